@@ -1,0 +1,21 @@
+# Shared helpers for the project's CMake files.
+
+# Environment every test runs in: no display, no sound card.
+set(ORR_TEST_ENV "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=dummy")
+
+# orr_tests(<target> <dir> LIBS <libs...>)
+# Builds every .cpp in <dir> into one GoogleTest program and registers its tests with CTest.
+function(orr_tests target dir)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${target} ${srcs})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES ENVIRONMENT "${ORR_TEST_ENV}" TIMEOUT 300)
+endfunction()

@@ -1,0 +1,11 @@
+// Start-up and shutdown trace: the engine's life-cycle functions report their name here, so a test can
+// check the order in which start-up, the first frame and shutdown run. Without a sink nothing is recorded.
+#pragma once
+
+#include <functional>
+
+// Records that the named life-cycle function ran (no effect unless a sink is installed).
+void APP_Trace(const char* name);
+
+// Installs (or, with an empty function, removes) the sink that receives every traced name.
+void APP_SetTraceSink(std::function<void(const char*)> sink);
