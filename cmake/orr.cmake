@@ -1,7 +1,7 @@
 # Shared helpers for the project's CMake files.
 
 # Environment every test runs in: no display, no sound card.
-set(ORR_TEST_ENV "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=dummy")
+set(ORR_TEST_ENV "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=dummy;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/.ci/lsan.supp:print_suppressions=0")
 
 # orr_tests(<target> <dir> LIBS <libs...>)
 # Builds every .cpp in <dir> into one GoogleTest program and registers its tests with CTest.

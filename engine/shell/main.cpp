@@ -1,1 +1,5 @@
-int main(int argc, char** argv) { (void)argc; (void)argv; return 0; }
+#include "engine/shell/app.h"
+
+int main(int argc, char** argv) {
+    return WinMain(argc, argv);
+}

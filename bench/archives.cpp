@@ -1,0 +1,186 @@
+// Archive throughput: the LZSS decoders beside memcpy and a plain ring-buffer decoder on the same stream,
+// the zero-ring unpacker, a data lookup that ends in the last place searched, and two stream readers.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/shell/datafile.h"
+#include "engine/shell/lzss.h"
+#include "engine/shell/pak.h"
+#include "platform/system/debug.h"
+#include "testkit/kcap_builder.h"
+#include "testkit/pak_builder.h"
+#include "testkit/tempdir.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A 1.5 MB picture-like member: 24-bit rows of flat runs with some noise.
+const Bytes& Image() {
+    static const Bytes image = [] {
+        Bytes b;
+        uint32_t seed = 1;
+        auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+        const int width = 800, height = 640;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width;) {
+                const int run = 1 + int(next() >> 27);
+                const uint8_t r = uint8_t(next() >> 24), g = uint8_t(y), bl = uint8_t(x);
+                for (int k = 0; k < run && x < width; ++k, ++x) {
+                    const bool noise = (next() >> 28) == 0;
+                    b.push_back(noise ? uint8_t(next() >> 24) : bl);
+                    b.push_back(g);
+                    b.push_back(r);
+                }
+            }
+        }
+        return b;
+    }();
+    return image;
+}
+
+void Quiet() {
+    plat::SetDebugSink([](std::string_view) {});
+}
+
+// The textbook decoder: one byte at a time through the ring.
+size_t PlainDecode(uint8_t* out, const uint8_t* in, size_t n, size_t limit) {
+    uint8_t ring[4096];
+    std::memset(ring, ' ', 4078);
+    std::memset(ring + 4078, 0, 18);
+    unsigned r = 4078, flags = 0;
+    size_t i = 0, o = 0;
+    for (;;) {
+        if (!((flags >>= 1) & 0x100)) {
+            if (i >= n) break;
+            flags = in[i++] | 0xFF00u;
+        }
+        if (flags & 1) {
+            if (i >= n || o >= limit) break;
+            const uint8_t c = in[i++];
+            out[o++] = c;
+            ring[r] = c;
+            r = (r + 1) & 4095;
+        } else {
+            if (i + 1 >= n) break;
+            const unsigned pos = in[i] | ((in[i + 1] & 0xF0) << 4), len = (in[i + 1] & 0x0F) + 3u;
+            i += 2;
+            for (unsigned k = 0; k < len; ++k) {
+                if (o >= limit) return o;
+                const uint8_t c = ring[(pos + k) & 4095];
+                out[o++] = c;
+                ring[r] = c;
+                r = (r + 1) & 4095;
+            }
+        }
+    }
+    return o;
+}
+
+const Bytes& Packed() {
+    static const Bytes packed = tk::KcapBuilder::Pack(Image());
+    return packed;
+}
+
+void BM_LzssDecode(benchmark::State& state) {
+    Quiet();
+    const Bytes& p = Packed();
+    Bytes out(Image().size());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            FIL_LzssDecode(out.data(), p.data() + 8, int(p.size() - 8), int(out.size())));
+    }
+    if (out != Image()) state.SkipWithError("FIL_LzssDecode output differs");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(out.size()));
+    state.counters["ratio"] = double(p.size()) / double(out.size());
+}
+BENCHMARK(BM_LzssDecode);
+
+void BM_PlainReferenceDecode(benchmark::State& state) {
+    const Bytes& p = Packed();
+    Bytes out(Image().size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PlainDecode(out.data(), p.data() + 8, p.size() - 8, out.size()));
+    if (out != Image()) state.SkipWithError("reference output differs");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(out.size()));
+}
+BENCHMARK(BM_PlainReferenceDecode);
+
+void BM_MemcpyOfTheOutput(benchmark::State& state) {
+    const Bytes& img = Image();
+    Bytes out(img.size());
+    for (auto _ : state) {
+        std::memcpy(out.data(), img.data(), img.size());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(img.size()));
+}
+BENCHMARK(BM_MemcpyOfTheOutput);
+
+void BM_PakUnpack(benchmark::State& state) {
+    static const Bytes packed = tk::PakBuilder::Pack(Image());
+    FilBuffer out;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(PakArchive::Unpack(uint32_t(packed.size() - 4), packed.data(), out));
+    }
+    if (out.size() != Image().size() + 1 || std::memcmp(out.data(), Image().data(), Image().size()) != 0) {
+        state.SkipWithError("Unpack output differs");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Image().size()));
+}
+BENCHMARK(BM_PakUnpack);
+
+// "x" only in pak/grp.pak, after nolpa.pak and grp.pak; 5,000 entries each.
+void BM_LoadDataFromTheLastPlace(benchmark::State& state) {
+    Quiet();
+    testkit::TempGameDir game("orr-bench");
+    auto archive = [&](const std::string& path, const char* prefix, bool withX) {
+        tk::KcapBuilder b;
+        for (int i = 0; i < 5000; ++i) b.Add(std::string(prefix) + std::to_string(i) + ".bmp", {uint8_t(i)});
+        if (withX) b.Add("x.bmp", Bytes(20000, 7));
+        game.WriteFile("game/" + path, b.Build());
+    };
+    archive("nolpa.pak", "n", false);
+    archive("grp.pak", "g", false);
+    archive("pak/grp.pak", "p", true);
+    FIL_ResetLookupSteps();
+    FilBuffer out;
+    for (auto _ : state) benchmark::DoNotOptimize(FIL_LoadData("grp", "X.BMP", out));
+    if (out.size() != 20000) state.SkipWithError("not found");
+}
+BENCHMARK(BM_LoadDataFromTheLastPlace)->Unit(benchmark::kMicrosecond);
+
+void BM_TwoConcurrentStreamReaders(benchmark::State& state) {
+    testkit::TempGameDir game("orr-bench");
+    const Bytes a(8 << 20, 1), b(8 << 20, 2);
+    game.WriteFile("game/voice.PAK", tk::PakBuilder().Add("a", a).Add("b", b).Build());
+    PakArchive pak;
+    if (pak.Open("voice") != 0) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        auto reader = [&](const char* name, int64_t* got) {
+            const int s = pak.OpenStreamByName(0, name, nullptr);
+            std::vector<uint8_t> buf(64 << 10);
+            for (int n; (n = pak.ReadStream(0, s, buf.data(), int(buf.size()))) > 0;) *got += n;
+            pak.CloseStream(0, s);
+        };
+        int64_t ga = 0, gb = 0;
+        std::thread ta(reader, "a", &ga), tb(reader, "b", &gb);
+        ta.join();
+        tb.join();
+        bytes += ga + gb;
+    }
+    state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_TwoConcurrentStreamReaders)->Unit(benchmark::kMillisecond);
+
+} // namespace

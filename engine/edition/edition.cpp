@@ -1,0 +1,27 @@
+// The later edition's lookup step and texts.
+#include "engine/edition/edition.h"
+
+#include <cstdio>
+
+#include "engine/shell/kcap.h"
+
+const char* const kLaterEditionTexts[EDN_TEXT_COUNT] = {
+    "无法打开文件[%s]",    // EDN_LOAD_FAILED_NAME
+    "无法打开文件[%s,%s]", // EDN_LOAD_FAILED_DIR_NAME
+};
+
+int EDN_LookupPatchArchives(const char*, const char* name, FilBuffer& out) {
+    // A higher number overrides a lower one; missing archives cost one failed open each.
+    for (int n = 9; n >= 1; --n) {
+        char archive[16];
+        std::snprintf(archive, sizeof archive, "nolpa%d.pak", n);
+        if (const int size = FIL_KcapLoad(archive, name, out)) return size;
+    }
+    return 0;
+}
+
+void EDN_SelectLaterEdition() {
+    FIL_ResetLookupSteps();
+    FIL_InsertLookupStep(EDN_LookupPatchArchives);
+    EDN_SetTexts(kLaterEditionTexts);
+}

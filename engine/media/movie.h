@@ -1,0 +1,37 @@
+// The full-window movie player and the opening-movie player as the message loop drives them.
+//
+// The scenes create a player when a movie starts; the message loop then steps the movie instead of running
+// game frames and deletes the player at its end or when the player may cut it short.
+#pragma once
+
+#include <cstdint>
+
+class MoviePlayer {
+  public:
+    virtual ~MoviePlayer() = default;
+    // Decodes the next frame; non-zero when one is ready to show.
+    virtual int32_t Step() = 0;
+    // Shows the frame Step made ready.
+    virtual void Present() = 0;
+    // Closes file, buffers and surfaces.
+    virtual void Close() = 0;
+    // Repaints the player's area (the window was painted).
+    virtual void Restore() = 0;
+    // Set once the file is exhausted.
+    virtual int32_t AtEnd() const = 0;
+};
+
+class DShowPlayer {
+  public:
+    // Deleting the player releases its playback.
+    virtual ~DShowPlayer() = default;
+    // 1 once the movie has ended (clears the playing flag).
+    virtual int32_t IsComplete() = 0;
+};
+
+// The running players (owned; null when none) and their flags: the movie-running flag is set while a
+// full-window movie runs, the opening flag while the opening movie plays.
+extern MoviePlayer* MovieWindowPlayer;
+extern DShowPlayer* OpeningPlayer;
+extern int32_t MovieRunning;
+extern int32_t OpeningPlaying;

@@ -1,0 +1,146 @@
+// The engine's entry, start-up and shutdown, and the paced frame loop with its game states.
+//
+// WinMain makes sure one instance runs, reads the command line, brings the services up (APP_Init), runs the
+// message loop that drives the frame loop or a full-window movie, and takes everything down (APP_Term).
+// APP_FrameLoop runs one logical update whenever one is due at the configured rate and draws it unless late
+// frames are being skipped.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "engine/shell/state.h"
+#include "platform/host/host.h"
+
+// ---- Start-up and shutdown ----
+
+// The program entry: argv as the program received it. Returns the exit code of the quit message, or 0 when
+// another instance runs and this one ends at once.
+int WinMain(int argc, char** argv);
+
+void APP_Init();
+void APP_Term();
+
+// Stores the window class name (a copy).
+void APP_SetClassName(const char* name);
+// Registers the main window class; returns a non-zero class id (0 on failure).
+int32_t APP_RegisterClass();
+// Creates the main window with the given client size at (x, y) and remembers it; returns 1.
+int32_t APP_CreateWindow(const char* caption, int32_t x, int32_t y, int32_t width, int32_t height);
+// Removes the class and forgets it; returns 1.
+int32_t APP_UnregisterClass();
+
+// Screen image size and the window's client height.
+constexpr int32_t kScreenWidth = 800;
+constexpr int32_t kScreenHeight = 600;
+constexpr int32_t kClientHeight = 600;
+
+// The main window (0 until APP_CreateWindow).
+extern plat::host::Wnd MainWindow;
+
+// Window-active flag (0 inactive, 1 active, 2 activated by a click), set by the window procedure.
+extern int32_t WindowActive;
+
+// Start parameters as the command line sets them.
+struct StartParams {
+    int32_t game_mode = 1;
+    std::string script = "EV_0301MORNING.sdt";
+    int32_t title_skip = 0;
+    int32_t debug = 0;
+};
+
+// Applies the command line (argv[1] is its first word; nothing after argv[0] means an empty command line)
+// to `params`. Returns 1 when the command line was not empty.
+int32_t APP_ReadCommandLine(int argc, const char* const* argv, StartParams& params);
+
+// One coordinate of the window position: `stored` when `have` is set, else the centred default
+// full / 2 - size / 2; then clamped to 0 and to full - size (which is negative on a work area smaller than
+// the window).
+int32_t APP_ClampWindowPos(int32_t stored, int have, int32_t full, int32_t size);
+
+// Caption of a build with a command line: the program file's last-write time (seconds since 1970, UTC) shown
+// in UTC+9 as "Date: M/D hh:mm".
+std::string APP_CaptionDate(int64_t utcSeconds);
+
+// Runs the message loop until the quit message; returns its exit code.
+int APP_MessageLoop();
+// One pass of the message loop; returns 0 once the quit message was taken (its code in *exitCode).
+int APP_MessagePass(int* exitCode);
+// Offers a taken message to accelerator table 121, else dispatches it; 1 when the accelerator took it.
+int APP_DispatchOne(const plat::host::Message& msg);
+// The step run instead of the frame loop while a full-window or opening movie plays.
+void APP_MovieStep();
+
+// ---- Frame loop and game states ----
+
+struct FrameClockT {
+    uint32_t due = 0;          // time the next update is due; 0 until the first pass
+    uint32_t second_mark = 0;  // start of the current one-second window; 0 until the first pass
+    uint32_t updates_sec = 0;  // updates in this second
+    uint32_t frames_sec = 0;   // frames drawn in this second
+    uint32_t shown_draw = 0;   // frames drawn in the last completed second (or benchmark block)
+    uint32_t shown_update = 0; // updates in the last completed second (or benchmark block)
+    uint32_t total_updates = 0;
+    uint32_t total_frames = 0;
+    uint32_t tick = 0;         // total updates x 60 / current rate: sixtieths of a second
+    uint32_t skip = 0;         // due updates still to be run without drawing
+    int32_t bench = 0;         // benchmark switch (the test mode turns it on)
+    uint32_t bench_prev = 0;   // time of the previous benchmark pass
+    uint32_t bench_frames = 0; // frames of the current benchmark block
+    uint32_t bench_ms = 0;     // milliseconds of the current benchmark block
+};
+
+extern FrameClockT FrameClock;
+
+// Resync and hold-back requests: 0 none, 1 resync requested, 2 resync in progress, -n hold the drawing back
+// for n due frames.
+extern int32_t FrameResync;
+
+// Life state of the update: 0 first frame, 1 running, 2 last frame. The update reads the current state and
+// writes the next; the frame loop copies next into current at the end of every due pass.
+extern int32_t UpdateState;
+extern int32_t NextUpdateState;
+
+// The main script's context.
+struct LangContext;
+extern LangContext MainContext;
+
+// The value the main script's last frame returned, handed to the main game.
+extern int32_t LastScriptResult;
+
+void APP_FrameLoop();
+void APP_Update();
+void APP_PresentFrame();
+// Composes the frame into `target` (an image record of the composition depth); 1 when it drew, 0 when the
+// engine is not in the running state.
+int32_t APP_DrawFrame(void* target);
+void APP_GameInit();
+void APP_GameTerm();
+// Runs one frame of the current game mode; 2 once the quit was requested, else 1.
+int32_t APP_DispatchMode(int32_t scriptResult);
+
+void APP_RequestQuit();
+int32_t APP_IsQuitRequested();
+int32_t APP_SetScriptActive(int32_t on);
+int32_t APP_IsScriptActive();
+
+// The decimal digits of the name before its first '.', read as one number ("EV_0301MORNING.sdt" gives 301).
+int32_t APP_ScriptNumber(const char* name);
+int32_t APP_StartFirstScript();
+int32_t APP_StartScriptNo(int32_t n);
+void APP_StopScript();
+
+// Applies the debug letter keys pressed in this frame to DebugConfig.
+void APP_ApplyDebugKeys();
+
+// Window that owns message boxes (the main window once it exists); an opaque host window id, 0 for none.
+void APP_SetMessageOwner(uintptr_t window);
+uintptr_t APP_GetMessageOwner();
+
+// A plain block copy (nothing in the engine calls it).
+void SYS_FastCopy(void* dst, const void* src, size_t size);
+
+// Back to the state before start-up (tests): frame clock, states and flags; start parameters and window.
+void APP_ResetFrameForTest();
+void APP_ResetStartForTest();

@@ -1,0 +1,153 @@
+// The program entry and the message loop: one instance per user, the command line, start-up, the loop that
+// runs the frame loop or a movie, and shutdown.
+#include <cstdio>
+#include <string>
+
+#include "engine/media/movie.h"
+#include "engine/scenes/scn.h"
+#include "engine/shell/app.h"
+#include "engine/shell/config.h"
+#include "engine/shell/cpu.h"
+#include "engine/shell/input.h"
+#include "engine/shell/resources.h"
+#include "engine/shell/trace.h"
+#include "engine/shell/window.h"
+#include "platform/system/clock.h"
+#include "platform/system/files.h"
+#include "platform/system/instance.h"
+
+namespace host = plat::host;
+
+namespace {
+
+constexpr const char* kInstanceName = "ORRISEN";
+constexpr int kCmdQuitNow = 40073;
+// How long a new instance waits for the old one to let go of the lock once it has been told to quit.
+constexpr uint32_t kTakeOverWaitMs = 10000;
+// How long the send waits for a running window's acknowledgement.
+constexpr uint32_t kSendTimeoutMs = 2000;
+
+void PollInput() {
+    SYS_PollKeyboard(WindowActive);
+    SYS_PollMouse(reinterpret_cast<void*>(static_cast<uintptr_t>(MainWindow)), WindowActive);
+}
+
+} // namespace
+
+void APP_MovieStep() {
+    if (MovieWindowPlayer) {
+        if (MovieWindowPlayer->Step()) MovieWindowPlayer->Present();
+        PollInput();
+        if (SCN_CanSkipMovie() || MovieWindowPlayer->AtEnd()) {
+            MovieWindowPlayer->Close();
+            delete MovieWindowPlayer;
+            MovieWindowPlayer = nullptr;
+        }
+    } else {
+        APP_EnableScreenMenu(0);
+        MovieRunning = 0;
+    }
+    if (OpeningPlayer) {
+        PollInput();
+        if (SYS_MousePressed(MOUSE_LEFT) || SYS_MousePressed(MOUSE_RIGHT) || KeyState.pressed[KEY_RETURN] ||
+            KeyState.pressed[KEY_SPACE] || KeyState.pressed[KEY_ESC] || OpeningPlayer->IsComplete()) {
+            delete OpeningPlayer;
+            OpeningPlayer = nullptr;
+        }
+    } else {
+        OpeningPlaying = 0;
+    }
+}
+
+int APP_DispatchOne(const host::Message& msg) {
+    if (host::TranslateAccelerator(MainWindow, kAccelMain, msg)) return 1;
+    host::Dispatch(msg);
+    return 0;
+}
+
+int APP_MessagePass(int* exitCode) {
+    host::Message msg;
+    if (host::Peek(&msg)) {
+        if (!host::Get(&msg)) {
+            *exitCode = static_cast<int>(msg.wparam);
+            return 0;
+        }
+        // A translated accelerator ends the pass: no frame and no sleep.
+        if (APP_DispatchOne(msg)) return 1;
+    }
+    if (!MovieRunning && !OpeningPlaying)
+        APP_FrameLoop();
+    else
+        APP_MovieStep();
+    plat::Sleep(1);
+    return 1;
+}
+
+int APP_MessageLoop() {
+    int code = 0;
+    while (APP_MessagePass(&code)) {
+    }
+    return code;
+}
+
+int WinMain(int argc, char** argv) {
+    std::string why;
+    if (!host::Init(&why)) {
+        std::fprintf(stderr, "%s: cannot open a window: %s\n", kProductTitle, why.c_str());
+        return 1;
+    }
+    APP_RegisterResources();
+
+    // One instance: a plain second start ends at once; a start with a command line tells the running one to
+    // quit and takes its place once it has let go of the lock.
+    const bool haveCommandLine = argc >= 2 && argv[1] != nullptr;
+    plat::InstanceLock lock(kInstanceName);
+    if (!lock.TryAcquire()) {
+        if (!haveCommandLine) return 0;
+        if (plat::SendWindowCommand(kProductTitle, kCmdQuitNow, kSendTimeoutMs) == plat::SendResult::kDone)
+            lock.Acquire(kTakeOverWaitMs);
+    }
+
+    APP_SetClassName(kProductTitle);
+    if (haveCommandLine) {
+        StartParams params;
+        params.script = APP_GetStartScriptName();
+        params.game_mode = GameMode;
+        APP_ReadCommandLine(argc, argv, params);
+        GameMode = params.game_mode;
+        APP_SetStartScriptName(params.script.c_str());
+        if (params.title_skip) TitleSkipOpening = 1;
+        DebugConfig.debug = params.debug;
+    }
+    SYS_DetectCpu();
+    APP_Init();
+
+    if (haveCommandLine) {
+        if (auto t = plat::LastWriteTimeUtc(plat::OwnProgramFile()))
+            host::SetCaption(MainWindow, APP_CaptionDate(*t));
+    }
+    const uint32_t period = plat::GetTimerCaps().periodMin;
+    plat::BeginTimerPeriod(period);
+
+    host::ShowWindow(MainWindow, true);
+    host::UpdateWindow(MainWindow);
+    host::SetFocus(MainWindow);
+    host::SetInputMethodEnabled(MainWindow, false);
+
+    // Later instances reach this window through its command socket.
+    plat::CommandListener listener;
+    listener.Listen(kProductTitle);
+    host::AttachRunningWindowCommands(MainWindow, &listener);
+
+    const int code = APP_MessageLoop();
+
+    host::AttachRunningWindowCommands(MainWindow, nullptr);
+    listener.Stop();
+    host::SetInputMethodEnabled(MainWindow, true);
+    APP_Term();
+    if (SysConfig.screen != 0) APP_ChangeDisplayMode(-1, -1, 0);
+    plat::EndTimerPeriod(period);
+    lock.Release();
+    APP_Trace("WinMain_End");
+    return code;
+}

@@ -1,0 +1,41 @@
+// The processor description: CPUID results and the time-stamp counter's clock, read through the
+// platform's injectable processor source.
+#pragma once
+
+#include <cstdint>
+
+struct CpuInfo {
+    uint32_t maxStd; // highest standard function number
+    uint32_t maxExt; // highest extended function number
+    char vendor[13]; // 12 characters and a terminating zero
+    char brand[49];  // 48 characters and a terminating zero
+    int32_t type;
+    int32_t family;
+    int32_t model;
+    int32_t stepping;
+    int32_t cpuid; // flags 0/1
+    int32_t fpu;
+    int32_t tsc;
+    int32_t msr;
+    int32_t cmov;
+    int32_t mmx;
+    int32_t now3d; // 3DNow!
+    int32_t sseInt;
+    int32_t sse;
+    int32_t now3dExt; // 3DNow! extended
+    int32_t sse2;
+    int32_t sse3;
+    int32_t clockMHz;
+};
+
+// Zero until SYS_DetectCpu has run.
+extern CpuInfo g_CpuInfo;
+
+// Clears g_CpuInfo (clock included) and fills its CPUID fields from the processor source (all 0 without
+// CPUID).
+void SYS_ReadCpuid();
+// With TSC: counts the time-stamp counter over 500 ms of the clock; clockMHz = low 32 bits of the
+// difference / 500000. Without TSC the clock stays 0.
+void SYS_MeasureCpuClock();
+// Start-up: SYS_ReadCpuid, SYS_MeasureCpuClock, then the report through DBG_Print.
+void SYS_DetectCpu();

@@ -1,0 +1,303 @@
+// The paced frame loop, the update with its three life states, the game-mode dispatch, and the first and
+// last frame's set-up and tear-down.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "engine/blit/ripple.h"
+#include "engine/display/drw.h"
+#include "engine/display/dsp.h"
+#include "engine/scenes/scn.h"
+#include "engine/script/fnt.h"
+#include "engine/script/lng.h"
+#include "engine/shell/app.h"
+#include "engine/shell/config.h"
+#include "engine/shell/dbg.h"
+#include "engine/shell/input.h"
+#include "engine/shell/syssave.h"
+#include "engine/shell/sysutil.h"
+#include "engine/shell/trace.h"
+#include "engine/shell/window.h"
+#include "platform/system/clock.h"
+
+namespace host = plat::host;
+
+FrameClockT FrameClock;
+int32_t FrameResync = 0;
+int32_t UpdateState = 0;
+int32_t NextUpdateState = 0;
+int32_t LastScriptResult = 0;
+LangContext MainContext;
+
+namespace {
+
+int32_t g_quitRequested = 0;
+int32_t g_scriptActive = 1;
+int32_t g_termDone = 0;
+uintptr_t g_messageOwner = 0;
+
+// The configured rate kept usable: a rate of 0 or below (or one that quarters to 0) runs at 1 frame a
+// second, and no rate runs faster than 1000.
+int32_t UsableRate(int32_t rate) {
+    return std::clamp(rate, 1, 1000);
+}
+
+// The rate of this pass: a quarter of the configured one while a chip background runs with "SetMatrix" 1.
+int32_t CurrentRate() {
+    int32_t rate = SysConfig.frame;
+    if (ChipBackActive && MatrixValue == 1) rate = SysConfig.frame / 4;
+    return UsableRate(rate);
+}
+
+// True when time a lies after time b on the wrapping millisecond clock.
+bool After(uint32_t a, uint32_t b) {
+    return static_cast<int32_t>(a - b) > 0;
+}
+
+void BenchmarkPass() {
+    FrameClockT& fc = FrameClock;
+    const uint32_t now = SYS_GetTime();
+    APP_Update();
+    APP_PresentFrame();
+    ++fc.total_updates;
+    ++fc.total_frames;
+    ++fc.bench_frames;
+    fc.bench_ms += now - fc.bench_prev;
+    if (fc.bench_frames > 5 && fc.bench_ms != 0) {
+        const uint32_t shown = static_cast<uint32_t>(uint64_t{fc.bench_frames} * 1000 / fc.bench_ms);
+        fc.shown_draw = shown;
+        fc.shown_update = shown;
+        fc.bench_frames = 0;
+        fc.bench_ms = 0;
+    }
+    UpdateState = NextUpdateState;
+    fc.bench_prev = now;
+    plat::Sleep(0);
+}
+
+// 0 -> 1 -> 2 -> 0 (a value outside that range goes back to 0).
+int32_t Cycle3(int32_t v) {
+    return v >= 0 && v < 2 ? v + 1 : 0;
+}
+int32_t Toggle(int32_t v) {
+    return v ? 0 : 1;
+}
+bool Pressed(char letter) {
+    return KeyState.pressed[KEY_A + (letter - 'A')] != 0;
+}
+
+} // namespace
+
+void APP_FrameLoop() {
+    FrameClockT& fc = FrameClock;
+    RandCursor += SYS_GetTime();
+    if (fc.bench) {
+        BenchmarkPass();
+        return;
+    }
+    const uint32_t now = SYS_GetTime();
+    if (fc.second_mark == 0) fc.second_mark = now;
+    if (fc.due == 0) fc.due = now;
+    if (After(fc.due, now)) {
+        plat::Sleep(SysConfig.frame == 60 ? 2 : 4);
+        return;
+    }
+    uint32_t late = now - fc.due;
+    const int32_t rate = CurrentRate();
+    const uint32_t step = static_cast<uint32_t>(1000 / rate);
+    fc.due += step;
+    if (now - fc.second_mark >= 1000) {
+        fc.shown_draw = fc.frames_sec;
+        fc.shown_update = fc.updates_sec;
+        fc.second_mark = now;
+        fc.frames_sec = 0;
+        fc.updates_sec = 0;
+    }
+
+    APP_Update();
+
+    ++fc.updates_sec;
+    ++fc.total_updates;
+    fc.tick = static_cast<uint32_t>(uint64_t{fc.total_updates} * 60 / static_cast<uint32_t>(rate));
+
+    // Resync handling on the shared flags themselves: a set fast-key flag requests a resync on two
+    // consecutive due passes.
+    int32_t& fastKey = Play.fast_key;
+    if (fastKey != 0) FrameResync = 1;
+    if (fastKey == 2) fastKey = 0;
+    if (fastKey != 0) fastKey = 2;
+    if (FrameResync == 2) FrameResync = 0;
+    if (FrameResync == 1) {
+        FrameResync = 2;
+        fc.skip = 0;
+        late = 0;
+        fc.due = SYS_GetTime() + step;
+    }
+
+    if (fc.skip > 0) {
+        --fc.skip;
+    } else {
+        fc.skip = static_cast<uint32_t>(
+            std::min<uint64_t>(uint64_t{late} * static_cast<uint32_t>(rate) / 1000, 10));
+        if (After(now, fc.due + 500)) fc.due = now + step;
+        ++fc.frames_sec;
+        ++fc.total_frames;
+        if (FrameResync >= 0) {
+            APP_PresentFrame();
+        } else {
+            ++FrameResync;
+            fc.due = now;
+            if (FrameResync == 0) APP_PresentFrame();
+        }
+    }
+    UpdateState = NextUpdateState;
+}
+
+void APP_Update() {
+    SYS_PollKeyboard(WindowActive);
+    SYS_PollMouse(reinterpret_cast<void*>(static_cast<uintptr_t>(MainWindow)), WindowActive);
+    DSP_SetAnimeLevel(SysConfig.level);
+    DSP_UpdateAnimeAll(SysConfig.frame, SysConfig.ami);
+    switch (UpdateState) {
+    case 1:
+        APP_ApplyDebugKeys();
+        if (g_scriptActive) LastScriptResult = LNG_RunFrame(&MainContext);
+        NextUpdateState = APP_DispatchMode(LastScriptResult);
+        break;
+    case 2:
+        if (!g_termDone) {
+            g_termDone = 1;
+            DBG_Print("main_term\n");
+            APP_GameTerm();
+        }
+        break;
+    default:
+        APP_GameInit();
+        NextUpdateState = 1;
+        break;
+    }
+}
+
+void APP_ApplyDebugKeys() {
+    DebugConfigT& d = DebugConfig;
+    if (Pressed('F')) d.fps_view = Toggle(d.fps_view);
+    if (Pressed('P')) d.chip_pos_view = Toggle(d.chip_pos_view);
+    if (Pressed('M')) d.value_view = Cycle3(d.value_view);
+    if (Pressed('S')) d.text_view = Toggle(d.text_view);
+    if (Pressed('A')) d.flag_view = Cycle3(d.flag_view);
+    if (Pressed('G')) d.game_flag_view = Toggle(d.game_flag_view);
+    if (Pressed('R')) d.reg_view = Cycle3(d.reg_view);
+    if (Pressed('C')) SYS_ClearDebugConfig();
+}
+
+int32_t APP_DispatchMode(int32_t scriptResult) {
+    switch (GameMode) {
+    case 1:
+        GameMode = SCN_RunTitle();
+        break;
+    case 3:
+        GameMode = SCN_RunMainGame(scriptResult);
+        break;
+    case 2:
+    case 4:
+    case 5:
+        break;
+    default:
+        SCN_RunTestMode();
+        break;
+    }
+    return g_quitRequested ? 2 : 1;
+}
+
+void APP_GameInit() {
+    APP_Trace("APP_GameInit");
+    DRW_LoadDebugFont(108);
+    DRW_InitRipple(kScreenWidth, kScreenHeight);
+    DSP_Init(615, 105, 225, 56);
+    APP_SyncMenu();
+    if (SysConfig.screen != 0) {
+        const int command = SYS_IsWinNT5() ? 40999 + SysConfig.screen : 40004;
+        host::Send(MainWindow, host::Msg::Command, static_cast<host::WParam>(command));
+    }
+    FNT_Term();
+    if (GameMode == 3) APP_StartFirstScript();
+    SYS_SetMouseExclusive(0);
+}
+
+void APP_GameTerm() {
+    APP_Trace("APP_GameTerm");
+    SYS_SaveConfig();
+    LNG_ResetContext(&MainContext);
+    DSP_ResetAll();
+    APP_FreePalette();
+    DRW_FreeDebugFont();
+    FNT_ReleaseAll();
+    host::Send(MainWindow, host::Msg::Destroy);
+}
+
+void APP_RequestQuit() {
+    DBG_Print("end\n");
+    g_quitRequested = 1;
+}
+int32_t APP_IsQuitRequested() {
+    return g_quitRequested;
+}
+
+int32_t APP_SetScriptActive(int32_t on) {
+    g_scriptActive = on;
+    return on;
+}
+int32_t APP_IsScriptActive() {
+    return g_scriptActive;
+}
+
+int32_t APP_ScriptNumber(const char* name) {
+    std::string digits;
+    for (const char* p = name; p && *p && *p != '.'; ++p)
+        if (*p >= '0' && *p <= '9') digits += *p;
+    return SYS_ParseInt(digits.c_str());
+}
+
+int32_t APP_StartFirstScript() {
+    LNG_ClearOpFlags();
+    SYS_EnterReadScript(APP_ScriptNumber(APP_GetStartScriptName()));
+    LNG_LoadSdt(APP_GetStartScriptName(), &MainContext);
+    return LNG_StartBlock(&MainContext, 0);
+}
+
+int32_t APP_StartScriptNo(int32_t n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "8000%05d.sdt", n);
+    LNG_ClearOpFlags();
+    SYS_EnterReadScript(n);
+    LNG_LoadSdt(name, &MainContext);
+    return LNG_StartBlock(&MainContext, 0);
+}
+
+void APP_StopScript() {
+    LNG_EndScript(&MainContext, 1);
+    LNG_ResetContext(&MainContext);
+}
+
+void APP_SetMessageOwner(uintptr_t window) {
+    g_messageOwner = window;
+}
+uintptr_t APP_GetMessageOwner() {
+    return g_messageOwner;
+}
+
+void SYS_FastCopy(void* dst, const void* src, size_t size) {
+    if (size) std::copy_n(static_cast<const unsigned char*>(src), size, static_cast<unsigned char*>(dst));
+}
+
+void APP_ResetFrameForTest() {
+    FrameClock = FrameClockT{};
+    FrameResync = 0;
+    UpdateState = 0;
+    NextUpdateState = 0;
+    LastScriptResult = 0;
+    g_quitRequested = 0;
+    g_scriptActive = 1;
+    g_termDone = 0;
+    LNG_ResetContext(&MainContext);
+}

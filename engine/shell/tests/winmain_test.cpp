@@ -1,0 +1,152 @@
+// The whole program: WinMain in this process to its end, and the single-instance rule between real processes
+// of the built Orrisen program (found beside this test program).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/shell/app.h"
+#include "engine/shell/config.h"
+#include "engine/shell/trace.h"
+#include "platform/host/host.h"
+#include "platform/system/clock.h"
+#include "platform/system/files.h"
+#include "platform/system/instance.h"
+#include "testkit/tempdir.h"
+
+extern char** environ;
+
+namespace host = plat::host;
+
+namespace {
+
+size_t IndexOf(const std::vector<std::string>& v, const char* name) {
+    return static_cast<size_t>(std::find(v.begin(), v.end(), name) - v.begin());
+}
+
+TEST(WinMainRun, ExitOrderAfterTheQuitCommand) {
+    testkit::TempGameDir dir;
+    APP_ResetFrameForTest();
+    APP_ResetStartForTest();
+    SysConfig = SysConfigT{};
+    DebugConfig = DebugConfigT{};
+    std::vector<std::string> trace;
+    APP_SetTraceSink([&](const char* name) {
+        trace.push_back(name);
+        // As a second instance would: tell the running window to quit once the game has started.
+        if (std::string(name) == "APP_GameInit") host::Post(MainWindow, host::Msg::Command, 40073);
+    });
+    char arg0[] = "Orrisen";
+    char arg1[] = "/d";
+    char* argv[] = {arg0, arg1, nullptr};
+    const int code = WinMain(2, argv);
+    APP_SetTraceSink({});
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(GameMode, 0);
+    EXPECT_EQ(DebugConfig.debug, 1);
+    const char* order[] = {"APP_Init",         "APP_GameInit", "SCN_RunTestMode",      "APP_GameTerm",
+                           "SYS_SaveConfig",   "APP_Term",     "APP_ReleaseScreenDib", "APP_UnregisterClass",
+                           "AVG_ReleaseSound", "WinMain_End"};
+    for (size_t i = 0; i + 1 < std::size(order); ++i) {
+        EXPECT_LT(IndexOf(trace, order[i]), IndexOf(trace, order[i + 1]))
+            << order[i] << " before " << order[i + 1];
+    }
+    EXPECT_LT(IndexOf(trace, "WinMain_End"), trace.size());
+    EXPECT_EQ(plat::ActiveTimerPeriods(), 0);
+    EXPECT_TRUE(plat::FileExists("CONFIG.ini"));
+    host::Shutdown();
+    MainWindow = host::kNoWnd;
+    APP_ResetFrameForTest();
+    APP_ResetStartForTest();
+    DebugConfig = DebugConfigT{};
+}
+
+// A started copy of the program.
+struct Child {
+    pid_t pid = -1;
+    int status = -1;
+    bool exited = false;
+
+    static Child Start(const std::string& program, const std::vector<std::string>& args) {
+        std::vector<char*> argv;
+        std::string name = "Orrisen";
+        argv.push_back(name.data());
+        std::vector<std::string> copies = args;
+        for (auto& a : copies) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        Child c;
+        if (posix_spawn(&c.pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) c.pid = -1;
+        return c;
+    }
+    // Waits up to ms for the process to end; true when it has (its exit code in status).
+    bool WaitExit(int ms) {
+        if (exited) return true;
+        for (int waited = 0; waited <= ms; waited += 10) {
+            int st = 0;
+            if (waitpid(pid, &st, WNOHANG) == pid) {
+                exited = true;
+                status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    ~Child() {
+        if (pid > 0 && !exited) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+bool WaitForRunningWindow(int ms) {
+    for (int waited = 0; waited <= ms; waited += 20) {
+        if (plat::FindRunningWindow(kProductTitle)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+TEST(SingleInstance, SecondStartsBetweenRealProcesses) {
+    const std::string self = plat::OwnProgramFile();
+    const std::string program = self.substr(0, self.rfind('/') + 1) + "Orrisen";
+    ASSERT_TRUE(plat::FileExists(program)) << program;
+    testkit::TempGameDir dir; // own current folder and runtime folder, inherited by the children
+
+    Child a = Child::Start(program, {});
+    ASSERT_GT(a.pid, 0);
+    ASSERT_TRUE(WaitForRunningWindow(20000));
+
+    // A plain second start ends at once; the first runs on.
+    Child b = Child::Start(program, {});
+    ASSERT_TRUE(b.WaitExit(10000));
+    EXPECT_EQ(b.status, 0);
+    EXPECT_FALSE(a.WaitExit(200));
+
+    // A start with "/d" makes the first end without a question and takes its place.
+    Child d = Child::Start(program, {"/d"});
+    ASSERT_TRUE(a.WaitExit(15000));
+    EXPECT_EQ(a.status, 0);
+    ASSERT_TRUE(WaitForRunningWindow(20000));
+    EXPECT_FALSE(d.WaitExit(0));
+
+    Child c = Child::Start(program, {});
+    ASSERT_TRUE(c.WaitExit(10000));
+    EXPECT_EQ(c.status, 0);
+    EXPECT_FALSE(d.WaitExit(200));
+
+    EXPECT_EQ(plat::SendWindowCommand(kProductTitle, 40073), plat::SendResult::kDone);
+    ASSERT_TRUE(d.WaitExit(15000));
+    EXPECT_EQ(d.status, 0);
+}
+
+} // namespace

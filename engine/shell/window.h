@@ -1,0 +1,43 @@
+// The main window's procedure and menu set-up, and the display set-up with the screen images the frame is
+// composed into and shown from.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/shell/img.h"
+#include "platform/host/host.h"
+
+// The window procedure of the main window class.
+plat::host::LResult APP_WndProc(plat::host::Wnd wnd, plat::host::Msg kind, plat::host::WParam wparam,
+                                plat::host::LParam lparam);
+// Sets every check mark from the settings and builds the full-screen items (first frame).
+void APP_SyncMenu();
+
+// Depths of the desktop, of the window-side image and of composition (always 24).
+extern int32_t DesktopDepth;
+extern int32_t WindowDepth;
+extern int32_t CompositionDepth;
+
+// Screen images of each depth; on a desktop of 16 or more bits the 24-bit one is the window-side image,
+// on a 256-colour desktop the 8-bit one is.
+extern BmpB ScreenImageB;
+extern BmpH ScreenImageH;
+extern BmpF ScreenImageF;
+extern BmpT ScreenImageT;
+
+// Sets the window-side image up for the desktop; 1, or 0 for a composition depth other than 8/16/24/32.
+int32_t APP_SetupDisplay(int32_t unused, int32_t depth);
+// Releases the window-side image and the palette tables; returns 1.
+int32_t APP_ReleaseScreenDib();
+// Screen position of the window's top-left corner; the outputs stay as they are when the window system
+// reports none.
+void APP_GetWindowPos(plat::host::Wnd wnd, int32_t* x, int32_t* y);
+// Enters full screen at that size (rate 0: any), or leaves it with a negative width or height.
+int32_t APP_ChangeDisplayMode(int32_t width, int32_t height, int32_t rate);
+void APP_FreePalette();
+// Greys (1) or enables (0) the screen-mode menu items.
+void APP_EnableScreenMenu(int32_t grey);
+// Stops and deletes a running full-window movie.
+void APP_StopMovieWindow();
+// Frees the table of display modes of the full-screen menu when it exists.
+void APP_FreeDisplayModes();

@@ -1,0 +1,466 @@
+#include "platform/host/host.h"
+#include "platform/host/host_window.h"
+#include "platform/input/input.h"
+#include "platform/system/instance.h"
+#include "testkit/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <cstdlib>
+#include <future>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace h = plat::host;
+namespace in = plat::input;
+
+namespace {
+
+h::Msg operator+(h::Msg m, int n) {
+    return static_cast<h::Msg>(static_cast<std::uint32_t>(m) + n);
+}
+
+struct Call {
+    h::Wnd wnd;
+    h::Msg kind;
+    h::WParam wparam;
+    h::LParam lparam;
+};
+std::vector<Call> g_calls;
+
+// Records every message; User+1 sends a nested message from inside the procedure; Close goes to default
+// handling.
+h::LResult TestProc(h::Wnd wnd, h::Msg kind, h::WParam wp, h::LParam lp) {
+    g_calls.push_back({wnd, kind, wp, lp});
+    if (kind == h::Msg::User + 1) h::Send(wnd, h::Msg::User + 2, 7, 0);
+    if (kind == h::Msg::Close) return h::DefaultHandling(wnd, kind, wp, lp);
+    if (kind == h::Msg::Destroy) h::DestroyWindow(wnd); // told again while being destroyed: no recursion
+    return 0;
+}
+
+std::vector<h::Msg> Kinds() {
+    std::vector<h::Msg> out;
+    for (auto& c : g_calls) out.push_back(c.kind);
+    return out;
+}
+
+// Takes and dispatches everything queued now (a pass per message, as the main loop does).
+void Drain() {
+    h::Message m;
+    while (h::Peek(&m) && m.kind != h::Msg::Quit) {
+        ASSERT_TRUE(h::Get(&m));
+        h::Dispatch(m);
+    }
+}
+
+// Menu of the shape the engine's main menu has: nested popups, a separator, a right-aligned popup.
+h::MenuEntry Popup(const char* text, bool right = false) {
+    h::MenuEntry e;
+    e.kind = h::MenuEntry::PopupBegin;
+    e.text = text;
+    e.right_aligned = right;
+    return e;
+}
+h::MenuEntry End() {
+    h::MenuEntry e;
+    e.kind = h::MenuEntry::PopupEnd;
+    return e;
+}
+h::MenuEntry Sep() {
+    h::MenuEntry e;
+    e.kind = h::MenuEntry::Separator;
+    return e;
+}
+h::MenuEntry Item(int command, const char* text, bool checked = false, bool grayed = false) {
+    h::MenuEntry e;
+    e.command = command;
+    e.text = text;
+    e.checked = checked;
+    e.grayed = grayed;
+    return e;
+}
+
+std::vector<h::MenuEntry> TestMenu() {
+    return {
+        Popup("画面模式"),
+        Item(40004, "全屏模式"),
+        Item(40005, "窗口模式"),
+        End(),
+        Popup("环境设定"),
+        Popup("鼠标滚轮设定"),
+        Item(40053, "隐藏／显示文字"),
+        Item(40055, "跳读文字", true),
+        End(),
+        End(),
+        Popup("帮助", true),
+        Item(40035, "版本信息"),
+        Sep(),
+        Item(40036, "主页", false, true),
+        End(),
+    };
+}
+
+class HostTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        std::string why;
+        ASSERT_TRUE(h::Init(&why)) << why;
+    }
+    void SetUp() override {
+        g_calls.clear();
+        in::Reset();
+        h::ClearBoxScript();
+        h::ClearFileDialogScript();
+        h::RegisterMenu(101, TestMenu());
+        ASSERT_NE(h::RegisterClass({"Test Class", TestProc, 109, 101, true}), 0);
+        wnd = h::CreateWindow("Test Class", "Caption", 10, 20, 800, 600);
+        ASSERT_NE(wnd, h::kNoWnd);
+        h::ShowWindow(wnd, true);
+        Drain();
+        g_calls.clear();
+    }
+    void TearDown() override {
+        h::Shutdown();
+        in::Reset();
+    }
+    QWidget* Client() { return h::detail::FindHostWindow(wnd)->client; }
+    h::Wnd wnd = h::kNoWnd;
+};
+
+TEST_F(HostTest, ClassAndWindowBasics) {
+    EXPECT_EQ(h::RegisterClass({"Test Class", TestProc}), 0); // twice
+    EXPECT_EQ(h::RegisterClass({"", TestProc}), 0);
+    EXPECT_EQ(h::RegisterClass({"Other", nullptr}), 0);
+    EXPECT_EQ(h::CreateWindow("No Such Class", "x", 0, 0, 10, 10), h::kNoWnd);
+
+    int w = 0, hgt = 0;
+    h::GetClientSize(wnd, &w, &hgt);
+    EXPECT_EQ(w, 800); // exact, with a menu bar above
+    EXPECT_EQ(hgt, 600);
+    EXPECT_EQ(h::Caption(wnd), "Caption");
+    h::SetCaption(wnd, "Date: 3/5 04:07");
+    EXPECT_EQ(h::FindWindowByTitle("Test Class", "Date: 3/5 04:07"), wnd);
+    EXPECT_EQ(h::FindWindowByTitle("", "Date: 3/5 04:07"), wnd);
+    EXPECT_EQ(h::FindWindowByTitle("Other", "Date: 3/5 04:07"), h::kNoWnd);
+    EXPECT_EQ(h::FindWindowByTitle("", "Caption"), h::kNoWnd);
+
+    h::SetInputMethodEnabled(wnd, false);
+    EXPECT_FALSE(h::InputMethodEnabled(wnd));
+    h::SetInputMethodEnabled(wnd, true);
+    EXPECT_TRUE(h::InputMethodEnabled(wnd));
+
+    ASSERT_TRUE(h::MoveWindow(wnd, 112, 84));
+    int x = -1, y = -1;
+    ASSERT_TRUE(h::GetWindowPos(wnd, &x, &y));
+    EXPECT_EQ(x, 112);
+    EXPECT_EQ(y, 84);
+
+    h::OverrideWorkArea(1024, 768);
+    EXPECT_EQ(h::SystemMetric(h::Metric::WorkWidth), 1024);
+    EXPECT_EQ(h::SystemMetric(h::Metric::WorkHeight), 768);
+    h::OverrideWorkArea(0, 0);
+    EXPECT_GT(h::SystemMetric(h::Metric::WorkWidth), 0);
+
+    h::DestroyWindow(wnd);
+    EXPECT_FALSE(h::IsWindow(wnd));
+    EXPECT_EQ(Kinds(), std::vector<h::Msg>{h::Msg::Destroy});
+    EXPECT_EQ(h::Send(wnd, h::Msg::User), 0); // a dead window answers nothing
+}
+
+TEST_F(HostTest, OneMessagePerPassInOrderAndSendRunsAtOnce) {
+    h::Post(wnd, h::Msg::User + 1, 1, 0);
+    h::Post(wnd, h::Msg::User + 3, 2, 0);
+    h::PostQuit(5);
+    h::Post(wnd, h::Msg::User + 4, 3, 0); // posted after the quit, still taken before it
+
+    h::Message m;
+    ASSERT_TRUE(h::Peek(&m));
+    EXPECT_EQ(m.kind, h::Msg::User + 1);
+    EXPECT_EQ(h::QueueLength(), 3u); // peek leaves it queued
+    ASSERT_TRUE(h::Get(&m));
+    h::Dispatch(m);
+    // The nested send ran inside the first dispatch, before anything queued.
+    EXPECT_EQ(Kinds(), (std::vector<h::Msg>{h::Msg::User + 1, h::Msg::User + 2}));
+    EXPECT_EQ(g_calls[1].wparam, 7u);
+
+    ASSERT_TRUE(h::Get(&m));
+    EXPECT_EQ(m.kind, h::Msg::User + 3);
+    ASSERT_TRUE(h::Get(&m));
+    EXPECT_EQ(m.kind, h::Msg::User + 4);
+    ASSERT_TRUE(h::Peek(&m));
+    EXPECT_EQ(m.kind, h::Msg::Quit);
+    EXPECT_FALSE(h::Get(&m));
+    EXPECT_EQ(m.wparam, 5u);
+    EXPECT_FALSE(h::PopIfAny(&m));
+}
+
+TEST_F(HostTest, CloseIsPostedAndDefaultHandlingDestroys) {
+    QCloseEvent ev;
+    QCoreApplication::sendEvent(h::detail::FindHostWindow(wnd), &ev);
+    EXPECT_FALSE(ev.isAccepted());
+    EXPECT_TRUE(h::IsWindow(wnd)); // the program decides
+    Drain();
+    EXPECT_EQ(Kinds(), (std::vector<h::Msg>{h::Msg::Close, h::Msg::Destroy}));
+    EXPECT_FALSE(h::IsWindow(wnd));
+}
+
+TEST_F(HostTest, WindowManagerStateChangesBecomeSystemCommands) {
+    auto* w = h::detail::FindHostWindow(wnd);
+    w->setWindowState(Qt::WindowMaximized);
+    EXPECT_FALSE(w->windowState() & Qt::WindowMaximized); // fixed size: put back at once
+    w->setWindowState(Qt::WindowMinimized);
+    std::vector<h::WParam> sys;
+    h::Message m;
+    while (h::PopIfAny(&m))
+        if (m.kind == h::Msg::SysCommand) sys.push_back(m.wparam);
+    EXPECT_EQ(sys, (std::vector<h::WParam>{static_cast<h::WParam>(h::SysCmd::Maximize),
+                                           static_cast<h::WParam>(h::SysCmd::Minimize)}));
+}
+
+TEST_F(HostTest, AltReturnIsTranslatedIntoItsCommand) {
+    h::RegisterAccelerators(121, {{in::vk::Return, h::kModAlt, 40080}});
+    QKeyEvent alt(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    QKeyEvent ret(QEvent::KeyPress, Qt::Key_Return, Qt::AltModifier, "\r");
+    QKeyEvent plain(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    QCoreApplication::sendEvent(Client(), &alt);
+    QCoreApplication::sendEvent(Client(), &ret);
+    QCoreApplication::sendEvent(Client(), &plain);
+    EXPECT_TRUE(in::IsKeyDown(in::vk::Alt));
+    EXPECT_TRUE(in::QueryKey(in::vk::Return).tapped);
+
+    std::vector<bool> translated;
+    h::Message m;
+    while (h::PopIfAny(&m)) {
+        if (m.kind != h::Msg::KeyDown && m.kind != h::Msg::SysKeyDown) continue;
+        translated.push_back(h::TranslateAccelerator(wnd, 121, m));
+    }
+    // Alt itself, Alt+Return (taken), Return alone.
+    EXPECT_EQ(translated, (std::vector<bool>{false, true, false}));
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0].kind, h::Msg::Command);
+    EXPECT_EQ(h::LoWord(g_calls[0].wparam), 40080);
+    EXPECT_EQ(h::HiWord(g_calls[0].wparam), h::kFromAccelerator);
+    EXPECT_FALSE(
+        h::TranslateAccelerator(wnd, 999, h::Message{wnd, h::Msg::KeyDown, in::vk::Return, 0, h::kModAlt}));
+}
+
+TEST_F(HostTest, KeyAndMouseEventsPostPackedMessagesAndFeedInput) {
+    QKeyEvent a(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    QKeyEvent kp(QEvent::KeyPress, Qt::Key_3, Qt::KeypadModifier, "3");
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(-3, 599), QPointF(-3, 599), Qt::LeftButton,
+                      Qt::LeftButton, Qt::ShiftModifier);
+    QWheelEvent wheel(QPointF(5, 6), QPointF(5, 6), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(Client(), &a);
+    QCoreApplication::sendEvent(Client(), &kp);
+    QCoreApplication::sendEvent(Client(), &press);
+    QCoreApplication::sendEvent(Client(), &wheel);
+
+    std::vector<h::Message> got;
+    h::Message m;
+    while (h::PopIfAny(&m)) got.push_back(m);
+    ASSERT_EQ(got.size(), 6u);
+    EXPECT_EQ(got[0].kind, h::Msg::KeyDown);
+    EXPECT_EQ(got[0].wparam, static_cast<h::WParam>(in::vk::A));
+    EXPECT_EQ(got[0].lparam & 0xFFFF, 1);
+    EXPECT_EQ(got[1].kind, h::Msg::Char);
+    EXPECT_EQ(got[1].wparam, static_cast<h::WParam>('a'));
+    EXPECT_EQ(got[2].wparam, static_cast<h::WParam>(in::vk::Numpad0 + 3));
+    EXPECT_EQ(got[4].kind, h::Msg::LButtonDown);
+    EXPECT_EQ(got[4].wparam, h::kMouseLeft | h::kMouseShift);
+    EXPECT_EQ(h::SignedLoWord(got[4].lparam), -3);
+    EXPECT_EQ(h::SignedHiWord(got[4].lparam), 599);
+    EXPECT_EQ(got[5].kind, h::Msg::MouseWheel);
+    EXPECT_EQ(h::SignedHiWord(got[5].wparam), -120);
+    EXPECT_EQ(h::LoWord(got[5].lparam), 5);
+
+    EXPECT_TRUE(in::IsKeyDown(in::vk::A));
+    EXPECT_TRUE(in::IsKeyDown(in::vk::LButton));
+    EXPECT_EQ(in::CursorPos().x, -3);
+    EXPECT_EQ(in::CursorPos().y, 599);
+}
+
+TEST_F(HostTest, ChoosingAMenuItemGivesInitCommandExit) {
+    EXPECT_TRUE(h::IsMenuItemChecked(wnd, 40055));
+    EXPECT_FALSE(h::IsMenuItemChecked(wnd, 40053));
+    EXPECT_FALSE(h::IsMenuItemEnabled(wnd, 40036));
+    EXPECT_EQ(h::MenuItemText(wnd, 40053), "隐藏／显示文字");
+    EXPECT_EQ(h::MenuItemText(wnd, 1), std::nullopt);
+    EXPECT_EQ(h::MenuBarCaptions(wnd), (std::vector<std::pair<std::string, bool>>{
+                                           {"画面模式", false}, {"环境设定", false}, {"帮助", true}}));
+
+    ASSERT_TRUE(h::ChooseMenuItem(wnd, 40053));
+    Drain();
+    // Popups take the activation for a moment; only the menu messages matter here.
+    std::erase_if(g_calls, [](const Call& c) { return c.kind == h::Msg::Activate; });
+    ASSERT_EQ(Kinds(), (std::vector<h::Msg>{h::Msg::InitMenu, h::Msg::Command, h::Msg::ExitMenuLoop}));
+    EXPECT_EQ(h::LoWord(g_calls[1].wparam), 40053);
+    EXPECT_EQ(h::HiWord(g_calls[1].wparam), h::kFromMenu);
+    // The click does not move check marks; the program does.
+    EXPECT_FALSE(h::IsMenuItemChecked(wnd, 40053));
+    EXPECT_TRUE(h::IsMenuItemChecked(wnd, 40055));
+    ASSERT_TRUE(h::SetMenuItemChecked(wnd, 40053, true));
+    EXPECT_TRUE(h::IsMenuItemChecked(wnd, 40053));
+
+    EXPECT_FALSE(h::ChooseMenuItem(wnd, 40036)); // greyed
+    EXPECT_FALSE(h::ChooseMenuItem(wnd, 12345));
+    ASSERT_TRUE(h::SetMenuItemText(wnd, 40035, "X"));
+    EXPECT_EQ(h::MenuItemText(wnd, 40035), "X");
+}
+
+TEST_F(HostTest, MessageBoxesAnswerFromTheScript) {
+    h::QueueBoxAnswers({h::BoxAnswer::No, h::BoxAnswer::Cancel});
+    const std::uint32_t yesno = h::kBoxYesNo | h::kBoxSystemModal | h::kBoxForeground;
+    EXPECT_EQ(h::MessageBox(wnd, "结束", "可以结束Velquor Fulvane吗？", yesno), h::BoxAnswer::No);
+    // An answer the box does not offer gives its first button.
+    EXPECT_EQ(h::MessageBox(wnd, "结束", "again", yesno), h::BoxAnswer::Yes);
+    // Queue empty: first button.
+    EXPECT_EQ(h::MessageBox(h::kNoWnd, "警告", "w", h::kBoxOkCancel), h::BoxAnswer::Ok);
+    auto rec = h::TakeBoxRecords();
+    ASSERT_EQ(rec.size(), 3u);
+    EXPECT_EQ(rec[0].owner, wnd);
+    EXPECT_EQ(rec[0].caption, "结束");
+    EXPECT_EQ(rec[0].text, "可以结束Velquor Fulvane吗？");
+    EXPECT_EQ(rec[0].flags, yesno);
+    EXPECT_EQ(rec[2].owner, h::kNoWnd);
+    EXPECT_EQ(rec[2].answer, h::BoxAnswer::Ok);
+    EXPECT_TRUE(h::TakeBoxRecords().empty());
+}
+
+TEST_F(HostTest, FileDialogsAnswerFromTheScript) {
+    h::QueueFileDialogAnswers({std::string("/tmp/a.sdt"), std::nullopt});
+    h::FileDialogRequest req;
+    req.title = "打开";
+    req.filter = "Scripts (*.sdt)";
+    EXPECT_EQ(h::OpenFileDialog(req), "/tmp/a.sdt");
+    EXPECT_EQ(h::SaveFileDialog(req), std::nullopt);
+    EXPECT_EQ(h::FolderDialog(req), std::nullopt); // nothing queued: cancelled
+    auto rec = h::TakeFileDialogRecords();
+    ASSERT_EQ(rec.size(), 3u);
+    EXPECT_EQ(rec[0].kind, h::FileDialogKind::Open);
+    EXPECT_EQ(rec[1].kind, h::FileDialogKind::Save);
+    EXPECT_EQ(rec[2].kind, h::FileDialogKind::Folder);
+    EXPECT_EQ(rec[0].request.title, "打开");
+}
+
+// A 2x2 picture (blue, green / red, white) scaled to the 800x600 client area.
+TEST_F(HostTest, PresentedImageIsScaledAndRepaintedOnExpose) {
+    const std::uint8_t bgr[2 * 6] = {255, 0, 0, 0, 255, 0, /**/ 0, 0, 255, 255, 255, 255};
+    EXPECT_FALSE(h::Present(wnd, bgr, 2, 2, 5)); // stride too small
+    EXPECT_FALSE(h::Present(wnd, nullptr, 2, 2, 6));
+    ASSERT_TRUE(h::Present(wnd, bgr, 2, 2, 6));
+    EXPECT_EQ(h::PresentCount(wnd), 1u);
+
+    auto check = [&]() {
+        std::vector<std::uint8_t> px;
+        int w = 0, hgt = 0;
+        ASSERT_TRUE(h::GrabClient(wnd, &px, &w, &hgt));
+        ASSERT_EQ(w, 800);
+        ASSERT_EQ(hgt, 600);
+        auto at = [&](int x, int y) {
+            const std::uint8_t* p = &px[(static_cast<std::size_t>(y) * 800 + x) * 3];
+            return std::vector<int>{p[0], p[1], p[2]};
+        };
+        EXPECT_EQ(at(10, 10), (std::vector<int>{255, 0, 0}));
+        EXPECT_EQ(at(790, 10), (std::vector<int>{0, 255, 0}));
+        EXPECT_EQ(at(10, 590), (std::vector<int>{0, 0, 255}));
+        EXPECT_EQ(at(790, 590), (std::vector<int>{255, 255, 255}));
+    };
+    check();
+    // While a modal dialog runs Qt's loop, the window still paints the last image.
+    QDialog dlg;
+    QTimer::singleShot(0, &dlg, [&]() {
+        check();
+        dlg.reject();
+    });
+    dlg.exec();
+
+    h::ClearPresented(wnd);
+    std::vector<std::uint8_t> px;
+    int w = 0, hgt = 0;
+    ASSERT_TRUE(h::GrabClient(wnd, &px, &w, &hgt));
+    EXPECT_EQ(px[0], 0);
+    EXPECT_EQ(px[px.size() - 1], 0);
+}
+
+TEST_F(HostTest, RunningWindowCommandArrivesAsSentCommand) {
+    testkit::TempDir dir("orr-host");
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    std::string saved = old ? old : "";
+    setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
+    {
+        plat::CommandListener listener;
+        ASSERT_TRUE(listener.Listen("Test Class"));
+        h::AttachRunningWindowCommands(wnd, &listener);
+        auto sent =
+            std::async(std::launch::async, [] { return plat::SendWindowCommand("Test Class", 40073, 5000); });
+        h::Message m;
+        for (int i = 0; i < 5000 && g_calls.empty(); ++i) {
+            h::Peek(&m);
+            if (g_calls.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(sent.get(), plat::SendResult::kDone);
+        ASSERT_EQ(g_calls.size(), 1u);
+        EXPECT_EQ(g_calls[0].kind, h::Msg::Command);
+        EXPECT_EQ(h::LoWord(g_calls[0].wparam), 40073);
+        EXPECT_EQ(h::QueueLength(), 0u); // sent, not posted
+        h::AttachRunningWindowCommands(h::kNoWnd, nullptr);
+    }
+    if (old)
+        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST_F(HostTest, CursorRequestsReachTheWindow) {
+    in::ShowCursor(false);
+    h::Message m;
+    h::Peek(&m);
+    EXPECT_EQ(Client()->cursor().shape(), Qt::BlankCursor);
+    in::ShowCursor(true);
+    h::Peek(&m);
+    EXPECT_EQ(Client()->cursor().shape(), Qt::ArrowCursor);
+    in::SetCursorPos(3, 4);
+    h::Peek(&m);
+    in::Point p;
+    EXPECT_FALSE(in::TakeCursorMove(&p)); // taken by the host
+}
+
+// Each case runs in a fresh process, before any Qt object exists: no display at all, and a display that is
+// named but not there. Both say why on stderr and end with code 1 instead of aborting.
+TEST(HostStart, MissingDisplayIsReportedWithExitCodeOne) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct {
+        const char* display;
+        const char* says;
+    } cases[] = {{nullptr, "no display"}, {":87", "cannot start the window system"}};
+    for (auto& c : cases) {
+        EXPECT_EXIT(
+            {
+                unsetenv("QT_QPA_PLATFORM");
+                unsetenv("WAYLAND_DISPLAY");
+                if (c.display)
+                    setenv("DISPLAY", c.display, 1);
+                else
+                    unsetenv("DISPLAY");
+                std::string why;
+                const bool ok = h::Init(&why);
+                std::cerr << why << "\n";
+                std::exit(ok ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(1), c.says)
+            << (c.display ? c.display : "(unset)");
+    }
+}
+
+} // namespace

@@ -1,0 +1,62 @@
+// The program's one millisecond clock, with Sleep on the same object.
+//
+// Time is an unsigned 32-bit millisecond count that wraps (compare two readings by their signed difference).
+// The real clock is monotonic underneath. Tests install a manual clock (testkit/clock.h) so time is stepped,
+// and a Sleep on that clock advances it instead of waiting.
+#pragma once
+
+#include <cstdint>
+
+namespace plat {
+
+class Clock {
+  public:
+    virtual ~Clock() = default;
+    // Milliseconds since an arbitrary start, wrapping at 2^32.
+    virtual uint32_t NowMs() = 0;
+    // Waits about ms milliseconds; 0 only yields the processor.
+    virtual void Sleep(uint32_t ms) = 0;
+};
+
+// The monotonic clock of the machine (near 0 at its first use in the process).
+Clock& RealClock();
+
+// The clock every caller uses: the installed one, else the real clock.
+Clock& CurrentClock();
+// Installs a clock (nullptr restores the real one); returns the one installed before (nullptr for the real).
+Clock* SetClock(Clock* clock);
+
+// Shorthands over CurrentClock().
+uint32_t NowMs();
+void Sleep(uint32_t ms);
+
+// Installs a clock for a scope and puts the previous one back.
+class ScopedClock {
+  public:
+    explicit ScopedClock(Clock* clock) : previous_(SetClock(clock)) {}
+    ~ScopedClock() { SetClock(previous_); }
+    ScopedClock(const ScopedClock&) = delete;
+    ScopedClock& operator=(const ScopedClock&) = delete;
+
+  private:
+    Clock* previous_;
+};
+
+// High-resolution counter (nanoseconds of the monotonic clock) and its frequency per second.
+uint64_t HighResCounter();
+uint64_t HighResFrequency();
+
+// Timer period: the smallest and largest periods offered (1 ms .. 1,000,000 ms). Begin and end are
+// bookkeeping only: our Sleep is already as precise as the system allows. Both return 1, or 0 for a period
+// out of range (end also gives 0 when no matching begin is active).
+struct TimerCaps {
+    uint32_t periodMin;
+    uint32_t periodMax;
+};
+TimerCaps GetTimerCaps();
+int BeginTimerPeriod(uint32_t ms);
+int EndTimerPeriod(uint32_t ms);
+// Number of periods begun and not yet ended (for tests of start-up and shutdown).
+int ActiveTimerPeriods();
+
+} // namespace plat

@@ -1,0 +1,607 @@
+#include "platform/system/files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <functional>
+#include <limits.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/system/debug.h"
+
+namespace plat {
+namespace {
+
+bool IsSep(char c) {
+    return c == '/' || c == '\\';
+}
+
+char FoldAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+    return true;
+}
+
+std::vector<std::string_view> SplitName(std::string_view name) {
+    std::vector<std::string_view> parts;
+    size_t i = 0;
+    while (i < name.size()) {
+        while (i < name.size() && IsSep(name[i])) ++i;
+        size_t start = i;
+        while (i < name.size() && !IsSep(name[i])) ++i;
+        if (i > start) parts.push_back(name.substr(start, i - start));
+    }
+    return parts;
+}
+
+std::string JoinPath(const std::string& dir, std::string_view comp) {
+    if (dir.empty()) return std::string(comp);
+    std::string out = dir;
+    if (out.back() != '/') out.push_back('/');
+    out.append(comp);
+    return out;
+}
+
+bool Fail(int code) {
+    SetLastErrorCode(code);
+    return false;
+}
+
+// The entry of dir equal to comp without case that sorts first bytewise; "" when there is none.
+std::string FindNoCase(const std::string& dir, std::string_view comp) {
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return std::string();
+    std::string best;
+    bool found = false;
+    while (dirent* e = readdir(d)) {
+        std::string_view n(e->d_name);
+        if (n == "." || n == "..") continue;
+        if (!EqualNoCase(n, comp)) continue;
+        if (!found || n < std::string_view(best)) {
+            best.assign(n);
+            found = true;
+        }
+    }
+    closedir(d);
+    return best;
+}
+
+std::optional<std::string> Resolve(std::string_view base, std::string_view name, PathMode mode) {
+    if (mode == PathMode::kConfined && !IsConfinedName(name)) {
+        SetLastErrorCode(ENOENT);
+        return std::nullopt;
+    }
+    if (name.find('\0') != std::string_view::npos) {
+        SetLastErrorCode(ENOENT);
+        return std::nullopt;
+    }
+    std::string cur;
+    if (!name.empty() && IsSep(name[0])) {
+        cur = "/";
+    } else if (!base.empty() && base != ".") {
+        cur.assign(base);
+        while (cur.size() > 1 && cur.back() == '/') cur.pop_back();
+    }
+    bool missing = false; // once a component is missing, the rest is kept as written
+    for (std::string_view comp : SplitName(name)) {
+        if (comp == ".") continue;
+        if (missing || comp == "..") {
+            cur = JoinPath(cur, comp);
+            continue;
+        }
+        std::string exact = JoinPath(cur, comp);
+        struct stat st;
+        if (lstat(exact.c_str(), &st) == 0) {
+            cur = std::move(exact);
+            continue;
+        }
+        std::string other = FindNoCase(cur, comp);
+        if (!other.empty()) {
+            cur = JoinPath(cur, other);
+        } else {
+            cur = std::move(exact);
+            missing = true;
+        }
+    }
+    if (cur.empty()) cur = ".";
+    return cur;
+}
+
+// Opens an existing regular file for reading. Opening does not wait (a FIFO or device named by data must not
+// hang the program); anything but a regular file is refused.
+int OpenRegularForRead(const std::string& path, struct stat* out) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        SetLastErrorCode(errno);
+        return -1;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        int e = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
+        close(fd);
+        SetLastErrorCode(e);
+        return -1;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (out) *out = st;
+    return fd;
+}
+
+bool WriteAll(int fd, const void* data, size_t n, uint64_t offset) {
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    while (n > 0) {
+        size_t chunk = std::min<size_t>(n, 1u << 30);
+        ssize_t w = pwrite(fd, p, chunk, static_cast<off_t>(offset));
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return Fail(errno);
+        }
+        if (w == 0) return Fail(EIO);
+        p += w;
+        n -= static_cast<size_t>(w);
+        offset += static_cast<uint64_t>(w);
+    }
+    return true;
+}
+
+// Copies the whole of src (from its start) to dst at offset 0; returns the bytes copied, -1 on error.
+int64_t CopyContents(int src, int dst) {
+    std::vector<uint8_t> buf(1 << 16);
+    uint64_t pos = 0;
+    for (;;) {
+        ssize_t r = pread(src, buf.data(), buf.size(), static_cast<off_t>(pos));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            SetLastErrorCode(errno);
+            return -1;
+        }
+        if (r == 0) return static_cast<int64_t>(pos);
+        if (!WriteAll(dst, buf.data(), static_cast<size_t>(r), pos)) return -1;
+        pos += static_cast<uint64_t>(r);
+    }
+}
+
+// Replaces the file at path in one rename: fill writes the new contents into a temporary file of the same
+// folder (given the old file open for reading, or -1 when there is none). A folder, a device, a file we may
+// not write or a folder we may not write into leave everything as it was.
+bool ReplaceFile(const std::string& path, const std::function<bool(int oldFd, int tmpFd)>& fill) {
+    std::string target = path;
+    struct stat st;
+    bool exists = false;
+    if (lstat(target.c_str(), &st) == 0) {
+        if (S_ISLNK(st.st_mode)) {
+            // Write through a link to the file it names, as an ordinary write would.
+            char* real = realpath(target.c_str(), nullptr);
+            if (!real) return Fail(errno);
+            target = real;
+            free(real);
+            if (lstat(target.c_str(), &st) != 0) return Fail(errno);
+        }
+        if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
+        if (!S_ISREG(st.st_mode)) return Fail(EACCES);
+        // A read-only file (no write permission for its owner) stays read-only even for the super-user.
+        if ((st.st_mode & S_IWUSR) == 0) return Fail(EACCES);
+        if (access(target.c_str(), W_OK) != 0) return Fail(errno);
+        exists = true;
+    } else if (errno != ENOENT) {
+        return Fail(errno);
+    }
+
+    size_t slash = target.rfind('/');
+    std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    std::string leaf = slash == std::string::npos ? target : target.substr(slash + 1);
+
+    static thread_local std::mt19937_64 rng(std::random_device{}() ^ (static_cast<uint64_t>(getpid()) << 32));
+    std::string tmp;
+    int tfd = -1;
+    for (int attempt = 0; attempt < 100 && tfd < 0; ++attempt) {
+        char suffix[32];
+        snprintf(suffix, sizeof suffix, ".%016llx~", static_cast<unsigned long long>(rng()));
+        std::string shortLeaf = leaf.substr(0, 200);
+        tmp = dir + "." + shortLeaf + suffix;
+        tfd = open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (tfd < 0 && errno != EEXIST) return Fail(errno);
+    }
+    if (tfd < 0) return Fail(EEXIST);
+
+    int ofd = -1;
+    if (exists) {
+        ofd = OpenRegularForRead(target, nullptr);
+        if (ofd < 0) {
+            int e = LastErrorCode();
+            close(tfd);
+            unlink(tmp.c_str());
+            return Fail(e);
+        }
+        fchmod(tfd, st.st_mode & 07777);
+    }
+    bool ok = fill(ofd, tfd);
+    int err = ok ? 0 : LastErrorCode();
+    if (ofd >= 0) close(ofd);
+    if (ok && fsync(tfd) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (close(tfd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && rename(tmp.c_str(), target.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        unlink(tmp.c_str());
+        return Fail(err ? err : EIO);
+    }
+    return true;
+}
+
+std::optional<std::string> ResolveOrFail(std::string_view name, PathMode mode) {
+    return Resolve(std::string_view(), name, mode);
+}
+
+FileAttributes AttributesOf(const struct stat& st, std::string_view storedName) {
+    FileAttributes a;
+    a.regular = S_ISREG(st.st_mode);
+    a.directory = S_ISDIR(st.st_mode);
+    a.symlink = S_ISLNK(st.st_mode);
+    a.ownerWritable = (st.st_mode & S_IWUSR) != 0;
+    a.hidden = !storedName.empty() && storedName[0] == '.';
+    a.size = static_cast<uint64_t>(st.st_size);
+    a.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return a;
+}
+
+std::string_view LeafOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
+}
+
+} // namespace
+
+bool IsConfinedName(std::string_view name) {
+    if (name.empty()) return false;
+    if (name.find('\0') != std::string_view::npos) return false;
+    if (IsSep(name[0])) return false;
+    if (name.size() >= 2 && name[1] == ':' &&
+        ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
+        return false;
+    std::vector<std::string_view> parts = SplitName(name);
+    if (parts.empty()) return false;
+    for (std::string_view p : parts)
+        if (p == "..") return false;
+    return true;
+}
+
+std::optional<std::string> ResolvePath(std::string_view name, PathMode mode) {
+    return Resolve(std::string_view(), name, mode);
+}
+
+std::optional<std::string> ResolvePath(std::string_view base, std::string_view name, PathMode mode) {
+    return Resolve(base, name, mode);
+}
+
+std::optional<std::vector<uint8_t>> ReadWholeFile(std::string_view name, PathMode mode) {
+    auto path = ResolveOrFail(name, mode);
+    if (!path) return std::nullopt;
+    struct stat st;
+    int fd = OpenRegularForRead(*path, &st);
+    if (fd < 0) return std::nullopt;
+    std::vector<uint8_t> out;
+    try {
+        out.reserve(static_cast<size_t>(st.st_size));
+        std::vector<uint8_t> buf(1 << 16);
+        for (;;) {
+            ssize_t r = read(fd, buf.data(), buf.size());
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                SetLastErrorCode(errno);
+                close(fd);
+                return std::nullopt;
+            }
+            if (r == 0) break;
+            out.insert(out.end(), buf.begin(), buf.begin() + r);
+        }
+    } catch (const std::bad_alloc&) {
+        close(fd);
+        SetLastErrorCode(ENOMEM);
+        return std::nullopt;
+    }
+    close(fd);
+    return out;
+}
+
+int64_t ReadFileAt(std::string_view name, uint64_t offset, void* buf, size_t n, PathMode mode) {
+    ReadOnlyFile f;
+    if (!f.Open(name, mode)) return -1;
+    return f.ReadAt(offset, buf, n);
+}
+
+bool WriteWholeFile(std::string_view name, const void* data, size_t n, PathMode mode) {
+    auto path = ResolveOrFail(name, mode);
+    if (!path) return false;
+    return ReplaceFile(*path, [&](int, int tfd) { return WriteAll(tfd, data, n, 0); });
+}
+
+bool WriteFileAt(std::string_view name, uint64_t offset, const void* data, size_t n, PathMode mode) {
+    if (offset > static_cast<uint64_t>(INT64_MAX) - n) return Fail(EFBIG);
+    auto path = ResolveOrFail(name, mode);
+    if (!path) return false;
+    return ReplaceFile(*path, [&](int ofd, int tfd) {
+        int64_t old = 0;
+        if (ofd >= 0) {
+            old = CopyContents(ofd, tfd);
+            if (old < 0) return false;
+        }
+        if (static_cast<uint64_t>(old) < offset && ftruncate(tfd, static_cast<off_t>(offset)) != 0)
+            return Fail(errno);
+        return WriteAll(tfd, data, n, offset);
+    });
+}
+
+bool AppendToFile(std::string_view name, const void* data, size_t n, PathMode mode) {
+    auto path = ResolveOrFail(name, mode);
+    if (!path) return false;
+    return ReplaceFile(*path, [&](int ofd, int tfd) {
+        int64_t old = 0;
+        if (ofd >= 0) {
+            old = CopyContents(ofd, tfd);
+            if (old < 0) return false;
+        }
+        return WriteAll(tfd, data, n, static_cast<uint64_t>(old));
+    });
+}
+
+bool CopyFile(std::string_view from, std::string_view to, bool failIfExists, PathMode mode) {
+    auto src = ResolveOrFail(from, mode);
+    auto dst = ResolveOrFail(to, mode);
+    if (!src || !dst) return false;
+    int sfd = OpenRegularForRead(*src, nullptr);
+    if (sfd < 0) return false;
+    struct stat st;
+    if (failIfExists && lstat(dst->c_str(), &st) == 0) {
+        close(sfd);
+        return Fail(EEXIST);
+    }
+    bool ok = ReplaceFile(*dst, [&](int, int tfd) { return CopyContents(sfd, tfd) >= 0; });
+    close(sfd);
+    return ok;
+}
+
+bool FileExists(std::string_view name, PathMode mode) {
+    auto path = ResolveOrFail(name, mode);
+    if (!path) return false;
+    int fd = OpenRegularForRead(*path, nullptr);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
+bool DirectoryExists(std::string_view name, PathMode mode) {
+    auto path = ResolveOrFail(name, mode);
+    if (!path) return false;
+    struct stat st;
+    if (stat(path->c_str(), &st) != 0) return Fail(errno);
+    return S_ISDIR(st.st_mode);
+}
+
+std::optional<uint64_t> FileSize(std::string_view name, PathMode mode) {
+    auto path = ResolveOrFail(name, mode);
+    if (!path) return std::nullopt;
+    struct stat st;
+    if (stat(path->c_str(), &st) != 0) {
+        SetLastErrorCode(errno);
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        SetLastErrorCode(EACCES);
+        return std::nullopt;
+    }
+    return static_cast<uint64_t>(st.st_size);
+}
+
+std::optional<int64_t> LastWriteTimeNs(std::string_view name, PathMode mode) {
+    auto path = ResolveOrFail(name, mode);
+    if (!path) return std::nullopt;
+    struct stat st;
+    if (stat(path->c_str(), &st) != 0) {
+        SetLastErrorCode(errno);
+        return std::nullopt;
+    }
+    return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+std::optional<int64_t> LastWriteTimeUtc(std::string_view name, PathMode mode) {
+    auto ns = LastWriteTimeNs(name, mode);
+    if (!ns) return std::nullopt;
+    int64_t s = *ns / 1000000000;
+    if (*ns % 1000000000 < 0) --s;
+    return s;
+}
+
+std::optional<FileAttributes> GetFileAttributes(std::string_view name, PathMode mode) {
+    auto path = ResolveOrFail(name, mode);
+    if (!path) return std::nullopt;
+    struct stat st;
+    if (lstat(path->c_str(), &st) != 0) {
+        SetLastErrorCode(errno);
+        return std::nullopt;
+    }
+    return AttributesOf(st, LeafOf(*path));
+}
+
+std::optional<std::vector<DirEntry>> ListDirectory(std::string_view name, PathMode mode) {
+    auto path = ResolveOrFail(name, mode);
+    if (!path) return std::nullopt;
+    int dfd = open(path->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) {
+        SetLastErrorCode(errno);
+        return std::nullopt;
+    }
+    DIR* d = fdopendir(dfd);
+    if (!d) {
+        SetLastErrorCode(errno);
+        close(dfd);
+        return std::nullopt;
+    }
+    std::vector<DirEntry> out;
+    while (dirent* e = readdir(d)) {
+        std::string_view n(e->d_name);
+        if (n == "." || n == "..") continue;
+        struct stat st;
+        if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue; // vanished meanwhile
+        out.push_back(DirEntry{std::string(n), AttributesOf(st, n)});
+    }
+    closedir(d);
+    std::sort(out.begin(), out.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+    return out;
+}
+
+bool CreateDirectory(std::string_view name, PathMode mode) {
+    auto path = ResolveOrFail(name, mode);
+    if (!path) return false;
+    if (mkdir(path->c_str(), 0777) == 0) return true;
+    int e = errno;
+    struct stat st;
+    if (e == EEXIST && stat(path->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+    return Fail(e);
+}
+
+bool RemoveDirectory(std::string_view name, PathMode mode) {
+    auto path = ResolveOrFail(name, mode);
+    if (!path) return false;
+    if (rmdir(path->c_str()) != 0) return Fail(errno);
+    return true;
+}
+
+bool DeleteFile(std::string_view name, PathMode mode) {
+    auto path = ResolveOrFail(name, mode);
+    if (!path) return false;
+    struct stat st;
+    if (lstat(path->c_str(), &st) != 0) return Fail(errno);
+    if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
+    if (unlink(path->c_str()) != 0) return Fail(errno);
+    return true;
+}
+
+bool RenameFile(std::string_view from, std::string_view to, PathMode mode) {
+    auto src = ResolveOrFail(from, mode);
+    auto dst = ResolveOrFail(to, mode);
+    if (!src || !dst) return false;
+    if (rename(src->c_str(), dst->c_str()) != 0) return Fail(errno);
+    return true;
+}
+
+std::string OwnProgramFile() {
+    std::vector<char> buf(4096);
+    for (;;) {
+        ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
+        if (n < 0) {
+            SetLastErrorCode(errno);
+            return std::string();
+        }
+        if (static_cast<size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<size_t>(n));
+        buf.resize(buf.size() * 2);
+    }
+}
+
+std::string CurrentDirectory() {
+    std::vector<char> buf(4096);
+    for (;;) {
+        if (getcwd(buf.data(), buf.size())) return std::string(buf.data());
+        if (errno != ERANGE) {
+            SetLastErrorCode(errno);
+            return std::string();
+        }
+        buf.resize(buf.size() * 2);
+    }
+}
+
+bool SetCurrentDirectory(std::string_view path) {
+    auto p = ResolveOrFail(path, PathMode::kTrusted);
+    if (!p) return false;
+    if (chdir(p->c_str()) != 0) return Fail(errno);
+    return true;
+}
+
+// ---- ReadOnlyFile ----
+
+ReadOnlyFile::~ReadOnlyFile() {
+    Close();
+}
+
+ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept
+    : fd_(other.fd_), size_(other.size_), path_(std::move(other.path_)) {
+    other.fd_ = -1;
+    other.size_ = 0;
+}
+
+ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
+    if (this != &other) {
+        Close();
+        fd_ = other.fd_;
+        size_ = other.size_;
+        path_ = std::move(other.path_);
+        other.fd_ = -1;
+        other.size_ = 0;
+    }
+    return *this;
+}
+
+bool ReadOnlyFile::Open(std::string_view name, PathMode mode) {
+    Close();
+    auto path = ResolveOrFail(name, mode);
+    if (!path) return false;
+    struct stat st;
+    int fd = OpenRegularForRead(*path, &st);
+    if (fd < 0) return false;
+    fd_ = fd;
+    size_ = static_cast<uint64_t>(st.st_size);
+    path_ = std::move(*path);
+    return true;
+}
+
+void ReadOnlyFile::Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    size_ = 0;
+    path_.clear();
+}
+
+int64_t ReadOnlyFile::ReadAt(uint64_t offset, void* buf, size_t n) const {
+    if (fd_ < 0) {
+        SetLastErrorCode(EBADF);
+        return -1;
+    }
+    if (offset > static_cast<uint64_t>(INT64_MAX)) return 0;
+    uint8_t* p = static_cast<uint8_t*>(buf);
+    size_t done = 0;
+    while (done < n) {
+        uint64_t pos = offset + done;
+        if (pos > static_cast<uint64_t>(INT64_MAX)) break;
+        size_t chunk = std::min<size_t>(n - done, 1u << 30);
+        ssize_t r = pread(fd_, p + done, chunk, static_cast<off_t>(pos));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            SetLastErrorCode(errno);
+            return done ? static_cast<int64_t>(done) : -1;
+        }
+        if (r == 0) break;
+        done += static_cast<size_t>(r);
+    }
+    return static_cast<int64_t>(done);
+}
+
+} // namespace plat

@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "platform/system/clock.h"
+#include "platform/system/env.h"
+#include "platform/system/files.h"
+#include "platform/system/instance.h"
+#include "testkit/clock.h"
+#include "testkit/tempdir.h"
+
+namespace {
+
+constexpr const char* kClass = "Test Window";
+
+TEST(InstanceLock, OneHolderAtATime) {
+    testkit::TempGameDir dir;
+    plat::InstanceLock a("ORRISEN");
+    plat::InstanceLock b("ORRISEN");
+    plat::InstanceLock other("OTHER");
+    EXPECT_TRUE(a.TryAcquire());
+    EXPECT_TRUE(a.TryAcquire()); // already ours
+    EXPECT_FALSE(b.TryAcquire());
+    EXPECT_TRUE(other.TryAcquire());
+    EXPECT_TRUE(plat::FileExists(dir.RuntimeDir() + "/ORRISEN.lock"));
+
+    // Another process sees the lock as taken while we hold it, and free once released.
+    auto childTry = [] {
+        pid_t pid = fork();
+        if (pid == 0) {
+            plat::InstanceLock c("ORRISEN");
+            _exit(c.TryAcquire() ? 1 : 0);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(childTry(), 0);
+    a.Release();
+    EXPECT_FALSE(a.Held());
+    EXPECT_EQ(childTry(), 1);
+    EXPECT_TRUE(b.TryAcquire());
+}
+
+TEST(InstanceLock, AcquireWaitsForTheHolderOrGivesUp) {
+    testkit::TempGameDir dir;
+    plat::InstanceLock holder("ORRISEN");
+    ASSERT_TRUE(holder.TryAcquire());
+    {
+        // On the manual clock the wait is stepped by its own sleeps: it gives up after the time given.
+        testkit::InstalledManualClock clock(100);
+        plat::InstanceLock waiter("ORRISEN");
+        EXPECT_FALSE(waiter.Acquire(10000));
+        EXPECT_GE(clock.SleptMs(), 10000u);
+        EXPECT_LT(clock.SleptMs(), 10100u);
+    }
+    plat::InstanceLock waiter("ORRISEN");
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        holder.Release();
+    });
+    EXPECT_TRUE(waiter.Acquire(5000));
+    release.join();
+}
+
+TEST(RuntimeDirectory, FallsBackToAPrivateFolder) {
+    testkit::TempGameDir dir;
+    auto oldTmp = plat::GetEnvironment("TMPDIR");
+    plat::SetEnvironment("XDG_RUNTIME_DIR", std::nullopt);
+    plat::SetEnvironment("TMPDIR", dir.Path());
+    std::string own = dir.Path() + "/orrisen-" + std::to_string(getuid());
+    EXPECT_EQ(plat::RuntimeDirectory(), own);
+    struct stat st;
+    ASSERT_EQ(stat(own.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // A folder of that name open to others is not used.
+    chmod(own.c_str(), 0777);
+    EXPECT_EQ(plat::RuntimeDirectory(), "");
+    plat::InstanceLock lock("ORRISEN");
+    EXPECT_FALSE(lock.TryAcquire());
+    chmod(own.c_str(), 0700);
+    plat::SetEnvironment("TMPDIR", oldTmp);
+}
+
+TEST(WindowCommand, IsRunAndAcknowledged) {
+    testkit::TempGameDir dir;
+    EXPECT_FALSE(plat::FindRunningWindow(kClass));
+    EXPECT_EQ(plat::SendWindowCommand(kClass, 40073, 500), plat::SendResult::kNoWindow);
+
+    plat::CommandListener listener;
+    ASSERT_TRUE(listener.Listen(kClass));
+    EXPECT_TRUE(plat::FindRunningWindow(kClass));
+    std::atomic<bool> stop{false};
+    std::vector<uint32_t> received;
+    std::atomic<int> polls{0};
+    std::thread window([&] {
+        while (!stop) {
+            listener.Poll([&](uint32_t cmd) { received.push_back(cmd); });
+            ++polls;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    EXPECT_EQ(plat::SendWindowCommand(kClass, 40073), plat::SendResult::kDone);
+    EXPECT_EQ(plat::SendWindowCommand(kClass, 0x12345678u), plat::SendResult::kDone);
+    stop = true;
+    window.join();
+    EXPECT_EQ(received, (std::vector<uint32_t>{40073, 0x12345678u}));
+
+    // A second window of the same class does not take the first one's place.
+    plat::CommandListener second;
+    EXPECT_FALSE(second.Listen(kClass));
+    listener.Stop();
+    EXPECT_FALSE(plat::FindRunningWindow(kClass));
+    EXPECT_FALSE(plat::GetFileAttributes(plat::WindowSocketPath(kClass)).has_value());
+}
+
+TEST(WindowCommand, ABusyWindowTimesOut) {
+    testkit::TempGameDir dir;
+    plat::CommandListener listener;
+    ASSERT_TRUE(listener.Listen(kClass));
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(plat::SendWindowCommand(kClass, 40073, 200), plat::SendResult::kTimeout);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_GE(ms.count(), 190);
+    EXPECT_LT(ms.count(), 2000);
+    // The late command is still delivered when the window gets round to it, but nobody waits for the answer.
+    int ran = listener.Poll([](uint32_t) {});
+    EXPECT_LE(ran, 1);
+}
+
+TEST(WindowCommand, SocketsLeftBehindAreReplacedAndJunkIgnored) {
+    testkit::TempGameDir dir;
+    std::string path = plat::WindowSocketPath(kClass);
+    // A socket bound by a copy that ended without cleaning up.
+    int stale = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    ASSERT_EQ(bind(stale, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    close(stale);
+    EXPECT_FALSE(plat::FindRunningWindow(kClass));
+
+    plat::CommandListener listener;
+    ASSERT_TRUE(listener.Listen(kClass));
+
+    // A connection that sends something else is closed without running anything.
+    int junk = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(junk, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(send(junk, "GARBAGE!", 8, MSG_NOSIGNAL), 8);
+    int count = 0;
+    EXPECT_EQ(listener.Poll([&](uint32_t) { ++count; }), 0);
+    EXPECT_EQ(count, 0);
+    close(junk);
+
+    // A newer copy's socket is not removed by the older listener when it stops.
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    plat::CommandListener newer;
+    ASSERT_TRUE(newer.Listen(kClass));
+    listener.Stop();
+    EXPECT_TRUE(plat::FindRunningWindow(kClass));
+}
+
+} // namespace
+
+namespace {
+
+// The hand-over between two processes: the running copy holds the lock and listens; a new copy finds the lock
+// taken, tells the window to quit, and takes the lock once the old copy has let it go.
+TEST(InstanceHandover, NewCopyTakesOverAfterTheQuitCommand) {
+    testkit::TempGameDir dir;
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t old = fork();
+    if (old == 0) {
+        close(ready[0]);
+        plat::InstanceLock lock("ORRISEN");
+        plat::CommandListener window;
+        if (!lock.TryAcquire() || !window.Listen(kClass)) _exit(2);
+        (void)!write(ready[1], "r", 1);
+        bool quit = false;
+        for (int pass = 0; pass < 5000 && !quit; ++pass) {
+            window.Poll([&](uint32_t cmd) { quit = cmd == 40073; });
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        window.Stop();
+        // Two more frames before the old copy lets go, as the frame loop does.
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        lock.Release();
+        _exit(quit ? 0 : 3);
+    }
+    close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+
+    plat::InstanceLock lock("ORRISEN");
+    EXPECT_FALSE(lock.TryAcquire());
+    EXPECT_TRUE(plat::FindRunningWindow(kClass));
+    EXPECT_EQ(plat::SendWindowCommand(kClass, 40073), plat::SendResult::kDone);
+    EXPECT_TRUE(lock.Acquire(10000));
+    int status = 0;
+    waitpid(old, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(plat::FindRunningWindow(kClass));
+}
+
+} // namespace

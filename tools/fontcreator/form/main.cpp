@@ -1,0 +1,16 @@
+// Glyphorn: writes the engine's bitmap font files from an installed font.
+#include "platform/system/files.h"
+#include "tools/fontcreator/form/mainform.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const std::string self = plat::OwnProgramFile();
+    const QString folder = self.empty() ? QCoreApplication::applicationDirPath()
+                                        : QFileInfo(QString::fromStdString(self)).absolutePath();
+    glyphorn::TForm1 form(folder);
+    form.show();
+    return app.exec();
+}

@@ -1,0 +1,290 @@
+#include "tools/fontcreator/form/mainform.h"
+#include "platform/codepage/codepage.h"
+#include "tools/fontcreator/form/fontdialog.h"
+#include "tools/fontcreator/generator.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <cstdlib>
+
+namespace glyphorn {
+
+namespace {
+QString U(const char* s) {
+    return QString::fromUtf8(s);
+}
+
+QSpinBox* MakeSpin(int lo, int hi, int v) {
+    auto* s = new QSpinBox;
+    s->setRange(lo, hi);
+    s->setValue(v);
+    return s;
+}
+
+const std::string& PreviewText() {
+    static const std::string text = plat::cp::FromUtf8(plat::cp::CodePage::k936, "测");
+    return text;
+}
+} // namespace
+
+TForm1::TForm1(const QString& folder, TextBackend* backend, QWidget* parent)
+    : QWidget(parent), folder_(folder), backend_(backend) {
+    if (!backend_) {
+        own_backend_ = std::make_unique<FreeTypeBackend>();
+        backend_ = own_backend_.get();
+    }
+    setWindowTitle(U("Velquor Font Creator"));
+    setFixedSize(249, 304);
+
+    auto* top = new QVBoxLayout(this);
+    top->setContentsMargins(6, 6, 6, 0);
+
+    auto* previewRow = new QHBoxLayout;
+    previewRow->addWidget(new QLabel(U("预览:")));
+    Image1 = new QLabel;
+    Image1->setFixedSize(38, 38);
+    Image1->setStyleSheet("border: 1px solid gray");
+    previewRow->addWidget(Image1);
+    previewRow->addStretch();
+    top->addLayout(previewRow);
+
+    auto* files = new QGroupBox(U("选择生成文件"));
+    auto* fl = new QGridLayout(files);
+    RadioGroup1 = new QButtonGroup(this);
+    for (int i = 0; i < 4; ++i) {
+        auto* b = new QRadioButton(QString::fromLatin1(kFontFiles[i].file));
+        RadioGroup1->addButton(b, i);
+        fl->addWidget(b, i / 2, i % 2);
+    }
+    RadioGroup1->button(2)->setChecked(true);
+    top->addWidget(files);
+
+    auto* sizeRow = new QHBoxLayout;
+    sizeRow->addWidget(new QLabel(U("字体大小：")));
+    speFontSize = MakeSpin(1, 100, 1);
+    if (auto* le = speFontSize->findChild<QLineEdit*>()) le->setReadOnly(true); // arrows only
+    sizeRow->addWidget(speFontSize);
+    sizeRow->addWidget(new QLabel(U("像素")));
+    sizeRow->addStretch();
+    top->addLayout(sizeRow);
+
+    top->addWidget(new QLabel(U("偏移量：")));
+    auto* offRow = new QHBoxLayout;
+    speX = MakeSpin(-9, 9, 0);
+    speY = MakeSpin(-9, 9, 0);
+    offRow->addWidget(new QLabel(U("X：")));
+    offRow->addWidget(speX);
+    offRow->addWidget(new QLabel(U("像素")));
+    offRow->addWidget(new QLabel(U("Y：")));
+    offRow->addWidget(speY);
+    offRow->addWidget(new QLabel(U("像素")));
+    top->addLayout(offRow);
+
+    auto* spread = new QGroupBox(U("扩散级别"));
+    auto* sl = new QHBoxLayout(spread);
+    RadioGroup2 = new QButtonGroup(this);
+    const char* levels[] = {"无", "1", "2", "3", "4"};
+    for (int i = 0; i < 5; ++i) {
+        auto* b = new QRadioButton(U(levels[i]));
+        RadioGroup2->addButton(b, i);
+        sl->addWidget(b);
+    }
+    RadioGroup2->button(0)->setChecked(true);
+    top->addWidget(spread);
+
+    auto* btnRow = new QHBoxLayout;
+    btnSetFont = new QPushButton(U("字体设置"));
+    BitBtn1 = new QPushButton(U("生成字库"));
+    btnRow->addWidget(btnSetFont);
+    btnRow->addWidget(BitBtn1);
+    top->addLayout(btnRow);
+
+    auto* status = new QHBoxLayout;
+    StatusPanel0 = new QLabel;
+    StatusPanel0->setFixedWidth(100);
+    StatusPanel1 = new QLabel;
+    StatusPanel1->setFixedWidth(50);
+    ProgressBar1 = new QProgressBar;
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+    status->addWidget(StatusPanel0);
+    status->addWidget(StatusPanel1);
+    status->addWidget(ProgressBar1, 1);
+    top->addLayout(status);
+
+    // The dialog's initial font and effect.
+    dialog_font_.face = "文鼎粗圆简";
+    dialog_font_.charset = kCharsetGb2312;
+    dialog_font_.weight = kWeightBold;
+    dialog_font_.height = -37;
+    dialog_effect_.SetBlur(10);
+    dialog_effect_.Shadow().SetBlur(20);
+    dialog_effect_.Shadow().SetColor(kBlack);
+
+    connect(RadioGroup1, &QButtonGroup::idClicked, this, [this](int) { RadioGroup1Click(); });
+    connect(RadioGroup2, &QButtonGroup::idClicked, this, [this](int) { RadioGroup2Click(); });
+    connect(speFontSize, &QSpinBox::valueChanged, this, [this](int) { speFontSizeChange(); });
+    connect(speX, &QSpinBox::valueChanged, this, [this](int) { speXChange(); });
+    connect(speY, &QSpinBox::valueChanged, this, [this](int) { speXChange(); });
+    connect(btnSetFont, &QPushButton::clicked, this, [this] { btnSetFontClick(); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+int TForm1::Cell() const {
+    const int item = RadioGroup1->checkedId();
+    return kFontFiles[item >= 0 && item < 4 ? item : 2].cell;
+}
+
+void TForm1::FormCreate() {
+    image_.SetSize(38, 38);
+    renderer_ = std::make_unique<TAAFontEx>(&image_.GetCanvas(), backend_);
+    renderer_->SetEffect(dialog_effect_);
+    renderer_->SetQuality(aqHigh);
+    const int c = Cell();
+    dialog_font_.height = c;
+    image_.SetSize(c, c);
+    Image1->setFixedSize(c, c);
+    speFontSize->setValue(c);
+    renderer_->GetCanvas()->font = dialog_font_;
+    Preview();
+}
+
+void TForm1::Preview() {
+    DrawPreviewText(*renderer_, PreviewText(), 2 * std::max(0, RadioGroup2->checkedId()) + 1, speX->value(),
+                    speY->value());
+    ShowImage();
+}
+
+void TForm1::ShowImage() {
+    QImage img(image_.Width(), image_.Height(), QImage::Format_RGB888);
+    for (int y = 0; y < image_.Height(); ++y) {
+        const uint8_t* s = image_.Row(y);
+        uchar* d = img.scanLine(y);
+        for (int x = 0; x < image_.Width(); ++x) {
+            d[x * 3] = s[x * 3 + 2];
+            d[x * 3 + 1] = s[x * 3 + 1];
+            d[x * 3 + 2] = s[x * 3];
+        }
+    }
+    Image1->setPixmap(QPixmap::fromImage(img));
+    Image1->repaint();
+}
+
+void TForm1::btnSetFontClick() {
+    LogFont font = dialog_font_;
+    TAAEffect effect;
+    effect.Assign(dialog_effect_);
+    bool ok;
+    if (dialog_runner) {
+        ok = dialog_runner(font, effect);
+    } else {
+        FontEffectDialog dlg(dialog_font_, dialog_effect_, this);
+        ok = dlg.exec() == QDialog::Accepted;
+        if (ok) {
+            font = dlg.Font();
+            dlg.GetEffect(effect);
+        }
+    }
+    if (!ok) return;
+    dialog_font_ = font;
+    dialog_effect_.Assign(effect);
+    image_.GetCanvas().FillRect(image_.GetCanvas().ClipRect());
+    renderer_->SetEffect(dialog_effect_);
+    renderer_->GetCanvas()->font = dialog_font_;
+    speFontSize->setValue(std::abs(dialog_font_.height));
+    Preview();
+}
+
+void TForm1::RadioGroup1Click() {
+    const int c = Cell();
+    image_.SetSize(c, c);
+    Image1->setFixedSize(c, c);
+    renderer_->GetCanvas()->font.height = c;
+    dialog_font_.height = c;
+    speFontSize->setValue(c);
+    ShowImage();
+}
+
+void TForm1::speFontSizeChange() {
+    if (!renderer_) return;
+    renderer_->GetCanvas()->font.height = speFontSize->value();
+    dialog_font_.height = speFontSize->value();
+    Preview();
+}
+
+void TForm1::speXChange() {
+    if (renderer_) Preview();
+}
+
+void TForm1::RadioGroup2Click() {
+    Preview();
+}
+
+void TForm1::Message(const QString& text) {
+    if (message_sink)
+        message_sink(text);
+    else
+        QMessageBox::warning(this, windowTitle(), text);
+}
+
+void TForm1::BitBtn1Click() {
+    if (busy_) return;
+    busy_ = true;
+    setEnabled(false);
+    int shown = -1;
+    GenerateHooks hooks;
+    hooks.status = [this](const std::string& s) {
+        StatusPanel0->setText(QString::fromStdString(s));
+        StatusPanel0->repaint();
+    };
+    hooks.progress = [this, &shown](int percent) {
+        ProgressBar1->setValue(percent);
+        if (percent != shown) {
+            shown = percent;
+            repaint();
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    };
+    const int passes = 2 * std::max(0, RadioGroup2->checkedId()) + 1;
+    GenerateResult r;
+    try {
+        r = GenerateFontFile(RadioGroup1->checkedId(), folder_.toStdString(), *renderer_, passes,
+                             speX->value(), speY->value(), hooks);
+    } catch (const std::exception& e) {
+        r.ok = false;
+        r.message = e.what();
+    }
+    busy_ = false;
+    setEnabled(true);
+    if (!r.ok) Message(QString::fromStdString(r.message));
+    ShowImage();
+}
+
+void TForm1::closeEvent(QCloseEvent* e) {
+    if (busy_)
+        e->ignore();
+    else
+        e->accept();
+}
+
+} // namespace glyphorn

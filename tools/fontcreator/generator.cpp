@@ -1,0 +1,162 @@
+#include "tools/fontcreator/generator.h"
+#include "engine/script/glyphmap.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace glyphorn {
+
+namespace {
+std::string CutEntry(std::string_view line) {
+    size_t i = 0;
+    while (i < line.size()) {
+        const uint8_t b = static_cast<uint8_t>(line[i]);
+        const size_t len = (b >= 0x81 && b <= 0xFE && i + 1 < line.size()) ? 2 : 1;
+        if (i + len > kMaxEntryBytes) break;
+        i += len;
+    }
+    return std::string(line.substr(0, i));
+}
+
+std::string SystemError(const std::string& path) {
+    return path + ": " + std::strerror(errno);
+}
+} // namespace
+
+std::vector<std::string> SplitList(std::string_view bytes) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\r' && bytes[i] != '\n') continue;
+        out.push_back(CutEntry(bytes.substr(start, i - start)));
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < bytes.size()) out.push_back(CutEntry(bytes.substr(start)));
+    return out;
+}
+
+bool ReadList(const std::string& path, std::vector<std::string>* entries, std::string* error) {
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        *error = SystemError(path);
+        return false;
+    }
+    std::string data;
+    char buf[65536];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+        data.append(buf, static_cast<size_t>(in.gcount()));
+        if (data.size() > kMaxListBytes) {
+            *error = path + ": 列表文件过大";
+            return false;
+        }
+    }
+    if (in.bad()) {
+        *error = SystemError(path);
+        return false;
+    }
+    *entries = SplitList(data);
+    if (entries->size() > kMaxListLines) {
+        entries->clear();
+        *error = path + ": 列表文件行数过多";
+        return false;
+    }
+    return true;
+}
+
+void DrawPreviewText(TAAFontEx& renderer, std::string_view text, int passes, int x, int y) {
+    Canvas* cv = renderer.GetCanvas();
+    if (!cv) return;
+    cv->FillRect(cv->ClipRect());
+    cv->brush.style = BrushStyle::Clear;
+    for (int i = 0; i < passes; ++i) renderer.TextOut(x, y, text);
+    cv->brush.style = BrushStyle::Solid;
+}
+
+void PackRow(const Bitmap24& bmp, int y, int bytes, int pixels, uint8_t* out) {
+    const uint8_t* row = bmp.Row(y);
+    auto nib = [&](int x) -> int { return x < pixels && x < bmp.Width() ? 15 - row[x * 3 + 2] / 16 : 0; };
+    for (int x = 0; x < bytes; ++x) out[x] = static_cast<uint8_t>(nib(2 * x) | nib(2 * x + 1) << 4);
+}
+
+GenerateResult GenerateFontFile(int item, const std::string& folder, TAAFontEx& renderer, int passes, int dx,
+                                int dy, const GenerateHooks& hooks) {
+    GenerateResult res;
+    if (item < 0 || item > 3) {
+        res.message = "请选择一个生成的字库";
+        return res;
+    }
+    const FontFileItem& f = kFontFiles[item];
+    const std::filesystem::path dir(folder);
+    std::vector<std::string> full, half;
+    if (!ReadList((dir / kFullList).string(), &full, &res.message)) return res;
+    if (!ReadList((dir / kHalfList).string(), &half, &res.message)) return res;
+
+    const int c = f.cell, h = f.half_width, a = c / 2;
+    const int half_pixels = FNT_HalfCellWidth(f.glyph_size, f.outline);
+    const size_t header = f.outline > 0 ? 4 : 0;
+    std::vector<uint8_t> out(header + full.size() * c * c / 2 + half.size() * c * h / 2);
+    if (hooks.status) hooks.status("正在生成字库");
+    for (size_t i = 0; i < header; ++i)
+        out[i] = static_cast<uint8_t>(static_cast<uint32_t>(f.outline) >> (8 * i));
+
+    Canvas* const saved = renderer.GetCanvas();
+    Bitmap24 work(c, c);
+    work.GetCanvas().brush = Brush{kWhite, BrushStyle::Solid};
+    if (saved) work.GetCanvas().font = saved->font;
+    renderer.SetCanvas(&work.GetCanvas());
+    renderer.OwnRandom().Seed(kGenerationSeed);
+    renderer.SetMaskReuse(true);
+    size_t pos = header;
+    try {
+        const size_t n = full.size();
+        for (size_t j = 0; j < n; ++j) {
+            if (hooks.pump) hooks.pump();
+            DrawPreviewText(renderer, full[j], passes, dx, dy);
+            for (int y = 0; y < c; ++y, pos += a) PackRow(work, y, a, c, out.data() + pos);
+            if (hooks.progress) hooks.progress(static_cast<int>(j * 100 / n));
+        }
+        work.SetSize(h, c);
+        for (const std::string& e : half) {
+            if (hooks.pump) hooks.pump();
+            DrawPreviewText(renderer, e, passes, dx, dy);
+            for (int y = 0; y < c; ++y, pos += h / 2) PackRow(work, y, h / 2, half_pixels, out.data() + pos);
+        }
+    } catch (...) {
+        renderer.SetMaskReuse(false);
+        renderer.SetCanvas(saved);
+        throw;
+    }
+    renderer.SetMaskReuse(false);
+    renderer.SetCanvas(saved);
+
+    const std::filesystem::path target = dir / f.file;
+    const std::filesystem::path temp = dir / (std::string(f.file) + ".tmp");
+    {
+        errno = 0;
+        std::ofstream o(temp, std::ios::binary | std::ios::trunc);
+        if (o) o.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+        if (o) o.flush();
+        if (!o) {
+            res.message = SystemError(target.string());
+            std::error_code ec;
+            std::filesystem::remove(temp, ec);
+            return res;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, target, ec);
+    if (ec) {
+        res.message = target.string() + ": " + ec.message();
+        std::filesystem::remove(temp, ec);
+        return res;
+    }
+    if (hooks.status) hooks.status("完成");
+    res.ok = true;
+    return res;
+}
+
+} // namespace glyphorn

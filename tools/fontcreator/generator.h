@@ -1,0 +1,66 @@
+// Font file generation: the four output files, the glyph lists and the drawing of every listed character
+// into a cell packed at four bits a pixel.
+#pragma once
+
+#include "tools/fontcreator/aafont.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace glyphorn {
+
+struct FontFileItem {
+    const char* file;
+    int glyph_size; // d
+    int outline;    // o, also the int32 header of the ".fk0" files (0: no header)
+    int cell;       // square cell in pixels, d + 2o
+    int half_width; // half-width cell width: d / 2 made even, plus 2o
+};
+
+inline constexpr FontFileItem kFontFiles[4] = {
+    {"font16.fd0", 16, 0, 16, 8},
+    {"font16.fk0", 16, 1, 18, 10},
+    {"font34.fd0", 34, 0, 34, 18},
+    {"font34.fk0", 34, 2, 38, 22},
+};
+
+inline constexpr const char* kFullList = "gbk.tbl";
+inline constexpr const char* kHalfList = "ascii.tbl";
+inline constexpr size_t kMaxListBytes = 1u << 20;
+inline constexpr size_t kMaxListLines = 65536;
+inline constexpr size_t kMaxEntryBytes = 16;
+inline constexpr uint64_t kGenerationSeed = 0x5EEDu;
+
+// Splits a list's bytes into entries: lines end at CR LF, LF or CR, a last line without an end counts,
+// nothing is trimmed, and each entry is cut to at most kMaxEntryBytes on a character boundary of code page
+// 936.
+std::vector<std::string> SplitList(std::string_view bytes);
+// Reads a list file; false with a message naming the file when it can't be read or is too large.
+bool ReadList(const std::string& path, std::vector<std::string>* entries, std::string* error);
+
+// Fills the renderer canvas with its brush, then draws the text `passes` times at (x, y) with a clear brush.
+void DrawPreviewText(TAAFontEx& renderer, std::string_view text, int passes, int x, int y);
+
+// Packs the pixels of a bitmap's row into bytes: low nibble the left pixel, 15 - red / 16; columns from
+// `pixels` on are padding and written 0.
+void PackRow(const Bitmap24& bmp, int y, int bytes, int pixels, uint8_t* out);
+
+struct GenerateHooks {
+    std::function<void(const std::string& text)> status; // status panel text
+    std::function<void(int percent)> progress;           // after each full-width entry: j * 100 / n
+    std::function<void()> pump;                          // before each entry: let the window repaint
+};
+
+struct GenerateResult {
+    bool ok = false;
+    std::string message; // shown to the user when not ok
+};
+
+// Writes kFontFiles[item].file into folder from the two lists there, drawing each entry `passes` times at
+// offset (dx, dy) with the renderer. The file is written whole (temporary file, then rename).
+GenerateResult GenerateFontFile(int item, const std::string& folder, TAAFontEx& renderer, int passes, int dx,
+                                int dy, const GenerateHooks& hooks = {});
+
+} // namespace glyphorn

@@ -1,0 +1,122 @@
+#include "engine/script/glyphmap.h"
+#include "platform/codepage/codepage.h"
+#include "tools/fontcreator/form/mainform.h"
+#include "tools/fontcreator/generator.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace glyphorn {
+namespace {
+
+namespace fs = std::filesystem;
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "glyphorn_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+std::string Gbk(const char* utf8) {
+    return plat::cp::FromUtf8(plat::cp::CodePage::k936, utf8);
+}
+
+class FormSmoke : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        App();
+        dir = fs::temp_directory_path() / ("glyphorn_form_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path dir;
+};
+
+bool Blank(const Bitmap24& b) {
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x)
+            if (b.Pixel(x, y) != kWhite) return false;
+    return true;
+}
+
+TEST_F(FormSmoke, StartsPreviewsAndGenerates) {
+    TForm1 form(QString::fromStdString(dir.string()));
+    EXPECT_EQ(form.RadioGroup1->checkedId(), 2);
+    EXPECT_EQ(form.PreviewBitmap().Width(), 34);
+    EXPECT_EQ(form.PreviewBitmap().Height(), 34);
+    EXPECT_EQ(form.speFontSize->value(), 34);
+    EXPECT_FALSE(Blank(form.PreviewBitmap()));
+
+    form.RadioGroup1->button(1)->click();
+    EXPECT_EQ(form.PreviewBitmap().Width(), 18);
+    EXPECT_EQ(form.speFontSize->value(), 18);
+
+    form.dialog_runner = [](LogFont& f, TAAEffect&) {
+        f.face = "WenQuanYi Micro Hei";
+        f.height = -18;
+        return true;
+    };
+    form.btnSetFont->click();
+    // The spin already holds 18, so its handler does not run: the fonts keep the dialog's em height.
+    EXPECT_EQ(form.Renderer().GetCanvas()->font.height, -18);
+
+    const std::vector<std::string> full = {Gbk("测"), "", Gbk("字")};
+    {
+        std::ofstream a(dir / kFullList, std::ios::binary), b(dir / kHalfList, std::ios::binary);
+        for (const auto& e : full) a << e << "\n";
+        b << "A\n \n";
+    }
+    QString message;
+    form.message_sink = [&](const QString& m) { message = m; };
+    form.BitBtn1->click();
+    EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+    EXPECT_EQ(form.StatusPanel0->text(), QString::fromUtf8("完成"));
+    std::ifstream in(dir / "font16.fk0", std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string data = ss.str();
+    ASSERT_EQ(data.size(), 4u + 3 * 162 + 2 * 90);
+    EXPECT_EQ(data.substr(0, 4), std::string("\x01\x00\x00\x00", 4));
+    EXPECT_NE(data.substr(4, 162), std::string(162, '\0'));
+    EXPECT_EQ(data.substr(4 + 162, 162), std::string(162, '\0'));
+    EXPECT_EQ(form.Renderer().GetCanvas(), &const_cast<Bitmap24&>(form.PreviewBitmap()).GetCanvas());
+}
+
+TEST_F(FormSmoke, DialogHeightGoesThroughTheSpin) {
+    TForm1 form(QString::fromStdString(dir.string()));
+    form.dialog_runner = [](LogFont& f, TAAEffect&) {
+        f.height = -37;
+        return true;
+    };
+    form.btnSetFont->click();
+    EXPECT_EQ(form.speFontSize->value(), 37);
+    EXPECT_EQ(form.Renderer().GetCanvas()->font.height, 37);
+    EXPECT_EQ(form.DialogFont().height, 37);
+}
+
+TEST_F(FormSmoke, MissingListShowsAMessage) {
+    TForm1 form(QString::fromStdString(dir.string()));
+    QString message;
+    form.message_sink = [&](const QString& m) { message = m; };
+    form.BitBtn1->click();
+    EXPECT_TRUE(message.contains("gbk.tbl")) << message.toStdString();
+    EXPECT_FALSE(fs::exists(dir / "font34.fd0"));
+}
+
+} // namespace
+} // namespace glyphorn

@@ -1,0 +1,238 @@
+#include "engine/script/glyphmap.h"
+#include "platform/codepage/codepage.h"
+#include "tools/fontcreator/generator.h"
+#include "tools/fontcreator/synthetic_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace glyphorn {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Gbk(const char* utf8) {
+    return plat::cp::FromUtf8(plat::cp::CodePage::k936, utf8);
+}
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WriteAll(const fs::path& p, const std::string& s) {
+    std::ofstream o(p, std::ios::binary | std::ios::trunc);
+    o << s;
+}
+
+class Generation : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("glyphorn_gen_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        screen.GetCanvas().font.height = 34;
+        font.SetQuality(aqHigh);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Lists: full-width entries and half-width entries, LF line ends.
+    void Lists(const std::vector<std::string>& full, const std::vector<std::string>& half) {
+        std::string a, b;
+        for (const auto& e : full) a += e + "\n";
+        for (const auto& e : half) b += e + "\n";
+        WriteAll(dir / kFullList, a);
+        WriteAll(dir / kHalfList, b);
+    }
+    std::string Run(int item, int passes = 1, int dx = 0, int dy = 0, GenerateHooks hooks = {}) {
+        screen.GetCanvas().font.height = kFontFiles[item].cell;
+        const GenerateResult r = GenerateFontFile(item, dir.string(), font, passes, dx, dy, hooks);
+        EXPECT_TRUE(r.ok) << r.message;
+        return ReadAll(dir / kFontFiles[item].file);
+    }
+
+    fs::path dir;
+    Bitmap24 screen{38, 38};
+    SyntheticBackend backend;
+    TAAFontEx font{&screen.GetCanvas(), &backend};
+};
+
+TEST_F(Generation, SizesFollowTheLayoutForAllFourFiles) {
+    Lists({Gbk("测"), "", Gbk("字")}, {"A", " "});
+    for (int item = 0; item < 4; ++item) {
+        const FontFileItem& f = kFontFiles[item];
+        const std::string data = Run(item);
+        EXPECT_EQ(static_cast<int64_t>(data.size()), FNT_HeaderBytes(f.outline) +
+                                                         3 * FNT_FullGlyphBytes(f.glyph_size, f.outline) +
+                                                         2 * FNT_HalfGlyphBytes(f.glyph_size, f.outline))
+            << f.file;
+        if (f.outline) {
+            EXPECT_EQ(data.substr(0, 4), std::string({char(f.outline), 0, 0, 0})) << f.file;
+        }
+        EXPECT_EQ(font.GetCanvas(), &screen.GetCanvas()) << "renderer draws on its own canvas again";
+    }
+    EXPECT_EQ(FNT_FullGlyphBytes(34, 2), 38 * 19);
+    EXPECT_EQ(FNT_HalfGlyphBytes(34, 2), 38 * 11);
+}
+
+TEST_F(Generation, FullTablesGiveTheEngineFileSize) {
+    fs::copy_file(fs::path(GLYPHORN_LIST_DIR) / kFullList, dir / kFullList);
+    fs::copy_file(fs::path(GLYPHORN_LIST_DIR) / kHalfList, dir / kHalfList);
+    font.SetQuality(aqNone);
+    std::vector<int> seen;
+    GenerateHooks hooks;
+    hooks.progress = [&](int p) {
+        if (seen.empty() || seen.back() != p) seen.push_back(p);
+    };
+    const std::string data = Run(0, 1, 0, 0, hooks);
+    EXPECT_EQ(data.size(), 3525440u);
+    EXPECT_EQ(static_cast<int64_t>(data.size()), FNT_FileSize(16, 0));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), 0);
+    EXPECT_EQ(seen.back(), 99);
+}
+
+TEST_F(Generation, ProgressIsPerEntryAndEndsBelowHundred) {
+    Lists({"a", "b", "c"}, {"A"});
+    std::vector<int> seen;
+    std::vector<std::string> status;
+    GenerateHooks hooks;
+    hooks.progress = [&](int p) { seen.push_back(p); };
+    hooks.status = [&](const std::string& s) { status.push_back(s); };
+    Run(0, 1, 0, 0, hooks);
+    EXPECT_EQ(seen, (std::vector<int>{0, 33, 66}));
+    EXPECT_EQ(status, (std::vector<std::string>{"正在生成字库", "完成"}));
+}
+
+TEST(Packing, NibblesFromRed) {
+    Bitmap24 b(5, 1);
+    const uint8_t reds[5] = {0, 255, 16, 15, 0};
+    for (int x = 0; x < 5; ++x) b.SetPixel(x, 0, MakeColor(reds[x], 7, 7));
+    uint8_t out[3];
+    PackRow(b, 0, 3, 5, out); // the sixth nibble is padding
+    EXPECT_EQ(out[0], 0x0F);  // left 15 - 0, right 15 - 15
+    EXPECT_EQ(out[1], 0xFE);  // left 15 - 1, right 15 - 0
+    EXPECT_EQ(out[2], 0x0F);
+}
+
+TEST_F(Generation, EmptyLineAndPureRedFontGiveZeros) {
+    Lists({"", Gbk("测")}, {""});
+    std::string data = Run(2);
+    const size_t g = 34 * 17;
+    EXPECT_EQ(data.substr(0, g), std::string(g, '\0'));
+    EXPECT_NE(data.substr(g, g), std::string(g, '\0'));
+    EXPECT_EQ(data.substr(2 * g), std::string(34 * 9, '\0'));
+    screen.GetCanvas().font.color = MakeColor(255, 0, 0);
+    data = Run(2);
+    EXPECT_EQ(data, std::string(data.size(), '\0'));
+}
+
+TEST_F(Generation, SpreadFourIsNowhereLighterAndDarkerOnEdges) {
+    Lists({Gbk("测")}, {});
+    const std::string one = Run(2, 1);
+    const std::string nine = Run(2, 9);
+    ASSERT_EQ(one.size(), nine.size());
+    bool darker = false;
+    for (size_t i = 0; i < one.size(); ++i)
+        for (int sh : {0, 4}) {
+            const int a = (uint8_t(one[i]) >> sh) & 15, b = (uint8_t(nine[i]) >> sh) & 15;
+            EXPECT_GE(b, a) << i;
+            if (a > 0 && a < 15 && b > a) darker = true;
+            if (a == 15) {
+                EXPECT_EQ(b, 15);
+            }
+        }
+    EXPECT_TRUE(darker);
+}
+
+TEST_F(Generation, OffsetCutsWhatFallsOutside) {
+    Lists({Gbk("测")}, {});
+    const std::string base = Run(2, 1, 0, 0);
+    const std::string moved = Run(2, 1, -9, -9);
+    auto nib = [](const std::string& d, int x, int y) {
+        return (uint8_t(d[y * 17 + x / 2]) >> (x % 2 * 4)) & 15;
+    };
+    for (int y = 0; y < 34; ++y)
+        for (int x = 0; x < 34; ++x) {
+            const int want = (x + 9 < 34 && y + 9 < 34) ? nib(base, x + 9, y + 9) : 0;
+            EXPECT_EQ(nib(moved, x, y), want) << x << "," << y;
+        }
+}
+
+TEST_F(Generation, HalfWidthPaddingNibbleIsZero) {
+    GreyImage block;
+    block.Reset(4 * 18, 4 * 34);
+    std::fill(block.px.begin(), block.px.end(), 255);
+    backend.SetSample("#", block);
+    Lists({}, {"#"});
+    for (int item : {2, 3}) {
+        const std::string data = Run(item);
+        const FontFileItem& f = kFontFiles[item];
+        const int row = FNT_HalfRowBytes(34, f.outline);
+        const int pixels = FNT_HalfCellWidth(34, f.outline);
+        for (int y = 0; y < std::min(f.cell, 34); ++y) {
+            const uint8_t last = uint8_t(data[FNT_HeaderBytes(f.outline) + y * row + row - 1]);
+            EXPECT_EQ(last >> 4, 0) << f.file << " row " << y;
+            if (pixels == 17) {
+                EXPECT_EQ(last & 15, 15) << "column 16 drawn";
+            }
+        }
+    }
+}
+
+TEST_F(Generation, NoiseAndSprayRunsAreRepeatable) {
+    Lists({Gbk("测"), Gbk("字")}, {"A"});
+    font.Effect().SetNoise(40);
+    font.Effect().SetSpray(3);
+    screen.GetCanvas().font.color = MakeColor(60, 60, 60);
+    const std::string a = Run(2);
+    font.OwnRandom().Seed(999); // whatever the generator did in between
+    const std::string b = Run(2);
+    EXPECT_EQ(a, b);
+}
+
+TEST_F(Generation, MissingListLeavesTheOldFile) {
+    WriteAll(dir / kHalfList, "A\n");
+    WriteAll(dir / "font34.fd0", "old");
+    const GenerateResult r = GenerateFontFile(2, dir.string(), font, 1, 0, 0);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.message.find("gbk.tbl"), std::string::npos) << r.message;
+    EXPECT_EQ(ReadAll(dir / "font34.fd0"), "old");
+    EXPECT_FALSE(fs::exists(dir / "font34.fd0.tmp"));
+    EXPECT_EQ(GenerateFontFile(-1, dir.string(), font, 1, 0, 0).message, "请选择一个生成的字库");
+}
+
+TEST_F(Generation, OversizedListsAreRefused) {
+    WriteAll(dir / kFullList, std::string(2u << 20, 'a'));
+    WriteAll(dir / kHalfList, "A\n");
+    GenerateResult r = GenerateFontFile(0, dir.string(), font, 1, 0, 0);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(fs::exists(dir / "font16.fd0"));
+    WriteAll(dir / kFullList, std::string(70000, '\n'));
+    r = GenerateFontFile(0, dir.string(), font, 1, 0, 0);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(fs::exists(dir / "font16.fd0"));
+}
+
+TEST(ListSplit, LineEndsAndCuts) {
+    const std::vector<std::string> want = {"a", "", "b", "c"};
+    EXPECT_EQ(SplitList("a\r\n\r\nb\r\nc"), want);
+    EXPECT_EQ(SplitList("a\n\nb\nc\n"), want);
+    EXPECT_EQ(SplitList("a\r\rb\rc\r"), want);
+    EXPECT_EQ(SplitList(" \n"), (std::vector<std::string>{" "}));
+    EXPECT_EQ(SplitList(std::string(100000, 'x')), (std::vector<std::string>{std::string(16, 'x')}));
+    // Cut on a character boundary: 15 single bytes then a double-byte character stay at 15 bytes.
+    const std::string line = std::string(15, 'x') + Gbk("测") + "y";
+    EXPECT_EQ(SplitList(line)[0], std::string(15, 'x'));
+}
+
+} // namespace
+} // namespace glyphorn

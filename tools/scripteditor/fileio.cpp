@@ -1,0 +1,18 @@
+#include "tools/scripteditor/fileio.h"
+
+#include "platform/system/files.h"
+
+namespace penlode {
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
+    auto bytes = plat::ReadWholeFile(path);
+    if (!bytes) return false;
+    out = std::move(*bytes);
+    return true;
+}
+
+bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    return plat::WriteWholeFile(path, bytes.data(), bytes.size());
+}
+
+} // namespace penlode

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QAction>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QKeyEvent>
+#include <QTest>
+
+#include "testkit/sdt_builder.h"
+#include "testkit/sdt_samples.h"
+#include "testkit/tempdir.h"
+#include "tools/scripteditor/codeconv.h"
+#include "tools/scripteditor/fileio.h"
+#include "tools/scripteditor/form.h"
+
+namespace penlode {
+namespace {
+
+class ScriptedDialogs : public FormDialogs {
+  public:
+    explicit ScriptedDialogs(std::string script) : script_(std::move(script)) {}
+    std::string OpenFile(QWidget*, const QString&) override { return script_; }
+    std::vector<std::string> OpenFiles(QWidget*) override { return {}; }
+    std::string SaveFile(QWidget*, const QString&, const std::string&) override { return {}; }
+    Answer Ask(QWidget*, const QString&, const QString&, bool) override { return Answer::No; }
+    void Message(QWidget*, const QString&, const QString&) override {}
+
+  private:
+    std::string script_;
+};
+
+TEST(FormSmoke, OpenConvertEditAndSave) {
+    testkit::TempDir dir("penlode-form");
+    qputenv("XDG_RUNTIME_DIR", dir.Path().c_str());
+    int argc = 1;
+    char name[] = "penlode_tests";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    const std::string path = dir.Join("EV_0001.sdt");
+    const std::vector<uint8_t> original = testkit::SjisSampleScript();
+    ASSERT_TRUE(WriteWholeFile(path, original));
+
+    TForm1 form(std::make_unique<ScriptedDialogs>(path));
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_FALSE(form.FileSave->isEnabled());
+
+    QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(form.ListBox1->count(), 5);
+    EXPECT_TRUE(form.FileSave->isEnabled());
+    form.Encode->trigger();
+    EXPECT_FALSE(form.Encode->isEnabled());
+    EXPECT_EQ(form.ListBox1->item(0)->text(), QStringLiteral("こんにちは、世界。"));
+
+    QListWidgetItem* first = form.ListBox1->item(0);
+    QTest::mouseClick(form.ListBox1->viewport(), Qt::LeftButton, {},
+                      form.ListBox1->visualItemRect(first).center());
+    EXPECT_EQ(form.StatusPanel[1]->text(), QStringLiteral("Line:0"));
+    EXPECT_EQ(form.Memo1->toPlainText(), QStringLiteral("こんにちは、世界。"));
+    form.Memo1->setFocus();
+    form.Memo1->selectAll();
+    // Typed characters beyond ASCII arrive as key events carrying their text.
+    for (QChar ch : QStringLiteral("你好啊朋友们")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(form.Memo1, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(form.Memo1, &release);
+    }
+    EXPECT_TRUE(form.Controller().Unsaved());
+    QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(form.StatusPanel[2]->text(), QStringLiteral("修改成功"));
+    EXPECT_FALSE(form.Controller().Unsaved());
+
+    std::vector<uint8_t> saved, bak;
+    ASSERT_TRUE(ReadWholeFile(path, saved));
+    ASSERT_TRUE(ReadWholeFile(path + ".bak", bak));
+    EXPECT_EQ(bak, original);
+    EXPECT_EQ(testkit::GetI32(saved, 4), static_cast<int32_t>(saved.size()));
+
+    // Reload what was written and compare its lines and its jump with the original.
+    class Quiet : public MessageSink {
+        void Message(const std::string&, const std::string&) override {}
+    } quiet;
+    SdtScript before(quiet), after(quiet);
+    ASSERT_EQ(before.LoadSdtBytes(path, original), LoadResult::Loaded);
+    ASSERT_EQ(after.LoadSdtBytes(path, saved), LoadResult::Loaded);
+    const std::vector<std::string> sjis = testkit::SjisSampleLines();
+    const std::vector<Line>& lines = after.LoadedLines();
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], Utf8ToGbk("你好啊朋友们"));
+    EXPECT_EQ(lines[1], JisToGbk(sjis[1]));
+    EXPECT_EQ(lines[2], JisToGbk(sjis[2]));
+    EXPECT_EQ(lines[3], JisToGbk(sjis[3]));
+    EXPECT_EQ(lines[4], sjis[4]); // SetMessage: listed, not written
+    const std::vector<SdtRecord>& recs = after.Records();
+    EXPECT_EQ(after.Code()[recs[2].loadedPos + 2], lines[1].size()); // SetSelectMes length byte
+    // The Goto behind line 0 still lands on the AddMessage2, which has moved.
+    const int32_t oldTarget = testkit::GetI32(before.Code(), before.Records()[1].loadedPos + 2);
+    const int32_t newTarget = testkit::GetI32(after.Code(), recs[1].loadedPos + 2);
+    EXPECT_EQ(newTarget, recs[4].loadedPos);
+    EXPECT_EQ(newTarget - oldTarget, static_cast<int32_t>(lines[0].size() - sjis[0].size()));
+    EXPECT_NE(newTarget, oldTarget);
+}
+
+} // namespace
+} // namespace penlode
