@@ -29,10 +29,6 @@ uint64_t DSP_RenderFrameCount() {
     return g_renderCount;
 }
 
-void DSP_InitSprite(int32_t, int32_t) {
-    APP_Trace("DSP_InitSprite");
-}
-
 int32_t DRW_LoadDebugFont(int32_t) {
     APP_Trace("DRW_LoadDebugFont");
     return 1;

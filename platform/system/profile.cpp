@@ -17,17 +17,6 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-char Lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    return true;
-}
-
 bool HasLineBreak(std::string_view s) {
     return s.find('\n') != std::string_view::npos || s.find('\r') != std::string_view::npos;
 }
@@ -98,7 +87,7 @@ bool IniText::FindSection(std::string_view section, size_t* begin, size_t* end) 
     std::string_view want = Trim(section);
     for (size_t i = 0; i < lines_.size(); ++i) {
         std::string_view name;
-        if (!ParseHeader(lines_[i].text, &name) || !SameName(name, want)) continue;
+        if (!ParseHeader(lines_[i].text, &name) || !store::SameName(name, want)) continue;
         size_t j = i + 1;
         std::string_view other;
         while (j < lines_.size() && !ParseHeader(lines_[j].text, &other)) ++j;
@@ -115,7 +104,7 @@ std::optional<std::string> IniText::Get(std::string_view section, std::string_vi
     std::string_view want = Trim(key);
     for (size_t i = b + 1; i < e; ++i) {
         std::string_view k, v;
-        if (ParseKey(lines_[i].text, &k, &v) && SameName(k, want)) return std::string(v);
+        if (ParseKey(lines_[i].text, &k, &v) && store::SameName(k, want)) return std::string(v);
     }
     return std::nullopt;
 }
@@ -142,7 +131,7 @@ bool IniText::Set(std::string_view section, std::string_view key, std::string_vi
     size_t last = b;
     for (size_t i = b + 1; i < e; ++i) {
         std::string_view lk;
-        if (ParseKey(lines_[i].text, &lk, nullptr) && SameName(lk, k)) {
+        if (ParseKey(lines_[i].text, &lk, nullptr) && store::SameName(lk, k)) {
             lines_[i].text = text;
             return true;
         }
@@ -163,7 +152,7 @@ bool IniText::DeleteKey(std::string_view section, std::string_view key) {
     bool removed = false;
     for (size_t i = e; i-- > b + 1;) {
         std::string_view k;
-        if (ParseKey(lines_[i].text, &k, nullptr) && SameName(k, want)) {
+        if (ParseKey(lines_[i].text, &k, nullptr) && store::SameName(k, want)) {
             lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i));
             removed = true;
         }

@@ -32,4 +32,13 @@ bool WriteWholeMakingFolders(const std::string& path, const std::string& data) {
     return WriteWhole(path, data);
 }
 
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
 } // namespace plat::profile::store

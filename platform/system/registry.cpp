@@ -22,17 +22,6 @@ struct Key {
     std::vector<Value> values;
 };
 
-char Lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    return true;
-}
-
 // "a\\b//c\" -> "a\b\c".
 std::string NormalPath(std::string_view path) {
     std::string out, part;
@@ -169,7 +158,7 @@ bool Store(const std::vector<Key>& keys) {
 Key* FindKey(std::vector<Key>& keys, std::string_view path) {
     std::string want = NormalPath(path);
     for (Key& k : keys)
-        if (SameName(k.path, want)) return &k;
+        if (profile::store::SameName(k.path, want)) return &k;
     return nullptr;
 }
 
@@ -190,13 +179,13 @@ Key* AddKey(std::vector<Key>& keys, const std::string& path) {
 
 Value* FindValue(Key& k, std::string_view name) {
     for (Value& v : k.values)
-        if (SameName(v.name, name)) return &v;
+        if (profile::store::SameName(v.name, name)) return &v;
     return nullptr;
 }
 
 bool IsUnder(std::string_view path, std::string_view parent) {
     if (path.size() < parent.size()) return false;
-    if (!SameName(path.substr(0, parent.size()), parent)) return false;
+    if (!profile::store::SameName(path.substr(0, parent.size()), parent)) return false;
     return path.size() == parent.size() || path[parent.size()] == '\\';
 }
 
@@ -268,7 +257,7 @@ int32_t DeleteValue(std::string_view path, std::string_view name) {
     Key* k = FindKey(keys, path);
     if (!k) return kNoKey;
     for (size_t i = 0; i < k->values.size(); ++i) {
-        if (SameName(k->values[i].name, name)) {
+        if (profile::store::SameName(k->values[i].name, name)) {
             k->values.erase(k->values.begin() + static_cast<std::ptrdiff_t>(i));
             return Store(keys) ? kOk : kWriteFailed;
         }
