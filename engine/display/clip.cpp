@@ -96,8 +96,8 @@ int32_t ClipRect(int32_t* dx, int32_t* dy, int32_t targetW, int32_t targetH, int
 namespace {
 
 // One axis of ClipRectS2; false means nothing to draw.
-bool ClipAxisS2(int64_t& d, int64_t& s1, int64_t& n1, int64_t image1, int64_t& s2, int64_t& n2, int64_t image2,
-                int64_t lo, int64_t hi) {
+bool ClipAxisS2(int64_t& d, int64_t& s1, int64_t& n1, int64_t image1, int64_t& s2, int64_t& n2,
+                int64_t image2, int64_t lo, int64_t hi) {
     if (d > hi || d + n1 < lo || d + n2 < lo) return false;
     if (d < lo) {
         n1 -= lo - d;
@@ -138,7 +138,8 @@ int32_t ClipRectS2(int32_t* dx, int32_t* dy, int32_t targetW, int32_t targetH, i
                    int32_t imageW1, int32_t imageH1, int32_t* w1, int32_t* h1, int32_t* sx2, int32_t* sy2,
                    int32_t imageW2, int32_t imageH2, int32_t* w2, int32_t* h2, const ClipBox* box) {
     const Box c = Narrow(box, targetW, targetH);
-    int64_t x = *dx, y = *dy, u1 = *sx1, v1 = *sy1, a1 = *w1, b1 = *h1, u2 = *sx2, v2 = *sy2, a2 = *w2, b2 = *h2;
+    int64_t x = *dx, y = *dy, u1 = *sx1, v1 = *sy1, a1 = *w1, b1 = *h1, u2 = *sx2, v2 = *sy2, a2 = *w2,
+            b2 = *h2;
     const bool ok = ClipAxisS2(x, u1, a1, imageW1, u2, a2, imageW2, c.l, c.r) &&
                     ClipAxisS2(y, v1, b1, imageH1, v2, b2, imageH2, c.t, c.b);
     *dx = Store(x), *dy = Store(y);
@@ -147,8 +148,8 @@ int32_t ClipRectS2(int32_t* dx, int32_t* dy, int32_t targetW, int32_t targetH, i
     if (!ok) return 0;
     // Negative sizes are nothing to draw as well (the zero test alone would hand them to a span routine).
     if (a1 <= 0 || b1 <= 0 || a2 <= 0 || b2 <= 0) return 0;
-    const int bad = (x < c.l) + (y < c.t) + (x + a1 > c.r) + (y + b1 > c.b) + (x + a2 > c.r) + (y + b2 > c.b) +
-                    (u1 < 0 || u1 + a1 > imageW1) + (u2 < 0 || u2 + a2 > imageW2);
+    const int bad = (x < c.l) + (y < c.t) + (x + a1 > c.r) + (y + b1 > c.b) + (x + a2 > c.r) +
+                    (y + b2 > c.b) + (u1 < 0 || u1 + a1 > imageW1) + (u2 < 0 || u2 + a2 > imageW2);
     for (int i = 0; i < bad; i++) DBG_Print("まぢデスか？(ClipRectS2)\n");
     return 1;
 }
@@ -282,8 +283,9 @@ int32_t DRW_ClipLine(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2, int32_t
     return ok ? 1 : 0;
 }
 
-int32_t DRW_ClipLineRGB(int32_t* x1, int32_t* y1, int32_t* r1, int32_t* g1, int32_t* b1, int32_t* x2, int32_t* y2,
-                        int32_t* r2, int32_t* g2, int32_t* b2, int32_t targetW, int32_t targetH, const ClipBox* box) {
+int32_t DRW_ClipLineRGB(int32_t* x1, int32_t* y1, int32_t* r1, int32_t* g1, int32_t* b1, int32_t* x2,
+                        int32_t* y2, int32_t* r2, int32_t* g2, int32_t* b2, int32_t targetW, int32_t targetH,
+                        const ClipBox* box) {
     End ends[2] = {{{*x1, *y1}, {*r1, *g1, *b1}}, {{*x2, *y2}, {*r2, *g2, *b2}}};
     const bool ok = ClipEnds(ends, Narrow(box, targetW, targetH), true);
     *x1 = Store(ends[0].p[0]), *y1 = Store(ends[0].p[1]);
@@ -296,8 +298,7 @@ int32_t DRW_ClipLineRGB(int32_t* x1, int32_t* y1, int32_t* r1, int32_t* g1, int3
 namespace {
 
 // Integer line walk from (sx, sy) toward (ex, ey): calls visit(step, x, row) before each of the n steps.
-template <class Visit>
-int64_t Walk(int64_t ex, int64_t ey, int64_t sx, int64_t sy, Visit visit) {
+template <class Visit> int64_t Walk(int64_t ex, int64_t ey, int64_t sx, int64_t sy, Visit visit) {
     const int64_t dx = ex - sx, dy = ey - sy, adx = std::llabs(dx), ady = std::llabs(dy);
     const int stepX = Sign(dx), stepY = Sign(dy);
     int64_t x = sx, row = sy, acc = 0;
@@ -385,8 +386,8 @@ void DRW_WalkEdgeRGB(int32_t ex, int32_t ey, int32_t er, int32_t eg, int32_t eb,
     });
 }
 
-void DRW_WalkEdgeUV(int32_t ex, int32_t ey, int32_t eu, int32_t ev, int32_t sx, int32_t sy, int32_t su, int32_t sv,
-                    const ClipBox* box, EdgeSpan* left, EdgeSpan* right, int32_t rows) {
+void DRW_WalkEdgeUV(int32_t ex, int32_t ey, int32_t eu, int32_t ev, int32_t sx, int32_t sy, int32_t su,
+                    int32_t sv, const ClipBox* box, EdgeSpan* left, EdgeSpan* right, int32_t rows) {
     if (ex == sx && ey == sy) return;
     const Rows r = RowsOf(box, rows);
     const int64_t n = std::max(std::llabs(int64_t(ex) - sx), std::llabs(int64_t(ey) - sy));
@@ -408,8 +409,8 @@ void DRW_WalkEdgeUV(int32_t ex, int32_t ey, int32_t eu, int32_t ev, int32_t sx, 
     });
 }
 
-void DRW_WalkEdgeSorted(int32_t ex, int32_t ey, int32_t sx, int32_t sy, const ClipBox* box, int16_t (*table)[4],
-                        int32_t rows) {
+void DRW_WalkEdgeSorted(int32_t ex, int32_t ey, int32_t sx, int32_t sy, const ClipBox* box,
+                        int16_t (*table)[4], int32_t rows) {
     const ClipBox& c = box ? *box : ScreenClipBox;
     const int64_t top = std::max<int64_t>(c.top, 0), bottom = std::min<int64_t>(c.bottom, rows) - 1;
     if (bottom < top || c.right <= c.left) return;

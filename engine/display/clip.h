@@ -53,8 +53,9 @@ int32_t ClipRect2(int32_t* x, int32_t* y, int32_t* w, int32_t* h, int32_t target
 // Line segments with integer end points (usable area left..right-1 by top..bottom-1).
 int32_t DRW_ClipLine(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2, int32_t targetW, int32_t targetH,
                      const ClipBox* box);
-int32_t DRW_ClipLineRGB(int32_t* x1, int32_t* y1, int32_t* r1, int32_t* g1, int32_t* b1, int32_t* x2, int32_t* y2,
-                        int32_t* r2, int32_t* g2, int32_t* b2, int32_t targetW, int32_t targetH, const ClipBox* box);
+int32_t DRW_ClipLineRGB(int32_t* x1, int32_t* y1, int32_t* r1, int32_t* g1, int32_t* b1, int32_t* x2,
+                        int32_t* y2, int32_t* r2, int32_t* g2, int32_t* b2, int32_t targetW, int32_t targetH,
+                        const ClipBox* box);
 
 // Edge walkers: walk from the start point toward the end point (the end point itself is not recorded) and
 // record each point into the left and right tables of `rows` rows. Only rows inside both the box (NULL: the
@@ -65,8 +66,8 @@ void DRW_WalkEdgeRGB(int32_t ex, int32_t ey, int32_t er, int32_t eg, int32_t eb,
                      int32_t sr, int32_t sg, int32_t sb, const ClipBox* box, EdgeSpan* left, EdgeSpan* right,
                      int32_t rows);
 // Right entries are one past the last pixel (x + 1, u + 1).
-void DRW_WalkEdgeUV(int32_t ex, int32_t ey, int32_t eu, int32_t ev, int32_t sx, int32_t sy, int32_t su, int32_t sv,
-                    const ClipBox* box, EdgeSpan* left, EdgeSpan* right, int32_t rows);
+void DRW_WalkEdgeUV(int32_t ex, int32_t ey, int32_t eu, int32_t ev, int32_t sx, int32_t sy, int32_t su,
+                    int32_t sv, const ClipBox* box, EdgeSpan* left, EdgeSpan* right, int32_t rows);
 // Inserts the edge's x into each row's four ascending values (rows start..end inclusive, clamped to the box).
-void DRW_WalkEdgeSorted(int32_t ex, int32_t ey, int32_t sx, int32_t sy, const ClipBox* box, int16_t (*table)[4],
-                        int32_t rows);
+void DRW_WalkEdgeSorted(int32_t ex, int32_t ey, int32_t sx, int32_t sy, const ClipBox* box,
+                        int16_t (*table)[4], int32_t rows);

@@ -5,8 +5,8 @@
 
 DrawParam DRW_MakeParam(int32_t dstFormat, ImageRef dst, int32_t dx, int32_t dy, int32_t w, int32_t h,
                         int32_t srcFormat, ImageRef src, int32_t sx, int32_t sy, int32_t sw, int32_t sh,
-                        int32_t src2Format, ImageRef src2, int32_t x2, int32_t y2, int32_t w2, int32_t h2, int32_t r,
-                        int32_t g, int32_t b, int32_t colourKey, DrawClip clip, uint32_t modeLevel,
+                        int32_t src2Format, ImageRef src2, int32_t x2, int32_t y2, int32_t w2, int32_t h2,
+                        int32_t r, int32_t g, int32_t b, int32_t colourKey, DrawClip clip, uint32_t modeLevel,
                         uint32_t mode2Progress, uint32_t softness, uint32_t flags) {
     DrawParam p;
     p.dstFormat = dstFormat;
@@ -39,10 +39,10 @@ DrawParam DRW_MakeParam(int32_t dstFormat, ImageRef dst, int32_t dx, int32_t dy,
 
 DrawParam DRW_MakeParamSimple(int32_t dstFormat, ImageRef dst, int32_t dx, int32_t dy, int32_t w, int32_t h,
                               int32_t srcFormat, ImageRef src, int32_t sx, int32_t sy, int32_t sw, int32_t sh,
-                              int32_t r, int32_t g, int32_t b, int32_t colourKey, DrawClip clip, uint32_t modeLevel,
-                              uint32_t flags) {
-    return DRW_MakeParam(dstFormat, dst, dx, dy, w, h, srcFormat, src, sx, sy, sw, sh, 0, ImageRef(), 0, 0, 0, 0, r,
-                         g, b, colourKey, clip, modeLevel, 0, 0, flags);
+                              int32_t r, int32_t g, int32_t b, int32_t colourKey, DrawClip clip,
+                              uint32_t modeLevel, uint32_t flags) {
+    return DRW_MakeParam(dstFormat, dst, dx, dy, w, h, srcFormat, src, sx, sy, sw, sh, 0, ImageRef(), 0, 0, 0,
+                         0, r, g, b, colourKey, clip, modeLevel, 0, 0, flags);
 }
 
 DrawParam DRW_MakeParam2(ImageRef dst, const ColouredPoint (&pts)[4], int32_t w, int32_t h, DrawClip clip,
@@ -61,9 +61,9 @@ DrawParam DRW_MakeParam2(ImageRef dst, const ColouredPoint (&pts)[4], int32_t w,
     return p;
 }
 
-void DRW_SetParamQuad(DrawParam* p, int32_t dx0, int32_t dy0, int32_t dx1, int32_t dy1, int32_t dx2, int32_t dy2,
-                      int32_t dx3, int32_t dy3, int32_t sx0, int32_t sy0, int32_t sx1, int32_t sy1, int32_t sx2,
-                      int32_t sy2, int32_t sx3, int32_t sy3) {
+void DRW_SetParamQuad(DrawParam* p, int32_t dx0, int32_t dy0, int32_t dx1, int32_t dy1, int32_t dx2,
+                      int32_t dy2, int32_t dx3, int32_t dy3, int32_t sx0, int32_t sy0, int32_t sx1,
+                      int32_t sy1, int32_t sx2, int32_t sy2, int32_t sx3, int32_t sy3) {
     p->dstPt[0] = {dx0, dy0};
     p->dstPt[1] = {dx1, dy1};
     p->dstPt[2] = {dx2, dy2};
@@ -130,8 +130,8 @@ namespace {
 // One mirrored axis: destination d0 + j (j in 0..n0-1) shows source s0 + n0 - 1 - j. Keeps the j whose
 // destination lies in [lo, hi) and whose source lies in [0, image); writes the destination start, the size
 // and the source start whose backward walk from s + n - 1 reads those pixels.
-bool MirrorAxis(int64_t d0, int64_t s0, int64_t n0, int64_t lo, int64_t hi, int64_t image, int32_t* d, int32_t* s,
-                int32_t* n) {
+bool MirrorAxis(int64_t d0, int64_t s0, int64_t n0, int64_t lo, int64_t hi, int64_t image, int32_t* d,
+                int32_t* s, int32_t* n) {
     int64_t ja = std::max<int64_t>({0, lo - d0, s0 + n0 - image});
     int64_t jb = std::min<int64_t>({n0, hi - d0, s0 + n0});
     if (jb <= ja) return false;
@@ -150,8 +150,8 @@ int32_t DRW_ClipParam(DrawParam* p) {
     DRW_ImageSize(p->srcFormat, p->src, &iw, &ih);
     const DrawParam before = *p;
     if (!(p->flags & (DRW_FLIP_X | DRW_FLIP_Y))) {
-        if (!ClipRect(&p->dstPt[0].x, &p->dstPt[0].y, tw, th, &p->srcPt[0].x, &p->srcPt[0].y, iw, ih, &p->width,
-                      &p->height, p->clip.Ptr()))
+        if (!ClipRect(&p->dstPt[0].x, &p->dstPt[0].y, tw, th, &p->srcPt[0].x, &p->srcPt[0].y, iw, ih,
+                      &p->width, &p->height, p->clip.Ptr()))
             return 0;
         p->srcWidth = p->width;
         p->srcHeight = p->height;
@@ -173,13 +173,38 @@ int32_t DRW_ClipParam(DrawParam* p) {
         *n = int32_t(jb - ja);
         return true;
     };
-    if (!axis(p->flags & DRW_FLIP_X, before.dstPt[0].x, before.srcPt[0].x, before.width, L, R, iw, &p->dstPt[0].x,
-              &p->srcPt[0].x, &p->width))
+    if (!axis(p->flags & DRW_FLIP_X, before.dstPt[0].x, before.srcPt[0].x, before.width, L, R, iw,
+              &p->dstPt[0].x, &p->srcPt[0].x, &p->width))
         return 0;
-    if (!axis(p->flags & DRW_FLIP_Y, before.dstPt[0].y, before.srcPt[0].y, before.height, T, B, ih, &p->dstPt[0].y,
-              &p->srcPt[0].y, &p->height))
+    if (!axis(p->flags & DRW_FLIP_Y, before.dstPt[0].y, before.srcPt[0].y, before.height, T, B, ih,
+              &p->dstPt[0].y, &p->srcPt[0].y, &p->height))
         return 0;
     p->srcWidth = p->width;
     p->srcHeight = p->height;
+    return 1;
+}
+
+int32_t DRW_ClipParamZ(DrawParam* p, int32_t* remX, int32_t* remY) {
+    *remX = *remY = 0;
+    if (p->clip.kind == DrawClip::None) return 1;
+    int32_t tw, th, iw, ih;
+    DRW_ImageSize(p->dstFormat, p->dst, &tw, &th);
+    DRW_ImageSize(p->srcFormat, p->src, &iw, &ih);
+    const bool mx = p->flags & DRW_FLIP_X, my = p->flags & DRW_FLIP_Y;
+    // In the reflected image, source column u stands for column W - 1 - u.
+    int64_t sx = p->srcPt[0].x, sy = p->srcPt[0].y;
+    if (mx) sx = int64_t(iw) - sx - p->srcWidth;
+    if (my) sy = int64_t(ih) - sy - p->srcHeight;
+    if (sx < INT32_MIN || sx > INT32_MAX || sy < INT32_MIN || sy > INT32_MAX) return 0;
+    int32_t x = int32_t(sx), y = int32_t(sy), sw = p->srcWidth, sh = p->srcHeight;
+    int32_t dx = p->dstPt[0].x, dy = p->dstPt[0].y, dw = p->width, dh = p->height;
+    if (!ClipRectZ(&x, &y, &sw, &sh, &dx, &dy, &dw, &dh, remX, remY, tw, th, iw, ih, p->clip.Ptr())) return 0;
+    p->srcPt[0].x = mx ? iw - x - sw : x;
+    p->srcPt[0].y = my ? ih - y - sh : y;
+    p->srcWidth = sw;
+    p->srcHeight = sh;
+    p->dstPt[0] = {dx, dy};
+    p->width = dw;
+    p->height = dh;
     return 1;
 }

@@ -90,13 +90,13 @@ struct DrawParam {
 // copy of triple 0 (so a dimmed two-image transition dims both images).
 DrawParam DRW_MakeParam(int32_t dstFormat, ImageRef dst, int32_t dx, int32_t dy, int32_t w, int32_t h,
                         int32_t srcFormat, ImageRef src, int32_t sx, int32_t sy, int32_t sw, int32_t sh,
-                        int32_t src2Format, ImageRef src2, int32_t x2, int32_t y2, int32_t w2, int32_t h2, int32_t r,
-                        int32_t g, int32_t b, int32_t colourKey, DrawClip clip, uint32_t modeLevel,
+                        int32_t src2Format, ImageRef src2, int32_t x2, int32_t y2, int32_t w2, int32_t h2,
+                        int32_t r, int32_t g, int32_t b, int32_t colourKey, DrawClip clip, uint32_t modeLevel,
                         uint32_t mode2Progress, uint32_t softness, uint32_t flags);
 DrawParam DRW_MakeParamSimple(int32_t dstFormat, ImageRef dst, int32_t dx, int32_t dy, int32_t w, int32_t h,
                               int32_t srcFormat, ImageRef src, int32_t sx, int32_t sy, int32_t sw, int32_t sh,
-                              int32_t r, int32_t g, int32_t b, int32_t colourKey, DrawClip clip, uint32_t modeLevel,
-                              uint32_t flags);
+                              int32_t r, int32_t g, int32_t b, int32_t colourKey, DrawClip clip,
+                              uint32_t modeLevel, uint32_t flags);
 // Coloured polygon: point i with colour triple i.
 struct ColouredPoint {
     int32_t x, y, r, g, b;
@@ -104,9 +104,9 @@ struct ColouredPoint {
 DrawParam DRW_MakeParam2(ImageRef dst, const ColouredPoint (&pts)[4], int32_t w, int32_t h, DrawClip clip,
                          uint32_t modeLevel);
 // Stores the four destination and four source corners of a four-corner warp.
-void DRW_SetParamQuad(DrawParam* p, int32_t dx0, int32_t dy0, int32_t dx1, int32_t dy1, int32_t dx2, int32_t dy2,
-                      int32_t dx3, int32_t dy3, int32_t sx0, int32_t sy0, int32_t sx1, int32_t sy1, int32_t sx2,
-                      int32_t sy2, int32_t sx3, int32_t sy3);
+void DRW_SetParamQuad(DrawParam* p, int32_t dx0, int32_t dy0, int32_t dx1, int32_t dy1, int32_t dx2,
+                      int32_t dy2, int32_t dx3, int32_t dy3, int32_t sx0, int32_t sy0, int32_t sx1,
+                      int32_t sy1, int32_t sx2, int32_t sy2, int32_t sx3, int32_t sy3);
 
 // Width, height and whether pixels exist for an image under a format code. A code that disagrees with the
 // record's type, or lies outside 0..3, is an image without pixels (sizes 0).
@@ -127,3 +127,10 @@ int32_t DRW_Src2StartIndex(const DrawParam* p);
 // DRW_SrcStartIndex walk reads exactly those pixels. The source size is set to the clipped size. 1 when
 // something is left to draw.
 int32_t DRW_ClipParam(DrawParam* p);
+
+// Clips a scaled blit in place (destination: point 0, width, height; source: point 0, source width and
+// height) with ClipRectZ; remX and remY receive the starting error terms. A mirrored axis is clipped as the
+// unmirrored blit of the image reflected about the source rectangle, so the mapping is kept: at a cut of the
+// destination the far end of the source rectangle loses the columns, and the remainder keeps its phase.
+// Clip none: untouched, remainders 0. 1 when something is left to draw.
+int32_t DRW_ClipParamZ(DrawParam* p, int32_t* remX, int32_t* remY);

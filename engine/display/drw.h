@@ -7,6 +7,12 @@
 
 #include "platform/host/host.h"
 
+// Draw parameters, clipping, start-up tables and pixel-format conversion.
+#include "engine/display/clip.h"
+#include "engine/display/convert.h"
+#include "engine/display/drawparam.h"
+#include "engine/display/tables.h"
+
 struct BmpB;
 struct BmpF;
 struct BmpH;

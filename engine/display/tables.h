@@ -89,7 +89,7 @@ void DRW_InitDitherCube();
 void DRW_InitNoiseTables();
 
 // Constant tables.
-extern const uint16_t MeshPattern[17];   // 4x4 patterns by level / 16; row r = (p >> (12 - 4r)) & 15
+extern const uint16_t MeshPattern[17];    // 4x4 patterns by level / 16; row r = (p >> (12 - 4r)) & 15
 extern const uint8_t MeshRowBytes[16][4]; // byte k = bit (3 - k) of the row nibble
 extern const int16_t SineTable[256];      // 4096 * sin(2 pi i / 256), truncated
 

@@ -8,6 +8,10 @@
 const char* const kLaterEditionTexts[EDN_TEXT_COUNT] = {
     "无法打开文件[%s]",    // EDN_LOAD_FAILED_NAME
     "无法打开文件[%s,%s]", // EDN_LOAD_FAILED_DIR_NAME
+    "找不到脚本文件。",              // EDN_SDT_NOT_SCRIPT
+    "找不到脚本文件[%s\\%s]",      // EDN_SDT_MISSING
+    "事件脚本命令代码不正确[%d]",    // EDN_LNG_BAD_OPCODE
+    "参数类型不正确[%d]",            // EDN_LNG_BAD_ARG_TYPE
 };
 
 int EDN_LookupPatchArchives(const char*, const char* name, FilBuffer& out) {

@@ -14,6 +14,10 @@ namespace {
 const char* const kBaseTexts[EDN_TEXT_COUNT] = {
     "ファイルが開けません[%s]",
     "ファイルが開けません[%s,%s]",
+    "スクリプトファイルではありません。",
+    "スクリプトファイルがありません[%s\\%s]",
+    "イベントスクリプトの命令コードとして不適です[%d]",
+    "引数タイプが不適です[%d]",
 };
 const char* const* g_editionTexts = nullptr;
 

@@ -13,15 +13,15 @@ TEST(ClipRect, CasesPerAxis) {
         int32_t dx, sx, w, imageW; // x axis; the y axis is left wide open
         int32_t result, outDx, outSx, outW;
     } cases[] = {
-        {-10, 0, 100, 1000, 1, 0, 10, 90},   // cut by the box's left edge
-        {20, -5, 100, 1000, 1, 25, 0, 95},   // source left of the image moves the destination
-        {750, 0, 100, 1000, 1, 750, 0, 50},  // cut by the box's right edge
+        {-10, 0, 100, 1000, 1, 0, 10, 90},    // cut by the box's left edge
+        {20, -5, 100, 1000, 1, 25, 0, 95},    // source left of the image moves the destination
+        {750, 0, 100, 1000, 1, 750, 0, 50},   // cut by the box's right edge
         {10, 950, 100, 1000, 1, 10, 950, 50}, // cut by the image's right edge
-        {900, 0, 100, 1000, 0, 0, 0, 0},     // wholly right of the box
-        {10, 1001, 10, 1000, 0, 0, 0, 0},    // source wholly right of the image
-        {10, -20, 10, 1000, 0, 0, 0, 0},     // source wholly left of the image
-        {10, 0, 0, 1000, 0, 0, 0, 0},        // zero width
-        {10, 0, -5, 1000, 0, 0, 0, 0},       // negative width
+        {900, 0, 100, 1000, 0, 0, 0, 0},      // wholly right of the box
+        {10, 1001, 10, 1000, 0, 0, 0, 0},     // source wholly right of the image
+        {10, -20, 10, 1000, 0, 0, 0, 0},      // source wholly left of the image
+        {10, 0, 0, 1000, 0, 0, 0, 0},         // zero width
+        {10, 0, -5, 1000, 0, 0, 0, 0},        // negative width
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dx << " " << c.sx << " " << c.w);
@@ -57,10 +57,10 @@ TEST(ClipRectS2, EitherImageWhollyLeftGivesNothing) {
     struct Case {
         int32_t dx, w1, w2, sx1, sx2, result, outDx, outW1, outW2, outSx1, outSx2;
     } cases[] = {
-        {-50, 40, 100, 0, 0, 0, 0, 0, 0, 0, 0},     // first wholly left
-        {-50, 100, 40, 0, 0, 0, 0, 0, 0, 0, 0},     // second wholly left
-        {-10, 100, 50, 0, 5, 1, 0, 90, 40, 10, 15}, // both cut by the left edge
-        {780, 100, 10, 0, 0, 1, 780, 20, 10, 0, 0}, // only the longer one runs past the right edge
+        {-50, 40, 100, 0, 0, 0, 0, 0, 0, 0, 0},      // first wholly left
+        {-50, 100, 40, 0, 0, 0, 0, 0, 0, 0, 0},      // second wholly left
+        {-10, 100, 50, 0, 5, 1, 0, 90, 40, 10, 15},  // both cut by the left edge
+        {780, 100, 10, 0, 0, 1, 780, 20, 10, 0, 0},  // only the longer one runs past the right edge
         {10, 100, 100, -5, 0, 1, 10, 95, 100, 0, 0}, // a source left of its image narrows only itself
         {10, 0, 100, 0, 0, 0, 0, 0, 0, 0, 0},        // zero size
     };
@@ -68,8 +68,8 @@ TEST(ClipRectS2, EitherImageWhollyLeftGivesNothing) {
         SCOPED_TRACE(testing::Message() << c.dx << " " << c.w1 << " " << c.w2);
         int32_t dx = c.dx, dy = 0, sx1 = c.sx1, sy1 = 0, w1 = c.w1, h1 = 10, sx2 = c.sx2, sy2 = 0, w2 = c.w2,
                 h2 = 10;
-        ASSERT_EQ(ClipRectS2(&dx, &dy, 800, 600, &sx1, &sy1, 1000, 100, &w1, &h1, &sx2, &sy2, 1000, 100, &w2, &h2,
-                             &kBox),
+        ASSERT_EQ(ClipRectS2(&dx, &dy, 800, 600, &sx1, &sy1, 1000, 100, &w1, &h1, &sx2, &sy2, 1000, 100, &w2,
+                             &h2, &kBox),
                   c.result);
         if (!c.result) continue;
         EXPECT_EQ(dx, c.outDx);
@@ -84,20 +84,21 @@ TEST(ClipRectZ, CasesPerAxis) {
     struct Case {
         int32_t sx, sw, dx, dw, imageW, result, outSx, outSw, outDx, outDw, remX;
     } cases[] = {
-        {0, 100, -1, 200, 100, 1, 0, 100, 0, 199, 100},  // first destination pixel at the box edge
+        {0, 100, -1, 200, 100, 1, 0, 100, 0, 199, 100}, // first destination pixel at the box edge
         {0, 100, -10, 200, 100, 1, 5, 95, 0, 190, 0},
-        {0, 100, 700, 200, 100, 1, 0, 50, 700, 100, 0},   // far end cut by the box
-        {-10, 100, 0, 200, 100, 1, 0, 90, 20, 180, 0},    // source left of the image
-        {50, 100, 0, 200, 100, 1, 50, 50, 0, 100, 0},     // source past the image's right edge
-        {0, 0, 0, 200, 100, 0, 0, 0, 0, 0, 0},            // zero sizes return 0 without dividing
+        {0, 100, 700, 200, 100, 1, 0, 50, 700, 100, 0}, // far end cut by the box
+        {-10, 100, 0, 200, 100, 1, 0, 90, 20, 180, 0},  // source left of the image
+        {50, 100, 0, 200, 100, 1, 50, 50, 0, 100, 0},   // source past the image's right edge
+        {0, 0, 0, 200, 100, 0, 0, 0, 0, 0, 0},          // zero sizes return 0 without dividing
         {0, 100, 0, 0, 100, 0, 0, 0, 0, 0, 0},
         {0, -3, 0, 10, 100, 0, 0, 0, 0, 0, 0},
-        {0, 100, 900, 200, 100, 0, 0, 0, 0, 0, 0},        // wholly right of the box
-        {-200, 100, 0, 200, 100, 0, 0, 0, 0, 0, 0},       // source wholly left of the image
+        {0, 100, 900, 200, 100, 0, 0, 0, 0, 0, 0},  // wholly right of the box
+        {-200, 100, 0, 200, 100, 0, 0, 0, 0, 0, 0}, // source wholly left of the image
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.sx << " " << c.sw << " " << c.dx << " " << c.dw);
-        int32_t sx = c.sx, sy = 0, sw = c.sw, sh = 10, dx = c.dx, dy = 0, dw = c.dw, dh = 10, rx = -1, ry = -1;
+        int32_t sx = c.sx, sy = 0, sw = c.sw, sh = 10, dx = c.dx, dy = 0, dw = c.dw, dh = 10, rx = -1,
+                ry = -1;
         ASSERT_EQ(ClipRectZ(&sx, &sy, &sw, &sh, &dx, &dy, &dw, &dh, &rx, &ry, 800, 600, c.imageW, 100, &kBox),
                   c.result);
         if (!c.result) continue;
@@ -113,8 +114,8 @@ TEST(ClipRectZ, CasesPerAxis) {
 TEST(ClipRect2, Cases) {
     struct Case {
         int32_t x, w, result, outX, outW;
-    } cases[] = {{-10, 50, 1, 0, 40}, {790, 50, 1, 790, 10}, {801, 5, 0, 0, 0}, {-60, 50, 0, 0, 0}, {5, 0, 0, 0, 0},
-                 {5, -4, 0, 0, 0}};
+    } cases[] = {{-10, 50, 1, 0, 40}, {790, 50, 1, 790, 10}, {801, 5, 0, 0, 0},
+                 {-60, 50, 0, 0, 0},  {5, 0, 0, 0, 0},       {5, -4, 0, 0, 0}};
     for (const Case& c : cases) {
         int32_t x = c.x, y = 0, w = c.w, h = 5;
         ASSERT_EQ(ClipRect2(&x, &y, &w, &h, 800, 600, &kBox), c.result) << c.x << " " << c.w;
@@ -128,14 +129,14 @@ TEST(ClipLine, Cases) {
     struct Case {
         int32_t x1, y1, x2, y2, result, ox1, oy1, ox2, oy2;
     } cases[] = {
-        {800, 0, 800, 100, 0, 0, 0, 0, 0},            // x = R lies outside
+        {800, 0, 800, 100, 0, 0, 0, 0, 0}, // x = R lies outside
         {-10, 5, 10, 5, 1, 0, 5, 10, 5},
         {10, -10, 10, 700, 1, 10, 0, 10, 599},
         {-100, -100, 900, 900, 1, 0, 0, 599, 599},
         {-(1 << 30), 300, (1 << 30), 300, 1, 0, 300, 799, 300}, // huge ends do not overflow
         {-(1 << 30), -(1 << 30), (1 << 30), (1 << 30), 1, 0, 0, 599, 599},
         {-5, -5, -1, -1, 0, 0, 0, 0, 0},
-        {-10, 700, 10, 601, 0, 0, 0, 0, 0},           // clipped into the corner, still outside
+        {-10, 700, 10, 601, 0, 0, 0, 0, 0}, // clipped into the corner, still outside
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2);

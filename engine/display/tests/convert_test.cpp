@@ -58,7 +58,8 @@ TEST_F(Convert, PixelRules) {
 
     std::fill(tt.pixels, tt.pixels + 8, 0xAA);
     ASSERT_EQ(DRW_ChangeBMP_F2T(&tt, &f), 1);
-    EXPECT_EQ(std::vector<uint8_t>(tt.pixels, tt.pixels + 8), (std::vector<uint8_t>{128, 128, 128, 0, 1, 2, 3, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(tt.pixels, tt.pixels + 8),
+              (std::vector<uint8_t>{128, 128, 128, 0, 1, 2, 3, 0}));
 
     // F -> H -> T round trip through the tables, with the T2H alpha option.
     BmpH ha;
@@ -87,7 +88,8 @@ TEST_F(Convert, SixteenBitBit15IsIgnored) {
     ASSERT_EQ(DRW_ChangeBMP_H2B(&b1, &h), 1);
     for (int i = 0; i < 128; i++) h.pixels[i] |= 0x8000;
     ASSERT_EQ(DRW_ChangeBMP_H2B(&b2, &h), 1);
-    EXPECT_EQ(std::vector<uint8_t>(b1.pixels, b1.pixels + 128), std::vector<uint8_t>(b2.pixels, b2.pixels + 128));
+    EXPECT_EQ(std::vector<uint8_t>(b1.pixels, b1.pixels + 128),
+              std::vector<uint8_t>(b2.pixels, b2.pixels + 128));
     EXPECT_EQ(b1.pixels[1], cube_[251]);
     BmpT t1;
     ASSERT_EQ(IMG_CreateT(&t1, 64, 2), 1);
@@ -143,7 +145,9 @@ TEST_F(Convert, RefusalsLeaveTheTargetUntouched) {
     EXPECT_EQ(t.pixels[3], 0);
     EXPECT_EQ(DRW_ChangeBMP_T2H(&h, &t, 1), 1);
     const std::string& text = capture.Text();
-    EXPECT_EQ(text.rfind("画像領域がありません[DRW_ChangeBMP_F2T]\n描画領域がありません[DRW_ChangeBMP_T2F]\n", 0), 0u)
+    EXPECT_EQ(
+        text.rfind("画像領域がありません[DRW_ChangeBMP_F2T]\n描画領域がありません[DRW_ChangeBMP_T2F]\n", 0),
+        0u)
         << text;
     const std::string size = text.substr(text.find('\n', text.find('\n') + 1) + 1);
     EXPECT_NE(size.find("DRW_ChangeBMP_F2T"), std::string::npos) << text;

@@ -12,21 +12,37 @@ TEST(MakeParam, EveryValueReachesItsField) {
     BmpT source;
     BmpH second;
     const ClipBox box = {1, 2, 3, 4};
-    const DrawParam p = DRW_MakeParam(2, &target, 3, 4, 5, 6, 3, &source, 7, 8, 9, 10, 1, &second, 11, 12, 13, 14,
-                                      15, 16, 17, -2, DrawClip::Of(box), 0x00800007u, 0x00400023u, 0x12340020u,
-                                      0x30u);
+    const DrawParam p =
+        DRW_MakeParam(2, &target, 3, 4, 5, 6, 3, &source, 7, 8, 9, 10, 1, &second, 11, 12, 13, 14, 15, 16, 17,
+                      -2, DrawClip::Of(box), 0x00800007u, 0x00400023u, 0x12340020u, 0x30u);
     const struct {
         const char* field;
         int64_t got, want;
     } fields[] = {
-        {"target format", p.dstFormat, 2},    {"dst x", p.dstPt[0].x, 3},        {"dst y", p.dstPt[0].y, 4},
-        {"width", p.width, 5},                {"height", p.height, 6},           {"source format", p.srcFormat, 3},
-        {"src x", p.srcPt[0].x, 7},           {"src y", p.srcPt[0].y, 8},        {"src width", p.srcWidth, 9},
-        {"src height", p.srcHeight, 10},      {"second format", p.src2Format, 1}, {"second x", p.src2Pt[0].x, 11},
-        {"second y", p.src2Pt[0].y, 12},      {"second width", p.src2Width, 13}, {"second height", p.src2Height, 14},
-        {"R", p.colour[0].r, 15},             {"G", p.colour[0].g, 16},          {"B", p.colour[0].b, 17},
-        {"key", p.colourKey, -2},             {"mode", p.mode, 7},               {"level", p.level, 128},
-        {"two-image mode", p.mode2, 35},      {"progress", p.progress, 64},      {"softness", p.softness, 32},
+        {"target format", p.dstFormat, 2},
+        {"dst x", p.dstPt[0].x, 3},
+        {"dst y", p.dstPt[0].y, 4},
+        {"width", p.width, 5},
+        {"height", p.height, 6},
+        {"source format", p.srcFormat, 3},
+        {"src x", p.srcPt[0].x, 7},
+        {"src y", p.srcPt[0].y, 8},
+        {"src width", p.srcWidth, 9},
+        {"src height", p.srcHeight, 10},
+        {"second format", p.src2Format, 1},
+        {"second x", p.src2Pt[0].x, 11},
+        {"second y", p.src2Pt[0].y, 12},
+        {"second width", p.src2Width, 13},
+        {"second height", p.src2Height, 14},
+        {"R", p.colour[0].r, 15},
+        {"G", p.colour[0].g, 16},
+        {"B", p.colour[0].b, 17},
+        {"key", p.colourKey, -2},
+        {"mode", p.mode, 7},
+        {"level", p.level, 128},
+        {"two-image mode", p.mode2, 35},
+        {"progress", p.progress, 64},
+        {"softness", p.softness, 32},
         {"flags", p.flags, 0x30},
     };
     for (const auto& f : fields) EXPECT_EQ(f.got, f.want) << f.field;
@@ -80,8 +96,8 @@ TEST(SourceIndex, MirroringRules) {
     ASSERT_EQ(IMG_CreateB(&img, 10, 8, 0), 1);
     BmpB img2;
     ASSERT_EQ(IMG_CreateB(&img2, 6, 5, 0), 1);
-    DrawParam p = DRW_MakeParam(0, &img, 0, 0, 4, 3, 0, &img, 2, 1, 4, 3, 0, &img2, 1, 2, 3, 2, 128, 128, 128, -1,
-                                DrawClip::OfScreen(), 0, 0, 0, 0);
+    DrawParam p = DRW_MakeParam(0, &img, 0, 0, 4, 3, 0, &img, 2, 1, 4, 3, 0, &img2, 1, 2, 3, 2, 128, 128, 128,
+                                -1, DrawClip::OfScreen(), 0, 0, 0, 0);
     const struct {
         uint32_t flags;
         int32_t start, pixel00, pixel21, start2;
@@ -151,18 +167,18 @@ TEST(ClipParam, MirroredBlitsKeepTheirMappingAtEveryCut) {
     struct Case {
         int dx, dy, sx, sy, w, h;
     } cases[] = {
-        {5, 4, 1, 1, 6, 5},    // inside everything
-        {1, 4, 1, 1, 6, 5},    // cut by the box's left edge
-        {12, 4, 1, 1, 6, 5},   // right edge of the box
-        {5, 0, 1, 1, 6, 5},    // top edge
-        {5, 9, 1, 1, 6, 5},    // bottom edge
-        {-2, -3, 0, 0, 8, 8},  // the target's corner (with a box reaching past it)
-        {5, 4, -3, 1, 6, 5},   // source left of the image
-        {5, 4, 9, 1, 6, 5},    // source past the image's right edge
-        {5, 4, 1, -2, 6, 5},   // above the image
-        {5, 4, 1, 8, 6, 5},    // below the image
+        {5, 4, 1, 1, 6, 5},     // inside everything
+        {1, 4, 1, 1, 6, 5},     // cut by the box's left edge
+        {12, 4, 1, 1, 6, 5},    // right edge of the box
+        {5, 0, 1, 1, 6, 5},     // top edge
+        {5, 9, 1, 1, 6, 5},     // bottom edge
+        {-2, -3, 0, 0, 8, 8},   // the target's corner (with a box reaching past it)
+        {5, 4, -3, 1, 6, 5},    // source left of the image
+        {5, 4, 9, 1, 6, 5},     // source past the image's right edge
+        {5, 4, 1, -2, 6, 5},    // above the image
+        {5, 4, 1, 8, 6, 5},     // below the image
         {2, 1, -3, -2, 16, 14}, // every cut at once
-        {5, 4, 11, 1, 6, 5},   // only one source column inside
+        {5, 4, 11, 1, 6, 5},    // only one source column inside
     };
     const ClipBox boxes[] = {box, {-5, -5, 40, 40}};
     for (const ClipBox& b : boxes)
@@ -170,9 +186,9 @@ TEST(ClipParam, MirroredBlitsKeepTheirMappingAtEveryCut) {
             for (const Case& c : cases) {
                 SCOPED_TRACE(testing::Message() << "flags " << flags << " case " << c.dx << "," << c.dy << " "
                                                 << c.sx << "," << c.sy << " box " << b.left);
-                DrawParam p = DRW_MakeParam(0, &target, c.dx, c.dy, c.w, c.h, 0, &src, c.sx, c.sy, c.w, c.h, 0,
-                                            ImageRef(), 0, 0, 0, 0, 128, 128, 128, -1, DrawClip::Of(b), 0, 0, 0,
-                                            flags);
+                DrawParam p =
+                    DRW_MakeParam(0, &target, c.dx, c.dy, c.w, c.h, 0, &src, c.sx, c.sy, c.w, c.h, 0,
+                                  ImageRef(), 0, 0, 0, 0, 128, 128, 128, -1, DrawClip::Of(b), 0, 0, 0, flags);
                 EXPECT_EQ(Blit(p, src, 20, 16), Model(p, src, 20, 16, b));
             }
 }
@@ -182,8 +198,8 @@ TEST(ClipParam, UnmirroredResultIsClipRectsAndNoClipIsUntouched) {
     ASSERT_EQ(IMG_CreateB(&src, 12, 10, 0), 1);
     ASSERT_EQ(IMG_CreateB(&target, 20, 16, 0), 1);
     const ClipBox box = {3, 2, 15, 12};
-    DrawParam p = DRW_MakeParam(0, &target, 1, 0, 10, 8, 0, &src, -1, 0, 10, 8, 0, ImageRef(), 0, 0, 0, 0, 128, 128,
-                                128, -1, DrawClip::Of(box), 0, 0, 0, 0);
+    DrawParam p = DRW_MakeParam(0, &target, 1, 0, 10, 8, 0, &src, -1, 0, 10, 8, 0, ImageRef(), 0, 0, 0, 0,
+                                128, 128, 128, -1, DrawClip::Of(box), 0, 0, 0, 0);
     int32_t dx = 1, dy = 0, sx = -1, sy = 0, w = 10, h = 8;
     ASSERT_EQ(ClipRect(&dx, &dy, 20, 16, &sx, &sy, 12, 10, &w, &h, &box), 1);
     ASSERT_EQ(DRW_ClipParam(&p), 1);
@@ -191,10 +207,49 @@ TEST(ClipParam, UnmirroredResultIsClipRectsAndNoClipIsUntouched) {
     EXPECT_EQ(p.srcPt[0], (DrawPoint{sx, sy}));
     EXPECT_EQ(p.width, w);
     EXPECT_EQ(p.height, h);
-    p = DRW_MakeParam(0, &target, -5, -5, 10, 8, 0, &src, 0, 0, 10, 8, 0, ImageRef(), 0, 0, 0, 0, 128, 128, 128, -1,
-                      DrawClip::Off(), 0, 0, 0, 0x10);
+    p = DRW_MakeParam(0, &target, -5, -5, 10, 8, 0, &src, 0, 0, 10, 8, 0, ImageRef(), 0, 0, 0, 0, 128, 128,
+                      128, -1, DrawClip::Off(), 0, 0, 0, 0x10);
     ASSERT_EQ(DRW_ClipParam(&p), 1);
     EXPECT_EQ(p.dstPt[0], (DrawPoint{-5, -5}));
+}
+
+} // namespace
+
+namespace {
+
+TEST(ClipParamZ, MirroredCutsTakeTheFarEndAndKeepThePhase) {
+    BmpB src, target;
+    ASSERT_EQ(IMG_CreateB(&src, 100, 50, 0), 1);
+    ASSERT_EQ(IMG_CreateB(&target, 300, 200, 0), 1);
+    const ClipBox box = {0, 0, 300, 200};
+    struct Case {
+        int32_t dx, sx, sw, dw;
+        uint32_t flags;
+        int32_t result, outDx, outDw, outSx, outSw, remX;
+    } cases[] = {
+        {-1, 0, 100, 200, 0x00, 1, 0, 199, 0, 100, 100}, // unmirrored: as ClipRectZ
+        {-1, 0, 100, 200, 0x10, 1, 0, 199, 0, 100, 100},  {-10, 0, 100, 200, 0x00, 1, 0, 190, 5, 95, 0},
+        {-10, 0, 100, 200, 0x10, 1, 0, 190, 0, 95, 0},    // the far end loses the five columns
+        {200, 10, 80, 160, 0x10, 1, 200, 100, 40, 50, 0}, // cut on the right: the walk keeps its start
+        {0, -20, 100, 200, 0x10, 1, 0, 160, 0, 80, 0},    // source left of the image: the walk's end is cut
+        {0, 40, 100, 200, 0x10, 1, 80, 120, 40, 60, 0},   // past the image's right edge: the first pixels go
+        {0, 0, 0, 200, 0x10, 0, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dx << " " << c.sx << " flags " << c.flags);
+        DrawParam p = DRW_MakeParam(0, &target, c.dx, 0, c.dw, 10, 0, &src, c.sx, 0, c.sw, 5, 0, ImageRef(),
+                                    0, 0, 0, 0, 128, 128, 128, -1, DrawClip::Of(box), 0, 0, 0, c.flags);
+        int32_t rx = -1, ry = -1;
+        ASSERT_EQ(DRW_ClipParamZ(&p, &rx, &ry), c.result);
+        if (!c.result) continue;
+        EXPECT_EQ(p.dstPt[0].x, c.outDx);
+        EXPECT_EQ(p.width, c.outDw);
+        EXPECT_EQ(p.srcPt[0].x, c.outSx);
+        EXPECT_EQ(p.srcWidth, c.outSw);
+        EXPECT_EQ(rx, c.remX);
+        EXPECT_GE(p.srcPt[0].x, 0);
+        EXPECT_LE(p.srcPt[0].x + p.srcWidth, 100);
+    }
 }
 
 } // namespace

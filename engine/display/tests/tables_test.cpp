@@ -51,8 +51,8 @@ TEST_F(Tables, GoldenValues) {
     EXPECT_EQ(t->DodgeTable[100][128], 200);
     EXPECT_EQ(t->DodgeTable[200][255], 255);
     EXPECT_EQ(t->DodgeTable[10][0], 10);
-    EXPECT_EQ(t->DstMixTable[255][0], 254);   // a = 254: (255 * 254) / 255
-    EXPECT_EQ(t->DstMixTable[100][50], 69);   // (100 * 100 + 155 * 50) / 255
+    EXPECT_EQ(t->DstMixTable[255][0], 254);             // a = 254: (255 * 254) / 255
+    EXPECT_EQ(t->DstMixTable[100][50], 69);             // (100 * 100 + 155 * 50) / 255
     EXPECT_EQ(t->GlyphAlphaTable[15][256], 256 & 0xFF); // 256 does not fit a byte
     EXPECT_EQ(t->GlyphAlphaTable[15][255], 255);
     EXPECT_EQ(t->GlyphAlphaTable[7][200], 93);
@@ -69,8 +69,8 @@ TEST_F(Tables, GoldenValues) {
     const struct {
         uint16_t value;
         uint8_t b, g, r;
-    } expand[] = {{0x7FFF, 255, 255, 255}, {0x0421, 8, 8, 8}, {0x0000, 0, 0, 0}, {0x7C00, 0, 0, 255},
-                  {0xFC00, 0, 0, 255}, {0x801F, 255, 0, 0}};
+    } expand[] = {{0x7FFF, 255, 255, 255}, {0x0421, 8, 8, 8},   {0x0000, 0, 0, 0},
+                  {0x7C00, 0, 0, 255},     {0xFC00, 0, 0, 255}, {0x801F, 255, 0, 0}};
     for (const auto& e : expand) {
         SCOPED_TRACE(e.value);
         EXPECT_EQ(t->ColorExpandH[e.value][0], e.b);
@@ -86,7 +86,9 @@ TEST_F(Tables, GoldenValues) {
 }
 
 TEST(MeshPatterns, BitOrderAndCounts) {
-    auto pixel = [](int k, int row, int col) { return ((MeshPattern[k] >> (12 - 4 * row)) >> (3 - col)) & 1; };
+    auto pixel = [](int k, int row, int col) {
+        return ((MeshPattern[k] >> (12 - 4 * row)) >> (3 - col)) & 1;
+    };
     for (int k = 0; k <= 16; k++) {
         int set = 0;
         for (int r = 0; r < 4; r++)

@@ -1,0 +1,21 @@
+// Layouts of the machine's own instructions (opcodes 0-40): name, operand kinds and length in bytes.
+// Shared by the bytecode machine, the debug listing and the test assembler.
+#pragma once
+
+#include <cstdint>
+
+constexpr int kLangBaseCount = 41;
+constexpr int kLangFirstCommand = 42; // opcodes from here on go to the command dispatcher
+
+// Operand kinds, one character each, in encoding order behind the uint16 opcode:
+//   'R' uint8 register, 'V' int32 value, 'T' int32 code offset, 'B' uint8 block, 'C' uint8 comparison,
+//   'N' int16, 'L' uint8 length of the name bytes that follow.
+struct LangBaseLayout {
+    const char* name;
+    const char* operands;
+    // Fixed length in bytes; 0 when the length follows from a length operand (Calc: n + 5, SLoad: n + 3);
+    // -1 for the opcodes that are no instruction.
+    int8_t length;
+};
+
+extern const LangBaseLayout LNG_BaseLayouts[kLangBaseCount];

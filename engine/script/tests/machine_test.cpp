@@ -1,0 +1,530 @@
+// The bytecode machine: one table of (code, registers, clock) -> (registers, pc, state, frame ended).
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <climits>
+#include <functional>
+#include <map>
+
+#include "engine/script/lng.h"
+#include "engine/shell/app.h"
+#include "engine/script/tests/script_fixture.h"
+#include "platform/system/crand.h"
+#include "platform/system/debug.h"
+#include "testkit/clock.h"
+
+namespace {
+
+using scripttest::I32Bytes;
+using testkit::SdtBuilder;
+
+struct MachineCase {
+    const char* name;
+    std::function<void(SdtBuilder&)> build;
+    std::map<int, int32_t> regsIn;
+    int frames;                     // frames run, the clock stepped 16 ms between them
+    std::map<int, int32_t> regsOut; // registers checked after the last frame
+    int32_t pc;                     // -1: not checked
+    int32_t state;
+    std::string warning; // first warning box expected ("" none)
+};
+
+std::vector<uint8_t> Tok(uint8_t kind, int32_t v) {
+    if (kind == 0) {
+        auto b = I32Bytes(v);
+        b.insert(b.begin(), 0);
+        return b;
+    }
+    return {kind, uint8_t(v)};
+}
+std::vector<uint8_t> Cat(std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+std::vector<uint8_t> Op2(uint8_t a, uint8_t b) {
+    return {a, b};
+}
+std::vector<uint8_t> OpV(uint8_t a, int32_t v) {
+    auto out = I32Bytes(v);
+    out.insert(out.begin(), a);
+    return out;
+}
+
+const MachineCase kCases[] = {
+    {"DivV by 0 gives 0",
+     [](SdtBuilder& b) {
+         b.Internal(23, OpV(1, 0));
+         b.Wait(0);
+     },
+     {{1, 17}},
+     1,
+     {{1, 0}},
+     11,
+     2,
+     ""},
+    {"ModR by a zero register",
+     [](SdtBuilder& b) {
+         b.Internal(24, Op2(1, 2));
+         b.Wait(0);
+     },
+     {{1, 17}},
+     1,
+     {{1, 0}},
+     8,
+     2,
+     ""},
+    {"INT_MIN / -1",
+     [](SdtBuilder& b) {
+         b.Internal(23, OpV(1, -1));
+         b.Internal(25, OpV(2, -1));
+         b.Wait(0);
+     },
+     {{1, INT_MIN}, {2, INT_MIN}},
+     1,
+     {{1, INT_MIN}, {2, 0}},
+     -1,
+     2,
+     ""},
+    {"AddV wraps",
+     [](SdtBuilder& b) {
+         b.Internal(17, OpV(1, 1));
+         b.Wait(0);
+     },
+     {{1, INT_MAX}},
+     1,
+     {{1, INT_MIN}},
+     -1,
+     2,
+     ""},
+    {"Loop at 0 falls through",
+     [](SdtBuilder& b) {
+         b.Loop(1, 0);
+         b.Wait(0);
+     },
+     {{1, 0}},
+     1,
+     {{1, 0}},
+     11,
+     2,
+     ""},
+    {"Loop at 3 jumps three times",
+     [](SdtBuilder& b) {
+         b.Internal(12, {2});
+         b.Loop(1, 0);
+         b.Wait(0);
+     },
+     {{1, 3}},
+     1,
+     {{1, 0}, {2, 4}},
+     14,
+     2,
+     ""},
+    {"IfElseV true",
+     [](SdtBuilder& b) {
+         b.IfElseV(1, 4, 5, 16, 23);
+         b.MovV(2, 1);
+         b.Wait(0);
+         b.MovV(2, 2);
+         b.Wait(0);
+     },
+     {{1, 5}},
+     1,
+     {{2, 1}},
+     27,
+     2,
+     ""},
+    {"IfElseV false",
+     [](SdtBuilder& b) {
+         b.IfElseV(1, 4, 5, 16, 27);
+         b.MovV(2, 1);
+         b.Wait(0);
+         b.MovV(2, 2);
+         b.Wait(0);
+     },
+     {{1, 6}},
+     1,
+     {{2, 2}},
+     38,
+     2,
+     ""},
+    {"IfV operator 6 is false",
+     [](SdtBuilder& b) {
+         b.IfV(1, 6, 0, 0);
+         b.Wait(0);
+     },
+     {},
+     1,
+     {},
+     16,
+     2,
+     ""},
+    {"Calc reg1 + reg2",
+     [](SdtBuilder& b) {
+         b.Calc(3, Cat({Tok(1, 1), Tok(1, 2), Tok(2, 6)}));
+         b.Wait(0);
+     },
+     {{1, 30}, {2, 12}},
+     1,
+     {{3, 42}},
+     -1,
+     2,
+     ""},
+    {"Calc reg1 + 100",
+     [](SdtBuilder& b) {
+         b.Calc(3, Cat({Tok(1, 1), Tok(0, 100), Tok(2, 6)}));
+         b.Wait(0);
+     },
+     {{1, 1}},
+     1,
+     {{3, 101}},
+     -1,
+     2,
+     ""},
+    {"Calc (10 - 3) * 4",
+     [](SdtBuilder& b) {
+         b.Calc(3, Cat({Tok(0, 10), Tok(0, 3), Tok(2, 7), Tok(0, 4), Tok(2, 8)}));
+         b.Wait(0);
+     },
+     {},
+     1,
+     {{3, 28}},
+     -1,
+     2,
+     ""},
+    {"Calc 7 / 0",
+     [](SdtBuilder& b) {
+         b.Calc(3, Cat({Tok(0, 7), Tok(0, 0), Tok(2, 9)}));
+         b.Wait(0);
+     },
+     {{3, 9}},
+     1,
+     {{3, 0}},
+     -1,
+     2,
+     ""},
+    {"Calc lone register",
+     [](SdtBuilder& b) {
+         b.Calc(3, Tok(1, 4));
+         b.Wait(0);
+     },
+     {{4, 77}},
+     1,
+     {{3, 77}},
+     11,
+     2,
+     ""},
+    {"Calc operator first",
+     [](SdtBuilder& b) {
+         b.Calc(3, Cat({Tok(2, 6), Tok(0, 1)}));
+         b.Wait(0);
+     },
+     {{3, 9}},
+     1,
+     {{3, 0}},
+     16,
+     2,
+     ""},
+    {"Calc token cut by n",
+     [](SdtBuilder& b) {
+         b.Calc(3, {0, 1, 0});
+         b.Wait(0);
+     },
+     {{3, 9}},
+     1,
+     {{3, 0}},
+     12,
+     2,
+     ""},
+    {"Pusha Popa",
+     [](SdtBuilder& b) {
+         b.Internal(33);
+         b.MovV(1, 0);
+         b.MovV(49, 0);
+         b.Internal(34);
+         b.Wait(0);
+     },
+     {{1, 11}, {49, 22}},
+     1,
+     {{1, 11}, {49, 22}},
+     -1,
+     2,
+     ""},
+    {"Wait 0 resumes next frame",
+     [](SdtBuilder& b) {
+         b.Wait(0);
+         b.Internal(12, {1});
+         b.Wait(100);
+     },
+     {},
+     2,
+     {{1, 1}},
+     -1,
+     2,
+     ""},
+    {"Wait 2 idles two frames",
+     [](SdtBuilder& b) {
+         b.Wait(2);
+         b.Internal(12, {1});
+         b.Wait(100);
+     },
+     {},
+     3,
+     {{1, 0}},
+     4,
+     2,
+     ""},
+    {"Wait 2 resumes in the fourth",
+     [](SdtBuilder& b) {
+         b.Wait(2);
+         b.Internal(12, {1});
+         b.Wait(100);
+     },
+     {},
+     4,
+     {{1, 1}},
+     -1,
+     2,
+     ""},
+    {"TWait expires inside a frame",
+     [](SdtBuilder& b) {
+         b.Internal(38, {20, 0});
+         b.Internal(12, {1});
+         b.Wait(100);
+     },
+     {},
+     3,
+     {{1, 1}},
+     -1,
+     2,
+     ""},
+    {"TWait still pending",
+     [](SdtBuilder& b) {
+         b.Internal(38, {40, 0});
+         b.Internal(12, {1});
+         b.Wait(100);
+     },
+     {},
+     2,
+     {{1, 0}},
+     4,
+     3,
+     ""},
+    {"End with an empty stack", [](SdtBuilder& b) { b.End(); }, {}, 1, {}, 0, 0, ""},
+    {"Stack overflow",
+     [](SdtBuilder& b) { b.SetBlock(1, b.Call(1)); },
+     {},
+     1,
+     {},
+     0,
+     0,
+     "Lang Error : Stack Pointer Abnormal"},
+    {"Stack underflow",
+     [](SdtBuilder& b) { b.Internal(36); },
+     {},
+     1,
+     {},
+     0,
+     0,
+     "Lang Error : Stack Pointer Abnormal"},
+    {"Popa from an empty stack",
+     [](SdtBuilder& b) { b.Internal(34); },
+     {{1, 5}},
+     1,
+     {{1, 5}},
+     0,
+     0,
+     "Lang Error : Stack Pointer Abnormal"},
+    {"Register 200 reads 0, write dropped",
+     [](SdtBuilder& b) {
+         b.Internal(2, Op2(1, 200));
+         b.MovV(200, 5);
+         b.Wait(0);
+     },
+     {{1, 9}},
+     1,
+     {{1, 0}},
+     -1,
+     2,
+     ""},
+    {"Goto self hits the budget",
+     [](SdtBuilder& b) { b.Goto(0); },
+     {},
+     1,
+     {},
+     0,
+     0,
+     "Lang Error : Step Limit (0)"},
+    {"Code overrun",
+     [](SdtBuilder& b) {
+         b.Internal(12, {1});
+         b.Raw({3, 0, 1});
+     },
+     {},
+     1,
+     {{1, 1}},
+     0,
+     0,
+     "Lang Error : Code Overrun (3)"},
+    {"Running off the end",
+     [](SdtBuilder& b) { b.Internal(12, {1}); },
+     {},
+     1,
+     {},
+     0,
+     0,
+     "Lang Error : Code Overrun (3)"},
+    {"Calc negative length",
+     [](SdtBuilder& b) {
+         b.Internal(32, {1, 0xFB, 0xFF});
+         b.Wait(0);
+     },
+     {},
+     1,
+     {},
+     0,
+     0,
+     "Lang Error : Code Overrun (0)"},
+    {"Call absent block goes on behind",
+     [](SdtBuilder& b) {
+         b.Call(7);
+         b.Wait(0);
+     },
+     {},
+     1,
+     {},
+     7,
+     2,
+     "Lang Call Error : LangBlock(7) Code None"},
+};
+
+class Machine : public ::testing::TestWithParam<MachineCase> {
+  protected:
+    void SetUp() override {
+        plat::host::ClearBoxScript();
+        LangStepBudget = 10000;
+    }
+    void TearDown() override {
+        LNG_ResetContext(&ctx);
+        LNG_BindContext(nullptr);
+        LangStepBudget = kLangStepBudget;
+    }
+    LangContext ctx;
+    testkit::ManualClock clock{1000};
+};
+
+TEST_P(Machine, Runs) {
+    const MachineCase& c = GetParam();
+    plat::ScopedClock scoped(&clock);
+    plat::ScopedDebugCapture capture;
+    SdtBuilder b;
+    b.SetBlock(0, 0);
+    c.build(b);
+    scripttest::Install(ctx, b);
+    for (auto [r, v] : c.regsIn) ctx.reg[r] = v;
+    for (int f = 0; f < c.frames; f++) {
+        if (f) clock.Advance(16);
+        LNG_RunFrame(&ctx);
+    }
+    for (auto [r, v] : c.regsOut) EXPECT_EQ(ctx.reg[r], v) << "register " << r;
+    if (c.pc >= 0) {
+        EXPECT_EQ(ctx.pc, c.pc);
+    }
+    EXPECT_EQ(ctx.state, c.state);
+    auto boxes = scripttest::Boxes();
+    if (c.warning.empty()) {
+        EXPECT_TRUE(boxes.empty()) << boxes.front();
+    } else {
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes.front(), c.warning);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Machine, ::testing::ValuesIn(kCases), [](const auto& info) {
+    std::string n;
+    for (const char* p = info.param.name; *p; p++) n += std::isalnum(uint8_t(*p)) ? *p : '_';
+    return n;
+});
+
+TEST(MachineCalls, NestedCallsKeepOnePreviousBlock) {
+    LangContext ctx;
+    SdtBuilder b;
+    b.SetBlock(0, 0);
+    b.Call(1); // 0
+    b.Wait(0); // 3
+    b.SetBlock(1, b.Here());
+    b.Call(2);      // 7
+    b.Internal(36); // 10 Ret
+    b.SetBlock(2, b.Here());
+    b.Internal(36); // 12 Ret
+    scripttest::Install(ctx, b);
+    LangPrevBlock = -1;
+    LNG_RunFrame(&ctx);
+    EXPECT_EQ(ctx.pc, 7);
+    EXPECT_EQ(ctx.sp, 0);
+    // Two calls, two returns: the current block is the one current before the inner call.
+    EXPECT_EQ(LangCurBlock, 1);
+    LNG_ResetContext(&ctx);
+    LNG_BindContext(nullptr);
+}
+
+TEST(MachineRand, StaysBelow32768) {
+    LangContext ctx;
+    SdtBuilder b;
+    b.SetBlock(0, 0);
+    b.Internal(5, {1});
+    b.Wait(0);
+    scripttest::Install(ctx, b);
+    plat::SetCRandState(1);
+    for (int i = 0; i < 200; i++) {
+        ctx.pc = 0;
+        ctx.state = 1;
+        LNG_RunFrame(&ctx);
+        ASSERT_GE(ctx.reg[1], 0);
+        ASSERT_LE(ctx.reg[1], 32767);
+    }
+    LNG_ResetContext(&ctx);
+    LNG_BindContext(nullptr);
+}
+
+TEST(MachineOpcodes, InvalidOpcodesStopQuietly) {
+    for (uint16_t op : {0, 41, 50, 298, 65535}) {
+        LangContext ctx;
+        SdtBuilder b;
+        b.SetBlock(0, 0);
+        b.Internal(op);
+        b.Raw({0, 0, 0, 0});
+        scripttest::Install(ctx, b);
+        plat::host::ClearBoxScript();
+        plat::ScopedDebugCapture capture;
+        LNG_RunFrame(&ctx);
+        EXPECT_EQ(ctx.state, 0) << op;
+        EXPECT_TRUE(scripttest::Boxes().empty()) << op;
+        std::string line = "イベントスクリプトの命令コードとして不適です[" + std::to_string(op) + "]";
+        size_t first = capture.Text().find(line);
+        ASSERT_NE(first, std::string::npos) << op;
+        bool twice = capture.Text().find(line, first + 1) != std::string::npos;
+        EXPECT_EQ(twice, op == 50) << op; // 42-63 are reported while decoding and while writing back
+        LNG_ResetContext(&ctx);
+        LNG_BindContext(nullptr);
+    }
+}
+
+TEST(MachineRun, RequestsResync) {
+    LangContext ctx;
+    SdtBuilder b;
+    b.SetBlock(0, 0);
+    b.Internal(39);
+    b.Internal(12, {1});
+    b.Wait(0);
+    scripttest::Install(ctx, b);
+    FrameResync = 0;
+    LNG_RunFrame(&ctx);
+    EXPECT_EQ(FrameResync, 1);
+    EXPECT_EQ(ctx.pc, 2); // Run ends the frame
+    FrameResync = 0;
+    LNG_ResetContext(&ctx);
+    LNG_BindContext(nullptr);
+}
+
+} // namespace

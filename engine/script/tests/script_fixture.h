@@ -1,0 +1,39 @@
+// Shared helpers of the script machine's tests: a context built straight from assembled code, and the
+// warning boxes and debug lines a run produced.
+#pragma once
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/script/lng.h"
+#include "platform/host/host.h"
+#include "testkit/sdt_builder.h"
+
+namespace scripttest {
+
+// Puts the builder's code and block table into the context and starts block 0 (or leaves it loaded).
+inline void Install(LangContext& ctx, const testkit::SdtBuilder& b, bool start = true) {
+    LNG_ResetContext(&ctx);
+    std::vector<uint8_t> file = b.Build();
+    const auto& code = b.Code();
+    ctx.code = new uint8_t[code.size() + 1]();
+    if (!code.empty()) std::memcpy(ctx.code, code.data(), code.size());
+    ctx.code_size = int32_t(code.size());
+    for (int i = 0; i < kLangBlockCount; i++) ctx.blocks[i] = testkit::GetI32(file, 8 + 4 * i);
+    ctx.state = 0;
+    if (start) LNG_StartBlock(&ctx, 0);
+    LNG_BindContext(&ctx);
+}
+
+inline std::vector<std::string> Boxes() {
+    std::vector<std::string> out;
+    for (const auto& r : plat::host::TakeBoxRecords()) out.push_back(r.text);
+    return out;
+}
+
+inline std::vector<uint8_t> I32Bytes(int32_t v) {
+    return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+}
+
+} // namespace scripttest

@@ -1,0 +1,175 @@
+// Compiled scripts from hostile bytes: the loader, then block 0 run for at most 32 frames with the clock
+// stepped 16 ms, under a lowered instruction budget, with the real flow and flag commands.
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "engine/script/cmd_dispatch.h"
+#include "engine/script/lng.h"
+#include "engine/shell/datafile.h"
+#include "fuzz/fuzz.h"
+#include "platform/host/host.h"
+#include "platform/system/clock.h"
+#include "platform/system/debug.h"
+#include "testkit/clock.h"
+#include "testkit/sdt_builder.h"
+#include "testkit/tempdir.h"
+
+namespace {
+
+const uint8_t* g_data = nullptr;
+size_t g_size = 0;
+
+// Serves the input as "sdt\fuzz.sdt"; nothing else exists.
+int ServeInput(const char* dir, const char* name, FilBuffer& out) {
+    if (!dir || std::string(dir) != "sdt" || std::string(name) != "fuzz.sdt" || g_size == 0) return 0;
+    out.Alloc(g_size + 1);
+    std::copy(g_data, g_data + g_size, out.data());
+    return int(g_size);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Flag commands write the system save: keep that inside a folder of our own.
+    static testkit::TempGameDir game("orr-fuzz-script");
+    static bool ready = [] {
+        FIL_InsertLookupStep(ServeInput);
+        LNG_SetScriptArchive("sdt");
+        return true;
+    }();
+    (void)ready;
+    g_data = data;
+    g_size = size;
+    plat::host::ClearBoxScript();
+    plat::ScopedDebugCapture quiet;
+    testkit::ManualClock clock(1000);
+    plat::ScopedClock scoped(&clock);
+    LangStepBudget = 20000;
+
+    static LangContext ctx;
+    LNG_ResetContext(&ctx);
+    LNG_ClearOpFlags();
+    LNG_BindContext(&ctx);
+    if (LNG_LoadSdt("fuzz.sdt", &ctx) && LNG_StartBlock(&ctx, 0)) {
+        for (int frame = 0; frame < 32 && ctx.state != 0; frame++) {
+            LNG_RunFrame(&ctx);
+            if (ctx.state < 0 || ctx.state > 4 || ctx.sp < 0 || ctx.sp > kLangStackSize) std::abort();
+            clock.Advance(16);
+            quiet.Clear();
+        }
+    }
+    LNG_ResetContext(&ctx);
+    LangStepBudget = kLangStepBudget;
+    plat::host::ClearBoxScript();
+    return 0;
+}
+
+std::vector<std::vector<uint8_t>> FuzzSeeds() {
+    using testkit::SdtArg;
+    using testkit::SdtBuilder;
+    std::vector<std::vector<uint8_t>> seeds;
+    auto add = [&](const SdtBuilder& b) { seeds.push_back(b.Build()); };
+    {
+        SdtBuilder b; // a loop with arithmetic, a call and a wait
+        b.SetBlock(0, 0);
+        b.MovV(1, 3);
+        int32_t top = b.Internal(17, {2, 5, 0, 0, 0});
+        b.Call(1);
+        b.Loop(1, top);
+        b.Command(128, {SdtArg::Const(5), SdtArg::Reg(2)});
+        b.Command(129, {SdtArg::Const(5), SdtArg::RegOut(3)});
+        b.Command(272, {SdtArg::RegOut(4), SdtArg::Expr("reg3*2+[1+1]")});
+        b.Wait(2);
+        b.End();
+        b.SetBlock(1, b.Here());
+        b.Calc(5, {1, 1, 1, 2, 2, 6});
+        b.Internal(36);
+        add(b);
+    }
+    for (int32_t sizeField : {0, 0x7FFFFFFF}) {
+        SdtBuilder b;
+        b.SetBlock(0, 0);
+        b.End();
+        b.SetSizeField(sizeField);
+        add(b);
+    }
+    for (int32_t entry : {-5, 4}) {
+        SdtBuilder b;
+        b.End();
+        b.SetBlockRaw(0, entry);
+        add(b);
+    }
+    {
+        SdtBuilder b; // cut mid-instruction
+        b.SetBlock(0, 0);
+        b.Raw({3, 0, 1, 2});
+        add(b);
+    }
+    {
+        SdtBuilder b; // a long text claiming 65535 bytes with 10 left
+        b.SetBlock(0, 0);
+        b.Raw({198, 0, 0xFF, 0xFF});
+        b.Raw(std::vector<uint8_t>(10, 'a'));
+        add(b);
+    }
+    for (std::vector<uint8_t> calc :
+         {std::vector<uint8_t>{32, 0, 1, 0xFB, 0xFF}, std::vector<uint8_t>{32, 0, 1, 4, 0, 2, 6, 0, 1}}) {
+        SdtBuilder b;
+        b.SetBlock(0, 0);
+        b.Raw(calc);
+        b.End();
+        add(b);
+    }
+    {
+        SdtBuilder b; // 300 tokens
+        b.SetBlock(0, 0);
+        std::vector<uint8_t> tokens;
+        for (int i = 0; i < 300; i++) tokens.insert(tokens.end(), {1, 1});
+        b.Calc(0, tokens);
+        b.End();
+        add(b);
+    }
+    for (uint16_t op : {0, 41, 50, 298, 65535}) {
+        SdtBuilder b;
+        b.SetBlock(0, 0);
+        b.Internal(op);
+        add(b);
+    }
+    for (int32_t block : {-1, 300}) {
+        SdtBuilder b;
+        b.SetBlock(0, 0);
+        std::vector<SdtArg> args = {SdtArg::Const(block)};
+        for (int i = 0; i < 14; i++) args.push_back(SdtArg::Const(-1));
+        b.Command(134, args);
+        b.End();
+        add(b);
+    }
+    {
+        SdtBuilder b; // recursion past 512
+        b.SetBlock(0, 0);
+        b.SetBlock(1, b.Call(1));
+        add(b);
+    }
+    {
+        SdtBuilder b; // "reg99" and an expression that grows past 255 bytes
+        b.SetBlock(0, 0);
+        std::string expr;
+        while (expr.size() < 250) expr += "reg1+";
+        b.MovV(1, 1234567);
+        b.Command(272, {SdtArg::RegOut(2), SdtArg::Expr("reg99")});
+        b.Command(272, {SdtArg::RegOut(2), SdtArg::Expr(expr.substr(0, 255))});
+        b.End();
+        add(b);
+    }
+    for (const std::string& name : {std::string("../../x"), std::string(200, 'n')}) {
+        SdtBuilder b;
+        b.SetBlock(0, 0);
+        b.SLoad(name);
+        add(b);
+    }
+    seeds.push_back({});
+    seeds.push_back(std::vector<uint8_t>(7, 0x4C));
+    seeds.push_back(std::vector<uint8_t>(seeds[0].begin(), seeds[0].begin() + 1031));
+    return seeds;
+}
