@@ -16,6 +16,7 @@
 #include "platform/system/debug.h"
 #include "testkit/image_builder.h"
 #include "testkit/tempdir.h"
+#include "engine/shell/tests/grp_fixture.h"
 
 namespace {
 
@@ -47,23 +48,7 @@ std::vector<std::string> Boxes() {
     return out;
 }
 
-class ImageFiles : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        FIL_ResetLookupSteps();
-        DBG_WarningOnceReset();
-        plat::host::ClearBoxScript();
-        IMG_SetGrpDir("grp");
-        ASSERT_TRUE(game_.MakeDir("game/grp"));
-    }
-    void Put(const std::string& name, const ImageBytes& b) {
-        ASSERT_TRUE(game_.WriteFile("game/grp/" + name, b));
-    }
-    std::string Read(const std::string& name) { return game_.ReadFile("game/grp/" + name); }
-
-    testkit::TempGameDir game_;
-    plat::ScopedDebugCapture quiet_;
-};
+class ImageFiles : public GrpFolderTest {};
 
 tk::BmpSpec Bmp(int w, int h, int bits, bool topDown = false) {
     tk::BmpSpec s;

@@ -16,6 +16,7 @@
 #include "platform/system/debug.h"
 #include "testkit/image_builder.h"
 #include "testkit/tempdir.h"
+#include "engine/shell/tests/grp_fixture.h"
 
 namespace {
 
@@ -29,23 +30,7 @@ uint32_t Le16(const std::string& s, size_t at) {
     return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8;
 }
 
-class Writers : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        FIL_ResetLookupSteps();
-        DBG_WarningOnceReset();
-        plat::host::ClearBoxScript();
-        IMG_SetGrpDir("grp");
-        ASSERT_TRUE(game_.MakeDir("game/grp"));
-    }
-    void Put(const std::string& name, const ImageBytes& b) {
-        ASSERT_TRUE(game_.WriteFile("game/grp/" + name, b));
-    }
-    std::string Read(const std::string& name) { return game_.ReadFile("game/grp/" + name); }
-
-    testkit::TempGameDir game_;
-    plat::ScopedDebugCapture quiet_;
-};
+class Writers : public GrpFolderTest {};
 
 TEST_F(Writers, TwentyFourBitFramesAreWrittenBottomUpAndPadded) {
     BmpF f;

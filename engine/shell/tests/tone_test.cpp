@@ -13,6 +13,7 @@
 #include "platform/system/debug.h"
 #include "testkit/image_builder.h"
 #include "testkit/tempdir.h"
+#include "engine/shell/tests/grp_fixture.h"
 
 namespace {
 
@@ -33,23 +34,13 @@ int Lift(int v) {
     return std::min(255, v + 40);
 }
 
-class Tone : public ::testing::Test {
+class Tone : public GrpFolderTest {
   protected:
     void SetUp() override {
-        FIL_ResetLookupSteps();
-        DBG_WarningOnceReset();
-        plat::host::ClearBoxScript();
-        IMG_SetGrpDir("grp");
-        ASSERT_TRUE(game_.MakeDir("game/grp"));
+        GrpFolderTest::SetUp();
         IMG_SetFormatH(1);
     }
     void TearDown() override { IMG_SetFormatH(0); }
-    void Put(const std::string& name, const ImageBytes& b) {
-        ASSERT_TRUE(game_.WriteFile("game/grp/" + name, b));
-    }
-
-    testkit::TempGameDir game_;
-    plat::ScopedDebugCapture debug_;
 };
 
 TEST_F(Tone, GreyLevelZeroUsesTheWeightsAndNeedsNoCurveForTrueColour) {
