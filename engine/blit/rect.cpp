@@ -1,0 +1,291 @@
+// Filled rectangles at three target depths.
+#include "engine/blit/rect.h"
+
+#include "engine/blit/drawmode.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "engine/display/drw.h"
+#include "engine/shell/dbg.h"
+#include "platform/system/crand.h"
+
+namespace {
+
+constexpr int kCopy = 0, kAdd = 1, kSub = 3, kHardLight = 5, kNega = 9, kBlend = 11, kMono = 12, kMesh = 13,
+              kDissolve = 14;
+
+// What a call draws after clipping and splitting its mode word.
+struct RectJob {
+    int32_t x, y, w, h;
+    int mode;
+    int level; // raw level of the mode word (0..65535)
+};
+
+// Steps 2 and 3 shared by every depth: clip, split the mode word, settle the level-driven modes. Returns
+// false when nothing is to be drawn. A level above 256 counts as 256 for Blend and Mesh, whose tables and
+// patterns stop there.
+bool PrepareRect(RectJob* job, int32_t x, int32_t y, int32_t w, int32_t h, int32_t targetW, int32_t targetH,
+                 const ClipBox* clip, uint32_t modeLevel) {
+    if (!ClipRect2(&x, &y, &w, &h, targetW, targetH, clip)) return false;
+    job->x = x, job->y = y, job->w = w, job->h = h;
+    job->mode = int(modeLevel & 0xFFFF);
+    job->level = int(modeLevel >> 16);
+    if (job->mode == kBlend || job->mode == kMesh) {
+        if (job->level == 0) return false;
+        if (job->level >= 256) job->mode = kCopy;
+    }
+    return job->mode != kNega && job->mode != kMono;
+}
+
+
+int Channel(int32_t v) {
+    return std::clamp<int32_t>(v, 0, 255);
+}
+
+// ---- 16-bit ---------------------------------------------------------------------------------------
+
+// Packed saturating add: the bit above each field (above red, the lowest red bit, the lowest green bit) is
+// cleared in both words and catches that field's carry; a caught carry fills the bits below it. So the lowest
+// green and red bits of the inputs are lost, and red's carry stays in 5-5-5's spare bit 15.
+uint16_t AddH(uint16_t px, uint16_t colour) {
+    const FormatH& f = FmtH;
+    const int redBits = std::popcount(unsigned(f.maskR));
+    const int carries[3] = {f.posR + redBits, f.posR, f.posG};
+    uint32_t keep = 0xFFFFFFFFu;
+    for (int k : carries) keep &= ~(1u << k);
+    const uint32_t sum = (px & keep) + (colour & keep);
+    uint32_t out = sum;
+    for (int k : carries)
+        if (sum & (1u << k)) out |= (1u << k) - (1u << std::max(0, k - redBits));
+    return uint16_t(out);
+}
+
+uint16_t SubH(uint16_t px, uint16_t colour) {
+    uint32_t out = 0;
+    for (uint32_t m : {uint32_t(FmtH.maskR), uint32_t(FmtH.maskG), uint32_t(FmtH.maskB)}) {
+        const int32_t d = int32_t(px & m) - int32_t(colour & m);
+        if (d > 0) out |= uint32_t(d);
+    }
+    return uint16_t(out);
+}
+
+} // namespace
+
+void PRM_FillRun_F(uint8_t* dst, int64_t pixels, const uint8_t* pattern24) {
+    int64_t n = 0;
+    for (; n + 8 <= pixels; n += 8) std::memcpy(dst + 3 * n, pattern24, 24);
+    for (; n < pixels; n++) std::memcpy(dst + 3 * n, pattern24, 3);
+}
+
+int32_t PRM_DrawRect_F(BmpF* dst, int32_t x, int32_t y, int32_t w, int32_t h, const ClipBox* clip, int32_t r,
+                       int32_t g, int32_t b, uint32_t modeLevel) {
+    if (!dst || !dst->pixels || dst->width <= 0 || dst->height <= 0) {
+        DBG_Print("描画領域がありません[PRM_DrawRect_F]\n");
+        return 0;
+    }
+    RectJob j;
+    if (!PrepareRect(&j, x, y, w, h, dst->width, dst->height, clip, modeLevel)) return 1;
+    const uint8_t c[3] = {uint8_t(Channel(b)), uint8_t(Channel(g)), uint8_t(Channel(r))};
+    const DrawTables& t = *DrwTables;
+    const int64_t stride = int64_t(dst->width) * 3;
+    uint8_t* const top = dst->pixels + int64_t(j.y) * stride + int64_t(j.x) * 3;
+    auto perByte = [&](auto op) {
+        for (int32_t row = 0; row < j.h; row++) {
+            uint8_t* p = top + row * stride;
+            for (int32_t k = 0; k < j.w; k++, p += 3)
+                for (int ch = 0; ch < 3; ch++) p[ch] = op(p[ch], c[ch]);
+        }
+    };
+    switch (j.mode) {
+    case kAdd:
+        perByte([&](int d, int s) { return t.AddClampTable[d + s]; });
+        break;
+    case kSub:
+        perByte([&](int d, int s) { return t.SubClampTable[d - s + 255]; });
+        break;
+    case kHardLight:
+        perByte([&](int d, int s) { return t.LightTable[s][d]; });
+        break;
+    case kBlend: {
+        const uint8_t* keep = t.WeightTable[256 - j.level];
+        const uint8_t* give = t.WeightTable[j.level];
+        perByte([&](int d, int s) { return uint8_t(keep[d] + give[s]); });
+        break;
+    }
+    case kMesh:
+        for (int32_t row = 0; row < j.h; row++) {
+            const uint32_t mask = DRW_MeshRow(j.level, row);
+            if (!mask) continue;
+            uint8_t* p = top + row * stride;
+            for (int32_t k = 0; k < j.w; k++, p += 3)
+                if (DRW_MeshRowBit(mask, k)) std::memcpy(p, c, 3);
+        }
+        break;
+    case kDissolve:
+        for (int32_t row = 0; row < j.h; row++) {
+            uint8_t* p = top + row * stride;
+            for (int32_t k = 0; k < j.w; k++, p += 3)
+                if ((plat::CRand() & 255) <= j.level) p[0] = p[1] = p[2] = 0;
+        }
+        break;
+    default: {
+        uint8_t pattern[24];
+        for (int i = 0; i < 8; i++) std::memcpy(pattern + 3 * i, c, 3);
+        if (j.w == dst->width) {
+            PRM_FillRun_F(top, int64_t(j.w) * j.h, pattern);
+        } else {
+            for (int32_t row = 0; row < j.h; row++) PRM_FillRun_F(top + row * stride, j.w, pattern);
+        }
+        break;
+    }
+    }
+    return 1;
+}
+
+int32_t PRM_DrawNop_F(BmpF* dst, int32_t, int32_t, const ClipBox*, int32_t, int32_t, int32_t, uint32_t) {
+    if (!dst || !dst->pixels || dst->width <= 0 || dst->height <= 0) {
+        DBG_Print("描画領域がありません[PRM_DrawRect_F]\n");
+        return 0;
+    }
+    return 1;
+}
+
+int32_t PRM_DrawRect_T(BmpT* dst, int32_t x, int32_t y, int32_t w, int32_t h, const ClipBox* clip, int32_t r,
+                       int32_t g, int32_t b, uint32_t modeLevel) {
+    if (!dst || !dst->pixels || dst->width <= 0 || dst->height <= 0) {
+        DBG_Print("描画領域がありません\n");
+        return 0;
+    }
+    RectJob j;
+    if (!PrepareRect(&j, x, y, w, h, dst->width, dst->height, clip, modeLevel)) return 1;
+    const uint8_t c[3] = {uint8_t(Channel(b)), uint8_t(Channel(g)), uint8_t(Channel(r))};
+    const DrawTables& t = *DrwTables;
+    const int64_t stride = int64_t(dst->width) * 4;
+    uint8_t* const top = dst->pixels + int64_t(j.y) * stride + int64_t(j.x) * 4;
+    auto perByte = [&](auto op) {
+        for (int32_t row = 0; row < j.h; row++) {
+            uint8_t* p = top + row * stride;
+            for (int32_t k = 0; k < j.w; k++, p += 4)
+                for (int ch = 0; ch < 3; ch++) p[ch] = op(p[ch], c[ch]);
+        }
+    };
+    switch (j.mode) {
+    case kAdd:
+        perByte([&](int d, int s) { return t.AddClampTable[d + s]; });
+        break;
+    case kSub:
+        perByte([&](int d, int s) { return t.SubClampTable[d - s + 255]; });
+        break;
+    case kHardLight:
+        perByte([&](int d, int s) { return t.LightTable[s][d]; });
+        break;
+    case kBlend: {
+        // One table per channel, entry d = the blended value over target value d.
+        uint8_t tbl[3][256];
+        for (int ch = 0; ch < 3; ch++)
+            for (int d = 0; d < 256; d++)
+                tbl[ch][d] = uint8_t(t.WeightTable[256 - j.level][d] + t.WeightTable[j.level][c[ch]]);
+        for (int32_t row = 0; row < j.h; row++) {
+            uint8_t* p = top + row * stride;
+            for (int32_t k = 0; k < j.w; k++, p += 4)
+                for (int ch = 0; ch < 3; ch++) p[ch] = tbl[ch][p[ch]];
+        }
+        break;
+    }
+    case kMesh: {
+        const uint8_t px[4] = {c[0], c[1], c[2], 0};
+        for (int32_t row = 0; row < j.h; row++) {
+            const uint32_t mask = DRW_MeshRow(j.level, row);
+            if (!mask) continue;
+            uint8_t* p = top + row * stride;
+            for (int32_t k = 0; k < j.w; k++, p += 4)
+                if (DRW_MeshRowBit(mask, k)) std::memcpy(p, px, 4);
+        }
+        break;
+    }
+    default: {
+        // A grey fill sets every byte, the fourth included; any other colour leaves 0 there.
+        const bool grey = c[0] == c[1] && c[1] == c[2];
+        const uint8_t px[4] = {c[0], c[1], c[2], grey ? c[0] : uint8_t(0)};
+        for (int32_t row = 0; row < j.h; row++) {
+            uint8_t* p = top + row * stride;
+            for (int32_t k = 0; k < j.w; k++, p += 4) std::memcpy(p, px, 4);
+        }
+        break;
+    }
+    }
+    return 1;
+}
+
+int32_t PRM_DrawRect_H(BmpH* dst, int32_t x, int32_t y, int32_t w, int32_t h, const ClipBox* clip, int32_t r,
+                       int32_t g, int32_t b, uint32_t modeLevel) {
+    if (!dst || !dst->pixels || dst->width <= 0 || dst->height <= 0) {
+        DBG_Print("描画領域がありません\n");
+        return 0;
+    }
+    RectJob j;
+    if (!PrepareRect(&j, x, y, w, h, dst->width, dst->height, clip, modeLevel)) return 1;
+    r = Channel(r), g = Channel(g), b = Channel(b);
+    const DrawTables& t = *DrwTables;
+    const ChannelTables& ct = t.ChannelTablesH;
+    const uint16_t colour = uint16_t(ct.r[r] | ct.g[g] | ct.b[b]);
+    const FormatH& f = FmtH;
+    const int64_t stride = dst->width;
+    uint16_t* const top = dst->pixels + int64_t(j.y) * stride + j.x;
+    auto perPixel = [&](auto op) {
+        for (int32_t row = 0; row < j.h; row++) {
+            uint16_t* p = top + row * stride;
+            for (int32_t k = 0; k < j.w; k++) p[k] = op(p[k]);
+        }
+    };
+    switch (j.mode) {
+    case kAdd:
+        perPixel([&](uint16_t px) { return AddH(px, colour); });
+        break;
+    case kSub:
+        perPixel([&](uint16_t px) { return SubH(px, colour); });
+        break;
+    case kHardLight:
+        if (int64_t(j.w) * j.h > PRM_HARDLIGHT_TABLE_MIN) {
+            const uint16_t* tone = DRW_GetToneTableH(r, g, b);
+            perPixel([&](uint16_t px) { return tone[px]; });
+        } else {
+            const BrightTables& bt = t.BrightTablesH;
+            perPixel([&](uint16_t px) {
+                return uint16_t(bt.r[r][(px & f.maskR) >> f.posR] | bt.g[g][(px & f.maskG) >> f.posG] |
+                                bt.b[b][(px & f.maskB) >> f.posB]);
+            });
+        }
+        break;
+    case kBlend: {
+        // Colour part at level L, plus each field of the pixel scaled by 32 - L/8 (in 32nds). Only a 6-bit
+        // green field can pass its largest value (e.g. 61 + 3 at level 15); it stays at the largest value
+        // rather than carrying into red.
+        const int L = j.level;
+        const uint16_t part = uint16_t(ct.r[(r * L) >> 8] | ct.g[(g * L) >> 8] | ct.b[(b * L) >> 8]);
+        const uint32_t keep = uint32_t(32 - L / 8);
+        perPixel([&](uint16_t px) {
+            uint32_t out = 0;
+            for (uint32_t m : {uint32_t(f.maskR), uint32_t(f.maskG), uint32_t(f.maskB)})
+                out |= std::min(((((px & m) * keep) >> 5) & m) + (part & m), m);
+            return uint16_t(out);
+        });
+        break;
+    }
+    case kMesh:
+        for (int32_t row = 0; row < j.h; row++) {
+            const uint32_t mask = DRW_MeshRow(j.level, row);
+            if (!mask) continue;
+            uint16_t* p = top + row * stride;
+            for (int32_t k = 0; k < j.w; k++)
+                if (DRW_MeshRowBit(mask, k)) p[k] = colour;
+        }
+        break;
+    default:
+        perPixel([&](uint16_t) { return colour; });
+        break;
+    }
+    return 1;
+}
