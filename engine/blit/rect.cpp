@@ -71,6 +71,47 @@ uint16_t SubH(uint16_t px, uint16_t colour) {
     return uint16_t(out);
 }
 
+// Applies op(target byte, colour byte) to the three colour bytes of every pixel of the rectangle; a pixel
+// is kBytes bytes wide (a fourth byte is left alone).
+template <int kBytes, class Op>
+void ForEachColourByte(uint8_t* top, int64_t stride, const RectJob& j, const uint8_t c[3], Op op) {
+    for (int32_t row = 0; row < j.h; row++) {
+        uint8_t* p = top + row * stride;
+        for (int32_t k = 0; k < j.w; k++, p += kBytes)
+            for (int ch = 0; ch < 3; ch++) p[ch] = op(p[ch], c[ch]);
+    }
+}
+
+// The arithmetic modes that 24- and 32-bit targets share; false when the mode is not one of them.
+template <int kBytes>
+bool ArithmeticRect(uint8_t* top, int64_t stride, const RectJob& j, const uint8_t c[3], const DrawTables& t) {
+    switch (j.mode) {
+    case kAdd:
+        ForEachColourByte<kBytes>(top, stride, j, c, [&](int d, int s) { return t.AddClampTable[d + s]; });
+        return true;
+    case kSub:
+        ForEachColourByte<kBytes>(top, stride, j, c, [&](int d, int s) { return t.SubClampTable[d - s + 255]; });
+        return true;
+    case kHardLight:
+        ForEachColourByte<kBytes>(top, stride, j, c, [&](int d, int s) { return t.LightTable[s][d]; });
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Mesh: the pattern's pixels take px (kBytes bytes), the others keep the target.
+template <int kBytes>
+void MeshRect(uint8_t* top, int64_t stride, const RectJob& j, const uint8_t* px) {
+    for (int32_t row = 0; row < j.h; row++) {
+        const uint32_t mask = DRW_MeshRow(j.level, row);
+        if (!mask) continue;
+        uint8_t* p = top + row * stride;
+        for (int32_t k = 0; k < j.w; k++, p += kBytes)
+            if (DRW_MeshRowBit(mask, k)) std::memcpy(p, px, kBytes);
+    }
+}
+
 } // namespace
 
 void PRM_FillRun_F(uint8_t* dst, int64_t pixels, const uint8_t* pattern24) {
@@ -91,37 +132,16 @@ int32_t PRM_DrawRect_F(BmpF* dst, int32_t x, int32_t y, int32_t w, int32_t h, co
     const DrawTables& t = *DrwTables;
     const int64_t stride = int64_t(dst->width) * 3;
     uint8_t* const top = dst->pixels + int64_t(j.y) * stride + int64_t(j.x) * 3;
-    auto perByte = [&](auto op) {
-        for (int32_t row = 0; row < j.h; row++) {
-            uint8_t* p = top + row * stride;
-            for (int32_t k = 0; k < j.w; k++, p += 3)
-                for (int ch = 0; ch < 3; ch++) p[ch] = op(p[ch], c[ch]);
-        }
-    };
+    if (ArithmeticRect<3>(top, stride, j, c, t)) return 1;
     switch (j.mode) {
-    case kAdd:
-        perByte([&](int d, int s) { return t.AddClampTable[d + s]; });
-        break;
-    case kSub:
-        perByte([&](int d, int s) { return t.SubClampTable[d - s + 255]; });
-        break;
-    case kHardLight:
-        perByte([&](int d, int s) { return t.LightTable[s][d]; });
-        break;
     case kBlend: {
         const uint8_t* keep = t.WeightTable[256 - j.level];
         const uint8_t* give = t.WeightTable[j.level];
-        perByte([&](int d, int s) { return uint8_t(keep[d] + give[s]); });
+        ForEachColourByte<3>(top, stride, j, c, [&](int d, int s) { return uint8_t(keep[d] + give[s]); });
         break;
     }
     case kMesh:
-        for (int32_t row = 0; row < j.h; row++) {
-            const uint32_t mask = DRW_MeshRow(j.level, row);
-            if (!mask) continue;
-            uint8_t* p = top + row * stride;
-            for (int32_t k = 0; k < j.w; k++, p += 3)
-                if (DRW_MeshRowBit(mask, k)) std::memcpy(p, c, 3);
-        }
+        MeshRect<3>(top, stride, j, c);
         break;
     case kDissolve:
         for (int32_t row = 0; row < j.h; row++) {
@@ -164,23 +184,8 @@ int32_t PRM_DrawRect_T(BmpT* dst, int32_t x, int32_t y, int32_t w, int32_t h, co
     const DrawTables& t = *DrwTables;
     const int64_t stride = int64_t(dst->width) * 4;
     uint8_t* const top = dst->pixels + int64_t(j.y) * stride + int64_t(j.x) * 4;
-    auto perByte = [&](auto op) {
-        for (int32_t row = 0; row < j.h; row++) {
-            uint8_t* p = top + row * stride;
-            for (int32_t k = 0; k < j.w; k++, p += 4)
-                for (int ch = 0; ch < 3; ch++) p[ch] = op(p[ch], c[ch]);
-        }
-    };
+    if (ArithmeticRect<4>(top, stride, j, c, t)) return 1;
     switch (j.mode) {
-    case kAdd:
-        perByte([&](int d, int s) { return t.AddClampTable[d + s]; });
-        break;
-    case kSub:
-        perByte([&](int d, int s) { return t.SubClampTable[d - s + 255]; });
-        break;
-    case kHardLight:
-        perByte([&](int d, int s) { return t.LightTable[s][d]; });
-        break;
     case kBlend: {
         // One table per channel, entry d = the blended value over target value d.
         uint8_t tbl[3][256];
@@ -196,13 +201,7 @@ int32_t PRM_DrawRect_T(BmpT* dst, int32_t x, int32_t y, int32_t w, int32_t h, co
     }
     case kMesh: {
         const uint8_t px[4] = {c[0], c[1], c[2], 0};
-        for (int32_t row = 0; row < j.h; row++) {
-            const uint32_t mask = DRW_MeshRow(j.level, row);
-            if (!mask) continue;
-            uint8_t* p = top + row * stride;
-            for (int32_t k = 0; k < j.w; k++, p += 4)
-                if (DRW_MeshRowBit(mask, k)) std::memcpy(p, px, 4);
-        }
+        MeshRect<4>(top, stride, j, px);
         break;
     }
     default: {

@@ -8,6 +8,7 @@
 #include "engine/script/cmdsig.h"
 #include "engine/script/lng.h"
 #include "engine/script/lng_cmd.h"
+#include "engine/script/lng_ops.h"
 #include "engine/shell/datafile.h"
 #include "engine/shell/dbg.h"
 #include "engine/shell/eval.h"
@@ -53,23 +54,6 @@ void PrintBadOpcode(int32_t opcode) {
 void PrintBadType(int32_t type) {
     DBG_Print(EDN_Text(EDN_LNG_BAD_ARG_TYPE), type);
     DBG_Print("\n");
-}
-
-bool Compare(int32_t a, int32_t op, int32_t b) {
-    switch (op) {
-    case 0:
-        return a < b;
-    case 1:
-        return a <= b;
-    case 2:
-        return a > b;
-    case 3:
-        return a >= b;
-    case 4:
-        return a == b;
-    default:
-        return a != b;
-    }
 }
 
 } // namespace
@@ -222,7 +206,7 @@ int32_t LNG_DecodeArgs(int32_t opcode) {
             int32_t r = LNG_ReadByte(&pos);
             int32_t op = LNG_ReadByte(&pos);
             int32_t v = LNG_ReadValue(&pos);
-            if (!g_overrun && op <= 5) a.value = Compare(LNG_GetReg(r, g_cmdName), op, v) ? 1 : 0;
+            if (!g_overrun && op <= 5) a.value = LNG_Compare(LNG_GetReg(r, g_cmdName), op, v) ? 1 : 0;
             break;
         }
         default:

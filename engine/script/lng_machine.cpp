@@ -72,26 +72,6 @@ int32_t SafeMod(int32_t a, int32_t b) {
     return a % b;
 }
 
-// Comparison operators 0-5; anything else is false.
-bool Compare(int32_t a, int32_t op, int32_t b) {
-    switch (op) {
-    case 0:
-        return a < b;
-    case 1:
-        return a <= b;
-    case 2:
-        return a > b;
-    case 3:
-        return a >= b;
-    case 4:
-        return a == b;
-    case 5:
-        return a != b;
-    default:
-        return false;
-    }
-}
-
 // The length of the base instruction at pc when all of it lies inside the code, else -1.
 int32_t BaseLengthInside(int32_t opcode, int32_t pc, int32_t size) {
     const LangBaseLayout& l = LNG_BaseLayouts[opcode];
@@ -315,7 +295,7 @@ int32_t LNG_OpIf(int32_t opcode) {
     int32_t op = U8(c->pc + 3);
     int32_t b = opcode == 6 ? RegGet(U8(c->pc + 4), name) : Rd32(c->pc + 4);
     int32_t targetAt = opcode == 6 ? 5 : 8;
-    if (Compare(a, op, b))
+    if (LNG_Compare(a, op, b))
         c->pc = Rd32(c->pc + targetAt);
     else
         c->pc += opcode == 6 ? 9 : 12;
@@ -329,7 +309,7 @@ int32_t LNG_OpIfElse(int32_t opcode) {
     int32_t op = U8(c->pc + 3);
     int32_t b = opcode == 8 ? RegGet(U8(c->pc + 4), name) : Rd32(c->pc + 4);
     int32_t t1 = opcode == 8 ? 5 : 8;
-    c->pc = Rd32(c->pc + (Compare(a, op, b) ? t1 : t1 + 4));
+    c->pc = Rd32(c->pc + (LNG_Compare(a, op, b) ? t1 : t1 + 4));
     return 1;
 }
 

@@ -13,3 +13,22 @@ const LangBaseLayout LNG_BaseLayouts[kLangBaseCount] = {
     {"Ret", "", 2},           {"Wait", "N", 4},         {"TWait", "N", 4},  {"Run", "", 2},
     {"SLoad", "L", 0},
 };
+
+bool LNG_Compare(int32_t a, int32_t op, int32_t b) {
+    switch (op) {
+    case 0:
+        return a < b;
+    case 1:
+        return a <= b;
+    case 2:
+        return a > b;
+    case 3:
+        return a >= b;
+    case 4:
+        return a == b;
+    case 5:
+        return a != b;
+    default:
+        return false;
+    }
+}

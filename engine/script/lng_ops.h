@@ -19,3 +19,6 @@ struct LangBaseLayout {
 };
 
 extern const LangBaseLayout LNG_BaseLayouts[kLangBaseCount];
+
+// The scripts' comparison operators 0-5 (<, <=, >, >=, ==, !=); any other operator is false.
+bool LNG_Compare(int32_t a, int32_t op, int32_t b);

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "engine/shell/dbg.h"
 
@@ -40,21 +41,18 @@ const FormatH& FmtH = g_formatH;
 
 // ---- moves and destruction --------------------------------------------------------------------------
 
-BmpT::BmpT(BmpT&& o) noexcept : pixels(o.pixels), width(o.width), height(o.height), borrowed(o.borrowed) {
-    o.pixels = nullptr;
-    o.width = o.height = 0;
-    o.borrowed = false;
+// A move takes the buffers (and the borrowed mark) and leaves the source an empty record; a move constructor
+// is a move into an empty record.
+BmpT::BmpT(BmpT&& o) noexcept {
+    *this = std::move(o);
 }
 BmpT& BmpT::operator=(BmpT&& o) noexcept {
     if (this != &o) {
         IMG_FreeT(this);
-        pixels = o.pixels;
-        width = o.width;
-        height = o.height;
-        borrowed = o.borrowed;
-        o.pixels = nullptr;
-        o.width = o.height = 0;
-        o.borrowed = false;
+        pixels = std::exchange(o.pixels, nullptr);
+        width = std::exchange(o.width, 0);
+        height = std::exchange(o.height, 0);
+        borrowed = std::exchange(o.borrowed, false);
     }
     return *this;
 }
@@ -62,21 +60,16 @@ BmpT::~BmpT() {
     IMG_FreeT(this);
 }
 
-BmpF::BmpF(BmpF&& o) noexcept : pixels(o.pixels), width(o.width), height(o.height), borrowed(o.borrowed) {
-    o.pixels = nullptr;
-    o.width = o.height = 0;
-    o.borrowed = false;
+BmpF::BmpF(BmpF&& o) noexcept {
+    *this = std::move(o);
 }
 BmpF& BmpF::operator=(BmpF&& o) noexcept {
     if (this != &o) {
         IMG_FreeF(this);
-        pixels = o.pixels;
-        width = o.width;
-        height = o.height;
-        borrowed = o.borrowed;
-        o.pixels = nullptr;
-        o.width = o.height = 0;
-        o.borrowed = false;
+        pixels = std::exchange(o.pixels, nullptr);
+        width = std::exchange(o.width, 0);
+        height = std::exchange(o.height, 0);
+        borrowed = std::exchange(o.borrowed, false);
     }
     return *this;
 }
@@ -84,25 +77,17 @@ BmpF::~BmpF() {
     IMG_FreeF(this);
 }
 
-BmpH::BmpH(BmpH&& o) noexcept
-    : pixels(o.pixels), alpha(o.alpha), width(o.width), height(o.height), borrowed(o.borrowed) {
-    o.pixels = nullptr;
-    o.alpha = nullptr;
-    o.width = o.height = 0;
-    o.borrowed = false;
+BmpH::BmpH(BmpH&& o) noexcept {
+    *this = std::move(o);
 }
 BmpH& BmpH::operator=(BmpH&& o) noexcept {
     if (this != &o) {
         IMG_FreeH(this);
-        pixels = o.pixels;
-        alpha = o.alpha;
-        width = o.width;
-        height = o.height;
-        borrowed = o.borrowed;
-        o.pixels = nullptr;
-        o.alpha = nullptr;
-        o.width = o.height = 0;
-        o.borrowed = false;
+        pixels = std::exchange(o.pixels, nullptr);
+        alpha = std::exchange(o.alpha, nullptr);
+        width = std::exchange(o.width, 0);
+        height = std::exchange(o.height, 0);
+        borrowed = std::exchange(o.borrowed, false);
     }
     return *this;
 }
@@ -110,29 +95,18 @@ BmpH::~BmpH() {
     IMG_FreeH(this);
 }
 
-BmpB::BmpB(BmpB&& o) noexcept
-    : pixels(o.pixels), alpha(o.alpha), palette(o.palette), width(o.width), height(o.height),
-      borrowed(o.borrowed) {
-    o.pixels = nullptr;
-    o.alpha = nullptr;
-    o.palette = nullptr;
-    o.width = o.height = 0;
-    o.borrowed = false;
+BmpB::BmpB(BmpB&& o) noexcept {
+    *this = std::move(o);
 }
 BmpB& BmpB::operator=(BmpB&& o) noexcept {
     if (this != &o) {
         IMG_FreeB(this);
-        pixels = o.pixels;
-        alpha = o.alpha;
-        palette = o.palette;
-        width = o.width;
-        height = o.height;
-        borrowed = o.borrowed;
-        o.pixels = nullptr;
-        o.alpha = nullptr;
-        o.palette = nullptr;
-        o.width = o.height = 0;
-        o.borrowed = false;
+        pixels = std::exchange(o.pixels, nullptr);
+        alpha = std::exchange(o.alpha, nullptr);
+        palette = std::exchange(o.palette, nullptr);
+        width = std::exchange(o.width, 0);
+        height = std::exchange(o.height, 0);
+        borrowed = std::exchange(o.borrowed, false);
     }
     return *this;
 }
