@@ -1,8 +1,9 @@
-// Writes the demo game folder: make_demo <folder>. For now the folder holds the four empty data folders
-// the engine looks in.
+// Writes the demo game folder: make_demo <folder>. The folder holds the data folders the engine looks in and
+// what each part's generator writes into them.
 #include <cstdio>
 #include <string>
 
+#include "demo/demo.h"
 #include "platform/system/files.h"
 
 int main(int argc, char** argv) {
@@ -22,5 +23,6 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    if (!DEMO_WriteScripts(root) || !DEMO_WriteSound(root)) return 1;
     return 0;
 }

@@ -16,3 +16,5 @@ void FNT_ReleaseAll() {
 int32_t MES_IsSkipping() {
     return 0;
 }
+void MES_SetBacklogVoice(int32_t, int32_t, int32_t, int32_t) {}
+int32_t DefaultNameFlag = 1;

@@ -1,0 +1,5 @@
+#include "demo/demo.h"
+
+bool DEMO_WriteScripts(const std::string&) {
+    return true;
+}
