@@ -13,6 +13,7 @@
 #include "platform/system/debug.h"
 #include "testkit/clock.h"
 #include "testkit/sdt_builder.h"
+#include "testkit/sdt_samples.h"
 #include "testkit/tempdir.h"
 
 namespace {
@@ -68,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 std::vector<std::vector<uint8_t>> FuzzSeeds() {
     using testkit::SdtArg;
     using testkit::SdtBuilder;
+    using testkit::SdtVal;
     std::vector<std::vector<uint8_t>> seeds;
     auto add = [&](const SdtBuilder& b) { seeds.push_back(b.Build()); };
     {
@@ -94,7 +96,10 @@ std::vector<std::vector<uint8_t>> FuzzSeeds() {
         b.SetSizeField(sizeField);
         add(b);
     }
-    for (int32_t entry : {-5, 4}) {
+    // The demo's scripts: messages, a choice, a chain and endless counting.
+    seeds.push_back(testkit::DemoStartScript().Build());
+    seeds.push_back(testkit::DemoNextScript().Build());
+    for (int32_t entry : {-5, 3}) { // 3: one past the two-byte code
         SdtBuilder b;
         b.End();
         b.SetBlockRaw(0, entry);
@@ -166,6 +171,24 @@ std::vector<std::vector<uint8_t>> FuzzSeeds() {
         SdtBuilder b;
         b.SetBlock(0, 0);
         b.SLoad(name);
+        add(b);
+    }
+    {
+        SdtBuilder b; // the flow and text commands by name, with a label both ways
+        b.StartBlock(0);
+        testkit::SdtLabel top = b.NewLabel(), out = b.NewLabel();
+        b.Op("MovV", {4, 3});
+        b.Bind(top);
+        b.Cmd("SetTextFormat", {0});
+        b.Cmd("SetTextEx", {"a"});
+        b.Cmd("SetMessage", {1, "b", 2});
+        b.Cmd("WaitKey");
+        b.Cmd("GetSystemTime", {SdtVal::Reg(10), SdtVal::Reg(11), SdtVal::Reg(12), SdtVal::Reg(13)});
+        b.Cmd("Sin", {SdtVal::Reg(5), SdtVal::Expr("reg4*900")});
+        b.Op("Dec", {4});
+        b.Op("IfElseV", {4, 0, 1, out, top});
+        b.Bind(out);
+        b.Cmd("GameEnd", {});
         add(b);
     }
     seeds.push_back({});

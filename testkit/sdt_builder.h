@@ -30,6 +30,41 @@ struct SdtArg {
     static SdtArg VCnt(uint16_t v); // type 9
 };
 
+// A jump target that may be bound after the instructions that refer to it.
+struct SdtLabel {
+    int id = -1;
+};
+
+// An operand of a base instruction by name: a number, or a label for a target ('T') operand.
+struct SdtOperand {
+    SdtOperand(int64_t v) : number(v) {}
+    SdtOperand(int v) : number(v) {}
+    SdtOperand(SdtLabel l) : label(l) {}
+    int64_t number = 0;
+    SdtLabel label;
+};
+
+// An argument of a command by name; its signature type decides the encoding.
+struct SdtVal {
+    enum class Kind { Number, Register, Expression, Text, Condition };
+    SdtVal(int v) : number(v) {}
+    SdtVal(int64_t v) : number(v) {}
+    SdtVal(const char* utf8) : kind(Kind::Text), text(utf8) {}
+    SdtVal(const std::string& utf8) : kind(Kind::Text), text(utf8) {}
+    static SdtVal Reg(int n);                     // a register (value operand kind 0, or a REG result)
+    static SdtVal Expr(const std::string& ascii); // an expression text (value operand kind 2)
+    // A condition: register, operator 0-5 and a number, Reg or Expr value.
+    static SdtVal Cond(int reg, int oper, const SdtVal& value);
+
+    Kind kind = Kind::Number;
+    int64_t number = 0;
+    std::string text;
+    // Conditions: the register and operator; the value in number / text with valueKind.
+    int reg = 0;
+    int oper = 0;
+    Kind valueKind = Kind::Number;
+};
+
 class SdtBuilder {
   public:
     // Offset in the code where the next record starts.
@@ -67,6 +102,28 @@ class SdtBuilder {
     int32_t AddMessage2(const std::string& text);                  // 4 7
     int32_t SetSelectMes(const std::string& text);                 // 3 2 2 2
 
+    // ---- the assembler: checked instructions and commands by name ----
+    // Each throws std::invalid_argument, naming the fault, when the name is unknown or an operand or
+    // argument does not fit its layout; nothing is written then.
+
+    SdtLabel NewLabel();
+    // Binds the label to the current offset; references made before and after are patched.
+    void Bind(SdtLabel label);
+    // Block n starts here.
+    void StartBlock(int n) { SetBlock(n, Here()); }
+    // A base instruction by its name ("MovV", "IfElseR", "Loop", ...) with one operand per layout letter.
+    // Calc and SLoad have their own calls below.
+    int32_t Op(const std::string& name, const std::vector<SdtOperand>& operands = {});
+    // Calc into register `reg` from postfix tokens: "regN", a decimal number, or one of + - * / %.
+    int32_t CalcExpr(uint8_t reg, const std::vector<std::string>& postfix);
+    // A command by name. Trailing arguments may be left out up to the row's omissible count (written as
+    // -1); texts are UTF-8 and written in code page 936.
+    int32_t Cmd(const std::string& name, const std::vector<SdtVal>& args = {});
+
+    // The whole file written at once (temporary file, then renamed); false when it cannot be written.
+    // Throws when a label is still unbound.
+    bool WriteFile(const std::string& path) const;
+
     // Block n starts at code offset `pos` (stored as pos + 1); a raw entry stores the value as given.
     void SetBlock(int n, int32_t pos) { blocks_.at(n) = pos + 1; }
     void SetBlockRaw(int n, int32_t entry) { blocks_.at(n) = entry; }
@@ -75,7 +132,7 @@ class SdtBuilder {
     void SetMagic(const std::vector<uint8_t>& magic4) { magic_ = magic4; }
 
     const std::vector<uint8_t>& Code() const { return code_; }
-    // The whole file: magic, size, 256 block entries, code.
+    // The whole file: magic, size, 256 block entries, code. Throws when a label is still unbound.
     std::vector<uint8_t> Build() const;
 
   private:
@@ -83,7 +140,16 @@ class SdtBuilder {
     void Value(const SdtArg& a);
     static int TargetOffset(uint16_t opcode, int index);
 
+    struct Fixup {
+        int32_t at;
+        int label;
+    };
+    void Target(const SdtLabel& label, int64_t number, bool isLabel);
+    SdtArg Encode(uint8_t type, const SdtVal& v, const std::string& where) const;
+
     std::vector<uint8_t> code_;
+    std::vector<int32_t> labels_; // offset per label, -1 while unbound
+    std::vector<Fixup> fixups_;   // references to labels not bound yet
     std::vector<int32_t> blocks_ = std::vector<int32_t>(256, 0);
     std::vector<uint8_t> magic_ = {0x4C, 0x00, 0x46, 0x00};
     int32_t sizeOverride_ = 0;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "testkit/sdt_builder.h"
+
 namespace testkit {
 
 // A small script with Shift-JIS message lines: SetMessage2, a Goto over the next records, SetSelectMes
@@ -11,5 +13,12 @@ namespace testkit {
 std::vector<uint8_t> SjisSampleScript();
 // Its lines, in the order the editor lists them (Shift-JIS bytes).
 std::vector<std::string> SjisSampleLines();
+
+// The demo's scripts. The start script ("EV_0301MORNING.sdt") sets script flag 5, opens the window and
+// shows three message lines, with register 1 counting up in between, then loads "EV_0301NOON". That one
+// sets script flag 6, shows a line, offers two choices, answers the choice in a line, shows a last line and
+// then counts register 1 up every 30 frames for ever.
+SdtBuilder DemoStartScript();
+SdtBuilder DemoNextScript();
 
 } // namespace testkit

@@ -3,15 +3,17 @@
 
 #include <cstdio>
 
+#include "engine/script/dbgwin.h"
+#include "engine/script/txt_render.h"
 #include "engine/shell/kcap.h"
 
 const char* const kLaterEditionTexts[EDN_TEXT_COUNT] = {
-    "无法打开文件[%s]",    // EDN_LOAD_FAILED_NAME
-    "无法打开文件[%s,%s]", // EDN_LOAD_FAILED_DIR_NAME
-    "找不到脚本文件。",              // EDN_SDT_NOT_SCRIPT
-    "找不到脚本文件[%s\\%s]",      // EDN_SDT_MISSING
-    "事件脚本命令代码不正确[%d]",    // EDN_LNG_BAD_OPCODE
-    "参数类型不正确[%d]",            // EDN_LNG_BAD_ARG_TYPE
+    "无法打开文件[%s]",           // EDN_LOAD_FAILED_NAME
+    "无法打开文件[%s,%s]",        // EDN_LOAD_FAILED_DIR_NAME
+    "找不到脚本文件。",           // EDN_SDT_NOT_SCRIPT
+    "找不到脚本文件[%s\\%s]",     // EDN_SDT_MISSING
+    "事件脚本命令代码不正确[%d]", // EDN_LNG_BAD_OPCODE
+    "参数类型不正确[%d]",         // EDN_LNG_BAD_ARG_TYPE
 };
 
 int EDN_LookupPatchArchives(const char*, const char* name, FilBuffer& out) {
@@ -28,4 +30,6 @@ void EDN_SelectLaterEdition() {
     FIL_ResetLookupSteps();
     FIL_InsertLookupStep(EDN_LookupPatchArchives);
     EDN_SetTexts(kLaterEditionTexts);
+    TXT_SetLaterEdition(true);
+    DBG_SetScriptListingEnabled(0);
 }

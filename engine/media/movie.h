@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 class MoviePlayer {
   public:
@@ -23,10 +25,25 @@ class MoviePlayer {
 
 class DShowPlayer {
   public:
-    // Deleting the player releases its playback.
-    virtual ~DShowPlayer() = default;
+    // Deleting the player releases its playback (Release).
+    virtual ~DShowPlayer() { Release(); }
     // 1 once the movie has ended (clears the playing flag).
     virtual int32_t IsComplete() = 0;
+    // Releases the playback a player registered with SetRelease, once.
+    void Release() {
+        if (release_) {
+            auto release = std::move(release_);
+            release_ = nullptr;
+            release();
+        }
+    }
+
+  protected:
+    // What releasing the playback takes (a player registers it when its playback is built).
+    void SetRelease(std::function<void()> release) { release_ = std::move(release); }
+
+  private:
+    std::function<void()> release_;
 };
 
 // The running players (owned; null when none) and their flags: the movie-running flag is set while a

@@ -11,6 +11,8 @@ int32_t SCN_RunMainGame(int32_t scriptResult);
 void SCN_RunTestMode();
 // 1 when a key or click may cut the running full-window movie short.
 int32_t SCN_CanSkipMovie();
+// Begins the return to the title (script commands "GameEnd" and "SetTitle"); acts once per return.
+void SCN_GameEnd();
 
 // Chip background ("SetChipBack"): active flag and scroll position (the debug overlay prints it).
 extern int32_t ChipBackActive;

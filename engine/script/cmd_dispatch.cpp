@@ -166,13 +166,28 @@ void LNG_ReadString16(int32_t* pos, char* text) {
     *pos += n;
 }
 
-int32_t LNG_DecodeArgs(int32_t opcode) {
+void LNG_BeginRead(int32_t position, int32_t opcode) {
+    static const uint8_t kNothing[1] = {0};
     LangContext* c = LNG_BoundContext();
     g_overrun = false;
-    if (!c || !c->code) return -1;
-    g_cmd = c->code + c->pc;
-    g_cmdLimit = int64_t(c->code_size) - c->pc;
     g_cmdName = LNG_GetCommandName(opcode) ? LNG_GetCommandName(opcode) : "";
+    if (!c || !c->code || position < 0 || position > c->code_size) {
+        g_cmd = kNothing;
+        g_cmdLimit = 0;
+        return;
+    }
+    g_cmd = c->code + position;
+    g_cmdLimit = int64_t(c->code_size) - position;
+}
+
+bool LNG_ReadOverrun() {
+    return g_overrun;
+}
+
+int32_t LNG_DecodeArgs(int32_t opcode) {
+    LangContext* c = LNG_BoundContext();
+    if (!c || !c->code) return -1;
+    LNG_BeginRead(c->pc, opcode);
     int32_t pos = 2;
     const CommandSignature* sig = LNG_GetSignature(opcode);
     if (!sig) {

@@ -26,6 +26,11 @@ int32_t LNG_DispatchCommand(int32_t opcode);
 // Fills LangArg by the opcode's signature and returns the command length; -1 when the command does not
 // lie whole inside the code.
 int32_t LNG_DecodeArgs(int32_t opcode);
+// Points the readers below at the command at code offset `position` of the bound code, for a walk of the
+// code that is not at pc (the script listing); LNG_DecodeArgs does the same at pc.
+void LNG_BeginRead(int32_t position, int32_t opcode);
+// True when a reader since the last begin wanted bytes past the code.
+bool LNG_ReadOverrun();
 // Readers at a running position inside the command (relative to pc); each advances the position. They
 // read nothing past the code: a short command marks the decode as overrun and gives 0.
 int32_t LNG_ReadByte(int32_t* pos);

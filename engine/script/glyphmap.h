@@ -116,3 +116,23 @@ inline constexpr int64_t FNT_HalfGlyphOffset(int d, int o, int h) {
 inline constexpr int64_t FNT_FileSize(int d, int o) {
     return FNT_HalfGlyphOffset(d, o, FNT_HALF_GLYPHS);
 }
+
+// The layout once more in 64-bit arithmetic, for sizes and outline widths read from data. The ".fk"
+// header (the outline width) is not counted: glyph positions are from the start of the glyph block.
+inline constexpr int64_t FNT_OUTLINE_HEADER = 4;
+// Largest size or outline width the 64-bit layout takes; anything larger gives no layout.
+inline constexpr int64_t FNT_LAYOUT_SIDE_MAX = 0xFFFF;
+// Bytes of the glyph block of size d, outline width o (0 for a ".fd"); INT64_MAX when d <= 0, o < 0 or
+// either is beyond FNT_LAYOUT_SIDE_MAX, so no file is ever long enough.
+inline constexpr int64_t FNT_GlyphBlockBytes(int64_t d, int64_t o) {
+    if (d <= 0 || o < 0 || d > FNT_LAYOUT_SIDE_MAX || o > FNT_LAYOUT_SIDE_MAX) return INT64_MAX;
+    const int64_t cell = d + 2 * o;
+    return FNT_FULL_GLYPHS * cell * ((cell + 1) / 2) + FNT_HALF_GLYPHS * cell * ((d / 2 + 2 * o + 1) / 2);
+}
+// Position of full-width glyph g (half 0) or half-width glyph g (half 1) in the glyph block.
+inline constexpr int64_t FNT_GlyphPosition(int64_t d, int64_t o, int half, int64_t g) {
+    const int64_t cell = d + 2 * o;
+    const int64_t full = cell * ((cell + 1) / 2);
+    if (!half) return g * full;
+    return FNT_FULL_GLYPHS * full + g * cell * ((d / 2 + 2 * o + 1) / 2);
+}

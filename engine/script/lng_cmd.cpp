@@ -1,13 +1,20 @@
-// Flow, flag and arithmetic commands.
+// Flow, flag, arithmetic, time, message, text-overlay and choice commands.
 #include "engine/script/lng_cmd.h"
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
+#include <string>
 
+#include "engine/scenes/scn.h"
 #include "engine/script/lng.h"
+#include "engine/script/mes.h"
+#include "engine/shell/app.h"
 #include "engine/shell/mode.h"
 #include "engine/shell/syssave.h"
 #include "engine/shell/sysutil.h"
+
+int32_t TextStackNext = 0;
 
 namespace {
 
@@ -17,6 +24,45 @@ LangContext* Ctx() {
 void Next() {
     Ctx()->pc += LangCommandLength;
 }
+
+// Argument i, with -1 (omitted) replaced by d.
+int32_t Arg(int i, int32_t d) {
+    return LangArg[i].value == -1 ? d : LangArg[i].value;
+}
+const char* Text(int i) {
+    return LangArg[i].text;
+}
+
+// I: the operation, then on to the next instruction.
+template <class Op> void Immediate(Op op) {
+    op();
+    Next();
+}
+// S: the operation starts once under the command's in-progress byte; the command moves on (and the byte
+// clears) on the dispatch at which the completion test holds.
+template <class Start, class Done> void StartThenWait(int32_t flag, Start start, Done done) {
+    uint8_t& busy = OpFlags[flag];
+    if (!busy) {
+        busy = 1;
+        start();
+    }
+    if (done()) {
+        busy = 0;
+        Next();
+    }
+}
+// W: on once the condition holds.
+void WaitUntil(bool done) {
+    if (done) Next();
+}
+
+LangLocalTime SystemLocalTime() {
+    std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    return {t.tm_hour, t.tm_mday, t.tm_mon + 1, t.tm_year + 1900};
+}
+LangLocalTimeSource g_localTime = SystemLocalTime;
 
 // Game flags 81, 83-86, 88-90 and 93 counted into flag 80.
 void RecountGameFlag80() {
@@ -121,22 +167,288 @@ void CMD_WaitTime() {
 }
 
 void CMD_WaitFrame() {
-    uint8_t& busy = OpFlags[228];
+    StartThenWait(
+        228, [] { AVG_StartWaitFrame(-1, LangArg[0].value); }, [] { return AVG_PollWaitFrame() != 0; });
+}
+
+LangLocalTimeSource LNG_SetLocalTimeSource(LangLocalTimeSource source) {
+    LangLocalTimeSource old = g_localTime;
+    g_localTime = source ? source : SystemLocalTime;
+    return old == SystemLocalTime ? nullptr : old;
+}
+
+LangLocalTime LNG_GetLocalTime() {
+    return g_localTime();
+}
+
+void CMD_GetSystemTime() {
+    LangLocalTime t = LNG_GetLocalTime();
+    LangArg[0].aux = t.hour;
+    LangArg[1].aux = t.day;
+    LangArg[2].aux = t.month;
+    LangArg[3].aux = t.year;
+    Next();
+}
+
+// The byte stays set and pc stays: the script rests here until the main game ends it.
+void CMD_GameEnd() {
+    if (!OpFlags[133]) {
+        OpFlags[133] = 1;
+        SCN_GameEnd();
+    }
+}
+
+void CMD_SetTitle() {
+    SCN_GameEnd();
+}
+
+// ---- messages ----
+
+void CMD_SetMessage2() {
+    StartThenWait(
+        198,
+        [] {
+            MES_SetMessage(Text(0), LangArg[1].value);
+            SYS_SetReadMessage(LangArg[2].value);
+        },
+        [] { return MES_IsMessageDone() != 0; });
+}
+
+void CMD_AddMessage2() {
+    StartThenWait(
+        202, [] { MES_AddMessage(Text(0), LangArg[1].value); }, [] { return MES_IsMessageDone() != 0; });
+}
+
+void CMD_SetMessage() {
+    StartThenWait(
+        197,
+        [] {
+            MES_SetMessageText(LangArg[0].value, Text(1), 0, 0, -1, -1);
+            SYS_SetReadMessage(LangArg[2].value);
+        },
+        [] { return MES_WaitMessage() != 0; });
+}
+
+void CMD_SetMessageEx() {
+    StartThenWait(
+        199,
+        [] {
+            MES_SetMessageText(0, Text(2), 0, LangArg[3].value, LangArg[0].value, LangArg[1].value);
+            SYS_SetReadMessage(LangArg[4].value);
+        },
+        [] { return MES_WaitMessage() != 0; });
+}
+
+void CMD_SetChipMessage() {
+    Immediate([] {
+        MES_SetMessageText(0, Text(0), 0, 0, -1, -1);
+        SYS_SetReadMessage(LangArg[1].value);
+    });
+}
+
+void CMD_AddMessage() {
+    StartThenWait(
+        201, [] { MES_AddMessageText(LangArg[0].value, Text(1), 0, 0); },
+        [] { return MES_WaitMessage() != 0; });
+}
+
+// The wait set here lasts until it is set again.
+void CMD_SetMessageWait() {
+    Immediate([] { MES_SetMessageWait(LangArg[0].value, 0); });
+}
+
+void CMD_KW() {
+    CMD_SetMessageWait();
+}
+
+void CMD_WaitKey() {
+    WaitUntil(MES_WaitKey() != 0);
+}
+
+void CMD_K() {
+    CMD_WaitKey();
+}
+
+void CMD_ResetMessage() {
+    Immediate([] {
+        MES_ClearHalfTone();
+        MES_SetTextVisible(0);
+        LNG_RequestResync();
+    });
+}
+
+void CMD_T() {
+    Immediate([] {
+        bool halfTone = Arg(1, 0) != 0;
+        if (LangArg[0].value != 0) {
+            if (halfTone) MES_StartHalfTone();
+            MES_SetTextVisible(1);
+        } else {
+            if (halfTone) MES_ClearHalfTone();
+            MES_SetTextVisible(0);
+        }
+        LNG_RequestResync();
+    });
+}
+
+void CMD_SetWindow() {
+    StartThenWait(
+        195, [] { MES_OpenWindow(Arg(0, 0)); }, [] { return MES_IsWindowSettled() != 0; });
+}
+
+void CMD_ResetWindow() {
+    StartThenWait(
+        196, [] { MES_CloseWindow(Arg(0, 0)); }, [] { return MES_IsWindowSettled() != 0; });
+}
+
+void CMD_W() {
+    Next();
+}
+
+void CMD_WR() {
+    Next();
+}
+
+// ---- text overlays ----
+
+void CMD_SetTextFormat() {
+    int32_t n = LangArg[0].value;
+    MES_SetTextFormat(n, Arg(1, 20), Arg(2, 0), Arg(3, 0), Arg(4, kScreenWidth), Arg(5, kScreenHeight),
+                      Arg(6, 0), Arg(7, 0), Arg(8, 0), LangArg[9].value, Arg(10, 0));
+    Next();
+    if (n == 0) TextStackNext = 0;
+}
+
+void CMD_SetTextSync() {
+    Immediate([] { MES_CopyTextFormat(LangArg[0].value, LangArg[1].value); });
+}
+
+void CMD_SetText() {
+    StartThenWait(
+        266, [] { MES_SetText(LangArg[0].value, Text(1)); },
+        [] { return MES_IsTextDone(LangArg[0].value, 0) != 0; });
+}
+
+void CMD_SetTextEx() {
+    const int32_t k = TextStackNext;
+    uint8_t& busy = OpFlags[267];
     if (!busy) {
         busy = 1;
-        AVG_StartWaitFrame(-1, LangArg[0].value);
+        if (k > 0) MES_CopyTextFormat(k, k - 1);
+        MES_SetText(k, Text(0));
     }
-    if (AVG_PollWaitFrame()) {
+    if (MES_IsTextDone(k, 0)) {
+        busy = 0;
+        Next();
+        TextStackNext = k + 1;
+    }
+}
+
+void CMD_ResetText() {
+    Immediate([] { MES_ResetText(LangArg[0].value); });
+}
+
+void CMD_WaitText() {
+    WaitUntil(MES_IsTextDone(LangArg[0].value, 1) != 0);
+}
+
+void CMD_ResetTextAll() {
+    Immediate([] {
+        TextStackNext = 0;
+        MES_ResetTextAll();
+    });
+}
+
+// ---- choices ----
+
+void CMD_SetSelectMes() {
+    Immediate([] { MES_AddSelect(Text(0), LangArg[1].value, Arg(2, 0), Arg(3, 0)); });
+}
+
+void CMD_SetSelectMesEx() {
+    Immediate([] { MES_AddSelectScript(Text(0), Text(1), LangArg[2].value, Arg(3, 0)); });
+}
+
+// The register holds the result after every dispatch: -1 while the reader chooses.
+void CMD_SetSelect() {
+    uint8_t& busy = OpFlags[208];
+    if (!busy) {
+        busy = 1;
+        MES_StartSelect();
+    }
+    int32_t result = MES_GetSelectResult();
+    LangArg[0].aux = result;
+    if (result != -1) {
         busy = 0;
         Next();
     }
 }
 
+// Shares the in-progress byte of "SetSelect"; the chosen entry's script replaces the running one.
+void CMD_SetSelectEx() {
+    uint8_t& busy = OpFlags[208];
+    if (!busy) {
+        busy = 1;
+        MES_StartSelect();
+    }
+    const char* script = MES_GetSelectScript();
+    if (!script) return;
+    busy = 0;
+    std::string name(script);
+    LNG_LoadScriptFile(name.c_str());
+}
+
 const LangHandlerRow LNG_CommandHandlerRows[] = {
-    {128, CMD_SetFlag},    {129, CMD_GetFlag},       {130, CMD_SetGameFlag}, {131, CMD_GetGameFlag},
-    {132, CMD_LoadScript}, {280, CMD_LoadScriptNum}, {134, CMD_CallFunc},    {272, CMD_Mov2},
-    {273, CMD_Sin},        {274, CMD_Cos},           {275, CMD_Abs},         {194, CMD_SetBlock},
-    {262, CMD_GetTime},    {263, CMD_WaitTime},      {228, CMD_WaitFrame},
+    // flags and flow
+    {128, CMD_SetFlag},
+    {129, CMD_GetFlag},
+    {130, CMD_SetGameFlag},
+    {131, CMD_GetGameFlag},
+    {132, CMD_LoadScript},
+    {280, CMD_LoadScriptNum},
+    {134, CMD_CallFunc},
+    {133, CMD_GameEnd},
+    {238, CMD_SetTitle},
+    {194, CMD_SetBlock},
+    // arithmetic and time
+    {272, CMD_Mov2},
+    {273, CMD_Sin},
+    {274, CMD_Cos},
+    {275, CMD_Abs},
+    {262, CMD_GetTime},
+    {263, CMD_WaitTime},
+    {297, CMD_GetSystemTime},
+    {228, CMD_WaitFrame},
+    // messages
+    {198, CMD_SetMessage2},
+    {202, CMD_AddMessage2},
+    {197, CMD_SetMessage},
+    {199, CMD_SetMessageEx},
+    {200, CMD_SetChipMessage},
+    {201, CMD_AddMessage},
+    {203, CMD_SetMessageWait},
+    {97, CMD_KW},
+    {205, CMD_WaitKey},
+    {98, CMD_K},
+    {204, CMD_ResetMessage},
+    {278, CMD_T},
+    {195, CMD_SetWindow},
+    {196, CMD_ResetWindow},
+    {95, CMD_W},
+    {96, CMD_WR},
+    // text overlays
+    {264, CMD_SetTextFormat},
+    {265, CMD_SetTextSync},
+    {266, CMD_SetText},
+    {267, CMD_SetTextEx},
+    {268, CMD_ResetText},
+    {269, CMD_WaitText},
+    {270, CMD_ResetTextAll},
+    // choices
+    {206, CMD_SetSelectMes},
+    {207, CMD_SetSelectMesEx},
+    {208, CMD_SetSelect},
+    {209, CMD_SetSelectEx},
 };
 const int32_t LNG_CommandHandlerRowCount =
     int32_t(sizeof LNG_CommandHandlerRows / sizeof LNG_CommandHandlerRows[0]);

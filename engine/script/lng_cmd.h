@@ -1,4 +1,5 @@
-// Handlers of the flow, flag and arithmetic commands, and the rows that put them into the handler table.
+// Handlers of the flow, flag, arithmetic, time, message, text-overlay and choice commands, and the rows
+// that put them into the handler table.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,22 @@ struct LangHandlerRow {
 extern const LangHandlerRow LNG_CommandHandlerRows[];
 extern const int32_t LNG_CommandHandlerRowCount;
 
+// The overlay "SetTextEx" uses next (0 at start; "SetTextFormat" 0 and "ResetTextAll" set it to 0).
+extern int32_t TextStackNext;
+
+// The local date and time "GetSystemTime" reads.
+struct LangLocalTime {
+    int32_t hour;  // 0-23
+    int32_t day;   // 1-31
+    int32_t month; // 1-12
+    int32_t year;  // full year
+};
+using LangLocalTimeSource = LangLocalTime (*)();
+// Replaces the source of the local time (nullptr: the system's); returns the one before.
+LangLocalTimeSource LNG_SetLocalTimeSource(LangLocalTimeSource source);
+LangLocalTime LNG_GetLocalTime();
+
+// Flags and flow.
 void CMD_SetFlag();
 void CMD_GetFlag();
 void CMD_SetGameFlag();
@@ -20,11 +37,45 @@ void CMD_GetGameFlag();
 void CMD_LoadScript();
 void CMD_LoadScriptNum();
 void CMD_CallFunc();
+void CMD_GameEnd();
+void CMD_SetTitle();
+void CMD_SetBlock();
+// Arithmetic and time.
 void CMD_Mov2();
 void CMD_Sin();
 void CMD_Cos();
 void CMD_Abs();
-void CMD_SetBlock();
 void CMD_GetTime();
 void CMD_WaitTime();
+void CMD_GetSystemTime();
 void CMD_WaitFrame();
+// Messages.
+void CMD_SetMessage2();
+void CMD_AddMessage2();
+void CMD_SetMessage();
+void CMD_SetMessageEx();
+void CMD_SetChipMessage();
+void CMD_AddMessage();
+void CMD_SetMessageWait();
+void CMD_KW();
+void CMD_WaitKey();
+void CMD_K();
+void CMD_ResetMessage();
+void CMD_T();
+void CMD_SetWindow();
+void CMD_ResetWindow();
+void CMD_W();
+void CMD_WR();
+// Text overlays.
+void CMD_SetTextFormat();
+void CMD_SetTextSync();
+void CMD_SetText();
+void CMD_SetTextEx();
+void CMD_ResetText();
+void CMD_WaitText();
+void CMD_ResetTextAll();
+// Choices.
+void CMD_SetSelectMes();
+void CMD_SetSelectMesEx();
+void CMD_SetSelect();
+void CMD_SetSelectEx();

@@ -72,23 +72,6 @@ int32_t SafeMod(int32_t a, int32_t b) {
     return a % b;
 }
 
-// The length of the base instruction at pc when all of it lies inside the code, else -1.
-int32_t BaseLengthInside(int32_t opcode, int32_t pc, int32_t size) {
-    const LangBaseLayout& l = LNG_BaseLayouts[opcode];
-    int64_t left = int64_t(size) - pc;
-    if (l.length > 0) return left >= l.length ? l.length : -1;
-    if (opcode == 32) { // Calc: opcode, register, int16 length, tokens
-        if (left < 5) return -1;
-        int32_t n = LNG_ReadInt16(pc + 3);
-        if (n < 0 || left < int64_t(n) + 5) return -1;
-        return n + 5;
-    }
-    // SLoad: opcode, uint8 length, name bytes
-    if (left < 3) return -1;
-    int32_t n = U8(pc + 2);
-    return left >= int64_t(n) + 3 ? n + 3 : -1;
-}
-
 void Overrun(int32_t pc) {
     std::string text = DBG_Format(DBG_BOX_TEXT_MAX, "Lang Error : Code Overrun (%d)", pc);
     LNG_Abort(text.c_str());
@@ -202,7 +185,10 @@ int32_t LNG_Step() {
         return 0;
     }
     if (opcode < kLangFirstCommand) {
-        if (BaseLengthInside(opcode, pc, c->code_size) < 0) {
+        // Fixed lengths straight from the table; Calc and SLoad read their length operand.
+        const int32_t fixed = LNG_BaseLayouts[opcode].length;
+        const int64_t left = int64_t(c->code_size) - pc;
+        if (fixed > 0 ? left < fixed : LNG_BaseLength(opcode, Code() + pc, left) < 0) {
             Overrun(pc);
             return 0;
         }

@@ -14,6 +14,22 @@ const LangBaseLayout LNG_BaseLayouts[kLangBaseCount] = {
     {"SLoad", "L", 0},
 };
 
+int32_t LNG_BaseLength(int32_t opcode, const uint8_t* at, int64_t left) {
+    if (opcode < 1 || opcode >= kLangBaseCount || opcode == 41 || !at) return -1;
+    const LangBaseLayout& l = LNG_BaseLayouts[opcode];
+    if (l.length > 0) return left >= l.length ? l.length : -1;
+    if (opcode == 32) { // Calc: opcode, register, int16 length, tokens
+        if (left < 5) return -1;
+        int32_t n = int16_t(uint16_t(at[3] | at[4] << 8));
+        if (n < 0 || left < int64_t(n) + 5) return -1;
+        return n + 5;
+    }
+    // SLoad: opcode, uint8 length, name bytes
+    if (left < 3) return -1;
+    int32_t n = at[2];
+    return left >= int64_t(n) + 3 ? n + 3 : -1;
+}
+
 bool LNG_Compare(int32_t a, int32_t op, int32_t b) {
     switch (op) {
     case 0:

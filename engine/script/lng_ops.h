@@ -20,5 +20,9 @@ struct LangBaseLayout {
 
 extern const LangBaseLayout LNG_BaseLayouts[kLangBaseCount];
 
+// The length of the base instruction (opcode 1-40) whose bytes start at `at`, when all of it lies within
+// the `left` bytes from there; -1 when it does not, or for an opcode that is no base instruction.
+int32_t LNG_BaseLength(int32_t opcode, const uint8_t* at, int64_t left);
+
 // The scripts' comparison operators 0-5 (<, <=, >, >=, ==, !=); any other operator is false.
 bool LNG_Compare(int32_t a, int32_t op, int32_t b);

@@ -15,6 +15,7 @@
 #include "engine/shell/fil.h"
 #include "engine/shell/grpdir.h"
 #include "engine/shell/input.h"
+#include "engine/shell/menu.h"
 #include "engine/shell/registry.h"
 #include "engine/shell/resources.h"
 #include "engine/shell/syssave.h"
@@ -133,6 +134,7 @@ int32_t APP_RegisterClass() {
 int32_t APP_CreateWindow(const char* caption, int32_t x, int32_t y, int32_t width, int32_t height) {
     // The host sizes the window by its client area; the window manager draws the frame around it.
     MainWindow = host::CreateWindow(g_className, caption ? caption : "", x, y, width, height);
+    MNU_Bind(MainWindow); // the bar mirrors the menu model from here on
     return 1;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/display/drw.h"
 #include "engine/display/dsp.h"
 #include "engine/scenes/scn.h"
+#include "engine/script/dbgwin.h"
 #include "engine/script/fnt.h"
 #include "engine/script/lng.h"
 #include "engine/shell/app.h"
@@ -188,6 +189,7 @@ void APP_ApplyDebugKeys() {
     if (Pressed('G')) d.game_flag_view = Toggle(d.game_flag_view);
     if (Pressed('R')) d.reg_view = Cycle3(d.reg_view);
     if (Pressed('C')) SYS_ClearDebugConfig();
+    if (Pressed('L') && d.debug) DBG_ListScript(); // the running script's listing
 }
 
 int32_t APP_DispatchMode(int32_t scriptResult) {

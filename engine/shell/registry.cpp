@@ -94,3 +94,33 @@ int32_t SYS_RegDeleteValue(const char* name) {
     if (!name) return plat::reg::kNoValue;
     return plat::reg::DeleteValue(g_regKey, name);
 }
+
+namespace {
+constexpr const char* kCheckKey = "SoftWare\\Brindel\\Velquor Fulvane\\config";
+
+int32_t WriteCheck(const char* name, int32_t value) {
+    if (!name) return plat::reg::kNoValue;
+    if (plat::reg::CreateKey(kCheckKey) != plat::reg::kOk) return kRegNoKey;
+    uint8_t bytes[4];
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
+    return plat::reg::SetValue(kCheckKey, name, plat::reg::Type::Dword, bytes, 4);
+}
+} // namespace
+
+int32_t SYS_RegReadCheck(const char* name, int32_t* value) {
+    if (!name || !value) return plat::reg::kNoValue;
+    uint8_t bytes[4];
+    uint32_t n = 4;
+    if (plat::reg::KeyExists(kCheckKey) &&
+        plat::reg::QueryValue(kCheckKey, name, nullptr, bytes, &n) == plat::reg::kOk && n == 4) {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(bytes[i]) << (8 * i);
+        *value = static_cast<int32_t>(v);
+        return 0;
+    }
+    return WriteCheck(name, *value);
+}
+
+int32_t SYS_RegWriteCheck(const char* name, int32_t value) {
+    return WriteCheck(name, value);
+}

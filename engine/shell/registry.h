@@ -32,3 +32,9 @@ int32_t SYS_RegWriteString(const char* name, const char* text);
 // Reads a text value into out (size bytes, always terminated when size > 0); asks the size first.
 int32_t SYS_RegReadString(const char* name, char* out, int32_t size);
 int32_t SYS_RegDeleteValue(const char* name);
+
+// The warning switches "256_check" and "high_check" under "SoftWare\Brindel\Velquor Fulvane\config" (the
+// current key path is not changed). The read stores *value there when the store has none; both return 0 on
+// success.
+int32_t SYS_RegReadCheck(const char* name, int32_t* value);
+int32_t SYS_RegWriteCheck(const char* name, int32_t value);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/shell/img.h"
 #include "platform/host/host.h"
@@ -12,6 +13,25 @@ plat::host::LResult APP_WndProc(plat::host::Wnd wnd, plat::host::Msg kind, plat:
                                 plat::host::LParam lparam);
 // Sets every check mark from the settings and builds the full-screen items (first frame).
 void APP_SyncMenu();
+// Runs one menu or accelerator command; the low 16 bits of the word are the command number.
+void APP_OnCommand(plat::host::Wnd wnd, plat::host::WParam command);
+
+// Window procedure state: the menu bar slid into view in full screen, the minimized flag, and the
+// full-screen items APP_SyncMenu built (count, refresh rate of each, number of the 60 Hz one).
+constexpr int kMaxScreenItems = 16;
+extern int32_t MenuBarShown;
+extern int32_t WindowMinimized;
+extern int32_t ScreenItemCount;
+extern int32_t ScreenItemRate[kMaxScreenItems];
+extern int32_t ScreenItem60;
+// The home page command's address: the read-only INI key "homepage" (section DEFAULT).
+std::string APP_HomePage();
+// Whether the full-screen popup and the message-box crash report serve (the system's answer unless a test
+// set one; -1 goes back to the system's).
+int32_t APP_WinNT5();
+void APP_SetWinNT5ForTest(int32_t answer);
+// Back to the state before start-up (tests): the window state above and the menu model.
+void APP_ResetWindowForTest();
 
 // Depths of the desktop, of the window-side image and of composition (always 24).
 extern int32_t DesktopDepth;

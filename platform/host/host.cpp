@@ -233,9 +233,9 @@ void SyncCursor() {
     input::Point to;
     const bool moved = input::TakeCursorMove(&to);
     if (IsOffscreen()) return; // no real pointer: the fed and requested positions are the truth
-    if (moved) QCursor::setPos(w->client->mapToGlobal(QPoint(to.x, to.y)));
+    if (moved) QCursor::setPos(w->client->mapToGlobal(detail::ToClientPoint(w, QPoint(to.x, to.y))));
     // The pointer position is wanted also outside the client area, where no move events arrive.
-    const QPoint p = w->client->mapFromGlobal(QCursor::pos());
+    const QPoint p = detail::ToFramePoint(w, w->client->mapFromGlobal(QCursor::pos()));
     input::FeedPointer(p.x(), p.y());
 }
 
@@ -564,6 +564,13 @@ void GetClientSize(Wnd wnd, int* cw, int* ch) {
     if (ch) *ch = w ? w->client->height() : 0;
 }
 
+void GetWindowSize(Wnd wnd, int* ww, int* wh) {
+    HostWindow* w = Find(wnd);
+    const QSize size = w ? w->frameGeometry().size() : QSize(0, 0);
+    if (ww) *ww = size.width();
+    if (wh) *wh = size.height();
+}
+
 void BringToFront(Wnd wnd) {
     HostWindow* w = Find(wnd);
     if (!w) return;
@@ -607,6 +614,8 @@ int SystemMetric(Metric m) {
         return 19;
     case Metric::ScreenDepth:
         return screen ? screen->depth() : 24;
+    case Metric::RefreshRate:
+        return screen && screen->refreshRate() > 0 ? static_cast<int>(screen->refreshRate() + 0.5) : 60;
     }
     return 0;
 }
@@ -645,10 +654,7 @@ void ClearPresented(Wnd wnd) {
     w->client->update();
 }
 
-bool GrabClient(Wnd wnd, std::vector<std::uint8_t>* bgr, int* gw, int* gh) {
-    HostWindow* w = Find(wnd);
-    if (!w || !bgr) return false;
-    const QImage img = w->client->grab().toImage().convertToFormat(QImage::Format_RGB32);
+void detail::ImageToBgr(const QImage& img, std::vector<std::uint8_t>* bgr, int* gw, int* gh) {
     const int iw = img.width(), ih = img.height();
     bgr->assign(static_cast<std::size_t>(iw) * static_cast<std::size_t>(ih) * 3, 0);
     for (int y = 0; y < ih; ++y) {
@@ -662,6 +668,13 @@ bool GrabClient(Wnd wnd, std::vector<std::uint8_t>* bgr, int* gw, int* gh) {
     }
     if (gw) *gw = iw;
     if (gh) *gh = ih;
+}
+
+bool GrabClient(Wnd wnd, std::vector<std::uint8_t>* bgr, int* gw, int* gh) {
+    HostWindow* w = Find(wnd);
+    if (!w || !bgr) return false;
+    const QImage img = w->client->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    detail::ImageToBgr(img, bgr, gw, gh);
     return true;
 }
 
@@ -675,6 +688,27 @@ std::uint64_t PresentCount(Wnd wnd) {
 
 void RegisterMenu(int menu_id, std::vector<MenuEntry> entries) {
     S().menus[menu_id] = std::move(entries);
+}
+
+bool ReplaceMenu(Wnd wnd, const std::vector<MenuEntry>& entries) {
+    HostWindow* w = Find(wnd);
+    if (!w) return false;
+    if (w->overlay_bar) {
+        w->overlay_bar->hide();
+        delete w->overlay_bar;
+        w->overlay_bar = nullptr;
+    }
+    w->items.clear();
+    for (QMenu* m : w->top_menus) {
+        m->hide();
+        m->deleteLater();
+    }
+    w->top_menus.clear();
+    w->menuBar()->clear();
+    if (w->right_bar) w->right_bar->clear();
+    w->in_menu_loop = false;
+    w->BuildMenu(entries);
+    return true;
 }
 
 namespace {
@@ -959,6 +993,11 @@ void ClientArea::paintEvent(QPaintEvent*) {
         p.fillRect(rect(), Qt::black);
     } else if (image.size() == size()) {
         p.drawImage(0, 0, image);
+    } else if (owner_->full_screen) {
+        // A frame-sized picture in full screen: into the centred rectangle, between black bars.
+        const QRect r = detail::PictureRect(owner_);
+        p.fillRect(rect(), Qt::black);
+        p.drawImage(r, image);
     } else {
         p.drawImage(rect(), image);
     }
@@ -1016,7 +1055,7 @@ void ClientArea::Button(QMouseEvent* e, bool down, bool dbl) {
         kind = code == input::vk::LButton   ? Msg::LButtonDown
                : code == input::vk::RButton ? Msg::RButtonDown
                                             : Msg::MButtonDown;
-    const QPoint pos = e->position().toPoint();
+    const QPoint pos = detail::ToFramePoint(owner_, e->position().toPoint());
     input::FeedPointer(pos.x(), pos.y());
     input::FeedKey(code, down);
     Post(owner_->id, kind, MouseFlagsOf(e->buttons(), e->modifiers()), PackXY(pos.x(), pos.y()));
@@ -1034,7 +1073,7 @@ void ClientArea::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 void ClientArea::mouseMoveEvent(QMouseEvent* e) {
-    const QPoint pos = e->position().toPoint();
+    const QPoint pos = detail::ToFramePoint(owner_, e->position().toPoint());
     input::FeedPointer(pos.x(), pos.y());
     Post(owner_->id, Msg::MouseMove, MouseFlagsOf(e->buttons(), e->modifiers()), PackXY(pos.x(), pos.y()));
 }
@@ -1042,7 +1081,7 @@ void ClientArea::mouseMoveEvent(QMouseEvent* e) {
 void ClientArea::wheelEvent(QWheelEvent* e) {
     const int delta = e->angleDelta().y();
     if (delta != 0) {
-        const QPoint pos = e->position().toPoint();
+        const QPoint pos = detail::ToFramePoint(owner_, e->position().toPoint());
         const std::uint32_t flags = MouseFlagsOf(e->buttons(), e->modifiers());
         Post(owner_->id, Msg::MouseWheel,
              MakeLong(flags, static_cast<std::uint32_t>(static_cast<std::int16_t>(delta))),
@@ -1060,7 +1099,7 @@ void ClientArea::focusOutEvent(QFocusEvent* e) {
 HostWindow::HostWindow(Wnd wid, const WindowClass& c, int client_w, int client_h)
     : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      id(wid), cls(c) {
+      id(wid), cls(c), frame_w(client_w), frame_h(client_h) {
     setAttribute(Qt::WA_DeleteOnClose, false);
     client = new ClientArea(this, client_w, client_h);
     setCentralWidget(client);

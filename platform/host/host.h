@@ -208,6 +208,8 @@ bool InputMethodEnabled(Wnd wnd);
 bool GetWindowPos(Wnd wnd, int* x, int* y);
 bool MoveWindow(Wnd wnd, int x, int y);
 void GetClientSize(Wnd wnd, int* w, int* h);
+// Outer size with the frame the window system reports (the client size plus the menu bar without one).
+void GetWindowSize(Wnd wnd, int* w, int* h);
 void BringToFront(Wnd wnd);
 // One of this program's own top-level windows with this exact caption (any class when class_name is
 // empty), or 0.
@@ -229,6 +231,7 @@ enum class Metric {
     CaptionButton, // height of a caption button
     MenuHeight,    // height of one menu bar line
     ScreenDepth,   // bits per pixel of the desktop
+    RefreshRate,   // refresh rate of the primary screen in Hz
 };
 int SystemMetric(Metric m);
 // Tests: replace the work area the metrics report (w or h <= 0 restores the real one).
@@ -249,6 +252,54 @@ void ClearPresented(Wnd wnd);
 bool GrabClient(Wnd wnd, std::vector<std::uint8_t>* bgr, int* w, int* h);
 // Number of Present calls that reached the window (tests).
 std::uint64_t PresentCount(Wnd wnd);
+// Reads the client area back from the window system's screen (what a person sees), as B, G, R top-down rows.
+// False when the window is not shown or the window system cannot be read (offscreen). grab.cpp
+bool GrabClientFromScreen(Wnd wnd, std::vector<std::uint8_t>* bgr, int* w, int* h);
+
+// ---------------------------------------------------------------------------------------------------------
+// Host images (image.cpp): pixel buffers the host owns and an image record may borrow
+// ---------------------------------------------------------------------------------------------------------
+
+using ImageHandle = std::uint32_t; // 0 is none
+// A zero-filled top-down image of 8, 16, 24 or 32 bits per pixel with gap-free rows (width * bytes per
+// pixel); an 8-bit one has a 256-entry colour table (B, G, R, 0 each) that starts as a grey ramp. 0 for a
+// bad size or depth.
+ImageHandle CreateImage(int width, int height, int bits);
+bool DestroyImage(ImageHandle image);
+std::uint8_t* ImagePixels(ImageHandle image);
+std::uint8_t* ImageColourTable(ImageHandle image); // 1024 bytes; nullptr unless 8-bit
+int ImageBits(ImageHandle image);
+std::size_t LiveImageCount(); // tests
+
+// ---------------------------------------------------------------------------------------------------------
+// Full screen (fullscreen.cpp)
+// ---------------------------------------------------------------------------------------------------------
+//
+// Full screen is a borderless window covering the whole screen; the display mode never changes. The menu
+// bar is hidden there and can be laid over the top of the client area without moving what the client
+// shows. While full screen, the client area is the screen's size; the picture of the frame (the client
+// size the window was created with) goes into the largest centred rectangle of the frame's aspect ratio,
+// with black bars, and pointer positions reach the window procedure and the input poll in frame pixels
+// (the inverse of that scaling, not clamped).
+
+// Enters (on) or leaves full screen. topmost keeps the full-screen window above other windows. Leaving
+// gives the window back its frame, its client size and its menu bar (the caller places it). False for a bad
+// window or when the window system cannot go full screen.
+bool SetFullScreen(Wnd wnd, bool on, bool topmost);
+bool IsFullScreen(Wnd wnd);
+// The frame size (the client size the window was created with).
+void GetFrameSize(Wnd wnd, int* w, int* h);
+// Where the frame's picture lies in the client area: the whole client 1:1 in a window; the largest centred
+// rectangle of the frame's aspect ratio in full screen. False for a bad window.
+bool GetPictureRect(Wnd wnd, int* x, int* y, int* w, int* h);
+// Client pixel -> frame pixel (inverse of the picture scaling, unclamped) and back.
+void ClientToFrame(Wnd wnd, int cx, int cy, int* fx, int* fy);
+void FrameToClient(Wnd wnd, int fx, int fy, int* cx, int* cy);
+// Full screen only: lays the menu bar over the top of the client area (show) or hides it again.
+bool ShowMenuBarOverlay(Wnd wnd, bool show);
+bool IsMenuBarOverlayShown(Wnd wnd);
+// Tests: makes the next SetFullScreen(on) calls fail as a window system that cannot go full screen would.
+void FailFullScreenForTest(bool fail);
 
 // ---------------------------------------------------------------------------------------------------------
 // Menus
@@ -266,6 +317,8 @@ struct MenuEntry {
 };
 // Makes a menu table known under a resource number (a window class names it by that number).
 void RegisterMenu(int menu_id, std::vector<MenuEntry> entries);
+// Rebuilds the window's bar from a new table (check marks and grey states as the table gives them).
+bool ReplaceMenu(Wnd wnd, const std::vector<MenuEntry>& entries);
 // Opening the window's menu posts InitMenu; choosing an item posts Command (kFromMenu); closing it
 // posts ExitMenuLoop (after the Command).
 bool SetMenuItemChecked(Wnd wnd, int command, bool checked);
@@ -280,6 +333,20 @@ std::vector<std::pair<std::string, bool>> MenuBarCaptions(Wnd wnd);
 // Tests and headless runs: opens the popup that holds the item, chooses it and closes the menu, through
 // the same Qt signals a user's click raises. False when the window has no such enabled item.
 bool ChooseMenuItem(Wnd wnd, int command);
+
+// ---------------------------------------------------------------------------------------------------------
+// Opening a web address or a file with the desktop's default program (shell_open.cpp)
+// ---------------------------------------------------------------------------------------------------------
+
+// Hands a web address (http or https only) or an existing local file to the desktop. False when refused
+// or not handed over; nothing is shown. Offscreen (tests) nothing is opened: each accepted request is
+// recorded instead.
+bool OpenWebAddress(const std::string& url);
+bool OpenLocalFile(const std::string& path);
+std::vector<std::string> TakeOpenedTargets(); // returns and clears the record
+
+// The renderer name the window system's GL reports ("" when no GL context can be made). gl_info.cpp
+std::string GlRendererName();
 
 // ---------------------------------------------------------------------------------------------------------
 // Accelerators

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <map>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -54,6 +55,11 @@ class HostWindow : public QMainWindow {
     bool in_menu_loop = false;
     bool destroying = false;
     std::uint64_t presents = 0;
+    // Full screen (fullscreen.cpp).
+    int frame_w = 0; // client size the window was created with
+    int frame_h = 0;
+    bool full_screen = false;
+    QMenuBar* overlay_bar = nullptr; // the menu laid over the client area in full screen
 
     void BuildMenu(const std::vector<MenuEntry>& entries);
 
@@ -68,5 +74,19 @@ class HostWindow : public QMainWindow {
 
 // The Qt window behind an id (tests drive it with real Qt events); nullptr when none.
 HostWindow* FindHostWindow(Wnd wnd);
+
+// Client pixel -> frame pixel for pointer positions (identity in a window).
+QPoint ToFramePoint(const HostWindow* w, QPoint client);
+QPoint ToClientPoint(const HostWindow* w, QPoint frame);
+// The picture rectangle in client pixels.
+QRect PictureRect(const HostWindow* w);
+// Copies an RGB32 image into rows of B, G, R bytes and reports its size.
+void ImageToBgr(const QImage& img, std::vector<std::uint8_t>* bgr, int* w, int* h);
+// The largest centred rectangle of a fw x fh frame's aspect ratio in a cw x ch client area, and the
+// mappings between client and frame pixels through it (to frame: floor, unclamped; to client: the first
+// client pixel showing the frame pixel).
+QRect FitPicture(int cw, int ch, int fw, int fh);
+QPoint MapToFrame(const QRect& r, int fw, int fh, QPoint client);
+QPoint MapToClient(const QRect& r, int fw, int fh, QPoint frame);
 
 } // namespace plat::host::detail

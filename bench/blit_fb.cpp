@@ -1,0 +1,162 @@
+// The palette-image blitter at 800 x 600, in Mpx/s, each beside a reference measured in the same run:
+// pixman's composite of the same picture expanded to 32 bits (OVER for the alpha draws, SRC for the keyed
+// copy, OVER through a solid mask for Blend).
+//
+// Goals: Copy with an alpha plane, Copy with an index key and Blend at least 120 Mpx/s on one core; the
+// sprite case (a 256 x 256 sprite drawn 20 times) reported beside the same work in pixman.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "bench/blit_bench.h"
+#include "engine/blit/fb.h"
+#include "engine/display/tables.h"
+#include "testkit/image_builder.h"
+
+namespace {
+
+// A frame and a palette picture whose alphas mix transparent, opaque and partial pixels like a sprite's:
+// a transparent border, an opaque body and a soft edge between them.
+struct Scene {
+    BmpF dst;
+    BmpB src;
+    explicit Scene(int sw = kW, int sh = kH) {
+        EnsureTables();
+        tk::RandomF(&dst, kW, kH, 1);
+        tk::RandomB(&src, sw, sh, true, 2);
+        for (int y = 0; y < sh; y++)
+            for (int x = 0; x < sw; x++) {
+                const int edge = std::min(std::min(x, sw - 1 - x), std::min(y, sh - 1 - y));
+                src.alpha[y * sw + x] = uint8_t(edge < 8 ? 0 : edge < 16 ? (edge - 8) * 32 : 255);
+            }
+    }
+    DrawParam Param(int dx, int dy, int w, int h, int mode, int level, int32_t key) {
+        return DRW_MakeParamSimple(DRW_FMT_F, &dst, dx, dy, w, h, DRW_FMT_B, &src, 0, 0, w, h, 128, 128, 128,
+                                   key, DrawClip::Of({0, 0, kW, kH}), uint32_t(mode) | uint32_t(level) << 16,
+                                   0);
+    }
+};
+
+void Blit(benchmark::State& state, Scene& s, const DrawParam& p) {
+    for (auto _ : state) {
+        DRW_DrawBMP_FB(p, 0);
+        benchmark::DoNotOptimize(s.dst.pixels[0]);
+        benchmark::ClobberMemory();
+    }
+    Rate(state, int64_t(p.width) * p.height);
+}
+
+void BM_FB_CopyAlphaPlane(benchmark::State& state) {
+    Scene s;
+    Blit(state, s, s.Param(0, 0, kW, kH, 0, 0, -2));
+}
+BENCHMARK(BM_FB_CopyAlphaPlane);
+
+void BM_FB_CopyIndexKey(benchmark::State& state) {
+    Scene s;
+    Blit(state, s, s.Param(0, 0, kW, kH, 0, 0, 7));
+}
+BENCHMARK(BM_FB_CopyIndexKey);
+
+void BM_FB_Blend128(benchmark::State& state) {
+    Scene s;
+    Blit(state, s, s.Param(0, 0, kW, kH, 11, 128, -1));
+}
+BENCHMARK(BM_FB_Blend128);
+
+void BM_FB_Blend128Alpha(benchmark::State& state) {
+    Scene s;
+    Blit(state, s, s.Param(0, 0, kW, kH, 11, 128, -2));
+}
+BENCHMARK(BM_FB_Blend128Alpha);
+
+// 20 draws of a 256 x 256 sprite spread over the frame.
+void BM_FB_Sprite256x20(benchmark::State& state) {
+    Scene s(256, 256);
+    std::vector<DrawParam> draws;
+    for (int i = 0; i < 20; i++) draws.push_back(s.Param((i % 5) * 136, (i / 5) * 86, 256, 256, 0, 0, -2));
+    for (auto _ : state) {
+        for (const DrawParam& p : draws) DRW_DrawBMP_FB(p, 0);
+        benchmark::DoNotOptimize(s.dst.pixels[0]);
+        benchmark::ClobberMemory();
+    }
+    Rate(state, int64_t(20) * 256 * 256);
+}
+BENCHMARK(BM_FB_Sprite256x20);
+
+#ifdef ORR_HAVE_PIXMAN
+
+// The picture expanded through its palette to premultiplied a8r8g8b8, composited onto r8g8b8.
+struct PixmanScene {
+    std::vector<uint32_t> srcBits;
+    std::vector<uint8_t> dstBits;
+    pixman_image_t *dst, *src;
+    int sw, sh;
+    explicit PixmanScene(int w = kW, int h = kH, bool alpha = true) : sw(w), sh(h) {
+        Scene s(w, h);
+        srcBits.resize(size_t(w) * h);
+        for (int i = 0; i < w * h; i++) {
+            const uint8_t* c = s.src.palette + 4 * s.src.pixels[i];
+            const uint32_t a = alpha ? s.src.alpha[i] : 255;
+            srcBits[i] = a << 24 | (c[2] * a / 255) << 16 | (c[1] * a / 255) << 8 | (c[0] * a / 255);
+        }
+        dstBits.assign(s.dst.pixels, s.dst.pixels + size_t(kW) * kH * 3);
+        dst = pixman_image_create_bits(PIXMAN_r8g8b8, kW, kH, reinterpret_cast<uint32_t*>(dstBits.data()),
+                                       kW * 3);
+        src = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, srcBits.data(), w * 4);
+    }
+    ~PixmanScene() {
+        pixman_image_unref(dst);
+        pixman_image_unref(src);
+    }
+};
+
+void BM_Ref_PixmanOver(benchmark::State& state) {
+    PixmanScene s;
+    for (auto _ : state) {
+        pixman_image_composite32(PIXMAN_OP_OVER, s.src, nullptr, s.dst, 0, 0, 0, 0, 0, 0, kW, kH);
+        benchmark::ClobberMemory();
+    }
+    Rate(state, int64_t(kW) * kH);
+}
+BENCHMARK(BM_Ref_PixmanOver);
+
+void BM_Ref_PixmanSrc(benchmark::State& state) {
+    PixmanScene s(kW, kH, false);
+    for (auto _ : state) {
+        pixman_image_composite32(PIXMAN_OP_SRC, s.src, nullptr, s.dst, 0, 0, 0, 0, 0, 0, kW, kH);
+        benchmark::ClobberMemory();
+    }
+    Rate(state, int64_t(kW) * kH);
+}
+BENCHMARK(BM_Ref_PixmanSrc);
+
+void BM_Ref_PixmanOverSolidMask128(benchmark::State& state) {
+    PixmanScene s(kW, kH, false);
+    const pixman_color_t half = {0, 0, 0, 0x8080};
+    pixman_image_t* mask = pixman_image_create_solid_fill(&half);
+    for (auto _ : state) {
+        pixman_image_composite32(PIXMAN_OP_OVER, s.src, mask, s.dst, 0, 0, 0, 0, 0, 0, kW, kH);
+        benchmark::ClobberMemory();
+    }
+    pixman_image_unref(mask);
+    Rate(state, int64_t(kW) * kH);
+}
+BENCHMARK(BM_Ref_PixmanOverSolidMask128);
+
+void BM_Ref_PixmanSprite256x20(benchmark::State& state) {
+    PixmanScene s(256, 256);
+    for (auto _ : state) {
+        for (int i = 0; i < 20; i++)
+            pixman_image_composite32(PIXMAN_OP_OVER, s.src, nullptr, s.dst, 0, 0, 0, 0, (i % 5) * 136,
+                                     (i / 5) * 86, 256, 256);
+        benchmark::ClobberMemory();
+    }
+    Rate(state, int64_t(20) * 256 * 256);
+}
+BENCHMARK(BM_Ref_PixmanSprite256x20);
+
+#endif
+
+} // namespace

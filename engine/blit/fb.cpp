@@ -1,0 +1,572 @@
+// The palette-image blitter onto 24-bit targets: dispatcher, palette pre-pass and the per-pixel spans.
+#include "engine/blit/fb.h"
+
+#include <algorithm>
+
+#include "engine/blit/drawmode.h"
+#include "engine/blit/zoom.h"
+#include "engine/display/tables.h"
+#include "engine/shell/dbg.h"
+#include "engine/shell/eval.h"
+#include "engine/shell/state.h"
+
+namespace {
+
+// How a span treats the colour key.
+enum KeyKind { KEY_NONE, KEY_INDEX, KEY_ALPHA, KEY_ALPHA1 };
+
+KeyKind KindOf(int32_t key) {
+    if (key == -1) return KEY_NONE;
+    if (key == -2) return KEY_ALPHA;
+    if (key == -4) return KEY_ALPHA1;
+    return KEY_INDEX;
+}
+
+// The index a key leaves out; 256 (no index) for keys outside 0..255.
+int32_t KeyIndex(int32_t key) {
+    return key >= 0 && key <= 255 ? key : 256;
+}
+
+// The rectangle walk shared by every span: the target pixel and the source index of each drawn pixel,
+// mirrored and flipped by the flags.
+struct Walk {
+    uint8_t* dst;    // first target pixel
+    int64_t dstSkip; // bytes from a row's end to the next row's start
+    int32_t src;     // first source index
+    int32_t xs;      // source step along a row
+    int32_t srcSkip; // source step from a row's end to the next row's start
+    int32_t w, h;
+};
+
+Walk MakeWalk(const DrawParam* p, const PaletteSource& s) {
+    BmpF* t = p->dst.F();
+    Walk wk;
+    wk.w = p->width;
+    wk.h = p->height;
+    wk.dst = t->pixels + (int64_t(p->dstPt[0].y) * t->width + p->dstPt[0].x) * 3;
+    wk.dstSkip = int64_t(t->width - p->width) * 3;
+    wk.src = DRW_SrcStartIndex(p);
+    wk.xs = (p->flags & DRW_FLIP_X) ? -1 : 1;
+    wk.srcSkip = ((p->flags & DRW_FLIP_Y) ? -s.width : s.width) - p->width * wk.xs;
+    return wk;
+}
+
+// Calls f(row, column, target pixel, source index) for every pixel of the rectangle.
+template <class F> inline void ForEach(const Walk& wk, F&& f) {
+    uint8_t* d = wk.dst;
+    int32_t k = wk.src;
+    for (int32_t i = 0; i < wk.h; i++) {
+        for (int32_t j = 0; j < wk.w; j++, d += 3, k += wk.xs) f(i, j, d, k);
+        d += wk.dstSkip;
+        k += wk.srcSkip;
+    }
+}
+
+inline void Put(uint8_t* d, const uint8_t* c) {
+    d[0] = c[0];
+    d[1] = c[1];
+    d[2] = c[2];
+}
+
+// The alpha of a source pixel: the plane's byte, or the fourth byte of its palette colour.
+inline uint8_t AlphaAt(const PaletteSource& s, int32_t k) {
+    return s.alpha ? s.alpha[k] : s.palette[4 * s.pixels[k] + 3];
+}
+
+// The arithmetic modes: op(d, c) on every channel; under an alpha key a pixel of alpha 0 is left out, 255
+// is opaque and the others combine mul(a, c).
+template <class Op> int32_t ArithSpan(const DrawParam* p, const PaletteSource& s, bool alphaKeys, Op op) {
+    const DrawTables& T = *DrwTables;
+    const Walk wk = MakeWalk(p, s);
+    const uint8_t* pal = s.palette;
+    const uint8_t* px = s.pixels;
+    KeyKind kind = KindOf(p->colourKey);
+    if (!alphaKeys && (kind == KEY_ALPHA || kind == KEY_ALPHA1)) kind = KEY_INDEX;
+    const int32_t key = KeyIndex(p->colourKey);
+    auto opaque = [&](uint8_t* d, const uint8_t* c) {
+        d[0] = op(d[0], c[0]);
+        d[1] = op(d[1], c[1]);
+        d[2] = op(d[2], c[2]);
+    };
+    switch (kind) {
+    case KEY_NONE:
+        ForEach(wk, [&](int32_t, int32_t, uint8_t* d, int32_t k) { opaque(d, pal + 4 * px[k]); });
+        break;
+    case KEY_INDEX:
+        ForEach(wk, [&](int32_t, int32_t, uint8_t* d, int32_t k) {
+            if (px[k] != key) opaque(d, pal + 4 * px[k]);
+        });
+        break;
+    default:
+        ForEach(wk, [&](int32_t, int32_t, uint8_t* d, int32_t k) {
+            const uint8_t a = AlphaAt(s, k);
+            const uint8_t* c = pal + 4 * px[k];
+            if (a == 0) return;
+            if (a == 255) return opaque(d, c);
+            const uint8_t* m = T.WeightTable[a];
+            d[0] = op(d[0], m[c[0]]);
+            d[1] = op(d[1], m[c[1]]);
+            d[2] = op(d[2], m[c[2]]);
+        });
+        break;
+    }
+    return 1;
+}
+
+// Keys that leave nothing out (-1) and the rest, for spans that honour only an index.
+template <class Pix> int32_t IndexKeySpan(const DrawParam* p, const PaletteSource& s, Pix pix) {
+    const Walk wk = MakeWalk(p, s);
+    const uint8_t* px = s.pixels;
+    if (p->colourKey == -1) {
+        ForEach(wk, pix);
+    } else {
+        const int32_t key = KeyIndex(p->colourKey);
+        ForEach(wk, [&](int32_t i, int32_t j, uint8_t* d, int32_t k) {
+            if (px[k] != key) pix(i, j, d, k);
+        });
+    }
+    return 1;
+}
+
+// The palette source of the Blend span's brightness-only colours.
+PaletteSource WithPalette(const PaletteSource& s, const uint8_t* palette) {
+    PaletteSource r = s;
+    r.palette = palette;
+    return r;
+}
+
+// 1 when the rectangle and its source walk lie inside the target and the image.
+bool InsideImages(const DrawParam& p, const BmpF& t, const BmpB& b) {
+    const int64_t w = p.width, h = p.height;
+    if (w <= 0 || h <= 0) return false;
+    const int64_t dx = p.dstPt[0].x, dy = p.dstPt[0].y;
+    if (dx < 0 || dy < 0 || dx + w > t.width || dy + h > t.height) return false;
+    auto axis = [](bool mirrored, int64_t s0, int64_t n, int64_t count, int64_t image) {
+        const int64_t first = mirrored ? s0 + n - 1 : s0;
+        const int64_t last = mirrored ? first - (count - 1) : first + count - 1;
+        return std::min(first, last) >= 0 && std::max(first, last) < image;
+    };
+    return axis(p.flags & DRW_FLIP_X, p.srcPt[0].x, p.srcWidth, w, b.width) &&
+           axis(p.flags & DRW_FLIP_Y, p.srcPt[0].y, p.srcHeight, h, b.height);
+}
+
+// 32-bit colours 0xAARRGGBB of the palette functions, from and to palette bytes B, G, R, fourth byte.
+void ToColours(const uint8_t* bytes, uint32_t* colours) {
+    for (int i = 0; i < 256; i++) {
+        const uint8_t* e = bytes + 4 * i;
+        colours[i] = uint32_t(e[0]) | uint32_t(e[1]) << 8 | uint32_t(e[2]) << 16 | uint32_t(e[3]) << 24;
+    }
+}
+void ToBytes(const uint32_t* colours, uint8_t* bytes) {
+    for (int i = 0; i < 256; i++) {
+        uint8_t* e = bytes + 4 * i;
+        e[0] = uint8_t(colours[i]);
+        e[1] = uint8_t(colours[i] >> 8);
+        e[2] = uint8_t(colours[i] >> 16);
+        e[3] = uint8_t(colours[i] >> 24);
+    }
+}
+
+// sine(k) * a / 4096, truncated toward zero.
+int32_t Sway(int32_t k, int32_t a) {
+    return SineTable[k & 255] * a / 4096;
+}
+
+// The 8 x 8 tiles of the wobble modes, each drawn scaled from a source rectangle whose edges sway with the
+// sine. Tiles sit at their places in the rectangle (the flags mirror each tile in itself); each is bounded by
+// the target and the image with its own sizes as the scale, and a tile without pixels is skipped.
+int32_t WobbleTiles(const DrawParam* p, const PaletteSource& s, bool blend) {
+    const int32_t tw = p->width / 8, th = p->height / 8;
+    if (tw <= 0 || th <= 0) return 1;
+    const int32_t A = p->level & 0xFF, P = p->level >> 8;
+    const int32_t ax = A * 40 / 256, ay = A * 30 / 256;
+    const int32_t x0 = Sway(P, ax), y0 = Sway(P + 64, ay);
+    const BmpF* t = p->dst.F();
+    const DrawClip clip =
+        p->clip.kind == DrawClip::None ? DrawClip::Of({0, 0, t->width, t->height}) : p->clip;
+    const ColourTriple& c = p->colour[0];
+    const uint32_t modeLevel = blend ? uint32_t(DRAW_BLEND) | (128u << 16) : uint32_t(DRAW_COPY);
+    for (int32_t i = 0; i < 8; i++)
+        for (int32_t j = 0; j < 8; j++) {
+            const int32_t ty = (p->flags & DRW_FLIP_Y) ? 7 - i : i;
+            const int32_t tx = (p->flags & DRW_FLIP_X) ? 7 - j : j;
+            const int32_t top = Sway(P + 32 * ty + 64, ay) - y0, bottom = Sway(P + 32 * ty + 96, ay) - y0;
+            const int32_t left = Sway(P + 32 * tx, ax) - x0, right = Sway(P + 32 * tx + 32, ax) - x0;
+            DrawParam q = DRW_MakeParam(DRW_FMT_F, p->dst, p->dstPt[0].x + tx * tw, p->dstPt[0].y + ty * th,
+                                        tw, th, DRW_FMT_B, p->src, p->srcPt[0].x + tx * tw + left,
+                                        p->srcPt[0].y + ty * th + top, tw + right - left, th + bottom - top,
+                                        0, ImageRef(), 0, 0, 0, 0, c.r, c.g, c.b, p->colourKey, clip,
+                                        modeLevel, 0, 0, p->flags);
+            const int32_t S0 = q.srcWidth, T0 = q.srcHeight;
+            int32_t fx, fy;
+            if (S0 <= 0 || T0 <= 0 || !DRW_ClipParamZ(&q, &fx, &fy)) continue;
+            if (blend)
+                DRW_DrawZOOM_FB_Blend(&q, tw, th, S0, T0, fx, fy, s);
+            else
+                DRW_DrawZOOM_FB_Copy(&q, tw, th, S0, T0, fx, fy, s);
+        }
+    return 1;
+}
+
+constexpr FbSpanEntry CopyEntry = {"Copy", DRW_DrawBMP_FB_Copy, nullptr, false};
+
+} // namespace
+
+int32_t DRW_DrawBMP_FB_Copy(const DrawParam* p, const PaletteSource& s) {
+    const DrawTables& T = *DrwTables;
+    const Walk wk = MakeWalk(p, s);
+    const uint8_t* pal = s.palette;
+    const uint8_t* px = s.pixels;
+    const int32_t key = KeyIndex(p->colourKey);
+    switch (KindOf(p->colourKey)) {
+    case KEY_NONE:
+        ForEach(wk, [&](int32_t, int32_t, uint8_t* d, int32_t k) { Put(d, pal + 4 * px[k]); });
+        break;
+    case KEY_INDEX:
+        ForEach(wk, [&](int32_t, int32_t, uint8_t* d, int32_t k) {
+            if (px[k] != key) Put(d, pal + 4 * px[k]);
+        });
+        break;
+    case KEY_ALPHA:
+        ForEach(wk, [&](int32_t, int32_t, uint8_t* d, int32_t k) {
+            const uint8_t a = AlphaAt(s, k);
+            const uint8_t* c = pal + 4 * px[k];
+            if (a == 255) {
+                Put(d, c);
+            } else if (a != 0) {
+                const uint8_t* keep = T.WeightTable[255 - a];
+                const uint8_t* take = T.WeightTable[a];
+                d[0] = uint8_t(keep[d[0]] + take[c[0]]);
+                d[1] = uint8_t(keep[d[1]] + take[c[1]]);
+                d[2] = uint8_t(keep[d[2]] + take[c[2]]);
+            }
+        });
+        break;
+    case KEY_ALPHA1:
+        ForEach(wk, [&](int32_t, int32_t, uint8_t* d, int32_t k) {
+            if (AlphaAt(s, k) > 128) Put(d, pal + 4 * px[k]);
+        });
+        break;
+    }
+    return 1;
+}
+
+int32_t DRW_DrawBMP_FB_Add(const DrawParam* p, const PaletteSource& s) {
+    const uint8_t* add = DrwTables->AddClampTable;
+    return ArithSpan(p, s, true, [add](uint8_t d, uint8_t c) { return add[d + c]; });
+}
+
+int32_t DRW_DrawBMP_FB_Dodge(const DrawParam* p, const PaletteSource& s) {
+    const DrawTables& T = *DrwTables;
+    return ArithSpan(p, s, true, [&T](uint8_t d, uint8_t c) { return T.DodgeTable[d][c]; });
+}
+
+int32_t DRW_DrawBMP_FB_Sub(const DrawParam* p, const PaletteSource& s) {
+    const uint8_t* sub = DrwTables->SubClampTable;
+    return ArithSpan(p, s, true, [sub](uint8_t d, uint8_t c) { return sub[d - c + 255]; });
+}
+
+int32_t DRW_DrawBMP_FB_HardLight(const DrawParam* p, const PaletteSource& s) {
+    const DrawTables& T = *DrwTables;
+    const KeyKind kind = KindOf(p->colourKey);
+    if (kind == KEY_NONE || kind == KEY_INDEX)
+        return ArithSpan(p, s, false, [&T](uint8_t d, uint8_t c) { return T.LightTable[c][d]; });
+    // Alpha: the colour lit by its alpha becomes the light; alpha from the palette also weights the target.
+    const Walk wk = MakeWalk(p, s);
+    const uint8_t* pal = s.palette;
+    const uint8_t* px = s.pixels;
+    const bool plane = s.alpha != nullptr;
+    ForEach(wk, [&](int32_t, int32_t, uint8_t* d, int32_t k) {
+        const uint8_t a = AlphaAt(s, k);
+        const uint8_t* c = pal + 4 * px[k];
+        if (a == 0) return;
+        if (a == 255) {
+            for (int ch = 0; ch < 3; ch++) d[ch] = T.LightTable[c[ch]][d[ch]];
+            return;
+        }
+        const uint8_t* lit = T.LightTable[a];
+        const uint8_t* m = T.WeightTable[a];
+        for (int ch = 0; ch < 3; ch++) d[ch] = T.LightTable[lit[c[ch]]][plane ? d[ch] : m[d[ch]]];
+    });
+    return 1;
+}
+
+int32_t DRW_DrawBMP_FB_Overlay(const DrawParam* p, const PaletteSource& s) {
+    const DrawTables& T = *DrwTables;
+    return ArithSpan(p, s, false, [&T](uint8_t d, uint8_t c) { return T.LightTable[d][c]; });
+}
+
+int32_t DRW_DrawBMP_FB_Lighten(const DrawParam* p, const PaletteSource& s) {
+    return ArithSpan(p, s, false, [](uint8_t d, uint8_t c) { return std::max(d, c); });
+}
+
+int32_t DRW_DrawBMP_FB_Darken(const DrawParam* p, const PaletteSource& s) {
+    return ArithSpan(p, s, false, [](uint8_t d, uint8_t c) { return std::min(d, c); });
+}
+
+int32_t DRW_DrawBMP_FB_Blend(const DrawParam* p, const PaletteSource& s, const uint8_t* p2) {
+    const int32_t L = p->level;
+    if (!p2) p2 = s.palette;
+    if (L <= 0) return 1;
+    if (L >= 256) return DRW_DrawBMP_FB_Copy(p, WithPalette(s, p2));
+    const DrawTables& T = *DrwTables;
+    const uint8_t* keep = T.WeightTable[256 - L];
+    const Walk wk = MakeWalk(p, s);
+    const uint8_t* pal = s.palette;
+    const uint8_t* px = s.pixels;
+    const int32_t key = KeyIndex(p->colourKey);
+    auto mix = [&](uint8_t* d, const uint8_t* c) {
+        d[0] = uint8_t(keep[d[0]] + c[0]);
+        d[1] = uint8_t(keep[d[1]] + c[1]);
+        d[2] = uint8_t(keep[d[2]] + c[2]);
+    };
+    switch (KindOf(p->colourKey)) {
+    case KEY_NONE:
+        ForEach(wk, [&](int32_t, int32_t, uint8_t* d, int32_t k) { mix(d, pal + 4 * px[k]); });
+        break;
+    case KEY_INDEX:
+        ForEach(wk, [&](int32_t, int32_t, uint8_t* d, int32_t k) {
+            if (px[k] != key) mix(d, pal + 4 * px[k]);
+        });
+        break;
+    default:
+        ForEach(wk, [&](int32_t, int32_t, uint8_t* d, int32_t k) {
+            const uint8_t a = AlphaAt(s, k);
+            if (a == 0) return;
+            if (a == 255) return mix(d, pal + 4 * px[k]);
+            const int m = T.WeightTable[L][a];
+            const uint8_t* kd = T.WeightTable[255 - m];
+            const uint8_t* tc = T.WeightTable[m];
+            const uint8_t* c2 = p2 + 4 * px[k];
+            d[0] = uint8_t(kd[d[0]] + tc[c2[0]]);
+            d[1] = uint8_t(kd[d[1]] + tc[c2[1]]);
+            d[2] = uint8_t(kd[d[2]] + tc[c2[2]]);
+        });
+        break;
+    }
+    return 1;
+}
+
+int32_t DRW_DrawBMP_FB_Mesh(const DrawParam* p, const PaletteSource& s) {
+    const int32_t L = p->level;
+    if (L <= 0) return 1;
+    if (L > 255) return DRW_DrawBMP_FB_Copy(p, s);
+    const uint8_t* pal = s.palette;
+    const uint8_t* px = s.pixels;
+    return IndexKeySpan(p, s, [&](int32_t i, int32_t j, uint8_t* d, int32_t k) {
+        if (DRW_MeshBit(L, i, j)) Put(d, pal + 4 * px[k]);
+    });
+}
+
+int32_t DRW_DrawBMP_FB_Dissolve(const DrawParam* p, const PaletteSource& s) {
+    if (p->colourKey != -1) return 1;
+    const int32_t L = p->level;
+    const uint8_t* pal = s.palette;
+    const uint8_t* px = s.pixels;
+    ForEach(MakeWalk(p, s), [&](int32_t, int32_t, uint8_t* d, int32_t k) {
+        const int32_t r = RandTable[RandCursor % RAND_TABLE_SIZE];
+        RandCursor++;
+        if ((r & 255) < L) Put(d, pal + 4 * px[k]);
+    });
+    return 1;
+}
+
+int32_t DRW_DrawBMP_FB_Noise(const DrawParam* p, const PaletteSource& s) {
+    if (p->colourKey != -1) return 1;
+    const uint32_t A = uint32_t(std::min<int32_t>(p->level, 256)) >> 1;
+    const DrawTables& T = *DrwTables;
+    const uint8_t* pal = s.palette;
+    const uint8_t* px = s.pixels;
+    ForEach(MakeWalk(p, s), [&](int32_t, int32_t, uint8_t* d, int32_t k) {
+        const uint32_t r = uint32_t(RandTable[RandCursor % RAND_TABLE_SIZE]);
+        RandCursor++;
+        const uint8_t* lit = T.LightTable[128 - A + r % (A + 1)];
+        const uint8_t* c = pal + 4 * px[k];
+        d[0] = lit[c[0]];
+        d[1] = lit[c[1]];
+        d[2] = lit[c[2]];
+    });
+    return 1;
+}
+
+int32_t DRW_DrawBMP_FB_Scatter(const DrawParam* p, const PaletteSource& s) {
+    const int32_t L = p->level;
+    if (L <= 0) return DRW_DrawBMP_FB_Copy(p, s);
+    const int16_t* off = DrwTables->NoiseTable[std::min(L, 255)];
+    BmpF* t = p->dst.F();
+    const int32_t dx = p->dstPt[0].x, dy = p->dstPt[0].y;
+    const uint8_t* pal = s.palette;
+    const uint8_t* px = s.pixels;
+    const int64_t count = int64_t(s.width) * s.height;
+    const Walk wk = MakeWalk(p, s);
+    // The index byte the walk reaches next; a step that leaves the image reads 0.
+    auto next = [&](int32_t k) {
+        return int64_t(k) + wk.xs >= 0 && int64_t(k) + wk.xs < count ? px[k + wk.xs] : 0;
+    };
+    auto place = [&](int32_t i, int32_t j, int32_t k, uint8_t& r) {
+        const int64_t x = int64_t(dx) + j + off[r];
+        r++;
+        const int64_t y = int64_t(dy) + i + off[r];
+        if (x >= 0 && y >= 0 && x < t->width && y < t->height)
+            Put(t->pixels + (y * t->width + x) * 3, pal + 4 * px[k]);
+    };
+    uint8_t r = 0;
+    if (p->colourKey == -1) {
+        ForEach(wk, [&](int32_t i, int32_t j, uint8_t*, int32_t k) {
+            place(i, j, k, r);
+            r = uint8_t(r + i + j + 1 + next(k));
+        });
+    } else {
+        const int32_t key = KeyIndex(p->colourKey);
+        ForEach(wk, [&](int32_t i, int32_t j, uint8_t*, int32_t k) {
+            if (px[k] != key) place(i, j, k, r);
+            r = uint8_t(r + next(k));
+        });
+    }
+    return 1;
+}
+
+int32_t DRW_DrawBMP_FB_HGlow(const DrawParam* p, const PaletteSource& s) {
+    const int32_t len = p->level;
+    if (len <= 0) return DRW_DrawBMP_FB_Add(p, s);
+    if (len >= 256) return 1;
+    const uint8_t* add = DrwTables->AddClampTable;
+    const uint8_t* pal = s.palette;
+    const uint8_t* px = s.pixels;
+    const Walk wk = MakeWalk(p, s);
+    auto g = [&](int32_t k) { return std::max(pal[4 * px[k]] - len, 0); };
+    uint8_t* d = wk.dst;
+    int32_t start = wk.src;
+    for (int32_t i = 0; i < wk.h; i++) {
+        int32_t sum = 0;
+        for (int32_t j = 0; j < std::min(len, wk.w); j++) sum += g(start + j * wk.xs);
+        for (int32_t j = 0; j < wk.w; j++, d += 3) {
+            const int32_t v = sum / (2 * len);
+            d[0] = add[d[0] + v];
+            d[1] = add[d[1] + v];
+            d[2] = add[d[2] + v];
+            if (j - len >= 0) sum -= g(start + (j - len) * wk.xs);
+            if (j + len < wk.w) sum += g(start + (j + len) * wk.xs);
+        }
+        d += wk.dstSkip;
+        start += wk.w * wk.xs + wk.srcSkip;
+    }
+    return 1;
+}
+
+int32_t DRW_DrawBMP_FB_Ripple(const DrawParam* p, const PaletteSource& s) {
+    return DRW_DrawBMP_FB_Copy(p, s);
+}
+
+int32_t DRW_DrawBMP_FB_Wobble(const DrawParam* p, const PaletteSource& s) {
+    if ((p->level & 0xFF) == 0) return DRW_DrawBMP_FB_Copy(p, s);
+    return WobbleTiles(p, s, false);
+}
+
+int32_t DRW_DrawBMP_FB_WobbleBlend(const DrawParam* p, const PaletteSource& s) {
+    return WobbleTiles(p, s, true);
+}
+
+FbSpanEntry DRW_FBSpanOf(int32_t mode) {
+    switch (mode) {
+    case DRAW_ADD:
+        return {"Add", DRW_DrawBMP_FB_Add, nullptr, false};
+    case DRAW_DODGE:
+        return {"Dodge", DRW_DrawBMP_FB_Dodge, nullptr, false};
+    case DRAW_SUB:
+        return {"Sub", DRW_DrawBMP_FB_Sub, nullptr, false};
+    case DRAW_HARDLIGHT:
+        return {"HardLight", DRW_DrawBMP_FB_HardLight, nullptr, false};
+    case DRAW_OVERLAY:
+        return {"Overlay", DRW_DrawBMP_FB_Overlay, nullptr, false};
+    case DRAW_LIGHTEN:
+        return {"Lighten", DRW_DrawBMP_FB_Lighten, nullptr, false};
+    case DRAW_DARKEN:
+        return {"Darken", DRW_DrawBMP_FB_Darken, nullptr, false};
+    case DRAW_BLEND:
+        return {"Blend", nullptr, DRW_DrawBMP_FB_Blend, false};
+    case DRAW_MESH:
+        return {"Mesh", DRW_DrawBMP_FB_Mesh, nullptr, false};
+    case DRAW_DISSOLVE:
+        return {"Dissolve", DRW_DrawBMP_FB_Dissolve, nullptr, false};
+    case DRAW_SCATTER:
+        return {"Scatter", DRW_DrawBMP_FB_Scatter, nullptr, false};
+    case DRAW_HGLOW:
+        return {"HGlow", DRW_DrawBMP_FB_HGlow, nullptr, false};
+    case DRAW_NOISE:
+        return {"Noise", DRW_DrawBMP_FB_Noise, nullptr, false};
+    case DRAW_RIPPLE:
+        return {"Ripple", DRW_DrawBMP_FB_Ripple, nullptr, true};
+    case DRAW_WOBBLE:
+        return {"Wobble", DRW_DrawBMP_FB_Wobble, nullptr, false};
+    case DRAW_WOBBLEBLEND:
+        return {"WobbleBlend", DRW_DrawBMP_FB_WobbleBlend, nullptr, false};
+    default:
+        return CopyEntry;
+    }
+}
+
+int32_t DRW_DrawBMP_FB(DrawParam p, int32_t /*interlace*/) {
+    BmpF* dst = p.dstFormat == DRW_FMT_F ? p.dst.F() : nullptr;
+    if (!dst || !DRW_ImageHasPixels(DRW_FMT_F, p.dst)) {
+        DBG_Print("描画領域がありません[DRW_DrawBMP_FB]\n");
+        return 0;
+    }
+    BmpB* img = p.srcFormat == DRW_FMT_B ? p.src.B() : nullptr;
+    if (!img || !DRW_ImageHasPixels(DRW_FMT_B, p.src) || !img->palette) {
+        DBG_Print("画像領域がありません[DRW_DrawBMP_FB]\n");
+        return 0;
+    }
+    if (p.clip.kind == DrawClip::None && !InsideImages(p, *dst, *img)) {
+        // An unclipped rectangle that leaves an image is bounded by the target and the image.
+        p.clip = DrawClip::Of({0, 0, dst->width, dst->height});
+    }
+    if (p.clip.kind != DrawClip::None && !DRW_ClipParam(&p)) return 0;
+    if (p.width <= 0 || p.height <= 0) return 0;
+
+    int32_t mode = p.mode;
+    if (mode == DRAW_BLEND || mode == DRAW_MESH) {
+        const int32_t L = DRW_LevelIndex(p.level);
+        if (L == 0) return 1;
+        p.level = uint16_t(L);
+        if (L == 256) mode = p.mode = DRAW_COPY;
+    }
+
+    PaletteSource src = DRW_PaletteSourceOf(*img);
+    uint8_t P1[1024], P2[1024];
+    const ColourTriple& c = p.colour[0];
+    const bool toned = c.r != 128 || c.g != 128 || c.b != 128;
+    if (toned || mode == DRAW_NEGA || mode == DRAW_BLEND || mode == DRAW_MONO || mode == DRAW_WOBBLEBLEND) {
+        uint32_t own[256], w1[256], w2[256];
+        ToColours(img->palette, own);
+        std::copy(own, own + 256, w1);
+        std::copy(own, own + 256, w2);
+        if (mode == DRAW_MONO) {
+            DRW_GreyPalette(w1, 256 - DRW_LevelIndex(p.level));
+            DRW_TonePalette(w1, c.r, c.g, c.b);
+        } else {
+            DRW_TonePalette(w1, c.r, c.g, c.b);
+            DRW_TonePalette(w2, c.r, c.g, c.b);
+            if (mode == DRAW_NEGA) {
+                // The colour is negated; the fourth byte stays the pixel's alpha.
+                DRW_NegatePalette(w1);
+                for (int i = 0; i < 256; i++) w1[i] = (w1[i] & 0x00FFFFFFu) | (own[i] & 0xFF000000u);
+            } else if (mode == DRAW_BLEND) {
+                const int32_t half = p.level >> 1;
+                DRW_TonePalette(w1, half, half, half);
+            } else if (mode == DRAW_WOBBLEBLEND) {
+                DRW_TonePalette(w1, 64, 64, 64);
+            }
+        }
+        ToBytes(w1, P1);
+        ToBytes(w2, P2);
+        src.palette = P1;
+    }
+
+    const FbSpanEntry e = DRW_FBSpanOf(mode);
+    if (e.blend)
+        e.blend(&p, src, src.palette == P1 ? P2 : img->palette);
+    else
+        e.span(&p, src);
+    return 1;
+}

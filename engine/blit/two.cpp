@@ -1,0 +1,502 @@
+// Two-image transitions onto 24-bit targets.
+#include "engine/blit/two.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "engine/blit/drawmode.h"
+#include "engine/blit/ft.h"
+#include "engine/display/interlace.h"
+#include "engine/display/split.h"
+#include "engine/display/tables.h"
+#include "engine/shell/dbg.h"
+
+namespace {
+
+enum KeyKind { KEY_OPAQUE, KEY_ALPHA, KEY_HALF, KEY_COLOUR };
+
+KeyKind KindOf(int32_t key, bool halfKey) {
+    if (key == -1) return KEY_OPAQUE;
+    if (key == -2) return KEY_ALPHA;
+    if (key == -4 && halfKey) return KEY_HALF;
+    return KEY_COLOUR;
+}
+
+inline int32_t ValueOf(const uint8_t* s) {
+    return int32_t(s[0]) | (int32_t(s[1]) << 8) | (int32_t(s[2]) << 16);
+}
+
+// The alpha a pixel counts with under a key kind.
+template <int K> inline int AlphaOf(const uint8_t* s, int32_t key) {
+    if constexpr (K == KEY_OPAQUE) return 255;
+    if constexpr (K == KEY_ALPHA) return s[3];
+    if constexpr (K == KEY_HALF) return s[3] > 128 ? 255 : 0;
+    return ValueOf(s) == key ? 0 : 255;
+}
+
+bool Neutral(const ColourTriple& c) {
+    return c.r == 128 && c.g == 128 && c.b == 128;
+}
+
+int Clamp255(int32_t v) {
+    return v < 0 ? 0 : v > 255 ? 255 : int(v);
+}
+
+int32_t Progress(const DrawParam* p) {
+    return std::min<int32_t>(p->progress, 256);
+}
+
+// The walk of the target and both images over an overlap record; bpp1 and bpp2 are the images' pixel
+// sizes.
+struct Walk2 {
+    uint8_t* dst;
+    ptrdiff_t dstRow;
+    const uint8_t *s1, *s2;
+    ptrdiff_t step1, row1, step2, row2;
+};
+
+Walk2 WalkOf(const DrawParam* p, const uint8_t* px1, int32_t W1, int bpp1, const uint8_t* px2, int32_t W2,
+             int bpp2) {
+    BmpF* d = p->dst.F();
+    Walk2 g;
+    g.dst = d->pixels + (ptrdiff_t(p->dstPt[0].y) * d->width + p->dstPt[0].x) * 3;
+    g.dstRow = ptrdiff_t(d->width) * 3;
+    const bool fx = p->flags & DRW_FLIP_X, fy = p->flags & DRW_FLIP_Y;
+    g.s1 = px1 + ptrdiff_t(DRW_SrcStartIndex(p)) * bpp1;
+    g.step1 = fx ? -bpp1 : bpp1;
+    g.row1 = ptrdiff_t(fy ? -W1 : W1) * bpp1;
+    g.s2 = px2 + ptrdiff_t(DRW_Src2StartIndex(p)) * bpp2;
+    g.step2 = fx ? -bpp2 : bpp2;
+    g.row2 = ptrdiff_t(fy ? -W2 : W2) * bpp2;
+    return g;
+}
+
+// One record's walk of one axis stays inside an image (the source rectangle mirrored within itself).
+bool WalkInside(int64_t s, int64_t n, int64_t sn, bool mirrored, int64_t image) {
+    const int64_t first = mirrored ? s + sn - n : s;
+    return first >= 0 && first + n <= image;
+}
+
+// The second image's walk (mirrored about the whole image) stays inside it.
+bool Walk2Inside(int64_t s, int64_t n, int64_t image) {
+    return s >= 0 && s + n <= image;
+}
+
+bool DestInside(const DrawParam& p, const BmpF* d) {
+    return p.dstPt[0].x >= 0 && p.dstPt[0].y >= 0 && int64_t(p.dstPt[0].x) + p.width <= d->width &&
+           int64_t(p.dstPt[0].y) + p.height <= d->height;
+}
+
+// A one-image part of FTT: clipped like a plain draw; unclipped only when it lies inside both images.
+bool PreparePart(DrawParam* q, const BmpF* dst) {
+    if (q->width <= 0 || q->height <= 0) return false;
+    if (q->clip.kind == DrawClip::None) {
+        const BmpT* s = q->src.T();
+        const bool inside =
+            s && DestInside(*q, dst) &&
+            WalkInside(q->srcPt[0].x, q->width, q->srcWidth, q->flags & DRW_FLIP_X, s->width) &&
+            WalkInside(q->srcPt[0].y, q->height, q->srcHeight, q->flags & DRW_FLIP_Y, s->height);
+        if (inside) return true;
+        q->clip = DrawClip::Of({0, 0, dst->width, dst->height});
+    }
+    return DRW_ClipParam(q) != 0;
+}
+
+// Clips a two-image record: ClipRectS2 unless unclipped, and an unclipped record that reaches outside the
+// target or an image is clipped to the target instead. The draw size becomes the smaller of the two
+// source sizes.
+bool ClipTwo(DrawParam* p, const BmpF* dst, int32_t W1, int32_t H1, int32_t W2, int32_t H2, bool keepSize) {
+    if (p->clip.kind == DrawClip::None) {
+        const int32_t w = std::min(p->width, std::min(p->srcWidth, p->src2Width));
+        const int32_t h = std::min(p->height, std::min(p->srcHeight, p->src2Height));
+        DrawParam q = *p;
+        q.width = keepSize ? p->width : w;
+        q.height = keepSize ? p->height : h;
+        const bool inside =
+            DestInside(q, dst) && WalkInside(q.srcPt[0].x, q.width, q.srcWidth, q.flags & DRW_FLIP_X, W1) &&
+            WalkInside(q.srcPt[0].y, q.height, q.srcHeight, q.flags & DRW_FLIP_Y, H1) &&
+            Walk2Inside(q.src2Pt[0].x, q.width, W2) && Walk2Inside(q.src2Pt[0].y, q.height, H2) &&
+            q.width <= q.srcWidth && q.height <= q.srcHeight;
+        if (inside) {
+            *p = q;
+            return q.width > 0 && q.height > 0;
+        }
+        p->clip = DrawClip::Of({0, 0, dst->width, dst->height});
+    }
+    if (!ClipRectS2(&p->dstPt[0].x, &p->dstPt[0].y, dst->width, dst->height, &p->srcPt[0].x, &p->srcPt[0].y,
+                    W1, H1, &p->srcWidth, &p->srcHeight, &p->src2Pt[0].x, &p->src2Pt[0].y, W2, H2,
+                    &p->src2Width, &p->src2Height, p->clip.Ptr()))
+        return false;
+    p->width = std::min(p->srcWidth, p->src2Width);
+    p->height = std::min(p->srcHeight, p->src2Height);
+    return true;
+}
+
+// ---- FTT overlap spans --------------------------------------------------------------------------------
+
+// Branch 0: the graphic itself blended (shared level, no brightness); 1: neutral; 2: with brightness.
+template <int K, int Branch> void BlendCells(const DrawParam* p, int32_t step) {
+    const DrawTables* t = DrwTables;
+    const BmpT *i1 = p->src.T(), *i2 = p->src2.T();
+    const Walk2 g = WalkOf(p, i1->pixels, i1->width, 4, i2->pixels, i2->width, 4);
+    const int P = Progress(p), Q = 256 - P, M = DRW_LevelIndex(p->level);
+    const int w1 = Branch == 0 ? (M * P) >> 8 : P, w2 = Branch == 0 ? (M * Q) >> 8 : Q;
+    int l1[3], l2[3];
+    for (int ch = 0; ch < 3; ch++) {
+        const ColourTriple& c0 = p->colour[0];
+        const ColourTriple& c1 = p->colour[1];
+        l1[ch] = Clamp255(ch == 0 ? c0.b : ch == 1 ? c0.g : c0.r);
+        l2[ch] = Clamp255(ch == 0 ? c1.b : ch == 1 ? c1.g : c1.r);
+    }
+    auto mul = [t](int k, int x) { return int(t->WeightTable[k][x]); };
+    for (int32_t i = 0; i < p->height; i++) {
+        if (DRW_InterlaceSkipsRow(step, p->dstPt[0].y + i)) continue;
+        uint8_t* d = g.dst + i * g.dstRow;
+        const uint8_t* a = g.s1 + i * g.row1;
+        const uint8_t* b = g.s2 + i * g.row2;
+        for (int32_t j = 0; j < p->width; j++, d += 3, a += g.step1, b += g.step2) {
+            const int A1 = AlphaOf<K>(a, p->colourKey), A2 = AlphaOf<K>(b, p->colourKey);
+            if ((A1 | A2) == 0) continue;
+            const int e1 = A1 == 0 ? 0 : A1 == 255 ? w1 : mul(w1, A1);
+            const int e2 = A2 == 0 ? 0 : A2 == 255 ? w2 : mul(w2, A2);
+            // 255 when one image alone shows, partly transparent; 256 otherwise.
+            const int base = ((A1 == 0 && A2 != 255) || (A2 == 0 && A1 != 255)) ? 255 : 256;
+            const int dw = std::max(0, base - e1 - e2);
+            for (int ch = 0; ch < 3; ch++) {
+                int s1 = a[ch], s2 = b[ch];
+                if constexpr (Branch == 2) {
+                    s1 = t->LightTable[l1[ch]][s1];
+                    s2 = t->LightTable[l2[ch]][s2];
+                }
+                const int v = mul(dw, d[ch]) + (A1 ? mul(w1, s1) : 0) + (A2 ? mul(w2, s2) : 0);
+                d[ch] = uint8_t(std::min(v, 255));
+            }
+        }
+    }
+}
+
+template <int Branch> void BlendKind(const DrawParam* p, int32_t step) {
+    switch (KindOf(p->colourKey, true)) {
+    case KEY_OPAQUE:
+        BlendCells<KEY_OPAQUE, Branch>(p, step);
+        break;
+    case KEY_ALPHA:
+        BlendCells<KEY_ALPHA, Branch>(p, step);
+        break;
+    case KEY_HALF:
+        BlendCells<KEY_HALF, Branch>(p, step);
+        break;
+    case KEY_COLOUR:
+        BlendCells<KEY_COLOUR, Branch>(p, step);
+        break;
+    }
+}
+
+// Mesh and Blinds: each cell takes one of the two pixels, chosen by pick(i, j) (true: image 1).
+template <int K, class Pick> void ChooseCells(const DrawParam* p, int32_t step, const Pick& pick) {
+    const DrawTables* t = DrwTables;
+    const BmpT *i1 = p->src.T(), *i2 = p->src2.T();
+    const Walk2 g = WalkOf(p, i1->pixels, i1->width, 4, i2->pixels, i2->width, 4);
+    for (int32_t i = 0; i < p->height; i++) {
+        if (DRW_InterlaceSkipsRow(step, p->dstPt[0].y + i)) continue;
+        uint8_t* d = g.dst + i * g.dstRow;
+        const uint8_t* a = g.s1 + i * g.row1;
+        const uint8_t* b = g.s2 + i * g.row2;
+        for (int32_t j = 0; j < p->width; j++, d += 3, a += g.step1, b += g.step2) {
+            const uint8_t* s = pick(i, j) ? a : b;
+            if constexpr (K == KEY_OPAQUE) {
+                d[0] = s[0], d[1] = s[1], d[2] = s[2];
+            } else if constexpr (K == KEY_ALPHA) {
+                const int A = s[3];
+                if (A == 0) continue;
+                if (A == 255) {
+                    d[0] = s[0], d[1] = s[1], d[2] = s[2];
+                } else {
+                    for (int ch = 0; ch < 3; ch++)
+                        d[ch] = t->AddClampTable[t->WeightTable[256 - A][d[ch]] + s[ch]];
+                }
+            } else {
+                if (ValueOf(s) == p->colourKey) continue;
+                d[0] = s[0], d[1] = s[1], d[2] = s[2];
+            }
+        }
+    }
+}
+
+template <class Pick> void ChooseKind(const DrawParam* p, int32_t step, const Pick& pick) {
+    switch (KindOf(p->colourKey, false)) {
+    case KEY_OPAQUE:
+        ChooseCells<KEY_OPAQUE>(p, step, pick);
+        break;
+    case KEY_ALPHA:
+        ChooseCells<KEY_ALPHA>(p, step, pick);
+        break;
+    default:
+        ChooseCells<KEY_COLOUR>(p, step, pick);
+        break;
+    }
+}
+
+// ---- the 8-bit second image ---------------------------------------------------------------------------
+
+bool HasPixelsB(const BmpB* b) {
+    return b && b->pixels && b->palette;
+}
+
+} // namespace
+
+int32_t DRW_DrawBMP_FTT_Blend(DrawParam* p, int32_t interlace) {
+    if (p->mode == 11)
+        BlendKind<0>(p, interlace);
+    else if (Neutral(p->colour[0]))
+        BlendKind<1>(p, interlace);
+    else
+        BlendKind<2>(p, interlace);
+    return 1;
+}
+
+int32_t DRW_DrawBMP_FTT_Mesh(DrawParam* p, int32_t interlace) {
+    const uint16_t pattern = MeshPattern[Progress(p) >> 4];
+    ChooseKind(p, interlace,
+               [pattern](int32_t i, int32_t j) { return (pattern >> (15 - 4 * (i & 3) - (j & 3))) & 1; });
+    return 1;
+}
+
+int32_t DRW_DrawBMP_FTT_Blinds(DrawParam* p, int32_t interlace) {
+    const int32_t K = int32_t((int64_t((p->height >> 4) + 16) * (256 - Progress(p))) / 256);
+    ChooseKind(p, interlace, [K](int32_t i, int32_t) { return (i >> 4) + (i & 15) >= K; });
+    return 1;
+}
+
+int32_t DRW_DrawBMP_FTT(DrawParam p, int32_t interlace) {
+    BmpF* dst = p.dst.F();
+    if (!dst || !dst->pixels) {
+        DBG_Print("描画領域がありません[DRW_DrawBMP_FTT]\n");
+        return 0;
+    }
+    BmpT *i1 = p.src.T(), *i2 = p.src2.T();
+    if (!i1 || !i1->pixels) {
+        DBG_Print("画像領域1がありません[DRW_DrawBMP_FTT]\n");
+        return 0;
+    }
+    if (!i2 || !i2->pixels) {
+        DBG_Print("画像領域2がありません[DRW_DrawBMP_FTT]\n");
+        return 0;
+    }
+    p.dstFormat = DRW_FMT_F;
+    p.srcFormat = p.src2Format = DRW_FMT_T;
+    p.progress = uint16_t(Progress(&p));
+    DrawParam parts[4];
+    DRW_SplitTwoSourceRect(&p, &parts[0], &parts[1], &parts[2], &parts[3]);
+    if (!ClipTwo(&p, dst, i1->width, i1->height, i2->width, i2->height, false)) return 0;
+    const int mode2 = p.mode2;
+    const DRW_FTSpan partSpan = mode2 == 13                    ? DRW_DrawBMP_FT_Mesh
+                                : (mode2 >= 35 && mode2 <= 40) ? DRW_DrawBMP_FT_Blinds
+                                                               : DRW_DrawBMP_FT_Blend;
+    for (DrawParam& q : parts)
+        if (PreparePart(&q, dst)) partSpan(&q, interlace);
+    if (mode2 == 13)
+        DRW_DrawBMP_FTT_Mesh(&p, interlace);
+    else if (mode2 >= 35 && mode2 <= 40)
+        DRW_DrawBMP_FTT_Blinds(&p, interlace);
+    else
+        DRW_DrawBMP_FTT_Blend(&p, interlace);
+    return 1;
+}
+
+// ---- the rule wipe ------------------------------------------------------------------------------------
+
+int32_t DRW_DrawBMP_FFB_Rule(DrawParam* p, int32_t interlace) {
+    DrawTables* t = DrwTables;
+    const int len = std::clamp<int>(p->softness, 1, 256);
+    for (int e = 0; e <= len + 511; e++)
+        t->RuleRampTable[e] = uint8_t(std::clamp(((e - 256) * 256) / len, 0, 255));
+    if (p->mode == 11 || p->colourKey != -1) return 1;
+    const int offset = Progress(p) * (len + 256) / 256;
+    const BmpF* i1 = p->src.F();
+    const BmpB* rule = p->src2.B();
+    const Walk2 g = WalkOf(p, i1->pixels, i1->width, 3, rule->pixels, rule->width, 1);
+    const bool neutral = Neutral(p->colour[0]);
+    const int lv[3] = {Clamp255(p->colour[0].b), Clamp255(p->colour[0].g), Clamp255(p->colour[0].r)};
+    const uint8_t* ramp = t->RuleRampTable + offset;
+    const uint8_t* pal = rule->palette;
+    for (int32_t i = 0; i < p->height; i++) {
+        if (DRW_InterlaceSkipsRow(interlace, p->dstPt[0].y + i)) continue;
+        uint8_t* d = g.dst + i * g.dstRow;
+        const uint8_t* s = g.s1 + i * g.row1;
+        const uint8_t* r = g.s2 + i * g.row2;
+        if (neutral) {
+            // D <= 255 keeps both products below 255 and their sum at most 255; D = 0 leaves the pixel.
+            for (int32_t j = 0; j < p->width; j++, d += 3, s += g.step1, r += g.step2) {
+                const int D = ramp[pal[*r * 4]];
+                for (int ch = 0; ch < 3; ch++) {
+                    const int v = (((255 - D) * d[ch]) >> 8) + ((D * s[ch]) >> 8);
+                    d[ch] = uint8_t(D ? v : d[ch]);
+                }
+            }
+            continue;
+        }
+        for (int32_t j = 0; j < p->width; j++, d += 3, s += g.step1, r += g.step2) {
+            const int D = ramp[*r];
+            if (D == 0) continue;
+            for (int ch = 0; ch < 3; ch++) {
+                const int sv = t->LightTable[lv[ch]][s[ch]];
+                d[ch] = t->AddClampTable[t->WeightTable[255 - D][d[ch]] + t->WeightTable[D][sv]];
+            }
+        }
+    }
+    return 1;
+}
+
+int32_t DRW_DrawBMP_FFB(DrawParam p, int32_t interlace) {
+    BmpF* dst = p.dst.F();
+    if (!dst || !dst->pixels) {
+        DBG_Print("描画領域がありません[DRW_DrawBMP_FTT]\n");
+        return 0;
+    }
+    BmpF* i1 = p.src.F();
+    if (!i1 || !i1->pixels) {
+        DBG_Print("画像領域1がありません[DRW_DrawBMP_FTT]\n");
+        return 0;
+    }
+    BmpB* rule = p.src2.B();
+    if (!HasPixelsB(rule)) {
+        DBG_Print("画像領域2がありません[DRW_DrawBMP_FTT]\n");
+        return 0;
+    }
+    p.dstFormat = DRW_FMT_F;
+    p.srcFormat = DRW_FMT_F;
+    p.src2Format = DRW_FMT_B;
+    if (!ClipTwo(&p, dst, i1->width, i1->height, rule->width, rule->height, true)) return 0;
+    DRW_DrawBMP_FFB_Rule(&p, interlace);
+    return 1;
+}
+
+// ---- the mask transition ------------------------------------------------------------------------------
+
+int32_t DRW_DrawBMP_FFBM_Mask(DrawParam* p, int32_t interlace) {
+    const DrawTables* t = DrwTables;
+    if (p->colourKey != -1) return 1;
+    const BmpB* mask = p->mask.B();
+    const bool half = int64_t(mask->width) * 2 == p->width;
+    if (!half && !Neutral(p->colour[0])) return 1;
+    const int offset = (Progress(p) * 384) >> 8;
+    const uint8_t* ramp = t->RuleRampTable + offset;
+    const BmpF* i1 = p->src.F();
+    const BmpB* i2 = p->src2.B();
+    const Walk2 g = WalkOf(p, i1->pixels, i1->width, 3, i2->pixels, i2->width, 1);
+    // Per ramp value, the weights of the target, image 2 and image 1 (at most two of them nonzero; 256
+    // copies): 1..127 fade the target into image 2, 128 is image 2, 129..254 fade image 2 into image 1, 255
+    // is image 1.
+    struct Weights {
+        int16_t d, c2, s1;
+    } wt[256];
+    wt[0] = {256, 0, 0};
+    for (int v = 1; v < 256; v++) {
+        if (v < 128)
+            wt[v] = {int16_t(255 - 2 * v), int16_t(2 * v), 0};
+        else if (v == 128)
+            wt[v] = {0, 256, 0};
+        else if (v < 255)
+            wt[v] = {0, int16_t(255 - (2 * v - 256)), int16_t(2 * v - 256)};
+        else
+            wt[v] = {0, 0, 256};
+    }
+    const uint8_t* pal2 = i2->palette;
+    auto cell = [&](uint8_t* d, const uint8_t* s1, const uint8_t* idx, int v) {
+        const uint8_t* c2 = pal2 + *idx * 4;
+        const Weights w = wt[v];
+        for (int ch = 0; ch < 3; ch++) {
+            const int out =
+                std::min(255, ((w.d * d[ch]) >> 8) + ((w.c2 * c2[ch]) >> 8) + ((w.s1 * s1[ch]) >> 8));
+            d[ch] = uint8_t(v ? out : d[ch]);
+        }
+    };
+    const uint8_t* m = mask->pixels;
+    if (!half) {
+        for (int32_t i = 0; i < p->height; i++) {
+            const uint8_t* mr = m + ptrdiff_t(i) * p->width;
+            if (DRW_InterlaceSkipsRow(interlace, p->dstPt[0].y + i)) continue;
+            uint8_t* d = g.dst + i * g.dstRow;
+            const uint8_t* s1 = g.s1 + i * g.row1;
+            const uint8_t* s2 = g.s2 + i * g.row2;
+            for (int32_t j = 0; j < p->width; j++, d += 3, s1 += g.step1, s2 += g.step2)
+                cell(d, s1, s2, ramp[mr[j]]);
+        }
+        return 1;
+    }
+    const int32_t bw = p->width / 2, bh = p->height / 2;
+    for (int32_t bi = 0; bi < bh; bi++) {
+        if (DRW_InterlaceSkipsRow(interlace, p->dstPt[0].y + bi)) continue;
+        const uint8_t* mr = m + ptrdiff_t(bi) * bw;
+        for (int r = 0; r < 2; r++) {
+            const int32_t i = 2 * bi + r;
+            uint8_t* d = g.dst + i * g.dstRow;
+            const uint8_t* s1 = g.s1 + i * g.row1;
+            const uint8_t* s2 = g.s2 + i * g.row2;
+            for (int32_t j = 0; j < 2 * bw; j++, d += 3, s1 += g.step1, s2 += g.step2)
+                cell(d, s1, s2, ramp[mr[j >> 1]]);
+        }
+    }
+    return 1;
+}
+
+int32_t DRW_DrawBMP_FFBM(DrawParam p, int32_t interlace) {
+    BmpF* dst = p.dst.F();
+    if (!dst || !dst->pixels) {
+        DBG_Print("描画領域がありません[DRW_DrawBMP_FFBM]\n");
+        return 0;
+    }
+    BmpF* i1 = p.src.F();
+    if (!i1 || !i1->pixels) {
+        DBG_Print("画像領域1がありません[DRW_DrawBMP_FFBM]\n");
+        return 0;
+    }
+    BmpB* i2 = p.src2.B();
+    if (!HasPixelsB(i2)) {
+        DBG_Print("画像領域2がありません[DRW_DrawBMP_FFBM]\n");
+        return 0;
+    }
+    const BmpB* mask = p.mask.B();
+    if (!mask || !mask->pixels) {
+        DBG_Print("マスク領域がありません[DRW_DrawBMP_FFBM]\n");
+        return 0;
+    }
+    p.dstFormat = DRW_FMT_F;
+    p.srcFormat = DRW_FMT_F;
+    p.src2Format = DRW_FMT_B;
+    if (!ClipTwo(&p, dst, i1->width, i1->height, i2->width, i2->height, true)) return 0;
+    // A mask with fewer bytes than the draw reads counts as missing.
+    const bool half = int64_t(mask->width) * 2 == p.width;
+    const int64_t need = half ? int64_t(p.width / 2) * (p.height / 2) : int64_t(p.width) * p.height;
+    if (int64_t(mask->width) * mask->height < need) {
+        DBG_Print("マスク領域がありません[DRW_DrawBMP_FFBM]\n");
+        return 0;
+    }
+    DRW_DrawBMP_FFBM_Mask(&p, interlace);
+    return 1;
+}
+
+int32_t DRW_DrawBMP_FFF(DrawParam p, int32_t interlace) {
+    (void)interlace;
+    BmpF* dst = p.dst.F();
+    if (!dst || !dst->pixels) {
+        DBG_Print("描画領域がありません[DRW_DrawBMP_FTT]\n");
+        return 0;
+    }
+    BmpF *i1 = p.src.F(), *i2 = p.src2.F();
+    if (!i1 || !i1->pixels) {
+        DBG_Print("画像領域1がありません[DRW_DrawBMP_FTT]\n");
+        return 0;
+    }
+    if (!i2 || !i2->pixels) {
+        DBG_Print("画像領域2がありません[DRW_DrawBMP_FTT]\n");
+        return 0;
+    }
+    if (p.clip.kind != DrawClip::None &&
+        !ClipRectS2(&p.dstPt[0].x, &p.dstPt[0].y, dst->width, dst->height, &p.srcPt[0].x, &p.srcPt[0].y,
+                    i1->width, i1->height, &p.srcWidth, &p.srcHeight, &p.src2Pt[0].x, &p.src2Pt[0].y,
+                    i2->width, i2->height, &p.src2Width, &p.src2Height, p.clip.Ptr()))
+        return 0;
+    return 1;
+}

@@ -1,0 +1,233 @@
+// Presentation: the window-side image painted into the main window's client area.
+//
+// In a window the image is shown 1:1. In full screen it is sampled (nearest) into the largest centred
+// rectangle of the frame's shape, with black bars, in a client-sized back image kept here. The interlaced
+// path copies every (n + 1)-th row into that back image, starting at the shared interlace phase. An 8-bit
+// image is expanded through its colour table first.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/display/drw.h"
+#include "engine/display/interlace.h"
+#include "engine/shell/img.h"
+
+namespace host = plat::host;
+
+namespace {
+
+struct Back {
+    std::vector<uint8_t> pixels;
+    int32_t w = 0, h = 0;
+    // Source column (times 3) of each back column inside the picture rectangle.
+    std::vector<int32_t> columns;
+    int32_t mapSrcW = -1, mapRectW = -1;
+    // The picture rectangle of the last scaling; the bars outside it are black.
+    int32_t rx = -1, ry = -1, rw = -1, rh = -1;
+};
+
+Back& B() {
+    static Back back;
+    return back;
+}
+
+// Staging image of an expanded 8-bit image.
+std::vector<uint8_t>& Expanded() {
+    static std::vector<uint8_t> pixels;
+    return pixels;
+}
+
+// Sizes the back image (black when its size changes).
+uint8_t* BackImage(int32_t w, int32_t h) {
+    Back& b = B();
+    if (b.w != w || b.h != h) {
+        b.w = w;
+        b.h = h;
+        b.pixels.assign(size_t(w) * size_t(h) * 3, 0);
+        b.mapSrcW = b.mapRectW = -1;
+        b.rx = b.ry = b.rw = b.rh = -1;
+    }
+    return b.pixels.data();
+}
+
+bool ClientSize(host::Wnd wnd, int32_t* w, int32_t* h) {
+    int cw = 0, ch = 0;
+    host::GetClientSize(wnd, &cw, &ch);
+    *w = cw;
+    *h = ch;
+    return cw > 0 && ch > 0 && cw <= IMG_MAX_SIDE && ch <= IMG_MAX_SIDE;
+}
+
+void PictureRect(int32_t cw, int32_t ch, int32_t* x, int32_t* y, int32_t* w, int32_t* h) {
+    if (int64_t(cw) * 3 >= int64_t(ch) * 4) {
+        *h = ch;
+        *w = int32_t(int64_t(ch) * 4 / 3);
+    } else {
+        *w = cw;
+        *h = int32_t(int64_t(cw) * 3 / 4);
+    }
+    *x = (cw - *w) / 2;
+    *y = (ch - *h) / 2;
+}
+
+const uint8_t* ScaleInto(const uint8_t* bgr, int32_t width, int32_t height, int32_t cw, int32_t ch,
+                         int32_t rx, int32_t ry, int32_t rw, int32_t rh);
+
+void Paint(host::Wnd wnd, const uint8_t* bgr, int32_t width, int32_t height, int32_t interlace) {
+    int32_t cw, ch;
+    if (!ClientSize(wnd, &cw, &ch)) return;
+    if (interlace > 0) {
+        const int32_t d = interlace + 1;
+        const int32_t phase = DRW_GetInterlacePhase();
+        uint8_t* back = BackImage(cw, ch);
+        const size_t bytes = size_t(cw < width ? cw : width) * 3;
+        for (int32_t i = 0; i < ch / d; ++i) {
+            const int32_t y = phase + d * i;
+            if (y < 0 || y >= height || y >= ch) continue;
+            std::memcpy(back + size_t(y) * size_t(cw) * 3, bgr + size_t(y) * size_t(width) * 3, bytes);
+        }
+        DRW_SetInterlacePhase((phase + 1) % d);
+        host::Present(wnd, back, cw, ch, cw * 3);
+        return;
+    }
+    DRW_SetInterlacePhase(0);
+    if (host::IsFullScreen(wnd) && (cw != width || ch != height)) {
+        // The host's picture rectangle, so pointer positions map back onto the same pixels.
+        int rx = 0, ry = 0, rw = 0, rh = 0;
+        if (host::GetPictureRect(wnd, &rx, &ry, &rw, &rh))
+            ScaleInto(bgr, width, height, cw, ch, rx, ry, rw, rh);
+        else
+            DRW_ScaleToClient(bgr, width, height, cw, ch);
+        host::Present(wnd, B().pixels.data(), cw, ch, cw * 3);
+        return;
+    }
+    host::Present(wnd, bgr, width, height, width * 3);
+}
+
+const uint8_t* ExpandB(const BmpB* image, int32_t width, int32_t height) {
+    std::vector<uint8_t>& out = Expanded();
+    const size_t n = size_t(width) * size_t(height);
+    if (out.size() != n * 3) out.assign(n * 3, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t* e = image->palette + size_t(image->pixels[i]) * 4;
+        out[i * 3] = e[0];
+        out[i * 3 + 1] = e[1];
+        out[i * 3 + 2] = e[2];
+    }
+    return out.data();
+}
+
+bool SizesFit(int32_t iw, int32_t ih, int32_t width, int32_t height) {
+    return width > 0 && height > 0 && width <= iw && height <= ih;
+}
+
+} // namespace
+
+namespace {
+
+const uint8_t* ScaleInto(const uint8_t* bgr, int32_t width, int32_t height, int32_t cw, int32_t ch,
+                         int32_t rx, int32_t ry, int32_t rw, int32_t rh) {
+    uint8_t* back = BackImage(cw, ch);
+    Back& b = B();
+    if (rx < 0 || ry < 0 || rw <= 0 || rh <= 0 || rx + rw > cw || ry + rh > ch || width <= 0 || height <= 0)
+        return back;
+    if (b.rx != rx || b.ry != ry || b.rw != rw || b.rh != rh) {
+        std::fill(b.pixels.begin(), b.pixels.end(), uint8_t(0));
+        b.rx = rx, b.ry = ry, b.rw = rw, b.rh = rh;
+    }
+    if (b.mapSrcW != width || b.mapRectW != rw) {
+        b.columns.resize(size_t(rw));
+        for (int32_t x = 0; x < rw; ++x) b.columns[size_t(x)] = int32_t(int64_t(x) * width / rw) * 3;
+        b.mapSrcW = width;
+        b.mapRectW = rw;
+    }
+    const size_t stride = size_t(cw) * 3;
+    int32_t lastSrc = -1;
+    for (int32_t y = 0; y < rh; ++y) {
+        uint8_t* row = back + size_t(ry + y) * stride + size_t(rx) * 3;
+        const int32_t sy = int32_t(int64_t(y) * height / rh);
+        if (sy == lastSrc) {
+            std::memcpy(row, row - stride, size_t(rw) * 3);
+            continue;
+        }
+        lastSrc = sy;
+        const uint8_t* src = bgr + size_t(sy) * size_t(width) * 3;
+        const int32_t* col = b.columns.data();
+        for (int32_t x = 0; x < rw; ++x) {
+            const uint8_t* px = src + col[x];
+            row[x * 3] = px[0];
+            row[x * 3 + 1] = px[1];
+            row[x * 3 + 2] = px[2];
+        }
+    }
+    return back;
+}
+
+} // namespace
+
+const uint8_t* DRW_ScaleToClient(const uint8_t* bgr, int32_t width, int32_t height, int32_t cw, int32_t ch) {
+    int32_t rx, ry, rw, rh;
+    PictureRect(cw, ch, &rx, &ry, &rw, &rh);
+    return ScaleInto(bgr, width, height, cw, ch, rx, ry, rw, rh);
+}
+
+void DRW_PresentToWindow(host::Wnd wnd, const BmpF* image, int32_t width, int32_t height, int32_t interlace) {
+    if (!wnd || !image || !image->pixels || !SizesFit(image->width, image->height, width, height)) return;
+    if (width != image->width) return; // rows are gap-free at the image's own width
+    Paint(wnd, image->pixels, width, height, interlace);
+}
+
+void DRW_PresentToWindow(host::Wnd wnd, const BmpB* image, int32_t width, int32_t height, int32_t interlace) {
+    if (!wnd || !image || !image->pixels || !image->palette) return;
+    if (!SizesFit(image->width, image->height, width, height) || width != image->width) return;
+    Paint(wnd, ExpandB(image, width, height), width, height, interlace);
+}
+
+void DRW_PresentBordered(host::Wnd wnd, int32_t enable, const BmpF* source, int32_t borderW, int32_t borderH,
+                         int32_t srcX, int32_t srcY) {
+    if (!wnd || !enable || !source || !source->pixels) return;
+    int32_t cw, ch;
+    if (!ClientSize(wnd, &cw, &ch)) return;
+    uint8_t* back = BackImage(cw, ch);
+    const size_t stride = size_t(cw) * 3;
+    for (int32_t y = 0; y < ch; ++y) {
+        uint8_t* row = back + size_t(y) * stride;
+        const bool band = y < borderH || y >= ch - borderH;
+        for (int32_t x = 0; x < cw; ++x) {
+            const bool side = x < borderW || x >= cw - borderW;
+            if (band || side) row[x * 3] = row[x * 3 + 1] = row[x * 3 + 2] = 0;
+        }
+    }
+    for (int32_t y = borderH; y < ch; ++y) {
+        const int32_t sy = srcY + (y - borderH);
+        if (sy < 0 || sy >= source->height) continue;
+        for (int32_t x = borderW; x < cw; ++x) {
+            const int32_t sx = srcX + (x - borderW);
+            if (sx < 0 || sx >= source->width) continue;
+            std::memcpy(back + size_t(y) * stride + size_t(x) * 3,
+                        source->pixels + (size_t(sy) * size_t(source->width) + size_t(sx)) * 3, 3);
+        }
+    }
+    host::Present(wnd, back, cw, ch, cw * 3);
+}
+
+void DRW_BlitBitmapToWindow(host::Wnd wnd, const BmpF* bitmap, int32_t dx, int32_t dy, int32_t dw, int32_t dh,
+                            int32_t sx, int32_t sy, int32_t sw, int32_t sh) {
+    if (!wnd || !bitmap || !bitmap->pixels || dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
+    int32_t cw, ch;
+    if (!ClientSize(wnd, &cw, &ch)) return;
+    uint8_t* back = BackImage(cw, ch);
+    for (int32_t y = 0; y < dh; ++y) {
+        const int32_t ty = dy + y;
+        const int32_t fy = sy + int32_t(int64_t(y) * sh / dh);
+        if (ty < 0 || ty >= ch || fy < 0 || fy >= bitmap->height) continue;
+        for (int32_t x = 0; x < dw; ++x) {
+            const int32_t tx = dx + x;
+            const int32_t fx = sx + int32_t(int64_t(x) * sw / dw);
+            if (tx < 0 || tx >= cw || fx < 0 || fx >= bitmap->width) continue;
+            std::memcpy(back + (size_t(ty) * size_t(cw) + size_t(tx)) * 3,
+                        bitmap->pixels + (size_t(fy) * size_t(bitmap->width) + size_t(fx)) * 3, 3);
+        }
+    }
+    host::Present(wnd, back, cw, ch, cw * 3);
+}

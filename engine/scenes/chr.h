@@ -1,0 +1,67 @@
+// Standing characters: up to eight full-screen character pictures with alpha over the background, with
+// their appear, remove, pose, move, brightness and opacity transitions. Idle characters are painted into
+// the background picture so that a still scene draws one picture a frame.
+#pragma once
+
+#include <cstdint>
+
+class SaveState;
+
+// One standing character; every field signed 32-bit, in this order.
+struct CharSlot {
+    int32_t used;
+    int32_t image;    // 0 or 1: which of the slot's two image slots holds the shown pose
+    int32_t state;    // 0 idle, 1 appearing, 2 disappearing, 3 pose change, 4 moving, 5 brightness,
+                      // 6 opacity, 7 waiting for the next background
+    int32_t kind;     // transition kind of the last show or remove; 4 also marks for removal
+    int32_t chr;      // character number 0-99
+    int32_t keptLive; // idle but drawn above a character in transition
+    int32_t counter;
+    int32_t frames; // 60-per-second frames (-1 = 15, -2 = 30)
+    int32_t pose;
+    int32_t locate; // 0-9
+    int32_t prevLocate;
+    int32_t layer; // 0-4: display layer 18 + layer
+    int32_t bright;
+    int32_t prevBright;
+    int32_t alpha; // 0-256
+    int32_t prevAlpha;
+    int32_t backState; // 0 to be painted, 1 painted into the background, 2 live graphic
+};
+
+constexpr int32_t CHR_SLOTS = 8;
+extern CharSlot CharSlots[CHR_SLOTS];
+extern const int32_t CharLocateX[10];
+// Set when a character transition hid the message window.
+extern int32_t CharWindowHidden;
+// Set after characters are re-created from a save; the next update repaints them.
+extern int32_t CharRedrawRequest;
+
+void CHR_SetChar(int32_t chr, int32_t pose, int32_t locate, int32_t layer, int32_t kind, int32_t bright,
+                 int32_t alpha, int32_t frames);
+void CHR_ResetChar(int32_t chr, int32_t kind, int32_t frames);
+void CHR_SetCharPose(int32_t chr, int32_t pose, int32_t kind, int32_t frames);
+void CHR_SetCharLocate(int32_t chr, int32_t locate, int32_t frames);
+void CHR_SetCharLayer(int32_t chr, int32_t layer);
+void CHR_SetCharBright(int32_t chr, int32_t bright, int32_t frames);
+void CHR_SetCharAlpha(int32_t chr, int32_t alpha, int32_t frames);
+int32_t CHR_IsCharBusy(int32_t chr);
+int32_t CHR_IsCharsIdle();
+int32_t CHR_GetCharLocate(int32_t chr);
+// The lowest slot with that character / the lowest free slot; 8 when none.
+int32_t CHR_FindChar(int32_t chr);
+int32_t CHR_FindFreeChar();
+void CHR_FreeChar(int32_t i);
+void CHR_ClearChars();
+void CHR_LoadCharImage(int32_t i, int32_t chr, int32_t pose, int32_t timeMode, int32_t kind);
+void CHR_SetCharX(int32_t i, int32_t x);
+void CHR_SetCharsOffset(int32_t dx, int32_t dy, int32_t mode);
+void CHR_SetCharsColor(int32_t r, int32_t g, int32_t b);
+void CHR_SetCharsState(int32_t flag);
+void CHR_HideChars();
+void CHR_ShowChars();
+void CHR_ResetMarkedChars();
+void CHR_DrawCharsIntoBack(int32_t dx, int32_t dy, int32_t mode);
+void CHR_UpdateChars();
+void CHR_UpdateCharCopies();
+void CHR_CaptureChars(SaveState& state);

@@ -1,0 +1,34 @@
+// Small helpers shared by the scene modules.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "engine/display/dsp_records.h"
+
+constexpr int32_t SCN_W = DSP_SCREEN_W;
+constexpr int32_t SCN_H = DSP_SCREEN_H;
+
+// Draw modes used by the scenes (mode number in the low 16 bits, level in the high 16 bits).
+constexpr int32_t SCN_MODE_COPY = 0;
+constexpr int32_t SCN_MODE_ADD = 1;
+constexpr int32_t SCN_MODE_SUB = 3;
+constexpr int32_t SCN_MODE_BLEND = 11;
+constexpr int32_t SCN_MODE_MESH = 13;
+constexpr int32_t SCN_MODE_DISSOLVE = 14;
+constexpr int32_t SCN_MODE_NOISE = 18;
+constexpr int32_t SCN_MODE_RINGWAVE = 19;
+constexpr int32_t SCN_MODE_WAVEH = 26;
+constexpr int32_t SCN_MODE_SOFTWIPE = 29;
+constexpr int32_t SCN_MODE_BLINDS = 35;
+
+inline int32_t SCN_ModeWord(int32_t mode, int32_t level) {
+    return int32_t(uint32_t(mode & 0xFFFF) | uint32_t(level) << 16);
+}
+inline int32_t SCN_Clamp256(int64_t v) {
+    return int32_t(std::clamp<int64_t>(v, 0, 256));
+}
+// A 64-bit intermediate brought back into the int32 range.
+inline int32_t SCN_Sat32(int64_t v) {
+    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}

@@ -1,0 +1,377 @@
+// Placeholder bodies of the scene modules that later issues build: each does nothing and answers as an idle
+// module does (activity tests 0, "done" tests 1, finders none), so that no caller waits on them for ever.
+#include "engine/display/dsp.h"
+#include "engine/display/dsp_sprite_stub.h"
+#include "engine/scenes/bak.h"
+#include "engine/scenes/bak_bmp.h"
+#include "engine/scenes/bak_effect.h"
+#include "engine/scenes/chip.h"
+#include "engine/scenes/chr.h"
+#include "engine/scenes/scn_extras.h"
+#include "engine/scenes/scn_game.h"
+#include "engine/scenes/scn_map.h"
+#include "engine/scenes/scn_movie.h"
+#include "engine/scenes/scn_save.h"
+#include "engine/scenes/scn_savelist.h"
+#include "engine/scenes/scn_staff.h"
+#include "engine/scenes/scn_sysmenu.h"
+#include "engine/scenes/scn_testmode.h"
+#include "engine/scenes/scn_title.h"
+#include "engine/shell/sysutil.h"
+
+// ---- main game ----
+void SCN_CommitGameModes() {}
+int32_t SCN_NextEvent(int32_t) {
+    return 0;
+}
+int32_t SCN_StartEventScript(const char*) {
+    return 0;
+}
+void SCN_SkipDate(int32_t, int32_t) {}
+void SCN_InitGame() {}
+int32_t SCN_IsSceneIdle() {
+    return 1;
+}
+// No system screen exists yet, so the message control is never told it may open one.
+int32_t SCN_CanOpenSystemMenu() {
+    return 0;
+}
+int32_t SCN_IsLoading() {
+    return 0;
+}
+void SCN_OpenSystemScreen(int32_t) {}
+void SCN_CloseSystemScreen() {}
+void SCN_CheckSystemMenuKey() {}
+void SCN_RunGameEnd() {}
+void SCN_LeaveHook() {}
+
+void SCN_RunEventFrame() {
+    SCN_CheckSystemMenuKey();
+    BAK_UpdateEffects();
+    CHR_UpdateChars();
+    SCN_UpdateStaffRoll();
+    BAK_UpdateLensFrea();
+    BAK_UpdateWeather();
+    BAK_UpdateWavEffect();
+    BAK_UpdateWarp();
+}
+
+// ---- save slots ----
+void SCN_SaveSlot(int32_t) {}
+void SCN_RequestLoad(int32_t) {}
+void SCN_RunLoadSequence() {}
+void SCN_BuildSaveHeader() {}
+void SCN_CaptureScriptState() {}
+void SCN_RestoreScriptState() {}
+void SCN_CaptureGameState(SaveState& state) {
+    CHR_CaptureChars(state);
+}
+void SCN_RestoreGameState(const SaveState&) {}
+int32_t SCN_WriteSaveSlot(int32_t) {
+    return 0;
+}
+int32_t SCN_ReadSaveSlot(int32_t) {
+    return 0;
+}
+int32_t SCN_ReadSaveSlotTime(int32_t, uint8_t*) {
+    return 0;
+}
+int32_t SCN_ReadSaveSlotHeader(int32_t, char*, uint8_t*, BmpSlot*, int32_t*) {
+    return 0;
+}
+void SCN_WriteErrorSave(const char*) {}
+
+// ---- title ----
+int32_t SCN_RunTitleLoop() {
+    return 1;
+}
+void SCN_CommitTitleModes() {}
+void SCN_SetTitleMode(int32_t, int32_t) {}
+int32_t SCN_SetTitleModeAfter(int32_t, int32_t, int32_t) {
+    return 1;
+}
+void SCN_ResetTitleLoop() {}
+void SCN_TitleStartHook() {}
+void SCN_LeaveTitle() {}
+void SCN_SetTitleMenuAreas() {}
+void SCN_SetExtrasMenuAreas() {}
+void SCN_ShowTitleMenuItems(int32_t, int32_t) {}
+int32_t SCN_GetClearLevel() {
+    return 0;
+}
+uint32_t SCN_TitleClock() {
+    return SYS_GetTime();
+}
+int32_t SCN_AnySaveExists() {
+    return 0;
+}
+void SCN_TitleNop() {}
+
+// ---- title extras ----
+void SCN_OpenCgGallery(int32_t, int32_t, int32_t, int32_t) {}
+int32_t SCN_RunCgGallery() {
+    return 1;
+}
+void SCN_OpenReplaySelect(int32_t, int32_t, int32_t, int32_t, int32_t) {}
+int32_t SCN_RunReplaySelect() {
+    return 1;
+}
+void SCN_OpenMusicRoom(int32_t, int32_t, int32_t, int32_t) {}
+int32_t SCN_RunMusicRoom() {
+    return 1;
+}
+void SCN_SetGalleryAreas() {}
+void SCN_SetReplayAreas() {}
+void SCN_SetMusicAreas() {}
+void SCN_ClearGalleryAreas() {}
+void SCN_ClearExtrasAreas() {}
+void SCN_BuildSeenList() {}
+void SCN_ShowGalleryPage(int32_t) {}
+void SCN_ShowReplayCells() {}
+void SCN_FreeThumbnails() {}
+int32_t SCN_CountSeen(int32_t) {
+    return 0;
+}
+
+// ---- map, calendar and clock ----
+void SCN_SetMapEvent(int32_t, int32_t, int32_t, const char*) {}
+int32_t SCN_RunMapScreen() {
+    return 1;
+}
+void SCN_HideMapLayers() {}
+int32_t SCN_IsMapChoosing() {
+    return 0;
+}
+int32_t SCN_ViewCalender(int32_t, int32_t) {
+    return 1;
+}
+int32_t SCN_ViewClock(int32_t) {
+    return 1;
+}
+
+// ---- movies ----
+void SCN_PlayMovieAvi(int32_t, int32_t) {}
+int32_t SCN_IsMoviePlaying() {
+    return 0;
+}
+void SCN_PlayOpeningMpg() {}
+void SCN_PlayEndingMpg() {}
+
+// ---- test mode ----
+void SCN_CommitTestModes() {}
+void SCN_SetTestMode(int32_t, int32_t) {}
+int32_t SCN_SetTestModeAfter(int32_t, int32_t, int32_t) {
+    return 1;
+}
+void SCN_LoadTestSamples() {}
+int32_t SCN_RunTextDemo() {
+    return 1;
+}
+void SCN_TestRipple(int32_t) {}
+void SCN_TestStartHook() {}
+void SCN_TestEndHook() {}
+void SCN_AddTestGraphic(int32_t, int32_t, int32_t, int32_t) {}
+int32_t SCN_GetTestStep() {
+    return 0;
+}
+void SCN_TestNop() {}
+
+// ---- screen effects ----
+void BAK_SetWeather(int32_t, int32_t, int32_t, int32_t, int32_t) {}
+void BAK_SetSakura(int32_t, int32_t, int32_t, int32_t) {}
+void BAK_StopSakura() {}
+void BAK_ResetWeather() {}
+void BAK_SetWeatherWind(int32_t) {}
+void BAK_SetWeatherSpeed(int32_t) {}
+void BAK_SetWeatherCount(int32_t) {}
+int32_t BAK_FinishWeather() {
+    return 1;
+}
+int32_t AVG_IsWeatherActive() {
+    return 0;
+}
+void BAK_UpdateWeather() {}
+void BAK_SetLensFrea(int32_t, int32_t, int32_t) {}
+void BAK_UpdateLensFrea() {}
+void BAK_EndLensFrea() {}
+void BAK_SetWarp(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {}
+void BAK_SetWarpRepeat(int32_t) {}
+int32_t BAK_IsWarpActive() {
+    return 0;
+}
+void BAK_EndWarp() {}
+void BAK_UpdateWarp() {}
+void BAK_SetWavEffect(int32_t, int32_t, int32_t) {}
+void BAK_ResetWavEffect() {}
+int32_t BAK_IsWavEffectActive() {
+    return 0;
+}
+int32_t BAK_IsWavEffectDone() {
+    return 1;
+}
+void BAK_UpdateWavEffect() {}
+void BAK_SetRipple(int32_t, int32_t, int32_t, int32_t) {}
+void BAK_SetRippleSet(int32_t, int32_t, int32_t) {}
+int32_t BAK_IsRippleActive() {
+    return 0;
+}
+void BAK_SetRippleLost() {}
+int32_t BAK_IsRippleLost() {
+    return 0;
+}
+void BAK_DropRipple() {}
+void BAK_UpdateRipple() {}
+void BAK_SetScreenFade(int32_t, int32_t, int32_t, int32_t, int32_t) {}
+void BAK_SetFlash(int32_t, int32_t, int32_t, int32_t, int32_t) {}
+int32_t BAK_IsScreenFading() {
+    return 0;
+}
+void BAK_UpdateScreenFade() {}
+
+// ---- SetBmp slots and AVI layers ----
+void BAK_SetBmp(int32_t, int32_t, const char*, int32_t, int32_t, int32_t, const char*, int32_t, int32_t,
+                const char*) {}
+void BAK_SetBmpAnime(int32_t, int32_t, const char*, int32_t, int32_t, int32_t) {}
+void BAK_ResetBmp(int32_t) {}
+int32_t BAK_IsBmpAnimeDone(int32_t) {
+    return 1;
+}
+void BAK_SetBmpDisp(int32_t, int32_t) {}
+void BAK_SetBmpLayer(int32_t, int32_t) {}
+void BAK_SetBmpParam(int32_t, int32_t) {}
+void BAK_SetBmpRevParam(int32_t, int32_t) {}
+void BAK_SetBmpBright(int32_t, int32_t, int32_t, int32_t) {}
+void BAK_SetBmpMove(int32_t, int32_t, int32_t) {}
+void BAK_SetBmpPos(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {}
+void BAK_SetBmpZoom(int32_t, int32_t, int32_t, int32_t, int32_t) {}
+void BAK_SetBmpZoom2(int32_t, int32_t, int32_t, int32_t) {}
+void BAK_RestoreBmpSlot(int32_t, const uint8_t*) {}
+void BAK_SetAvi(int32_t, int32_t, int32_t, int32_t, const char*) {}
+void BAK_ResetAvi(int32_t) {}
+int32_t BAK_IsAviDone(int32_t) {
+    return 1;
+}
+
+// ---- chip scene ----
+// Until the chip scene lands: the frees of the stage and the background's shown flag; chip mode stays off.
+void CHR_ClearStage(int32_t all) {
+    for (int32_t g = 0; g <= 75; g++) DSP_ResetGraphic(g);
+    for (int32_t s = 0; s <= 19; s++) DSP_ResetBmp(s);
+    for (int32_t g = 423; g <= 522; g++) DSP_ResetGraphic(g);
+    if (all) {
+        for (int32_t g = 523; g <= 554; g++) DSP_ResetGraphic(g);
+        for (int32_t g = 133; g <= 142; g++) DSP_ResetGraphic(g);
+        DSP_ResetGraphic(51);
+    }
+    DSP_ResetSpriteAll();
+    for (int32_t a = 0; a <= 57; a++) DSP_ResetSprite(a);
+    SceneBack.shown = 0;
+}
+void CHR_SetChipBack(int32_t, int32_t, int32_t, int32_t, int32_t) {}
+int32_t CHR_SetChipParts(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                         int32_t, int32_t, int32_t) {
+    return 1;
+}
+void CHR_ShowChipBack(int32_t, int32_t) {}
+int32_t CHR_UpdateChipBackShow() {
+    return 1;
+}
+void CHR_PoseChipBack() {}
+void CHR_PlayChipBack() {}
+void CHR_SetChipScroll(int32_t, int32_t, int32_t, int32_t) {}
+void CHR_SetChipScroll2(int32_t, int32_t, int32_t, int32_t) {}
+void CHR_SetChipScrollSpeed(int32_t, int32_t, int32_t) {}
+int32_t CHR_IsChipScrolling() {
+    return 0;
+}
+int32_t CHR_IsChipScrollMoving() {
+    return 0;
+}
+void CHR_UpdateChipBack() {}
+int32_t CHR_SetChipChar(int32_t, const char*, int32_t, int32_t, int32_t, int32_t, int32_t) {
+    return 1;
+}
+int32_t CHR_SetChipCharAni(int32_t, const char*, int32_t, int32_t) {
+    return 1;
+}
+void CHR_SetChipCharCash(int32_t, const char*) {}
+void CHR_ResetChipCharCash() {}
+void CHR_ResetChipChar(int32_t) {}
+void CHR_SetChipCharPos(int32_t, int32_t, int32_t) {}
+void CHR_SetChipCharRev(int32_t, int32_t) {}
+void CHR_SetChipCharParam(int32_t, int32_t) {}
+void CHR_SetChipCharBright(int32_t, int32_t, int32_t, int32_t) {}
+void CHR_SetChipCharMove(int32_t, int32_t, int32_t, int32_t) {}
+void CHR_SetChipCharMove2(int32_t, int32_t, int32_t, int32_t) {}
+void CHR_SetChipCharMoveSpeed(int32_t, int32_t, int32_t, int32_t) {}
+void CHR_GetChipCharMove(int32_t, int32_t* x, int32_t* y) {
+    if (x) *x = 0;
+    if (y) *y = 0;
+}
+void CHR_GetChipCharMoveSpeed(int32_t, int32_t* sx, int32_t* sy) {
+    if (sx) *sx = 0;
+    if (sy) *sy = 0;
+}
+void CHR_CopyChipCharPos(int32_t, int32_t) {}
+void CHR_ThroughChipCharAni(int32_t) {}
+void CHR_StartChipCharAniLoopWait(int32_t) {}
+void CHR_StartChipCharRepeatWait(int32_t) {}
+int32_t CHR_IsChipCharRepeating(int32_t) {
+    return 0;
+}
+int32_t CHR_GetChipCharAniState(int32_t) {
+    return 1;
+}
+int32_t CHR_IsChipCharMoving(int32_t) {
+    return 0;
+}
+int32_t CHR_LoadChipCharAnime(int32_t, const char*) {
+    return 1;
+}
+void CHR_UpdateChipChars() {}
+void CHR_SetSoundEvent(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {}
+void CHR_SetSoundEventVolume(int32_t, int32_t, int32_t, int32_t) {}
+int32_t CHR_SetPotaPota(int32_t, int32_t, int32_t) {
+    return 1;
+}
+
+// ---- staff roll ----
+void SCN_StartStaffRoll(int32_t, uint32_t) {}
+void SCN_ClearStaffRoll() {}
+int32_t SCN_IsStaffRollOff() {
+    return 1;
+}
+void SCN_UpdateStaffRoll() {}
+
+// ---- system menu, side option, save and load lists ----
+void SCN_OpenSystemMenu(int32_t) {}
+void SCN_UpdateSystemMenu() {}
+void SCN_StartSystemMenuClose(int32_t) {}
+void SCN_ShowSystemMenu() {}
+void SCN_CloseSystemMenu() {}
+void SCN_RunSystemMenu() {}
+void SCN_OpenSideOption(int32_t, int32_t, int32_t, int32_t, int32_t) {}
+int32_t SCN_RunSideOption() {
+    return -1;
+}
+void SCN_CloseSideOption() {}
+void BAK_SetScreenColor(int32_t, int32_t, int32_t) {}
+void BAK_GetScreenColor(int32_t* r, int32_t* g, int32_t* b) {
+    if (r) *r = 128;
+    if (g) *g = 128;
+    if (b) *b = 128;
+}
+void SCN_FreeScreenGraphics(int32_t graphic, int32_t slot) {
+    for (int32_t g = graphic; g <= graphic + 3; g++) DSP_ResetGraphic(g);
+    DSP_ResetBmp(slot);
+}
+void SCN_OpenSaveList(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {}
+void SCN_DrawSaveList() {}
+int32_t SCN_PickSaveSlot(int32_t) {
+    return 0;
+}
+void SCN_CloseSaveConfirm() {}
+void SCN_CloseSaveList() {}
+int32_t SCN_RunSaveList() {
+    return -1;
+}

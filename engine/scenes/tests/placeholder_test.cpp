@@ -1,0 +1,108 @@
+// The placeholder scene modules answer as idle modules, and a running event's frame order over them ends
+// every wait.
+#include "engine/display/dsp_sprite_stub.h"
+#include "engine/scenes/bak_bmp.h"
+#include "engine/scenes/bak_effect.h"
+#include "engine/scenes/chip.h"
+#include "engine/scenes/scn_extras.h"
+#include "engine/scenes/scn_game.h"
+#include "engine/scenes/scn_map.h"
+#include "engine/scenes/scn_movie.h"
+#include "engine/scenes/scn_save.h"
+#include "engine/scenes/scn_savelist.h"
+#include "engine/scenes/scn_staff.h"
+#include "engine/scenes/scn_sysmenu.h"
+#include "engine/scenes/scn_testmode.h"
+#include "engine/scenes/scn_title.h"
+#include "engine/scenes/tests/scene_fixture.h"
+#include "engine/script/mes.h"
+
+namespace {
+
+using scenetest::SceneTest;
+
+TEST_F(SceneTest, PlaceholdersGiveIdleAnswers) {
+    struct {
+        const char* name;
+        int32_t got, want;
+    } answers[] = {
+        {"SCN_NextEvent", SCN_NextEvent(0), 0},
+        {"SCN_StartEventScript", SCN_StartEventScript("x.sdt"), 0},
+        {"SCN_IsSceneIdle", SCN_IsSceneIdle(), 1},
+        {"SCN_CanOpenSystemMenu", SCN_CanOpenSystemMenu(), 0},
+        {"SCN_IsLoading", SCN_IsLoading(), 0},
+        {"SCN_ReadSaveSlot", SCN_ReadSaveSlot(0), 0},
+        {"SCN_ReadSaveSlotHeader", SCN_ReadSaveSlotHeader(0, nullptr, nullptr, nullptr, nullptr), 0},
+        {"SCN_RunTitleLoop", SCN_RunTitleLoop(), 1},
+        {"SCN_AnySaveExists", SCN_AnySaveExists(), 0},
+        {"SCN_RunCgGallery", SCN_RunCgGallery(), 1},
+        {"SCN_RunReplaySelect", SCN_RunReplaySelect(), 1},
+        {"SCN_RunMusicRoom", SCN_RunMusicRoom(), 1},
+        {"SCN_RunMapScreen", SCN_RunMapScreen(), 1},
+        {"SCN_IsMapChoosing", SCN_IsMapChoosing(), 0},
+        {"SCN_ViewCalender", SCN_ViewCalender(-1, -1), 1},
+        {"SCN_ViewClock", SCN_ViewClock(19), 1},
+        {"SCN_IsMoviePlaying", SCN_IsMoviePlaying(), 0},
+        {"SCN_RunTextDemo", SCN_RunTextDemo(), 1},
+        {"BAK_FinishWeather", BAK_FinishWeather(), 1},
+        {"AVG_IsWeatherActive", AVG_IsWeatherActive(), 0},
+        {"BAK_IsWarpActive", BAK_IsWarpActive(), 0},
+        {"BAK_IsWavEffectDone", BAK_IsWavEffectDone(), 1},
+        {"BAK_IsRippleActive", BAK_IsRippleActive(), 0},
+        {"BAK_IsScreenFading", BAK_IsScreenFading(), 0},
+        {"BAK_IsBmpAnimeDone", BAK_IsBmpAnimeDone(-1), 1},
+        {"BAK_IsAviDone", BAK_IsAviDone(0), 1},
+        {"CHR_IsChipScrolling", CHR_IsChipScrolling(), 0},
+        {"CHR_IsChipCharMoving", CHR_IsChipCharMoving(3), 0},
+        {"CHR_IsChipCharRepeating", CHR_IsChipCharRepeating(3), 0},
+        {"CHR_SetPotaPota", CHR_SetPotaPota(2, 5, 128), 1},
+        {"SCN_IsStaffRollOff", SCN_IsStaffRollOff(), 1},
+        {"SCN_RunSideOption", SCN_RunSideOption(), -1},
+        {"SCN_RunSaveList", SCN_RunSaveList(), -1},
+        {"MES_GetWindowState", MES_GetWindowState(), 0},
+        {"MES_GetHalfToneLevel", MES_GetHalfToneLevel(), SysConfig.half_tone},
+        {"BAK_WaitBackCScope", BAK_WaitBackCScope(), 1},
+        {"BAK_IsNoiseSteady", BAK_IsNoiseSteady(), 1},
+        {"CHR_IsCharsIdle", CHR_IsCharsIdle(), 1},
+        {"CHR_FindChar", CHR_FindChar(5), 8},
+        {"CHR_GetCharLocate", CHR_GetCharLocate(5), -1},
+    };
+    for (const auto& a : answers) EXPECT_EQ(a.got, a.want) << a.name;
+    // Operations nothing calls yet are built all the same.
+    BAK_SetBackScrollQuad(0, 0, 800, 0, 0, 600, 800, 600, 10, 1);
+    EXPECT_EQ(SceneScroll.kind, 7);
+    CHR_ShowChars();
+    CHR_SetCharsState(1);
+}
+
+TEST_F(SceneTest, ClearStageFreesTheStageAndKeepsTheCharacters) {
+    DSP_SetBmpGraphic(1, 0, 1, 1, -1);
+    DSP_SetBmpGraphic(51, 0, 5, 1, -1);
+    DSP_SetBmpGraphic(76, 0, 18, 1, -1);
+    DSP_SetBmpGraphic(530, 0, 30, 1, -1);
+    SceneBack.shown = 1;
+    CHR_ClearStage(0);
+    EXPECT_FALSE(Gr(1).used);
+    EXPECT_TRUE(Gr(76).used);
+    EXPECT_TRUE(Gr(530).used);
+    EXPECT_EQ(SceneBack.shown, 0);
+    CHR_ClearStage(1);
+    EXPECT_FALSE(Gr(530).used);
+    EXPECT_EQ(ChipBackActive, 0);
+}
+
+TEST_F(SceneTest, EventFramesOverThePlaceholdersEndEveryWait) {
+    CHR_SetChar(1, 1, 1, 0, 3, 128, 256, 0);
+    BAK_SetFade(0, 0, 0, 2);
+    ASSERT_EQ(BAK_SetShake(7, 2, 2, 0, 256), 1);
+    CHR_ResetChar(1, 0, 2);
+    int frames = 0;
+    while ((BAK_IsFading() || BAK_IsShakeWaiting() || !CHR_IsCharsIdle()) && frames < 100) {
+        SCN_RunEventFrame();
+        frames++;
+    }
+    EXPECT_LT(frames, 100);
+    EXPECT_EQ(SCN_RunMainGame(0), 3);
+}
+
+} // namespace

@@ -1,0 +1,436 @@
+// Menu commands, the first frame's menu set-up, full screen by Alt+Enter and maximize, and the window
+// procedure's mouse, menu and key handling.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/shell/registry.h"
+#include "engine/shell/tests/window_fixture.h"
+#include "platform/system/debug.h"
+
+namespace {
+
+namespace h = plat::host;
+using wintest::Modes;
+
+class WindowCommand : public wintest::ShellWindow {};
+
+struct GroupRow {
+    int32_t command;
+    int32_t SysConfigT::*field;
+    int32_t value;
+    std::vector<int32_t> group;
+};
+
+TEST_F(WindowCommand, GroupCommandsSetTheirFieldAndMarkOnlyTheChosenItem) {
+    const std::vector<int32_t> level{40007, 40008}, text{40009, 40010, 40011, 40012},
+        effect{40016, 40017, 40018, 40019}, blend{40020, 40021, 40025},
+        rate{40022, 40026, 40023, 40033, 40024}, font{40028, 40029, 40030, 40038}, wheel{40053, 40055},
+        skip{40062, 40063, 40065, 40067}, movie{40077, 40078, 40079}, fps{40092, 40093};
+    const GroupRow rows[] = {
+        {40008, &SysConfigT::level, 0, level},        {40007, &SysConfigT::level, 1, level},
+        {40009, &SysConfigT::msg_wait, 0, text},      {40012, &SysConfigT::msg_wait, 3, text},
+        {40016, &SysConfigT::wait, 0, effect},        {40019, &SysConfigT::wait, 4, effect},
+        {40018, &SysConfigT::wait, 2, effect},        {40021, &SysConfigT::win_bld, 0, blend},
+        {40025, &SysConfigT::win_bld, 2, blend},      {40020, &SysConfigT::win_bld, 1, blend},
+        {40022, &SysConfigT::frame, 15, rate},        {40026, &SysConfigT::frame, 20, rate},
+        {40023, &SysConfigT::frame, 30, rate},        {40033, &SysConfigT::frame, 45, rate},
+        {40024, &SysConfigT::frame, 60, rate},        {40038, &SysConfigT::msg_font, 3, font},
+        {40029, &SysConfigT::msg_font, 1, font},      {40053, &SysConfigT::wheel, 0, wheel},
+        {40055, &SysConfigT::wheel, 1, wheel},        {40067, &SysConfigT::msg_cut_optin, 3, skip},
+        {40062, &SysConfigT::msg_cut_optin, 0, skip}, {40079, &SysConfigT::mov_lv, 2, movie},
+        {40077, &SysConfigT::mov_lv, 0, movie},       {40093, &SysConfigT::frame, 30, fps},
+        {40092, &SysConfigT::frame, 60, fps},
+    };
+    for (const GroupRow& r : rows) {
+        SysConfig.msg_page = 1;
+        Command(r.command);
+        EXPECT_EQ(SysConfig.*(r.field), r.value) << r.command;
+        for (int32_t c : r.group) EXPECT_EQ(MNU_IsChecked(c), c == r.command) << r.command << " group " << c;
+        if (r.field == &SysConfigT::msg_wait) {
+            EXPECT_EQ(SysConfig.msg_page, 0);
+        }
+    }
+}
+
+TEST_F(WindowCommand, SwitchesToggleAndKeepTheirMark) {
+    struct Row {
+        int32_t command;
+        int32_t* value;
+        bool markedWhenOne; // 40027 is marked while its value is 0
+    };
+    const Row rows[] = {
+        {40027, &SysConfig.win_eff, false}, {40074, &SysConfig.tx_pdwon, true},
+        {40075, &SysConfig.tx_lbtrg, true}, {40088, &SysConfig.OverLay, true},
+        {40014, &Play.skip_request, true},  {40069, &SysConfig.bgm, true},
+        {40070, &SysConfig.se, true},
+    };
+    for (const Row& r : rows) {
+        const int32_t before = *r.value;
+        for (int pass = 1; pass <= 2; ++pass) {
+            Command(r.command);
+            const int32_t now = *r.value;
+            EXPECT_EQ(now, pass == 1 ? (before ? 0 : 1) : before) << r.command << " pass " << pass;
+            EXPECT_EQ(MNU_IsChecked(r.command), r.markedWhenOne ? now == 1 : now == 0) << r.command;
+        }
+    }
+    Command(40032);
+    EXPECT_EQ(SysConfig.sound, 0);
+    EXPECT_TRUE(MNU_IsChecked(40032));
+    EXPECT_FALSE(MNU_IsChecked(40031));
+    Command(40031);
+    EXPECT_EQ(SysConfig.sound, 1);
+    EXPECT_TRUE(MNU_IsChecked(40031));
+}
+
+TEST_F(WindowCommand, MoreSoundBuffersWarnOnlyWhenSwitchedOn) {
+    Command(40081);
+    EXPECT_EQ(SysConfig.se_buf, 1);
+    EXPECT_TRUE(MNU_IsChecked(40081));
+    auto boxes = h::TakeBoxRecords();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "警告");
+    EXPECT_EQ(boxes[0].text.rfind("调用更多的声音缓冲，在某些系统下能解决噪音问题\n", 0), 0u);
+    Command(40081);
+    EXPECT_EQ(SysConfig.se_buf, 0);
+    EXPECT_TRUE(h::TakeBoxRecords().empty());
+}
+
+TEST_F(WindowCommand, UnknownCommandsChangeNothing) {
+    const SysConfigT before = SysConfig;
+    for (int32_t c : {40039, 40040, 40044, 40001, 41016, 0}) Command(c);
+    EXPECT_EQ(std::memcmp(&before, &SysConfig, sizeof before), 0);
+    EXPECT_FALSE(APP_IsQuitRequested());
+}
+
+TEST_F(WindowCommand, ExitAsksUnlessTheDebugSwitchIsOn) {
+    h::QueueBoxAnswers({h::BoxAnswer::No});
+    Command(40006);
+    EXPECT_FALSE(APP_IsQuitRequested());
+    auto boxes = h::TakeBoxRecords();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "结束");
+    EXPECT_EQ(boxes[0].text, "可以结束Velquor Fulvane吗？");
+    EXPECT_EQ(boxes[0].flags & (h::kBoxButtonsMask | h::kBoxSystemModal), h::kBoxYesNo | h::kBoxSystemModal);
+
+    // Esc does nothing without the debug switch; the close button asks.
+    h::Send(MainWindow, h::Msg::KeyDown, plat::input::vk::Escape);
+    EXPECT_TRUE(h::TakeBoxRecords().empty());
+    h::QueueBoxAnswers({h::BoxAnswer::Yes});
+    h::Send(MainWindow, h::Msg::Close);
+    EXPECT_TRUE(APP_IsQuitRequested());
+    EXPECT_EQ(h::TakeBoxRecords().size(), 1u);
+
+    APP_ResetFrameForTest();
+    DebugConfig.debug = 1;
+    h::Send(MainWindow, h::Msg::KeyDown, plat::input::vk::Escape);
+    EXPECT_TRUE(APP_IsQuitRequested());
+    APP_ResetFrameForTest();
+    Command(40006);
+    EXPECT_TRUE(APP_IsQuitRequested());
+    EXPECT_TRUE(h::TakeBoxRecords().empty());
+    APP_ResetFrameForTest();
+    Command(40073);
+    EXPECT_TRUE(APP_IsQuitRequested());
+}
+
+// A full-window movie that records its close.
+struct FakeMovie : MoviePlayer {
+    int32_t* closed;
+    explicit FakeMovie(int32_t* c) : closed(c) {}
+    int32_t Step() override { return 0; }
+    void Present() override {}
+    void Close() override { ++*closed; }
+    void Restore() override {}
+    int32_t AtEnd() const override { return 0; }
+};
+
+TEST_F(WindowCommand, ScreenCommandsWaitForTheMovieAndDialogCommandsStopIt) {
+    APP_SyncMenu();
+    int32_t closed = 0;
+    MovieWindowPlayer = new FakeMovie(&closed);
+    MovieRunning = 1;
+    for (int32_t c : {40004, 40080, 41000}) Command(c);
+    EXPECT_EQ(SysConfig.screen, 0);
+    EXPECT_FALSE(h::IsFullScreen(MainWindow));
+
+    Command(40083); // the name entry leaves the movie running
+    EXPECT_NE(MovieWindowPlayer, nullptr);
+    for (int32_t c : {40035, 40045, 40047, 40082, 40085}) {
+        if (!MovieWindowPlayer) {
+            MovieWindowPlayer = new FakeMovie(&closed);
+            MovieRunning = 1;
+        }
+        Command(c);
+        EXPECT_EQ(MovieWindowPlayer, nullptr) << c;
+        EXPECT_EQ(MovieRunning, 0) << c;
+    }
+    EXPECT_EQ(closed, 5);
+    std::vector<int> opened;
+    for (const auto& r : h::TakeDialogRecords()) opened.push_back(r.id);
+    EXPECT_EQ(opened, (std::vector<int>{129, 125, 119, 113, 130, 131}));
+}
+
+TEST_F(WindowCommand, HomePageOpensOnlyAWebAddressAndHelpOpensItsFile) {
+    Command(40036); // no address set: nothing
+    EXPECT_TRUE(h::TakeOpenedTargets().empty());
+    ASSERT_TRUE(dir.WriteFile("game/CONFIG.ini", "[DEFAULT]\nhomepage=file:///etc/passwd\n"));
+    Command(40036);
+    EXPECT_TRUE(h::TakeOpenedTargets().empty());
+    ASSERT_TRUE(dir.WriteFile("game/CONFIG.ini", "[DEFAULT]\nhomepage=https://example.org/velquor\n"));
+    Command(40036);
+    EXPECT_EQ(h::TakeOpenedTargets(), std::vector<std::string>{"https://example.org/velquor"});
+
+    Command(40037); // no help file: nothing, no box
+    EXPECT_TRUE(h::TakeOpenedTargets().empty());
+    ASSERT_TRUE(dir.WriteFile("game/help/help.html", "<html></html>"));
+    Command(40037);
+    const auto opened = h::TakeOpenedTargets();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_NE(opened[0].find("help.html"), std::string::npos);
+    EXPECT_TRUE(h::TakeBoxRecords().empty());
+}
+
+// ---- the first frame's menu set-up ----
+
+TEST_F(WindowCommand, SyncMenuSetsEveryMarkFromTheSettings) {
+    SysConfigT& c = SysConfig;
+    c.screen = 0;
+    c.frame = 30;
+    c.level = 0;
+    c.wait = 4;
+    c.win_eff = 0;
+    c.wheel = 0;
+    c.msg_cut_optin = 3;
+    c.msg_wait = 1;
+    c.msg_font = 2;
+    c.win_bld = 2;
+    c.sound = 0;
+    c.bgm = 0;
+    c.se = 1;
+    c.tx_pdwon = 0;
+    c.tx_lbtrg = 1;
+    c.mov_lv = 1;
+    c.OverLay = 0;
+    c.se_buf = 1;
+    OpeningMovieExists[2] = 0;
+    APP_SyncMenu();
+    const std::vector<int32_t> marked = {40005, 40023, 40008, 40019, 40027, 40053, 40067, 40010,
+                                         40030, 40025, 40032, 40070, 40075, 40078, 40093, 40081};
+    const std::vector<int32_t> unmarked = {40022, 40024, 40007, 40016, 40055, 40062, 40063,
+                                           40009, 40028, 40020, 40021, 40031, 40069, 40074,
+                                           40077, 40079, 40088, 40092, 41000};
+    for (int32_t id : marked) EXPECT_TRUE(MNU_IsChecked(id)) << id;
+    for (int32_t id : unmarked) EXPECT_FALSE(MNU_IsChecked(id)) << id;
+    for (int32_t id : {40005, 40076, 40079}) EXPECT_TRUE(MNU_IsGreyed(id)) << id;
+    for (int32_t id : {40077, 40078, 41000}) EXPECT_FALSE(MNU_IsGreyed(id)) << id;
+    // The bar shows the same.
+    EXPECT_TRUE(h::IsMenuItemChecked(MainWindow, 40093));
+    EXPECT_FALSE(h::IsMenuItemEnabled(MainWindow, 40005));
+}
+
+TEST_F(WindowCommand, RefreshFilterBuildsTheFullScreenItems) {
+    struct Case {
+        const char* name;
+        std::vector<DisplayModeRec> modes;
+        std::vector<std::string> captions;
+        int32_t item60;
+    };
+    std::vector<DisplayModeRec> many;
+    for (int i = 0; i < 17; ++i) many.push_back({800, 600, 24, 61 + i});
+    std::vector<DisplayModeRec> mixed = Modes({60}, 32);
+    mixed.push_back({800, 600, 24, 75});
+    mixed.push_back({1024, 768, 24, 60});
+    mixed.push_back({0, 0, 0, 0});
+    mixed.push_back({800, 600, 24, 70}); // after the end record: never read
+    const Case cases[] = {
+        {"five", Modes({60, 70, 72, 75, 85}), {"60 hz (标准)", "70 hz", "72 hz", "75 hz", "85 hz"}, 0},
+        {"out of range", Modes({56, 100}), {}, 0},
+        {"32-bit only", Modes({75, 60}, 32), {"75 hz", "60 hz (标准)"}, 1},
+        {"24-bit wanted", mixed, {"75 hz"}, 0},
+        {"seventeen", many, {}, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        APP_ResetWindowForTest();
+        desktop.modes = k.modes;
+        APP_SyncMenu();
+        std::vector<std::string> got;
+        for (int i = 0; i < kMaxScreenItems + 1; ++i)
+            if (auto t = MNU_Text(41000 + i)) got.push_back(*t);
+        if (std::string(k.name) == "seventeen") {
+            EXPECT_EQ(got.size(), 16u);
+            EXPECT_EQ(ScreenItemCount, 16);
+        } else {
+            EXPECT_EQ(got, k.captions);
+        }
+        EXPECT_EQ(ScreenItem60, k.item60);
+        EXPECT_FALSE(MNU_HasItem(40004)); // replaced by the popup, before 40005
+        const auto& rows = MNU_Entries();
+        ASSERT_GE(rows.size(), 3u);
+        EXPECT_EQ(rows[1].kind, h::MenuEntry::PopupBegin);
+        EXPECT_EQ(rows[1].text, "全屏模式");
+    }
+}
+
+TEST_F(WindowCommand, OlderSystemsKeepThePlainFullScreenItem) {
+    APP_SetWinNT5ForTest(0);
+    SysConfig.screen = 2;
+    APP_SyncMenu();
+    EXPECT_TRUE(MNU_HasItem(40004));
+    EXPECT_TRUE(MNU_IsChecked(40004));
+    EXPECT_FALSE(MNU_HasItem(41000));
+    Command(40005);
+    EXPECT_EQ(SysConfig.screen, 0);
+    Command(40080); // Alt+Enter goes through 40004 here
+    EXPECT_EQ(SysConfig.screen, 1);
+    EXPECT_TRUE(MNU_IsChecked(40004));
+    EXPECT_TRUE(MNU_IsGreyed(40004));
+    EXPECT_TRUE(h::IsFullScreen(MainWindow));
+    Command(40080);
+    EXPECT_FALSE(h::IsFullScreen(MainWindow));
+}
+
+TEST_F(WindowCommand, ASavedScreenBeyondTheItemsMarksNothing) {
+    SysConfig.screen = 3;
+    APP_SyncMenu(); // one item only
+    EXPECT_FALSE(MNU_IsChecked(41000));
+    Command(40999 + 3); // the first frame's command: full screen at any rate
+    EXPECT_TRUE(h::IsFullScreen(MainWindow));
+    EXPECT_EQ(SysConfig.screen, 3);
+}
+
+// ---- full screen, maximize, the menu bar ----
+
+TEST_F(WindowCommand, AltEnterGoesFullScreenAndBack) {
+    desktop.modes = Modes({75, 60});
+    APP_SyncMenu();
+    SYS_SetRegKey("SoftWare\\Brindel\\Velquor Fulvane");
+    ASSERT_TRUE(h::MoveWindow(MainWindow, 64, 48));
+    h::Message alt{MainWindow, h::Msg::SysKeyDown, static_cast<h::WParam>(plat::input::vk::Return), 0,
+                   h::kModAlt};
+    ASSERT_EQ(APP_DispatchOne(alt), 1);
+    EXPECT_EQ(SysConfig.screen, 2); // the 60 Hz item is the second
+    EXPECT_TRUE(h::IsFullScreen(MainWindow));
+    EXPECT_TRUE(MNU_IsChecked(41001));
+    EXPECT_TRUE(MNU_IsGreyed(41001));
+    EXPECT_FALSE(MNU_IsGreyed(41000));
+    EXPECT_FALSE(MNU_IsGreyed(40005));
+    int32_t x = 0, y = 0;
+    ASSERT_EQ(SYS_RegReadInt("pos_x", &x), 0);
+    ASSERT_EQ(SYS_RegReadInt("pos_y", &y), 0);
+    EXPECT_EQ(x, 64);
+    EXPECT_EQ(y, 48);
+
+    ASSERT_EQ(APP_DispatchOne(alt), 1);
+    EXPECT_EQ(SysConfig.screen, 0);
+    EXPECT_FALSE(h::IsFullScreen(MainWindow));
+    EXPECT_TRUE(MNU_IsChecked(40005));
+    EXPECT_TRUE(MNU_IsGreyed(40005));
+    EXPECT_FALSE(MNU_IsChecked(41001));
+    int wx = 0, wy = 0;
+    ASSERT_TRUE(h::GetWindowPos(MainWindow, &wx, &wy));
+    EXPECT_EQ(wx, 64);
+    EXPECT_EQ(wy, 48);
+    EXPECT_TRUE(h::TakeBoxRecords().empty());
+}
+
+TEST_F(WindowCommand, AFullScreenTheHostRefusesIsReportedAndTheMarksStand) {
+    APP_SyncMenu();
+    h::FailFullScreenForTest(true);
+    Command(41000);
+    h::FailFullScreenForTest(false);
+    EXPECT_EQ(SysConfig.screen, 1);
+    EXPECT_TRUE(MNU_IsChecked(41000));
+    auto boxes = h::TakeBoxRecords();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "变更画面模式失败 (显卡不支持此模式)");
+}
+
+TEST_F(WindowCommand, MaximizeGoesFullScreenExceptWhenMinimized) {
+    APP_SyncMenu();
+    h::Send(MainWindow, h::Msg::SysCommand, static_cast<h::WParam>(h::SysCmd::Minimize));
+    EXPECT_EQ(WindowMinimized, 1);
+    h::Send(MainWindow, h::Msg::SysCommand, static_cast<h::WParam>(h::SysCmd::Maximize));
+    EXPECT_EQ(SysConfig.screen, 0);
+    h::Send(MainWindow, h::Msg::MouseMove, 0, 0); // a mouse move clears the flag
+    EXPECT_EQ(WindowMinimized, 0);
+    h::Send(MainWindow, h::Msg::SysCommand, static_cast<h::WParam>(h::SysCmd::Maximize));
+    EXPECT_EQ(SysConfig.screen, 1);
+    EXPECT_TRUE(h::IsFullScreen(MainWindow));
+}
+
+TEST_F(WindowCommand, TheTopStripShowsTheBarInFullScreenOnly) {
+    APP_SyncMenu();
+    auto Move = [](int x, int y) {
+        h::Send(MainWindow, h::Msg::MouseMove, 0,
+                static_cast<h::LParam>(h::MakeLong(static_cast<uint32_t>(x), static_cast<uint32_t>(y))));
+    };
+    Move(10, 0);
+    EXPECT_EQ(MenuBarShown, 0); // a window keeps its bar anyway
+    Command(41000);
+    const int strip = 2 * (h::SystemMetric(h::Metric::MenuHeight) + h::SystemMetric(h::Metric::BorderY)) / 3;
+    Move(10, strip);
+    EXPECT_EQ(MenuBarShown, 0);
+    Move(10, strip - 1);
+    EXPECT_EQ(MenuBarShown, 1);
+    EXPECT_TRUE(h::IsMenuBarOverlayShown(MainWindow));
+    Move(10, 0); // any further move inside the client hides it again
+    EXPECT_EQ(MenuBarShown, 0);
+    EXPECT_FALSE(h::IsMenuBarOverlayShown(MainWindow));
+    Move(800, 0); // right of the frame
+    EXPECT_EQ(MenuBarShown, 0);
+    Move(-1, 0);
+    EXPECT_EQ(MenuBarShown, 0);
+}
+
+TEST_F(WindowCommand, MenusBlockTheGameInputAndTheWheelFeedsTheAccumulator) {
+    Command(40092); // a command discards the mouse buttons of the next poll
+    EXPECT_EQ(MouseState.discardOnce, 1);
+    h::Send(MainWindow, h::Msg::InitMenu);
+    EXPECT_EQ(MenuBlockCount, 4);
+    h::Send(MainWindow, h::Msg::ExitMenuLoop);
+    EXPECT_EQ(MenuBlockCount, 3);
+    for (int i = 0; i < 3; ++i) SYS_UpdateGameInput();
+    EXPECT_EQ(MenuBlockCount, 0);
+
+    h::Send(MainWindow, h::Msg::MouseWheel, h::MakeLong(0, static_cast<uint32_t>(-120)), 0);
+    EXPECT_EQ(MouseState.wheelAcc, -120);
+    Play.demo_mode = 1;
+    h::Send(MainWindow, h::Msg::MouseWheel, h::MakeLong(0, 120), 0);
+    EXPECT_EQ(MouseState.wheelAcc, -120);
+}
+
+} // namespace
+
+namespace {
+
+// An opening player whose playback release is counted.
+struct FakeOpening : DShowPlayer {
+    explicit FakeOpening(int* released) {
+        SetRelease([released]() { ++*released; });
+    }
+    int32_t IsComplete() override { return 0; }
+};
+
+class WindowOpening : public wintest::ShellWindow {};
+
+TEST_F(WindowOpening, ExitDeletesTheOpeningPlayerWhichReleasesItsPlaybackOnce) {
+    int released = 0;
+    OpeningPlayer = new FakeOpening(&released);
+    OpeningPlayer->Release();
+    EXPECT_EQ(released, 1);
+    plat::host::QueueBoxAnswers({plat::host::BoxAnswer::No});
+    Command(40006);
+    EXPECT_EQ(OpeningPlayer, nullptr);
+    EXPECT_EQ(released, 1); // the destructor found it released
+    OpeningPlayer = new FakeOpening(&released);
+    DebugConfig.debug = 1;
+    Command(40006);
+    EXPECT_EQ(OpeningPlayer, nullptr);
+    EXPECT_EQ(released, 2);
+}
+
+} // namespace

@@ -1,0 +1,98 @@
+// A main window over the offscreen host with the engine's class, menu model and a fake desktop, in a
+// temporary game folder (registry and INI file stay inside it).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/media/movie.h"
+#include "engine/shell/app.h"
+#include "engine/shell/config.h"
+#include "engine/shell/dbg.h"
+#include "engine/shell/display_mode.h"
+#include "engine/shell/input.h"
+#include "engine/shell/menu.h"
+#include "engine/shell/resources.h"
+#include "engine/shell/window.h"
+#include "platform/host/dialog.h"
+#include "platform/host/host.h"
+#include "platform/input/input.h"
+#include "testkit/tempdir.h"
+
+namespace wintest {
+
+// 800x600 modes at 24 bits for each rate.
+inline std::vector<DisplayModeRec> Modes(std::initializer_list<int32_t> rates, int32_t bits = 24) {
+    std::vector<DisplayModeRec> out;
+    for (int32_t r : rates) out.push_back({800, 600, bits, r});
+    return out;
+}
+
+class ShellWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string why;
+        ASSERT_TRUE(plat::host::Init(&why)) << why;
+        APP_ResetStartForTest();
+        APP_ResetFrameForTest();
+        SysConfig = SysConfigT{};
+        DebugConfig = DebugConfigT{};
+        Play = PlaySwitches{};
+        for (int32_t& e : OpeningMovieExists) e = 1;
+        MenuBlockCount = 0;
+        plat::input::Reset();
+        plat::host::ClearBoxScript();
+        plat::host::ClearDialogScript();
+        plat::host::TakeOpenedTargets();
+        DBG_WarningOnceReset();
+        APP_SetWinNT5ForTest(1);
+        desktop.width = 1920;
+        desktop.height = 1080;
+        desktop.modes = Modes({60});
+        APP_SetDesktopSource([this]() { return desktop; });
+        APP_ResetDisplayForTest();
+        APP_ResetWindowForTest();
+        APP_RegisterResources();
+        APP_SetClassName(kProductTitle);
+        ASSERT_NE(APP_RegisterClass(), 0);
+        APP_CreateWindow(kProductTitle, 40, 30, kScreenWidth, kClientHeight);
+        ASSERT_NE(MainWindow, plat::host::kNoWnd);
+        APP_SetMessageOwner(MainWindow);
+        plat::host::ShowWindow(MainWindow, true);
+        Drain();
+    }
+    void TearDown() override {
+        delete MovieWindowPlayer;
+        MovieWindowPlayer = nullptr;
+        MovieRunning = 0;
+        APP_ResetDisplayForTest();
+        MNU_Bind(plat::host::kNoWnd);
+        plat::host::Shutdown();
+        APP_SetDesktopSource({});
+        APP_SetWinNT5ForTest(-1);
+        plat::host::ClearBoxScript();
+        plat::host::ClearDialogScript();
+        APP_ResetStartForTest();
+        APP_ResetFrameForTest();
+    }
+
+    // Dispatches what the host queued, one message a pass.
+    static void Drain() {
+        plat::host::Message m;
+        for (int guard = 0; guard < 1000 && plat::host::Peek(&m) && m.kind != plat::host::Msg::Quit;
+             ++guard) {
+            plat::host::Get(&m);
+            APP_DispatchOne(m);
+        }
+    }
+    static void Command(int32_t command) {
+        plat::host::Send(MainWindow, plat::host::Msg::Command, static_cast<plat::host::WParam>(command));
+    }
+
+    testkit::TempGameDir dir;
+    DesktopInfo desktop;
+};
+
+} // namespace wintest

@@ -1,0 +1,214 @@
+// The main window on a real X server: what the server shows equals the composed screen image byte for
+// byte; full screen on a 1280x720 screen shows the nearest-scaled 960x720 frame between black bars; and the
+// top strip brings the menu bar over the frame and takes it away again.
+#include <gtest/gtest.h>
+
+#include <QCursor>
+#include <QImage>
+#include <QGuiApplication>
+#include <QThread>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/display/dsp.h"
+#include "engine/display/dsp_records.h"
+#include "engine/shell/app.h"
+#include "engine/shell/config.h"
+#include "engine/shell/display_mode.h"
+#include "engine/shell/menu.h"
+#include "engine/shell/resources.h"
+#include "engine/shell/window.h"
+#include "platform/host/host.h"
+#include "platform/host/host_window.h"
+#include "testkit/tempdir.h"
+
+namespace {
+
+namespace h = plat::host;
+
+// Runs the host's events and the window procedure for a while, or until done() holds.
+bool Pump(const std::function<bool()>& done, int ms = 3000) {
+    for (int t = 0; t < ms; t += 10) {
+        h::Message m;
+        while (h::Peek(&m) && m.kind != h::Msg::Quit) {
+            h::Get(&m);
+            APP_DispatchOne(m);
+        }
+        if (done && done()) return true;
+        QThread::msleep(10);
+    }
+    return done ? done() : true;
+}
+
+std::vector<uint8_t> Grab(int* w, int* hgt) {
+    std::vector<uint8_t> px;
+    if (!h::GrabClientFromScreen(MainWindow, &px, w, hgt)) px.clear();
+    return px;
+}
+
+// With ORR_SCREENSHOT_DIR set, a grab is kept there as a PNG for a person to look at.
+void Keep(const char* name, const std::vector<uint8_t>& bgr, int w, int hgt) {
+    const char* dir = std::getenv("ORR_SCREENSHOT_DIR");
+    if (!dir || !*dir || bgr.size() != size_t(w) * size_t(hgt) * 3) return;
+    QImage img(w, hgt, QImage::Format_RGB888);
+    for (int y = 0; y < hgt; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = &bgr[(size_t(y) * size_t(w) + size_t(x)) * 3];
+            img.setPixel(x, y, qRgb(p[2], p[1], p[0]));
+        }
+    img.save(QString::fromUtf8(dir) + "/" + name + ".png");
+}
+
+class Screenshot : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) return;
+        std::string why;
+        ok_ = h::Init(&why);
+    }
+    void SetUp() override {
+        if (!ok_ || h::IsOffscreen()) GTEST_SKIP() << "no X server (run under xvfb-run)";
+        // Boxes answer from the queue instead of waiting for a person.
+        h::ClearBoxScript();
+        h::QueueBoxAnswers(std::vector<h::BoxAnswer>(64, h::BoxAnswer::Ok));
+        SysConfig = SysConfigT{};
+        DebugConfig = DebugConfigT{};
+        DebugConfig.debug = 1; // no topmost window
+        APP_ResetWindowForTest();
+        APP_ResetDisplayForTest();
+        APP_SetWinNT5ForTest(1);
+        APP_RegisterResources();
+        APP_SetClassName(kProductTitle);
+        ASSERT_NE(APP_RegisterClass(), 0);
+        APP_CreateWindow(kProductTitle, 20, 10, kScreenWidth, kClientHeight);
+        APP_SetMessageOwner(MainWindow);
+        ASSERT_EQ(APP_SetupDisplay(0, 24), 1);
+        ASSERT_NE(ScreenImageF.pixels, nullptr);
+        h::ShowWindow(MainWindow, true);
+        ComposeTestFrame();
+        APP_SyncMenu();
+        MNU_Grey(40004, false);
+    }
+    void TearDown() override {
+        if (!ok_ || h::IsOffscreen()) return;
+        DSP_ResetModuleForTests();
+        APP_ResetDisplayForTest();
+        MNU_Bind(h::kNoWnd);
+        h::Shutdown();
+        for (const auto& box : h::TakeBoxRecords()) std::printf("box: %s\n", box.text.c_str());
+        h::ClearBoxScript();
+        APP_SetWinNT5ForTest(-1);
+    }
+
+    // A gradient background, a scaled graphic, a rectangle, a number and shake (5, -3), composed into the
+    // screen image by the display registries.
+    static void ComposeTestFrame() {
+        DSP_ResetModuleForTests();
+        DSP_Init(615, 105, 225, 56);
+        DSP_CreateBmp(0, 2, 800, 600);
+        auto* bg = static_cast<BmpF*>(DSP_GetBmpImage(0));
+        ASSERT_NE(bg, nullptr);
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 800; ++x) {
+                uint8_t* p = bg->pixels + (size_t(y) * 800 + size_t(x)) * 3;
+                p[0] = uint8_t(x * 255 / 799);
+                p[1] = uint8_t(y * 255 / 599);
+                p[2] = uint8_t((x + y) & 0xFF);
+            }
+        DSP_SetBmpGraphic(0, 0, 0, 1, -1);
+        DSP_CreateBmp(1, 2, 64, 48);
+        auto* small = static_cast<BmpF*>(DSP_GetBmpImage(1));
+        ASSERT_NE(small, nullptr);
+        for (size_t i = 0; i < IMG_SizeF(small); ++i) small->pixels[i] = uint8_t((i * 37) & 0xFF);
+        DSP_SetBmpGraphic(1, 1, 1, 1, -1);
+        DSP_SetGraphicZoom(1, 300, 200, 192, 144);
+        DSP_SetPrimGraphic(2, DSP_KIND_FLAT, DSP_PRIM_RECT, 2, 1);
+        DSP_SetGraphicRect(2, 40, 420, 0, 0, 200, 60);
+        DSP_SetGraphicBright(2, 250, 40, 40);
+        DSP_SetNumberGraphic(3, 1, 3, 1, -1, 1234, 4);
+        DSP_SetGraphicPos(3, 600, 500);
+        DSP_SetShake(5, -3);
+        UpdateState = 1;
+        APP_PresentFrame();
+    }
+
+    static bool ok_;
+};
+bool Screenshot::ok_ = false;
+
+TEST_F(Screenshot, TheWindowShowsTheScreenImageByteForByte) {
+    const std::vector<uint8_t> want(ScreenImageF.pixels, ScreenImageF.pixels + IMG_SizeF(&ScreenImageF));
+    size_t lit = 0;
+    for (uint8_t b : want) lit += b != 0;
+    ASSERT_GT(lit, want.size() / 2) << "the test frame drew almost nothing";
+    int w = 0, hgt = 0;
+    std::vector<uint8_t> got;
+    Pump([&] {
+        h::Send(MainWindow, h::Msg::Paint);
+        got = Grab(&w, &hgt);
+        return got == want;
+    });
+    ASSERT_EQ(w, 800);
+    ASSERT_EQ(hgt, 600);
+    EXPECT_TRUE(got == want) << "the server's pixels differ from the screen image";
+    Keep("window", got, w, hgt);
+}
+
+TEST_F(Screenshot, FullScreenShowsTheNearestScaledFrameBetweenBlackBars) {
+    ASSERT_EQ(h::SystemMetric(h::Metric::ScreenWidth), 1280);
+    ASSERT_EQ(h::SystemMetric(h::Metric::ScreenHeight), 720);
+    h::Send(MainWindow, h::Msg::Command, 41000);
+    ASSERT_TRUE(h::IsFullScreen(MainWindow));
+    // The expected picture: columns x * 800 / 960 and rows y * 600 / 720, from x = 160.
+    std::vector<uint8_t> want(size_t(1280) * 720 * 3, 0);
+    for (int y = 0; y < 720; ++y)
+        for (int x = 0; x < 960; ++x)
+            std::memcpy(&want[(size_t(y) * 1280 + size_t(160 + x)) * 3],
+                        ScreenImageF.pixels + (size_t(y * 600 / 720) * 800 + size_t(x * 800 / 960)) * 3, 3);
+    int w = 0, hgt = 0;
+    std::vector<uint8_t> got;
+    Pump([&] {
+        h::Send(MainWindow, h::Msg::Paint);
+        got = Grab(&w, &hgt);
+        return got == want;
+    });
+    ASSERT_EQ(w, 1280);
+    ASSERT_EQ(hgt, 720);
+    EXPECT_TRUE(got == want) << "the full-screen picture differs from the scaled frame";
+    Keep("fullscreen", got, w, hgt);
+
+    // The top strip shows the bar over the frame; moving down takes it away.
+    auto* win = h::detail::FindHostWindow(MainWindow);
+    QCursor::setPos(win->client->mapToGlobal(QPoint(640, 300)));
+    Pump([] { return false; }, 200);
+    QCursor::setPos(win->client->mapToGlobal(QPoint(640, 2)));
+    EXPECT_TRUE(Pump([] { return MenuBarShown == 1 && h::IsMenuBarOverlayShown(MainWindow); }));
+    EXPECT_TRUE(Pump([&] {
+        h::Send(MainWindow, h::Msg::Paint);
+        got = Grab(&w, &hgt);
+        if (got.empty() || std::memcmp(got.data(), want.data(), size_t(1280) * 3 * 10) == 0) return false;
+        size_t lit = 0; // the bar itself, not a hole where it will be drawn
+        for (size_t i = 0; i < size_t(1280) * 3 * 10; ++i) lit += got[i] != 0;
+        return lit > size_t(1280) * 3 * 5;
+    })) << "no bar drawn over the top of the frame";
+    Keep("fullscreen-bar", got, w, hgt);
+    QCursor::setPos(win->client->mapToGlobal(QPoint(640, 400)));
+    EXPECT_TRUE(Pump([] { return MenuBarShown == 0 && !h::IsMenuBarOverlayShown(MainWindow); }));
+    EXPECT_TRUE(Pump([&] {
+        h::Send(MainWindow, h::Msg::Paint);
+        got = Grab(&w, &hgt);
+        return got == want;
+    })) << "the bar stayed";
+
+    h::Send(MainWindow, h::Msg::Command, 40005);
+    EXPECT_FALSE(h::IsFullScreen(MainWindow));
+}
+
+} // namespace

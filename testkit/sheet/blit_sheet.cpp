@@ -1,0 +1,409 @@
+// Draws every draw mode of the 24-bit plain, scaled, 32-bit, palette and rectangle drawers, and the two-image
+// transitions, onto one 800 x 1100 sheet over a gradient, writes it as a 24-bit BMP file and prints a legend
+// of the cells.
+//
+// Usage: blit_sheet [output.bmp]   (default blit_sheet.bmp)
+//
+// Cells are 52 x 44 pixels, five modes a row, three cells a mode: neutral, toned (200, 90, 30) and mirrored
+// left-right. Rectangle cells have no source, so their three cells are a grey, an orange and a blue colour.
+// Below the modes come the transition strips, three a row, each five cells at progress 0, 64, 128, 192 and
+// 256: read left to right, each strip runs from the second picture (a checkerboard) to the first.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/blit/drawmode.h"
+#include "engine/blit/fb.h"
+#include "engine/blit/ff.h"
+#include "engine/blit/ft.h"
+#include "engine/blit/rect.h"
+#include "engine/blit/two.h"
+#include "engine/blit/zoom.h"
+#include "engine/display/clip.h"
+#include "engine/display/tables.h"
+#include "engine/shell/imgsave.h"
+
+namespace {
+
+constexpr int kSheetW = 800, kSheetH = 1100;
+constexpr int kCellW = 52, kCellH = 44, kPicW = 46, kPicH = 38, kLeft = 10, kTop = 14;
+constexpr int kModesPerRow = 5;
+
+void Put(uint8_t* p, int r, int g, int b) {
+    p[0] = uint8_t(b), p[1] = uint8_t(g), p[2] = uint8_t(r);
+}
+
+// The picture every plain cell draws: a diagonal colour ramp, a white bar along the top-left corner (so a
+// mirrored cell shows it on the right), a dark disc, and the key colour (pure green) in the bottom right.
+constexpr int32_t kKey = 0x00FF00;
+void Picture(BmpF* b, int w, int h) {
+    IMG_CreateF(b, w, h);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            uint8_t* p = b->pixels + (size_t(y) * w + x) * 3;
+            Put(p, 255 * x / (w - 1), 255 * y / (h - 1), 255 - 255 * (x + y) / (w + h - 2));
+            const int cx = x - w / 2, cy = y - h / 2;
+            if (cx * cx + cy * cy < (h * h) / 16) Put(p, 30, 20, 60);
+            if (y < h / 6 && x < w / 2) Put(p, 255, 255, 255);
+            if (x > 3 * w / 4 && y > 3 * h / 4) Put(p, 0, 255, 0);
+        }
+}
+
+// The scaled cells' sources: the same picture at a smaller size in 24 bits, in 32 bits with an alpha ramp
+// (premultiplied, transparent at the left), and as a 6 x 6 x 6 palette image.
+void PictureT(BmpT* t, const BmpF& f) {
+    IMG_CreateT(t, f.width, f.height);
+    for (int i = 0; i < f.width * f.height; i++) {
+        const int a = 255 * (i % f.width) / (f.width - 1);
+        for (int c = 0; c < 3; c++) t->pixels[i * 4 + c] = uint8_t(f.pixels[i * 3 + c] * a / 255);
+        t->pixels[i * 4 + 3] = uint8_t(a);
+    }
+}
+void PictureB(BmpB* b, const BmpF& f) {
+    IMG_CreateB(b, f.width, f.height, 0);
+    for (int k = 0; k < 216; k++) Put(b->palette + k * 4, (k / 36) * 51, (k / 6 % 6) * 51, (k % 6) * 51);
+    for (int i = 0; i < f.width * f.height; i++) {
+        const uint8_t* p = f.pixels + i * 3;
+        b->pixels[i] = uint8_t((p[2] / 43) * 36 + (p[1] / 43) * 6 + p[0] / 43);
+    }
+}
+
+// The alpha of a standing character: an opaque elliptic core, a soft edge, transparent outside.
+int CharacterAlpha(int x, int y, int w, int h) {
+    const double dx = (x + 0.5 - w / 2.0) / (w / 2.0), dy = (y + 0.5 - h / 2.0) / (h / 2.0);
+    const double d = dx * dx + dy * dy;
+    if (d < 0.55 * 0.55) return 255;
+    if (d >= 0.95 * 0.95) return 0;
+    const double r = (0.95 - std::sqrt(d)) / (0.95 - 0.55);
+    return r <= 0 ? 0 : r >= 1 ? 255 : int(255 * r);
+}
+
+// The FT cells' source: the full-size picture with the character alpha (premultiplied) and a white mark on
+// the core's left, so mirrored cells show it on the right.
+void CharacterT(BmpT* t, const BmpF& f) {
+    IMG_CreateT(t, f.width, f.height);
+    for (int y = 0; y < f.height; y++)
+        for (int x = 0; x < f.width; x++) {
+            const int i = y * f.width + x, a = CharacterAlpha(x, y, f.width, f.height);
+            const bool mark =
+                x >= f.width / 4 && x < f.width * 2 / 5 && y >= f.height * 2 / 5 && y < f.height * 3 / 5;
+            for (int c = 0; c < 3; c++)
+                t->pixels[i * 4 + c] = uint8_t((mark ? 255 : f.pixels[i * 3 + c]) * a / 255);
+            t->pixels[i * 4 + 3] = uint8_t(a);
+        }
+}
+
+// The FB cells' source: the full-size palette picture with the character alpha in its alpha plane and the
+// same white mark (palette colour 215 is white).
+void CharacterB(BmpB* b, const BmpF& f) {
+    BmpB plain;
+    PictureB(&plain, f);
+    IMG_CreateB(b, f.width, f.height, 1);
+    std::copy(plain.palette, plain.palette + 1024, b->palette);
+    for (int y = 0; y < f.height; y++)
+        for (int x = 0; x < f.width; x++) {
+            const int i = y * f.width + x;
+            const bool mark =
+                x >= f.width / 4 && x < f.width * 2 / 5 && y >= f.height * 2 / 5 && y < f.height * 3 / 5;
+            b->pixels[i] = mark ? uint8_t(215) : plain.pixels[i];
+            b->alpha[i] = uint8_t(CharacterAlpha(x, y, f.width, f.height));
+        }
+}
+
+// The transitions' second picture: a checkerboard of 8-pixel teal and pale yellow squares.
+void Checkerboard(BmpF* b, int w, int h) {
+    IMG_CreateF(b, w, h);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            uint8_t* p = b->pixels + (size_t(y) * w + x) * 3;
+            if ((x / 8 + y / 8) % 2)
+                Put(p, 20, 110, 120);
+            else
+                Put(p, 250, 240, 170);
+        }
+}
+
+// An opaque 32-bit copy of a 24-bit picture.
+void OpaqueT(BmpT* t, const BmpF& f) {
+    IMG_CreateT(t, f.width, f.height);
+    for (int i = 0; i < f.width * f.height; i++) {
+        for (int c = 0; c < 3; c++) t->pixels[i * 4 + c] = f.pixels[i * 3 + c];
+        t->pixels[i * 4 + 3] = 255;
+    }
+}
+
+void Gradient(BmpF* b) {
+    IMG_CreateF(b, kSheetW, kSheetH);
+    for (int y = 0; y < kSheetH; y++)
+        for (int x = 0; x < kSheetW; x++)
+            Put(b->pixels + (size_t(y) * kSheetW + x) * 3, 40 + 160 * x / kSheetW, 40 + 160 * y / kSheetH,
+                200 - 160 * x / kSheetW);
+}
+
+// The level each mode is shown at.
+int LevelOf(int mode) {
+    switch (mode) {
+    case DRAW_BLEND:
+        return 128;
+    case DRAW_MONO:
+        return 64;
+    case DRAW_MESH:
+        return 128;
+    case DRAW_DISSOLVE:
+        return 128;
+    case DRAW_WAVEH:
+        return 0x40FF;
+    case DRAW_WAVEHBLEND:
+        return 0x4080;
+    case DRAW_SCATTER:
+        return 64;
+    case DRAW_HGLOW:
+        return 8;
+    case DRAW_NOISE:
+        return 128;
+    case DRAW_WOBBLE:
+    case DRAW_WOBBLEBLEND:
+        return 0x1040;
+    case DRAW_BLINDS_UP:
+    case DRAW_BLINDS_DOWN:
+    case DRAW_BLINDS_LEFT:
+    case DRAW_BLINDS_RIGHT:
+    case DRAW_BLINDS_OUT:
+    case DRAW_BLINDS_IN:
+        return 128;
+    default:
+        return 0;
+    }
+}
+
+enum Family { kPlain, kZoomFF, kZoomFT, kZoomFB, kRect, kFT, kFB };
+const char* FamilyName(Family f) {
+    switch (f) {
+    case kPlain:
+        return "plain FF";
+    case kZoomFF:
+        return "zoomed FF";
+    case kZoomFT:
+        return "zoomed FT (key -2)";
+    case kZoomFB:
+        return "zoomed FB";
+    case kFT:
+        return "FT (standing-character alpha)";
+    case kFB:
+        return "FB (palette with alpha plane)";
+    default:
+        return "rectangle F";
+    }
+}
+
+// The colour key of a cell: the alpha for FT and FB, except FB Dissolve and Noise, which draw under -1 only.
+int32_t KeyOf(Family fam, int mode) {
+    if (fam == kFT) return -2;
+    if (fam == kFB) return mode == DRAW_DISSOLVE || mode == DRAW_NOISE ? -1 : -2;
+    return fam == kPlain || fam == kZoomFF ? kKey : -1;
+}
+
+// The transitions: FTT with its two-image mode, the mask transition (full-size or half-size mask) and the
+// rule wipe.
+enum StripKind { kFTT, kMaskFull, kMaskHalf, kRule };
+struct Strip {
+    StripKind kind;
+    int mode2;
+    const char* name;
+};
+
+struct Sheet {
+    BmpF sheet, picture, small, second;
+    BmpT smallT, character, pictureT, secondT;
+    BmpB smallB, characterB, middle, rule, mask, maskHalf;
+    int row = 0;
+
+    void Cell(Family fam, int mode, int variant, int x, int y) {
+        const int level = LevelOf(mode);
+        const uint32_t word = uint32_t(mode) | uint32_t(level) << 16;
+        const int tone[3][3] = {{128, 128, 128}, {200, 90, 30}, {128, 128, 128}};
+        const int* t = tone[variant];
+        const uint32_t flags = variant == 2 ? DRW_FLIP_X : 0;
+        const DrawClip clip = DrawClip::Of({0, 0, kSheetW, kSheetH});
+        switch (fam) {
+        case kPlain:
+            DRW_DrawBMP_FF(DRW_MakeParamSimple(DRW_FMT_F, &sheet, x, y, kPicW, kPicH, DRW_FMT_F, &picture, 0,
+                                               0, kPicW, kPicH, t[0], t[1], t[2], kKey, clip, word, flags),
+                           0);
+            break;
+        case kZoomFF:
+            DRW_DrawZOOM_FF(DRW_MakeParamSimple(DRW_FMT_F, &sheet, x, y, kPicW, kPicH, DRW_FMT_F, &small, 0,
+                                                0, small.width, small.height, t[0], t[1], t[2], kKey, clip,
+                                                word, flags),
+                            0);
+            break;
+        case kZoomFT:
+            DRW_DrawZOOM_FT(DRW_MakeParamSimple(DRW_FMT_F, &sheet, x, y, kPicW, kPicH, DRW_FMT_T, &smallT, 0,
+                                                0, smallT.width, smallT.height, t[0], t[1], t[2], -2, clip,
+                                                word, flags),
+                            0);
+            break;
+        case kZoomFB:
+            DRW_DrawZOOM_FB(DRW_MakeParamSimple(DRW_FMT_F, &sheet, x, y, kPicW, kPicH, DRW_FMT_B, &smallB, 0,
+                                                0, smallB.width, smallB.height, t[0], t[1], t[2], -1, clip,
+                                                word, flags),
+                            0);
+            break;
+        case kFT:
+            DRW_DrawBMP_FT(DRW_MakeParamSimple(DRW_FMT_F, &sheet, x, y, kPicW, kPicH, DRW_FMT_T, &character,
+                                               0, 0, kPicW, kPicH, t[0], t[1], t[2], KeyOf(fam, mode), clip,
+                                               word, flags),
+                           0);
+            break;
+        case kFB:
+            DRW_DrawBMP_FB(DRW_MakeParamSimple(DRW_FMT_F, &sheet, x, y, kPicW, kPicH, DRW_FMT_B, &characterB,
+                                               0, 0, kPicW, kPicH, t[0], t[1], t[2], KeyOf(fam, mode), clip,
+                                               word, flags),
+                           0);
+            break;
+        case kRect: {
+            const int colour[3][3] = {{128, 128, 128}, {255, 160, 40}, {40, 90, 230}};
+            PRM_DrawRect_F(&sheet, x, y, kPicW, kPicH, nullptr, colour[variant][0], colour[variant][1],
+                           colour[variant][2], word);
+            break;
+        }
+        }
+    }
+
+    // Draws one family's modes, five a row, and prints where each landed.
+    void Family(::Family fam, const std::vector<int>& modes) {
+        std::printf("%s:\n", FamilyName(fam));
+        for (size_t k = 0; k < modes.size(); k++) {
+            const int r = row + int(k) / kModesPerRow, c0 = int(k) % kModesPerRow * 3;
+            for (int v = 0; v < 3; v++) Cell(fam, modes[k], v, kLeft + (c0 + v) * kCellW, kTop + r * kCellH);
+            const char* tag = DRW_ModeTag(modes[k]);
+            std::printf("  row %2d, columns %2d-%2d: mode %2d %-11s level 0x%04X", r, c0, c0 + 2, modes[k],
+                        *tag ? tag : "(none)", LevelOf(modes[k]));
+            if (fam == kFT || fam == kFB) std::printf(" key %d", KeyOf(fam, modes[k]));
+            if (fam == kFB && DRW_FBSpanOf(modes[k]).pending) std::printf(" (drawn as Copy for now)");
+            std::printf("\n");
+        }
+        row += (int(modes.size()) + kModesPerRow - 1) / kModesPerRow;
+    }
+
+    // One transition cell at a progress. The wipe and the mask transition draw the first picture over the
+    // target, so the cell gets the second picture first.
+    void StripCell(const Strip& s, int progress, int x, int y) {
+        const DrawClip clip = DrawClip::Of({0, 0, kSheetW, kSheetH});
+        const uint32_t mode2 = uint32_t(s.kind == kFTT ? s.mode2 : 0) | uint32_t(progress) << 16;
+        if (s.kind == kFTT) {
+            DRW_DrawBMP_FTT(DRW_MakeParam(DRW_FMT_F, &sheet, x, y, kPicW, kPicH, DRW_FMT_T, &pictureT, 0, 0,
+                                          kPicW, kPicH, DRW_FMT_T, &secondT, 0, 0, kPicW, kPicH, 128, 128,
+                                          128, -1, clip, DRAW_COPY, mode2, 0, 0),
+                            0);
+            return;
+        }
+        DRW_DrawBMP_FF(DRW_MakeParamSimple(DRW_FMT_F, &sheet, x, y, kPicW, kPicH, DRW_FMT_F, &second, 0, 0,
+                                           kPicW, kPicH, 128, 128, 128, -1, clip, DRAW_COPY, 0),
+                       0);
+        if (s.kind == kRule) {
+            DRW_DrawBMP_FFB(DRW_MakeParam(DRW_FMT_F, &sheet, x, y, kPicW, kPicH, DRW_FMT_F, &picture, 0, 0,
+                                          kPicW, kPicH, DRW_FMT_B, &rule, 0, 0, kPicW, kPicH, 128, 128, 128,
+                                          -1, clip, DRAW_COPY, mode2, kSoftness, 0),
+                            0);
+            return;
+        }
+        DrawParam p = DRW_MakeParam(DRW_FMT_F, &sheet, x, y, kPicW, kPicH, DRW_FMT_F, &picture, 0, 0, kPicW,
+                                    kPicH, DRW_FMT_B, &middle, 0, 0, kPicW, kPicH, 128, 128, 128, -1, clip,
+                                    DRAW_COPY, mode2, 0, 0);
+        p.mask = s.kind == kMaskFull ? &mask : &maskHalf;
+        DRW_DrawBMP_FFBM(p, 0);
+    }
+
+    // Draws the strips, three a row, and prints where each landed.
+    void Strips(const std::vector<Strip>& strips) {
+        std::printf("transitions (progress 0, 64, 128, 192, 256 left to right):\n");
+        for (size_t k = 0; k < strips.size(); k++) {
+            const int r = row + int(k) / 3, c0 = int(k) % 3 * 5;
+            for (int i = 0; i < 5; i++)
+                StripCell(strips[k], i * 64, kLeft + (c0 + i) * kCellW, kTop + r * kCellH);
+            std::printf("  row %2d, columns %2d-%2d: %s\n", r, c0, c0 + 4, strips[k].name);
+        }
+        row += (int(strips.size()) + 2) / 3;
+    }
+
+    static constexpr int kSoftness = 64;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string out = argc > 1 ? argv[1] : "blit_sheet.bmp";
+    DRW_BuildTables(DrwTables);
+    ScreenClipBox = {0, 0, kSheetW, kSheetH};
+
+    Sheet s;
+    Gradient(&s.sheet);
+    Picture(&s.picture, kPicW, kPicH);
+    Picture(&s.small, 23, 19);
+    PictureT(&s.smallT, s.small);
+    PictureB(&s.smallB, s.small);
+    CharacterT(&s.character, s.picture);
+    CharacterB(&s.characterB, s.picture);
+    OpaqueT(&s.pictureT, s.picture);
+    Checkerboard(&s.second, kPicW, kPicH);
+    OpaqueT(&s.secondT, s.second);
+    // The mask transition's middle picture: a pale grey with darker horizontal lines; its mask a diagonal
+    // ramp (light from the top left), full size and at half the width and height.
+    IMG_CreateB(&s.middle, kPicW, kPicH, 0);
+    Put(s.middle.palette, 215, 215, 215);
+    Put(s.middle.palette + 4, 120, 120, 120);
+    for (int i = 0; i < kPicW * kPicH; i++) s.middle.pixels[i] = uint8_t(i / kPicW % 4 == 0);
+    IMG_CreateB(&s.mask, kPicW, kPicH, 0);
+    for (int y = 0; y < kPicH; y++)
+        for (int x = 0; x < kPicW; x++)
+            s.mask.pixels[y * kPicW + x] = uint8_t(255 - 255 * (x + y) / (kPicW + kPicH - 2));
+    IMG_CreateB(&s.maskHalf, kPicW / 2, kPicH / 2, 0);
+    for (int y = 0; y < kPicH / 2; y++)
+        for (int x = 0; x < kPicW / 2; x++)
+            s.maskHalf.pixels[y * (kPicW / 2) + x] = s.mask.pixels[2 * y * kPicW + 2 * x];
+    // The rule image: distance from the centre, grey palette (the rule value is the index), so the wipe
+    // opens a disc from the middle.
+    IMG_CreateB(&s.rule, kPicW, kPicH, 0);
+    for (int k = 0; k < 256; k++) Put(s.rule.palette + k * 4, k, k, k);
+    for (int y = 0; y < kPicH; y++)
+        for (int x = 0; x < kPicW; x++) {
+            const double dx = x + 0.5 - kPicW / 2.0, dy = y + 0.5 - kPicH / 2.0;
+            const double far = std::sqrt(kPicW * kPicW / 4.0 + kPicH * kPicH / 4.0);
+            s.rule.pixels[y * kPicW + x] = uint8_t(255 * std::sqrt(dx * dx + dy * dy) / far);
+        }
+
+    std::printf("Cells of %d x %d from (%d, %d); each mode: neutral, toned (200, 90, 30), mirrored 0x10.\n"
+                "Plain and zoomed FF cells key out pure green; rectangle cells are grey, orange and blue.\n"
+                "FT and FB cells draw a standing character: opaque core, soft edge, transparent outside.\n",
+                kCellW, kCellH, kLeft, kTop);
+    s.Family(kPlain, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 26, 27});
+    s.Family(kZoomFF, {0, 1, 3, 4, 5, 9, 11, 12, 13});
+    s.Family(kZoomFT, {0, 1, 3, 5, 9, 11, 12, 13});
+    s.Family(kZoomFB, {0, 1, 3, 5, 9, 11, 12, 13});
+    s.Family(kRect, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14});
+    s.Family(kFT, {0, 1, 2, 3, 5, 9, 11, 12, 13, 14, 16, 35, 36, 37, 38, 39, 40});
+    s.Family(kFB, {0, 1, 2, 3, 5, 6, 7, 8, 9, 11, 12, 13, 14, 16, 17, 18, 20, 22, 23});
+    // The mask strips come before the rule wipe: the wipe rewrites the ramp the mask transition follows,
+    // and these strips show it as start-up leaves it.
+    s.Strips({{kFTT, 0, "FTT cross-fade, two-image mode 0"},
+              {kFTT, 11, "FTT cross-fade, two-image mode 11"},
+              {kFTT, 13, "FTT mesh, two-image mode 13"},
+              {kFTT, 35, "FTT blinds, two-image mode 35"},
+              {kFTT, 36, "FTT blinds, two-image mode 36 (the overlap opens from the bottom in every mode)"},
+              {kFTT, 37, "FTT blinds, two-image mode 37"},
+              {kFTT, 38, "FTT blinds, two-image mode 38"},
+              {kFTT, 39, "FTT blinds, two-image mode 39"},
+              {kFTT, 40, "FTT blinds, two-image mode 40"},
+              {kMaskFull, 0, "FFBM mask through a grey middle picture, full-size diagonal mask"},
+              {kMaskHalf, 0, "FFBM mask through a grey middle picture, half-size diagonal mask"},
+              {kRule, 0, "FFB rule wipe, disc from the centre, softness 64"}});
+    if (!IMG_SaveBmpF(out.c_str(), &s.sheet)) {
+        std::fprintf(stderr, "cannot write %s\n", out.c_str());
+        return 1;
+    }
+    std::printf("written %s\n", out.c_str());
+    return 0;
+}
