@@ -158,21 +158,28 @@ int LevelOf(int mode) {
     case DRAW_WAVEHBLEND:
         return 0x4080;
     case DRAW_SCATTER:
-        return 64;
+        return 4;
     case DRAW_HGLOW:
         return 8;
     case DRAW_NOISE:
         return 128;
     case DRAW_WOBBLE:
     case DRAW_WOBBLEBLEND:
-        return 0x1040;
+        return 0x0010;
+    // Blinds levels that put the band edge inside a cell (the bands are laid out for full-screen
+    // pictures, so a middle level shows all or nothing at this size).
     case DRAW_BLINDS_UP:
+        return 0xD0;
     case DRAW_BLINDS_DOWN:
+        return 0x30;
     case DRAW_BLINDS_LEFT:
+        return 0xDC;
     case DRAW_BLINDS_RIGHT:
+        return 0x25;
     case DRAW_BLINDS_OUT:
+        return 0xC8;
     case DRAW_BLINDS_IN:
-        return 128;
+        return 0x39;
     default:
         return 0;
     }
@@ -351,7 +358,7 @@ int main(int argc, char** argv) {
     Checkerboard(&s.second, kPicW, kPicH);
     OpaqueT(&s.secondT, s.second);
     // The mask transition's middle picture: a pale grey with darker horizontal lines; its mask a diagonal
-    // ramp (light from the top left), full size and at half the width and height.
+    // ramp (high at the top left, which turns first), full size and at half the width and height.
     IMG_CreateB(&s.middle, kPicW, kPicH, 0);
     Put(s.middle.palette, 215, 215, 215);
     Put(s.middle.palette + 4, 120, 120, 120);
@@ -364,8 +371,8 @@ int main(int argc, char** argv) {
     for (int y = 0; y < kPicH / 2; y++)
         for (int x = 0; x < kPicW / 2; x++)
             s.maskHalf.pixels[y * (kPicW / 2) + x] = s.mask.pixels[2 * y * kPicW + 2 * x];
-    // The rule image: distance from the centre, grey palette (the rule value is the index), so the wipe
-    // opens a disc from the middle.
+    // The rule image: distance from the centre, grey palette (the rule value is the index). High values
+    // switch first, so the wipe closes in from the corners to the middle.
     IMG_CreateB(&s.rule, kPicW, kPicH, 0);
     for (int k = 0; k < 256; k++) Put(s.rule.palette + k * 4, k, k, k);
     for (int y = 0; y < kPicH; y++)
@@ -391,15 +398,15 @@ int main(int argc, char** argv) {
     s.Strips({{kFTT, 0, "FTT cross-fade, two-image mode 0"},
               {kFTT, 11, "FTT cross-fade, two-image mode 11"},
               {kFTT, 13, "FTT mesh, two-image mode 13"},
-              {kFTT, 35, "FTT blinds, two-image mode 35"},
-              {kFTT, 36, "FTT blinds, two-image mode 36 (the overlap opens from the bottom in every mode)"},
+              {kFTT, 35, "FTT blinds, two-image mode 35 (the overlap opens from the bottom in every mode)"},
+              {kFTT, 36, "FTT blinds, two-image mode 36"},
               {kFTT, 37, "FTT blinds, two-image mode 37"},
               {kFTT, 38, "FTT blinds, two-image mode 38"},
               {kFTT, 39, "FTT blinds, two-image mode 39"},
               {kFTT, 40, "FTT blinds, two-image mode 40"},
               {kMaskFull, 0, "FFBM mask through a grey middle picture, full-size diagonal mask"},
               {kMaskHalf, 0, "FFBM mask through a grey middle picture, half-size diagonal mask"},
-              {kRule, 0, "FFB rule wipe, disc from the centre, softness 64"}});
+              {kRule, 0, "FFB rule wipe, closing in from the corners, softness 64"}});
     if (!IMG_SaveBmpF(out.c_str(), &s.sheet)) {
         std::fprintf(stderr, "cannot write %s\n", out.c_str());
         return 1;
