@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "engine/blit/rect.h"
-#include "engine/script/txt.h"
+#include "engine/script/txt_render.h"
 #include "engine/shell/dbg.h"
 
 #define DSP_HAVE_FF 1

@@ -76,12 +76,14 @@ struct DspPrimCall {
 
 using DspBlitFn = int32_t (*)(DrawParam p, int32_t interlace);
 using DspPrimFn = int32_t (*)(const DspPrimCall& call);
-// The text renderer's draw (TXT_DrawText's arguments).
-using DspTextFn = int32_t (*)(void* target, int32_t bpp, int32_t x, int32_t y, int32_t columns, int32_t rows,
-                              int32_t charGap, int32_t lineGap, int32_t* outW, int32_t* outH,
-                              const ClipBox* clip, int32_t font, const char* text, int32_t style,
-                              int32_t shownLength, int32_t solidLength, int32_t r, int32_t g, int32_t b,
-                              int32_t alpha, int32_t effect, int32_t last);
+// The text renderer's draw, TXT_DrawText's arguments: target and depth (null target: lay out only), box
+// position, columns and rows, gaps, the end-position outputs, clip, size, the text (rewritten in place),
+// colour number, step and key-wait limits, tone levels, alpha, shadow and keep-end.
+using DspTextFn = int32_t (*)(void* target, int32_t depth, int32_t x, int32_t y, int32_t columns,
+                              int32_t rows, int32_t charGap, int32_t lineGap, int32_t* outX, int32_t* outY,
+                              const ClipBox* clip, int32_t size, char* text, int32_t colour,
+                              int32_t stepLimit, int32_t keyWaitLimit, int32_t toneR, int32_t toneG,
+                              int32_t toneB, int32_t alpha, int32_t shadow, int32_t keepEnd);
 
 struct DspBlitTable {
     DspBlitFn blit[DSP_BLIT_COUNT];

@@ -96,7 +96,7 @@ struct DspText {
     int16_t x, y;
     int16_t columns, rows;
     int16_t charGap, lineGap;
-    int32_t extentW, extentH;
+    int32_t extentW, extentH; // where the last draw ended (x, y)
     int16_t solidLength;
     int16_t pendingShow;
     ClipBox* clip;

@@ -11,7 +11,6 @@
 #include "engine/display/dsp.h"
 #include "engine/display/dsp_blit.h"
 #include "engine/display/dsp_state.h"
-#include "engine/script/txt.h"
 #include "engine/shell/dbg.h"
 #include "engine/shell/imgsave.h"
 
@@ -448,10 +447,14 @@ int32_t DSP_DrawText(void* target, int32_t sx, int32_t sy, int32_t text, int32_t
     const DrawClip clip = ClipOf(t->clip, sx, sy);
     const bool own = t->ownColour != 0;
     if (!DspBlitters.text) return 1;
+    // The font byte is the size, the style byte the colour number, the shown and solid lengths the step and
+    // key-wait limits and the effect the shadow; a measure (no target) lays the whole text out.
+    const int32_t steps = target ? t->length : -1;
+    const int32_t keyWaits = target ? t->solidLength : -1;
     DspBlitters.text(target, bpp, t->x + sx, t->y + sy, t->columns, t->rows, t->charGap, t->lineGap,
-                     &t->extentW, &t->extentH, &clip.box, t->font, t->buffer ? t->buffer : "", t->style,
-                     t->length, t->solidLength, own ? 128 : s.brightR, own ? 128 : s.brightG,
-                     own ? 128 : s.brightB, t->alpha, t->effect, last);
+                     &t->extentW, &t->extentH, &clip.box, t->font, t->buffer, t->style, steps, keyWaits,
+                     own ? 128 : s.brightR, own ? 128 : s.brightG, own ? 128 : s.brightB, t->alpha, t->effect,
+                     last);
     return 1;
 }
 

@@ -9,7 +9,7 @@
 #include "engine/display/dsp.h"
 #include "engine/display/dsp_blit.h"
 #include "engine/display/dsp_state.h"
-#include "engine/script/txt.h"
+#include "engine/script/txt_render.h"
 #include "engine/shell/dbg.h"
 #include "engine/shell/trace.h"
 
@@ -143,8 +143,8 @@ int32_t DSP_MeasureText(int32_t text) {
     if (!t) return 0;
     if (!DspBlitters.text) return 0;
     return DspBlitters.text(nullptr, 0, t->x, t->y, t->columns, t->rows, t->charGap, t->lineGap, &t->extentW,
-                            &t->extentH, t->clip, t->font, t->buffer ? t->buffer : "", t->style, -1,
-                            t->solidLength, 128, 128, 128, t->alpha, 0, 0);
+                            &t->extentH, t->clip, t->font, t->buffer, t->style, -1, -1, 128, 128, 128,
+                            t->alpha, 0, 0);
 }
 
 void DSP_GetTextExtent(int32_t text, int32_t* w, int32_t* h, int32_t last) {
@@ -158,7 +158,7 @@ void DSP_GetTextExtent(int32_t text, int32_t* w, int32_t* h, int32_t last) {
 int32_t DSP_ConvertTextBuffer(int32_t text, char* out) {
     DspText* t = T(text);
     if (!t || !out) return 0;
-    TXT_StripTags(t->buffer ? t->buffer : "", out);
+    TXT_StripTags(t->buffer, out);
     return 1;
 }
 

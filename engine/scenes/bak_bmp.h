@@ -3,6 +3,45 @@
 
 #include <cstdint>
 
+constexpr int SETBMP_SLOTS = 32;
+constexpr int SETBMP_BYTES = 132; // one slot in the save block
+constexpr int AVI_LAYERS = 4;
+
+// A script-placed picture or animation, in the field order of its saved form.
+struct SetBmpSlot {
+    char name[32] = {};
+    int32_t toneKind = 0; // 0 the background's colour effect, 1 the characters' tone, else toneName
+    char toneName[32] = {};
+    char folder[8] = {}; // "grp" when none was given
+    uint8_t used = 0, visible = 0;
+    uint8_t kind = 0; // 0 picture, 10 animation
+    uint8_t pad0 = 0;
+    int32_t mode = 0;  // draw mode low 16 bits, level high 16 bits
+    int32_t flips = 0; // 0x10 left-right, 0x20 upside down
+    int16_t toneLevel = 0;
+    uint8_t grey = 0;
+    uint8_t r = 128, g = 128, b = 128;
+    uint8_t format = 0; // 0 8-bit palette, 1 16-bit, 2 24-bit, 3 32-bit
+    uint8_t loops = 0;
+    uint8_t layer = 0;
+    uint8_t pad1[3] = {};
+    int32_t key = 0;
+    int16_t x = 0, y = 0, w = 0, h = 0;
+    int16_t sx = 0, sy = 0, sw = 0, sh = 0;
+    int16_t zoom = 0; // 1/256 steps, 0 = none
+    int16_t pad2 = 0;
+    int16_t zoomX = 0, zoomY = 0;
+    int32_t animeLink = 0;
+};
+struct AviLayer {
+    int32_t used = 0;
+    int32_t slot = 0;
+    int32_t playing = 0; // what the display manager last reported
+    int32_t unused[4] = {};
+};
+extern SetBmpSlot SetBmpSlots[SETBMP_SLOTS];
+extern AviLayer AviLayers[AVI_LAYERS];
+
 void BAK_SetBmp(int32_t slot, int32_t format, const char* name, int32_t layer, int32_t key, int32_t toneKind,
                 const char* toneName, int32_t level, int32_t grey, const char* folder);
 void BAK_SetBmpAnime(int32_t slot, int32_t format, const char* name, int32_t loops, int32_t layer,

@@ -3,6 +3,82 @@
 
 #include <cstdint>
 
+constexpr int WEATHER_PARTICLES = 200;
+constexpr int RIPPLES = 200;
+
+struct WeatherParticle {
+    uint8_t alive = 0;
+    uint8_t variant = 0; // 0-5
+    float x = 0, y = 0, sway = 0, fallSpeed = 0;
+    uint32_t phase = 0;
+};
+struct WeatherState {
+    int32_t active = 0;
+    int32_t type = 0; // 1 falling petals; other values stay active and draw nothing
+    uint32_t frame = 0;
+    WeatherParticle particles[WEATHER_PARTICLES];
+    int32_t finishing = 0, finishCounter = 0, keepRunning = 0;
+    float wind = 0;
+    int32_t speed = 0;                                               // eased toward the target speed
+    int32_t spawned = 0, targetWind = 0, targetSpeed = 0, count = 0; // count at most 200
+};
+struct LensFlareState {
+    int32_t active = 0;
+    int32_t side = 0;      // 0 hangs from the left edge, else from the right
+    int32_t direction = 0; // 0 the sweep angle rises, else it falls
+    int32_t blink = 0, counter = 0;
+    int32_t frames = 0; // 30-frames-a-second units
+};
+struct WarpState {
+    int32_t active = 0;
+    int32_t variant = 0; // low half of param A
+    int32_t depth = 0;   // low byte of the level
+    int32_t frames = 0;  // 30-frames-a-second units
+    int32_t repeats = 0; // 0 endless, 1 the running cycle is the last
+    int32_t cornerX = 0, cornerY = 0;
+    int32_t paramHigh = 0, swing = 0, counter = 0;
+};
+struct WaveState {
+    int32_t active = 0;
+    int32_t kind = 0; // 1 wobble, else vertical wave
+    int32_t strength = 0, startStrength = 0, targetStrength = 0;
+    int32_t counter = 0;
+    int32_t frames = 0; // 30-frames-a-second units
+    int32_t phase = 0;
+};
+struct ScreenFade {
+    int32_t active = 0;
+    int32_t r = 128, g = 128, b = 128;
+    int32_t startR = 0, startG = 0, startB = 0;
+    int32_t targetR = 0, targetG = 0, targetB = 0;
+    int32_t counter = 0, freeze = 0, returnFrames = 0;
+    int32_t frames = 0; // 60-frames-a-second units
+    uint8_t hiddenGraphics[615] = {};
+    uint8_t hiddenTexts[105] = {};
+};
+struct Ripple {
+    uint8_t alive = 0;
+    int16_t age = 0;
+    int16_t size = 0; // 4-255
+    int16_t x = 0, y = 0;
+};
+struct RippleState {
+    int32_t active = 0;
+    int32_t frame = 0;
+    Ripple ripples[RIPPLES];
+    int32_t tilt = 0; // 0-255
+    int32_t autoCount = 0;
+    int32_t second = 0; // 0-255
+    int32_t tiltTarget = 0, autoMax = 0, secondTarget = 0;
+    int32_t lost = 0, lostCounter = 0; // the lost phase
+};
+extern WeatherState Weather;
+extern LensFlareState LensFlare;
+extern WarpState Warp;
+extern WaveState Wave;
+extern ScreenFade ScreenFadeState;
+extern RippleState Ripples;
+
 void BAK_SetWeather(int32_t type, int32_t wind, int32_t speed, int32_t count, int32_t keep);
 void BAK_SetSakura(int32_t count, int32_t b, int32_t c, int32_t keep);
 void BAK_StopSakura();

@@ -4,6 +4,65 @@
 
 #include <cstdint>
 
+constexpr int CHIP_PARTS = 50;
+constexpr int CHIP_CHARS = 8;
+constexpr int CHIP_EVENT_CODES = 1000;
+
+struct ChipScene {
+    int32_t chipMode = 0; // 1 from CHR_SetChipBack until the stage is cleared
+    int32_t map = 0;
+    float x = 0, y = 0;
+    float value4 = 0, value5 = 0; // kept, not read
+    int32_t scrollKind = 0;       // 0 none, 1 linear, 2 ease-in, 3 ease-out, 4 speed mode
+    float speedX = 0, speedY = 0;
+    float startX = 0, startY = 0;
+    float targetX = 0, targetY = 0;
+    int32_t counter = 0;
+    int32_t duration = 0; // 30-fps frames
+};
+struct ChipPart {
+    int32_t used = 0;
+    int32_t x = 0, y = 0;
+    int32_t loaderValue = 0;
+    int32_t w = 0, h = 0;
+    int32_t step = 0;     // spacing of repeats, 0 none
+    int32_t count = 0;    // repeats; 0 never drawn
+    int32_t parallax = 0; // percent of the horizontal scroll
+    int32_t mode = 0;
+    uint8_t graphics[8] = {}; // work graphic index of each drawn repeat
+};
+struct ChipChar {
+    int32_t used = 0;
+    float x = 0, y = 0;
+    int32_t graphic = 0; // 68-75
+    int32_t motion = 0;  // bit 0 timed move, bit 2 speed mode
+    int32_t mirror = 0;
+    float speedX = 0, speedY = 0;
+    float targetX = 0, targetY = 0;
+    float startX = 0, startY = 0;
+    int32_t duration = 0, counter = 0;
+    int32_t number = 0; // 0-99
+    int32_t animeFlag = 0, loopValue = 0, repeatValue = 0;
+    int32_t mode = 0;
+    int32_t r = 128, g = 128, b = 128;
+    int16_t sounds[CHIP_EVENT_CODES][4] = {}; // -1 none, 0 the event code itself
+    uint8_t volumes[CHIP_EVENT_CODES][4] = {};
+    int32_t random = 0, cycle = 0, entries = 0;
+};
+struct ChipDrop {
+    int32_t state = 0; // 0 idle, 1 started, 2 dropping, 3 ending
+    int32_t next = 0;  // 0-99
+    int32_t made = 0;
+};
+extern ChipScene Chip;
+extern int32_t ChipPaused;
+extern ChipPart ChipParts[CHIP_PARTS];
+extern uint8_t ChipPartMap[100];  // part number -> ChipParts index, 255 none
+extern uint8_t ChipWorkFlags[58]; // 0-49 graphics 1-50, 50-57 graphics 68-75
+extern ChipChar ChipChars[CHIP_CHARS];
+extern uint8_t ChipCharMap[100]; // character number -> ChipChars index, 255 none
+extern ChipDrop ChipDropState;
+
 // Clears the stage; all 1 also frees what the standing characters keep.
 void CHR_ClearStage(int32_t all);
 void CHR_SetChipBack(int32_t map, int32_t x, int32_t y, int32_t value4, int32_t value5);

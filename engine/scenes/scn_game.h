@@ -6,6 +6,13 @@
 
 #include "engine/scenes/scn.h"
 
+// Date-jump target of SCN_SkipDate (month 0 = none). The main game's mode table is the shell's ModeTable.
+struct SkipDateTarget {
+    int32_t month = 0;
+    int32_t day = 0;
+};
+extern SkipDateTarget GameSkipDate;
+
 void SCN_CommitGameModes();
 // 0 event started or nothing to do, 1 free time (map screen next), 2 new day (calendar view first).
 int32_t SCN_NextEvent(int32_t scriptState);

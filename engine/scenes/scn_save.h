@@ -22,6 +22,77 @@ constexpr int32_t SAVE_CHR_BRIGHT = 244;
 constexpr int32_t SAVE_CHR_ALPHA = 276;
 constexpr int32_t SAVE_CHR_END = 308;
 
+// Offsets of the other scene fields (int32 unless noted).
+constexpr int32_t SAVE_SHAKE_SAVED = 0;
+constexpr int32_t SAVE_SHAKE_ARG4 = 4;
+constexpr int32_t SAVE_SHAKE_STRENGTH = 8;
+constexpr int32_t SAVE_SHAKE_KIND = 12;
+constexpr int32_t SAVE_BACK_NUMBER = 16;
+constexpr int32_t SAVE_BACK_X = 20;
+constexpr int32_t SAVE_BACK_Y = 24;
+constexpr int32_t SAVE_BACK_ZOOM_W = 28;
+constexpr int32_t SAVE_BACK_ZOOM_H = 32;
+constexpr int32_t SAVE_BACK_ARG6 = 36;
+constexpr int32_t SAVE_NOISE_STATE = 44;
+constexpr int32_t SAVE_NOISE_LEVEL = 48;
+constexpr int32_t SAVE_NOISE_FRAMES = 52;
+constexpr int32_t SAVE_BACK_ZOOMED = 56;
+constexpr int32_t SAVE_BACK_WIDE = 60;
+constexpr int32_t SAVE_TIME_MODE = 64;
+constexpr int32_t SAVE_TIME_MODE_AT_SET = 68;
+constexpr int32_t SAVE_TIME_OVERRIDE1 = 72;
+constexpr int32_t SAVE_TIME_OVERRIDE2 = 76;
+constexpr int32_t SAVE_WEATHER_DIGIT = 80;
+// 308-1351: the message record (engine/script/mes_text.h).
+constexpr int32_t SAVE_SELECT_ACTIVE = 1352;
+constexpr int32_t SAVE_SELECT_SCRIPTS = 1356;
+constexpr int32_t SAVE_SELECT_COUNT = 1360;
+constexpr int32_t SAVE_SELECT_TEXTS = 1364;  // 8 x 256 bytes
+constexpr int32_t SAVE_SELECT_NAMES = 3412;  // 8 x 8 bytes
+constexpr int32_t SAVE_SELECT_VALUE1 = 3476; // 8 bytes
+constexpr int32_t SAVE_SELECT_VALUE2 = 3484; // 8 bytes
+constexpr int32_t SAVE_WEATHER_ACTIVE = 3492;
+constexpr int32_t SAVE_WEATHER_TYPE = 3496;
+constexpr int32_t SAVE_WEATHER_WIND = 3500;
+constexpr int32_t SAVE_WEATHER_SPEED = 3504;
+constexpr int32_t SAVE_WEATHER_COUNT = 3508;
+constexpr int32_t SAVE_WAVE_ACTIVE = 3512;
+constexpr int32_t SAVE_WAVE_LAST = 3516;
+constexpr int32_t SAVE_WAVE_FIRST = 3520;
+constexpr int32_t SAVE_MUSIC_NUMBER = 3524; // 4 int32 each from here
+constexpr int32_t SAVE_MUSIC_STATE = 3540;
+constexpr int32_t SAVE_MUSIC_ARG3 = 3556;
+constexpr int32_t SAVE_MUSIC_ARG4 = 3572;
+constexpr int32_t SAVE_SE_USED = 3588; // 12 int32 each from here
+constexpr int32_t SAVE_SE_NUMBER = 3636;
+constexpr int32_t SAVE_SE_LOOP = 3684;
+constexpr int32_t SAVE_SE_VOLUME = 3732;
+constexpr int32_t SAVE_VOICE_VOLUMES = 3780;       // 100 int16
+constexpr int32_t SAVE_SCRIPT_VOICE_VOLUME = 3980; // int16
+constexpr int32_t SAVE_BACK_BRIGHTNESS = 3984;     // R, G, B
+constexpr int32_t SAVE_VOICE_SUFFIX = 3996;
+constexpr int32_t SAVE_VOICE_SCRIPT = 4000;
+constexpr int32_t SAVE_MAP_EVENTS = 4004; // 16 x 44 bytes
+constexpr int32_t SAVE_MAP_COUNT = 4708;
+constexpr int32_t SAVE_MAP_STATE = 4712;
+constexpr int32_t SAVE_SETBMP = 4716; // 32 x 132 bytes
+constexpr int32_t SAVE_SKIP_MONTH = 8940;
+constexpr int32_t SAVE_SKIP_DAY = 8944;
+constexpr int32_t SAVE_HERO_NAMES = 8948; // six names of 13 bytes
+
+// Offsets in a slot file.
+constexpr int32_t SLOT_VALID = 0;
+constexpr int32_t SLOT_DATE = 4;
+constexpr int32_t SLOT_TIME = 8;     // eight uint16
+constexpr int32_t SLOT_CAPTION = 24; // 32 bytes
+constexpr int32_t SLOT_THUMB = 56;   // 80 x 60 x 3 bytes
+constexpr int32_t SLOT_HEADER_BYTES = 14456;
+constexpr int32_t SLOT_CONTEXT = 14456;     // 3,300 bytes
+constexpr int32_t SLOT_SCRIPT_NAME = 17756; // 64 bytes
+constexpr int32_t SLOT_BLOCK = 17820;
+constexpr int32_t SLOT_PREVIOUS_BLOCK = 17824;
+constexpr int32_t SLOT_FLAGS = 17828; // 1024 int32
+
 class SaveState {
   public:
     SaveState() { Clear(); }

@@ -3,6 +3,17 @@
 
 #include <cstdint>
 
+struct SystemMenuState {
+    int32_t active = 0;
+    int32_t state = 0; // 0 off, 1 in, 2 out, 3 choosing, 4 window off, 5 sub-screen open, 6 and 7 waits
+    int32_t fade = 0;
+    int32_t previousPage = 0;
+    int32_t chosen = 0; // 0 save list, 1 load list, 2 side option
+    int32_t delay = 0;
+};
+extern SystemMenuState SystemMenu;
+extern int32_t SystemMenuHover; // panel under the cursor last frame, -1 none
+
 void SCN_OpenSystemMenu(int32_t ignored);
 void SCN_UpdateSystemMenu();
 void SCN_StartSystemMenuClose(int32_t duration);

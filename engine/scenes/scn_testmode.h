@@ -4,6 +4,16 @@
 #include <cstdint>
 
 #include "engine/scenes/scn.h"
+#include "engine/shell/mode.h"
+
+// The test mode's mode table: entry 0 the phase (0 enter, 1 load, 2 demonstration, 3 end), entry 1 the
+// demonstration step 0-20; each entry keeps a second frame counter beside the first.
+struct TestModeEntry {
+    ModeEntry entry;
+    int32_t frames2 = 0;
+};
+extern TestModeEntry TestModes[MODE_ENTRIES];
+extern int32_t TestSamplesLoaded;
 
 void SCN_CommitTestModes();
 void SCN_SetTestMode(int32_t entry, int32_t mode);

@@ -4,6 +4,24 @@
 #include <cstdint>
 
 #include "engine/scenes/scn.h"
+#include "engine/shell/mode.h"
+
+// The title's mode table: entry 0 the phase (0 enter, 1 start, 2 title loop, 3 leave), entry 1 the loop
+// state 0-27, whose frame count times the loop's animations.
+extern ModeEntry TitleModes[MODE_ENTRIES];
+
+constexpr int TITLE_ITEMS = 10; // five main-menu items, then five extras-menu items
+// The skip-intro flag is TitleSkipOpening (engine/shell/state.h).
+struct TitleState {
+    int32_t result = 0; // 0 none, 1 new game, 2 continue a loaded game, 3 replay, 4 opening again, 5 exit
+    int32_t replay = 0;
+    int32_t page = 0;                // hit-area page: 0 main menu, 1 extras menu
+    int32_t lastHover = -1;          // the previous frame's hovered item
+    int32_t frame = 0;               // free-running frame counter
+    int32_t items[TITLE_ITEMS] = {}; // 0 hidden, 1 shown dimmed, 2 shown and choosable
+    int32_t replayRunning = 0;
+};
+extern TitleState Title;
 
 // 0 when a game is to start, else 1.
 int32_t SCN_RunTitleLoop();

@@ -1,9 +1,7 @@
-// Stand-in until the message window lands: messages are never skipped.
-//
-// The message, overlay and choice operations print one debug line each, naming the call with its
-// arguments (texts converted from code page 936). Their waits report done on the second test after a
-// start, which is the next frame for a command that starts and tests in one dispatch; a choice takes
-// entry 0.
+// Stand-ins until the per-frame message control lands. The message, overlay and choice operations print
+// one debug line each, naming the call with its arguments (texts converted from code page 936). Their
+// waits report done on the second test after a start, which is the next frame for a command that starts
+// and tests in one dispatch; a choice takes entry 0.
 #include <string>
 #include <vector>
 
@@ -11,12 +9,6 @@
 #include "engine/shell/dbg.h"
 #include "engine/shell/trace.h"
 #include "platform/codepage/codepage.h"
-
-int32_t MES_IsSkipping() {
-    return 0;
-}
-void MES_SetBacklogVoice(int32_t, int32_t, int32_t, int32_t) {}
-int32_t DefaultNameFlag = 1;
 
 namespace {
 

@@ -259,6 +259,15 @@ void SetMemorySinkForTests(bool on) {
     g_memorySink = on;
 }
 
+namespace {
+// Starts SDL's audio part without SDL's own SIGINT/SIGTERM handlers: those would turn a termination request
+// into an event that only SDL's event loop reads, and the program would no longer stop on it.
+int InitAudio() {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    return SDL_InitSubSystem(SDL_INIT_AUDIO);
+}
+} // namespace
+
 Device::Device(DeviceKind kind, std::shared_ptr<DeviceCore> core) : kind_(kind), core_(std::move(core)) {}
 
 std::unique_ptr<Device> Device::Create(DeviceKind kind) {
@@ -268,7 +277,7 @@ std::unique_ptr<Device> Device::Create(DeviceKind kind) {
     std::unique_ptr<Device> dev(new Device(kind, core));
     if (kind == DeviceKind::kMemory) return dev;
 
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
+    if (InitAudio() != 0) return nullptr;
     SDL_AudioSpec want{};
     SDL_AudioSpec have{};
     want.freq = static_cast<int>(kMixRate);
@@ -424,7 +433,7 @@ bool Device::SystemSoundPlaying() const {
 
 std::vector<std::string> Device::DeviceNames() {
     std::vector<std::string> names;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    if (InitAudio() == 0) {
         int n = SDL_GetNumAudioDevices(0);
         for (int i = 0; i < n; ++i) {
             const char* s = SDL_GetAudioDeviceName(i, 0);

@@ -35,6 +35,7 @@ struct TextCall {
     std::string text;
     int32_t r, g, b;
     ClipBox clip;
+    int32_t size, colour, stepLimit, keyWaitLimit, alpha, shadow, keepEnd;
 };
 
 struct Record {
@@ -65,13 +66,16 @@ template <int D, int I> int32_t RecPrim(const DspPrimCall& c) {
     Rec().prims.push_back({D, I, c, c.clip != nullptr, c.clip ? *c.clip : ClipBox{0, 0, 0, 0}});
     return 1;
 }
+// Reports an end position of (10, 20).
 inline int32_t RecText(void* target, int32_t, int32_t x, int32_t y, int32_t, int32_t, int32_t, int32_t,
-                       int32_t* w, int32_t* h, const ClipBox* clip, int32_t, const char* text, int32_t,
-                       int32_t, int32_t, int32_t r, int32_t g, int32_t b, int32_t, int32_t, int32_t) {
+                       int32_t* outX, int32_t* outY, const ClipBox* clip, int32_t size, char* text,
+                       int32_t colour, int32_t stepLimit, int32_t keyWaitLimit, int32_t r, int32_t g,
+                       int32_t b, int32_t alpha, int32_t shadow, int32_t keepEnd) {
     Rec().seq.push_back(std::string("t:") + (text ? text : ""));
-    Rec().texts.push_back({target, x, y, text ? text : "", r, g, b, clip ? *clip : ClipBox{0, 0, 0, 0}});
-    *w = 10;
-    *h = 20;
+    Rec().texts.push_back({target, x, y, text ? text : "", r, g, b, clip ? *clip : ClipBox{0, 0, 0, 0}, size,
+                           colour, stepLimit, keyWaitLimit, alpha, shadow, keepEnd});
+    if (outX) *outX = 10;
+    if (outY) *outY = 20;
     return 1;
 }
 

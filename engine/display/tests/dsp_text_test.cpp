@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "engine/display/tests/dsp_fixture.h"
+#include "engine/script/fnt.h"
+#include "engine/script/txt_render.h"
+#include "engine/shell/datafile.h"
+#include "testkit/font_writer.h"
 
 namespace {
 
@@ -77,9 +81,14 @@ TEST_F(Texts, ClipDispAndGettersOfFreeTexts) {
 }
 
 TEST_F(Texts, CompositionHandsTheRecordToTheRenderer) {
-    DSP_SetText(0, 0, 0, 1, "hello");
+    DSP_SetText(0, 0, 16, 1, "hello");
     DSP_SetTextPos(0, 3, 4);
     DSP_SetTextClip(0, 1, 2, 10, 10);
+    DSP_SetTextStyle(0, 4);
+    DSP_SetTextLength(0, 7);
+    DSP_SetTextSolidLength(0, 2);
+    DSP_SetTextAlpha(0, 200);
+    DSP_SetTextEffect(0, 3);
     DSP_SetShake(2, -1);
     InstallRecorder();
     Frame();
@@ -87,11 +96,22 @@ TEST_F(Texts, CompositionHandsTheRecordToTheRenderer) {
     const dsptest::TextCall& c = Rec().texts[0];
     EXPECT_EQ((std::vector<int32_t>{c.x, c.y}), (std::vector<int32_t>{5, 3}));
     EXPECT_EQ(c.clip, (ClipBox{3, 1, 13, 11}));
+    // size, colour, step limit, key-wait limit, alpha, shadow, keep end
+    EXPECT_EQ(
+        (std::vector<int32_t>{c.size, c.colour, c.stepLimit, c.keyWaitLimit, c.alpha, c.shadow, c.keepEnd}),
+        (std::vector<int32_t>{16, 4, 7, 2, 200, 3, 0}));
     EXPECT_EQ(DSP_TextRecord(0)->extentW, 10);
     int32_t w = 0, h = 0;
     DSP_GetTextExtent(0, &w, &h, 1);
     EXPECT_EQ((std::vector<int32_t>{w, h}), (std::vector<int32_t>{10, 20}));
-    EXPECT_EQ(Rec().texts.back().target, nullptr);
+    const dsptest::TextCall& m = Rec().texts.back();
+    EXPECT_EQ(m.target, nullptr);
+    EXPECT_EQ((std::vector<int32_t>{m.stepLimit, m.keyWaitLimit, m.keepEnd}),
+              (std::vector<int32_t>{-1, -1, 1}));
+    DSP_MeasureText(0);
+    const dsptest::TextCall& n = Rec().texts.back();
+    EXPECT_EQ((std::vector<int32_t>{n.r, n.g, n.b, n.stepLimit, n.keyWaitLimit, n.alpha, n.shadow}),
+              (std::vector<int32_t>{128, 128, 128, -1, -1, 200, 0}));
 }
 
 TEST_F(Texts, DrawnIntoASlotTheTextSkipsOneFrame) {
@@ -112,14 +132,97 @@ TEST_F(Texts, DrawnIntoASlotTheTextSkipsOneFrame) {
     EXPECT_EQ(DSP_GetTextDisp(0), 1);
 }
 
-TEST_F(Texts, RendererStandInMeasuresNothingAndStripsNothing) {
-    DSP_SetText(0, 0, 0, 1, "<b>x");
-    int32_t w = 5, h = 5;
+// Texts through the real renderer with an 8-pixel synthetic font (every pixel of a glyph cell has ink).
+class RenderedTexts : public Texts {
+  protected:
+    static int FromMemory(const char*, const char* name, FilBuffer& out) {
+        static const std::vector<uint8_t> font = testkit::BuildFontFile({.size = 8});
+        if (std::string(name) != "font08.fd0") return 0;
+        out.Assign(font.data(), font.size());
+        return int(out.size());
+    }
+    void SetUp() override {
+        Texts::SetUp();
+        DRW_InitBlendTables();
+        FNT_ReleaseAll();
+        FIL_InsertLookupStep(FromMemory);
+        FNT_LoadFont(8, 0);
+        FIL_ResetLookupSteps();
+        ASSERT_EQ(FNT_Slot(0).size, 8);
+        TXT_ResetHalfWidthLatch();
+        TXT_StepSpeed(-1);
+    }
+    void TearDown() override {
+        FNT_ReleaseAll();
+        Texts::TearDown();
+    }
+};
+
+TEST_F(RenderedTexts, DrawnTextInksOnlyItsBox) {
+    struct Case {
+        const char* name;
+        int32_t clipRight; // < 0: no clip of its own
+        int32_t style;
+        int32_t inkRight;
+    };
+    // "AB" at (4, 6): two half-width cells of 4 x 8.
+    const Case cases[] = {
+        {"whole", -1, 0, 12},
+        {"clipped", 8, 0, 8},
+        {"red", -1, 4, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DSP_CreateBmp(5, IMG_FORMAT_F, 24, 20);
+        DSP_SetText(0, 0, 8, 1, "AB");
+        DSP_SetTextBox(0, 4, 6, 10, 1);
+        DSP_SetTextStyle(0, c.style);
+        if (c.clipRight >= 0) DSP_SetTextClip(0, 0, 0, c.clipRight, 20);
+        DSP_DrawTextToBmp(0, 5, 24);
+        const BmpF& f = DSP_SlotRecord(5)->f;
+        int inked = 0, stray = 0, tinted = 0;
+        for (int32_t y = 0; y < f.height; ++y)
+            for (int32_t x = 0; x < f.width; ++x) {
+                const uint8_t* p = dsptest::PixelF(f, x, y);
+                if (!(p[0] | p[1] | p[2])) continue;
+                const bool inside = x >= 4 && x < c.inkRight && y >= 6 && y < 14;
+                ++(inside ? inked : stray);
+                if (p[0] | p[1]) ++tinted;
+            }
+        EXPECT_EQ(stray, 0);
+        EXPECT_EQ(inked, (c.inkRight - 4) * 8);
+        if (c.style == 4) {
+            EXPECT_EQ(tinted, 0);
+        }
+        DSP_ResetText(0);
+    }
+}
+
+TEST_F(RenderedTexts, MeasuringReturnsTheRenderersExtent) {
+    const char* text = "AB\\kCD\nEFG";
+    DSP_SetText(0, 0, 8, 1, "%s", text);
+    DSP_SetTextBox(0, 4, 6, 10, 3);
+    DSP_SetTextSpacing(0, 1, 2);
+    DSP_SetTextLength(0, 1);
+    DSP_SetTextSolidLength(0, 0);
+    std::string copy = text;
+    int32_t ex = -1, ey = -1;
+    const int32_t height = TXT_DrawText(nullptr, 0, 4, 6, 10, 3, 1, 2, &ex, &ey, nullptr, 8, copy.data(), 0,
+                                        -1, -1, 128, 128, 128, 256, 0, 0);
+    // Three characters of 4 + 1 on the second line (8 + 2 below the first).
+    EXPECT_EQ((std::vector<int32_t>{ex, ey, height}), (std::vector<int32_t>{19, 16, 18}));
+    int32_t w = 0, h = 0;
     DSP_GetTextExtent(0, &w, &h, 0);
-    EXPECT_EQ((std::vector<int32_t>{w, h}), (std::vector<int32_t>{0, 0}));
+    EXPECT_EQ((std::vector<int32_t>{w, h}), (std::vector<int32_t>{ex, ey}));
+    EXPECT_EQ(DSP_MeasureText(0), height);
+}
+
+TEST_F(RenderedTexts, ConvertingDropsTheTags) {
+    DSP_SetText(0, 0, 8, 1, "<C4x>y^z");
     char out[16];
     EXPECT_EQ(DSP_ConvertTextBuffer(0, out), 1);
-    EXPECT_STREQ(out, "<b>x");
+    EXPECT_STREQ(out, "xy z");
+    EXPECT_STREQ(DSP_GetTextBuffer(0), "<C4x>y z");
 }
 
 TEST_F(Texts, DebugItems) {

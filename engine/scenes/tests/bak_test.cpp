@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "engine/scenes/scene_util.h"
 #include "engine/scenes/tests/scene_fixture.h"
 #include <functional>
 
@@ -228,25 +229,43 @@ TEST_F(BakTest, KindZeroWithAColourTakesTwiceAsLong) {
 
 TEST_F(BakTest, PerFrameStepsOfSomeKinds) {
     Picture("b200000.bmp");
-    // frames 64 at speed 2: N = 128, so p = 2 x counter; counters 1, 64 and 127 give p = 2, 128, 254.
+    // frames 256 at speed 2: N = 512 (1,024 for kind 0 over a colour), and p = counter x 256 / N. The
+    // counters are chosen so that p is exactly 0, 128 and 255.
     struct Case {
         int32_t kind;
-        std::function<void(int32_t p)> check;
+        int32_t grey; // colour of the scene: 0 black, 128 neutral
+        std::function<void(int64_t c, int64_t n, int32_t p)> check;
     };
     const Case cases[] = {
-        {1,
-         [](int32_t p) {
+        {0, 0,
+         [](int64_t, int64_t, int32_t p) {
+             EXPECT_EQ(Bright(1), p / 2);
+             EXPECT_EQ(DSP_GetGraphicDisp(1), 1);
+         }},
+        {0, 128,
+         [](int64_t, int64_t, int32_t p) {
+             if (p < 128) {
+                 EXPECT_EQ(Bright(2), 128 - p);
+                 EXPECT_EQ(DSP_GetGraphicDisp(1), 0);
+             } else {
+                 EXPECT_EQ(DSP_GetGraphicDisp(2), 0);
+                 EXPECT_EQ(DSP_GetGraphicDisp(1), 1);
+                 EXPECT_EQ(Bright(1), p - 128);
+             }
+         }},
+        {1, 128,
+         [](int64_t, int64_t, int32_t p) {
              EXPECT_EQ(Level(1), p);
              EXPECT_EQ(Mode(1), 11);
          }},
-        {11,
-         [](int32_t p) {
+        {11, 128,
+         [](int64_t, int64_t, int32_t p) {
              const int32_t q = 256 - p * p / 256, r = 256 - p;
              EXPECT_EQ(Level(1), std::max(128 - q / 2, 0));
              EXPECT_EQ(Gr(1).zoom, r * r / 256);
          }},
-        {15,
-         [](int32_t p) {
+        {15, 128,
+         [](int64_t, int64_t, int32_t p) {
              const int32_t o = kW * p / 256;
              EXPECT_EQ(Gr(2).corner[0].x, -o);
              EXPECT_EQ(Gr(2).width, std::min(2 * o, kW));
@@ -256,43 +275,72 @@ TEST_F(BakTest, PerFrameStepsOfSomeKinds) {
              EXPECT_EQ(Gr(2).layer, 3);
              EXPECT_EQ(Gr(4).layer, 2);
          }},
-        {20,
-         [](int32_t p) {
+        {20, 128,
+         [](int64_t, int64_t, int32_t p) {
              EXPECT_EQ(Mode(2), 26);
              EXPECT_EQ(Level(2), (std::min(p, 255) + 512 * int32_t(FrameClock.tick)) & 0xFFFF);
              EXPECT_EQ(Level(1), p);
          }},
-        {24,
-         [](int32_t p) {
+        {23, 128,
+         [](int64_t c, int64_t n, int32_t) {
+             // The old picture closes from the top and bottom until its opening passes 120 of 150, while
+             // the new one is added in over a black rectangle.
+             const int64_t e = 150 - c * 150 / n, o = 150 - e * e * e / 22500;
+             if (o < 120) {
+                 const int32_t top = int32_t((kH / 2) * o / 120);
+                 EXPECT_EQ(Gr(2).corner[0].y, top);
+                 EXPECT_EQ(Gr(2).height, kH - 2 * top);
+             } else {
+                 EXPECT_EQ(DSP_GetGraphicDisp(2), 0);
+             }
+             EXPECT_EQ(Bright(3), int32_t(c * 128 / n));
+             EXPECT_EQ(Mode(3), SCN_MODE_ADD);
+             EXPECT_EQ(Gr(1).kind, DSP_KIND_FLAT);
+         }},
+        {24, 128,
+         [](int64_t, int64_t, int32_t p) {
              EXPECT_EQ(Gr(2).drawKind, DSP_DRAW_QUAD);
              EXPECT_EQ(Bright(2), 128 - p / 2);
              EXPECT_EQ(DSP_GetGraphicDisp(1), 0);
          }},
-        {135,
-         [](int32_t p) {
+        {135, 128,
+         [](int64_t, int64_t, int32_t p) {
              EXPECT_EQ(Gr(1).maskMode, 1);
              EXPECT_EQ(Gr(1).slot2, 2);
              EXPECT_EQ(Gr(1).paramA >> 16, p);
          }},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.kind);
+        SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " grey " << c.grey);
+        BAK_SetBackColor(c.grey, c.grey, c.grey);
         SceneBack.shown = 0;
         FrameClock.tick = 3;
-        BAK_SetBack(2000, 0, 0, c.kind, 0, 0, 64, 100);
-        int32_t counter = 0;
-        for (int32_t want : {1, 64, 127}) {
+        BAK_SetBack(2000, 0, 0, c.kind, 0, 0, 256, 100);
+        const int64_t n = (c.kind == 0 && c.grey != 0) ? 1024 : 512;
+        int64_t counter = 0;
+        for (int32_t p : {0, 128, 255}) {
+            const int64_t want = std::max<int64_t>(1, p * n / 256); // the first update is p = 0
             while (counter < want) {
                 BAK_UpdateBack();
                 counter++;
             }
-            c.check(2 * want);
+            ASSERT_EQ(counter * 256 / n, p);
+            SCOPED_TRACE(p);
+            c.check(counter, n, p);
         }
-        BAK_UpdateBack();
+        while (counter < n - 1) {
+            BAK_UpdateBack();
+            counter++;
+        }
+        EXPECT_EQ(SceneTrans.active, 1);
+        BAK_UpdateBack(); // the N-th update ends it
         EXPECT_EQ(SceneTrans.active, 0);
         EXPECT_EQ(Gr(1).slot, 0);
         EXPECT_EQ(Gr(1).kind, DSP_KIND_IMAGE);
         EXPECT_EQ(Gr(1).maskMode, 0);
+        EXPECT_EQ(DSP_GetGraphicDisp(1), 1);
+        EXPECT_EQ(Bright(1), 128); // kind 0 ends on the neutral colour
+        EXPECT_EQ(SceneFade.r, 128);
         EXPECT_FALSE(Gr(2).used);
     }
     FrameClock.tick = 0;
