@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "engine/media/ogg_decoder.h"
+#include "platform/sound/ogg_decoder.h"
 #include "engine/media/sound.h"
 #include "engine/media/sound_manager.h"
 #include "platform/sound/sound.h"

@@ -3,7 +3,7 @@
 // Input: byte 0 picks the output capacity (1 KiB steps, at least 1 KiB), the rest is the member.
 #include <cstdlib>
 
-#include "engine/media/ogg_decoder.h"
+#include "platform/sound/ogg_decoder.h"
 #include "fuzz/fuzz.h"
 #include "testkit/ogg_writer.h"
 

@@ -377,36 +377,34 @@ int32_t DSP_ConvertBmpAll(int32_t to) {
     return allOk ? 1 : 0;
 }
 
-void DSP_CopyBmp(int32_t dst, int32_t src) {
-    if (dst == src) return;
-    BmpSlot* d = Slot(dst);
-    if (!d) return;
-    BmpSlot* s = src == -1 ? &S().screenSlot : Slot(src);
-    if (!s) return;
+// The two slots of a copy (src -1: the screen), with the destination's place taken from the source; false
+// when there is nothing to copy.
+static bool CopySlots(int32_t dst, int32_t src, BmpSlot** d, BmpSlot** s) {
+    if (dst == src) return false;
+    *d = Slot(dst);
+    if (!*d) return false;
+    *s = src == -1 ? &S().screenSlot : Slot(src);
+    if (!*s) return false;
     // The latest composition drew into this slot: it already holds the frame.
-    if (src == -1 && dsp::SharesScreen(d)) return;
-    if (!s->used) {
+    if (src == -1 && dsp::SharesScreen(*d)) return false;
+    if (!(*s)->used) {
         DBG_Print("%s", kNoSource);
-        return;
+        return false;
     }
-    TakeValues(d, s);
+    TakeValues(*d, *s);
+    return true;
+}
+
+void DSP_CopyBmp(int32_t dst, int32_t src) {
+    BmpSlot *d, *s;
+    if (!CopySlots(dst, src, &d, &s)) return;
     CopyImage(d, s, s->format);
 }
 
 void DSP_CopyBmpTone(int32_t dst, int32_t src, const char* tone, int32_t level, int32_t r, int32_t g,
                      int32_t b) {
-    if (dst == src) return;
-    BmpSlot* d = Slot(dst);
-    if (!d) return;
-    BmpSlot* s = src == -1 ? &S().screenSlot : Slot(src);
-    if (!s) return;
-    // The latest composition drew into this slot: it already holds the frame.
-    if (src == -1 && dsp::SharesScreen(d)) return;
-    if (!s->used) {
-        DBG_Print("%s", kNoSource);
-        return;
-    }
-    TakeValues(d, s);
+    BmpSlot *d, *s;
+    if (!CopySlots(dst, src, &d, &s)) return;
     int32_t w, h;
     ImageSize(s, s->format, &w, &h);
     switch (s->format) {

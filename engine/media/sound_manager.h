@@ -15,7 +15,7 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/media/ogg_decoder.h"
+#include "platform/sound/ogg_decoder.h"
 #include "platform/media/waveconv.h"
 #include "platform/sound/sound.h"
 #include "platform/system/event.h"

@@ -255,6 +255,10 @@ std::uint64_t PresentCount(Wnd wnd);
 // Reads the client area back from the window system's screen (what a person sees), as B, G, R top-down rows.
 // False when the window is not shown or the window system cannot be read (offscreen). grab.cpp
 bool GrabClientFromScreen(Wnd wnd, std::vector<std::uint8_t>* bgr, int* w, int* h);
+// Moves the pointer to a point of the window's client area (client pixels), as a person would.
+bool MovePointerToClient(Wnd wnd, int x, int y);
+// Writes rows of B, G, R bytes as a PNG picture for a person to look at; false when it cannot.
+bool SaveBgrAsPng(const std::string& path, const std::vector<std::uint8_t>& bgr, int w, int h);
 
 // ---------------------------------------------------------------------------------------------------------
 // Host images (image.cpp): pixel buffers the host owns and an image record may borrow

@@ -3,16 +3,13 @@
 // top strip brings the menu bar over the frame and takes it away again.
 #include <gtest/gtest.h>
 
-#include <QCursor>
-#include <QImage>
-#include <QGuiApplication>
-#include <QThread>
-
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/display/dsp.h"
@@ -24,7 +21,7 @@
 #include "engine/shell/resources.h"
 #include "engine/shell/window.h"
 #include "platform/host/host.h"
-#include "platform/host/host_window.h"
+#include "platform/system/env.h"
 #include "testkit/tempdir.h"
 
 namespace {
@@ -40,7 +37,7 @@ bool Pump(const std::function<bool()>& done, int ms = 3000) {
             APP_DispatchOne(m);
         }
         if (done && done()) return true;
-        QThread::msleep(10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return done ? done() : true;
 }
@@ -54,20 +51,14 @@ std::vector<uint8_t> Grab(int* w, int* hgt) {
 // With ORR_SCREENSHOT_DIR set, a grab is kept there as a PNG for a person to look at.
 void Keep(const char* name, const std::vector<uint8_t>& bgr, int w, int hgt) {
     const char* dir = std::getenv("ORR_SCREENSHOT_DIR");
-    if (!dir || !*dir || bgr.size() != size_t(w) * size_t(hgt) * 3) return;
-    QImage img(w, hgt, QImage::Format_RGB888);
-    for (int y = 0; y < hgt; ++y)
-        for (int x = 0; x < w; ++x) {
-            const uint8_t* p = &bgr[(size_t(y) * size_t(w) + size_t(x)) * 3];
-            img.setPixel(x, y, qRgb(p[2], p[1], p[0]));
-        }
-    img.save(QString::fromUtf8(dir) + "/" + name + ".png");
+    if (!dir || !*dir) return;
+    h::SaveBgrAsPng(std::string(dir) + "/" + name + ".png", bgr, w, hgt);
 }
 
 class Screenshot : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        plat::SetEnvironment("QT_QPA_PLATFORM", std::string("xcb"));
         const char* display = std::getenv("DISPLAY");
         if (!display || !*display) return;
         std::string why;
@@ -185,10 +176,9 @@ TEST_F(Screenshot, FullScreenShowsTheNearestScaledFrameBetweenBlackBars) {
     Keep("fullscreen", got, w, hgt);
 
     // The top strip shows the bar over the frame; moving down takes it away.
-    auto* win = h::detail::FindHostWindow(MainWindow);
-    QCursor::setPos(win->client->mapToGlobal(QPoint(640, 300)));
+    h::MovePointerToClient(MainWindow, 640, 300);
     Pump([] { return false; }, 200);
-    QCursor::setPos(win->client->mapToGlobal(QPoint(640, 2)));
+    h::MovePointerToClient(MainWindow, 640, 2);
     EXPECT_TRUE(Pump([] { return MenuBarShown == 1 && h::IsMenuBarOverlayShown(MainWindow); }));
     EXPECT_TRUE(Pump([&] {
         h::Send(MainWindow, h::Msg::Paint);
@@ -199,7 +189,7 @@ TEST_F(Screenshot, FullScreenShowsTheNearestScaledFrameBetweenBlackBars) {
         return lit > size_t(1280) * 3 * 5;
     })) << "no bar drawn over the top of the frame";
     Keep("fullscreen-bar", got, w, hgt);
-    QCursor::setPos(win->client->mapToGlobal(QPoint(640, 400)));
+    h::MovePointerToClient(MainWindow, 640, 400);
     EXPECT_TRUE(Pump([] { return MenuBarShown == 0 && !h::IsMenuBarOverlayShown(MainWindow); }));
     EXPECT_TRUE(Pump([&] {
         h::Send(MainWindow, h::Msg::Paint);

@@ -1,9 +1,11 @@
-#include "engine/media/ogg_decoder.h"
+#include "platform/sound/ogg_decoder.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "engine/shell/dbg.h"
+#include <string>
+
+#include "platform/system/debug.h"
 
 namespace {
 
@@ -130,7 +132,8 @@ void OggDecoder::Emit(const uint8_t* pcm, int bytes, uint8_t* out, int capacity,
     spilling_ = true;
     size_t room = kOggOverflowMax - overflow_.size();
     size_t take = std::min(room, size_t(bytes));
-    if (take < size_t(bytes)) DBG_Print("OggDecoder: overflow full, %d bytes dropped\n", int(bytes - take));
+    if (take < size_t(bytes))
+        plat::DebugOutput("OggDecoder: overflow full, " + std::to_string(bytes - take) + " bytes dropped\n");
     if (take == 0) return;
     if (overflow_.capacity() < overflow_.size() + take) {
         size_t cap = std::max<size_t>(overflow_.capacity(), kOggOverflowStep);

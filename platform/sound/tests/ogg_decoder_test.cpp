@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/media/ogg_decoder.h"
+#include "platform/sound/ogg_decoder.h"
 #include "testkit/ogg_writer.h"
 
 namespace {
