@@ -75,3 +75,35 @@ void MES_HideWindow(int32_t immediate);
 void MES_RestoreWindow(int32_t a, int32_t b);
 // Strength of the half-tone layer (0-128).
 int32_t MES_GetHalfToneLevel();
+
+// ---- per-frame control and the rest of the message module ----
+
+// Once per main-game frame: typing, key waits, auto, skip and demo advance, hiding, the backlog view and
+// the button bar.
+void MES_Update();
+// Opens the backlog view from the key waits and the finished state; returns 1.
+int32_t MES_StartBacklog();
+// 1 when a message-box or overlay wait may go on (message-wait frames, demo counter, decide action).
+int32_t MES_CanAdvance();
+// Zeroes the message box and sets its message-wait frames to -1.
+void MES_ResetMessageBox();
+// Clears the message box: message text 4 and the key-wait graphic go.
+void MES_ClearMessageBox();
+// Per-frame steps of the text overlays, the message box (with the window animation) and the choices.
+void MES_UpdateTexts();
+void MES_UpdateMessageBox();
+void MES_UpdateSelect();
+// 1 when the window is not in use or fully open.
+int32_t MES_IsWindowReady();
+// The choice list as the message control and the system screens see it.
+int32_t MES_IsSelecting();
+int32_t MES_IsSelectIdle();
+void MES_ShowSelect();
+void MES_HideSelect();
+void MES_EndSelect();
+// Loads the window pictures into image slots 182, 183, 186 and 187.
+void MES_LoadWindowImages();
+// The game's message-module reset: window pictures, message box and choice list.
+void MES_Init();
+void MES_SelectNop();
+void MES_StartSelectHook();
