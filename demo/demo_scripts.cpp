@@ -1,5 +1,6 @@
-// The demo's event scripts, assembled into "sdt" (testkit/sdt_samples.h describes them), and a copy of the
-// start script cut in half, which shows how a damaged script is refused.
+// The demo's event scripts, assembled into "sdt": the message script as the start script, the second
+// script of testkit/sdt_samples.h that it loads, and a copy of the start script cut in half, which shows
+// how a damaged script is refused.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -13,7 +14,7 @@
 bool DEMO_WriteScripts(const std::string& root) {
     try {
         const std::string dir = root + "/sdt/";
-        const testkit::SdtBuilder start = testkit::DemoStartScript();
+        const testkit::SdtBuilder start = DEMO_MessageScript();
         if (!start.WriteFile(dir + "EV_0301MORNING.sdt") ||
             !testkit::DemoNextScript().WriteFile(dir + "EV_0301NOON.sdt")) {
             std::fprintf(stderr, "make_demo: cannot write the scripts into %s\n", dir.c_str());

@@ -23,6 +23,6 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    if (!DEMO_WriteScripts(root) || !DEMO_WriteSound(root)) return 1;
+    if (!DEMO_WriteScripts(root) || !DEMO_WriteSound(root) || !DEMO_WriteWindow(root)) return 1;
     return 0;
 }

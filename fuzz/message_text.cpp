@@ -1,6 +1,8 @@
 // Message texts: one operation byte, then its data. 0 sets a hero name (next byte: which), 1 starts a
 // message, 2 adds a part, 3 restores a snapshot from the data (message block and text, unterminated as
-// given), 4 formats the names. Each input ends by saving and restoring the snapshot.
+// given), 4 formats the names. Then eight frames of the message control run with input taken from the data
+// (actions, cursor, left button, the hit id under the cursor; state forced by bit 2 of the second byte),
+// and each input ends by saving and restoring the snapshot.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -11,6 +13,8 @@
 #include "engine/scenes/scn_save.h"
 #include "engine/script/lng.h"
 #include "engine/script/mes_text.h"
+#include "engine/script/mes_update.h"
+#include "engine/shell/input.h"
 #include "fuzz/fuzz.h"
 #include "platform/system/debug.h"
 
@@ -22,6 +26,36 @@ void Setup() {
     done = true;
     plat::SetDebugSink([](std::string_view) {});
     DRW_InitBlendTables();
+    MesUpdateHooks& h = MES_UpdateHooks();
+    h.playSE = [](int32_t, int32_t) {};
+    h.playVoice = [](int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {};
+    h.isVoiceDone = [](int32_t channel) { return channel & 1; };
+    h.openSystemScreen = [](int32_t) {};
+}
+
+// Frames of the message control, each with one data byte as its input.
+void RunFrames(const uint8_t* data, size_t size) {
+    for (size_t i = 0; i < 8; ++i) {
+        const uint8_t b = data[(i * 7 + 3) % size];
+        GameInput = GameInputT{};
+        GameInput.decide = b & 1;
+        GameInput.cancel = (b >> 1) & 1;
+        GameInput.hide = (b >> 2) & 1;
+        GameInput.pageUp = (b >> 3) & 1;
+        GameInput.pageDown = (b >> 4) & 1;
+        MouseState.active = 1;
+        MouseState.width = 800;
+        MouseState.height = 600;
+        MouseState.page = 0;
+        MouseState.x = (b & 0x80) ? 776 + (b & 31) : b * 3;
+        MouseState.y = (b * 37) % 600;
+        MouseState.held[0] = MouseState.repeat[0] = (b >> 5) & 1;
+        MouseState.pressed[0] = (b >> 6) & 1;
+        MouseState.hitId = int16_t(int32_t(b % 70) - 3);
+        MES_Update();
+    }
+    GameInput = GameInputT{};
+    MouseState.hitId = -1;
 }
 
 std::vector<uint8_t> Seed(uint8_t op, const std::string& text) {
@@ -54,11 +88,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     }
     case 1:
-        mestext::SetMessage(text.c_str(), data[1]);
-        mestext::AddMessage(text.c_str(), data[1] >> 2);
+        MES_SetBacklogVoice(301, 1, 2, data[1] & 1);
+        MES_SetMessage(text.c_str(), data[1]);
+        MES_SetBacklogVoice(302, 2, 3, 0);
+        MES_AddMessage(text.c_str(), data[1] >> 2);
+        MES_SetMessage("x", 3); // the voiced entry becomes the one the backlog view opens on
         break;
     case 2:
-        for (int i = 0; i < 4; ++i) mestext::AddMessage(text.c_str(), i);
+        for (int i = 0; i < 4; ++i) MES_AddMessage(text.c_str(), i);
         break;
     case 3: {
         SaveState s;
@@ -75,6 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     }
     }
+    if (data[1] & 4) Message.state = uint8_t(data[1] >> 4);
+    RunFrames(data, size);
     SaveState s;
     MES_SaveState(s);
     MES_LoadState(s);
@@ -98,5 +137,8 @@ std::vector<std::vector<uint8_t>> FuzzSeeds() {
         Seed(3, std::string(1, '\0') + snapshot),
         Seed(4, std::string(1, '\2') + "*nnk*h2*h2\xA3"),
         Seed(1, std::string(1, '\3') + "<W999999999><W999999999>\\kab\xA3"),
+        Seed(1, std::string(1, '\x94') + "\xA1\xB8"
+                                         "ab\\k\xA1\xB9\\n\xA3\xC1\xE0\xF1"),
+        Seed(3, std::string(1, '\x8C') + snapshot),
     };
 }

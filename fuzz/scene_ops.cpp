@@ -1,16 +1,24 @@
-// Bytes read as a sequence of background, fade, shake and standing-character operations with arbitrary
-// numbers, each followed by one frame of the scene effects and of the characters.
+// Bytes read as a sequence of background, fade, shake, standing-character, screen-effect, overlay-picture,
+// AVI-layer and chip-scene operations with arbitrary numbers, each followed by one frame of the scene
+// effects, the characters, the effects the main game steps and the screen fade.
 //
-// Input: one op byte followed by its arguments as 4 little-endian bytes each (a short input reads 0).
+// Input: one op byte followed by its arguments as 4 little-endian bytes each (a short input reads 0); a
+// name is a length byte (0-47) followed by that many bytes.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/display/drw.h"
 #include "engine/display/dsp.h"
+#include "engine/display/ripple_field_stub.h"
 #include "engine/scenes/bak.h"
+#include "engine/scenes/bak_bmp.h"
+#include "engine/scenes/bak_effect.h"
 #include "engine/scenes/bak_fade.h"
 #include "engine/scenes/bak_shake.h"
+#include "engine/scenes/chip.h"
 #include "engine/scenes/chr.h"
+#include "engine/scenes/scn.h"
 #include "engine/shell/mode.h"
 #include "engine/shell/slot.h"
 #include "fuzz/fuzz.h"
@@ -49,6 +57,51 @@ enum Op : uint8_t {
     kDrawCharsIntoBack,
     kSetCharsOffset,
     kSkip,
+    // screen effects
+    kSetWeather,
+    kSetSakura,
+    kResetWeather,
+    kWeatherTargets,
+    kFinishWeather,
+    kSetLensFrea,
+    kEndLensFrea,
+    kSetWarp,
+    kSetWarpRepeat,
+    kEndWarp,
+    kSetWavEffect,
+    kResetWavEffect,
+    kSetRipple,
+    kSetRippleSet,
+    kSetRippleLost,
+    kDropRipple,
+    kSetScreenFade,
+    kSetFlash,
+    // overlay pictures and AVI layers
+    kSetBmp,
+    kSetBmpAnime,
+    kResetBmp,
+    kBmpSetters,
+    kRestoreBmpSlot,
+    kSetAvi,
+    kResetAvi,
+    // chip scene
+    kSetChipBack,
+    kSetChipParts,
+    kShowChipBack,
+    kPauseChipBack,
+    kSetChipScroll,
+    kSetChipChar,
+    kSetChipCharAni,
+    kChipCharCash,
+    kResetChipChar,
+    kChipCharSetters,
+    kChipCharMoves,
+    kChipCharWaits,
+    kSetSoundEvent,
+    kPlayChipCharEvent,
+    kSetPotaPota,
+    kSetMatrix,
+    kClearStage,
     kOpCount
 };
 
@@ -64,6 +117,13 @@ struct Reader {
         uint32_t v = 0;
         for (int i = 0; i < 4; ++i) v |= uint32_t(Byte()) << (8 * i);
         return int32_t(v);
+    }
+    // A name of up to 47 bytes, any bytes but the terminating zero.
+    const char* Name(char (&buf)[48]) {
+        const int len = Byte() % 48;
+        for (int i = 0; i < len; i++) buf[i] = char(Byte());
+        buf[len] = 0;
+        return buf;
     }
 };
 
@@ -206,6 +266,295 @@ void Call(Reader& r) {
     case kSkip:
         g_skip = r.Byte() & 1;
         break;
+    case kSetWeather:
+        take(5);
+        BAK_SetWeather(a[0], a[1], a[2], a[3], a[4]);
+        break;
+    case kSetSakura:
+        take(4);
+        BAK_SetSakura(a[0], a[1], a[2], a[3]);
+        break;
+    case kResetWeather:
+        if (r.Byte() & 1)
+            BAK_StopSakura();
+        else
+            BAK_ResetWeather();
+        break;
+    case kWeatherTargets:
+        take(3);
+        BAK_SetWeatherWind(a[0]);
+        BAK_SetWeatherSpeed(a[1]);
+        BAK_SetWeatherCount(a[2]);
+        break;
+    case kFinishWeather:
+        BAK_FinishWeather();
+        AVG_IsWeatherActive();
+        break;
+    case kSetLensFrea:
+        take(3);
+        BAK_SetLensFrea(a[0], a[1], a[2]);
+        break;
+    case kEndLensFrea:
+        BAK_EndLensFrea();
+        break;
+    case kSetWarp:
+        take(8);
+        BAK_SetWarp(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
+        break;
+    case kSetWarpRepeat:
+        take(1);
+        BAK_SetWarpRepeat(a[0]);
+        BAK_IsWarpActive();
+        break;
+    case kEndWarp:
+        BAK_EndWarp();
+        break;
+    case kSetWavEffect:
+        take(3);
+        BAK_SetWavEffect(a[0], a[1], a[2]);
+        BAK_IsWavEffectDone();
+        break;
+    case kResetWavEffect:
+        BAK_ResetWavEffect();
+        break;
+    case kSetRipple:
+        take(4);
+        BAK_SetRipple(a[0], a[1], a[2], a[3]);
+        break;
+    case kSetRippleSet:
+        take(3);
+        BAK_SetRippleSet(a[0], a[1], a[2]);
+        break;
+    case kSetRippleLost:
+        BAK_SetRippleLost();
+        break;
+    case kDropRipple:
+        BAK_DropRipple();
+        break;
+    case kSetScreenFade:
+        take(5);
+        BAK_SetScreenFade(a[0], a[1], a[2], a[3], a[4]);
+        break;
+    case kSetFlash:
+        take(5);
+        BAK_SetFlash(a[0], a[1], a[2], a[3], a[4]);
+        break;
+    case kSetBmp: {
+        char name[48], tone[48], folder[48];
+        take(7);
+        r.Name(name);
+        r.Name(tone);
+        r.Name(folder);
+        BAK_SetBmp(a[0], a[1], name, a[2], a[3], a[4], tone, a[5], a[6], folder);
+        break;
+    }
+    case kSetBmpAnime: {
+        char name[48];
+        take(5);
+        r.Name(name);
+        BAK_SetBmpAnime(a[0], a[1], name, a[2], a[3], a[4]);
+        BAK_IsBmpAnimeDone(a[0]);
+        break;
+    }
+    case kResetBmp:
+        take(1);
+        BAK_ResetBmp(a[0]);
+        break;
+    case kBmpSetters:
+        take(8);
+        switch (uint32_t(a[1]) % 10) {
+        case 0:
+            BAK_SetBmpDisp(a[0], a[2]);
+            break;
+        case 1:
+            BAK_SetBmpLayer(a[0], a[2]);
+            break;
+        case 2:
+            BAK_SetBmpParam(a[0], a[2]);
+            break;
+        case 3:
+            BAK_SetBmpRevParam(a[0], a[2]);
+            break;
+        case 4:
+            BAK_SetBmpBright(a[0], a[2], a[3], a[4]);
+            break;
+        case 5:
+            BAK_SetBmpMove(a[0], a[2], a[3]);
+            break;
+        case 6:
+            BAK_SetBmpPos(a[0], a[2], a[3], a[4], a[5], a[6], a[7]);
+            break;
+        case 7:
+            BAK_SetBmpZoom(a[0], a[2], a[3], a[4], a[5]);
+            break;
+        case 8:
+            BAK_SetBmpZoom2(a[0], a[2], a[3], a[4]);
+            break;
+        default:
+            BAK_IsBmpAnimeDone(a[0]);
+            break;
+        }
+        break;
+    case kRestoreBmpSlot: {
+        take(1);
+        uint8_t record[SETBMP_BYTES];
+        for (uint8_t& b : record) b = r.Byte();
+        BAK_RestoreBmpSlot(a[0], record);
+        break;
+    }
+    case kSetAvi: {
+        char name[48];
+        take(4);
+        r.Name(name);
+        BAK_SetAvi(a[0], a[1], a[2], a[3], name);
+        break;
+    }
+    case kResetAvi:
+        take(1);
+        BAK_ResetAvi(a[0]);
+        BAK_IsAviDone(a[0]);
+        break;
+    case kSetChipBack:
+        take(5);
+        CHR_SetChipBack(a[0], a[1], a[2], a[3], a[4]);
+        break;
+    case kSetChipParts:
+        take(12);
+        CHR_SetChipParts(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10], a[11]);
+        break;
+    case kShowChipBack:
+        take(2);
+        CHR_ShowChipBack(a[0], a[1]);
+        break;
+    case kPauseChipBack:
+        if (r.Byte() & 1)
+            CHR_PoseChipBack();
+        else
+            CHR_PlayChipBack();
+        break;
+    case kSetChipScroll:
+        take(5);
+        switch (uint32_t(a[0]) % 3) {
+        case 0:
+            CHR_SetChipScroll(a[1], a[2], a[3], a[4]);
+            break;
+        case 1:
+            CHR_SetChipScroll2(a[1], a[2], a[3], a[4]);
+            break;
+        default:
+            CHR_SetChipScrollSpeed(a[1], a[2], a[3]);
+            break;
+        }
+        CHR_IsChipScrolling();
+        CHR_IsChipScrollMoving();
+        break;
+    case kSetChipChar: {
+        char file[48];
+        take(6);
+        r.Name(file);
+        CHR_SetChipChar(a[0], file, a[1], a[2], a[3], a[4], a[5]);
+        break;
+    }
+    case kSetChipCharAni: {
+        char file[48];
+        take(3);
+        r.Name(file);
+        CHR_SetChipCharAni(a[0], file, a[1], a[2]);
+        break;
+    }
+    case kChipCharCash: {
+        char file[48];
+        take(2);
+        r.Name(file);
+        if (a[1] & 1)
+            CHR_ResetChipCharCash();
+        else if (a[1] & 2)
+            CHR_LoadChipCharAnime(a[0], file);
+        else
+            CHR_SetChipCharCash(a[0], file);
+        break;
+    }
+    case kResetChipChar:
+        take(1);
+        CHR_ResetChipChar(a[0]);
+        break;
+    case kChipCharSetters:
+        take(6);
+        switch (uint32_t(a[1]) % 5) {
+        case 0:
+            CHR_SetChipCharPos(a[0], a[2], a[3]);
+            break;
+        case 1:
+            CHR_SetChipCharRev(a[0], a[2]);
+            break;
+        case 2:
+            CHR_SetChipCharParam(a[0], a[2]);
+            break;
+        case 3:
+            CHR_SetChipCharBright(a[0], a[2], a[3], a[4]);
+            break;
+        default:
+            CHR_CopyChipCharPos(a[0], a[2]);
+            break;
+        }
+        break;
+    case kChipCharMoves: {
+        take(5);
+        int32_t x = 0, y = 0;
+        switch (uint32_t(a[1]) % 3) {
+        case 0:
+            CHR_SetChipCharMove(a[0], a[2], a[3], a[4]);
+            break;
+        case 1:
+            CHR_SetChipCharMove2(a[0], a[2], a[3], a[4]);
+            break;
+        default:
+            CHR_SetChipCharMoveSpeed(a[0], a[2], a[3], a[4]);
+            break;
+        }
+        CHR_GetChipCharMove(a[0], &x, &y);
+        CHR_GetChipCharMoveSpeed(a[0], &x, &y);
+        CHR_IsChipCharMoving(a[0]);
+        break;
+    }
+    case kChipCharWaits:
+        take(2);
+        switch (uint32_t(a[1]) % 3) {
+        case 0:
+            CHR_ThroughChipCharAni(a[0]);
+            break;
+        case 1:
+            CHR_StartChipCharAniLoopWait(a[0]);
+            break;
+        default:
+            CHR_StartChipCharRepeatWait(a[0]);
+            break;
+        }
+        CHR_IsChipCharRepeating(a[0]);
+        CHR_GetChipCharAniState(a[0]);
+        break;
+    case kSetSoundEvent:
+        take(7);
+        CHR_SetSoundEvent(a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
+        CHR_SetSoundEventVolume(a[0], a[1], a[2], a[3]);
+        break;
+    case kPlayChipCharEvent: {
+        take(2);
+        int32_t volume = 0;
+        CHR_PlayChipCharEvent(a[0], a[1], &volume);
+        break;
+    }
+    case kSetPotaPota:
+        take(3);
+        CHR_SetPotaPota(a[0], a[1], a[2]);
+        break;
+    case kSetMatrix:
+        take(1);
+        MatrixValue = int16_t(a[0] & 0xFFFF);
+        break;
+    case kClearStage:
+        CHR_ClearStage(r.Byte() & 1);
+        break;
     default:
         break;
     }
@@ -224,6 +573,21 @@ void Reset() {
     SceneFade.active = 0;
     SceneFade.pattern = -1;
     CHR_ClearChars();
+    CHR_ClearStage(1);
+    ChipPaused = 0;
+    MatrixValue = 0;
+    ChipDropState = ChipDrop{};
+    for (auto& s : SetBmpSlots) s = SetBmpSlot{};
+    for (auto& a : AviLayers) a = AviLayer{};
+    Weather = WeatherState{};
+    LensFlare = LensFlareState{};
+    Warp = WarpState{};
+    Wave = WaveState{};
+    ScreenFadeState = ScreenFade{};
+    Ripples = RippleState{};
+    DRW_ClearRippleField();
+    DSP_ResetModuleForTests();
+    DSP_SetGlobalBright(128, 128, 128);
     g_skip = 0;
 }
 
@@ -232,6 +596,10 @@ void Put(std::vector<uint8_t>& out, Op op, std::initializer_list<int32_t> args) 
     out.push_back(uint8_t(op));
     for (int32_t v : args)
         for (int i = 0; i < 4; i++) out.push_back(uint8_t(uint32_t(v) >> (8 * i)));
+}
+void PutName(std::vector<uint8_t>& out, const std::string& name) {
+    out.push_back(uint8_t(name.size()));
+    out.insert(out.end(), name.begin(), name.end());
 }
 
 } // namespace
@@ -244,6 +612,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Call(r);
         BAK_UpdateEffects();
         CHR_UpdateChars();
+        BAK_UpdateLensFrea();
+        BAK_UpdateWeather();
+        BAK_UpdateWavEffect();
+        BAK_UpdateWarp();
+        BAK_UpdateScreenFade();
+        if (ChipBackActive) {
+            // The chip scene's own steps once more, as a frame outside an event runs them.
+            CHR_UpdateChipBack();
+            CHR_UpdateChipChars();
+        }
     }
     plat::host::TakeBoxRecords();
     return 0;
@@ -285,6 +663,74 @@ std::vector<std::vector<uint8_t>> FuzzSeeds() {
     Put(s, kGetBack, {});
     Put(s, kDrawCharsIntoBack, {1 << 30, -(1 << 30), 1});
     Put(s, kSetCharsOffset, {INT32_MAX, INT32_MIN, 1});
+    seeds.push_back(s);
+    // Screen effects together: they share graphics 223-422 and free each other's.
+    s.clear();
+    Put(s, kFakeBack, {});
+    Put(s, kSetWeather, {1, INT32_MIN, INT32_MAX, 200, 0});
+    Put(s, kSetSakura, {300, 0, 0, 1});
+    Put(s, kWeatherTargets, {-5, 1000, 9999});
+    Put(s, kSetRippleSet, {9999, 300, -7});
+    Put(s, kSetRipple, {-1, -1, 100000, 255});
+    Put(s, kSetRipple, {INT32_MAX, INT32_MIN, -5, -1});
+    Put(s, kSetLensFrea, {1, 1, 10000000});
+    Put(s, kSetWarp, {-1, 999, 10000000, 0, INT32_MIN, 1 << 20, -(1 << 20), INT32_MAX});
+    Put(s, kSetWavEffect, {1 << 20, 10000000, 1});
+    Put(s, kSetRippleLost, {});
+    Put(s, kSetFlash, {255, 255, 255, 4, 0});
+    Put(s, kSetScreenFade, {-9, 999, 0, 1, 10000000});
+    Put(s, kResetWeather, {});
+    s.push_back(0);
+    Put(s, kEndLensFrea, {});
+    Put(s, kSetRippleSet, {0, 0, 0});
+    seeds.push_back(s);
+    // Overlay pictures and AVI layers with names and numbers out of range.
+    s.clear();
+    Put(s, kSetBmp, {32, 200, 255, -1, 10, 0, 0});
+    PutName(s, std::string(32, 'a'));
+    PutName(s, "..\\x.amp");
+    PutName(s, "a\\b");
+    Put(s, kSetBmp, {-1, 1, 7, -1, 1, 256, 128});
+    PutName(s, "pic.bmp");
+    PutName(s, "back");
+    PutName(s, "");
+    Put(s, kSetBmpAnime, {-1, 2, 1, 5, -1});
+    PutName(s, "anim.ani");
+    Put(s, kBmpSetters, {3, 5, 320, 224, 0, 0, 0, 0});
+    Put(s, kBmpSetters, {31, 6, INT32_MAX, INT32_MIN, -1, -1, 1 << 30, 1 << 30});
+    Put(s, kRestoreBmpSlot, {5});
+    for (int i = 0; i < SETBMP_BYTES; i++) s.push_back(uint8_t(i * 37 + 200));
+    Put(s, kSetAvi, {4, 255, -1, 1 << 30});
+    PutName(s, "movie.avi");
+    Put(s, kResetAvi, {-1});
+    seeds.push_back(s);
+    // A chip scene with parts, characters, sound events and drops out of range.
+    s.clear();
+    Put(s, kSetChipBack, {1, 0, 0, 0, 0});
+    Put(s, kSetChipParts, {0, 0, 0, 40, 20, 40, 30, 100, 0, -3, 0, 11 | 12 << 16});
+    Put(s, kSetChipParts, {99, -5, 1 << 30, 0, 0, 1, 800, -100, 0, 99, 0, -1});
+    Put(s, kSetChipParts, {100, 0, 0, 1, 1, 0, 1, 0, 0, 0, 0, 0});
+    Put(s, kShowChipBack, {1, 0});
+    Put(s, kSetChipChar, {3, 0, 0, 1, 0, 99});
+    PutName(s, "12");
+    Put(s, kSetChipChar, {100, 0, 0, 1, 0, 0});
+    PutName(s, "../x");
+    Put(s, kChipCharMoves, {3, 0, 100, 100, 10000000});
+    Put(s, kChipCharMoves, {3, 2, INT32_MAX, INT32_MIN, 1});
+    Put(s, kChipCharWaits, {3, 2});
+    Put(s, kSetSoundEvent, {3, 5000, 1, 2, 0, -1, 1});
+    Put(s, kSetSoundEvent, {3, 10, 1, 2, 0, -1, 1});
+    Put(s, kPlayChipCharEvent, {3, 10});
+    Put(s, kPlayChipCharEvent, {3, 5000});
+    Put(s, kSetChipScroll, {2, 5, -5, 0, 0});
+    Put(s, kSetChipScroll, {0, 1 << 30, -(1 << 30), 10000000, 4});
+    Put(s, kSetPotaPota, {-1, 5, 128});
+    Put(s, kSetPotaPota, {9, 0, INT32_MAX});
+    Put(s, kSetMatrix, {0x1FFFF});
+    Put(s, kPauseChipBack, {});
+    s.push_back(1);
+    Put(s, kClearStage, {});
+    s.push_back(0);
     seeds.push_back(s);
     return seeds;
 }

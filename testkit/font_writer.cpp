@@ -24,12 +24,51 @@ constexpr uint8_t kLetters[26][5] = {
     {5, 5, 2, 2, 2}, {7, 1, 2, 4, 7},
 };
 
+// Punctuation in the same 3 x 5 grid.
+struct Mark {
+    int ch;
+    uint8_t rows[5];
+};
+constexpr Mark kMarks[] = {
+    {'!', {2, 2, 2, 0, 2}}, {'"', {5, 5, 0, 0, 0}}, {'\'', {2, 2, 0, 0, 0}}, {'(', {1, 2, 2, 2, 1}},
+    {')', {4, 2, 2, 2, 4}}, {',', {0, 0, 0, 2, 4}}, {'-', {0, 0, 7, 0, 0}},  {'.', {0, 0, 0, 0, 2}},
+    {':', {0, 2, 0, 2, 0}}, {';', {0, 2, 0, 2, 4}}, {'?', {7, 1, 2, 0, 2}},  {'~', {0, 5, 2, 0, 0}},
+    {'*', {0, 5, 2, 5, 0}}, {'/', {1, 1, 2, 4, 4}}, {'+', {0, 2, 7, 2, 0}},  {'=', {0, 7, 0, 7, 0}},
+};
+// Blank rows: spaces draw nothing.
+constexpr uint8_t kBlank[5] = {};
+
 // The alphabet rows of an ASCII character, or null.
 const uint8_t* AlphabetRows(int ch) {
     if (ch >= '0' && ch <= '9') return kDigits[ch - '0'];
     if (ch >= 'A' && ch <= 'Z') return kLetters[ch - 'A'];
     if (ch >= 'a' && ch <= 'z') return kLetters[ch - 'a'];
+    for (const Mark& m : kMarks)
+        if (m.ch == ch) return m.rows;
     return nullptr;
+}
+
+// The rows of a full-width code: the full-width ASCII forms, the ideographic space and the common marks.
+const uint8_t* FullWidthRows(int code) {
+    static constexpr uint8_t kOpen[5] = {7, 4, 4, 4, 0}, kClose[5] = {0, 1, 1, 1, 7},
+                             kDots[5] = {0, 0, 0, 0, 7};
+    if (code >= 0xA3A1 && code <= 0xA3FE) return AlphabetRows(code - 0xA3A1 + 0x21);
+    switch (code) {
+    case 0xA1A1:
+        return kBlank; // ideographic space
+    case 0xA1A2:
+        return AlphabetRows(','); // enumeration comma
+    case 0xA1A3:
+        return AlphabetRows('.'); // full stop
+    case 0xA1AD:
+        return kDots; // ellipsis
+    case 0xA1B8:
+        return kOpen; // opening corner bracket
+    case 0xA1B9:
+        return kClose; // closing corner bracket
+    default:
+        return nullptr;
+    }
 }
 
 // Coverage of a readable glyph: the alphabet scaled into the inner w x h area, widened by o for outlines.
@@ -91,7 +130,7 @@ std::vector<uint8_t> BuildFontFile(const FontFileSpec& s) {
     const bool readable = s.readable && d >= 8;
     for (int g = 0; g < FNT_FULL_GLYPHS; ++g) {
         const int code = readable ? FNT_FullGlyphCode(g) : -1;
-        const uint8_t* rows = code >= 0xA3A1 && code <= 0xA3FE ? AlphabetRows(code - 0xA3A1 + 0x21) : nullptr;
+        const uint8_t* rows = code >= 0 ? FullWidthRows(code) : nullptr;
         cell(g, d + 2 * o, rows);
     }
     for (int g = 0; g < FNT_HALF_GLYPHS; ++g)

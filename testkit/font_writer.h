@@ -4,7 +4,8 @@
 // Glyph pixel i (row-major in the cell) has coverage 15 when bit i % 15 of (glyph + 1) is set, else
 // 1 + variant: no pixel of a cell is transparent. With readable set (and cells of at least 8 pixels),
 // printable ASCII and its full-width forms 0xA3A1-0xA3FE are drawn from a small pixel alphabet instead
-// (digits and letters; other characters keep the synthetic pattern), for demo text.
+// (digits, letters and common punctuation), the ideographic space 0xA1A1 is blank, and the full stop,
+// comma, ellipsis and corner brackets get marks of their own; other characters keep the synthetic pattern.
 #pragma once
 
 #include <cstdint>

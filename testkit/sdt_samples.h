@@ -14,7 +14,8 @@ std::vector<uint8_t> SjisSampleScript();
 // Its lines, in the order the editor lists them (Shift-JIS bytes).
 std::vector<std::string> SjisSampleLines();
 
-// The demo's scripts. The start script ("EV_0301MORNING.sdt") sets script flag 5, opens the window and
+// Two small event scripts the script and scene tests run (the demo game writes its own start script, with
+// the same next script). The start script ("EV_0301MORNING.sdt") sets script flag 5, opens the window and
 // shows three message lines, with register 1 counting up in between, then loads "EV_0301NOON". That one
 // sets script flag 6, shows a line, offers two choices, answers the choice in a line, shows a last line and
 // then counts register 1 up every 30 frames for ever.

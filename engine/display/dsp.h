@@ -217,7 +217,8 @@ void DSP_SetDebugItemPos(int32_t item, int32_t x, int32_t y);
 void DSP_SetDebugItemNumber(int32_t item, int32_t value);
 void DSP_SetDebugItemString(int32_t item, const char* text);
 
-// ---- later families (placeholders until their issues) -----------------------------------------------
+// ---- later families (placeholders until those families land)
+// -----------------------------------------------
 
 // Draws a sprite graphic's animation; the placeholder draws nothing.
 int32_t DSP_DrawAnime(void* target, int32_t bpp, int32_t control, int32_t x, int32_t y, int32_t r, int32_t g,
@@ -246,3 +247,25 @@ const char* DSP_GetMovieFolder();
 // Per-frame animation step: the level setting, then every animation at the frame rate.
 void DSP_SetAnimeLevel(int32_t level);
 void DSP_UpdateAnimeAll(int32_t fps, int32_t interlace);
+
+// ---- streamed frames and AVI layers (placeholders until their family lands) ------------------------
+
+// Opens a streamed frame file of the movie folder into a link bound to image slot `slot` (-1: straight onto
+// the screen): the link number, or -1 when the file does not open (always, until the family lands).
+int32_t DSP_LoadBmpAnime(int32_t slot, int32_t format, const char* name);
+// restart 1 starts from the first frame with the loop count.
+void DSP_PlayBmpAnime(int32_t link, int32_t restart, int32_t loops);
+void DSP_ResetBmpAnime(int32_t link);
+// 1 while playing.
+int32_t DSP_GetBmpAnimeState(int32_t link);
+// Loops left.
+int32_t DSP_GetBmpAnimeLoop(int32_t link);
+void DSP_GetBmpAnimeSize(int32_t link, int32_t* w, int32_t* h);
+// Opens a movie of the movie folder on a channel (0-3), starts it and binds image slot `slot` to its frame:
+// 1, or 0 when the file does not open (always, until the family lands).
+int32_t DSP_OpenAvi(int32_t channel, int32_t slot, int32_t width, int32_t height, int32_t depth,
+                    const char* name);
+// 1 while the channel's movie plays.
+int32_t DSP_IsAviPlaying(int32_t channel);
+// Closes the channel's movie and clears its image slot.
+void DSP_ResetAvi(int32_t channel);

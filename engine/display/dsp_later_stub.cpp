@@ -1,4 +1,4 @@
-// Stand-ins for the display families of later issues: sprites and their animation control, the AVI
+// Stand-ins for the display families still to come: sprites and their animation control, the AVI
 // bindings and the in-layer movie, the streamed-frame links and the ring-wave table. Every registry they
 // keep is empty, so composition finds nothing of theirs to draw.
 #include "engine/display/dsp.h"

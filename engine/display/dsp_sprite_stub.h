@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-constexpr int32_t DSP_SPRITE_AREAS = 64;
+constexpr int32_t DSP_SPRITE_AREAS = 256;
 
 // 1 when the file exists in the graphics folder or is a ".bmp" name; the area is then marked loaded.
 int32_t DSP_LoadSprite(int32_t area, const char* name, int32_t param, const char* tone, int32_t level);

@@ -432,7 +432,9 @@ void AVG_UpdateVoiceAndSE() {
             s.volume = FadeStep(n, s.counter, s.start, s.target);
             s.counter++;
         } else {
-            s.counter = s.length;
+            // The fade has taken all its steps; holding the counter there keeps it ended (the length
+            // counts 30-per-second frames, the steps are frames at the running rate).
+            s.counter = n;
             s.volume = s.target;
             if (s.stopAfterFade) {
                 FreeSeSlot(s);

@@ -623,8 +623,9 @@ void BAK_UpdateBackScroll() {
         const int64_t ty = int64_t(s.y) * H / s.h, cy = int64_t(cur.srcY) * H / cur.srcH;
         const int64_t tw = int64_t(iw) * W / s.w, cw = int64_t(iw) * W / cur.srcW;
         const int64_t th = int64_t(ih) * H / s.h, ch = int64_t(ih) * H / cur.srcH;
-        DSP_SetGraphicZoomRect(1, -Mix(a, b, tx, cx), -Mix(a, b, ty, cy), Mix(a, b, tw, cw),
-                               Mix(a, b, th, ch), 0, 0, iw, ih);
+        DSP_SetGraphicZoomRect(1, SCN_Sat32(-int64_t(Mix(a, b, tx, cx))),
+                               SCN_Sat32(-int64_t(Mix(a, b, ty, cy))), Mix(a, b, tw, cw), Mix(a, b, th, ch),
+                               0, 0, iw, ih);
     } else {
         int32_t q[6];
         for (int i = 0; i < 6; i++) q[i] = Mix(a, b, s.corners[i], cur.corners[i]);

@@ -20,8 +20,8 @@ struct SetBmpSlot {
     int32_t flips = 0; // 0x10 left-right, 0x20 upside down
     int16_t toneLevel = 0;
     uint8_t grey = 0;
-    uint8_t r = 128, g = 128, b = 128;
-    uint8_t format = 0; // 0 8-bit palette, 1 16-bit, 2 24-bit, 3 32-bit
+    uint8_t r = 0, g = 0, b = 0; // 128, 128, 128 once in use
+    uint8_t format = 0;          // 0 8-bit palette, 1 16-bit, 2 24-bit, 3 32-bit
     uint8_t loops = 0;
     uint8_t layer = 0;
     uint8_t pad1[3] = {};
@@ -57,8 +57,15 @@ void BAK_SetBmpMove(int32_t slot, int32_t x, int32_t y);
 void BAK_SetBmpPos(int32_t slot, int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t w, int32_t h);
 void BAK_SetBmpZoom(int32_t slot, int32_t x, int32_t y, int32_t w, int32_t h);
 void BAK_SetBmpZoom2(int32_t slot, int32_t cx, int32_t cy, int32_t zoom);
-// record: a saved slot record as stored in the snapshot.
+// record: a saved slot record as stored in the snapshot (SETBMP_BYTES bytes). The slot is reset first; a
+// record not in use, of a kind other than 0 and 10, or one the reader rejects leaves it free.
 void BAK_RestoreBmpSlot(int32_t slot, const uint8_t* record);
 void BAK_SetAvi(int32_t channel, int32_t slot, int32_t width, int32_t height, const char* name);
 void BAK_ResetAvi(int32_t channel);
 int32_t BAK_IsAviDone(int32_t channel);
+
+// The saved form of one slot, field by field, little-endian. The writer writes the animation link as held
+// and zeros in the padding; the reader fills every field but the link (0) and returns 1 when the record is
+// one a slot can hold (its three names zero-terminated inside their fields, format 0-3, layer 0-63), else 0.
+void BAK_WriteBmpRecord(const SetBmpSlot& slot, uint8_t out[SETBMP_BYTES]);
+int32_t BAK_ReadBmpRecord(const uint8_t in[SETBMP_BYTES], SetBmpSlot& slot);

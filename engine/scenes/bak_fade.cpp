@@ -134,9 +134,10 @@ void BAK_UpdateFade() {
     DSP_SetGraphicBright(kRuleGraphic, rate, rate, rate);
     if (f.patternKind & 0x20) {
         const uint32_t a = (SYS_GetTime() / 50u) % 256u;
-        const int32_t x = f.spinX, y = f.spinY;
-        DSP_SetGraphicQuad(kRuleGraphic, S4(a) + x, S4(a + 64) + y, S4(a + 64) + x, S4(a + 128) + y,
-                           S4(a + 192) + x, S4(a) + y, S4(a + 128) + x, S4(a + 192) + y, 0, 0, 799, 0, 0, 599,
-                           799, 599);
+        // A script's centre may lie anywhere; the corners saturate instead of wrapping.
+        const auto X = [&](uint32_t k) { return SCN_Sat32(int64_t(S4(k)) + f.spinX); };
+        const auto Y = [&](uint32_t k) { return SCN_Sat32(int64_t(S4(k)) + f.spinY); };
+        DSP_SetGraphicQuad(kRuleGraphic, X(a), Y(a + 64), X(a + 64), Y(a + 128), X(a + 192), Y(a), X(a + 128),
+                           Y(a + 192), 0, 0, 799, 0, 0, 599, 799, 599);
     }
 }

@@ -170,20 +170,23 @@ void BAK_UpdateShake() {
     case 15:
         for (int32_t g = 1; g <= 2; g++) {
             DSP_SetGraphicBmp(g, 8);
-            DSP_SetGraphicSrcPos(g, SceneBack.srcX - dx, SceneBack.srcY - dy);
+            DSP_SetGraphicSrcPos(g, SCN_Sat32(int64_t(SceneBack.srcX) - dx),
+                                 SCN_Sat32(int64_t(SceneBack.srcY) - dy));
         }
         BlackUnder(SCN_W); // (0, 0, W, W) as the sway always drew it; clipped to the screen
         CHR_SetCharsOffset(dx, dy, 1);
         break;
     case 1:
     case 9:
-        for (int32_t g = 1; g <= 2; g++) DSP_SetGraphicSrcPos(g, SceneBack.srcX - dx, SceneBack.srcY - dy);
+        for (int32_t g = 1; g <= 2; g++)
+            DSP_SetGraphicSrcPos(g, SCN_Sat32(int64_t(SceneBack.srcX) - dx),
+                                 SCN_Sat32(int64_t(SceneBack.srcY) - dy));
         BlackUnder(SCN_H);
         break;
     case 3:
     case 4:
     case 10:
-        DSP_SetTextPos(kMessageText, s.textX + dx, s.textY + dy);
+        DSP_SetTextPos(kMessageText, SCN_Sat32(int64_t(s.textX) + dx), SCN_Sat32(int64_t(s.textY) + dy));
         break;
     case 6:
     case 7:

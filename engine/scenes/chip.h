@@ -7,6 +7,8 @@
 constexpr int CHIP_PARTS = 50;
 constexpr int CHIP_CHARS = 8;
 constexpr int CHIP_EVENT_CODES = 1000;
+// Work graphics 1-50 show the parts' repeats; a part may take all of them.
+constexpr int CHIP_WORK_GRAPHICS = 50;
 
 struct ChipScene {
     int32_t chipMode = 0; // 1 from CHR_SetChipBack until the stage is cleared
@@ -29,12 +31,13 @@ struct ChipPart {
     int32_t count = 0;    // repeats; 0 never drawn
     int32_t parallax = 0; // percent of the horizontal scroll
     int32_t mode = 0;
-    uint8_t graphics[8] = {}; // work graphic index of each drawn repeat
+    uint8_t graphics[CHIP_WORK_GRAPHICS] = {}; // work graphic index (0-49) of each drawn repeat
+    int32_t graphicCount = 0;                  // entries of graphics in use
 };
 struct ChipChar {
     int32_t used = 0;
     float x = 0, y = 0;
-    int32_t graphic = 0; // 68-75
+    int32_t graphic = 0; // 68-75, 0 when none of the eight was free
     int32_t motion = 0;  // bit 0 timed move, bit 2 speed mode
     int32_t mirror = 0;
     float speedX = 0, speedY = 0;
@@ -82,6 +85,8 @@ int32_t CHR_IsChipScrolling();
 int32_t CHR_IsChipScrollMoving();
 void CHR_UpdateChipBack();
 
+// file is the decimal text of the chip character's file number ("tc<number>0<file>.ani"); any other text is
+// refused as a file that does not load.
 int32_t CHR_SetChipChar(int32_t number, const char* file, int32_t x, int32_t y, int32_t loop, int32_t repeat,
                         int32_t layer);
 int32_t CHR_SetChipCharAni(int32_t number, const char* file, int32_t animation, int32_t loop);
@@ -109,6 +114,9 @@ void CHR_UpdateChipChars();
 void CHR_SetSoundEvent(int32_t number, int32_t event, int32_t s1, int32_t s2, int32_t s3, int32_t s4,
                        int32_t random);
 void CHR_SetSoundEventVolume(int32_t number, int32_t event, int32_t channel, int32_t volume);
+// Picks the sound of an animation event of a chip character and plays it once: the SE number played (the
+// event code itself for an entry 0), or -1 when nothing plays. volume (may be null) gets the entry's volume.
+int32_t CHR_PlayChipCharEvent(int32_t number, int32_t event, int32_t* volume);
 
 // Drop effect; 1 when it has ended.
 int32_t CHR_SetPotaPota(int32_t kind, int32_t interval, int32_t count);

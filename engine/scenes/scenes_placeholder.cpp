@@ -1,5 +1,7 @@
-// Placeholder bodies of the scene modules that later issues build: each does nothing and answers as an idle
-// module does (activity tests 0, "done" tests 1, finders none), so that no caller waits on them for ever.
+// Placeholder bodies of the scene modules still to be built: each does nothing and answers as an idle module
+// does (activity tests 0, "done" tests 1, finders none), so that no caller waits on them for ever. Of the
+// main game, the mode commit, the message part of the game reset, the event keys' skip and auto switches
+// and the event frame's order are already as the full main game has them.
 #include "engine/display/dsp.h"
 #include "engine/display/dsp_sprite_stub.h"
 #include "engine/scenes/bak.h"
@@ -17,10 +19,22 @@
 #include "engine/scenes/scn_sysmenu.h"
 #include "engine/scenes/scn_testmode.h"
 #include "engine/scenes/scn_title.h"
+#include "engine/script/fnt.h"
+#include "engine/script/mes.h"
+#include "engine/script/mes_text.h"
+#include "engine/shell/config.h"
+#include "engine/shell/input.h"
+#include "engine/shell/mode.h"
+#include "engine/shell/state.h"
 #include "engine/shell/sysutil.h"
 
 // ---- main game ----
-void SCN_CommitGameModes() {}
+void SCN_CommitGameModes() {
+    for (auto& e : ModeTable) {
+        e.frames = e.mode == e.next ? e.frames + 1 : 0;
+        e.mode = e.next;
+    }
+}
 int32_t SCN_NextEvent(int32_t) {
     return 0;
 }
@@ -28,7 +42,17 @@ int32_t SCN_StartEventScript(const char*) {
     return 0;
 }
 void SCN_SkipDate(int32_t, int32_t) {}
-void SCN_InitGame() {}
+// The message part of the game reset: fresh fonts in the configured variant, an empty message and box,
+// the window pictures, the choice list and hit page 0. The scene and script parts come with the rest of
+// the main game.
+void SCN_InitGame() {
+    FNT_ReleaseAll();
+    FNT_LoadFont(16, SysConfig.msg_font);
+    FNT_LoadFont(34, SysConfig.msg_font);
+    MES_ClearAll();
+    MES_Init();
+    SYS_SetHitPage(0);
+}
 int32_t SCN_IsSceneIdle() {
     return 1;
 }
@@ -41,12 +65,26 @@ int32_t SCN_IsLoading() {
 }
 void SCN_OpenSystemScreen(int32_t) {}
 void SCN_CloseSystemScreen() {}
-void SCN_CheckSystemMenuKey() {}
+// The skip and auto switches the reader's keys change during an event. The cancel action opens no system
+// menu yet: there is none to open.
+void SCN_CheckSystemMenuKey() {
+    const GameInputT& in = GameInput;
+    Play.skip_held = in.skipHeld;
+    if (in.skipToggle) Play.skip_request = !Play.skip_request;
+    if (in.decide || in.cancel || in.hide || in.end || in.home || in.pageUp || in.pageDown || Play.demo_mode)
+        Play.skip_held = Play.skip_request = 0;
+    if (in.skipHeld) Play.skip_request = Play.auto_mode = 0;
+    if (in.cancel || in.hide || in.pageUp) Play.auto_mode = 0;
+}
 void SCN_RunGameEnd() {}
 void SCN_LeaveHook() {}
 
 void SCN_RunEventFrame() {
     SCN_CheckSystemMenuKey();
+    MES_Update();
+    MES_UpdateHalfTone();
+    MES_UpdateTexts();
+    MES_UpdateMessageBox();
     BAK_UpdateEffects();
     CHR_UpdateChars();
     SCN_UpdateStaffRoll();
@@ -54,6 +92,8 @@ void SCN_RunEventFrame() {
     BAK_UpdateWeather();
     BAK_UpdateWavEffect();
     BAK_UpdateWarp();
+    MES_UpdateSelect();
+    SCN_RunSystemMenu();
 }
 
 // ---- save slots ----
@@ -132,30 +172,6 @@ void SCN_FreeThumbnails() {}
 int32_t SCN_CountSeen(int32_t) {
     return 0;
 }
-
-// ---- map, calendar and clock ----
-void SCN_SetMapEvent(int32_t, int32_t, int32_t, const char*) {}
-int32_t SCN_RunMapScreen() {
-    return 1;
-}
-void SCN_HideMapLayers() {}
-int32_t SCN_IsMapChoosing() {
-    return 0;
-}
-int32_t SCN_ViewCalender(int32_t, int32_t) {
-    return 1;
-}
-int32_t SCN_ViewClock(int32_t) {
-    return 1;
-}
-
-// ---- movies ----
-void SCN_PlayMovieAvi(int32_t, int32_t) {}
-int32_t SCN_IsMoviePlaying() {
-    return 0;
-}
-void SCN_PlayOpeningMpg() {}
-void SCN_PlayEndingMpg() {}
 
 // ---- test mode ----
 void SCN_CommitTestModes() {}

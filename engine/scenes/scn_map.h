@@ -1,7 +1,9 @@
 // Map screen, calendar and clock views.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 constexpr int MAP_EVENTS = 16;
 constexpr int MAP_PLACES = 22;
@@ -39,6 +41,7 @@ struct MapScreenState {
     int32_t lastHover = -1;
     int32_t previousPage = 0;
     int32_t groupCount[10] = {};
+    int32_t choosing = 0; // 1 while the map waits for the reader's choice
 };
 extern MapScreenState MapScreen;
 
@@ -50,3 +53,65 @@ int32_t SCN_IsMapChoosing();
 // 1 when the view has closed.
 int32_t SCN_ViewCalender(int32_t month, int32_t day);
 int32_t SCN_ViewClock(int32_t slot);
+
+// ---- the saved block ---------------------------------------------------------------------------------
+
+constexpr int MAP_CHARACTERS = 15;
+constexpr int MAP_NAME_MAX = 27;                                  // characters of a script name before ".sdt"
+constexpr int MAP_BLOCK_BYTES = MAP_EVENTS * MAP_EVENT_BYTES + 8; // the events, the count, the state
+
+// One event as its 44 little-endian bytes (character, place, variant, script name zero-filled).
+void SCN_WriteMapEvent(const MapEvent& e, uint8_t* out);
+// 1 when the 44 bytes hold an event the map can show (the checks of SCN_SetMapEvent); else 0 and `e`
+// untouched.
+int32_t SCN_ReadMapEvent(const uint8_t* in, MapEvent& e);
+// The whole block: 16 events, the count and the map-screen state.
+void SCN_WriteMapBlock(const MapEvents& block, uint8_t* out);
+// 1 when `size` is MAP_BLOCK_BYTES and every part passes its checks (count 0-16 with room for the home
+// event, the counted events valid, the others empty, state 0-5); the block is then replaced, else left as
+// it was.
+int32_t SCN_ReadMapBlock(const uint8_t* in, size_t size, MapEvents& block);
+
+// ---- tables ------------------------------------------------------------------------------------------
+
+// The character entry of the map's warnings: "(%2d)" and the name, padded with full-width spaces; a
+// number outside 0-14 gives entry 0.
+const std::string& SCN_MapCharacterEntry(int32_t character);
+// Second digit of an area picture "map1%d%d.tga" for the date (areas 1 and 4 change with the season).
+int32_t SCN_MapSeasonVariant(int32_t area, int32_t month, int32_t day);
+
+// Calendar data that the calendar and clock views draw from (also the schedule's).
+struct CalendarMarkRow {
+    int32_t month, first, last, label, holiday;
+};
+constexpr int CALENDAR_MARKS = 10;
+constexpr int CLOCK_SLOTS = 20;
+extern const CalendarMarkRow CalendarMark[CALENDAR_MARKS];
+extern const int32_t ClockTimes[CLOCK_SLOTS];
+// 0 Sunday ... 6 Saturday (months other than 3-5 give 0).
+int32_t SCN_Weekday(int32_t month, int32_t day);
+// The last CalendarMark row matching the date, or CALENDAR_MARKS when none does.
+int32_t SCN_CalendarMarkRow(int32_t month, int32_t day);
+
+// ---- run state of the two views ----------------------------------------------------------------------
+
+struct CalendarViewState {
+    int32_t state = 0; // 0 set up, 1 fade in, 2 wait, 3 fade out, 4 close
+    int32_t counter = 0;
+    int32_t month = 0;
+    int32_t day = 0;
+    int32_t weekday = 0;
+    int32_t mark = CALENDAR_MARKS;
+};
+extern CalendarViewState CalendarView;
+
+struct ClockViewState {
+    int32_t state = 0; // 0 set up, 1 fade in, 2 run, 3 fade out
+    int32_t counter = 0;
+    int32_t slot = 0;   // the requested slot
+    int32_t time = 0;   // minutes after midnight
+    int32_t target = 0; // minutes at which the hands stop
+    int32_t hourAnimation = 0;
+    int32_t minuteAnimation = 0;
+};
+extern ClockViewState ClockView;

@@ -8,7 +8,11 @@
 // Kind of the current movie: 0 opening, 1 ending, 2 trailer, 3 maker logo.
 extern int32_t MovieKind;
 
+// Starts a movie of a kind (n: the ending's number) at the configured movie size (mov_lv; any value but 1
+// or 2 counts as 0), with its music. A kind outside 0-3 starts nothing.
 void SCN_PlayMovieAvi(int32_t kind, int32_t n);
+// 1 while the current movie player exists and has not ended; otherwise stops the music and returns 0.
 int32_t SCN_IsMoviePlaying();
+// The opening and the ending MPEG files through a new opening-movie player in the main window.
 void SCN_PlayOpeningMpg();
 void SCN_PlayEndingMpg();

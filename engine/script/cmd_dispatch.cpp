@@ -8,6 +8,8 @@
 #include "engine/script/cmdsig.h"
 #include "engine/script/lng.h"
 #include "engine/script/lng_cmd.h"
+#include "engine/script/lng_cmd_scene.h"
+#include "engine/script/lng_cmd_system.h"
 #include "engine/script/lng_ops.h"
 #include "engine/shell/datafile.h"
 #include "engine/shell/dbg.h"
@@ -81,6 +83,16 @@ void LNG_ResetCommandHandlers() {
     for (auto& h : g_handlers) h = CMD_NotBuilt;
     for (int i = 0; i < LNG_CommandHandlerRowCount; i++) {
         const LangHandlerRow& row = LNG_CommandHandlerRows[i];
+        if (row.opcode >= LNG_CMD_FIRST && row.opcode <= LNG_CMD_LAST)
+            g_handlers[row.opcode - LNG_CMD_FIRST] = row.handler;
+    }
+    for (int i = 0; i < LNG_SceneHandlerRowCount; i++) {
+        const LangHandlerRow& row = LNG_SceneHandlerRows[i];
+        if (row.opcode >= LNG_CMD_FIRST && row.opcode <= LNG_CMD_LAST)
+            g_handlers[row.opcode - LNG_CMD_FIRST] = row.handler;
+    }
+    for (int i = 0; i < LNG_SystemHandlerRowCount; i++) {
+        const LangHandlerRow& row = LNG_SystemHandlerRows[i];
         if (row.opcode >= LNG_CMD_FIRST && row.opcode <= LNG_CMD_LAST)
             g_handlers[row.opcode - LNG_CMD_FIRST] = row.handler;
     }

@@ -66,8 +66,7 @@ int32_t MES_GetSelectResult();
 // The script name of the chosen entry, nullptr while nothing has been chosen.
 const char* MES_GetSelectScript();
 
-// ---- window state the scenes ask (placeholders in engine/scenes/mes_window_stub.cpp until the window
-// control lands) ----
+// ---- window state the scenes ask ----
 
 // 0 while the message window is closed.
 int32_t MES_GetWindowState();

@@ -1,6 +1,8 @@
 // The main message text, the hero names, the backlog ring and the half-tone layer.
 #include "engine/script/mes_text.h"
 
+#include "engine/script/mes_box.h"
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -10,6 +12,7 @@
 #include "engine/scenes/chr.h"
 #include "engine/scenes/scn_save.h"
 #include "engine/script/lng.h"
+#include "engine/script/mes_update.h"
 #include "engine/script/txt_render.h"
 #include "engine/shell/app.h"
 #include "engine/shell/config.h"
@@ -218,6 +221,7 @@ void MES_SaveHeroName() {
 // ---- state queries ----
 
 void MES_ClearAll() {
+    MES_ReleaseBoxText();
     std::memset(&Message, 0, sizeof Message);
     std::memset(&MessageLog, 0, sizeof MessageLog);
     HalfToneState = 0;
@@ -304,8 +308,6 @@ void MES_CommitBacklogVoice(int32_t atStart) {
 
 // ---- the message ----
 
-namespace mestext {
-
 namespace {
 void SetupSlot(const char* text, int32_t visible, int32_t shownCount) {
     DSP_SetText(kMessageSlot, 27, 34, visible, "%s", text);
@@ -318,7 +320,8 @@ void SetupSlot(const char* text, int32_t visible, int32_t shownCount) {
 }
 } // namespace
 
-void SetMessage(const char* text, int32_t kind) {
+void MES_SetMessage(const char* text, int32_t kind) {
+    MES_ReleaseBoxText();
     char formatted[kMesTextBytes];
     MES_FormatNames(formatted, text);
     FrameResync = 1;
@@ -329,20 +332,21 @@ void SetMessage(const char* text, int32_t kind) {
     Message.state = 1;
     Message.total = TotalOf(formatted, 0);
     SetupSlot(formatted, 1, 0);
-    StartHalfTone();
+    MES_StartHalfTone();
     MES_AddBacklog(formatted);
-    SetTextVisible(1);
+    MES_SetTextVisible(1);
     MES_CommitBacklogVoice(1);
 }
 
-void AddMessage(const char* text, int32_t kind) {
+void MES_AddMessage(const char* text, int32_t kind) {
+    MES_ReleaseBoxText();
     MES_CommitBacklogVoice(0);
     char formatted[kMesTextBytes];
     MES_FormatNames(formatted, text);
     FrameResync = 1;
     const char* slot = DSP_GetTextBuffer(kMessageSlot);
     if (!slot) {
-        SetMessage(text, kind);
+        MES_SetMessage(text, kind);
         return;
     }
     Message.active = 1;
@@ -368,35 +372,31 @@ void AddMessage(const char* text, int32_t kind) {
     DSP_SetTextSolidLength(kMessageSlot, Message.keyWait);
     DSP_SetTextLength(kMessageSlot, Message.shown);
     DSP_SetTextDisp(kMessageSlot, 1);
-    StartHalfTone();
-    SetTextVisible(1);
+    MES_StartHalfTone();
+    MES_SetTextVisible(1);
 }
 
-int32_t IsMessageDone() {
+int32_t MES_IsMessageDone() {
     return Message.state == 5;
 }
 
-void SetTextVisible(int32_t visible) {
+void MES_SetTextVisible(int32_t visible) {
     Message.visible = uint8_t(visible);
     DSP_SetTextDisp(kMessageSlot, visible);
-    struct Button {
-        int16_t y, height;
-    };
-    static const Button kButtons[10] = {{10, 255}, {271, 36}, {312, 36}, {353, 20}, {376, 20},
-                                        {399, 20}, {422, 20}, {445, 20}, {468, 20}, {492, 98}};
     if (visible == 1) {
         if (SysConfig.side_option == 3) return;
-        for (int32_t i = 0; i < 10; ++i) {
+        for (int32_t i = 0; i < kMesButtonCount; ++i) {
             const bool off = Play.replay_mode && (i == 3 || i == 4);
-            SYS_SetHitArea(0, i, 776, kButtons[i].y, 22, kButtons[i].height, off ? 0 : 1);
+            SYS_SetHitArea(0, i, 776, kMesButtons[i].y, 22, kMesButtons[i].height, off ? 0 : 1);
         }
     } else {
         DSP_ResetGraphic(109);
-        for (int32_t i = 0; i < 10; ++i) SYS_SetHitArea(0, i, 776, kButtons[i].y, 22, kButtons[i].height, 0);
+        for (int32_t i = 0; i < kMesButtonCount; ++i)
+            SYS_SetHitArea(0, i, 776, kMesButtons[i].y, 22, kMesButtons[i].height, 0);
     }
 }
 
-void StartHalfTone() {
+void MES_StartHalfTone() {
     if (HalfToneState == 1 || HalfToneState == 3) {
         CompleteHalfTone();
         return;
@@ -412,7 +412,7 @@ void StartHalfTone() {
     }
 }
 
-void ClearHalfTone() {
+void MES_ClearHalfTone() {
     HalfToneState = 0;
     HalfToneStep = 0;
     DSP_ResetBmp(kHalfToneImage);
@@ -428,7 +428,9 @@ void ClearHalfTone() {
     }
 }
 
-} // namespace mestext
+int32_t MES_GetHalfToneLevel() {
+    return SysConfig.half_tone;
+}
 
 // ---- half-tone layer ----
 
@@ -497,6 +499,7 @@ void MES_SaveState(SaveState& snapshot) {
 }
 
 void MES_LoadState(const SaveState& snapshot) {
+    MES_ReleaseBoxText();
     const uint8_t* p = snapshot.Bytes();
     char text[kMesTextBytes];
     CopyCut(text, reinterpret_cast<const char*>(p + SAVE_MES_TEXT),
@@ -506,11 +509,19 @@ void MES_LoadState(const SaveState& snapshot) {
     Message.active = p[SAVE_MES_ACTIVE];
     Message.kind = p[SAVE_MES_KIND];
     const int32_t visible = p[SAVE_MES_VISIBLE];
-    mestext::SetTextVisible(visible);
+    MES_SetTextVisible(visible);
     Message.state = Message.resumeState = p[SAVE_MES_RESUME];
     Message.keyWait = 0;
     Message.total = Message.shown = TotalOf(text, 0);
     std::memcpy(Message.text, text, kMesTextBytes);
-    mestext::SetupSlot(text, visible, -1);
+    SetupSlot(text, visible, -1);
     if (text[0]) MES_AddBacklog(text);
+}
+
+int32_t MES_CountSteps(const char* text, int32_t keyWaitLimit) {
+    return CountSteps(text ? text : "", keyWaitLimit);
+}
+
+int16_t MES_TotalOf(const char* text, int32_t keyWaitLimit) {
+    return TotalOf(text ? text : "", keyWaitLimit);
 }

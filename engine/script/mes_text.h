@@ -104,13 +104,7 @@ int32_t MES_GetHalfToneState();
 void MES_LoadHeroName();
 void MES_SaveHeroName();
 
-// The message operations of this module whose names mes.h gives to the script commands' stand-ins; the
-// script commands switch to these once the per-frame control lands.
-namespace mestext {
-void SetMessage(const char* text, int32_t kind);
-void AddMessage(const char* text, int32_t kind);
-int32_t IsMessageDone();
-void SetTextVisible(int32_t visible);
-void StartHalfTone();
-void ClearHalfTone();
-} // namespace mestext
+// Typing steps of a text up to a key wait (-1: the whole text), counted on a copy; and the 16-bit total
+// (steps + 8) the message record keeps, held at the field's top.
+int32_t MES_CountSteps(const char* text, int32_t keyWaitLimit);
+int16_t MES_TotalOf(const char* text, int32_t keyWaitLimit);

@@ -1,5 +1,5 @@
 // The span tables against the support matrix: a mode the family supports must have a span of its own, or
-// be listed as pending (a stand-in drawing as Copy) until its issue lands.
+// be listed as pending (a stand-in drawing as Copy) until its span is built.
 #include <gtest/gtest.h>
 
 #include <algorithm>

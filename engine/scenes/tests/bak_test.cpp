@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 
 #include "engine/scenes/scene_util.h"
@@ -346,6 +347,64 @@ TEST_F(BakTest, PerFrameStepsOfSomeKinds) {
     FrameClock.tick = 0;
 }
 
+TEST_F(BakTest, CrossFadeComposesBothPicturesByItsLevel) {
+    Picture("b200000.bmp", 200);
+    BAK_SetBack(2000, 0, 0, 1, 0, 0, 256, 128); // N = 512
+    ASSERT_EQ(DSP_PendingCapture(), 1);
+    DSP_RenderFrame(nullptr, 24, 0, 0, 0); // serves nothing; the old screen is painted in below
+    BmpF& old = DSP_SlotRecord(1)->f;
+    ASSERT_EQ(old.width, kW);
+    std::memset(old.pixels, 40, size_t(old.width) * old.height * 3);
+    int64_t counter = 0;
+    for (int32_t p : {0, 64, 128, 192, 255}) {
+        SCOPED_TRACE(p);
+        while (counter < std::max<int64_t>(1, p * 512 / 256)) {
+            BAK_UpdateBack();
+            counter++;
+        }
+        const BmpF& f = Compose("cross_fade_" + std::to_string(p));
+        for (const size_t at : {size_t(0), (size_t(300) * kW + 400) * 3 + 1, (size_t(kH) * kW - 1) * 3 + 2})
+            EXPECT_NEAR(f.pixels[at], 40 + (200 - 40) * p / 256, 2) << at;
+    }
+    while (SceneTrans.active) BAK_UpdateBack();
+    EXPECT_EQ(Compose("cross_fade_end").pixels[0], 200);
+}
+
+TEST_F(BakTest, RuleWipeRevealsTheNewPictureWhereTheRuleIsHigh) {
+    // The rule: 0 on the left half of the screen, 255 on the right half.
+    tk::BmpSpec rule;
+    rule.width = kW;
+    rule.height = kH;
+    rule.bits = 8;
+    rule.topDown = true;
+    for (int i = 0; i < 256; i++)
+        rule.palette.insert(rule.palette.end(), {uint8_t(i), uint8_t(i), uint8_t(i), 0});
+    for (int32_t y = 0; y < kH; y++)
+        for (int32_t x = 0; x < kW; x++) rule.pixels.push_back(x < kW / 2 ? 0 : 255);
+    Picture("b200000.bmp", 200);
+    Grp("f0005.bmp", tk::BuildBmp(rule));
+    BAK_SetBack(2000, 0, 0, 128 + 5, 0, 0, 256, 128); // N = 512, softness 128
+    ASSERT_EQ(DSP_IsBmp(2), 1);
+    DSP_RenderFrame(nullptr, 24, 0, 0, 0); // serves nothing; the old screen is painted in below
+    BmpF& old = DSP_SlotRecord(1)->f;
+    std::memset(old.pixels, 40, size_t(old.width) * old.height * 3);
+    struct {
+        int32_t counter, left, right;
+    } steps[] = {{1, 40, 40}, {256, 40, 200}, {512, 200, 200}}; // the 512th update ends the wipe
+    int32_t counter = 0;
+    for (const auto& st : steps) {
+        SCOPED_TRACE(st.counter);
+        while (counter < st.counter) {
+            BAK_UpdateBack();
+            counter++;
+        }
+        EXPECT_EQ(SceneTrans.active, st.counter < 512 ? 1 : 0);
+        const BmpF& f = Compose("rule_wipe_" + std::to_string(st.counter));
+        EXPECT_NEAR(f.pixels[(size_t(300) * kW + 100) * 3], st.left, 2);
+        EXPECT_NEAR(f.pixels[(size_t(300) * kW + 700) * 3], st.right, 2);
+    }
+}
+
 TEST_F(BakTest, KindTwentyDoublesForFramesMinusTwo) {
     Picture("b200000.bmp");
     SysConfig.wait = 1;
@@ -452,14 +511,25 @@ TEST_F(BakTest, LongScrollIsExact) {
 
 TEST_F(BakTest, ScrollWithoutFramesEndsAtOnceWithTheCharactersPainted) {
     Picture("b200000.bmp", 0, 1600, 1200);
-    BAK_SetBack(2000, 0, 0, -1, 0, 0, 0, 128);
-    CharSlots[0] = CharSlot{1, 0, 7, 3, 1, 0, 0, 0, 1, 1, 0, 0, 128, 0, 256, 0, 0};
-    BAK_SetBackScroll(100, 50, kW, kH, 0, 0);
-    BAK_UpdateBackScroll();
-    EXPECT_EQ(BAK_IsBackScrolling(), 0);
-    EXPECT_EQ(SceneBack.srcX, 100);
-    EXPECT_EQ(CharSlots[0].state, 0);
-    EXPECT_EQ(CharSlots[0].backState, 1);
+    struct {
+        const char* why;
+        int32_t frames, skip;
+    } cases[] = {{"no frames", 0, 0}, {"skipping", 100, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        SceneBack.shown = 0;
+        scenetest::SkipFlag() = 0;
+        BAK_SetBack(2000, 0, 0, -1, 0, 0, 0, 128);
+        CharSlots[0] = CharSlot{1, 0, 7, 3, 1, 0, 0, 0, 1, 1, 0, 0, 128, 0, 256, 0, 0};
+        BAK_SetBackScroll(100, 50, kW, kH, c.frames, 0);
+        scenetest::SkipFlag() = c.skip;
+        BAK_UpdateBackScroll();
+        EXPECT_EQ(BAK_IsBackScrolling(), 0);
+        EXPECT_EQ(SceneBack.srcX, 100);
+        EXPECT_EQ(SceneBack.srcY, 50);
+        EXPECT_EQ(CharSlots[0].state, 0);
+        EXPECT_EQ(CharSlots[0].backState, 1);
+    }
 }
 
 TEST_F(BakTest, NoiseFadesInAndOut) {

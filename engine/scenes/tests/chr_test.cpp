@@ -36,12 +36,15 @@ class ChrTest : public SceneTest {
         SceneTest::SetUp();
         dir_ = std::make_unique<testkit::TempGameDir>();
         // Character 1 red over columns 100-399, character 2 green over 0-199 (shown at x 200: 200-399).
-        ASSERT_TRUE(dir_->WriteFile("game/grp/c00100001.tga", CharPicture(0, 0, 255, 100, 400)));
-        ASSERT_TRUE(dir_->WriteFile("game/grp/c00100002.tga", CharPicture(255, 0, 0, 100, 400)));
-        ASSERT_TRUE(dir_->WriteFile("game/grp/c00200001.tga", CharPicture(0, 255, 0, 0, 200)));
+        // The pictures are built once for all the tests.
+        static const tk::ImageBytes red = CharPicture(0, 0, 255, 100, 400),
+                                    blue = CharPicture(255, 0, 0, 100, 400),
+                                    green = CharPicture(0, 255, 0, 0, 200), dark = CharPicture(9, 9, 9, 0, 1);
+        ASSERT_TRUE(dir_->WriteFile("game/grp/c00100001.tga", red));
+        ASSERT_TRUE(dir_->WriteFile("game/grp/c00100002.tga", blue));
+        ASSERT_TRUE(dir_->WriteFile("game/grp/c00200001.tga", green));
         for (int c = 3; c <= 9; c++)
-            ASSERT_TRUE(dir_->WriteFile("game/grp/c00" + std::to_string(c) + "00001.tga",
-                                        CharPicture(9, 9, 9, 0, 1)));
+            ASSERT_TRUE(dir_->WriteFile("game/grp/c00" + std::to_string(c) + "00001.tga", dark));
     }
     void TearDown() override {
         dir_.reset();
@@ -81,6 +84,7 @@ TEST_F(ChrTest, ShowAndRemoveByKind) {
         {"fade out opaque", false, 0, 256, {0, 0, 0}, {256, 128, 256}},
         {"fade out half", false, 0, 128, {0, 0, 0}, {128, 64, 128}},
         {"slide out to the left", false, 1, 256, {0, -525, -600}, {256, 256, 256}},
+        {"slide out to the right", false, 2, 256, {0, 525, 600}, {256, 256, 256}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

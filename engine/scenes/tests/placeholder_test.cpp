@@ -16,6 +16,7 @@
 #include "engine/scenes/scn_title.h"
 #include "engine/scenes/tests/scene_fixture.h"
 #include "engine/script/mes.h"
+#include "engine/shell/input.h"
 
 namespace {
 
@@ -38,10 +39,7 @@ TEST_F(SceneTest, PlaceholdersGiveIdleAnswers) {
         {"SCN_RunCgGallery", SCN_RunCgGallery(), 1},
         {"SCN_RunReplaySelect", SCN_RunReplaySelect(), 1},
         {"SCN_RunMusicRoom", SCN_RunMusicRoom(), 1},
-        {"SCN_RunMapScreen", SCN_RunMapScreen(), 1},
         {"SCN_IsMapChoosing", SCN_IsMapChoosing(), 0},
-        {"SCN_ViewCalender", SCN_ViewCalender(-1, -1), 1},
-        {"SCN_ViewClock", SCN_ViewClock(19), 1},
         {"SCN_IsMoviePlaying", SCN_IsMoviePlaying(), 0},
         {"SCN_RunTextDemo", SCN_RunTextDemo(), 1},
         {"BAK_FinishWeather", BAK_FinishWeather(), 1},
@@ -55,7 +53,6 @@ TEST_F(SceneTest, PlaceholdersGiveIdleAnswers) {
         {"CHR_IsChipScrolling", CHR_IsChipScrolling(), 0},
         {"CHR_IsChipCharMoving", CHR_IsChipCharMoving(3), 0},
         {"CHR_IsChipCharRepeating", CHR_IsChipCharRepeating(3), 0},
-        {"CHR_SetPotaPota", CHR_SetPotaPota(2, 5, 128), 1},
         {"SCN_IsStaffRollOff", SCN_IsStaffRollOff(), 1},
         {"SCN_RunSideOption", SCN_RunSideOption(), -1},
         {"SCN_RunSaveList", SCN_RunSaveList(), -1},
@@ -73,6 +70,38 @@ TEST_F(SceneTest, PlaceholdersGiveIdleAnswers) {
     EXPECT_EQ(SceneScroll.kind, 7);
     CHR_ShowChars();
     CHR_SetCharsState(1);
+}
+
+TEST_F(SceneTest, EventKeysSwitchSkippingAndAutoMode) {
+    struct {
+        const char* why;
+        int32_t GameInputT::*action;     // nullptr: none
+        int32_t demo, request, autoMode; // before
+        int32_t wantHeld, wantRequest, wantAuto;
+    } cases[] = {
+        {"nothing pressed", nullptr, 0, 1, 1, 0, 1, 1},
+        {"Ctrl held", &GameInputT::skipHeld, 0, 1, 1, 1, 0, 0},
+        {"Shift flips the latch", &GameInputT::skipToggle, 0, 0, 1, 0, 1, 1},
+        {"decide stops skipping", &GameInputT::decide, 0, 1, 1, 0, 0, 1},
+        {"cancel stops both", &GameInputT::cancel, 0, 1, 1, 0, 0, 0},
+        {"page up stops both", &GameInputT::pageUp, 0, 1, 1, 0, 0, 0},
+        {"End stops skipping", &GameInputT::end, 0, 1, 1, 0, 0, 1},
+        {"demo mode stops skipping", nullptr, 1, 1, 1, 0, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        GameInput = GameInputT{};
+        if (c.action) GameInput.*c.action = 1;
+        Play.demo_mode = c.demo;
+        Play.skip_request = c.request;
+        Play.auto_mode = c.autoMode;
+        Play.skip_held = 1;
+        SCN_CheckSystemMenuKey();
+        EXPECT_EQ(Play.skip_held, c.wantHeld);
+        EXPECT_EQ(Play.skip_request, c.wantRequest);
+        EXPECT_EQ(Play.auto_mode, c.wantAuto);
+    }
+    GameInput = GameInputT{};
 }
 
 TEST_F(SceneTest, ClearStageFreesTheStageAndKeepsTheCharacters) {

@@ -11,7 +11,9 @@
 #include "engine/display/drw.h"
 #include "engine/display/dsp.h"
 #include "engine/display/dsp_sprite_stub.h"
+#include "engine/display/ripple_field_stub.h"
 #include "engine/scenes/bak.h"
+#include "engine/scenes/bak_effect.h"
 #include "engine/scenes/bak_fade.h"
 #include "engine/scenes/bak_shake.h"
 #include "engine/scenes/chr.h"
@@ -62,6 +64,15 @@ class SceneTest : public ::testing::Test {
         CharWindowHidden = 0;
         CharRedrawRequest = 0;
         ChipBackActive = 0;
+        // Backgrounds at the seasonal places start petals: every test starts with the effects idle.
+        Weather = WeatherState{};
+        LensFlare = LensFlareState{};
+        Warp = WarpState{};
+        Wave = WaveState{};
+        ScreenFadeState = ScreenFade{};
+        Ripples = RippleState{};
+        DRW_ClearRippleField();
+        for (auto& e : ModeTable) e = ModeEntry{};
         saved_ = SysConfig;
         SysConfig.frame = 60;
         SysConfig.wait = 2;

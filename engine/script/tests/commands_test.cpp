@@ -1,13 +1,16 @@
-// The message, text-overlay, choice and flow commands against the message window's stand-in (which names
-// every call on the debug output), the scene trace and an injected clock and local time.
+// The message, text-overlay, choice and flow commands through the real dispatcher, read back from the
+// message records, the scene trace and an injected clock and local time.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "engine/display/dsp.h"
 #include "engine/script/cmd_dispatch.h"
 #include "engine/script/lng.h"
 #include "engine/script/lng_cmd.h"
+#include "engine/script/mes_box.h"
+#include "engine/script/mes_select.h"
 #include "engine/script/tests/script_fixture.h"
 #include "engine/shell/app.h"
 #include "engine/shell/syssave.h"
@@ -38,6 +41,7 @@ class ScriptCommands : public ::testing::Test {
         APP_SetTraceSink([this](const char* name) { trace.push_back(name); });
     }
     void TearDown() override {
+        MES_ResetSelect(); // the choice rows leave their entries in the list
         APP_SetTraceSink({});
         LNG_ClearOpFlags();
         LNG_ResetContext(&ctx);
@@ -83,69 +87,14 @@ TEST_F(ScriptCommands, EveryRowCallsItsOperationAndWaitsAsItsPatternSays) {
         int movesOnIn;
     };
     const Row rows[] = {
-        {"SetMessage2",
-         198,
-         {SdtArg::Text16("abc"), SdtArg::Add(0), SdtArg::Cnt(7)},
-         "MES_SetMessage(0) abc\n",
-         2},
-        {"AddMessage2", 202, {SdtArg::Text16("def"), SdtArg::Add(1)}, "MES_AddMessage(1) def\n", 2},
-        {"SetMessage",
-         197,
-         {SdtArg::Const(3), SdtArg::Text8("ghi"), SdtArg::Cnt(8)},
-         "MES_SetMessageText(3, 0, 0, -1, -1) ghi\n",
-         2},
-        {"SetMessageEx",
-         199,
-         {SdtArg::Const(100), SdtArg::Const(24), SdtArg::Text8("x"), SdtArg::Const(2), SdtArg::Cnt(9)},
-         "MES_SetMessageText(0, 0, 2, 100, 24) x\n",
-         2},
-        {"SetChipMessage",
-         200,
-         {SdtArg::Text8("c"), SdtArg::Cnt(5)},
-         "MES_SetMessageText(0, 0, 0, -1, -1) c\n",
-         1},
-        {"AddMessage", 201, {SdtArg::Const(2), SdtArg::Text8("a")}, "MES_AddMessageText(2, 0, 0) a\n", 2},
-        {"SetMessageWait", 203, {SdtArg::Const(30)}, "MES_SetMessageWait(30, 0)\n", 1},
-        {"KW", 97, {SdtArg::Const(-1)}, "MES_SetMessageWait(-1, 0)\n", 1},
-        {"WaitKey", 205, {}, "", 2},
-        {"K", 98, {}, "", 2},
-        {"ResetMessage", 204, {}, "MES_ClearHalfTone()\nMES_SetTextVisible(0)\n", 1},
-        {"T show", 278, {SdtArg::Const(1), SdtArg::Const(-1)}, "MES_SetTextVisible(1)\n", 1},
-        {"T show half-tone",
-         278,
-         {SdtArg::Const(1), SdtArg::Const(1)},
-         "MES_StartHalfTone()\nMES_SetTextVisible(1)\n",
-         1},
-        {"T hide half-tone",
-         278,
-         {SdtArg::Const(0), SdtArg::Const(2)},
-         "MES_ClearHalfTone()\nMES_SetTextVisible(0)\n",
-         1},
-        {"SetWindow", 195, {SdtArg::Const(-1)}, "MES_OpenWindow(0)\n", 2},
-        {"ResetWindow", 196, {SdtArg::Const(1)}, "MES_CloseWindow(1)\n", 2},
         {"W", 95, {SdtArg::Const(3)}, "", 1},
         {"WR", 96, {SdtArg::Const(3)}, "", 1},
-        {"SetTextFormat n only", 264, Omitted({SdtArg::Const(0)}, 11),
-         "MES_SetTextFormat(0, 20, 0, 0, 800, 600, 0, 0, 0, -1, 0)\n", 1},
-        {"SetTextFormat given",
-         264,
-         {SdtArg::Const(2), SdtArg::Const(24), SdtArg::Const(10), SdtArg::Const(20), SdtArg::Const(300),
-          SdtArg::Const(200), SdtArg::Const(1), SdtArg::Const(2), SdtArg::Const(3), SdtArg::Const(128),
-          SdtArg::Const(1)},
-         "MES_SetTextFormat(2, 24, 10, 20, 300, 200, 1, 2, 3, 128, 1)\n",
-         1},
-        {"SetTextSync", 265, {SdtArg::Const(2), SdtArg::Const(1)}, "MES_CopyTextFormat(2, 1)\n", 1},
-        {"SetText", 266, {SdtArg::Const(3), SdtArg::Text8("t")}, "MES_SetText(3) t\n", 2},
-        {"ResetText", 268, {SdtArg::Const(4)}, "MES_ResetText(4)\n", 1},
-        {"WaitText", 269, {SdtArg::Const(5)}, "", 2},
-        {"ResetTextAll", 270, {}, "MES_ResetTextAll()\n", 1},
-        {"SetSelectMes", 206, Omitted({SdtArg::Text8("yes")}, 4), "MES_AddSelect(-1, 0, 0) yes\n", 1},
+        {"SetSelectMes", 206, Omitted({SdtArg::Text8("yes")}, 4), "", 1},
         {"SetSelectMesEx",
          207,
          {SdtArg::Text8("go"), SdtArg::Text8("next"), SdtArg::Const(5), SdtArg::Const(-1)},
-         "MES_AddSelectScript(next, 5, 0) go\n",
+         "",
          1},
-        {"SetSelect", 208, {SdtArg::RegOut(4)}, "MES_StartSelect()\n", 2},
         {"GameEnd", 133, {SdtArg::Const(-1)}, "", 0},
         {"SetTitle", 238, {}, "", 0},
     };
@@ -187,60 +136,40 @@ TEST_F(ScriptCommands, ResetMessageAndTRequestAResync) {
     }
 }
 
-TEST_F(ScriptCommands, SetSelectHoldsMinusOneUntilAChoice) {
-    ctx.reg[4] = 77;
-    Install(208, {SdtArg::RegOut(4)});
-    Frame();
-    EXPECT_EQ(ctx.reg[4], -1);
-    EXPECT_EQ(ctx.pc, 0);
-    Frame();
-    EXPECT_EQ(ctx.reg[4], 0); // the stand-in takes the first entry
-    EXPECT_EQ(ctx.pc, 3);
-    Frame(); // the next instruction runs in the following frame
-    EXPECT_EQ(ctx.state, LNG_STATE_FRAME_WAIT);
-}
-
-TEST_F(ScriptCommands, SetSelectExLoadsTheChosenScript) {
-    SdtBuilder next;
-    next.SetBlock(0, 0);
-    next.MovV(9, 99);
-    next.Wait(0);
-    ASSERT_TRUE(game.WriteFile("game/sdt/next.sdt", next.Build()));
-    LNG_SetScriptArchive("sdt");
-    SdtBuilder b;
-    b.SetBlock(0, 0);
-    b.Command(207, {SdtArg::Text8("go"), SdtArg::Text8("next"), SdtArg::Const(-1), SdtArg::Const(-1)});
-    b.Command(209, {});
-    scripttest::Install(ctx, b);
-    Frame();
-    EXPECT_EQ(OpFlags[208], 1); // "SetSelectEx" holds the byte of "SetSelect"
-    Frame();
-    EXPECT_EQ(OpFlags[208], 0);
-    EXPECT_STREQ(LNG_LoadedFileName(), "next.sdt");
-    Frame();
-    EXPECT_EQ(ctx.reg[9], 99);
-}
-
 TEST_F(ScriptCommands, SetTextExStacksOverlaysFromTheFormat) {
     SdtBuilder b;
     b.SetBlock(0, 0);
-    b.Command(264, Omitted({SdtArg::Const(0)}, 11));
+    // Format 0 with its defaults and wait mode 2, so that each "SetTextEx" goes on at once.
+    std::vector<SdtArg> format = Omitted({SdtArg::Const(0)}, 10);
+    format.push_back(SdtArg::Const(2));
+    b.Command(264, format);
     b.Command(267, {SdtArg::Text8("one")});
     b.Command(267, {SdtArg::Text8("two")});
-    b.Command(270, {});
-    b.Command(267, {SdtArg::Text8("three")});
     b.Wait(0);
     scripttest::Install(ctx, b);
+    MES_ResetTextAll();
     TextStackNext = 5;
-    std::string all;
-    for (int frame = 0; frame < 8; frame++) all += Frame();
-    EXPECT_EQ(all, "MES_SetTextFormat(0, 20, 0, 0, 800, 600, 0, 0, 0, -1, 0)\n"
-                   "MES_SetText(0) one\n"
-                   "MES_CopyTextFormat(1, 0)\n"
-                   "MES_SetText(1) two\n"
-                   "MES_ResetTextAll()\n"
-                   "MES_SetText(0) three\n");
+    for (int frame = 0; frame < 4; frame++) Frame();
+    EXPECT_EQ(TextStackNext, 2);
+    EXPECT_STREQ(DSP_GetTextBuffer(74), "one");
+    EXPECT_STREQ(DSP_GetTextBuffer(75), "two");
+    EXPECT_EQ(TextOverlays[0].size, 20);
+    EXPECT_EQ(TextOverlays[0].width, 800);
+    EXPECT_EQ(TextOverlays[0].y, 0);
+    EXPECT_EQ(TextOverlays[1].y, TextOverlays[0].bottom);
+    EXPECT_GT(TextOverlays[1].y, 0);
+
+    SdtBuilder again;
+    again.SetBlock(0, 0);
+    again.Command(270, {});
+    again.Command(267, {SdtArg::Text8("three")});
+    again.Wait(0);
+    scripttest::Install(ctx, again);
+    for (int frame = 0; frame < 4; frame++) Frame();
+    EXPECT_STREQ(DSP_GetTextBuffer(74), "three");
+    EXPECT_EQ(DSP_GetTextBuffer(75), nullptr);
     EXPECT_EQ(TextStackNext, 1);
+    MES_ResetTextAll();
 }
 
 TEST_F(ScriptCommands, StartedCommandIsNotRestartedByAChangedRegister) {
@@ -251,11 +180,20 @@ TEST_F(ScriptCommands, StartedCommandIsNotRestartedByAChangedRegister) {
     b.Wait(0);
     scripttest::Install(ctx, b, false);
     LNG_StartBlock(&ctx, 0);
+    MES_ResetTextAll();
+    MES_SetTextFormat(4, 20, 0, 0, 800, 600, 0, 0, 0, -1, 2); // overlay 4 never holds its command
     ctx.reg[1] = 3;
-    EXPECT_EQ(Frame(), "MES_SetText(3) t\n");
+    Frame();
+    EXPECT_STREQ(DSP_GetTextBuffer(77), "t");
+    EXPECT_EQ(ctx.pc, 0) << "overlay 3 types first";
     ctx.reg[1] = 4; // decoded again with another overlay number: tested on that one, never started again
-    EXPECT_EQ(Frame() + Frame(), "");
+    Frame();
+    Frame();
+    EXPECT_EQ(DSP_GetTextBuffer(78), nullptr);
+    EXPECT_EQ(TextOverlays[4].active, 0);
     EXPECT_GT(ctx.pc, 0);
+    MES_ResetTextAll();
+    MES_SetTextFormat(4, 20, 0, 0, 800, 600, 0, 0, 0, -1, 0);
 }
 
 TEST_F(ScriptCommands, GameEndCallsOnceAndSetTitleOnEveryDispatch) {

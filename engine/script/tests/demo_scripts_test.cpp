@@ -1,15 +1,23 @@
-// The demo's scripts run through the machine as the engine runs them: messages in order, the chain into
-// the second script, the choice, and the damaged copy refused with a warning.
+// The demo's scripts run through the machine and the message control as the engine runs them, with skip
+// mode on and the digit 1 pressed while a choice list shows: messages in order, the chain into the second
+// script, the choice, and the damaged copy refused with a warning.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/display/dsp.h"
 #include "engine/script/cmd_dispatch.h"
 #include "engine/script/lng.h"
+#include "engine/script/mes_text.h"
+#include "engine/script/mes_update.h"
+#include "engine/shell/config.h"
+#include "engine/shell/input.h"
+#include "engine/shell/state.h"
 #include "engine/script/tests/script_fixture.h"
 #include "engine/shell/syssave.h"
-#include "platform/system/debug.h"
+#include "platform/codepage/codepage.h"
 #include "testkit/sdt_samples.h"
 #include "testkit/tempdir.h"
 
@@ -27,6 +35,12 @@ class DemoScripts : public ::testing::Test {
         ASSERT_TRUE(testkit::DemoNextScript().WriteFile(game.Join("game/sdt/EV_0301NOON.sdt")));
         LNG_SetScriptArchive("sdt");
         LNG_BindContext(&ctx);
+        savedConfig_ = SysConfig;
+        savedPlay_ = Play;
+        DSP_ResetAll();
+        MES_ClearAll();
+        MES_ResetMessageControl();
+        std::memset(&GameInput, 0, sizeof GameInput);
     }
     void TearDown() override {
         LNG_ResetContext(&ctx);
@@ -34,24 +48,47 @@ class DemoScripts : public ::testing::Test {
         LNG_ClearOpFlags();
         SYS_ResetSysSave();
         ScriptFlags[5] = ScriptFlags[6] = 0;
+        std::memset(&GameInput, 0, sizeof GameInput);
+        SysConfig = savedConfig_;
+        Play = savedPlay_;
+        MES_ClearAll();
+        DSP_ResetAll();
+    }
+    // One frame of the script and the message steps in the main game's order; the first entry is picked
+    // while choices show.
+    void Frame() {
+        std::memset(&GameInput, 0, sizeof GameInput);
+        if (MES_IsSelecting()) GameInput.digit[1] = 1;
+        LNG_RunFrame(&ctx);
+        MES_Update();
+        MES_UpdateHalfTone();
+        MES_UpdateTexts();
+        MES_UpdateMessageBox();
+        MES_UpdateSelect();
     }
     testkit::TempGameDir game;
     LangContext ctx;
+    SysConfigT savedConfig_;
+    PlaySwitches savedPlay_;
 };
 
-std::vector<std::string> MessageLines(const std::string& printed) {
+// The backlog's entries, oldest first, as UTF-8.
+std::vector<std::string> MessageLines() {
     std::vector<std::string> out;
-    const std::string mark = "MES_SetMessage(0) ";
-    for (size_t at = printed.find(mark); at != std::string::npos; at = printed.find(mark, at + 1))
-        out.push_back(printed.substr(at + mark.size(), printed.find('\n', at) - at - mark.size()));
+    for (int32_t i = 0; i < MessageLog.count; i++) {
+        const int32_t entry =
+            (MessageLog.writeIndex - MessageLog.count + i + kBackLogEntries) % kBackLogEntries;
+        out.push_back(plat::cp::ToUtf8(plat::cp::CodePage::k936, MessageLog.text[entry]));
+    }
     return out;
 }
 
 TEST_F(DemoScripts, ShowTheirLinesInOrderChainAndTakeTheFirstChoice) {
     ASSERT_EQ(LNG_LoadScript("EV_0301MORNING.sdt"), 1);
-    plat::ScopedDebugCapture capture;
-    for (int frame = 0; frame < 400; frame++) LNG_RunFrame(&ctx);
-    EXPECT_EQ(MessageLines(capture.Text()),
+    SysConfig.msg_cut_optin = 1;
+    Play.skip_mode = 1;
+    for (int frame = 0; frame < 400; frame++) Frame();
+    EXPECT_EQ(MessageLines(),
               (std::vector<std::string>{"早上好。这是演示脚本的第一行。", "今天天气很好，我们出去走走吧。",
                                         "接下来读入下一个脚本。", "这是第二个脚本。你想去哪里？",
                                         "你选择了去公园。", "演示到此结束。寄存器会继续计数。"}));

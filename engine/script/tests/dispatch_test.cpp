@@ -112,13 +112,16 @@ TEST_F(Dispatch, WritesRegResultsBackEvenWhenUnfinished) {
 }
 
 TEST_F(Dispatch, ContinueFlagDecidesWhetherTheFrameGoesOn) {
+    // "FI" has continue 0 in its signature; its handler is replaced by one that only advances, so the test
+    // sees the signature's flag and not what the command does.
+    const LangHandler before = LNG_SetCommandHandler(75, CMD_NotBuilt);
     for (bool cont : {true, false}) {
         SdtBuilder b;
         b.SetBlock(0, 0);
         if (cont)
             b.Command(128, {SdtArg::Const(300), SdtArg::Const(1)}); // SetFlag, continue 1
         else
-            b.Command(75, {}); // FI, continue 0 (not built: advances and names itself)
+            b.Command(75, {}); // FI, continue 0
         b.MovV(1, 11);
         b.Wait(0);
         scripttest::Install(ctx, b);
@@ -129,6 +132,7 @@ TEST_F(Dispatch, ContinueFlagDecidesWhetherTheFrameGoesOn) {
             EXPECT_EQ(capture.Text(), "FI\n");
         }
     }
+    LNG_SetCommandHandler(75, before);
     ScriptFlags[300] = 0;
 }
 

@@ -377,14 +377,22 @@ TEST_F(Fonts, ReadableFontsDrawLettersFromThePixelAlphabet) {
     FNT_LoadFont(8, 0);
     FIL_ResetLookupSteps();
     MemoryFonts().clear();
-    // "A" is 3 x 5 pixels with 10 set; its full-width form shows the same letter, other glyphs stay solid.
+    // "A" is 3 x 5 pixels with 10 set; its full-width form shows the same letter, the ideographic space is
+    // blank, marks have their own pixels, other glyphs stay solid.
     struct Row {
         int32_t code;
         int half;
         int lit;
     };
-    const Row rows[] = {
-        {'A', 1, 10}, {'a', 1, 10}, {Code(0xA3, 0xC1), 0, 10}, {'1', 1, 8}, {Code(0xB0, 0x40), 0, 64}};
+    const Row rows[] = {{'A', 1, 10},
+                        {'a', 1, 10},
+                        {Code(0xA3, 0xC1), 0, 10},
+                        {'1', 1, 8},
+                        {Code(0xB0, 0x40), 0, 64},
+                        {Code(0xA1, 0xA1), 0, 0},
+                        {'.', 1, 1},
+                        {Code(0xA1, 0xA3), 0, 1},
+                        {'?', 1, 6}};
     for (const Row& r : rows) {
         BmpF f;
         ASSERT_EQ(IMG_CreateF(&f, 8, 8), 1);

@@ -161,7 +161,7 @@ TEST_F(MessageText, The257thMessageOverwritesTheOldest) {
 }
 
 TEST_F(MessageText, MessageSetsSlotFourAndTheBacklog) {
-    mestext::SetMessage("ab*nn", 2);
+    MES_SetMessage("ab*nn", 2);
     EXPECT_EQ(Message.active, 1);
     EXPECT_EQ(Message.kind, 2);
     EXPECT_EQ(Message.state, 1);
@@ -175,20 +175,20 @@ TEST_F(MessageText, MessageSetsSlotFourAndTheBacklog) {
     EXPECT_EQ(HalfToneState, 3);
 
     // A "%" in the text is data, never a format.
-    mestext::SetMessage("100%s%d", 1);
+    MES_SetMessage("100%s%d", 1);
     EXPECT_STREQ(DSP_GetTextBuffer(4), "100%s%d");
 
     // A pause of a billion steps holds the 16-bit total at its top.
-    mestext::SetMessage("<W999999999>a", 1);
+    MES_SetMessage("<W999999999>a", 1);
     EXPECT_EQ(Message.total, INT16_MAX);
 }
 
 TEST_F(MessageText, VoicesAttachAtTheStartAndAtTheEndOfAPart) {
-    mestext::SetMessage("first", 1);
+    MES_SetMessage("first", 1);
     EXPECT_EQ(MessageLog.voice[0].count, 0) << "nothing posted";
 
     MES_SetBacklogVoice(12, 3, 4, 1);
-    mestext::SetMessage("abc", 3);
+    MES_SetMessage("abc", 3);
     const BackLogVoice& v = MessageLog.voice[1];
     ASSERT_EQ(v.count, 1);
     EXPECT_EQ(v.script[0], 12);
@@ -201,7 +201,7 @@ TEST_F(MessageText, VoicesAttachAtTheStartAndAtTheEndOfAPart) {
     EXPECT_EQ(MessageLog.postedScript, 0);
 
     MES_SetBacklogVoice(13, 5, 6, 0);
-    mestext::AddMessage("def", 1);
+    MES_AddMessage("def", 1);
     ASSERT_EQ(v.count, 2);
     EXPECT_EQ(v.script[1], 13);
     EXPECT_EQ(v.offset[1], 3);
@@ -221,10 +221,10 @@ TEST_F(MessageText, VoicesAttachAtTheStartAndAtTheEndOfAPart) {
 }
 
 TEST_F(MessageText, ThirtyThirdPassageIsNotAttached) {
-    mestext::SetMessage("a", 1);
+    MES_SetMessage("a", 1);
     for (int32_t i = 0; i < 40; ++i) {
         MES_SetBacklogVoice(1 + i, 1, 1, 0);
-        mestext::AddMessage("b", 1);
+        MES_AddMessage("b", 1);
     }
     EXPECT_EQ(MessageLog.voice[0].count, 32);
     EXPECT_EQ(MessageLog.voice[0].script[31], 32);
@@ -232,9 +232,9 @@ TEST_F(MessageText, ThirtyThirdPassageIsNotAttached) {
 
 TEST_F(MessageText, PartsAreJoinedUpTo1023Bytes) {
     const std::string half(600, 'x');
-    mestext::SetMessage(half.c_str(), 1);
+    MES_SetMessage(half.c_str(), 1);
     const std::string wide(600, '\xA3');
-    mestext::AddMessage(wide.c_str(), 1);
+    MES_AddMessage(wide.c_str(), 1);
     const size_t kept = std::strlen(MES_NewestBacklog());
     EXPECT_LE(kept, 1023u);
     EXPECT_EQ((kept - 602) % 2, 0u) << "no half character at the end";
@@ -242,7 +242,7 @@ TEST_F(MessageText, PartsAreJoinedUpTo1023Bytes) {
 }
 
 TEST_F(MessageText, AddingWithoutAMessageStartsOne) {
-    mestext::AddMessage("new", 2);
+    MES_AddMessage("new", 2);
     EXPECT_STREQ(DSP_GetTextBuffer(4), "new");
     EXPECT_EQ(Message.keyWait, 0);
     EXPECT_EQ(MessageLog.count, 1);
@@ -256,8 +256,8 @@ int16_t At16(const SaveState& s, int32_t offset) {
 }
 
 TEST_F(MessageText, SnapshotRoundTrip) {
-    mestext::SetMessage("ab\\kcd", 3);
-    mestext::AddMessage("ef", 1);
+    MES_SetMessage("ab\\kcd", 3);
+    MES_AddMessage("ef", 1);
     Message.resumeState = 4;
     Message.visible = 0;
     const int16_t shown = Message.shown, total = Message.total;
@@ -298,7 +298,7 @@ TEST_F(MessageText, SnapshotRoundTrip) {
 }
 
 TEST_F(MessageText, SnapshotWhileChoosingStoresTheNewestEntry) {
-    mestext::SetMessage("q\\k1", 1);
+    MES_SetMessage("q\\k1", 1);
     MES_SetSelectingTest([]() -> int32_t { return 1; });
     SaveState s;
     MES_SaveState(s);
@@ -338,8 +338,8 @@ TEST_F(HalfTone, BrightnessPerFrame) {
     for (const Case& c : cases) {
         SysConfig.wait = c.wait;
         SysConfig.half_tone = 64;
-        mestext::ClearHalfTone();
-        mestext::StartHalfTone();
+        MES_ClearHalfTone();
+        MES_StartHalfTone();
         ASSERT_EQ(HalfToneState, 3);
         EXPECT_EQ(DSP_GetGraphicDisp(2), 0);
         for (int32_t s = c.step; s < 16; s += c.step) {
@@ -358,9 +358,9 @@ TEST_F(HalfTone, BrightnessPerFrame) {
         EXPECT_EQ(DSP_GetGraphicDisp(1), 0);
     }
     // A new message while shown completes at once.
-    mestext::StartHalfTone();
+    MES_StartHalfTone();
     EXPECT_EQ(HalfToneState, 1);
-    mestext::ClearHalfTone();
+    MES_ClearHalfTone();
     EXPECT_EQ(HalfToneState, 0);
     EXPECT_EQ(DSP_IsBmp(9), 0);
     EXPECT_EQ(DSP_GetGraphicDisp(1), 1);

@@ -154,7 +154,7 @@ class FakeMovie : public MoviePlayer {
     void Present() override { log_[0] += 1; }
     void Close() override { log_[1] += 1; }
     void Restore() override { log_[2] += 1; }
-    int32_t AtEnd() const override { return 0; }
+    int32_t AtEnd() const override { return steps_ >= 1; } // the file is exhausted after one step
 
   private:
     int* log_;
@@ -169,7 +169,7 @@ TEST_F(Loop, MovieStepRunsInsteadOfTheFrameLoop) {
     MovieRunning = 1;
     Pass();
     EXPECT_EQ(log[0], 1); // the first step made a frame ready
-    EXPECT_EQ(log[1], 1); // the scenes allow the cut: closed and deleted
+    EXPECT_EQ(log[1], 1); // at its end the player is closed and deleted
     EXPECT_EQ(log[3], 1);
     EXPECT_EQ(MovieWindowPlayer, nullptr);
     EXPECT_EQ(MovieRunning, 1);
