@@ -1,4 +1,5 @@
 // Flow, flag, arithmetic, time, message, text-overlay and choice commands.
+#include "engine/script/cmd_patterns.h"
 #include "engine/script/lng_cmd.h"
 
 #include <cmath>
@@ -18,42 +19,10 @@ int32_t TextStackNext = 0;
 
 namespace {
 
+using namespace cmdpat;
+
 LangContext* Ctx() {
     return LNG_BoundContext();
-}
-void Next() {
-    Ctx()->pc += LangCommandLength;
-}
-
-// Argument i, with -1 (omitted) replaced by d.
-int32_t Arg(int i, int32_t d) {
-    return LangArg[i].value == -1 ? d : LangArg[i].value;
-}
-const char* Text(int i) {
-    return LangArg[i].text;
-}
-
-// I: the operation, then on to the next instruction.
-template <class Op> void Immediate(Op op) {
-    op();
-    Next();
-}
-// S: the operation starts once under the command's in-progress byte; the command moves on (and the byte
-// clears) on the dispatch at which the completion test holds.
-template <class Start, class Done> void StartThenWait(int32_t flag, Start start, Done done) {
-    uint8_t& busy = OpFlags[flag];
-    if (!busy) {
-        busy = 1;
-        start();
-    }
-    if (done()) {
-        busy = 0;
-        Next();
-    }
-}
-// W: on once the condition holds.
-void WaitUntil(bool done) {
-    if (done) Next();
 }
 
 LangLocalTime SystemLocalTime() {

@@ -1,6 +1,7 @@
 // Picture commands: backgrounds and event pictures, fades, shakes, flashes and noise, screen effects,
 // SetBmp pictures and AVI layers, standing characters and the chip scene. Handlers pass slots, characters,
 // chip numbers and channels on as the script gives them; the scene operations check them.
+#include "engine/script/cmd_patterns.h"
 #include "engine/script/lng_cmd_scene.h"
 
 #include <cstdio>
@@ -22,23 +23,7 @@ int32_t LangAviChannel = 0;
 
 namespace {
 
-void Next() {
-    if (LangContext* c = LNG_BoundContext()) c->pc += LangCommandLength;
-}
-
-int32_t Val(int i) {
-    return LangArg[i].value;
-}
-// Argument i, with -1 (omitted) replaced by d.
-int32_t Arg(int i, int32_t d) {
-    return LangArg[i].value == -1 ? d : LangArg[i].value;
-}
-const char* Text(int i) {
-    return LangArg[i].text;
-}
-bool IsBlank(int i) {
-    return LangArg[i].value == -1;
-}
+using namespace cmdpat;
 
 // Sums and products of script values wrap as 32-bit words instead of overflowing.
 int32_t Wrap(uint32_t v) {
@@ -47,29 +32,6 @@ int32_t Wrap(uint32_t v) {
 // A mode word: level in the high 16 bits, mode below, built without shifting a negative number.
 int32_t ModeWord(int32_t level, int32_t mode) {
     return Wrap(uint32_t(level) << 16 | uint32_t(mode));
-}
-
-// I: the operation, then on to the next instruction.
-template <class Op> void Immediate(Op op) {
-    op();
-    Next();
-}
-// S: the operation starts once under the command's in-progress byte; the command moves on (and the byte
-// clears) on the dispatch at which the completion test holds.
-template <class Start, class Done> void StartThenWait(int32_t opcode, Start start, Done done) {
-    uint8_t& busy = OpFlags[opcode];
-    if (!busy) {
-        busy = 1;
-        start();
-    }
-    if (done()) {
-        busy = 0;
-        Next();
-    }
-}
-// W: on once the condition holds.
-void WaitUntil(bool done) {
-    if (done) Next();
 }
 
 bool BackSettled() {

@@ -1,5 +1,6 @@
 // Sound, movie and system commands. Handlers pass slots, channels, characters, view bits and replay numbers
 // on as the script gives them; the sound layer and the system save refuse what lies out of range.
+#include "engine/script/cmd_patterns.h"
 #include "engine/script/lng_cmd_system.h"
 
 #include <string>
@@ -19,43 +20,7 @@
 
 namespace {
 
-void Next() {
-    if (LangContext* c = LNG_BoundContext()) c->pc += LangCommandLength;
-}
-
-int32_t Val(int i) {
-    return LangArg[i].value;
-}
-// Argument i, with -1 (omitted) replaced by d.
-int32_t Arg(int i, int32_t d) {
-    return LangArg[i].value == -1 ? d : LangArg[i].value;
-}
-const char* Text(int i) {
-    return LangArg[i].text;
-}
-
-// I: the operation, then on to the next instruction.
-template <class Op> void Immediate(Op op) {
-    op();
-    Next();
-}
-// S: the operation starts once under the command's in-progress byte; the command moves on (and the byte
-// clears) on the dispatch at which the completion test holds.
-template <class Start, class Done> void StartThenWait(int32_t opcode, Start start, Done done) {
-    uint8_t& busy = OpFlags[opcode];
-    if (!busy) {
-        busy = 1;
-        start();
-    }
-    if (done()) {
-        busy = 0;
-        Next();
-    }
-}
-// W: on once the condition holds.
-void WaitUntil(bool done) {
-    if (done) Next();
-}
+using namespace cmdpat;
 
 // The extra music slots 2 and 3 answer to the script's slots 1 and 2.
 bool IsExtraBgmSlot(int32_t slot) {
