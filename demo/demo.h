@@ -1,18 +1,80 @@
-// Parts of the demo game folder, each written by its own generator into an existing game folder.
+// The demo game: a short story in two periods of the first day, written as a whole game folder the engine
+// runs in. Its pictures, sounds and scripts are made by the generators below; the values a player would
+// see or hear are named here, so that tests can look for them in the engine's frame and its sound.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "testkit/sdt_builder.h"
 
+// Writes the whole game folder: root and its data folders ("bak", "grp", "fon", "mov", "sdt") are made
+// when missing, then the scripts, pictures, fonts and sound archives are written. True on success; on
+// failure the reason is printed and the folder may be incomplete.
+bool DEMO_WriteGame(const std::string& root);
+
+// The parts, each written into an existing root (the data folders they write into are made when missing).
 // Each returns true on success and prints its own error otherwise.
-bool DEMO_WriteScripts(const std::string& root); // the event scripts in "sdt"
-bool DEMO_WriteSound(const std::string& root);   // the sound archives
-bool DEMO_WriteWindow(const std::string& root);  // the window pictures in "grp" and the fonts in "fon"
+bool DEMO_WriteScripts(const std::string& root);         // the two event scripts in "sdt"
+bool DEMO_WriteSound(const std::string& root);           // the sound archives "bgm", "voice" and "se"
+bool DEMO_WritePictures(const std::string& root);        // the backgrounds in "bak", the character in "grp"
+bool DEMO_WriteFirstBackground(const std::string& root); // "b000000.bmp", which a new game shows first
+bool DEMO_WriteWindow(const std::string& root); // the window pictures in "grp" and the fonts in "fon"
 bool DEMO_WriteWindowPictures(const std::string& root);
 bool DEMO_WriteFonts(const std::string& root);
 
-// The start script "EV_0301MORNING": the window opens and the lines show the hero's names, a colour and a
-// ruby tag and an added part; three choices follow (the pick lands in register 3 and is answered in a
-// line), then "EV_0301NOON" is loaded.
-testkit::SdtBuilder DEMO_MessageScript();
+// The two event scripts: the morning of 3/1 and the interval after it.
+testkit::SdtBuilder DEMO_MorningScript();
+testkit::SdtBuilder DEMO_IntervalScript();
+constexpr const char* kDemoMorningScript = "EV_0301MORNING.sdt";
+constexpr const char* kDemoIntervalScript = "EV_0301INTERVAL.sdt";
+
+struct DemoRgb {
+    uint8_t r, g, b;
+};
+struct DemoRect {
+    int32_t x, y, w, h;
+};
+
+// Backgrounds: picture number = place x 10 + variant. Number 0 is what a new game shows first; the two
+// scene backgrounds lie at places whose picture does not change with the season. Each scene background
+// has a flat band of ground across its lower part.
+constexpr int32_t kDemoMorningBack = 100;              // "b010000.bmp": a park under a morning sky
+constexpr int32_t kDemoIntervalBack = 200;             // "b020000.bmp": a school corridor
+constexpr DemoRgb kDemoFirstBackColour = {16, 20, 40}; // "b000000.bmp", one colour
+constexpr int32_t kDemoGroundTop = 440;                // first row of the flat band
+constexpr DemoRgb kDemoMorningGround = {88, 150, 72};
+constexpr DemoRgb kDemoIntervalGround = {150, 112, 80};
+
+// The standing character: "c%03d%05d.tga" of the character number and the pose, full-screen pictures
+// with an alpha plane. The dress is an opaque rectangle of one colour (picture coordinates); it is
+// drawn at the x of its locate.
+constexpr int32_t kDemoCharacter = 1;
+constexpr int32_t kDemoMorningPose = 1;    // "c00100001.tga"
+constexpr int32_t kDemoIntervalPose = 2;   // "c00100002.tga"
+constexpr int32_t kDemoMorningLocate = 2;  // right of the centre
+constexpr int32_t kDemoIntervalLocate = 0; // left of the centre
+constexpr DemoRect kDemoDress = {340, 330, 120, 270};
+constexpr DemoRgb kDemoMorningDress = {60, 90, 180};
+constexpr DemoRgb kDemoIntervalDress = {170, 60, 90};
+
+// Sound: the music piece is an intro member and its loop partner, each one steady tone; the voice line
+// is a third tone. All at 48 kHz, the mixer's rate, so one period is a whole number of samples.
+constexpr int32_t kDemoMusic = 0;       // "BGM_000_a.ogg", then "BGM_000_b.ogg" for ever
+constexpr int32_t kDemoVoiceNumber = 1; // with the character: "0001_001.ogg"
+constexpr int32_t kDemoSoundRate = 48000;
+constexpr double kDemoIntroHz = 400.0;
+constexpr double kDemoLoopHz = 600.0;
+constexpr double kDemoVoiceHz = 1000.0;
+constexpr double kDemoIntroSeconds = 2.0;
+constexpr double kDemoLoopSeconds = 4.0;
+constexpr double kDemoVoiceSeconds = 1.5;
+
+// The choice of two after the voice line; the digit key picks an entry (1 the first). The branch picked
+// by kDemoChoiceDigit answers with kDemoBranchLine[kDemoChoiceDigit - 1].
+constexpr int32_t kDemoChoiceCount = 2;
+constexpr int32_t kDemoChoiceDigit = 2;
+
+// Message texts as the scripts hold them, code page 936.
+extern const char* const kDemoBranchLine[kDemoChoiceCount];
+extern const char* const kDemoLastLine;

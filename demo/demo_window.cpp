@@ -124,6 +124,10 @@ bool Write(const std::string& path, const tk::ImageBytes& bytes) {
 } // namespace
 
 bool DEMO_WriteWindowPictures(const std::string& root) {
+    if (!plat::DirectoryExists(root + "/grp") && !plat::CreateDirectory(root + "/grp")) {
+        std::fprintf(stderr, "make_demo: cannot create %s/grp\n", root.c_str());
+        return false;
+    }
     const std::string grp = root + "/grp/";
     return Write(grp + "sys0000.tga", Bar()) && Write(grp + "sys0001.tga", Buttons()) &&
            Write(grp + "sys0010.tga", Icon(false)) && Write(grp + "sys0011.tga", Icon(true));

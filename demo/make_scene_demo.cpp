@@ -1,5 +1,6 @@
 // Writes the scene game folder: make_scene_demo <folder>. Its start script builds a picture with the scene
-// commands (testkit/scene_game.h); the window pictures, fonts and sound archives are the demo's.
+// commands (testkit/scene_game.h); the first background of a new game, the window pictures, fonts and sound
+// archives are the demo's.
 #include <cstdio>
 #include <string>
 
@@ -24,6 +25,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make_scene_demo: %s\n", error.c_str());
         return 1;
     }
-    if (!DEMO_WriteSound(root) || !DEMO_WriteWindow(root)) return 1;
+    if (!DEMO_WriteFirstBackground(root) || !DEMO_WriteSound(root) || !DEMO_WriteWindow(root)) return 1;
     return 0;
 }

@@ -24,6 +24,7 @@
 #include "fuzz/fuzz.h"
 #include "platform/host/host.h"
 #include "platform/system/debug.h"
+#include "testkit/scene_reset.h"
 
 namespace {
 
@@ -137,8 +138,6 @@ void Setup() {
     if (done) return;
     done = true;
     plat::SetDebugSink([](std::string_view) {});
-    DRW_Init(DSP_SCREEN_W, DSP_SCREEN_H);
-    DSP_InitSprite(DSP_SCREEN_W, DSP_SCREEN_H);
     AVG_SetSkipTest(&Skip);
 }
 
@@ -561,33 +560,7 @@ void Call(Reader& r) {
 }
 
 void Reset() {
-    DSP_ResetModuleForTests();
-    DSP_SetGlobalBright(128, 128, 128);
-    SceneBack = BackState{};
-    SceneTime = TimeMode{};
-    SceneTrans = BackTransition{};
-    SceneScroll = BackScroll{};
-    SceneNoise = NoiseState{};
-    SceneShake = ShakeState{};
-    BAK_SetBackColor(128, 128, 128);
-    SceneFade.active = 0;
-    SceneFade.pattern = -1;
-    CHR_ClearChars();
-    CHR_ClearStage(1);
-    ChipPaused = 0;
-    MatrixValue = 0;
-    ChipDropState = ChipDrop{};
-    for (auto& s : SetBmpSlots) s = SetBmpSlot{};
-    for (auto& a : AviLayers) a = AviLayer{};
-    Weather = WeatherState{};
-    LensFlare = LensFlareState{};
-    Warp = WarpState{};
-    Wave = WaveState{};
-    ScreenFadeState = ScreenFade{};
-    Ripples = RippleState{};
-    DRW_ClearRippleField();
-    DSP_ResetModuleForTests();
-    DSP_SetGlobalBright(128, 128, 128);
+    testkit::ResetScene();
     g_skip = 0;
 }
 

@@ -1,123 +1,201 @@
-// Compiled scripts from hostile bytes: the loader, then block 0 run for at most 32 frames with the clock
-// stepped 16 ms, under a lowered instruction budget, with the real commands (flow, flags, messages and the
-// picture commands) and the main game's frame after each script frame, from a fresh scene for every input.
-// script_run.dict beside this file lists the picture commands' opcodes for the fuzzer.
+// Compiled scripts from hostile bytes, run by the real main game: the input is every event script the
+// calendar starts on 3/1 and 3/2 and the override script, so a script that moves the date, the period or
+// the clock, sets map events, opens the calendar or clock view, plays sound or movies or ends the game
+// drives the schedule, the map screen, the views and the return to the title with its own numbers. Each
+// input runs from a new game for a bounded number of passes of the engine's update (polls, the script's
+// frame, the game mode's frame; a movie's pass instead while one runs), with the clock stepped 16 ms, a
+// lowered instruction budget, the reader pressing keys at fixed frames, the sound on the memory sink and
+// the last frame composed. After every pass the main script's state and stack, the map events and the
+// mode table must lie within their ranges. script_run.dict beside this file lists the commands' opcodes
+// and the calendar flag writes for the fuzzer.
 #include <cstdlib>
-#include <memory>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
-#include "engine/display/drw.h"
 #include "engine/display/dsp.h"
-#include "engine/display/dsp_sprite_stub.h"
-#include "engine/scenes/bak.h"
-#include "engine/scenes/bak_bmp.h"
-#include "engine/scenes/bak_effect.h"
-#include "engine/scenes/bak_fade.h"
-#include "engine/scenes/bak_shake.h"
-#include "engine/scenes/chip.h"
-#include "engine/scenes/chr.h"
+#include "engine/media/movie.h"
+#include "engine/media/sound.h"
 #include "engine/scenes/scn.h"
-#include "engine/script/cmd_dispatch.h"
+#include "engine/scenes/scn_game.h"
+#include "engine/scenes/scn_map.h"
 #include "engine/script/lng.h"
-#include "engine/script/lng_cmd_scene.h"
-#include "engine/shell/datafile.h"
-#include "engine/shell/mode.h"
+#include "engine/shell/app.h"
+#include "engine/shell/dbg.h"
+#include "engine/shell/input.h"
+#include "engine/shell/slot.h"
+#include "engine/shell/state.h"
+#include "engine/shell/syssave.h"
 #include "fuzz/fuzz.h"
 #include "platform/host/host.h"
+#include "platform/input/input.h"
+#include "platform/sound/sound.h"
 #include "platform/system/clock.h"
-#include "platform/system/crand.h"
 #include "platform/system/debug.h"
 #include "testkit/clock.h"
-#include "testkit/sdt_builder.h"
+#include "testkit/ogg_writer.h"
 #include "testkit/scene_game.h"
+#include "testkit/scene_reset.h"
+#include "testkit/sdt_builder.h"
 #include "testkit/sdt_samples.h"
+#include "testkit/sound_paks.h"
 #include "testkit/tempdir.h"
+#include "testkit/wave_writer.h"
 
 namespace {
 
-const uint8_t* g_data = nullptr;
-size_t g_size = 0;
+namespace vk = plat::input::vk;
 
-// Serves the input as "sdt\fuzz.sdt"; nothing else exists.
-int ServeInput(const char* dir, const char* name, FilBuffer& out) {
-    if (!dir || std::string(dir) != "sdt" || std::string(name) != "fuzz.sdt" || g_size == 0) return 0;
-    out.Alloc(g_size + 1);
-    std::copy(g_data, g_data + g_size, out.data());
-    return int(g_size);
+constexpr int kPasses = 96;
+constexpr const char* kInputFile = "sdt/fuzz.sdt";
+
+// The game folder: the input's file with a hard link for each event name it stands for, and small sound
+// archives (music 0 and 1 with its intro and loop parts, voice 1 of character 1, sound effect 1).
+void MakeGame(const testkit::TempGameDir& game) {
+    namespace fs = std::filesystem;
+    game.MakeDir("game/sdt");
+    game.WriteFile("game/sdt/fuzz.sdt", std::string());
+    std::error_code ec;
+    for (const char* day : {"0301", "0302"})
+        for (const char* period : PeriodNames)
+            if (period)
+                fs::create_hard_link(game.Join("game/sdt/fuzz.sdt"),
+                                     game.Join(std::string("game/sdt/EV_") + day + period + ".sdt"), ec);
+    fs::create_hard_link(game.Join("game/sdt/fuzz.sdt"),
+                         game.Join(std::string("game/sdt/") + kOverrideEventScript), ec);
+    const auto tone = [](double hz) { return tk::OggTone(0.25, 8000, 1, hz, 0.2f, int(hz)); };
+    tk::WriteSoundPak(
+        game.GameDir(), "bgm",
+        {{"BGM_000.ogg", tone(300)}, {"BGM_001_a.ogg", tone(400)}, {"BGM_001_b.ogg", tone(500)}});
+    tk::WriteSoundPak(game.GameDir(), "voice", {{"0001_001.ogg", tone(700)}});
+    tk::WriteSoundPak(
+        game.GameDir(), "se",
+        {{"SE_0001.wav", tk::WavePcm(1, 8000, 16, tk::Pcm16Bytes(tk::ToneSamples(0.25, 8000, 1, 440)))}});
 }
 
-// The scene as a new game finds it: an empty display manager, the scene records at their start values
-// and the main game about to run its first frame.
-void FreshScene() {
-    DSP_ResetModuleForTests();
-    DSP_SetGlobalBright(128, 128, 128);
-    for (int32_t a = 0; a < DSP_SPRITE_AREAS; a++) DSP_ResetSprite(a);
-    SceneBack = BackState{};
-    SceneTime = TimeMode{};
-    SceneTrans = BackTransition{};
-    SceneScroll = BackScroll{};
-    SceneNoise = NoiseState{};
-    SceneShake = ShakeState{};
-    BAK_SetBackColor(128, 128, 128);
-    SceneFade.active = 0;
-    SceneFade.pattern = -1;
-    CHR_ClearChars();
-    CHR_ClearStage(1);
-    ChipPaused = 0;
-    ChipDropState = ChipDrop{};
-    for (auto& s : SetBmpSlots) s = SetBmpSlot{};
-    for (auto& a : AviLayers) a = AviLayer{};
-    Weather = WeatherState{};
-    LensFlare = LensFlareState{};
-    Warp = WarpState{};
-    Wave = WaveState{};
-    ScreenFadeState = ScreenFade{};
-    Ripples = RippleState{};
-    LangAviChannel = 0;
-    MatrixValue = 0;
-    for (auto& e : ModeTable) e = ModeEntry{};
-    plat::SetCRandState(1);
+// The reader: keys and buttons pressed in some frames (every `every` frames from `at`) and let go after them.
+struct Press {
+    int every, at, key;
+};
+constexpr Press kPresses[] = {
+    {6, 0, vk::Return},      // on through messages, waits and the calendar view
+    {12, 3, vk::Digit0 + 1}, // the first choice
+    {8, 5, vk::Right},       // the next map event
+    {16, 9, vk::LButton},    // a click where the pointer stands
+    {24, 11, vk::PageDown},  // another map area
+    {48, 40, vk::Escape},    // the system menu
+};
+void Keys(int pass, bool down) {
+    for (const Press& p : kPresses)
+        if (pass % p.every == p.at) plat::input::FeedKey(p.key, down);
+}
+
+// What the game keeps stays within its tables, whatever the script wrote.
+void Check() {
+    const LangContext& c = MainContext;
+    if (c.state < 0 || c.state > 4 || c.sp < 0 || c.sp > kLangStackSize) std::abort();
+    const MapEvents& m = GameMapEvents;
+    if (m.count < 0 || m.count > MAP_EVENTS) std::abort();
+    for (int32_t i = 0; i < m.count; i++) {
+        const MapEvent& e = m.events[i];
+        if (e.character < 0 || e.character > 14 || e.place < 0 || e.place >= MAP_PLACES) std::abort();
+        if (!std::memchr(e.script, 0, sizeof e.script)) std::abort();
+    }
+    for (const ModeEntry& e : ModeTable)
+        if (e.mode < 0 || e.mode > 8 || e.next < 0 || e.next > 8) std::abort();
+}
+
+void NewGame() {
+    testkit::ResetScene();
+    APP_ResetFrameForTest();
+    APP_StopScript();
+    APP_SetScriptActive(0);
+    LNG_ClearOpFlags();
+    LNG_ClearScriptFlags();
+    SYS_ResetSysSave();
+    DBG_WarningOnceReset();
+    Play = PlaySwitches{};
+    std::memset(&KeyState, 0, sizeof KeyState);
+    std::memset(&GameInput, 0, sizeof GameInput);
+    plat::input::Reset();
+    SYS_InitMouse(DSP_SCREEN_W, DSP_SCREEN_H);
+    MenuBlockCount = 0;
+    plat::input::FeedPointer(400, 300);
+    AVG_InitSound();
+    GameMode = 3;
+}
+
+void EndGame() {
+    APP_StopScript();
+    APP_SetScriptActive(0);
+    delete MovieWindowPlayer;
+    MovieWindowPlayer = nullptr;
+    delete OpeningPlayer;
+    OpeningPlayer = nullptr;
+    MovieRunning = OpeningPlaying = 0;
+    AVG_ReleaseSound();
+    LNG_ClearOpFlags();
+    plat::input::Reset();
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // Flag commands write the system save: keep that inside a folder of our own.
+    // Flag commands and every script start write the system save: keep that inside a folder of our own,
+    // in memory where the machine has a memory file system (each write is flushed to the disk otherwise).
+    static const bool inMemory = !std::getenv("TMPDIR") && std::filesystem::is_directory("/dev/shm") &&
+                                 setenv("TMPDIR", "/dev/shm", 0) == 0;
+    (void)inMemory;
+    // The game folder is current only while an input runs: the fuzzer reads its corpus and writes its
+    // findings by paths relative to the folder it was started in.
+    namespace fs = std::filesystem;
+    static const fs::path home = fs::current_path();
     static testkit::TempGameDir game("orr-fuzz-script");
     static bool ready = [] {
-        FIL_InsertLookupStep(ServeInput);
+        MakeGame(game);
         LNG_SetScriptArchive("sdt");
-        DRW_Init(DSP_SCREEN_W, DSP_SCREEN_H);
-        DSP_InitSprite(DSP_SCREEN_W, DSP_SCREEN_H);
+        APP_SetStartScriptName("EV_0301MORNING.sdt"); // the title stand-in starts it again
+        plat::sound::SetMemorySinkForTests(true);
         return true;
     }();
     (void)ready;
-    g_data = data;
-    g_size = size;
+    std::error_code ec;
+    fs::current_path(game.GameDir(), ec);
+    fs::remove("Sys.sav", ec); // every input starts on a first run
+    {
+        // Written in place, so that every link reads the new bytes.
+        std::ofstream out(kInputFile, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    }
     plat::host::ClearBoxScript();
     plat::ScopedDebugCapture quiet;
     testkit::ManualClock clock(1000);
     plat::ScopedClock scoped(&clock);
     LangStepBudget = 20000;
-    FreshScene();
-
-    static LangContext ctx;
-    LNG_ResetContext(&ctx);
-    LNG_ClearOpFlags();
-    LNG_BindContext(&ctx);
-    if (LNG_LoadSdt("fuzz.sdt", &ctx) && LNG_StartBlock(&ctx, 0)) {
-        for (int frame = 0; frame < 32 && ctx.state != 0; frame++) {
-            const int32_t state = LNG_RunFrame(&ctx);
-            if (ctx.state < 0 || ctx.state > 4 || ctx.sp < 0 || ctx.sp > kLangStackSize) std::abort();
-            SCN_RunMainGame(state);
-            clock.Advance(16);
-            quiet.Clear();
-            plat::host::TakeBoxRecords();
+    NewGame();
+    for (int pass = 0; pass < kPasses; pass++) {
+        Keys(pass, true);
+        if (MovieRunning || OpeningPlaying) {
+            APP_MovieStep();
+        } else {
+            SYS_PollKeyboard(1);
+            SYS_PollMouse(nullptr, 1);
+            const int32_t result = APP_IsScriptActive() ? LNG_RunFrame(&MainContext) : 0;
+            APP_DispatchMode(result);
         }
+        Check();
+        Keys(pass, false);
+        clock.Advance(16);
+        quiet.Clear();
+        plat::host::TakeBoxRecords();
     }
-    LNG_ResetContext(&ctx);
+    DSP_CreateBmp(255, IMG_FORMAT_F, DSP_SCREEN_W, DSP_SCREEN_H);
+    DSP_RenderFrame(&DSP_SlotRecord(255)->f, 24, 0, 0, 0);
+    EndGame();
     LangStepBudget = kLangStepBudget;
     plat::host::ClearBoxScript();
+    fs::current_path(home, ec);
     return 0;
 }
 
@@ -300,6 +378,111 @@ std::vector<std::vector<uint8_t>> FuzzSeeds() {
         b.Cmd("WaitChipCharAniLoop", {-7});
         b.Cmd("B", {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF});
         b.Cmd("Z", {0, 0, 0, 0, 0x7FFFFFFF, 0x7FFFFFFF});
+        b.End();
+        add(b);
+    }
+    // The calendar: dates, periods and the next period out of range, moved on at once and restarted.
+    for (int32_t v : {0, 99, -7}) {
+        for (int32_t advance : {1, 0}) {
+            SdtBuilder b;
+            b.StartBlock(0);
+            for (int32_t flag : {0, 1, 2, 3}) b.Cmd("SetFlag", {flag, v});
+            b.Cmd("SetFlag", {4, advance});
+            b.End();
+            add(b);
+        }
+    }
+    {
+        SdtBuilder b; // the clock slot far out of range, then both views and the map after school
+        b.StartBlock(0);
+        b.Cmd("SetFlag", {7, 1000});
+        b.Cmd("ViewClock", {19, 0, 0});
+        b.Cmd("ViewClock", {25, 0, 0});
+        b.Cmd("ViewCalender", {-1, -1});
+        b.Cmd("SetFlag", {2, 4});
+        b.Cmd("SetFlag", {4, 1});
+        b.End();
+        add(b);
+    }
+    {
+        SdtBuilder b; // a date jump past the month end, then a new day with its calendar view
+        b.StartBlock(0);
+        b.Cmd("SkipDate", {3, 99});
+        b.Cmd("SkipDate", {-7, 0});
+        b.Cmd("SkipDate", {5, 31});
+        b.Cmd("SetFlag", {3, 7});
+        b.Cmd("SetFlag", {4, 1});
+        b.End();
+        add(b);
+    }
+    {
+        SdtBuilder b; // the override script, whatever the date
+        b.StartBlock(0);
+        b.Cmd("SetFlag", {9, 1});
+        b.Cmd("SetFlag", {0, 99});
+        b.End();
+        add(b);
+    }
+    {
+        SdtBuilder b; // map events the map cannot hold, thirty of them, long and path names, then free time
+        b.StartBlock(0);
+        b.Cmd("SetMapEvent", {15, 0, 0, "EV_A.sdt"});
+        b.Cmd("SetMapEvent", {-1, 22, 0, "EV_A.sdt"});
+        b.Cmd("SetMapEvent", {1, 8, 0, std::string(40, 'N') + ".sdt"});
+        b.Cmd("SetMapEvent", {2, 8, 0, std::string(28, 'N') + ".sdt"});
+        b.Cmd("SetMapEvent", {3, 8, 0, "..\\..\\x.sdt"});
+        b.Cmd("SetMapEvent", {4, 8, 0, "a/b.sdt"});
+        for (int32_t i = 0; i < 30; i++) b.Cmd("SetMapEvent", {i % 15, 1 + i % 21, i, "EV_0302MORNING.sdt"});
+        b.Cmd("SetFlag", {2, 4});
+        b.Cmd("SetFlag", {4, 1});
+        b.End();
+        add(b);
+    }
+    {
+        SdtBuilder b; // movie kinds out of range, the ending and the opening
+        b.StartBlock(0);
+        b.Cmd("SetMovie", {-1});
+        b.Cmd("SetMovie", {9});
+        b.Cmd("SetMovie", {0});
+        b.Cmd("SetEnding", {10, 0});
+        b.Cmd("SetOpening");
+        b.End();
+        add(b);
+    }
+    {
+        SdtBuilder b; // the system save's replay byte and view bits out of range, the debugging aids, the end
+        b.StartBlock(0);
+        b.Cmd("SetReplayNo", {100});
+        b.Cmd("SetReplayNo", {-1});
+        b.Cmd("VHFlag", {1 << 20, 1});
+        b.Cmd("VHFlag", {-1, 1});
+        b.Cmd("VHFlag", {64, 0x7FFFFFFF});
+        b.Cmd("SetCutCut", {1});
+        b.Cmd("DebugBox", {7, "%s%n%x"});
+        b.Cmd("SetDemoFlag", {1, -5});
+        b.Cmd("SetUsoErr");
+        b.Cmd("GameEnd", {0});
+        b.End();
+        add(b);
+    }
+    {
+        SdtBuilder b; // music in every slot, effects and voices with numbers out of range and their waits
+        b.StartBlock(0);
+        b.Cmd("PlayBgmEx", {1, 1, 0, 1, 255});
+        b.Cmd("PlayBgmEx", {0, 0, 10, 1, 255});
+        b.Cmd("PlayBgmEx", {7, 1, 0, 1, 255});
+        b.Cmd("SetVolumeBgmEx", {2, 100, 10});
+        b.Cmd("StopBgmEx", {-1, 5});
+        b.Cmd("SE", {1, 0});
+        b.Cmd("SEP", {99, 1, 0, 255, 1});
+        b.Cmd("SEV", {1, 0, 30});
+        b.Cmd("SEVW", {1});
+        b.Cmd("SV", {1, -1, 0, 1, 0});
+        b.Cmd("SV", {99, 9, 0, 65535, 0});
+        b.Cmd("VI", {1, 5, 301});
+        b.Cmd("VS", {30, 2});
+        b.Cmd("VS", {0, 99});
+        b.Cmd("MW");
         b.End();
         add(b);
     }

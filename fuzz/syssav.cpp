@@ -1,13 +1,27 @@
 // The four loaders of the system save on any file content and length.
 #include "fuzz/fuzz.h"
 
+#include <filesystem>
+
 #include "engine/shell/syssave.h"
 #include "platform/system/files.h"
 #include "testkit/syssave_builder.h"
 #include "testkit/tempdir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The save folder is current only while an input runs: the fuzzer reads its corpus and writes its
+    // findings by paths relative to the folder it was started in.
+    namespace fs = std::filesystem;
+    static const fs::path home = fs::current_path();
     static testkit::TempGameDir dir("orr-fuzz-syssav");
+    std::error_code ec;
+    fs::current_path(dir.GameDir(), ec);
+    struct BackHome {
+        ~BackHome() {
+            std::error_code e;
+            fs::current_path(home, e);
+        }
+    } back;
     if (!plat::WriteWholeFile("Sys.sav", data, size)) return 0;
     SYS_ResetSysSave();
     SYS_LoadViewFlags();

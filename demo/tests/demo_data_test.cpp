@@ -1,5 +1,5 @@
-// The demo's message data: the window pictures and fonts land in the slots the message window draws from,
-// and the start script greets the hero by name, offers three choices and answers each pick.
+// The demo's data: the window pictures and fonts land in the slots the message window draws from, and the
+// game folder holds every file under the name and in the format the engine looks for.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,6 +20,8 @@
 #include "engine/shell/img.h"
 #include "engine/shell/imgsave.h"
 #include "engine/shell/input.h"
+#include "engine/shell/pak.h"
+#include "engine/shell/slot.h"
 #include "engine/shell/state.h"
 #include "engine/shell/syssave.h"
 #include "platform/host/host.h"
@@ -34,7 +36,6 @@ class DemoData : public ::testing::Test {
         plat::host::ClearBoxScript();
         for (const char* sub : {"game/grp", "game/fon", "game/sdt"}) ASSERT_TRUE(game.MakeDir(sub));
         ASSERT_TRUE(DEMO_WriteWindowPictures(game.GameDir()));
-        ASSERT_TRUE(DEMO_WriteScripts(game.GameDir()));
         DRW_InitBlendTables();
         DSP_ResetAll();
         FNT_ReleaseAll();
@@ -64,15 +65,6 @@ class DemoData : public ::testing::Test {
     SysConfigT savedConfig_;
     PlaySwitches savedPlay_;
 };
-
-// The backlog's entries, oldest first.
-std::vector<std::string> Backlog() {
-    std::vector<std::string> out;
-    for (int32_t i = 0; i < MessageLog.count; ++i)
-        out.push_back(MessageLog.text[(MessageLog.writeIndex - MessageLog.count + i + kBackLogEntries) %
-                                      kBackLogEntries]);
-    return out;
-}
 
 TEST_F(DemoData, WindowPicturesAndFontsLoadWhereTheWindowDrawsFrom) {
     ASSERT_TRUE(DEMO_WriteFonts(game.GameDir()));
@@ -135,59 +127,58 @@ TEST_F(DemoData, WindowPicturesAndFontsLoadWhereTheWindowDrawsFrom) {
     IMG_FreeF(&frame);
 }
 
-// Runs the start script with the message steps of the main game's frame, skip mode on, pressing the digit
-// while the choices wait for input.
-TEST_F(DemoData, StartScriptAnswersEachOfTheThreeChoices) {
-    const std::string names = "\xA3\xD0\xA3\xE1\xA3\xEC\xA3\xF3\xA3\xF4\xA3\xEF "
-                              "\xA3\xCA\xA3\xE1\xA3\xF2\xA3\xF6\xA3\xE5\xA3\xEC";
-    const std::string nick = "\xA3\xC5\xA3\xFA\xA3\xED\xA3\xEF";
-    const char* answers[] = {"Then off to the park", "The sea it is", "A quiet day at home"};
-    for (int digit = 1; digit <= 3; ++digit) {
-        SCOPED_TRACE(digit);
-        MES_ClearAll();
-        MES_ResetMessageControl();
-        MES_ResetHeroNames();
-        MES_Init();
-        SysConfig.msg_cut_optin = 1;
-        Play.skip_mode = 1;
-        LNG_BindContext(&ctx);
-        ASSERT_EQ(LNG_LoadScript("EV_0301MORNING.sdt"), 1);
-        int choicesSeen = 0, picked = -1;
-        for (int frame = 0; frame < 400 && std::strcmp(LNG_LoadedFileName(), "EV_0301NOON.sdt") != 0;
-             ++frame) {
-            GameInput = GameInputT{};
-            if (MES_IsSelecting() && MES_IsSelectIdle()) {
-                choicesSeen = Selection.count;
-                GameInput.digit[digit] = 1;
-            }
-            picked = ctx.reg[3];
-            LNG_RunFrame(&ctx);
-            MES_Update();
-            MES_UpdateHalfTone();
-            MES_UpdateTexts();
-            MES_UpdateMessageBox();
-            MES_UpdateSelect();
-        }
-        EXPECT_STREQ(LNG_LoadedFileName(), "EV_0301NOON.sdt");
-        EXPECT_EQ(choicesSeen, 3);
-        EXPECT_EQ(picked, digit - 1);
-        const std::vector<std::string> lines = Backlog();
-        ASSERT_EQ(lines.size(), 4u);
-        EXPECT_NE(lines[0].find(names), std::string::npos) << lines[0];
-        EXPECT_NE(lines[1].find("<C2coloured>"), std::string::npos) << lines[1];
-        EXPECT_NE(lines[1].find("<Rruby|small text>"), std::string::npos) << lines[1];
-        EXPECT_NE(lines[2].find(nick), std::string::npos) << lines[2];
-        EXPECT_NE(lines[2].find("  pick one of the three"), std::string::npos) << lines[2]; // the added part
-        EXPECT_NE(lines[3].find(answers[digit - 1]), std::string::npos) << lines[3];
+// The folder DEMO_WriteGame writes: every picture under the name the engine builds for it, in the format
+// and size it is drawn at, the event scripts and the sound archives' members.
+TEST_F(DemoData, GameFolderHoldsWhatTheEngineLooksFor) {
+    const std::string root = "demo"; // below the current folder, made by the writer
+    ASSERT_TRUE(DEMO_WriteGame(root));
+    struct Picture {
+        const char* folder;
+        const char* name;
+        int32_t format;
+    };
+    const Picture pictures[] = {
+        {"bak", "b000000.bmp", IMG_FORMAT_F},   // a new game's first background
+        {"bak", "b010000.bmp", IMG_FORMAT_F},   // kDemoMorningBack
+        {"bak", "b020000.bmp", IMG_FORMAT_F},   // kDemoIntervalBack
+        {"grp", "c00100001.tga", IMG_FORMAT_T}, // character 1, pose 1
+        {"grp", "c00100002.tga", IMG_FORMAT_T}, // pose 2
+    };
+    for (const Picture& p : pictures) {
+        SCOPED_TRACE(p.name);
+        const std::string folder = root + "/" + p.folder;
+        ASSERT_EQ(DSP_LoadBmp(200, p.format, p.name, nullptr, 256, folder.c_str()), 1);
+        EXPECT_EQ(DSP_GetBmpFormat(200), p.format);
+        int32_t w = 0, h = 0;
+        DSP_GetBmpSize(200, &w, &h);
+        EXPECT_EQ(w, 800);
+        EXPECT_EQ(h, 600);
     }
-}
-
-TEST_F(DemoData, DamagedCopyOfTheStartScriptIsRefused) {
-    LNG_BindContext(&ctx);
-    EXPECT_EQ(LNG_LoadScript("EV_0301BROKEN.sdt"), 0);
-    const auto boxes = plat::host::TakeBoxRecords();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "スクリプトファイルではありません。");
+    for (const char* script : {kDemoMorningScript, kDemoIntervalScript})
+        EXPECT_TRUE(plat::FileExists(root + "/sdt/" + script)) << script;
+    for (const char* font : {"font16.fd0", "font16.fk0", "font34.fd0", "font34.fk0"})
+        EXPECT_TRUE(plat::FileExists(root + "/fon/" + font)) << font;
+    PakArchive archive;
+    struct Member {
+        const char* pak;
+        const char* name;
+    };
+    const Member members[] = {
+        {"bgm", "BGM_000_a.ogg"},
+        {"bgm", "BGM_000_b.ogg"},
+        {"voice", "0001_001.ogg"},          // "SV" of character 1, number 1
+        {"voice", "K010301000_002001.ogg"}, // the volume dialog's voice test
+        {"se", "SE_9002.wav"},
+        {"se", "SE_9104.wav"},
+        {"se", "SE_9108.wav"},
+    };
+    for (const Member& m : members) {
+        SCOPED_TRACE(m.name);
+        const int volume = archive.Open((root + "/" + m.pak).c_str());
+        ASSERT_GE(volume, 0);
+        EXPECT_GE(archive.Find(volume, m.name, 0), 0);
+    }
+    EXPECT_TRUE(plat::host::TakeBoxRecords().empty());
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // Placeholder bodies of the scene modules still to be built: each does nothing and answers as an idle module
-// does (activity tests 0, "done" tests 1, finders none), so that no caller waits on them for ever. Of the
-// main game, the mode commit, the message part of the game reset, the event keys' skip and auto switches
-// and the event frame's order are already as the full main game has them.
+// does (activity tests 0, "done" tests 1, finders none), so that no caller waits on them for ever. The
+// system menu's step hands an opened screen straight back to the game, and the screen-fade colour setter
+// is already whole.
 #include "engine/display/dsp.h"
 #include "engine/display/dsp_sprite_stub.h"
 #include "engine/scenes/bak.h"
@@ -27,74 +27,6 @@
 #include "engine/shell/mode.h"
 #include "engine/shell/state.h"
 #include "engine/shell/sysutil.h"
-
-// ---- main game ----
-void SCN_CommitGameModes() {
-    for (auto& e : ModeTable) {
-        e.frames = e.mode == e.next ? e.frames + 1 : 0;
-        e.mode = e.next;
-    }
-}
-int32_t SCN_NextEvent(int32_t) {
-    return 0;
-}
-int32_t SCN_StartEventScript(const char*) {
-    return 0;
-}
-void SCN_SkipDate(int32_t, int32_t) {}
-// The message part of the game reset: fresh fonts in the configured variant, an empty message and box,
-// the window pictures, the choice list and hit page 0. The scene and script parts come with the rest of
-// the main game.
-void SCN_InitGame() {
-    FNT_ReleaseAll();
-    FNT_LoadFont(16, SysConfig.msg_font);
-    FNT_LoadFont(34, SysConfig.msg_font);
-    MES_ClearAll();
-    MES_Init();
-    SYS_SetHitPage(0);
-}
-int32_t SCN_IsSceneIdle() {
-    return 1;
-}
-// No system screen exists yet, so the message control is never told it may open one.
-int32_t SCN_CanOpenSystemMenu() {
-    return 0;
-}
-int32_t SCN_IsLoading() {
-    return 0;
-}
-void SCN_OpenSystemScreen(int32_t) {}
-void SCN_CloseSystemScreen() {}
-// The skip and auto switches the reader's keys change during an event. The cancel action opens no system
-// menu yet: there is none to open.
-void SCN_CheckSystemMenuKey() {
-    const GameInputT& in = GameInput;
-    Play.skip_held = in.skipHeld;
-    if (in.skipToggle) Play.skip_request = !Play.skip_request;
-    if (in.decide || in.cancel || in.hide || in.end || in.home || in.pageUp || in.pageDown || Play.demo_mode)
-        Play.skip_held = Play.skip_request = 0;
-    if (in.skipHeld) Play.skip_request = Play.auto_mode = 0;
-    if (in.cancel || in.hide || in.pageUp) Play.auto_mode = 0;
-}
-void SCN_RunGameEnd() {}
-void SCN_LeaveHook() {}
-
-void SCN_RunEventFrame() {
-    SCN_CheckSystemMenuKey();
-    MES_Update();
-    MES_UpdateHalfTone();
-    MES_UpdateTexts();
-    MES_UpdateMessageBox();
-    BAK_UpdateEffects();
-    CHR_UpdateChars();
-    SCN_UpdateStaffRoll();
-    BAK_UpdateLensFrea();
-    BAK_UpdateWeather();
-    BAK_UpdateWavEffect();
-    BAK_UpdateWarp();
-    MES_UpdateSelect();
-    SCN_RunSystemMenu();
-}
 
 // ---- save slots ----
 void SCN_SaveSlot(int32_t) {}
@@ -206,17 +138,27 @@ void SCN_UpdateSystemMenu() {}
 void SCN_StartSystemMenuClose(int32_t) {}
 void SCN_ShowSystemMenu() {}
 void SCN_CloseSystemMenu() {}
-void SCN_RunSystemMenu() {}
+// No screen to show yet: a screen opened over the game closes again at once.
+void SCN_RunSystemMenu() {
+    if (ModeTable[0].mode >= 4 && ModeTable[0].mode <= 7) SCN_CloseSystemScreen();
+}
 void SCN_OpenSideOption(int32_t, int32_t, int32_t, int32_t, int32_t) {}
 int32_t SCN_RunSideOption() {
     return -1;
 }
 void SCN_CloseSideOption() {}
-void BAK_SetScreenColor(int32_t, int32_t, int32_t) {}
+// The screen-fade colour set at once: current, start and target, and the frozen screen's brightness.
+void BAK_SetScreenColor(int32_t r, int32_t g, int32_t b) {
+    ScreenFade& f = ScreenFadeState;
+    f.r = f.startR = f.targetR = r;
+    f.g = f.startG = f.targetG = g;
+    f.b = f.startB = f.targetB = b;
+    DSP_SetGraphicBright(615, r, g, b);
+}
 void BAK_GetScreenColor(int32_t* r, int32_t* g, int32_t* b) {
-    if (r) *r = 128;
-    if (g) *g = 128;
-    if (b) *b = 128;
+    if (r) *r = ScreenFadeState.r;
+    if (g) *g = ScreenFadeState.g;
+    if (b) *b = ScreenFadeState.b;
 }
 void SCN_FreeScreenGraphics(int32_t graphic, int32_t slot) {
     for (int32_t g = graphic; g <= graphic + 3; g++) DSP_ResetGraphic(g);

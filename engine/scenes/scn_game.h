@@ -1,24 +1,59 @@
 // The main game's mode machine and the event calendar. SCN_RunMainGame and SCN_GameEnd are declared with the
 // other game modes in scn.h.
+//
+// The calendar keeps the date and the period of the day in script flags 0-9: 0 month, 1 day, 2 period
+// (0-6, -1 after a date jump), 3 next period (-1 the one after the current), 4 advance (1 move on before
+// the next event, 0 start the event of the current date and period again), 5 the hero keeps the default
+// names, 6 skip the calendar view at the next day change, 7 clock slot, 9 override (start "999999999.sdt").
 #pragma once
 
 #include <cstdint>
 
 #include "engine/scenes/scn.h"
 
-// Date-jump target of SCN_SkipDate (month 0 = none). The main game's mode table is the shell's ModeTable.
+// A screen's mode table: five entries of current mode, requested mode and frames spent in the current
+// mode (0 in the frame after a change). Requests are written at any time and committed at the end of the
+// frame. The main game's entries: 0 the game state (0 initialise, 1 event schedule, 2 map screen,
+// 3 calendar view, 4 system menu, 5 save list, 6 load list, 7 side option, 8 leave to the title), 1 the
+// load sequence, 2 the return to the title (0 idle, 1 fading out, 2 tear-down); 3 and 4 are not used.
+struct ModeEntry {
+    int32_t mode = 0;
+    int32_t next = 0;
+    int32_t frames = 0;
+};
+constexpr int MODE_ENTRIES = 5;
+// The main game's instance; AVG_SetMode writes its requests.
+extern ModeEntry ModeTable[MODE_ENTRIES];
+
+// Date-jump target of SCN_SkipDate (month 0 = none).
 struct SkipDateTarget {
     int32_t month = 0;
     int32_t day = 0;
 };
 extern SkipDateTarget GameSkipDate;
 
+// The game state a system screen was opened from, and the kind opened directly (0 the system menu,
+// 1 save list, 2 load list, 3 side option).
+extern int32_t SystemScreenReturn;
+extern int32_t SystemScreenKind;
+// What the leave state returns to the frame loop (1, the title).
+extern int32_t NextGameMode;
+
+// Periods of the day: the middle of the event script names "EV_%02d%02d<name>.sdt"; period 5 (free time)
+// has none, its events come from the map screen.
+constexpr int GAME_PERIODS = 7;
+extern const char* const PeriodNames[GAME_PERIODS];
+// The script started instead of the calendar's while flag 9 is set.
+constexpr const char* kOverrideEventScript = "999999999.sdt";
+
 void SCN_CommitGameModes();
 // 0 event started or nothing to do, 1 free time (map screen next), 2 new day (calendar view first).
 int32_t SCN_NextEvent(int32_t scriptState);
+// Loads the event script into the main context and starts it; 1 when it runs.
 int32_t SCN_StartEventScript(const char* name);
 void SCN_SkipDate(int32_t month, int32_t day);
 void SCN_InitGame();
+// 1 when nothing on the scene moves and the reader is being waited for.
 int32_t SCN_IsSceneIdle();
 int32_t SCN_CanOpenSystemMenu();
 int32_t SCN_IsLoading();
@@ -29,7 +64,6 @@ void SCN_CheckSystemMenuKey();
 void SCN_RunGameEnd();
 void SCN_LeaveHook();
 
-// One frame of a running event in the fixed order of the main game (message, overlays, scene effects,
-// characters, staff roll, screen effects, choices, then the sound update), without the schedule and the
-// system screens.
+// One frame of a running event in the fixed order of the main game (the keys, message, overlays, scene
+// effects, characters, staff roll, screen effects, choices and the system menu), without the schedule.
 void SCN_RunEventFrame();

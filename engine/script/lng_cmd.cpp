@@ -21,10 +21,6 @@ namespace {
 
 using namespace cmdpat;
 
-LangContext* Ctx() {
-    return LNG_BoundContext();
-}
-
 LangLocalTime SystemLocalTime() {
     std::time_t now = std::time(nullptr);
     std::tm t{};

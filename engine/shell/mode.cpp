@@ -1,4 +1,5 @@
-// Frame scaling, the script's frame wait, the demo switch and the main game's mode table.
+// Frame scaling, the script's frame wait, the demo switch and the main game's mode
+// requests.
 #include "engine/shell/mode.h"
 
 #include <cstdint>
@@ -9,8 +10,6 @@
 #include "engine/shell/dbg.h"
 #include "engine/shell/state.h"
 #include "engine/script/mes.h"
-
-ModeEntry ModeTable[MODE_ENTRIES];
 
 namespace {
 

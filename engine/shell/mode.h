@@ -1,13 +1,15 @@
 // Frame scaling and waits: turn nominal durations of scripts and screens into frames at the configured
 // rate, effect speed, text speed, skip and demo state (all recomputed on every call, so a change takes
-// effect at once, even in the middle of a wait), the script's frame wait, the demo switch and the main
-// game's mode table.
+// effect at once, even in the middle of a wait), the script's frame wait, the demo switch and the requests
+// of the main game's mode table (ModeTable, defined with the main game).
 //
 // Nominal durations: -1 stands for 15 and -2 for 30 nominal frames. Products are formed once in 64 bits,
 // divided once and saturated to the int32 range.
 #pragma once
 
 #include <cstdint>
+
+#include "engine/scenes/scn_game.h"
 
 // n nominal 60-per-second frames at the current effect speed (0 while skipping outside demo mode).
 int AVG_ScaleFrames(int n);
@@ -38,16 +40,6 @@ AvgSkipTest AVG_SetSkipTest(AvgSkipTest test);
 
 // Demo mode on or off with its wait; clears the demo frame counter and the held skip request.
 void AVG_SetDemoFlag(int on, int wait);
-
-// The main game's mode table: five entries of current mode, requested mode and frame count. The main
-// game commits the requested modes at the end of each frame.
-struct ModeEntry {
-    int32_t mode = 0;
-    int32_t next = 0;
-    int32_t frames = 0;
-};
-constexpr int MODE_ENTRIES = 5;
-extern ModeEntry ModeTable[MODE_ENTRIES];
 
 // Sets the requested mode of entry 0..4; another entry does nothing (with a debug line).
 void AVG_SetMode(int entry, int mode);

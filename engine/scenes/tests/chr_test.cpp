@@ -2,6 +2,7 @@
 
 #include "engine/scenes/scn_save.h"
 #include "engine/scenes/tests/scene_fixture.h"
+#include "engine/script/mes_text.h"
 #include "testkit/image_builder.h"
 #include "testkit/tempdir.h"
 
@@ -137,10 +138,11 @@ TEST_F(ChrTest, PoseChangeWithAKindIgnoresTheOtherValues) {
 
 TEST_F(ChrTest, IdenticalShowDoesNothing) {
     CHR_SetChar(1, 1, 1, 0, -1, 128, 256, 0);
-    plat::ScopedDebugCapture debug;
+    HalfToneState = 1; // a shown half tone would be cleared by a real change
     CHR_SetChar(1, 1, 1, 0, 0, 128, 256, 10);
     EXPECT_EQ(CharSlots[0].state, 0);
-    EXPECT_EQ(debug.Text().find("MES_ClearHalfTone"), std::string::npos);
+    EXPECT_EQ(HalfToneState, 1);
+    HalfToneState = 0;
 }
 
 TEST_F(ChrTest, NinthCharacterWarnsAndChangesNothing) {

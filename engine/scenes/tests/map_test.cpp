@@ -11,8 +11,10 @@
 #include "engine/scenes/scene_util.h"
 #include "engine/scenes/tests/scene_fixture.h"
 #include "engine/script/lng.h"
+#include "engine/shell/app.h"
 #include "engine/shell/input.h"
 #include "testkit/image_builder.h"
+#include "testkit/sdt_builder.h"
 #include "testkit/tempdir.h"
 
 namespace {
@@ -20,17 +22,7 @@ namespace {
 using scenetest::SceneTest;
 
 tk::ImageBytes Tga(int32_t w, int32_t h, int32_t bits) {
-    tk::TgaSpec s;
-    s.width = w;
-    s.height = h;
-    s.bits = bits;
-    s.topDown = true;
-    if (bits == 8) {
-        s.type = 1;
-        s.map.assign(256 * 3, 0x40);
-    }
-    s.pixels.assign(size_t(w) * h * (bits / 8), 0x80);
-    return tk::BuildTga(s);
+    return scenetest::GreyTga(w, h, bits);
 }
 
 std::vector<std::string> BoxTexts() {
@@ -321,8 +313,16 @@ TEST_F(MapTest, ClosingStartsTheChosenEventOrGoesHome) {
         bool home;
         int32_t flag3;
     };
+    testkit::SdtBuilder yard;
+    yard.StartBlock(0);
+    yard.End();
+    ASSERT_TRUE(dir_->MakeDir("game/sdt"));
+    ASSERT_TRUE(yard.WriteFile(dir_->Join("game/sdt/EV_YARD.sdt")));
+    LNG_SetScriptArchive("sdt");
     for (const Case c : {Case{false, -1}, Case{true, 6}}) {
         Reset();
+        APP_StopScript();
+        plat::host::TakeBoxRecords();
         SYS_SetHitPage(3);
         SCN_SetMapEvent(3, 7, 0, "EV_YARD"); // event 0 in area 1, event 1 the home event in area 0
         OpenMap();
@@ -342,6 +342,12 @@ TEST_F(MapTest, ClosingStartsTheChosenEventOrGoesHome) {
         EXPECT_EQ(frames, 17);
         EXPECT_EQ(ScriptFlags[4], 1);
         EXPECT_EQ(ScriptFlags[3], c.flag3);
+        // The chosen event's script runs next; going home leaves the schedule to name the next event.
+        EXPECT_EQ(MainContext.state != 0, !c.home);
+        if (!c.home) {
+            EXPECT_STREQ(LNG_LoadedFileName(), "EV_YARD.sdt");
+        }
+        EXPECT_TRUE(plat::host::TakeBoxRecords().empty());
         EXPECT_EQ(GameMapEvents.count, 0);
         EXPECT_EQ(GameMapEvents.state, 0);
         EXPECT_EQ(SYS_GetHitPage(), 3);

@@ -100,6 +100,12 @@ class MessageDemoTest : public SceneTest {
         ASSERT_TRUE(g_game->WriteFile("game/grp/sys0001.tga", Tga(88, 263, 32, 200)));
         ASSERT_TRUE(g_game->WriteFile("game/grp/sys0010.tga", IconSheet()));
         ASSERT_TRUE(g_game->WriteFile("game/grp/sys0011.tga", IconSheet()));
+        // A grey first background, so that the text and its rim both stand out.
+        tk::BmpSpec back;
+        back.width = DSP_SCREEN_W;
+        back.height = DSP_SCREEN_H;
+        back.pixels.assign(size_t(back.width) * back.height * 3, kGrey);
+        ASSERT_TRUE(g_game->WriteFile("game/bak/b000000.bmp", tk::BuildBmp(back)));
         ASSERT_TRUE(g_game->MakeDir("game/sdt"));
         ASSERT_TRUE(MessageScript().WriteFile(g_game->Join("game/sdt/EV_0301MORNING.sdt")));
     }
@@ -111,35 +117,22 @@ class MessageDemoTest : public SceneTest {
 
     void SetUp() override {
         SceneTest::SetUp();
-        LNG_ClearOpFlags();
-        SYS_ResetSysSave();
-        LNG_SetScriptArchive("sdt");
-        FNT_SetFontArchive("fon");
         savedMode_ = GameMode;
-        plat::input::Reset();
-        std::memset(&KeyState, 0, sizeof KeyState);
-        std::memset(&GameInput, 0, sizeof GameInput);
-        SYS_InitMouse(DSP_SCREEN_W, DSP_SCREEN_H);
-        MenuBlockCount = 0;
-        TXT_StepSpeed(-1);
-        TXT_ResetHalfWidthLatch();
+        scenetest::ResetEngineFrame();
         SysConfig.msg_page = 0;
         SysConfig.tx_lbtrg = 1;
         plat::input::FeedPointer(100, 580);
-        // A grey background, so that the text and its rim both stand out.
-        DSP_CreateBmp(0, IMG_FORMAT_F, DSP_SCREEN_W, DSP_SCREEN_H);
-        BmpF& back = DSP_SlotRecord(0)->f;
-        std::memset(back.pixels, kGrey, size_t(back.width) * back.height * 3);
-        DSP_SetBmpGraphic(1, 0, 1, 1, -1);
-        // The title's "new game" starts the script; the main game runs from the next frame.
+        // The title's "new game"; the main game's first frame resets the scene, shows the first background
+        // and starts the day's first event.
         GameMode = 1;
-        APP_SetScriptActive(1);
         Frame();
-        Frame(); // the main game's first frame resets the messages
+        Frame();
     }
     void TearDown() override {
         APP_StopScript();
         APP_SetScriptActive(0);
+        MES_ClearAll(); // the window closes with the game
+        MES_Init();
         GameMode = savedMode_;
         LNG_ClearOpFlags();
         SYS_ResetSysSave();

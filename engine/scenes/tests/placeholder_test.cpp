@@ -27,11 +27,6 @@ TEST_F(SceneTest, PlaceholdersGiveIdleAnswers) {
         const char* name;
         int32_t got, want;
     } answers[] = {
-        {"SCN_NextEvent", SCN_NextEvent(0), 0},
-        {"SCN_StartEventScript", SCN_StartEventScript("x.sdt"), 0},
-        {"SCN_IsSceneIdle", SCN_IsSceneIdle(), 1},
-        {"SCN_CanOpenSystemMenu", SCN_CanOpenSystemMenu(), 0},
-        {"SCN_IsLoading", SCN_IsLoading(), 0},
         {"SCN_ReadSaveSlot", SCN_ReadSaveSlot(0), 0},
         {"SCN_ReadSaveSlotHeader", SCN_ReadSaveSlotHeader(0, nullptr, nullptr, nullptr, nullptr), 0},
         {"SCN_RunTitleLoop", SCN_RunTitleLoop(), 1},

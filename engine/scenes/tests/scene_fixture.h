@@ -18,17 +18,57 @@
 #include "engine/scenes/bak_shake.h"
 #include "engine/scenes/chr.h"
 #include "engine/scenes/scn.h"
+#include "engine/script/fnt.h"
+#include "engine/script/lng.h"
+#include "engine/script/txt_render.h"
 #include "engine/shell/config.h"
 #include "engine/shell/grpdir.h"
 #include "engine/shell/imgsave.h"
+#include "engine/shell/input.h"
 #include "engine/shell/mode.h"
 #include "engine/shell/slot.h"
 #include "engine/shell/state.h"
+#include "engine/shell/syssave.h"
 #include "platform/host/host.h"
+#include "platform/input/input.h"
 #include "platform/system/crand.h"
 #include "platform/system/debug.h"
+#include "testkit/image_builder.h"
+#include "testkit/scene_reset.h"
 
 namespace scenetest {
+
+// The engine's frame as a started game meets it: no command in progress, a fresh system save, scripts from
+// "sdt" and fonts from "fon", no key or button held, the pointer on the screen, no menu open and the text
+// speed of the settings.
+inline void ResetEngineFrame() {
+    LNG_ClearOpFlags();
+    SYS_ResetSysSave();
+    LNG_SetScriptArchive("sdt");
+    FNT_SetFontArchive("fon");
+    plat::input::Reset();
+    KeyState = KeyStateT{};
+    GameInput = GameInputT{};
+    SYS_InitMouse(DSP_SCREEN_W, DSP_SCREEN_H);
+    MenuBlockCount = 0;
+    TXT_StepSpeed(-1);
+    TXT_ResetHalfWidthLatch();
+}
+
+// A top-down picture of one grey (0x80); an 8-bit one has a palette of 0x40.
+inline tk::ImageBytes GreyTga(int32_t w, int32_t h, int32_t bits) {
+    tk::TgaSpec s;
+    s.width = w;
+    s.height = h;
+    s.bits = bits;
+    s.topDown = true;
+    if (bits == 8) {
+        s.type = 1;
+        s.map.assign(256 * 3, 0x40);
+    }
+    s.pixels.assign(size_t(w) * h * (bits / 8), 0x80);
+    return tk::BuildTga(s);
+}
 
 inline int32_t& SkipFlag() {
     static int32_t on = 0;
@@ -41,38 +81,7 @@ inline int32_t FakeSkip() {
 class SceneTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        DSP_ResetModuleForTests();
-        IMG_SetGrpDir("grp");
-        DSP_InitSprite(DSP_SCREEN_W, DSP_SCREEN_H);
-        DSP_SetGlobalBright(128, 128, 128);
-        static const bool tables = [] {
-            DRW_Init(DSP_SCREEN_W, DSP_SCREEN_H);
-            return true;
-        }();
-        (void)tables;
-        for (int32_t a = 0; a < DSP_SPRITE_AREAS; a++) DSP_ResetSprite(a);
-        SceneBack = BackState{};
-        SceneTime = TimeMode{};
-        SceneTrans = BackTransition{};
-        SceneScroll = BackScroll{};
-        SceneNoise = NoiseState{};
-        SceneShake = ShakeState{};
-        BAK_SetBackColor(128, 128, 128);
-        SceneFade.active = 0;
-        SceneFade.pattern = -1;
-        for (auto& c : CharSlots) c = CharSlot{};
-        CharWindowHidden = 0;
-        CharRedrawRequest = 0;
-        ChipBackActive = 0;
-        // Backgrounds at the seasonal places start petals: every test starts with the effects idle.
-        Weather = WeatherState{};
-        LensFlare = LensFlareState{};
-        Warp = WarpState{};
-        Wave = WaveState{};
-        ScreenFadeState = ScreenFade{};
-        Ripples = RippleState{};
-        DRW_ClearRippleField();
-        for (auto& e : ModeTable) e = ModeEntry{};
+        testkit::ResetScene();
         saved_ = SysConfig;
         SysConfig.frame = 60;
         SysConfig.wait = 2;
@@ -80,8 +89,6 @@ class SceneTest : public ::testing::Test {
         Play = PlaySwitches{};
         SkipFlag() = 0;
         previousSkip_ = AVG_SetSkipTest(&FakeSkip);
-        plat::SetCRandState(1);
-        plat::host::ClearBoxScript();
     }
     void TearDown() override {
         AVG_SetSkipTest(previousSkip_);

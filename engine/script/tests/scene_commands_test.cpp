@@ -528,7 +528,9 @@ TEST_F(SceneCommands, SceneGameBuildsItsPictureStepByStep) {
     const Step* order[] = {&first, &wipe, &second, &slide, &overlay, &petals, &flare, &shake};
     for (size_t i = 0; i < std::size(order); i++) {
         EXPECT_GE(order[i]->frame, 0) << order[i]->what;
-        if (i > 0) EXPECT_GT(order[i]->frame, order[i - 1]->frame) << order[i]->what;
+        if (i > 0) {
+            EXPECT_GT(order[i]->frame, order[i - 1]->frame) << order[i]->what;
+        }
     }
     EXPECT_LT(slideFrom, 0); // came in from the left
     EXPECT_EQ(slideTo, 1);

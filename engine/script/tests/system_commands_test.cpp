@@ -430,13 +430,17 @@ TEST_F(SystemCommands, VoiceCounterLogsItsLinesAndSetsTheOverrideGiven) {
         int32_t suffix, number;
     };
     const Row rows[] = {
-        {"counter only", {12}, {"カウンター更新[0012]"}, -1, -1},
+        {"counter only", {12}, {"カウンター更新[0012]"}, 5, 205}, // keeps what was set before
         {"suffix", {12, 7}, {"カウンター更新[0012]", "カウンター下２桁更新[0007]"}, 7, -1},
         {"script", {12, 7, 301}, {"カウンター更新[0012]", "カウンター全更新[0301]"}, -1, 301},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         AVG_ResetVoiceScriptId();
+        if (r.args.size() == 1) {
+            g_voiceScriptSuffix = 5;
+            g_voiceScriptNumber = 205;
+        }
         DBG_OpenSoundLogWindow(1);
         const std::vector<int32_t> at = Install({{"VI", r.args}});
         LNG_RunFrame(&ctx);
@@ -561,6 +565,9 @@ TEST_F(SystemCommands, CalendarAndMapRowsReachTheScenes) {
     EXPECT_EQ(GameMapEvents.events[0].place, 5);
     EXPECT_EQ(GameMapEvents.events[0].variant, 1);
     EXPECT_STREQ(GameMapEvents.events[0].script, "EV_0301A.sdt");
+    EXPECT_EQ(GameSkipDate.month, 4);
+    EXPECT_EQ(GameSkipDate.day, 9);
+    GameSkipDate = SkipDateTarget{}; // the calendar view below would take the date jump
 
     struct Row {
         const char* what;

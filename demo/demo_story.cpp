@@ -1,0 +1,109 @@
+// The demo's story in two event scripts. The morning of 3/1: music, the park fades in, the hero's friend
+// fades in on the lawn, greets the hero by name and asks a question; her voice is heard as two answers are
+// offered, each with its own reply; the script then tells the calendar to move on and ends. The interval
+// that follows: the school corridor, the friend in her second pose, a last line, and the game ends.
+//
+// Texts are code-page 936 bytes: letters, digits and spaces, which the demo fonts draw readably, and the
+// name code "*nl". A backslash followed by "n" breaks the line; a line holds 40 half-width letters. The
+// assembler takes UTF-8, so each text is handed over converted.
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "demo/demo.h"
+#include "platform/codepage/codepage.h"
+#include "platform/system/files.h"
+
+const char* const kDemoBranchLine[kDemoChoiceCount] = {"Then let us walk side by side",
+                                                       "All right  see you in class"};
+const char* const kDemoLastLine = "The first lesson is over\\nsee you after school";
+
+namespace {
+
+using testkit::SdtVal;
+
+constexpr char kGreeting[] = "Good morning *nl\\nthe first day of spring is here";
+constexpr char kQuestion[] = "Shall we walk to school together";
+constexpr char kChoices[kDemoChoiceCount][24] = {"Walk with her", "Go on ahead"};
+
+// The calendar flag a script sets when its event is over.
+constexpr int kAdvanceFlag = 4;
+// Message end mode: wait for the reader with the page-end icon.
+constexpr int kPageEnd = 2;
+constexpr int kBlendTransition = 1, kSoftWipeTransition = 2;
+constexpr int kFadeIn = 0;
+
+std::string Text(const char* bytes) {
+    return plat::cp::ToUtf8(plat::cp::CodePage::k936, bytes);
+}
+
+// A background through a transition: "B" transition, place, variant, frames.
+void Background(testkit::SdtBuilder& b, int transition, int number, int frames) {
+    b.Cmd("B", {transition, number / 10, number % 10, frames});
+}
+
+// The friend fading in: "C" character, pose, locate, kind, layer, brightness, opacity, frames.
+void Character(testkit::SdtBuilder& b, int pose, int locate) {
+    b.Cmd("C", {kDemoCharacter, pose, locate, kFadeIn, 0, 128, 256, 40});
+}
+
+} // namespace
+
+testkit::SdtBuilder DEMO_MorningScript() {
+    testkit::SdtBuilder b;
+    b.StartBlock(0);
+    // A black moment: a new game resets the scene in the frames after the script has started.
+    b.Cmd("WaitFrame", {4});
+    b.Cmd("M", {kDemoMusic, 0, 1, 255});
+    Background(b, kBlendTransition, kDemoMorningBack, 60);
+    Character(b, kDemoMorningPose, kDemoMorningLocate);
+    b.Cmd("WaitFrame", {20});
+    b.Cmd("SetMessage2", {Text(kGreeting), kPageEnd, 1});
+    b.Cmd("SetMessage2", {Text(kQuestion), kPageEnd, 2});
+    // "SV" character, volume (the character's own), loop, number, channel.
+    b.Cmd("SV", {kDemoCharacter, -1, 0, kDemoVoiceNumber, 0});
+    for (const char* choice : kChoices) b.Cmd("SetSelectMes", {Text(choice)});
+    b.Cmd("SetSelect", {SdtVal::Reg(3)});
+    testkit::SdtLabel second = b.NewLabel(), done = b.NewLabel();
+    b.Op("IfV", {3, 5, 0, second}); // r3 != 0
+    b.Cmd("SetMessage2", {Text(kDemoBranchLine[0]), kPageEnd, 3});
+    b.Op("Goto", {done});
+    b.Bind(second);
+    b.Cmd("SetMessage2", {Text(kDemoBranchLine[1]), kPageEnd, 4});
+    b.Bind(done);
+    b.Cmd("SetFlag", {kAdvanceFlag, 1});
+    b.Op("End");
+    return b;
+}
+
+testkit::SdtBuilder DEMO_IntervalScript() {
+    testkit::SdtBuilder b;
+    b.StartBlock(0);
+    Background(b, kSoftWipeTransition, kDemoIntervalBack, 60);
+    Character(b, kDemoIntervalPose, kDemoIntervalLocate);
+    b.Cmd("WaitFrame", {20});
+    b.Cmd("SetMessage2", {Text(kDemoLastLine), kPageEnd, 1});
+    b.Cmd("GameEnd", {0});
+    return b;
+}
+
+bool DEMO_WriteScripts(const std::string& root) {
+    try {
+        const std::string dir = root + "/sdt/";
+        if (!plat::DirectoryExists(root + "/sdt") && !plat::CreateDirectory(root + "/sdt")) {
+            std::fprintf(stderr, "make_demo: cannot create %s/sdt\n", root.c_str());
+            return false;
+        }
+        for (const auto& [name, script] : {std::pair{kDemoMorningScript, DEMO_MorningScript()},
+                                           std::pair{kDemoIntervalScript, DEMO_IntervalScript()}}) {
+            if (!script.WriteFile(dir + name)) {
+                std::fprintf(stderr, "make_demo: cannot write %s%s\n", dir.c_str(), name);
+                return false;
+            }
+        }
+        return true;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "make_demo: %s\n", e.what());
+        return false;
+    }
+}

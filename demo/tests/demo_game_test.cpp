@@ -1,0 +1,339 @@
+// The demo game played from start to end, headless: the folder DEMO_WriteGame writes, the engine's frame
+// as the window runs it (polls, the main script's frame, the game mode), the memory sound sink read after
+// every frame, and the reader's clicks and digit keys injected between frames. The game goes from the
+// morning through the choice to the interval, ends, and starts over.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "demo/demo.h"
+#include "engine/media/sound.h"
+#include "engine/media/sound_manager.h"
+#include "engine/scenes/tests/scene_fixture.h"
+#include "engine/script/fnt.h"
+#include "engine/script/lng.h"
+#include "engine/script/mes_select.h"
+#include "engine/script/mes_text.h"
+#include "engine/script/txt_render.h"
+#include "engine/shell/app.h"
+#include "engine/shell/input.h"
+#include "engine/shell/syssave.h"
+#include "platform/input/input.h"
+#include "platform/sound/sound.h"
+#include "testkit/tempdir.h"
+
+namespace {
+
+namespace vk = plat::input::vk;
+
+constexpr int32_t kMessageSlot = 4;
+constexpr uint32_t kFrameSamples = kDemoSoundRate / 60; // output frames the mixer makes per game frame
+// The text box of the message: 20 cells of 34 pixels from (48, 50), ten rows.
+constexpr DemoRect kTextBox = {48, 50, 20 * 34, 400};
+// Where the pointer rests between clicks: on the ground, clear of the window's hit areas and the choices.
+constexpr int32_t kRestX = 100, kRestY = 580;
+// The default family name, "Ｐａｌｓｔｏ", which "*nl" stands for.
+constexpr char kFamilyName[] = "\xA3\xD0\xA3\xE1\xA3\xEC\xA3\xF3\xA3\xF4\xA3\xEF";
+
+testkit::TempGameDir* g_game = nullptr;
+
+// Share of a stretch of the left channel's power that a tone of `hz` carries, and the stretch's RMS. For a
+// pure tone of whole periods the share is 1; for a mix it is the tone's part.
+struct Tone {
+    double share = 0, rms = 0;
+};
+Tone ToneIn(const std::vector<int16_t>& stereo, size_t first, size_t count, double hz) {
+    double re = 0, im = 0, total = 0;
+    for (size_t i = 0; i < count; i++) {
+        const double x = stereo[(first + i) * 2];
+        const double phase = 2.0 * M_PI * hz * double(i) / kDemoSoundRate;
+        re += x * std::cos(phase);
+        im -= x * std::sin(phase);
+        total += x * x;
+    }
+    Tone t;
+    t.rms = std::sqrt(total / double(count));
+    t.share = total > 0 ? 2.0 * (re * re + im * im) / double(count) / total : 0;
+    return t;
+}
+
+class DemoGameTest : public scenetest::SceneTest {
+  protected:
+    static void SetUpTestSuite() {
+        g_game = new testkit::TempGameDir("orr-demo-game");
+        ASSERT_TRUE(DEMO_WriteGame(g_game->GameDir()));
+    }
+    static void TearDownTestSuite() {
+        FNT_ReleaseAll();
+        delete g_game;
+        g_game = nullptr;
+    }
+
+    void SetUp() override {
+        SceneTest::SetUp();
+        savedConfig_ = SysConfig;
+        SysConfig = SysConfigT{}; // a first start: no settings stored
+        savedDebug_ = DebugConfig;
+        DebugConfig.debug = 1; // a script named on the command line turns the debug switch on
+        savedMode_ = GameMode;
+        scenetest::ResetEngineFrame();
+        plat::input::FeedPointer(kRestX, kRestY);
+        plat::sound::SetMemorySinkForTests(true);
+        AVG_InitSound();
+        ASSERT_NE(SND_Manager(), nullptr);
+        // As the engine starts with the script named on its command line: the main game, and the script
+        // loaded before the first frame (the main game's first frame then resets the scene).
+        GameMode = 3;
+        APP_SetStartScriptName(kDemoMorningScript);
+        APP_StartFirstScript();
+        APP_SetScriptActive(1);
+    }
+    void TearDown() override {
+        APP_StopScript();
+        APP_SetScriptActive(0);
+        AVG_ReleaseSound();
+        plat::sound::SetMemorySinkForTests(false);
+        GameMode = savedMode_;
+        LNG_ClearOpFlags();
+        SYS_ResetSysSave();
+        plat::input::Reset();
+        SysConfig = savedConfig_;
+        DebugConfig = savedDebug_;
+        SceneTest::TearDown();
+    }
+
+    // One pass of the engine's update, then the sound the mixer makes in a frame's time.
+    void Frame() {
+        SYS_PollKeyboard(1);
+        SYS_PollMouse(nullptr, 1);
+        const int32_t result = APP_IsScriptActive() ? LNG_RunFrame(&MainContext) : 0;
+        APP_DispatchMode(result);
+        const std::vector<int16_t> out = SND_Manager()->Device()->Render(kFrameSamples);
+        sound_.insert(sound_.end(), out.begin(), out.end());
+        if (musicFrame_ < 0 && !AVG_IsBgmIdle()) musicFrame_ = frames_;
+        if (voiceFrame_ < 0 && !AVG_IsVoiceDone(0)) voiceFrame_ = frames_;
+        frames_++;
+    }
+    // Runs frames until done() holds, at most `limit`; true when it held.
+    bool RunUntil(const std::function<bool()>& done, int limit = 600) {
+        for (int i = 0; i < limit; i++) {
+            if (done()) return true;
+            Frame();
+        }
+        return done();
+    }
+    void Key(int code) {
+        plat::input::FeedKey(code, true);
+        Frame();
+        plat::input::FeedKey(code, false);
+        Frame();
+    }
+    void Click(int32_t x, int32_t y) {
+        plat::input::FeedPointer(x, y);
+        plat::input::FeedKey(vk::LButton, true);
+        Frame();
+        plat::input::FeedKey(vk::LButton, false);
+        Frame();
+        plat::input::FeedPointer(kRestX, kRestY);
+    }
+
+    static bool KeyWait() { return Message.state == 4; }
+    static bool Choosing() { return Selection.selecting && !Selection.revealing; }
+    static std::string Shown() {
+        const char* text = DSP_GetTextBuffer(kMessageSlot);
+        return text ? text : "";
+    }
+    static bool Running(const char* script) { return std::strcmp(LNG_LoadedFileName(), script) == 0; }
+    // The background has come in, the character in the pose stands still, drawn into it, and no message is
+    // being written or waits.
+    static bool SceneSettled(int32_t back, int32_t pose) {
+        const int32_t slot = CHR_FindChar(kDemoCharacter);
+        return SceneBack.number == back && slot < CHR_SLOTS && CharSlots[slot].pose == pose &&
+               CharSlots[slot].state == 0 && CharSlots[slot].backState == 1 && !BAK_IsBackChanging() &&
+               (Message.state == 0 || Message.state == 5);
+    }
+
+    // What the scene is doing, for the failure messages.
+    static std::string Scene() {
+        const int32_t slot = CHR_FindChar(kDemoCharacter);
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "script %s, character slot %d state %d/%d, background %d changing %d, message %d",
+                      LNG_LoadedFileName(), slot, slot < CHR_SLOTS ? CharSlots[slot].state : -1,
+                      slot < CHR_SLOTS ? CharSlots[slot].backState : -1, SceneBack.number,
+                      BAK_IsBackChanging(), Message.state);
+        return text;
+    }
+
+    // Pixels of the rectangle (clipped to the screen) whose colour is not `c`, and how many were looked at.
+    struct Count {
+        int off = 0, seen = 0;
+    };
+    static Count NotColour(const BmpF& f, DemoRect r, DemoRgb c) {
+        Count n;
+        for (int32_t y = std::max(r.y, 0); y < std::min(r.y + r.h, f.height); y++)
+            for (int32_t x = std::max(r.x, 0); x < std::min(r.x + r.w, f.width); x++) {
+                const uint8_t* p = f.pixels + (size_t(y) * f.width + x) * 3;
+                n.seen++;
+                if (p[0] != c.b || p[1] != c.g || p[2] != c.r) n.off++;
+            }
+        return n;
+    }
+    // The character's dress on screen, at the x of its locate.
+    static DemoRect Dress(int32_t locate) {
+        DemoRect r = kDemoDress;
+        r.x += CharLocateX[locate];
+        return r;
+    }
+
+    std::vector<int16_t> sound_; // interleaved stereo, kFrameSamples frames per game frame
+    int frames_ = 0, musicFrame_ = -1, voiceFrame_ = -1;
+    SysConfigT savedConfig_;
+    DebugConfigT savedDebug_;
+    int32_t savedMode_ = 0;
+};
+
+TEST_F(DemoGameTest, PlaysFromTheMorningThroughTheChoiceToTheIntervalAndStartsOver) {
+    // The morning: the park has come in and the friend has faded in at her locate, standing still.
+    ASSERT_TRUE(RunUntil([] { return SceneSettled(kDemoMorningBack, kDemoMorningPose); })) << Scene();
+    ASSERT_TRUE(Running(kDemoMorningScript));
+    Frame();
+    {
+        const BmpF& f = Compose("demo_morning");
+        const DemoRect dress = Dress(kDemoMorningLocate);
+        const Count inside = NotColour(f, dress, kDemoMorningDress);
+        EXPECT_GT(inside.seen, 20000);
+        EXPECT_EQ(inside.off, 0) << "the dress";
+        // The lawn on both sides of the figure (its arms are 22 pixels wide).
+        const DemoRect left = {dress.x - 22 - 60, kDemoGroundTop, 60, DSP_SCREEN_H - kDemoGroundTop};
+        const DemoRect right = {dress.x + dress.w + 22, kDemoGroundTop, 60, DSP_SCREEN_H - kDemoGroundTop};
+        for (const DemoRect& r : {left, right}) EXPECT_EQ(NotColour(f, r, kDemoMorningGround).off, 0) << r.x;
+    }
+
+    // The first message types out with the family name in place of its name code.
+    ASSERT_TRUE(RunUntil(KeyWait)) << "no first message";
+    EXPECT_NE(Shown().find(kFamilyName), std::string::npos) << Shown();
+    EXPECT_EQ(Shown().find("*nl"), std::string::npos);
+    EXPECT_NE(Shown().find("Good morning"), std::string::npos);
+    {
+        // The ink is what the text adds to the frame: compose with and without it.
+        const BmpF& withText = Compose("demo_first_message");
+        const std::vector<uint8_t> shown(withText.pixels,
+                                         withText.pixels + size_t(withText.width) * withText.height * 3);
+        DSP_SetTextDisp(kMessageSlot, 0);
+        const BmpF& without = Compose("demo_first_message_hidden");
+        DSP_SetTextDisp(kMessageSlot, 1);
+        int inBox = 0, outside = 0;
+        for (int32_t y = 0; y < without.height; y++)
+            for (int32_t x = 0; x < without.width; x++) {
+                const size_t at = (size_t(y) * without.width + x) * 3;
+                if (std::memcmp(&shown[at], without.pixels + at, 3) == 0) continue;
+                const bool box = x >= kTextBox.x && x < kTextBox.x + kTextBox.w && y >= kTextBox.y &&
+                                 y < kTextBox.y + kTextBox.h;
+                (box ? inBox : outside)++;
+            }
+        EXPECT_GT(inBox, 2000) << "no ink in the text box";
+        EXPECT_EQ(outside, 0);
+    }
+
+    // The question, then the voice and the two choices; the digit picks one and its branch answers.
+    Click(300, 300);
+    ASSERT_TRUE(RunUntil(KeyWait)) << "no second message";
+    EXPECT_EQ(voiceFrame_, -1) << "the voice came before its line";
+    Click(300, 300);
+    ASSERT_TRUE(RunUntil(Choosing)) << "no choices";
+    EXPECT_EQ(Selection.count, kDemoChoiceCount);
+    EXPECT_GE(voiceFrame_, 0) << "no voice";
+    Key(vk::Digit0 + kDemoChoiceDigit);
+    ASSERT_TRUE(RunUntil(KeyWait)) << "no answer";
+    EXPECT_EQ(MainContext.reg[3], kDemoChoiceDigit - 1);
+    EXPECT_NE(Shown().find(kDemoBranchLine[kDemoChoiceDigit - 1]), std::string::npos) << Shown();
+    Click(300, 300);
+
+    // The event is over: the calendar moves to the interval of 3/1, whose corridor shows below the
+    // window's text, with the friend in her second pose.
+    ASSERT_TRUE(RunUntil([] { return Running(kDemoIntervalScript); })) << "the calendar did not move on";
+    EXPECT_EQ(ScriptFlags[0], 3);
+    EXPECT_EQ(ScriptFlags[1], 1);
+    EXPECT_EQ(ScriptFlags[2], 1);
+    ASSERT_TRUE(RunUntil([] { return SceneSettled(kDemoIntervalBack, kDemoIntervalPose); })) << Scene();
+    Frame();
+    {
+        const BmpF& f = Compose("demo_interval");
+        const DemoRect dress = Dress(kDemoIntervalLocate);
+        EXPECT_EQ(NotColour(f, dress, kDemoIntervalDress).off, 0) << "the second pose";
+        // The floor below the text box, right of the figure and its raised arm.
+        const DemoRect floor = {dress.x + dress.w + 60, kTextBox.y + kTextBox.h, 300,
+                                DSP_SCREEN_H - kTextBox.y - kTextBox.h};
+        const Count off = NotColour(f, floor, kDemoIntervalGround);
+        EXPECT_GT(off.seen, 30000);
+        EXPECT_EQ(off.off, 0);
+    }
+    ASSERT_TRUE(RunUntil(KeyWait)) << "no last message";
+    EXPECT_NE(Shown().find(kDemoLastLine), std::string::npos) << Shown();
+    Click(300, 300);
+
+    // "GameEnd": the screen fades out, the title's stand-in starts a new game, and the morning comes again.
+    ASSERT_TRUE(RunUntil([] { return Running(kDemoMorningScript); })) << "the game did not start over";
+    EXPECT_EQ(GameMode, 3);
+    EXPECT_EQ(ScriptFlags[2], 0);
+
+    // The sound: silence until the music starts, the intro's tone, then the loop part's, and the voice's
+    // tone over the music once the voice line plays.
+    ASSERT_GT(musicFrame_, 0);
+    ASSERT_GT(voiceFrame_, musicFrame_);
+    const size_t musicAt = size_t(musicFrame_) * kFrameSamples, voiceAt = size_t(voiceFrame_) * kFrameSamples;
+    EXPECT_TRUE(std::all_of(sound_.begin(), sound_.begin() + std::ptrdiff_t(musicAt) * 2,
+                            [](int16_t s) { return s == 0; }));
+    const size_t window = kDemoSoundRate / 10; // whole periods of every tone
+    const size_t introLength = size_t(kDemoIntroSeconds * kDemoSoundRate);
+    ASSERT_GT(voiceAt, musicAt + introLength + window) << "the voice came during the intro";
+    struct Stretch {
+        const char* what;
+        size_t first;
+        double hz, minShare;
+    } stretches[] = {
+        {"intro", musicAt + window, kDemoIntroHz, 0.9},
+        {"loop", voiceAt - window, kDemoLoopHz, 0.9},
+        {"voice", voiceAt + window, kDemoVoiceHz, 0.5},
+        {"loop under the voice", voiceAt + window, kDemoLoopHz, 0.03},
+    };
+    for (const Stretch& s : stretches) {
+        SCOPED_TRACE(s.what);
+        const Tone t = ToneIn(sound_, s.first, window, s.hz);
+        EXPECT_GT(t.rms, 1000.0);
+        EXPECT_GT(t.share, s.minShare);
+    }
+    EXPECT_LT(ToneIn(sound_, voiceAt - window, window, kDemoVoiceHz).share, 0.01)
+        << "the voice before its command";
+
+    // Nothing needed a warning box.
+    std::vector<std::string> boxes;
+    for (const auto& b : plat::host::TakeBoxRecords()) boxes.push_back(b.text);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// The same morning read on with Return, and the first answer picked with the pointer.
+TEST_F(DemoGameTest, ReturnReadsOnAndAClickPicksTheFirstAnswer) {
+    for (int n = 0; n < 2; n++) {
+        ASSERT_TRUE(RunUntil(KeyWait)) << "message " << n;
+        Key(vk::Return);
+        EXPECT_NE(Message.state, 4) << "Return did not go on";
+    }
+    ASSERT_TRUE(RunUntil(Choosing)) << "no choices";
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    ASSERT_EQ(SYS_GetHitAreaRect(0, 16, &x, &y, &w, &h), 1) << "the first entry";
+    Click(x + w / 2, y + h / 2);
+    ASSERT_TRUE(RunUntil(KeyWait)) << "no answer";
+    EXPECT_EQ(MainContext.reg[3], 0);
+    EXPECT_NE(Shown().find(kDemoBranchLine[0]), std::string::npos) << Shown();
+    EXPECT_TRUE(plat::host::TakeBoxRecords().empty());
+}
+
+} // namespace
