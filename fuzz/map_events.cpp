@@ -17,6 +17,7 @@
 #include "fuzz/fuzz.h"
 #include "platform/host/host.h"
 #include "platform/system/debug.h"
+#include "testkit/scene_reset.h"
 
 namespace {
 
@@ -25,13 +26,10 @@ void Setup() {
     if (done) return;
     done = true;
     plat::SetDebugSink([](std::string_view) {});
-    DRW_Init(DSP_SCREEN_W, DSP_SCREEN_H);
-    DSP_InitSprite(DSP_SCREEN_W, DSP_SCREEN_H);
 }
 
 void Reset() {
-    DSP_ResetModuleForTests();
-    DSP_SetGlobalBright(128, 128, 128);
+    testkit::ResetScene();
     DSP_CreateBmp(255, IMG_FORMAT_F, DSP_SCREEN_W, DSP_SCREEN_H);
     GameMapEvents = MapEvents{};
     MapScreen = MapScreenState{};
@@ -40,7 +38,6 @@ void Reset() {
     SYS_SetHitPage(0);
     MouseState.active = 1;
     GameInput = GameInputT{};
-    for (auto& e : ModeTable) e = ModeEntry{};
     ModeTable[0].mode = 2;
 }
 

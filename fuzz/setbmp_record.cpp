@@ -14,6 +14,7 @@
 #include "fuzz/fuzz.h"
 #include "platform/host/host.h"
 #include "platform/system/debug.h"
+#include "testkit/scene_reset.h"
 
 namespace {
 
@@ -22,17 +23,10 @@ void Setup() {
     if (done) return;
     done = true;
     plat::SetDebugSink([](std::string_view) {});
-    DRW_Init(DSP_SCREEN_W, DSP_SCREEN_H);
-    DSP_InitSprite(DSP_SCREEN_W, DSP_SCREEN_H);
 }
 
 void Reset() {
-    DSP_ResetModuleForTests();
-    DSP_SetGlobalBright(128, 128, 128);
-    SceneBack = BackState{};
-    SceneTime = TimeMode{};
-    for (auto& s : SetBmpSlots) s = SetBmpSlot{};
-    for (auto& a : AviLayers) a = AviLayer{};
+    testkit::ResetScene();
     // A shown background for the records named "back".
     DSP_CreateBmp(0, IMG_FORMAT_F, 64, 48);
     DSP_CreateBmp(255, IMG_FORMAT_F, DSP_SCREEN_W, DSP_SCREEN_H);

@@ -109,16 +109,6 @@ void EndTransition() {
     if (SceneBack.companion == 1 || SceneBack.companion == 2) MakeCompanion();
 }
 
-int32_t Blend(int64_t v) {
-    return SCN_ModeWord(SCN_MODE_BLEND, SCN_Clamp256(v));
-}
-int32_t Mesh(int64_t v) {
-    return SCN_ModeWord(SCN_MODE_MESH, SCN_Sat32(v));
-}
-int32_t At(int32_t mode, int64_t v) {
-    return SCN_ModeWord(mode, SCN_Sat32(v));
-}
-
 void Step(uint32_t kind, int64_t c, int64_t n, int64_t p) {
     const bool blend = SysConfig.level != 0;
     const bool deep = kSceneBpp != 16;
@@ -141,7 +131,7 @@ void Step(uint32_t kind, int64_t c, int64_t n, int64_t p) {
         }
         break;
     case 1:
-        DSP_SetGraphicMode(1, blend ? Blend(p) : Mesh(p));
+        DSP_SetGraphicMode(1, blend ? SCN_BlendWord(p) : SCN_MeshWord(p));
         break;
     case 2:
     case 3:
@@ -150,35 +140,37 @@ void Step(uint32_t kind, int64_t c, int64_t n, int64_t p) {
     case 6:
     case 7:
         DSP_SetGraphicMode(
-            1, At(blend ? SCN_MODE_SOFTWIPE + int32_t(kind) - 2 : SCN_MODE_BLINDS + int32_t(kind) - 2, p));
+            1, SCN_ModeAt(blend ? SCN_MODE_SOFTWIPE + int32_t(kind) - 2 : SCN_MODE_BLINDS + int32_t(kind) - 2,
+                          p));
         break;
     case 8:
     case 9:
     case 10:
-        DSP_SetGraphicMode(1, At(int32_t(kind) + (blend ? 36 : 33), p));
+        DSP_SetGraphicMode(1, SCN_ModeAt(int32_t(kind) + (blend ? 36 : 33), p));
         break;
     case 11: {
         const int64_t q = 256 - p * p / 256;
         const int64_t r = 256 - p;
-        DSP_SetGraphicMode(1, blend && deep ? Blend(std::max<int64_t>(128 - q / 2, 0)) : Mesh(256 - q));
+        DSP_SetGraphicMode(1, blend && deep ? SCN_BlendWord(std::max<int64_t>(128 - q / 2, 0))
+                                            : SCN_MeshWord(256 - q));
         DSP_SetGraphicZoomCenter(1, W / 2, H / 2, SCN_Sat32(r * r / 256));
         break;
     }
     case 12: {
         const int64_t s = 256 - (256 - p) * (256 - p) / 256;
-        DSP_SetGraphicMode(1, blend ? Blend(s) : Mesh(s));
+        DSP_SetGraphicMode(1, blend ? SCN_BlendWord(s) : SCN_MeshWord(s));
         DSP_SetGraphicZoomCenter(2, W / 2, H / 2, SCN_Sat32(2 * s));
         break;
     }
     case 13: {
         const int64_t t = (256 - p) * (256 - p) / 256;
-        if (blend) DSP_SetGraphicMode(2, Blend(t));
+        if (blend) DSP_SetGraphicMode(2, SCN_BlendWord(t));
         DSP_SetGraphicZoomCenter(2, W / 2, H / 2, SCN_Sat32(t / 2 - 128));
         break;
     }
     case 14: {
         const int64_t u = 256 - p;
-        if (blend && deep) DSP_SetGraphicMode(1, Blend(std::max<int64_t>(32 - u / 8, 0)));
+        if (blend && deep) DSP_SetGraphicMode(1, SCN_BlendWord(std::max<int64_t>(32 - u / 8, 0)));
         DSP_SetGraphicZoomCenter(1, W / 2, H / 2, SCN_Sat32(-(u * u / 256) / 2));
         break;
     }
@@ -192,8 +184,8 @@ void Step(uint32_t kind, int64_t c, int64_t n, int64_t p) {
         DSP_SetGraphicRect(2, -o, 0, 0, 0, o2, H);
         DSP_SetGraphicRect(3, o, 0, 0, 0, W, H);
         DSP_SetGraphicRect(4, o, 0, o2, 0, std::max(W - 2 * o, 0), H);
-        DSP_SetGraphicMode(2, blend ? Blend(128) : Mesh(128));
-        DSP_SetGraphicMode(3, blend ? Blend(128) : Mesh(128));
+        DSP_SetGraphicMode(2, blend ? SCN_BlendWord(128) : SCN_MeshWord(128));
+        DSP_SetGraphicMode(3, blend ? SCN_BlendWord(128) : SCN_MeshWord(128));
         break;
     }
     case 16:
@@ -201,8 +193,8 @@ void Step(uint32_t kind, int64_t c, int64_t n, int64_t p) {
     case 18:
     case 19: {
         if (blend) {
-            DSP_SetGraphicMode(1, Blend(p));
-            DSP_SetGraphicMode(2, Blend(p));
+            DSP_SetGraphicMode(1, SCN_BlendWord(p));
+            DSP_SetGraphicMode(2, SCN_BlendWord(p));
         }
         const int64_t o = 256 - p;
         const int32_t dy = SCN_Sat32(H - H * o * o / 65536);
@@ -226,17 +218,17 @@ void Step(uint32_t kind, int64_t c, int64_t n, int64_t p) {
         if (blend) {
             const uint32_t word = uint32_t(std::min<int64_t>(p, 255)) + 512u * FrameClock.tick;
             DSP_SetGraphicMode(2, SCN_ModeWord(SCN_MODE_WAVEH, int32_t(word & 0xFFFFu)));
-            DSP_SetGraphicMode(1, Blend(p));
+            DSP_SetGraphicMode(1, SCN_BlendWord(p));
         } else {
-            DSP_SetGraphicMode(1, At(SCN_MODE_DISSOLVE, p));
+            DSP_SetGraphicMode(1, SCN_ModeAt(SCN_MODE_DISSOLVE, p));
         }
         break;
     case 21:
-        DSP_SetGraphicMode(1, At(SCN_MODE_DISSOLVE, p));
+        DSP_SetGraphicMode(1, SCN_ModeAt(SCN_MODE_DISSOLVE, p));
         break;
     case 22:
-        DSP_SetGraphicMode(2, At(SCN_MODE_RINGWAVE, p));
-        DSP_SetGraphicMode(1, Blend(p));
+        DSP_SetGraphicMode(2, SCN_ModeAt(SCN_MODE_RINGWAVE, p));
+        DSP_SetGraphicMode(1, SCN_BlendWord(p));
         break;
     case 23: {
         const int64_t e = 150 - c * 150 / n;
@@ -262,7 +254,7 @@ void Step(uint32_t kind, int64_t c, int64_t n, int64_t p) {
         int32_t w = 0, h = 0;
         DSP_GetBmpSize(1, &w, &h);
         DSP_SetGraphicRotate(2, W / 2, H / 2, o, o, 0, 0, w, h);
-        DSP_SetGraphicMode(2, Blend(32));
+        DSP_SetGraphicMode(2, SCN_BlendWord(32));
         DSP_SetGraphicGrey(2, 128 - o);
         DSP_SetGraphicDisp(1, 0);
         break;
@@ -650,7 +642,7 @@ void BAK_UpdateCScopeChar() {}
 
 namespace {
 void NoiseOn(int64_t level) {
-    for (int32_t g = 1; g <= 2; g++) DSP_SetGraphicMode(g, At(SCN_MODE_NOISE, level));
+    for (int32_t g = 1; g <= 2; g++) DSP_SetGraphicMode(g, SCN_ModeAt(SCN_MODE_NOISE, level));
 }
 void NoiseOff() {
     SceneNoise = NoiseState{};

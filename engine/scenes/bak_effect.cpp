@@ -158,9 +158,7 @@ void DrawPetal(int32_t g, const WeatherParticle& p) {
     DSP_SetGraphicPos(g, Pixel(p.x), Pixel(p.y));
     const SrcRect s = PetalRect(p.variant, p.phase);
     DSP_SetGraphicSrcRect(g, s.x, s.y, s.w, s.h, DSP_DRAW_PLAIN);
-    if (Weather.finishing)
-        DSP_SetGraphicMode(
-            g, SCN_ModeWord(SCN_MODE_BLEND, SCN_Clamp256(256 - 16 * int64_t(Weather.finishCounter))));
+    if (Weather.finishing) DSP_SetGraphicMode(g, SCN_BlendWord(256 - 16 * int64_t(Weather.finishCounter)));
 }
 
 // Lens flare ---------------------------------------------------------------------------------------

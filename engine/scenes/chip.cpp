@@ -140,21 +140,11 @@ int32_t Brighten(int32_t o, int32_t c) {
     return SCN_Sat32(v);
 }
 
-int32_t BlendWord(int64_t level) {
-    return SCN_ModeWord(SCN_MODE_BLEND, SCN_Clamp256(level));
-}
-int32_t MeshWord(int64_t level) {
-    return SCN_ModeWord(SCN_MODE_MESH, SCN_Sat32(level));
-}
-int32_t At(int32_t mode, int64_t level) {
-    return SCN_ModeWord(mode, SCN_Sat32(level));
-}
-
 // The draw mode of the parts under the matrix value.
 int32_t PartMode(int32_t own) {
     if (MatrixValue == 0) return own;
-    if (MatrixValue == 1) return BlendWord(32);
-    return BlendWord(int64_t(MatrixValue) * 256 / 100);
+    if (MatrixValue == 1) return SCN_BlendWord(32);
+    return SCN_BlendWord(int64_t(MatrixValue) * 256 / 100);
 }
 
 bool ColourIsBlack() {
@@ -188,7 +178,7 @@ void RevealStep(uint32_t kind, int64_t p) {
         }
         break;
     case 1:
-        DSP_SetGraphicMode(G1, blend ? BlendWord(p) : MeshWord(p));
+        DSP_SetGraphicMode(G1, blend ? SCN_BlendWord(p) : SCN_MeshWord(p));
         break;
     case 2:
     case 3:
@@ -196,37 +186,38 @@ void RevealStep(uint32_t kind, int64_t p) {
     case 5:
     case 6:
     case 7:
-        DSP_SetGraphicMode(
-            G1, At(blend ? SCN_MODE_SOFTWIPE + int32_t(kind) - 2 : SCN_MODE_BLINDS + int32_t(kind) - 2, p));
+        DSP_SetGraphicMode(G1, SCN_ModeAt(blend ? SCN_MODE_SOFTWIPE + int32_t(kind) - 2
+                                                : SCN_MODE_BLINDS + int32_t(kind) - 2,
+                                          p));
         break;
     case 8:
     case 9:
     case 10:
-        DSP_SetGraphicMode(G1, At(int32_t(kind) + (blend ? 36 : 33), p));
+        DSP_SetGraphicMode(G1, SCN_ModeAt(int32_t(kind) + (blend ? 36 : 33), p));
         break;
     case 11: {
         const int64_t q = 256 - p * p / 256;
         const int64_t r = 256 - p;
-        DSP_SetGraphicMode(G1,
-                           blend && deep ? BlendWord(std::max<int64_t>(128 - q / 2, 0)) : MeshWord(256 - q));
+        DSP_SetGraphicMode(G1, blend && deep ? SCN_BlendWord(std::max<int64_t>(128 - q / 2, 0))
+                                             : SCN_MeshWord(256 - q));
         DSP_SetGraphicZoomCenter(G1, W / 2, H / 2, SCN_Sat32(r * r / 256));
         break;
     }
     case 12: {
         const int64_t s = 256 - (256 - p) * (256 - p) / 256;
-        DSP_SetGraphicMode(G1, blend ? BlendWord(s) : MeshWord(s));
+        DSP_SetGraphicMode(G1, blend ? SCN_BlendWord(s) : SCN_MeshWord(s));
         DSP_SetGraphicZoomCenter(G2, W / 2, H / 2, SCN_Sat32(2 * s));
         break;
     }
     case 13: {
         const int64_t t = (256 - p) * (256 - p) / 256;
-        if (blend) DSP_SetGraphicMode(G2, BlendWord(t));
+        if (blend) DSP_SetGraphicMode(G2, SCN_BlendWord(t));
         DSP_SetGraphicZoomCenter(G2, W / 2, H / 2, SCN_Sat32(t - 256));
         break;
     }
     case 14: {
         const int64_t u = 256 - p;
-        if (blend && deep) DSP_SetGraphicMode(G1, BlendWord(std::max<int64_t>(128 - u / 2, 0)));
+        if (blend && deep) DSP_SetGraphicMode(G1, SCN_BlendWord(std::max<int64_t>(128 - u / 2, 0)));
         DSP_SetGraphicZoomCenter(G1, W / 2, H / 2, SCN_Sat32(-(u * u / 256)));
         break;
     }
@@ -240,8 +231,8 @@ void RevealStep(uint32_t kind, int64_t p) {
         DSP_SetGraphicRect(G2, -o, 0, 0, 0, o2, H);
         DSP_SetGraphicRect(G3, o, 0, 0, 0, W, H);
         DSP_SetGraphicRect(G4, o, 0, o2, 0, std::max(W - 2 * o, 0), H);
-        DSP_SetGraphicMode(G2, blend ? BlendWord(128) : MeshWord(128));
-        DSP_SetGraphicMode(G3, blend ? BlendWord(128) : MeshWord(128));
+        DSP_SetGraphicMode(G2, blend ? SCN_BlendWord(128) : SCN_MeshWord(128));
+        DSP_SetGraphicMode(G3, blend ? SCN_BlendWord(128) : SCN_MeshWord(128));
         break;
     }
     case 16:
@@ -249,8 +240,8 @@ void RevealStep(uint32_t kind, int64_t p) {
     case 18:
     case 19: {
         if (blend) {
-            DSP_SetGraphicMode(G1, BlendWord(p));
-            DSP_SetGraphicMode(G2, BlendWord(p));
+            DSP_SetGraphicMode(G1, SCN_BlendWord(p));
+            DSP_SetGraphicMode(G2, SCN_BlendWord(p));
         }
         const int64_t o = 256 - p;
         const int32_t dy = SCN_Sat32(H - H * o * o / 65536);
@@ -274,13 +265,13 @@ void RevealStep(uint32_t kind, int64_t p) {
         if (blend) {
             const uint32_t word = uint32_t(std::min<int64_t>(p, 255)) + 512u * FrameClock.tick;
             DSP_SetGraphicMode(G2, SCN_ModeWord(SCN_MODE_WAVEH, int32_t(word & 0xFFFFu)));
-            DSP_SetGraphicMode(G1, BlendWord(p));
+            DSP_SetGraphicMode(G1, SCN_BlendWord(p));
         } else {
-            DSP_SetGraphicMode(G1, At(SCN_MODE_DISSOLVE, p));
+            DSP_SetGraphicMode(G1, SCN_ModeAt(SCN_MODE_DISSOLVE, p));
         }
         break;
     case 21:
-        DSP_SetGraphicMode(G1, At(SCN_MODE_DISSOLVE, p));
+        DSP_SetGraphicMode(G1, SCN_ModeAt(SCN_MODE_DISSOLVE, p));
         break;
     default: // 22 and above: nothing a frame
         break;

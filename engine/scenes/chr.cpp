@@ -55,12 +55,9 @@ bool Idle(const CharSlot& c) {
 bool InTransition(const CharSlot& c) {
     return c.used && c.state != 0 && c.state != 7;
 }
-int32_t Blend(int64_t level) {
-    return SCN_ModeWord(SCN_MODE_BLEND, SCN_Clamp256(level));
-}
 // The opaque wipe the quality settings choose.
 int32_t ByQuality(int64_t p) {
-    if (SysConfig.level != 0) return Blend(p);
+    if (SysConfig.level != 0) return SCN_BlendWord(p);
     if (SysConfig.ami != 0) return SCN_ModeWord(SCN_MODE_MESH, SCN_Sat32(p));
     return SCN_ModeWord(SCN_MODE_BLINDS, SCN_Sat32(p));
 }
@@ -152,7 +149,7 @@ void CHR_SetChar(int32_t chr, int32_t pose, int32_t locate, int32_t layer, int32
         } else {
             c.state = 0;
             CHR_LoadCharImage(i, chr, pose, SceneTime.mode, -1);
-            DSP_SetGraphicMode(Graphic(i), Blend(alpha));
+            DSP_SetGraphicMode(Graphic(i), SCN_BlendWord(alpha));
         }
         return;
     }
@@ -179,7 +176,7 @@ void CHR_SetChar(int32_t chr, int32_t pose, int32_t locate, int32_t layer, int32
     }
     CHR_LoadCharImage(i, chr, pose, SceneTime.mode, -1);
     if (kind == -1) {
-        DSP_SetGraphicMode(Graphic(i), Blend(alpha));
+        DSP_SetGraphicMode(Graphic(i), SCN_BlendWord(alpha));
     } else {
         c.state = 1;
         c.backState = 1;
@@ -281,7 +278,7 @@ void CHR_SetCharAlpha(int32_t chr, int32_t alpha, int32_t frames) {
     } else {
         c.state = 0;
         c.backState = 0;
-        DSP_SetGraphicMode(Graphic(i), Blend(alpha));
+        DSP_SetGraphicMode(Graphic(i), SCN_BlendWord(alpha));
     }
     HideText();
 }
@@ -392,7 +389,7 @@ void CHR_DrawCharsIntoBack(int32_t dx, int32_t dy, int32_t mode) {
             c.state = 0;
             CHR_LoadCharImage(i, c.chr, c.pose, SceneTime.mode, -1);
             c.backState = mode == 1 ? 1 : 0;
-            DSP_SetGraphicMode(Graphic(i), Blend(c.alpha));
+            DSP_SetGraphicMode(Graphic(i), SCN_BlendWord(c.alpha));
             DSP_SetGraphicGrey(Graphic(i), c.bright);
             PaintIntoBack(i, dx, dy);
         }
@@ -450,7 +447,7 @@ void CHR_UpdateChars() {
         CharSlot& c = CharSlots[i];
         if (!c.used) continue;
         const int32_t g = Graphic(i);
-        int32_t mode = Blend(c.alpha);
+        int32_t mode = SCN_BlendWord(c.alpha);
         int32_t grey = c.bright;
         const int64_t n = AVG_ScaleFrames(c.frames);
         const int64_t cnt = c.counter;
@@ -461,16 +458,17 @@ void CHR_UpdateChars() {
         switch (c.state) {
         case 1:
             if (n <= 0) break;
-            if (c.kind == 0 || c.kind == 5) mode = a < 256 ? Blend(a * cnt / n) : ByQuality(p);
+            if (c.kind == 0 || c.kind == 5) mode = a < 256 ? SCN_BlendWord(a * cnt / n) : ByQuality(p);
             if (c.kind == 1 || c.kind == 2) CHR_SetCharX(i, EaseOut(from, x, cnt, n));
             break;
         case 2:
             if (n <= 0) break;
-            if (c.kind == 0 || c.kind == 5) mode = a < 256 ? Blend(a - a * cnt / n) : ByQuality(256 - p);
+            if (c.kind == 0 || c.kind == 5)
+                mode = a < 256 ? SCN_BlendWord(a - a * cnt / n) : ByQuality(256 - p);
             if (c.kind == 1 || c.kind == 2) CHR_SetCharX(i, EaseIn(from, x, cnt, n));
             break;
         case 3:
-            if (n > 0) DSP_SetGraphicParamA(g, a < 256 ? Blend(p) : ByQuality(p));
+            if (n > 0) DSP_SetGraphicParamA(g, a < 256 ? SCN_BlendWord(p) : ByQuality(p));
             break;
         case 4:
             CHR_SetCharX(i, n > 0 ? EaseOut(LocateX(c.prevLocate), x, cnt, n) : x);
@@ -479,7 +477,7 @@ void CHR_UpdateChars() {
             grey = n > 0 ? SCN_Sat32(((n - cnt) * c.prevBright + int64_t(c.bright) * cnt) / n) : c.bright;
             break;
         case 6:
-            mode = Blend(n > 0 ? ((n - cnt) * c.prevAlpha + a * cnt) / n : a);
+            mode = SCN_BlendWord(n > 0 ? ((n - cnt) * c.prevAlpha + a * cnt) / n : a);
             break;
         case 7:
             DSP_SetGraphicDisp(g, 0);
@@ -538,7 +536,7 @@ void CHR_UpdateCharCopies() {
                 DSP_GetGraphicBright(51, &r, &g, &b);
                 CHR_SetCharsColor(r, g, b);
             }
-            DSP_SetGraphicMode(copy, Blend(c.alpha));
+            DSP_SetGraphicMode(copy, SCN_BlendWord(c.alpha));
             int32_t x = 0, y = 0;
             DSP_GetGraphicPos(Graphic(i), &x, &y);
             DSP_SetGraphicPos(copy, x, y);

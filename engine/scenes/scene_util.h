@@ -32,3 +32,13 @@ inline int32_t SCN_Clamp256(int64_t v) {
 inline int32_t SCN_Sat32(int64_t v) {
     return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
+// Mode words of a level: the blend takes 0-256, the others any level the int32 range holds.
+inline int32_t SCN_BlendWord(int64_t level) {
+    return SCN_ModeWord(SCN_MODE_BLEND, SCN_Clamp256(level));
+}
+inline int32_t SCN_MeshWord(int64_t level) {
+    return SCN_ModeWord(SCN_MODE_MESH, SCN_Sat32(level));
+}
+inline int32_t SCN_ModeAt(int32_t mode, int64_t level) {
+    return SCN_ModeWord(mode, SCN_Sat32(level));
+}

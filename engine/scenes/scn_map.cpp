@@ -88,9 +88,6 @@ int32_t CodePoints(const char* s) {
     return n;
 }
 
-int32_t Blend(int32_t level) {
-    return SCN_ModeWord(SCN_MODE_BLEND, SCN_Clamp256(level));
-}
 int32_t Opaque() {
     return SCN_ModeWord(SCN_MODE_COPY, 0);
 }
@@ -325,7 +322,7 @@ void Scroll() {
     MapScreenState& m = MapScreen;
     const int32_t s = m.scroll;
     const int32_t a = std::abs(s);
-    ShowEvents(Blend((8 - a) * 32), Blend((a - 8) * 32), true);
+    ShowEvents(SCN_BlendWord((8 - a) * 32), SCN_BlendWord((a - 8) * 32), true);
     for (int32_t g : {kAreaGraphic + m.area, kAreaGraphic + m.previousArea}) {
         DSP_SetGraphicDisp(g, 1);
         DSP_SetGraphicMode(g, Opaque());
@@ -456,7 +453,7 @@ void ShowHands() {
     const int32_t hands[2][3] = {{kHourHand, 47, k.hourAnimation}, {kMinuteHand, 48, k.minuteAnimation}};
     for (const auto& h : hands) {
         const int32_t visible = DSP_IsGraphic(h[0]) ? DSP_GetGraphicDisp(h[0]) : 1;
-        const int32_t mode = DSP_IsGraphic(h[0]) ? DSP_GetGraphicMode(h[0]) : Blend(0);
+        const int32_t mode = DSP_IsGraphic(h[0]) ? DSP_GetGraphicMode(h[0]) : SCN_BlendWord(0);
         DSP_SetAnimeGraphic(h[0], kClockSprite, h[2], h[1], visible, 0, 0, 0);
         DSP_SetGraphicPos(h[0], 400, 300);
         DSP_SetGraphicMode(h[0], mode);
@@ -613,7 +610,7 @@ int32_t SCN_RunMapScreen() {
     case 2: {
         ++m.fadeFrames;
         const bool done = m.fadeFrames >= kFade;
-        const int32_t mode = done ? Opaque() : Blend(std::min(16 * m.fadeFrames, 256));
+        const int32_t mode = done ? Opaque() : SCN_BlendWord(std::min(16 * m.fadeFrames, 256));
         for (int32_t g : {kBaseGraphic, kAreaGraphic + 1, kLeftArrow, kRightArrow}) {
             DSP_SetGraphicDisp(g, 1);
             DSP_SetGraphicMode(g, mode);
@@ -677,7 +674,7 @@ int32_t SCN_ViewCalender(int32_t month, int32_t day) {
             ShowGraphics(575, 579, Opaque());
             c.state = 2;
         } else {
-            ShowGraphics(575, 579, Blend(16 * c.counter));
+            ShowGraphics(575, 579, SCN_BlendWord(16 * c.counter));
         }
         return 0;
     case 2:
@@ -717,7 +714,7 @@ int32_t SCN_ViewClock(int32_t slot) {
         k.counter = 0;
         DSP_LoadBmp(kClockImage, IMG_FORMAT_T, "clock98.tga", nullptr, 256, IMG_GetGrpDir());
         DSP_SetBmpGraphic(kClockFace, kClockImage, 46, 1, -1);
-        DSP_SetGraphicMode(kClockFace, Blend(0));
+        DSP_SetGraphicMode(kClockFace, SCN_BlendWord(0));
         DSP_LoadSprite(kClockSprite, "clock99.ani", -1, nullptr, 256);
         ShowHands();
         k.state = 1;
@@ -725,7 +722,7 @@ int32_t SCN_ViewClock(int32_t slot) {
     }
     case 1: {
         ++k.counter;
-        const int32_t mode = k.counter >= kFade ? Opaque() : Blend(16 * k.counter);
+        const int32_t mode = k.counter >= kFade ? Opaque() : SCN_BlendWord(16 * k.counter);
         ShowGraphics(kClockFace, kMinuteHand, mode);
         if (k.counter >= kFade) k.state = 2;
         return 0;
