@@ -886,38 +886,34 @@ int32_t CHR_IsChipCharMoving(int32_t number) {
     return c ? c->motion & 5 : 0;
 }
 
+namespace {
+// One frame of a chip character's move (of its place or of its speed) from the start to the target over its
+// duration; true once the target is reached.
+bool StepTowardsTarget(ChipChar& c, float& x, float& y) {
+    const int64_t n = AVG_Frames30(c.duration), k = c.counter;
+    if (n > k) {
+        x = Mix(n, k, c.startX, c.targetX);
+        y = Mix(n, k, c.startY, c.targetY);
+        c.counter++;
+        return false;
+    }
+    x = c.targetX;
+    y = c.targetY;
+    c.duration = 0;
+    return true;
+}
+} // namespace
+
 void CHR_UpdateChipChars() {
     if (!Chip.chipMode || ChipPaused) return;
     for (ChipChar& c : ChipChars) {
         if (!c.used) continue;
         // The animation flag stays as created: the finish request would end an endless animation.
-        if (c.motion & 1) {
-            const int64_t n = AVG_Frames30(c.duration), k = c.counter;
-            if (n > k) {
-                c.x = Mix(n, k, c.startX, c.targetX);
-                c.y = Mix(n, k, c.startY, c.targetY);
-                c.counter++;
-            } else {
-                c.x = c.targetX;
-                c.y = c.targetY;
-                c.duration = 0;
-                c.motion &= ~1;
-            }
-        }
+        if ((c.motion & 1) && StepTowardsTarget(c, c.x, c.y)) c.motion &= ~1;
         if (c.motion & 4) {
-            const int64_t n = AVG_Frames30(c.duration), k = c.counter;
-            if (n > k) {
-                c.speedX = Mix(n, k, c.startX, c.targetX);
-                c.speedY = Mix(n, k, c.startY, c.targetY);
-                c.counter++;
-            } else {
-                c.speedX = c.targetX;
-                c.speedY = c.targetY;
-                c.duration = 0;
-                if (c.speedX == 0.0f && c.speedY == 0.0f) {
-                    c.motion &= ~4;
-                    c.counter = 0;
-                }
+            if (StepTowardsTarget(c, c.speedX, c.speedY) && c.speedX == 0.0f && c.speedY == 0.0f) {
+                c.motion &= ~4;
+                c.counter = 0;
             }
             c.x += c.speedX;
             c.y += c.speedY;
