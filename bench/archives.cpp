@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine/shell/datafile.h"
-#include "engine/shell/lzss.h"
-#include "engine/shell/pak.h"
+#include "engine/shell/datafiles/datafile.h"
+#include "engine/shell/datafiles/lzss.h"
+#include "engine/shell/datafiles/pak.h"
 #include "platform/system/debug.h"
 #include "testkit/kcap_builder.h"
 #include "testkit/pak_builder.h"

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "engine/display/drw.h"
-#include "engine/display/dsp.h"
+#include "engine/display/manager/dsp.h"
 #include "engine/scenes/chip.h"
-#include "engine/shell/grpdir.h"
+#include "engine/shell/images/grpdir.h"
 #include "platform/system/debug.h"
 #include "testkit/tempdir.h"
 

@@ -8,7 +8,7 @@
 
 #include "engine/blit/ff.h"
 #include "engine/display/drw.h"
-#include "engine/display/dsp.h"
+#include "engine/display/manager/dsp.h"
 #include "engine/display/tables.h"
 #include "platform/system/debug.h"
 

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "engine/shell/datafile.h"
-#include "engine/shell/imgfile.h"
-#include "engine/shell/tone.h"
+#include "engine/shell/datafiles/datafile.h"
+#include "engine/shell/images/imgfile.h"
+#include "engine/shell/images/tone.h"
 #include "platform/system/debug.h"
 #include "testkit/image_builder.h"
 

@@ -16,12 +16,12 @@
 #endif
 
 #include "engine/display/drw.h"
-#include "engine/display/dsp.h"
+#include "engine/display/manager/dsp.h"
 #include "engine/scenes/bak.h"
 #include "engine/scenes/bak_fade.h"
 #include "engine/scenes/chr.h"
-#include "engine/shell/grpdir.h"
-#include "engine/shell/slot.h"
+#include "engine/shell/images/grpdir.h"
+#include "engine/shell/images/slot.h"
 #include "platform/system/debug.h"
 #include "testkit/image_builder.h"
 #include "testkit/tempdir.h"

@@ -7,11 +7,11 @@
 #include <memory>
 
 #include "engine/display/drw.h"
-#include "engine/display/dsp.h"
+#include "engine/display/manager/dsp.h"
 #include "engine/scenes/bak.h"
 #include "engine/scenes/bak_effect.h"
-#include "engine/shell/config.h"
-#include "engine/shell/grpdir.h"
+#include "engine/shell/services/config.h"
+#include "engine/shell/images/grpdir.h"
 #include "platform/system/debug.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Cost of recording one read message: the whole 64,000-byte read-text region is rewritten in place.
-#include "engine/shell/syssave.h"
+#include "engine/shell/services/syssave.h"
 #include "testkit/tempdir.h"
 
 #include <benchmark/benchmark.h>

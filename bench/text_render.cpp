@@ -7,9 +7,9 @@
 #include <string>
 
 #include "engine/display/tables.h"
-#include "engine/script/fnt.h"
-#include "engine/script/txt_render.h"
-#include "engine/shell/img.h"
+#include "engine/script/text/fnt.h"
+#include "engine/script/text/txt_render.h"
+#include "engine/shell/images/img.h"
 #include "platform/system/debug.h"
 #include "testkit/font_writer.h"
 #include "testkit/tempdir.h"

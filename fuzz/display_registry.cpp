@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/display/dsp.h"
+#include "engine/display/manager/dsp.h"
 #include "engine/display/tables.h"
 #include "fuzz/fuzz.h"
 #include "platform/host/host.h"

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/shell/eval.h"
+#include "engine/shell/services/eval.h"
 #include "fuzz/fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "engine/display/tables.h"
-#include "engine/script/fnt.h"
-#include "engine/shell/img.h"
+#include "engine/script/text/fnt.h"
+#include "engine/shell/images/img.h"
 #include "fuzz/fuzz.h"
 #include "platform/host/host.h"
 #include "platform/system/debug.h"

@@ -4,9 +4,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "engine/shell/datafile.h"
-#include "engine/shell/imgfile.h"
-#include "engine/shell/tone.h"
+#include "engine/shell/datafiles/datafile.h"
+#include "engine/shell/images/imgfile.h"
+#include "engine/shell/images/tone.h"
 #include "fuzz/fuzz.h"
 #include "platform/host/host.h"
 #include "platform/system/debug.h"

@@ -1,7 +1,7 @@
 // The profile reader and the "Debug" record decoder on any text.
 #include "fuzz/fuzz.h"
 
-#include "engine/shell/config.h"
+#include "engine/shell/services/config.h"
 #include "platform/system/profile.h"
 
 #include <string>

@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/shell/kcap.h"
+#include "engine/shell/datafiles/kcap.h"
 #include "fuzz/fuzz.h"
 #include "platform/host/host.h"
 #include "platform/system/debug.h"

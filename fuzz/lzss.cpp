@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/shell/lzss.h"
+#include "engine/shell/datafiles/lzss.h"
 #include "fuzz/fuzz.h"
 #include "platform/host/host.h"
 #include "platform/system/debug.h"

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "engine/display/drw.h"
-#include "engine/display/dsp.h"
+#include "engine/display/manager/dsp.h"
 #include "engine/scenes/scn_map.h"
 #include "engine/script/lng.h"
-#include "engine/shell/input.h"
-#include "engine/shell/mode.h"
-#include "engine/shell/slot.h"
+#include "engine/shell/services/input.h"
+#include "engine/shell/services/mode.h"
+#include "engine/shell/images/slot.h"
 #include "fuzz/fuzz.h"
 #include "platform/host/host.h"
 #include "platform/system/debug.h"

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/display/dsp.h"
+#include "engine/display/manager/dsp.h"
 #include "engine/display/tables.h"
 #include "engine/scenes/scn_save.h"
 #include "engine/script/lng.h"
-#include "engine/script/mes_text.h"
-#include "engine/script/mes_update.h"
-#include "engine/shell/input.h"
+#include "engine/script/message/mes_text.h"
+#include "engine/script/message/mes_update.h"
+#include "engine/shell/services/input.h"
 #include "fuzz/fuzz.h"
 #include "platform/system/debug.h"
 

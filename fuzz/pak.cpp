@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/shell/pak.h"
+#include "engine/shell/datafiles/pak.h"
 #include "fuzz/fuzz.h"
 #include "platform/host/host.h"
 #include "testkit/pak_builder.h"

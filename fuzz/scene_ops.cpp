@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/display/drw.h"
-#include "engine/display/dsp.h"
+#include "engine/display/manager/dsp.h"
 #include "engine/display/ripple_field_stub.h"
 #include "engine/scenes/bak.h"
 #include "engine/scenes/bak_bmp.h"
@@ -19,8 +19,8 @@
 #include "engine/scenes/chip.h"
 #include "engine/scenes/chr.h"
 #include "engine/scenes/scn.h"
-#include "engine/shell/mode.h"
-#include "engine/shell/slot.h"
+#include "engine/shell/services/mode.h"
+#include "engine/shell/images/slot.h"
 #include "fuzz/fuzz.h"
 #include "platform/host/host.h"
 #include "platform/system/debug.h"

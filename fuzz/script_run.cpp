@@ -14,7 +14,7 @@
 #include <fstream>
 #include <string>
 
-#include "engine/display/dsp.h"
+#include "engine/display/manager/dsp.h"
 #include "engine/media/movie.h"
 #include "engine/media/sound.h"
 #include "engine/scenes/scn.h"
@@ -22,11 +22,11 @@
 #include "engine/scenes/scn_map.h"
 #include "engine/script/lng.h"
 #include "engine/shell/app.h"
-#include "engine/shell/dbg.h"
-#include "engine/shell/input.h"
-#include "engine/shell/slot.h"
-#include "engine/shell/state.h"
-#include "engine/shell/syssave.h"
+#include "engine/shell/services/dbg.h"
+#include "engine/shell/services/input.h"
+#include "engine/shell/images/slot.h"
+#include "engine/shell/services/state.h"
+#include "engine/shell/services/syssave.h"
 #include "fuzz/fuzz.h"
 #include "platform/host/host.h"
 #include "platform/input/input.h"

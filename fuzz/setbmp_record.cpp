@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "engine/display/drw.h"
-#include "engine/display/dsp.h"
+#include "engine/display/manager/dsp.h"
 #include "engine/scenes/bak.h"
 #include "engine/scenes/bak_bmp.h"
-#include "engine/shell/slot.h"
+#include "engine/shell/images/slot.h"
 #include "fuzz/fuzz.h"
 #include "platform/host/host.h"
 #include "platform/system/debug.h"

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "engine/shell/syssave.h"
+#include "engine/shell/services/syssave.h"
 #include "platform/system/files.h"
 #include "testkit/syssave_builder.h"
 #include "testkit/tempdir.h"

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "engine/display/tables.h"
-#include "engine/script/fnt.h"
-#include "engine/script/txt_render.h"
-#include "engine/shell/datafile.h"
-#include "engine/shell/dbg.h"
-#include "engine/shell/img.h"
+#include "engine/script/text/fnt.h"
+#include "engine/script/text/txt_render.h"
+#include "engine/shell/datafiles/datafile.h"
+#include "engine/shell/services/dbg.h"
+#include "engine/shell/images/img.h"
 #include "fuzz/fuzz.h"
 #include "platform/host/host.h"
 #include "platform/system/debug.h"

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/shell/datafile.h"
-#include "engine/shell/tone.h"
+#include "engine/shell/datafiles/datafile.h"
+#include "engine/shell/images/tone.h"
 #include "fuzz/fuzz.h"
 #include "platform/host/host.h"
 #include "platform/system/debug.h"

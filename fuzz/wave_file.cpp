@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/media/sound_manager.h"
-#include "engine/shell/pak.h"
+#include "engine/shell/datafiles/pak.h"
 #include "fuzz/fuzz.h"
 #include "platform/sound/sound.h"
 #include "testkit/ogg_writer.h"

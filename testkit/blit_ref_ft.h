@@ -7,7 +7,7 @@
 
 #include "engine/display/interlace.h"
 #include "engine/display/tables.h"
-#include "engine/shell/img.h"
+#include "engine/shell/images/img.h"
 #include "platform/system/crand.h"
 #include "testkit/blit_reference.h"
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "engine/shell/img.h"
+#include "engine/shell/images/img.h"
 #include "testkit/blit_reference.h"
 
 namespace tk {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "engine/display/clip.h"
-#include "engine/shell/img.h"
+#include "engine/shell/images/img.h"
 
 namespace tk {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/script/glyphmap.h"
+#include "engine/script/text/glyphmap.h"
 
 namespace testkit {
 namespace {

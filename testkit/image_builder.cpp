@@ -1,6 +1,6 @@
 #include "testkit/image_builder.h"
 
-#include "engine/shell/imgfile_bjr.h"
+#include "engine/shell/images/imgfile_bjr.h"
 
 namespace tk {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/shell/img.h"
+#include "engine/shell/images/img.h"
 
 namespace tk {
 

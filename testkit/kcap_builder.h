@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/shell/lzss.h"
+#include "engine/shell/datafiles/lzss.h"
 
 namespace tk {
 

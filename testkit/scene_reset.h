@@ -7,8 +7,8 @@
 #pragma once
 
 #include "engine/display/drw.h"
-#include "engine/display/dsp.h"
-#include "engine/display/dsp_sprite_stub.h"
+#include "engine/display/manager/dsp.h"
+#include "engine/display/manager/dsp_sprite_stub.h"
 #include "engine/display/ripple_field_stub.h"
 #include "engine/scenes/bak.h"
 #include "engine/scenes/bak_bmp.h"
@@ -20,8 +20,8 @@
 #include "engine/scenes/scn.h"
 #include "engine/scenes/scn_game.h"
 #include "engine/script/lng_cmd_scene.h"
-#include "engine/shell/grpdir.h"
-#include "engine/shell/mode.h"
+#include "engine/shell/images/grpdir.h"
+#include "engine/shell/services/mode.h"
 #include "platform/host/host.h"
 #include "platform/system/crand.h"
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "engine/script/cmdsig.h"
-#include "engine/script/lng_ops.h"
+#include "engine/script/format/cmdsig.h"
+#include "engine/script/format/lng_ops.h"
 #include "platform/codepage/codepage.h"
 #include "platform/system/files.h"
 

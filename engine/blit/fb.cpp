@@ -6,9 +6,9 @@
 #include "engine/blit/drawmode.h"
 #include "engine/blit/zoom.h"
 #include "engine/display/tables.h"
-#include "engine/shell/dbg.h"
-#include "engine/shell/eval.h"
-#include "engine/shell/state.h"
+#include "engine/shell/services/dbg.h"
+#include "engine/shell/services/eval.h"
+#include "engine/shell/services/state.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <array>
 
 #include "engine/blit/drawmode.h"
-#include "engine/shell/dbg.h"
+#include "engine/shell/services/dbg.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "engine/blit/rect.h"
 #include "engine/display/interlace.h"
 #include "engine/display/tables.h"
-#include "engine/shell/dbg.h"
+#include "engine/shell/services/dbg.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/shell/img.h"
+#include "engine/shell/images/img.h"
 
 struct PaletteSource {
     const uint8_t* pixels = nullptr;

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "engine/display/drw.h"
-#include "engine/shell/dbg.h"
+#include "engine/shell/services/dbg.h"
 #include "platform/system/crand.h"
 
 namespace {

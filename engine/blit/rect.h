@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "engine/display/clip.h"
-#include "engine/shell/img.h"
+#include "engine/shell/images/img.h"
 
 // Rectangle x..x+w-1, y..y+h-1 onto a 16-bit image (colour packed in the current layout).
 int32_t PRM_DrawRect_H(BmpH* dst, int32_t x, int32_t y, int32_t w, int32_t h, const ClipBox* clip, int32_t r,

@@ -3,7 +3,7 @@
 #include "engine/blit/ff.h"
 #include "engine/blit/ripple.h"
 #include "engine/display/ripple_field_stub.h"
-#include "engine/shell/trace.h"
+#include "engine/shell/services/trace.h"
 
 void DRW_InitRipple(int32_t, int32_t) {
     APP_Trace("DRW_InitRipple");

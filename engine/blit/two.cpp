@@ -9,7 +9,7 @@
 #include "engine/display/interlace.h"
 #include "engine/display/split.h"
 #include "engine/display/tables.h"
-#include "engine/shell/dbg.h"
+#include "engine/shell/services/dbg.h"
 
 namespace {
 

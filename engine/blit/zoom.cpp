@@ -4,7 +4,7 @@
 
 #include "engine/blit/drawmode.h"
 #include "engine/display/tables.h"
-#include "engine/shell/dbg.h"
+#include "engine/shell/services/dbg.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "engine/display/dsp.h"
-#include "engine/shell/dbg.h"
-#include "engine/shell/trace.h"
+#include "engine/display/manager/dsp.h"
+#include "engine/shell/services/dbg.h"
+#include "engine/shell/services/trace.h"
 
 ClipBox ScreenClipBox = {0, 0, 640, 480};
 int32_t ScreenSpanWidth = 640;

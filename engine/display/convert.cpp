@@ -5,8 +5,8 @@
 
 #include "engine/display/drw.h"
 #include "engine/display/tables.h"
-#include "engine/shell/dbg.h"
-#include "engine/shell/img.h"
+#include "engine/shell/services/dbg.h"
+#include "engine/shell/images/img.h"
 
 uint8_t ScreenPalette[256 * 4] = {};
 const uint8_t* ColorCube = nullptr;

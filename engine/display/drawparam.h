@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "engine/display/clip.h"
-#include "engine/shell/img.h"
+#include "engine/shell/images/img.h"
 
 // Pixel-format codes of the record (bits per pixel / 8 - 1).
 constexpr int32_t DRW_FMT_B = 0;

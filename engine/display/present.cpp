@@ -10,7 +10,7 @@
 
 #include "engine/display/drw.h"
 #include "engine/display/interlace.h"
-#include "engine/shell/img.h"
+#include "engine/shell/images/img.h"
 
 namespace host = plat::host;
 

@@ -5,8 +5,8 @@
 
 #include "engine/display/clip.h"
 #include "engine/display/drw.h"
-#include "engine/shell/img.h"
-#include "engine/shell/trace.h"
+#include "engine/shell/images/img.h"
+#include "engine/shell/services/trace.h"
 #include "platform/system/crand.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "engine/script/dbgwin.h"
-#include "engine/script/txt_render.h"
-#include "engine/shell/kcap.h"
+#include "engine/script/text/txt_render.h"
+#include "engine/shell/datafiles/kcap.h"
 
 const char* const kLaterEditionTexts[EDN_TEXT_COUNT] = {
     "无法打开文件[%s]",           // EDN_LOAD_FAILED_NAME

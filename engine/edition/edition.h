@@ -2,7 +2,7 @@
 // Chinese. Everything else (data lookup otherwise, streams, FIL_DataExists, title, settings) is shared.
 #pragma once
 
-#include "engine/shell/datafile.h"
+#include "engine/shell/datafiles/datafile.h"
 
 // Lookup step: the member name of "nolpa9.pak" down to "nolpa1.pak", the first that holds it.
 int EDN_LookupPatchArchives(const char* dir, const char* name, FilBuffer& out);

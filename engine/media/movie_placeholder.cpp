@@ -1,6 +1,6 @@
 #include "engine/media/movie_placeholder.h"
 
-#include "engine/shell/dbg.h"
+#include "engine/shell/services/dbg.h"
 
 int32_t PlaceholderMoviePlayer::Open(plat::host::Wnd window, const char* file, int32_t x, int32_t y,
                                      int32_t width, int32_t height) {

@@ -4,10 +4,10 @@
 #include "engine/media/sound_manager.h"
 #include "engine/script/dbgwin.h"
 #include "engine/script/lng.h"
-#include "engine/script/mes.h"
-#include "engine/shell/pak.h"
-#include "engine/shell/syssave.h"
-#include "engine/shell/trace.h"
+#include "engine/script/message/mes.h"
+#include "engine/shell/datafiles/pak.h"
+#include "engine/shell/services/syssave.h"
+#include "engine/shell/services/trace.h"
 
 VoiceChannel g_voiceChannels[kVoiceChannelCount];
 BgmSlot g_bgmSlots[kBgmSlotCount];

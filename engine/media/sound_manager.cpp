@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/shell/dbg.h"
-#include "engine/shell/pak.h"
+#include "engine/shell/services/dbg.h"
+#include "engine/shell/datafiles/pak.h"
 #include "platform/media/wavefile.h"
 #include "platform/system/clock.h"
 

@@ -10,12 +10,12 @@
 #include "engine/media/sound_manager.h"
 #include "engine/media/sound_util.h"
 #include "engine/shell/app.h"
-#include "engine/shell/config.h"
-#include "engine/shell/dbg.h"
-#include "engine/shell/fil.h"
-#include "engine/shell/mode.h"
-#include "engine/shell/state.h"
-#include "engine/shell/syssave.h"
+#include "engine/shell/services/config.h"
+#include "engine/shell/services/dbg.h"
+#include "engine/shell/datafiles/fil.h"
+#include "engine/shell/services/mode.h"
+#include "engine/shell/services/state.h"
+#include "engine/shell/services/syssave.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "engine/display/dsp.h"
-#include "engine/display/dsp_sprite_stub.h"
+#include "engine/display/manager/dsp.h"
+#include "engine/display/manager/dsp_sprite_stub.h"
 #include "engine/scenes/bak_effect.h"
 #include "engine/scenes/bak_fade.h"
 #include "engine/scenes/bak_shake.h"
@@ -13,16 +13,16 @@
 #include "engine/scenes/scene_util.h"
 #include "engine/scenes/scn.h"
 #include "engine/script/lng.h"
-#include "engine/script/mes.h"
+#include "engine/script/message/mes.h"
 #include "engine/shell/app.h"
-#include "engine/shell/config.h"
-#include "engine/shell/datafile.h"
-#include "engine/shell/dbg.h"
-#include "engine/shell/fil.h"
-#include "engine/shell/grpdir.h"
-#include "engine/shell/mode.h"
-#include "engine/shell/slot.h"
-#include "engine/shell/syssave.h"
+#include "engine/shell/services/config.h"
+#include "engine/shell/datafiles/datafile.h"
+#include "engine/shell/services/dbg.h"
+#include "engine/shell/datafiles/fil.h"
+#include "engine/shell/images/grpdir.h"
+#include "engine/shell/services/mode.h"
+#include "engine/shell/images/slot.h"
+#include "engine/shell/services/syssave.h"
 
 BackState SceneBack;
 TimeMode SceneTime;

@@ -7,13 +7,13 @@
 #include <cstring>
 #include <string>
 
-#include "engine/display/dsp.h"
+#include "engine/display/manager/dsp.h"
 #include "engine/scenes/bak.h"
 #include "engine/scenes/scene_util.h"
 #include "engine/script/lng.h"
-#include "engine/shell/datafile.h"
-#include "engine/shell/dbg.h"
-#include "engine/shell/grpdir.h"
+#include "engine/shell/datafiles/datafile.h"
+#include "engine/shell/services/dbg.h"
+#include "engine/shell/images/grpdir.h"
 #include "platform/codepage/codepage.h"
 #include "platform/system/files.h"
 

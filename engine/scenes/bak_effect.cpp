@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "engine/blit/ripple.h"
-#include "engine/display/dsp.h"
+#include "engine/display/manager/dsp.h"
 #include "engine/display/ripple_field_stub.h"
 #include "engine/display/tables.h"
 #include "engine/scenes/bak.h"
@@ -15,10 +15,10 @@
 #include "engine/scenes/scene_util.h"
 #include "engine/scenes/scn.h"
 #include "engine/script/lng.h"
-#include "engine/shell/config.h"
-#include "engine/shell/grpdir.h"
-#include "engine/shell/mode.h"
-#include "engine/shell/slot.h"
+#include "engine/shell/services/config.h"
+#include "engine/shell/images/grpdir.h"
+#include "engine/shell/services/mode.h"
+#include "engine/shell/images/slot.h"
 #include "platform/system/crand.h"
 
 namespace {

@@ -3,16 +3,16 @@
 
 #include <cstdio>
 
-#include "engine/display/dsp.h"
+#include "engine/display/manager/dsp.h"
 #include "engine/display/tables.h"
 #include "engine/scenes/scene_util.h"
 #include "engine/scenes/scn.h"
-#include "engine/script/mes.h"
-#include "engine/shell/config.h"
-#include "engine/shell/grpdir.h"
-#include "engine/shell/mode.h"
-#include "engine/shell/slot.h"
-#include "engine/shell/sysutil.h"
+#include "engine/script/message/mes.h"
+#include "engine/shell/services/config.h"
+#include "engine/shell/images/grpdir.h"
+#include "engine/shell/services/mode.h"
+#include "engine/shell/images/slot.h"
+#include "engine/shell/services/sysutil.h"
 
 BackFade SceneFade = {0, 0, 0, -1, 0, 128, 128, 128, 128, 128, 128, 128, 128, 128, 0, 0};
 

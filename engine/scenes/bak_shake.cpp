@@ -3,16 +3,16 @@
 
 #include <cmath>
 
-#include "engine/display/dsp.h"
+#include "engine/display/manager/dsp.h"
 #include "engine/display/tables.h"
 #include "engine/scenes/bak.h"
 #include "engine/scenes/chr.h"
 #include "engine/scenes/scene_util.h"
-#include "engine/script/mes.h"
-#include "engine/shell/dbg.h"
-#include "engine/shell/mode.h"
-#include "engine/shell/state.h"
-#include "engine/shell/sysutil.h"
+#include "engine/script/message/mes.h"
+#include "engine/shell/services/dbg.h"
+#include "engine/shell/services/mode.h"
+#include "engine/shell/services/state.h"
+#include "engine/shell/services/sysutil.h"
 #include "platform/system/crand.h"
 
 ShakeState SceneShake;

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/display/dsp.h"
-#include "engine/display/dsp_sprite_stub.h"
+#include "engine/display/manager/dsp.h"
+#include "engine/display/manager/dsp_sprite_stub.h"
 #include "engine/media/sound.h"
 #include "engine/scenes/bak.h"
 #include "engine/scenes/bak_fade.h"
@@ -16,12 +16,12 @@
 #include "engine/scenes/scn.h"
 #include "engine/script/lng.h"
 #include "engine/shell/app.h"
-#include "engine/shell/config.h"
-#include "engine/shell/datafile.h"
-#include "engine/shell/dbg.h"
-#include "engine/shell/grpdir.h"
-#include "engine/shell/mode.h"
-#include "engine/shell/slot.h"
+#include "engine/shell/services/config.h"
+#include "engine/shell/datafiles/datafile.h"
+#include "engine/shell/services/dbg.h"
+#include "engine/shell/images/grpdir.h"
+#include "engine/shell/services/mode.h"
+#include "engine/shell/images/slot.h"
 #include "platform/system/crand.h"
 
 // The chip mode and scroll position as the shell reads them, and the value of "SetMatrix".

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "engine/display/dsp.h"
+#include "engine/display/manager/dsp.h"
 #include "engine/scenes/bak.h"
 #include "engine/scenes/bak_fade.h"
 #include "engine/scenes/chip.h"
@@ -11,13 +11,13 @@
 #include "engine/scenes/scn.h"
 #include "engine/scenes/scn_save.h"
 #include "engine/script/lng.h"
-#include "engine/script/mes.h"
-#include "engine/shell/config.h"
-#include "engine/shell/datafile.h"
-#include "engine/shell/dbg.h"
-#include "engine/shell/grpdir.h"
-#include "engine/shell/mode.h"
-#include "engine/shell/slot.h"
+#include "engine/script/message/mes.h"
+#include "engine/shell/services/config.h"
+#include "engine/shell/datafiles/datafile.h"
+#include "engine/shell/services/dbg.h"
+#include "engine/shell/images/grpdir.h"
+#include "engine/shell/services/mode.h"
+#include "engine/shell/images/slot.h"
 
 CharSlot CharSlots[CHR_SLOTS];
 const int32_t CharLocateX[10] = {-200, 0, 200, -240, 240, -375, 375, -500, 500, 0};

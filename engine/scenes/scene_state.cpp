@@ -1,5 +1,5 @@
 // Start-up state that the title screen reads.
-#include "engine/shell/state.h"
+#include "engine/shell/services/state.h"
 
 int32_t TitleSkipOpening = 0;
 int32_t FirstRunFlag = 0;

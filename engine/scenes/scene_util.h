@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "engine/display/dsp_records.h"
+#include "engine/display/manager/dsp_records.h"
 
 constexpr int32_t SCN_W = DSP_SCREEN_W;
 constexpr int32_t SCN_H = DSP_SCREEN_H;

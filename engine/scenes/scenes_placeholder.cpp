@@ -2,8 +2,8 @@
 // does (activity tests 0, "done" tests 1, finders none), so that no caller waits on them for ever. The
 // system menu's step hands an opened screen straight back to the game, and the screen-fade colour setter
 // is already whole.
-#include "engine/display/dsp.h"
-#include "engine/display/dsp_sprite_stub.h"
+#include "engine/display/manager/dsp.h"
+#include "engine/display/manager/dsp_sprite_stub.h"
 #include "engine/scenes/bak.h"
 #include "engine/scenes/bak_bmp.h"
 #include "engine/scenes/bak_effect.h"
@@ -19,14 +19,14 @@
 #include "engine/scenes/scn_sysmenu.h"
 #include "engine/scenes/scn_testmode.h"
 #include "engine/scenes/scn_title.h"
-#include "engine/script/fnt.h"
-#include "engine/script/mes.h"
-#include "engine/script/mes_text.h"
-#include "engine/shell/config.h"
-#include "engine/shell/input.h"
-#include "engine/shell/mode.h"
-#include "engine/shell/state.h"
-#include "engine/shell/sysutil.h"
+#include "engine/script/text/fnt.h"
+#include "engine/script/message/mes.h"
+#include "engine/script/message/mes_text.h"
+#include "engine/shell/services/config.h"
+#include "engine/shell/services/input.h"
+#include "engine/shell/services/mode.h"
+#include "engine/shell/services/state.h"
+#include "engine/shell/services/sysutil.h"
 
 // ---- save slots ----
 void SCN_SaveSlot(int32_t) {}

@@ -4,7 +4,7 @@
 // nothing. Each mode's frame is recorded in the trace.
 #include "engine/scenes/scn.h"
 #include "engine/script/lng.h"
-#include "engine/shell/trace.h"
+#include "engine/shell/services/trace.h"
 
 int32_t SCN_RunTitle() {
     APP_Trace("SCN_RunTitle");

@@ -6,19 +6,19 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/display/dsp.h"
-#include "engine/display/dsp_sprite_stub.h"
+#include "engine/display/manager/dsp.h"
+#include "engine/display/manager/dsp_sprite_stub.h"
 #include "engine/media/sound.h"
 #include "engine/scenes/chip.h"
 #include "engine/scenes/scene_util.h"
 #include "engine/scenes/scn_game.h"
 #include "engine/script/lng.h"
-#include "engine/script/mes.h"
-#include "engine/shell/dbg.h"
-#include "engine/shell/grpdir.h"
-#include "engine/shell/input.h"
-#include "engine/shell/mode.h"
-#include "engine/shell/slot.h"
+#include "engine/script/message/mes.h"
+#include "engine/shell/services/dbg.h"
+#include "engine/shell/images/grpdir.h"
+#include "engine/shell/services/input.h"
+#include "engine/shell/services/mode.h"
+#include "engine/shell/images/slot.h"
 
 CalendarViewState CalendarView;
 ClockViewState ClockView;

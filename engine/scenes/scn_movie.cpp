@@ -11,9 +11,9 @@
 #include "engine/media/sound.h"
 #include "engine/scenes/scn_movie.h"
 #include "engine/shell/app.h"
-#include "engine/shell/config.h"
-#include "engine/shell/input.h"
-#include "engine/shell/syssave.h"
+#include "engine/shell/services/config.h"
+#include "engine/shell/services/input.h"
+#include "engine/shell/services/syssave.h"
 #include "engine/shell/window.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/display/dsp_records.h"
-#include "engine/shell/slot.h"
+#include "engine/display/manager/dsp_records.h"
+#include "engine/shell/images/slot.h"
 
 constexpr int32_t SAVE_STATE_BYTES = 9028;
 constexpr int32_t SAVE_SLOT_BYTES = 30952;
@@ -43,7 +43,7 @@ constexpr int32_t SAVE_TIME_MODE_AT_SET = 68;
 constexpr int32_t SAVE_TIME_OVERRIDE1 = 72;
 constexpr int32_t SAVE_TIME_OVERRIDE2 = 76;
 constexpr int32_t SAVE_WEATHER_DIGIT = 80;
-// 308-1351: the message record (engine/script/mes_text.h).
+// 308-1351: the message record (engine/script/message/mes_text.h).
 constexpr int32_t SAVE_SELECT_ACTIVE = 1352;
 constexpr int32_t SAVE_SELECT_SCRIPTS = 1356;
 constexpr int32_t SAVE_SELECT_COUNT = 1360;

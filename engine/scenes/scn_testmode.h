@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "engine/scenes/scn.h"
-#include "engine/shell/mode.h"
+#include "engine/shell/services/mode.h"
 
 // The test mode's mode table: entry 0 the phase (0 enter, 1 load, 2 demonstration, 3 end), entry 1 the
 // demonstration step 0-20; each entry keeps a second frame counter beside the first.

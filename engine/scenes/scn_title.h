@@ -4,14 +4,14 @@
 #include <cstdint>
 
 #include "engine/scenes/scn.h"
-#include "engine/shell/mode.h"
+#include "engine/shell/services/mode.h"
 
 // The title's mode table: entry 0 the phase (0 enter, 1 start, 2 title loop, 3 leave), entry 1 the loop
 // state 0-27, whose frame count times the loop's animations.
 extern ModeEntry TitleModes[MODE_ENTRIES];
 
 constexpr int TITLE_ITEMS = 10; // five main-menu items, then five extras-menu items
-// The skip-intro flag is TitleSkipOpening (engine/shell/state.h).
+// The skip-intro flag is TitleSkipOpening (engine/shell/services/state.h).
 struct TitleState {
     int32_t result = 0; // 0 none, 1 new game, 2 continue a loaded game, 3 replay, 4 opening again, 5 exit
     int32_t replay = 0;

@@ -5,15 +5,15 @@
 #include <cstring>
 #include <string>
 
-#include "engine/script/cmdsig.h"
+#include "engine/script/format/cmdsig.h"
 #include "engine/script/lng.h"
 #include "engine/script/lng_cmd.h"
 #include "engine/script/lng_cmd_scene.h"
 #include "engine/script/lng_cmd_system.h"
-#include "engine/script/lng_ops.h"
-#include "engine/shell/datafile.h"
-#include "engine/shell/dbg.h"
-#include "engine/shell/eval.h"
+#include "engine/script/format/lng_ops.h"
+#include "engine/shell/datafiles/datafile.h"
+#include "engine/shell/services/dbg.h"
+#include "engine/shell/services/eval.h"
 
 LangArgument LangArg[kLangArgCount] = {};
 int32_t LangCommandLength = 0;

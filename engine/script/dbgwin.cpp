@@ -5,14 +5,14 @@
 #include <cstdio>
 
 #include "engine/script/cmd_dispatch.h"
-#include "engine/script/cmdsig.h"
+#include "engine/script/format/cmdsig.h"
 #include "engine/script/lng.h"
-#include "engine/script/lng_ops.h"
+#include "engine/script/format/lng_ops.h"
 #include "engine/shell/app.h"
-#include "engine/shell/config.h"
-#include "engine/shell/datafile.h"
-#include "engine/shell/dbg.h"
-#include "engine/shell/registry.h"
+#include "engine/shell/services/config.h"
+#include "engine/shell/datafiles/datafile.h"
+#include "engine/shell/services/dbg.h"
+#include "engine/shell/services/registry.h"
 #include "platform/codepage/codepage.h"
 #include "platform/host/listwindow.h"
 

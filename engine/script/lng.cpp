@@ -7,12 +7,12 @@
 #include <cstring>
 #include <string>
 
-#include "engine/script/cmdsig.h"
+#include "engine/script/format/cmdsig.h"
 #include "engine/shell/app.h"
-#include "engine/shell/datafile.h"
-#include "engine/shell/dbg.h"
-#include "engine/shell/syssave.h"
-#include "engine/shell/trace.h"
+#include "engine/shell/datafiles/datafile.h"
+#include "engine/shell/services/dbg.h"
+#include "engine/shell/services/syssave.h"
+#include "engine/shell/services/trace.h"
 #include "platform/system/files.h"
 
 uint8_t OpFlags[kLangOpFlagCount] = {};

@@ -9,11 +9,11 @@
 
 #include "engine/scenes/scn.h"
 #include "engine/script/lng.h"
-#include "engine/script/mes.h"
+#include "engine/script/message/mes.h"
 #include "engine/shell/app.h"
-#include "engine/shell/mode.h"
-#include "engine/shell/syssave.h"
-#include "engine/shell/sysutil.h"
+#include "engine/shell/services/mode.h"
+#include "engine/shell/services/syssave.h"
+#include "engine/shell/services/sysutil.h"
 
 int32_t TextStackNext = 0;
 

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "engine/display/dsp.h"
+#include "engine/display/manager/dsp.h"
 #include "engine/scenes/bak.h"
 #include "engine/scenes/bak_bmp.h"
 #include "engine/scenes/bak_effect.h"

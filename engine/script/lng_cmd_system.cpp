@@ -11,11 +11,11 @@
 #include "engine/scenes/scn_movie.h"
 #include "engine/script/dbgwin.h"
 #include "engine/script/lng.h"
-#include "engine/shell/dbg.h"
+#include "engine/shell/services/dbg.h"
 #include "engine/shell/dialog.h"
-#include "engine/shell/mode.h"
-#include "engine/shell/state.h"
-#include "engine/shell/syssave.h"
+#include "engine/shell/services/mode.h"
+#include "engine/shell/services/state.h"
+#include "engine/shell/services/syssave.h"
 #include "platform/codepage/codepage.h"
 
 namespace {

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "engine/script/cmd_dispatch.h"
-#include "engine/script/cmdsig.h"
+#include "engine/script/format/cmdsig.h"
 #include "engine/script/lng.h"
-#include "engine/script/lng_ops.h"
+#include "engine/script/format/lng_ops.h"
 #include "engine/shell/app.h"
-#include "engine/shell/datafile.h"
-#include "engine/shell/dbg.h"
-#include "engine/shell/trace.h"
+#include "engine/shell/datafiles/datafile.h"
+#include "engine/shell/services/dbg.h"
+#include "engine/shell/services/trace.h"
 #include "platform/system/clock.h"
 #include "platform/system/crand.h"
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/shell/state.h"
+#include "engine/shell/services/state.h"
 #include "platform/host/host.h"
 
 // ---- Start-up and shutdown ----

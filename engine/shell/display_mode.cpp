@@ -4,19 +4,19 @@
 #include <cstring>
 
 #include "engine/display/convert.h"
-#include "engine/display/dsp.h"
+#include "engine/display/manager/dsp.h"
 #include "engine/display/tables.h"
 #include "engine/media/movie.h"
 #include "engine/shell/app.h"
-#include "engine/shell/config.h"
-#include "engine/shell/datafile.h"
-#include "engine/shell/dbg.h"
+#include "engine/shell/services/config.h"
+#include "engine/shell/datafiles/datafile.h"
+#include "engine/shell/services/dbg.h"
 #include "engine/shell/dialog.h"
-#include "engine/shell/grpdir.h"
-#include "engine/shell/menu.h"
-#include "engine/shell/registry.h"
-#include "engine/shell/sysutil.h"
-#include "engine/shell/trace.h"
+#include "engine/shell/images/grpdir.h"
+#include "engine/shell/menus/menu.h"
+#include "engine/shell/services/registry.h"
+#include "engine/shell/services/sysutil.h"
+#include "engine/shell/services/trace.h"
 
 namespace host = plat::host;
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "engine/shell/img.h"
+#include "engine/shell/images/img.h"
 #include "engine/shell/window.h"
 #include "platform/host/host.h"
 

@@ -3,14 +3,14 @@
 #include <cstdio>
 
 #include "engine/display/drw.h"
-#include "engine/display/dsp.h"
+#include "engine/display/manager/dsp.h"
 #include "engine/scenes/scn.h"
 #include "engine/script/lng.h"
-#include "engine/script/mes.h"
+#include "engine/script/message/mes.h"
 #include "engine/shell/app.h"
-#include "engine/shell/config.h"
-#include "engine/shell/dbg.h"
-#include "engine/shell/syssave.h"
+#include "engine/shell/services/config.h"
+#include "engine/shell/services/dbg.h"
+#include "engine/shell/services/syssave.h"
 #include "engine/shell/window.h"
 
 namespace host = plat::host;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/shell/img.h"
+#include "engine/shell/images/img.h"
 #include "platform/host/host.h"
 
 // The window procedure of the main window class.

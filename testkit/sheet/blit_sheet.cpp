@@ -23,7 +23,7 @@
 #include "engine/blit/zoom.h"
 #include "engine/display/clip.h"
 #include "engine/display/tables.h"
-#include "engine/shell/imgsave.h"
+#include "engine/shell/images/imgsave.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "tools/fontcreator/generator.h"
-#include "engine/script/glyphmap.h"
+#include "engine/script/text/glyphmap.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,5 +1,5 @@
 #include "tools/fontcreator/tables.h"
-#include "engine/script/glyphmap.h"
+#include "engine/script/text/glyphmap.h"
 #include "platform/codepage/codepage.h"
 
 namespace glyphorn {

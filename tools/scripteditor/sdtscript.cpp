@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/script/cmdsig.h"
+#include "engine/script/format/cmdsig.h"
 #include "tools/scripteditor/fileio.h"
 
 namespace penlode {

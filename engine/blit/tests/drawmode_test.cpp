@@ -11,7 +11,7 @@
 
 #include "engine/display/clip.h"
 #include "engine/display/tables.h"
-#include "engine/shell/img.h"
+#include "engine/shell/images/img.h"
 #include "testkit/blit_reference.h"
 
 using tk::RefPixel;

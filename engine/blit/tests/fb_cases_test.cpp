@@ -11,7 +11,7 @@
 #include "engine/blit/fb.h"
 #include "engine/display/drawparam.h"
 #include "engine/display/interlace.h"
-#include "engine/shell/state.h"
+#include "engine/shell/services/state.h"
 #include "platform/system/debug.h"
 #include "testkit/blit_ref_fb.h"
 #include "testkit/image_builder.h"

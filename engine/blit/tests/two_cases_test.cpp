@@ -10,7 +10,7 @@
 
 #include "engine/blit/ft.h"
 #include "engine/blit/two.h"
-#include "engine/display/hh.h"
+#include "engine/display/blit8_16/hh.h"
 #include "platform/system/debug.h"
 #include "testkit/blit_ref_two.h"
 #include "testkit/image_builder.h"

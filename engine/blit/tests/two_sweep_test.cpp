@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/blit/two.h"
-#include "engine/display/hh.h"
+#include "engine/display/blit8_16/hh.h"
 #include "testkit/blit_ref_two.h"
 #include "testkit/image_builder.h"
 

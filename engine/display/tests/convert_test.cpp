@@ -6,7 +6,7 @@
 
 #include "engine/display/convert.h"
 #include "engine/display/tables.h"
-#include "engine/shell/img.h"
+#include "engine/shell/images/img.h"
 #include "platform/system/debug.h"
 
 namespace {

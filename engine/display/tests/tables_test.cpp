@@ -4,8 +4,8 @@
 
 #include "engine/display/drw.h"
 #include "engine/display/tables.h"
-#include "engine/shell/eval.h"
-#include "engine/shell/img.h"
+#include "engine/shell/services/eval.h"
+#include "engine/shell/images/img.h"
 #include "platform/system/crand.h"
 
 namespace {

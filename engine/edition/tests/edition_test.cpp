@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/shell/dbg.h"
-#include "engine/shell/kcap.h"
+#include "engine/shell/services/dbg.h"
+#include "engine/shell/datafiles/kcap.h"
 #include "platform/host/host.h"
 #include "platform/system/debug.h"
 #include "testkit/kcap_builder.h"

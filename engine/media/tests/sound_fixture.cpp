@@ -1,6 +1,6 @@
 #include "sound_fixture.h"
 
-#include "engine/shell/syssave.h"
+#include "engine/shell/services/syssave.h"
 
 namespace soundtest {
 

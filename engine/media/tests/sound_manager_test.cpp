@@ -1,7 +1,7 @@
 // The sound manager: ids, the volume curve, pairing, static effects, the roles of the archives, no device.
 #include <algorithm>
 
-#include "engine/shell/pak.h"
+#include "engine/shell/datafiles/pak.h"
 #include "platform/media/wavefile.h"
 #include "sound_fixture.h"
 

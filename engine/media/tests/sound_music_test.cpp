@@ -1,8 +1,8 @@
 // Music cross-fades, the heard-music flags, the switches, one-shot effects and the numbered effect slots.
 #include <algorithm>
 
-#include "engine/shell/mode.h"
-#include "engine/shell/syssave.h"
+#include "engine/shell/services/mode.h"
+#include "engine/shell/services/syssave.h"
 #include "platform/system/files.h"
 #include "sound_fixture.h"
 

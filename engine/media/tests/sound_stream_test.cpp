@@ -2,7 +2,7 @@
 // and the operations the game never calls.
 #include <algorithm>
 
-#include "engine/shell/pak.h"
+#include "engine/shell/datafiles/pak.h"
 #include "sound_fixture.h"
 
 namespace soundtest {

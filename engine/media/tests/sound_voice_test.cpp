@@ -1,8 +1,8 @@
 // Voice lines: the ids tried, the sound log, the backlog post, the switches, and the fades.
 #include <filesystem>
 
-#include "engine/shell/mode.h"
-#include "engine/shell/syssave.h"
+#include "engine/shell/services/mode.h"
+#include "engine/shell/services/syssave.h"
 #include "platform/system/files.h"
 #include "sound_fixture.h"
 

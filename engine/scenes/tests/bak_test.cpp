@@ -7,7 +7,7 @@
 
 #include "engine/script/lng.h"
 #include "engine/shell/app.h"
-#include "engine/shell/syssave.h"
+#include "engine/shell/services/syssave.h"
 #include "testkit/image_builder.h"
 #include "testkit/tempdir.h"
 

@@ -8,7 +8,7 @@
 #include "engine/scenes/tests/scene_fixture.h"
 #include "engine/script/lng.h"
 #include "engine/shell/app.h"
-#include "engine/shell/dbg.h"
+#include "engine/shell/services/dbg.h"
 #include "testkit/sdt_builder.h"
 #include "testkit/tempdir.h"
 

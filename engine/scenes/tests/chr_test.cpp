@@ -2,7 +2,7 @@
 
 #include "engine/scenes/scn_save.h"
 #include "engine/scenes/tests/scene_fixture.h"
-#include "engine/script/mes_text.h"
+#include "engine/script/message/mes_text.h"
 #include "testkit/image_builder.h"
 #include "testkit/tempdir.h"
 

@@ -12,7 +12,7 @@
 #include "engine/scenes/tests/scene_fixture.h"
 #include "engine/script/lng.h"
 #include "engine/shell/app.h"
-#include "engine/shell/input.h"
+#include "engine/shell/services/input.h"
 #include "testkit/image_builder.h"
 #include "testkit/sdt_builder.h"
 #include "testkit/tempdir.h"

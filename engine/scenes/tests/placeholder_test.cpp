@@ -1,6 +1,6 @@
 // The placeholder scene modules answer as idle modules, and a running event's frame order over them ends
 // every wait.
-#include "engine/display/dsp_sprite_stub.h"
+#include "engine/display/manager/dsp_sprite_stub.h"
 #include "engine/scenes/bak_bmp.h"
 #include "engine/scenes/bak_effect.h"
 #include "engine/scenes/chip.h"
@@ -15,8 +15,8 @@
 #include "engine/scenes/scn_testmode.h"
 #include "engine/scenes/scn_title.h"
 #include "engine/scenes/tests/scene_fixture.h"
-#include "engine/script/mes.h"
-#include "engine/shell/input.h"
+#include "engine/script/message/mes.h"
+#include "engine/shell/services/input.h"
 
 namespace {
 

@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/display/dsp.h"
+#include "engine/display/manager/dsp.h"
 #include "engine/script/cmd_dispatch.h"
 #include "engine/script/lng.h"
 #include "engine/script/lng_cmd.h"
-#include "engine/script/mes_box.h"
-#include "engine/script/mes_select.h"
+#include "engine/script/message/mes_box.h"
+#include "engine/script/message/mes_select.h"
 #include "engine/script/tests/script_fixture.h"
 #include "engine/shell/app.h"
-#include "engine/shell/syssave.h"
-#include "engine/shell/trace.h"
+#include "engine/shell/services/syssave.h"
+#include "engine/shell/services/trace.h"
 #include "platform/system/debug.h"
 #include "testkit/sdt_builder.h"
 #include "testkit/tempdir.h"

@@ -5,14 +5,14 @@
 #include <vector>
 
 #include "engine/script/cmd_dispatch.h"
-#include "engine/script/cmdsig.h"
+#include "engine/script/format/cmdsig.h"
 #include "engine/script/dbgwin.h"
 #include "engine/script/lng.h"
 #include "engine/script/tests/script_fixture.h"
 #include "engine/shell/app.h"
-#include "engine/shell/config.h"
-#include "engine/shell/input.h"
-#include "engine/shell/registry.h"
+#include "engine/shell/services/config.h"
+#include "engine/shell/services/input.h"
+#include "engine/shell/services/registry.h"
 #include "platform/host/listwindow.h"
 #include "platform/system/debug.h"
 #include "testkit/sdt_builder.h"

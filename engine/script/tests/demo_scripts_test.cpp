@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/display/dsp.h"
+#include "engine/display/manager/dsp.h"
 #include "engine/script/cmd_dispatch.h"
 #include "engine/script/lng.h"
-#include "engine/script/mes_text.h"
-#include "engine/script/mes_update.h"
-#include "engine/shell/config.h"
-#include "engine/shell/input.h"
-#include "engine/shell/state.h"
+#include "engine/script/message/mes_text.h"
+#include "engine/script/message/mes_update.h"
+#include "engine/shell/services/config.h"
+#include "engine/shell/services/input.h"
+#include "engine/shell/services/state.h"
 #include "engine/script/tests/script_fixture.h"
-#include "engine/shell/syssave.h"
+#include "engine/shell/services/syssave.h"
 #include "platform/codepage/codepage.h"
 #include "testkit/sdt_samples.h"
 #include "testkit/tempdir.h"

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "engine/script/cmd_dispatch.h"
-#include "engine/script/cmdsig.h"
+#include "engine/script/format/cmdsig.h"
 #include "engine/script/lng.h"
 #include "engine/script/tests/script_fixture.h"
-#include "engine/shell/syssave.h"
+#include "engine/shell/services/syssave.h"
 #include "platform/system/debug.h"
 #include "testkit/clock.h"
 #include "testkit/tempdir.h"

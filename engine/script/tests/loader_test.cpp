@@ -8,8 +8,8 @@
 #include "engine/script/cmd_dispatch.h"
 #include "engine/script/lng.h"
 #include "engine/script/tests/script_fixture.h"
-#include "engine/shell/datafile.h"
-#include "engine/shell/syssave.h"
+#include "engine/shell/datafiles/datafile.h"
+#include "engine/shell/services/syssave.h"
 #include "platform/system/debug.h"
 #include "testkit/tempdir.h"
 

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "engine/script/lng.h"
-#include "engine/script/mes.h"
-#include "engine/shell/cpu.h"
+#include "engine/script/message/mes.h"
+#include "engine/shell/services/cpu.h"
 #include "engine/shell/dialog.h"
-#include "engine/shell/namestore.h"
-#include "engine/shell/syssave.h"
-#include "engine/shell/sysutil.h"
+#include "engine/shell/services/namestore.h"
+#include "engine/shell/services/syssave.h"
+#include "engine/shell/services/sysutil.h"
 #include "engine/shell/tests/window_fixture.h"
 #include "platform/codepage/codepage.h"
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/display/convert.h"
-#include "engine/shell/grpdir.h"
-#include "engine/shell/registry.h"
+#include "engine/shell/images/grpdir.h"
+#include "engine/shell/services/registry.h"
 #include "engine/shell/tests/window_fixture.h"
 #include "platform/system/registry.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/shell/registry.h"
+#include "engine/shell/services/registry.h"
 #include "engine/shell/tests/window_fixture.h"
 #include "platform/system/debug.h"
 

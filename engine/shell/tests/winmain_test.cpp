@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "engine/shell/app.h"
-#include "engine/shell/config.h"
-#include "engine/shell/trace.h"
+#include "engine/shell/services/config.h"
+#include "engine/shell/services/trace.h"
 #include "platform/host/host.h"
 #include "platform/system/clock.h"
 #include "platform/system/files.h"

@@ -12,13 +12,13 @@
 #include <thread>
 #include <vector>
 
-#include "engine/display/dsp.h"
-#include "engine/display/dsp_records.h"
+#include "engine/display/manager/dsp.h"
+#include "engine/display/manager/dsp_records.h"
 #include "engine/shell/app.h"
-#include "engine/shell/config.h"
+#include "engine/shell/services/config.h"
 #include "engine/shell/display_mode.h"
-#include "engine/shell/menu.h"
-#include "engine/shell/resources.h"
+#include "engine/shell/menus/menu.h"
+#include "engine/shell/menus/resources.h"
 #include "engine/shell/window.h"
 #include "platform/host/host.h"
 #include "platform/system/env.h"

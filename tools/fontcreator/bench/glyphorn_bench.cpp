@@ -1,5 +1,5 @@
 // Whole-file generation through both backends, and the running-sum blur against the plain 25-sample rule.
-#include "engine/script/glyphmap.h"
+#include "engine/script/text/glyphmap.h"
 #include "tools/fontcreator/ft_backend.h"
 #include "tools/fontcreator/generator.h"
 #include "tools/fontcreator/synthetic_backend.h"

@@ -1,4 +1,4 @@
-#include "engine/script/glyphmap.h"
+#include "engine/script/text/glyphmap.h"
 #include "platform/codepage/codepage.h"
 #include "tools/fontcreator/generator.h"
 #include "tools/fontcreator/synthetic_backend.h"

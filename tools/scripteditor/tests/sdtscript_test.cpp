@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "engine/script/cmdsig.h"
+#include "engine/script/format/cmdsig.h"
 #include "testkit/sdt_builder.h"
 #include "testkit/tempdir.h"
 #include "tools/scripteditor/fileio.h"

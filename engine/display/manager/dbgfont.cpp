@@ -1,0 +1,189 @@
+// The engine's 8 x 8 debug font: a 128 x 32 palette image of the characters 32..95 (16 cells a row), drawn
+// white with a black outline on a transparent background, and the character, digit, string and number
+// drawers over it.
+//
+// Glyphs are 5 x 6 pixels at (1, 1) inside their cell; the outline is every pixel next to a glyph pixel.
+#include <cstring>
+#include <functional>
+#include <utility>
+
+#include "engine/display/drw.h"
+#include "engine/display/manager/dsp_blit.h"
+#include "engine/shell/images/img.h"
+#include "engine/shell/services/trace.h"
+
+namespace {
+
+// Rows of each glyph, bit 4 the leftmost pixel.
+constexpr uint8_t kGlyphs[64][6] = {
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, // ' '
+    {0x04, 0x04, 0x04, 0x04, 0x00, 0x04}, // '!'
+    {0x0A, 0x0A, 0x00, 0x00, 0x00, 0x00}, // '"'
+    {0x0A, 0x1F, 0x0A, 0x1F, 0x0A, 0x00}, // '#'
+    {0x0F, 0x14, 0x0E, 0x05, 0x1E, 0x04}, // '$'
+    {0x19, 0x1A, 0x04, 0x0B, 0x13, 0x00}, // '%'
+    {0x0C, 0x12, 0x0C, 0x13, 0x12, 0x0D}, // '&'
+    {0x04, 0x04, 0x00, 0x00, 0x00, 0x00}, // "'"
+    {0x02, 0x04, 0x04, 0x04, 0x04, 0x02}, // '('
+    {0x08, 0x04, 0x04, 0x04, 0x04, 0x08}, // ')'
+    {0x00, 0x15, 0x0E, 0x15, 0x00, 0x00}, // '*'
+    {0x00, 0x04, 0x0E, 0x04, 0x00, 0x00}, // '+'
+    {0x00, 0x00, 0x00, 0x00, 0x04, 0x08}, // ','
+    {0x00, 0x00, 0x0E, 0x00, 0x00, 0x00}, // '-'
+    {0x00, 0x00, 0x00, 0x00, 0x0C, 0x0C}, // '.'
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x00}, // '/'
+    {0x0E, 0x13, 0x15, 0x19, 0x0E, 0x00}, // '0'
+    {0x04, 0x0C, 0x04, 0x04, 0x0E, 0x00}, // '1'
+    {0x0E, 0x11, 0x06, 0x08, 0x1F, 0x00}, // '2'
+    {0x1E, 0x01, 0x0E, 0x01, 0x1E, 0x00}, // '3'
+    {0x02, 0x06, 0x0A, 0x1F, 0x02, 0x00}, // '4'
+    {0x1F, 0x10, 0x1E, 0x01, 0x1E, 0x00}, // '5'
+    {0x0E, 0x10, 0x1E, 0x11, 0x0E, 0x00}, // '6'
+    {0x1F, 0x02, 0x04, 0x08, 0x08, 0x00}, // '7'
+    {0x0E, 0x11, 0x0E, 0x11, 0x0E, 0x00}, // '8'
+    {0x0E, 0x11, 0x0F, 0x01, 0x0E, 0x00}, // '9'
+    {0x00, 0x0C, 0x00, 0x0C, 0x00, 0x00}, // ':'
+    {0x00, 0x0C, 0x00, 0x0C, 0x08, 0x00}, // ';'
+    {0x02, 0x04, 0x08, 0x04, 0x02, 0x00}, // '<'
+    {0x00, 0x1F, 0x00, 0x1F, 0x00, 0x00}, // '='
+    {0x08, 0x04, 0x02, 0x04, 0x08, 0x00}, // '>'
+    {0x0E, 0x11, 0x06, 0x00, 0x04, 0x00}, // '?'
+    {0x0E, 0x17, 0x15, 0x16, 0x0E, 0x00}, // '@'
+    {0x0E, 0x11, 0x1F, 0x11, 0x11, 0x00}, // 'A'
+    {0x1E, 0x11, 0x1E, 0x11, 0x1E, 0x00}, // 'B'
+    {0x0E, 0x11, 0x10, 0x11, 0x0E, 0x00}, // 'C'
+    {0x1E, 0x11, 0x11, 0x11, 0x1E, 0x00}, // 'D'
+    {0x1F, 0x10, 0x1E, 0x10, 0x1F, 0x00}, // 'E'
+    {0x1F, 0x10, 0x1E, 0x10, 0x10, 0x00}, // 'F'
+    {0x0F, 0x10, 0x17, 0x11, 0x0E, 0x00}, // 'G'
+    {0x11, 0x11, 0x1F, 0x11, 0x11, 0x00}, // 'H'
+    {0x0E, 0x04, 0x04, 0x04, 0x0E, 0x00}, // 'I'
+    {0x07, 0x02, 0x02, 0x12, 0x0C, 0x00}, // 'J'
+    {0x12, 0x14, 0x18, 0x14, 0x12, 0x00}, // 'K'
+    {0x10, 0x10, 0x10, 0x10, 0x1F, 0x00}, // 'L'
+    {0x11, 0x1B, 0x15, 0x11, 0x11, 0x00}, // 'M'
+    {0x11, 0x19, 0x15, 0x13, 0x11, 0x00}, // 'N'
+    {0x0E, 0x11, 0x11, 0x11, 0x0E, 0x00}, // 'O'
+    {0x1E, 0x11, 0x1E, 0x10, 0x10, 0x00}, // 'P'
+    {0x0E, 0x11, 0x15, 0x12, 0x0D, 0x00}, // 'Q'
+    {0x1E, 0x11, 0x1E, 0x12, 0x11, 0x00}, // 'R'
+    {0x0F, 0x10, 0x0E, 0x01, 0x1E, 0x00}, // 'S'
+    {0x1F, 0x04, 0x04, 0x04, 0x04, 0x00}, // 'T'
+    {0x11, 0x11, 0x11, 0x11, 0x0E, 0x00}, // 'U'
+    {0x11, 0x11, 0x11, 0x0A, 0x04, 0x00}, // 'V'
+    {0x11, 0x11, 0x15, 0x1B, 0x11, 0x00}, // 'W'
+    {0x11, 0x0A, 0x04, 0x0A, 0x11, 0x00}, // 'X'
+    {0x11, 0x0A, 0x04, 0x04, 0x04, 0x00}, // 'Y'
+    {0x1F, 0x02, 0x04, 0x08, 0x1F, 0x00}, // 'Z'
+    {0x0E, 0x08, 0x08, 0x08, 0x0E, 0x00}, // '['
+    {0x10, 0x08, 0x04, 0x02, 0x01, 0x00}, // '\\'
+    {0x0E, 0x02, 0x02, 0x02, 0x0E, 0x00}, // ']'
+    {0x04, 0x0A, 0x11, 0x00, 0x00, 0x00}, // '^'
+    {0x00, 0x00, 0x00, 0x00, 0x1F, 0x00}, // '_'
+};
+
+BmpB g_font;
+
+std::function<void(int32_t, int32_t, const char*)>& Observer() {
+    static std::function<void(int32_t, int32_t, const char*)> observer;
+    return observer;
+}
+
+bool GlyphPixel(int c, int x, int y) {
+    const int gx = x - 1, gy = y - 1;
+    if (gx < 0 || gx >= 5 || gy < 0 || gy >= 6) return false;
+    return (kGlyphs[c][gy] >> (4 - gx)) & 1;
+}
+
+// Blits one 8 x 8 cell of the sheet at (x, y).
+int32_t DrawCell(void* target, int32_t x, int32_t y, int32_t cellX, int32_t cellY, int32_t mode,
+                 int32_t depth) {
+    const int32_t choice = DSP_ChooseFontBlit(depth);
+    if (choice < 0 || !target) return 0;
+    const int32_t fmt = depth / 8 - 1;
+    ImageRef dst;
+    if (depth == 16) dst = ImageRef(static_cast<BmpH*>(target));
+    if (depth == 24) dst = ImageRef(static_cast<BmpF*>(target));
+    if (depth == 32) dst = ImageRef(static_cast<BmpT*>(target));
+    const DrawParam p =
+        DRW_MakeParam(fmt, dst, x, y, 8, 8, DRW_FMT_B, ImageRef(&g_font), cellX, cellY, 8, 8, 0, ImageRef(),
+                      0, 0, 0, 0, 128, 128, 128, 0, DrawClip::OfScreen(), uint32_t(mode), 0, 0, 0);
+    return DSP_CallBlit(choice, p, 0);
+}
+
+} // namespace
+
+void DRW_BuildDebugFont(BmpB* font) {
+    if (!IMG_CreateB(font, 128, 32, 0)) return;
+    uint8_t* pal = font->palette;
+    std::memset(pal, 0, 1024);
+    pal[1] = 255;                   // entry 0: pure green, transparent
+    pal[4] = pal[5] = pal[6] = 255; // entry 1: white
+    for (int c = 0; c < 64; ++c) {
+        const int ox = (c % 16) * 8, oy = (c / 16) * 8;
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                uint8_t v = 0;
+                if (GlyphPixel(c, x, y)) {
+                    v = 1;
+                } else {
+                    for (int dy = -1; dy <= 1 && !v; ++dy)
+                        for (int dx = -1; dx <= 1 && !v; ++dx)
+                            if (GlyphPixel(c, x + dx, y + dy)) v = 2;
+                }
+                font->pixels[size_t(oy + y) * 128 + size_t(ox + x)] = v;
+            }
+        }
+    }
+}
+
+const BmpB* DRW_DebugFontImage() {
+    return &g_font;
+}
+
+int32_t DRW_LoadDebugFont(int32_t) {
+    APP_Trace("DRW_LoadDebugFont");
+    DRW_BuildDebugFont(&g_font);
+    return 1;
+}
+
+int32_t DRW_FreeDebugFont() {
+    APP_Trace("DRW_FreeDebugFont");
+    IMG_FreeB(&g_font);
+    return 1;
+}
+
+int32_t DRW_DrawDebugChar(void* target, int32_t x, int32_t y, int32_t ch, int32_t mode, int32_t depth) {
+    if (ch >= 'a' && ch <= 'z') ch -= 'a' - 'A';
+    if (ch < 33 || ch > 95) return 0;
+    return DrawCell(target, x, y, (ch % 16) * 8, ((ch - 32) / 16) * 8, mode, depth);
+}
+
+int32_t DRW_DrawDebugDigit(void* target, int32_t x, int32_t y, int32_t digit, int32_t mode, int32_t depth) {
+    if (digit < 0 || digit > 9) return 0;
+    return DrawCell(target, x, y, digit * 8, 8, mode, depth);
+}
+
+int32_t DRW_DrawDebugString(void* target, int32_t x, int32_t y, const char* text, int32_t mode,
+                            int32_t depth) {
+    if (!text) return 1;
+    if (auto& observer = Observer()) observer(x, y, text);
+    for (int32_t i = 0; text[i]; ++i) DRW_DrawDebugChar(target, x + 8 * i, y, uint8_t(text[i]), mode, depth);
+    return 1;
+}
+
+int32_t DRW_DrawDebugNumber(void* target, int32_t x, int32_t y, int32_t value, int32_t mode, int32_t depth) {
+    if (value < 0) return 1;
+    int32_t digits[10];
+    int32_t n = 0;
+    do {
+        digits[n++] = value % 10;
+        value /= 10;
+    } while (value != 0);
+    for (int32_t i = 0; i < n; ++i) DRW_DrawDebugDigit(target, x + 8 * i, y, digits[n - 1 - i], mode, depth);
+    return 1;
+}
+
+void DRW_SetDebugStringObserver(std::function<void(int32_t, int32_t, const char*)> observer) {
+    Observer() = std::move(observer);
+}

@@ -1,0 +1,288 @@
+// The display manager's blitter and primitive table, its defaults and the choices that index it.
+//
+// A family whose dispatcher is not in the engine yet stands in the table as a placeholder: it draws nothing,
+// prints one debug line naming the function and returns 0. Switch a family on by setting its DSP_HAVE_*
+// below once its header and its code are in.
+#include "engine/display/manager/dsp_blit.h"
+
+#include <array>
+#include <utility>
+
+#include "engine/blit/rect.h"
+#include "engine/script/text/txt_render.h"
+#include "engine/shell/services/dbg.h"
+
+#define DSP_HAVE_FF 1
+#define DSP_HAVE_ZOOM_F 1
+#define DSP_HAVE_FB 1
+#define DSP_HAVE_FT 1
+#define DSP_HAVE_TWO 1
+#define DSP_HAVE_HHH 1
+
+#if DSP_HAVE_FF
+#include "engine/blit/ff.h"
+#endif
+#if DSP_HAVE_ZOOM_F
+#include "engine/blit/zoom.h"
+#endif
+#if DSP_HAVE_FB
+#include "engine/blit/fb.h"
+#endif
+#if DSP_HAVE_FT
+#include "engine/blit/ft.h"
+#endif
+#if DSP_HAVE_TWO
+#include "engine/blit/two.h"
+#endif
+#if DSP_HAVE_HHH
+#include "engine/display/blit8_16/hh.h"
+#endif
+
+DspBlitTable DspBlitters;
+
+namespace {
+
+const char* const kBlitNames[DSP_BLIT_COUNT] = {
+    "DRW_DrawBMP_BB",  "DRW_DrawBMP_HB",  "DRW_DrawBMP_HH",   "DRW_DrawBMP_HHH", "DRW_DrawZOOM_HB",
+    "DRW_DrawZOOM_HH", "DRW_DrawQUAD_HB", "DRW_DrawQUAD_HH",  "DRW_DrawBMP_FB",  "DRW_DrawBMP_FF",
+    "DRW_DrawBMP_FFF", "DRW_DrawBMP_FFB", "DRW_DrawBMP_FFBM", "DRW_DrawBMP_FT",  "DRW_DrawBMP_FTT",
+    "DRW_DrawZOOM_FB", "DRW_DrawZOOM_FF", "DRW_DrawZOOM_FT",  "DRW_DrawQUAD_FB", "DRW_DrawQUAD_FF",
+    "DRW_DrawBMP_TB",  "DRW_DrawBMP_TT",  "DRW_DrawBMP_TTT",  "DRW_DrawZOOM_TB", "DRW_DrawZOOM_TT",
+    "DRW_DrawQUAD_TB", "DRW_DrawQUAD_TT",
+};
+
+const char* const kPrimNames[DSP_PRIM_DEPTHS][DSP_PRIM_FN_COUNT] = {
+    {"PRM_DrawRect_H", "PRM_DrawFQuad_H", "PRM_DrawVQuad_H", "PRM_DrawGQuad_H", "PRM_DrawFTri_H",
+     "PRM_DrawVTri_H", "PRM_DrawGTri_H", "PRM_DrawFLine_H", "PRM_DrawGLine_H", "PRM_DrawNop_H"},
+    {"PRM_DrawRect_F", "PRM_DrawFQuad_F", "PRM_DrawVQuad_F", "PRM_DrawGQuad_F", "PRM_DrawFTri_F",
+     "PRM_DrawVTri_F", "PRM_DrawGTri_F", "PRM_DrawFLine_F", "PRM_DrawGLine_F", "PRM_DrawNop_F"},
+    {"PRM_DrawRect_T", "PRM_DrawFQuad_T", "PRM_DrawVQuad_T", "PRM_DrawGQuad_T", "PRM_DrawFTri_T",
+     "PRM_DrawVTri_T", "PRM_DrawGTri_T", "PRM_DrawFLine_T", "PRM_DrawGLine_T", "PRM_DrawNop_T"},
+};
+
+template <int I> int32_t BlitPlaceholder(DrawParam, int32_t) {
+    DBG_Print("未実装[%s]\n", kBlitNames[I]);
+    return 0;
+}
+template <int D, int I> int32_t PrimPlaceholder(const DspPrimCall&) {
+    DBG_Print("未実装[%s]\n", kPrimNames[D][I]);
+    return 0;
+}
+
+template <int... I> constexpr auto MakeBlitPlaceholders(std::integer_sequence<int, I...>) {
+    return std::array<DspBlitFn, sizeof...(I)>{&BlitPlaceholder<I>...};
+}
+template <int D, int... I> constexpr auto MakePrimPlaceholders(std::integer_sequence<int, I...>) {
+    return std::array<DspPrimFn, sizeof...(I)>{&PrimPlaceholder<D, I>...};
+}
+
+const auto kBlitPlaceholders = MakeBlitPlaceholders(std::make_integer_sequence<int, DSP_BLIT_COUNT>());
+const std::array<std::array<DspPrimFn, DSP_PRIM_FN_COUNT>, DSP_PRIM_DEPTHS> kPrimPlaceholders = {
+    MakePrimPlaceholders<0>(std::make_integer_sequence<int, DSP_PRIM_FN_COUNT>()),
+    MakePrimPlaceholders<1>(std::make_integer_sequence<int, DSP_PRIM_FN_COUNT>()),
+    MakePrimPlaceholders<2>(std::make_integer_sequence<int, DSP_PRIM_FN_COUNT>()),
+};
+
+int32_t RectH(const DspPrimCall& c) {
+    return PRM_DrawRect_H(c.dst.H(), c.x[0], c.y[0], c.w, c.h, c.clip, c.colour[0].r, c.colour[0].g,
+                          c.colour[0].b, c.mode);
+}
+int32_t RectF(const DspPrimCall& c) {
+    return PRM_DrawRect_F(c.dst.F(), c.x[0], c.y[0], c.w, c.h, c.clip, c.colour[0].r, c.colour[0].g,
+                          c.colour[0].b, c.mode);
+}
+int32_t RectT(const DspPrimCall& c) {
+    return PRM_DrawRect_T(c.dst.T(), c.x[0], c.y[0], c.w, c.h, c.clip, c.colour[0].r, c.colour[0].g,
+                          c.colour[0].b, c.mode);
+}
+int32_t NopF(const DspPrimCall& c) {
+    return PRM_DrawNop_F(c.dst.F(), c.x[0], c.y[0], c.clip, c.colour[0].r, c.colour[0].g, c.colour[0].b,
+                         c.mode);
+}
+
+#if DSP_HAVE_HHH
+int32_t HHH(DrawParam p, int32_t) {
+    return DRW_DrawBMP_HHH(p);
+}
+#endif
+
+// The real functions in the engine now; null cells take their placeholder.
+DspBlitFn RealBlit(int32_t which) {
+    switch (which) {
+#if DSP_HAVE_FF
+    case DSP_BLIT_FF:
+        return &DRW_DrawBMP_FF;
+#endif
+#if DSP_HAVE_ZOOM_F
+    case DSP_BLIT_ZOOM_FF:
+        return &DRW_DrawZOOM_FF;
+    case DSP_BLIT_ZOOM_FT:
+        return &DRW_DrawZOOM_FT;
+    case DSP_BLIT_ZOOM_FB:
+        return &DRW_DrawZOOM_FB;
+#endif
+#if DSP_HAVE_FB
+    case DSP_BLIT_FB:
+        return &DRW_DrawBMP_FB;
+#endif
+#if DSP_HAVE_FT
+    case DSP_BLIT_FT:
+        return &DRW_DrawBMP_FT;
+#endif
+#if DSP_HAVE_TWO
+    case DSP_BLIT_FTT:
+        return &DRW_DrawBMP_FTT;
+    case DSP_BLIT_FFB:
+        return &DRW_DrawBMP_FFB;
+    case DSP_BLIT_FFBM:
+        return &DRW_DrawBMP_FFBM;
+    case DSP_BLIT_FFF:
+        return &DRW_DrawBMP_FFF;
+#endif
+#if DSP_HAVE_HHH
+    case DSP_BLIT_HHH:
+        return &HHH;
+#endif
+    default:
+        return nullptr;
+    }
+}
+
+DspPrimFn RealPrim(int32_t d, int32_t which) {
+    if (which == DSP_PRIM_FN_RECT) return d == 0 ? &RectH : d == 1 ? &RectF : &RectT;
+    if (which == DSP_PRIM_FN_NOP && d == 1) return &NopF;
+    return nullptr;
+}
+
+struct InitOnce {
+    InitOnce() { DSP_RestoreBlitTable(); }
+} g_initOnce;
+
+} // namespace
+
+DspBlitFn DSP_DefaultBlit(int32_t which) {
+    if (which < 0 || which >= DSP_BLIT_COUNT) return nullptr;
+    DspBlitFn f = RealBlit(which);
+    return f ? f : kBlitPlaceholders[size_t(which)];
+}
+DspPrimFn DSP_DefaultPrim(int32_t d, int32_t which) {
+    if (d < 0 || d >= DSP_PRIM_DEPTHS || which < 0 || which >= DSP_PRIM_FN_COUNT) return nullptr;
+    DspPrimFn f = RealPrim(d, which);
+    return f ? f : kPrimPlaceholders[size_t(d)][size_t(which)];
+}
+bool DSP_IsPlaceholderBlit(int32_t which) {
+    return which >= 0 && which < DSP_BLIT_COUNT && RealBlit(which) == nullptr;
+}
+bool DSP_IsPlaceholderPrim(int32_t d, int32_t which) {
+    return d >= 0 && d < DSP_PRIM_DEPTHS && which >= 0 && which < DSP_PRIM_FN_COUNT &&
+           RealPrim(d, which) == nullptr;
+}
+const char* DSP_BlitName(int32_t which) {
+    return which >= 0 && which < DSP_BLIT_COUNT ? kBlitNames[which] : "";
+}
+const char* DSP_PrimName(int32_t d, int32_t which) {
+    return d >= 0 && d < DSP_PRIM_DEPTHS && which >= 0 && which < DSP_PRIM_FN_COUNT ? kPrimNames[d][which]
+                                                                                    : "";
+}
+
+void DSP_RestoreBlitTable() {
+    for (int32_t i = 0; i < DSP_BLIT_COUNT; ++i) DspBlitters.blit[i] = DSP_DefaultBlit(i);
+    for (int32_t d = 0; d < DSP_PRIM_DEPTHS; ++d)
+        for (int32_t i = 0; i < DSP_PRIM_FN_COUNT; ++i) DspBlitters.prim[d][i] = DSP_DefaultPrim(d, i);
+    DspBlitters.text = &TXT_DrawText;
+}
+
+int32_t DSP_ChooseImageBlit(int32_t depth, int32_t drawKind, int32_t srcFormat, int32_t maskMode,
+                            int32_t src2Format) {
+    if (drawKind < 0 || drawKind > 2) return DSP_CHOICE_NONE;
+    switch (depth) {
+    case 8:
+        if (srcFormat == 0) return drawKind == 0 ? DSP_BLIT_BB : DSP_CHOICE_NONE;
+        return DSP_CHOICE_MISMATCH;
+    case 16:
+        if (srcFormat == 0)
+            return drawKind == 0 ? DSP_BLIT_HB : drawKind == 1 ? DSP_BLIT_ZOOM_HB : DSP_BLIT_QUAD_HB;
+        if (srcFormat == 1) {
+            if (drawKind == 0) return maskMode == 0 ? DSP_BLIT_HH : DSP_BLIT_HHH;
+            return drawKind == 1 ? DSP_BLIT_ZOOM_HH : DSP_BLIT_QUAD_HH;
+        }
+        return DSP_CHOICE_MISMATCH;
+    case 24:
+        if (srcFormat == 0)
+            return drawKind == 0 ? DSP_BLIT_FB : drawKind == 1 ? DSP_BLIT_ZOOM_FB : DSP_BLIT_QUAD_FB;
+        if (srcFormat == 2) {
+            if (drawKind == 1) return DSP_BLIT_ZOOM_FF;
+            if (drawKind == 2) return DSP_BLIT_QUAD_FF;
+            switch (maskMode) {
+            case 0:
+                return DSP_BLIT_FF;
+            case 1:
+                return src2Format == 2 ? DSP_BLIT_FFF : DSP_BLIT_FFB;
+            case 2:
+                return DSP_BLIT_FFBM;
+            default:
+                return DSP_CHOICE_NONE;
+            }
+        }
+        if (srcFormat == 3) {
+            if (drawKind == 0) return maskMode == 0 ? DSP_BLIT_FT : DSP_BLIT_FTT;
+            return drawKind == 1 ? DSP_BLIT_ZOOM_FT : DSP_CHOICE_MISMATCH;
+        }
+        return DSP_CHOICE_MISMATCH;
+    case 32:
+        if (srcFormat == 0)
+            return drawKind == 0 ? DSP_BLIT_TB : drawKind == 1 ? DSP_BLIT_ZOOM_TB : DSP_BLIT_QUAD_TB;
+        if (srcFormat == 3) {
+            if (drawKind == 0) return maskMode == 0 ? DSP_BLIT_TT : DSP_BLIT_TTT;
+            return drawKind == 1 ? DSP_BLIT_ZOOM_TT : DSP_BLIT_QUAD_TT;
+        }
+        return DSP_CHOICE_MISMATCH;
+    default:
+        return DSP_CHOICE_NONE;
+    }
+}
+
+int32_t DSP_ChooseCellBlit(int32_t depth, int32_t srcFormat) {
+    switch (depth) {
+    case 16:
+        return srcFormat == 0 ? DSP_BLIT_HB : srcFormat == 1 ? DSP_BLIT_HH : DSP_CHOICE_MISMATCH;
+    case 24:
+        return srcFormat == 0   ? DSP_BLIT_FB
+               : srcFormat == 2 ? DSP_BLIT_FF
+               : srcFormat == 3 ? DSP_BLIT_FT
+                                : DSP_CHOICE_MISMATCH;
+    case 32:
+        return srcFormat == 0 ? DSP_BLIT_TB : srcFormat == 3 ? DSP_BLIT_TT : DSP_CHOICE_MISMATCH;
+    default:
+        return DSP_CHOICE_NONE;
+    }
+}
+
+int32_t DSP_ChooseCaptureBlit(int32_t depth) {
+    return depth == 16   ? DSP_BLIT_HH
+           : depth == 24 ? DSP_BLIT_FF
+           : depth == 32 ? DSP_BLIT_TT
+                         : DSP_CHOICE_NONE;
+}
+
+int32_t DSP_ChooseFontBlit(int32_t depth) {
+    return depth == 16   ? DSP_BLIT_HB
+           : depth == 24 ? DSP_BLIT_FB
+           : depth == 32 ? DSP_BLIT_TB
+                         : DSP_CHOICE_NONE;
+}
+
+int32_t DSP_PrimDepthIndex(int32_t depth) {
+    return depth == 16 ? 0 : depth == 24 ? 1 : depth == 32 ? 2 : -1;
+}
+
+int32_t DSP_CallBlit(int32_t which, const DrawParam& p, int32_t interlace) {
+    if (which < 0 || which >= DSP_BLIT_COUNT || !DspBlitters.blit[which]) return 0;
+    return DspBlitters.blit[which](p, interlace);
+}
+int32_t DSP_CallPrim(int32_t d, int32_t which, const DspPrimCall& call) {
+    if (d < 0 || d >= DSP_PRIM_DEPTHS || which < 0 || which >= DSP_PRIM_FN_COUNT ||
+        !DspBlitters.prim[d][which])
+        return 0;
+    return DspBlitters.prim[d][which](call);
+}

@@ -1,0 +1,236 @@
+// The debug font's cells and glyphs, and the presentation of the window-side image in a window.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/display/drw.h"
+#include "engine/display/interlace.h"
+#include "engine/display/manager/tests/dsp_fixture.h"
+
+namespace {
+
+using dsptest::InstallRecorder;
+using dsptest::Rec;
+namespace h = plat::host;
+
+class Font : public dsptest::DspTest {
+  protected:
+    void SetUp() override {
+        DspTest::SetUp();
+        DRW_LoadDebugFont(108);
+        IMG_CreateF(&target_, 64, 16);
+    }
+    void TearDown() override {
+        DRW_FreeDebugFont();
+        DspTest::TearDown();
+    }
+    std::vector<std::vector<int32_t>> Cells() const {
+        std::vector<std::vector<int32_t>> out;
+        for (const auto& c : Rec().blits)
+            out.push_back(
+                {c.p.dstPt[0].x, c.p.dstPt[0].y, c.p.srcPt[0].x, c.p.srcPt[0].y, c.p.width, c.p.colourKey});
+        return out;
+    }
+    BmpF target_;
+};
+
+TEST_F(Font, StringsAndNumbersByCell) {
+    struct Row {
+        std::string text;
+        int32_t number; // used when text is empty
+        std::vector<std::vector<int32_t>> cells;
+    };
+    const Row rows[] = {
+        {"ab1", 0, {{4, 2, 8, 16, 8, 0}, {12, 2, 16, 16, 8, 0}, {20, 2, 8, 8, 8, 0}}},
+        {"A 1", 0, {{4, 2, 8, 16, 8, 0}, {20, 2, 8, 8, 8, 0}}},
+        {"", 120, {{4, 2, 8, 8, 8, 0}, {12, 2, 16, 8, 8, 0}, {20, 2, 0, 8, 8, 0}}},
+        {"", 0, {{4, 2, 0, 8, 8, 0}}},
+        {"", -5, {}},
+    };
+    for (const Row& r : rows) {
+        InstallRecorder();
+        if (!r.text.empty())
+            EXPECT_EQ(DRW_DrawDebugString(&target_, 4, 2, r.text.c_str(), 0, 24), 1);
+        else
+            EXPECT_EQ(DRW_DrawDebugNumber(&target_, 4, 2, r.number, 0, 24), 1);
+        EXPECT_EQ(Cells(), r.cells) << r.text << r.number;
+        for (const auto& c : Rec().blits) EXPECT_EQ(c.p.src.rec, DRW_DebugFontImage());
+    }
+    InstallRecorder();
+    EXPECT_EQ(DRW_DrawDebugChar(&target_, 0, 0, ' ', 0, 24), 0);
+    EXPECT_EQ(DRW_DrawDebugChar(&target_, 0, 0, '~', 0, 24), 0);
+    EXPECT_EQ(DRW_DrawDebugChar(&target_, 0, 0, 'A', 0, 8), 0);
+    EXPECT_TRUE(Rec().blits.empty());
+    const std::pair<int32_t, int32_t> depths[] = {{16, DSP_BLIT_HB}, {24, DSP_BLIT_FB}, {32, DSP_BLIT_TB}};
+    for (const auto& [depth, which] : depths) {
+        InstallRecorder();
+        DRW_DrawDebugChar(&target_, 0, 0, 'A', 0, depth);
+        ASSERT_EQ(Rec().blits.size(), 1u);
+        EXPECT_EQ(Rec().blits[0].which, which);
+    }
+}
+
+TEST_F(Font, GlyphsAreWhiteWithABlackOutlineOnGreen) {
+    const BmpB* f = DRW_DebugFontImage();
+    ASSERT_EQ((std::vector<int32_t>{f->width, f->height}), (std::vector<int32_t>{128, 32}));
+    EXPECT_EQ((std::vector<int>{f->palette[0], f->palette[1], f->palette[2]}), (std::vector<int>{0, 255, 0}));
+    EXPECT_EQ((std::vector<int>{f->palette[4], f->palette[5], f->palette[6]}),
+              (std::vector<int>{255, 255, 255}));
+    EXPECT_EQ((std::vector<int>{f->palette[8], f->palette[9], f->palette[10]}), (std::vector<int>{0, 0, 0}));
+    // Every printable cell holds white pixels, each touching black only, and no cell bleeds into the next.
+    for (int c = 1; c < 64; ++c) {
+        int white = 0;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                white += f->pixels[size_t((c / 16) * 8 + y) * 128 + size_t((c % 16) * 8 + x)] == 1;
+        EXPECT_GT(white, 0) << char(32 + c);
+    }
+    for (int x = 0; x < 128; ++x) EXPECT_NE(f->pixels[size_t(x)], 1);
+    // '!' drawn for real: its stem is white, the pixel left of it black, the cell corner untouched.
+    std::memset(target_.pixels, 90, IMG_SizeF(&target_));
+    ASSERT_EQ(DRW_DrawDebugChar(&target_, 10, 4, '!', 0, 24), 1);
+    EXPECT_EQ(dsptest::PixelF(target_, 13, 5)[0], 255);
+    EXPECT_EQ(dsptest::PixelF(target_, 12, 5)[0], 0);
+    EXPECT_EQ(dsptest::PixelF(target_, 10, 4)[0], 90);
+}
+
+class Present : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        std::string why;
+        ASSERT_TRUE(h::Init(&why)) << why;
+    }
+    void Open(int w, int hgt) {
+        ASSERT_NE(h::RegisterClass({"PresentTest",
+                                    [](h::Wnd, h::Msg, h::WParam, h::LParam) -> h::LResult { return 0; }, 0,
+                                    0, true}),
+                  0);
+        wnd_ = h::CreateWindow("PresentTest", "P", 0, 0, w, hgt);
+        ASSERT_NE(wnd_, h::kNoWnd);
+    }
+    void TearDown() override {
+        DRW_SetInterlacePhase(0);
+        h::Shutdown();
+    }
+    std::vector<uint8_t> Grab() {
+        std::vector<uint8_t> px;
+        int w = 0, hgt = 0;
+        EXPECT_TRUE(h::GrabClient(wnd_, &px, &w, &hgt));
+        return px;
+    }
+    h::Wnd wnd_ = h::kNoWnd;
+};
+
+TEST_F(Present, InAWindowThePictureIsShownOneToOne) {
+    Open(4, 3);
+    BmpF img;
+    IMG_CreateF(&img, 4, 3);
+    for (size_t i = 0; i < IMG_SizeF(&img); ++i) img.pixels[i] = uint8_t(i * 7);
+    DRW_PresentToWindow(wnd_, &img, 4, 3, 0);
+    EXPECT_EQ(Grab(), std::vector<uint8_t>(img.pixels, img.pixels + IMG_SizeF(&img)));
+    // An 8-bit picture goes through its colour table.
+    BmpB b;
+    IMG_CreateB(&b, 4, 3, 0);
+    b.pixels[5] = 2;
+    b.palette[8] = 10, b.palette[9] = 20, b.palette[10] = 30;
+    DRW_PresentToWindow(wnd_, &b, 4, 3, 0);
+    const std::vector<uint8_t> px = Grab();
+    EXPECT_EQ((std::vector<int>{px[15], px[16], px[17], px[0]}), (std::vector<int>{10, 20, 30, 0}));
+    // Nothing for a missing picture or a size beyond it.
+    const uint64_t before = h::PresentCount(wnd_);
+    DRW_PresentToWindow(wnd_, static_cast<const BmpF*>(nullptr), 4, 3, 0);
+    DRW_PresentToWindow(wnd_, &img, 5, 3, 0);
+    DRW_PresentToWindow(h::kNoWnd, &img, 4, 3, 0);
+    EXPECT_EQ(h::PresentCount(wnd_), before);
+}
+
+TEST_F(Present, InterlaceOnePaintsEvenRowsThenOddRows) {
+    Open(2, 600);
+    BmpF a, b;
+    IMG_CreateF(&a, 2, 600);
+    IMG_CreateF(&b, 2, 600);
+    std::memset(a.pixels, 100, IMG_SizeF(&a));
+    std::memset(b.pixels, 200, IMG_SizeF(&b));
+    DRW_SetInterlacePhase(0);
+    DRW_PresentToWindow(wnd_, &a, 2, 600, 1);
+    std::vector<uint8_t> px = Grab();
+    int painted = 0;
+    for (int y = 0; y < 600; ++y) {
+        const uint8_t want = y % 2 == 0 ? 100 : 0;
+        painted += px[size_t(y) * 6] == 100;
+        ASSERT_EQ(px[size_t(y) * 6], want) << y;
+    }
+    EXPECT_EQ(painted, 300);
+    EXPECT_EQ(DRW_GetInterlacePhase(), 1);
+    DRW_PresentToWindow(wnd_, &b, 2, 600, 1);
+    px = Grab();
+    for (int y = 0; y < 600; ++y) ASSERT_EQ(px[size_t(y) * 6], y % 2 == 0 ? 100 : 200) << y;
+    EXPECT_EQ(DRW_GetInterlacePhase(), 0);
+    // A plain paint sets the phase back to 0.
+    DRW_PresentToWindow(wnd_, &b, 2, 600, 2);
+    DRW_PresentToWindow(wnd_, &b, 2, 600, 0);
+    EXPECT_EQ(DRW_GetInterlacePhase(), 0);
+}
+
+TEST_F(Present, FullScreenPaintsTheScaledPictureBetweenBlackBars) {
+    Open(40, 30);
+    h::ShowWindow(wnd_, true);
+    if (!h::SetFullScreen(wnd_, true, false)) GTEST_SKIP() << "no full screen here";
+    h::Message m;
+    h::Peek(&m);
+    int cw = 0, ch = 0, rx = 0, ry = 0, rw = 0, rh = 0;
+    h::GetClientSize(wnd_, &cw, &ch);
+    ASSERT_TRUE(h::GetPictureRect(wnd_, &rx, &ry, &rw, &rh));
+    if (cw == 40 && ch == 30) GTEST_SKIP() << "the screen is the frame's size";
+    BmpF img;
+    IMG_CreateF(&img, 40, 30);
+    for (size_t i = 0; i < IMG_SizeF(&img); ++i) img.pixels[i] = uint8_t(1 + i % 251);
+    DRW_PresentToWindow(wnd_, &img, 40, 30, 0);
+    std::vector<uint8_t> px;
+    int w = 0, hgt = 0;
+    ASSERT_TRUE(h::GrabClient(wnd_, &px, &w, &hgt));
+    ASSERT_EQ((std::vector<int>{w, hgt}), (std::vector<int>{cw, ch}));
+    for (int y = 0; y < ch; ++y) {
+        for (int x = 0; x < cw; ++x) {
+            const uint8_t* p = px.data() + (size_t(y) * size_t(cw) + size_t(x)) * 3;
+            const bool inside = x >= rx && x < rx + rw && y >= ry && y < ry + rh;
+            const uint8_t want = inside ? dsptest::PixelF(img, (x - rx) * 40 / rw, (y - ry) * 30 / rh)[0] : 0;
+            ASSERT_EQ(p[0], want) << x << "," << y;
+        }
+    }
+}
+
+TEST(PresentScale, FullScreenSamplesNearestIntoACentredFourByThreeRectangle) {
+    BmpF img;
+    IMG_CreateF(&img, 800, 600);
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) {
+            uint8_t* p = img.pixels + (size_t(y) * 800 + size_t(x)) * 3;
+            p[0] = uint8_t(x), p[1] = uint8_t(y), p[2] = uint8_t(1 + (x >> 8) + 4 * (y >> 8));
+        }
+    const uint8_t* out = DRW_ScaleToClient(img.pixels, 800, 600, 1280, 720);
+    auto At = [&](int x, int y) { return out + (size_t(y) * 1280 + size_t(x)) * 3; };
+    for (int y = 0; y < 720; y += 7) {
+        for (int x = 0; x < 1280; x += 3) {
+            const uint8_t* p = At(x, y);
+            if (x < 160 || x >= 1120) {
+                ASSERT_EQ(p[2], 0) << x << "," << y;
+                continue;
+            }
+            const int sx = (x - 160) * 800 / 960, sy = y * 600 / 720;
+            ASSERT_EQ((std::vector<int>{p[0], p[1], p[2]}),
+                      (std::vector<int>{sx & 255, sy & 255, 1 + (sx >> 8) + 4 * (sy >> 8)}))
+                << x << "," << y;
+        }
+    }
+    // A tall screen gets bars above and below.
+    out = DRW_ScaleToClient(img.pixels, 800, 600, 1280, 1024);
+    EXPECT_EQ(out[(size_t(31) * 1280 + 640) * 3 + 2], 0);
+    EXPECT_NE(out[(size_t(32) * 1280 + 640) * 3 + 2], 0);
+}
+
+} // namespace

@@ -1,0 +1,447 @@
+// Bitmap fonts: slots, loading, the glyph blenders and the plain string drawer.
+#include "engine/script/text/fnt.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "engine/display/tables.h"
+#include "engine/shell/datafiles/datafile.h"
+#include "engine/shell/services/dbg.h"
+#include "engine/shell/images/img.h"
+#include "engine/shell/services/trace.h"
+#include "platform/codepage/codepage.h"
+#include "platform/host/textraster.h"
+
+namespace {
+
+FontSlot g_slots[FNT_SLOT_COUNT];
+std::string g_folder = "fon";
+std::function<void(const FntDrawCall&)> g_recorder;
+
+void ClearSlot(FontSlot& s) {
+    s.glyphs.Free();
+    s.outlined.Free();
+    s.variant = 0;
+    s.size = 0;
+    s.outline = 0;
+}
+
+int32_t ReadI32(const uint8_t* p) {
+    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+}
+
+// ---- the common blender frame ----------------------------------------------------------------------
+
+// Walks the clipped glyph cell and calls put(target x, target y, coverage 1-15) for every non-zero nibble.
+// imageW is the glyph width the cell is clipped by; rowBytes the stored row length. An odd width left
+// after clipping drops the last column unless wholePair, which keeps its left nibble (the pair's right one
+// lies outside the clipped cell).
+template <class Put>
+void WalkGlyph(int32_t targetW, int32_t targetH, int32_t x, int32_t y, const uint8_t* glyph, int32_t imageW,
+               int32_t imageH, int32_t rowBytes, bool wholePair, const ClipBox* clip, Put put) {
+    int32_t dx = x, dy = y, sx = 0, sy = 0, w = imageW, h = imageH;
+    if (!ClipRect(&dx, &dy, targetW, targetH, &sx, &sy, imageW, imageH, &w, &h, clip)) return;
+    if (sx & 1) {
+        ++sx;
+        ++dx;
+        --w;
+    }
+    if (w <= 0) return;
+    const int32_t pairs = w / 2;
+    for (int32_t row = 0; row < h; ++row) {
+        const uint8_t* src = glyph + int64_t(sy + row) * rowBytes + sx / 2;
+        const int32_t ty = dy + row;
+        for (int32_t i = 0; i < pairs; ++i) {
+            const int lo = src[i] & 15, hi = src[i] >> 4;
+            if (lo) put(dx + 2 * i, ty, lo);
+            if (hi) put(dx + 2 * i + 1, ty, hi);
+        }
+        if ((w & 1) && wholePair) {
+            const int lo = src[pairs] & 15;
+            if (lo) put(dx + 2 * pairs, ty, lo);
+        }
+    }
+}
+
+int32_t GlyphWidth(int32_t d, int32_t half) {
+    return half ? d / 2 : d;
+}
+
+// 24-bit blend of one channel, colour or darkening.
+struct Blend24 {
+    const DrawTables& t = *DrwTables;
+    int32_t alpha;
+    uint8_t k[3];
+    bool dark;
+    void operator()(uint8_t* px, int c) const {
+        if (alpha >= 256) {
+            for (int ch = 0; ch < 3; ++ch)
+                px[ch] =
+                    uint8_t(t.GlyphAlphaTable[15 - c][px[ch]] + (dark ? 0 : t.GlyphAlphaTable[c][k[ch]]));
+        } else {
+            const int a = t.GlyphAlphaTable[c][alpha];
+            for (int ch = 0; ch < 3; ++ch)
+                px[ch] = uint8_t(
+                    std::min(255, t.WeightTable[255 - a][px[ch]] + (dark ? 0 : t.WeightTable[a][k[ch]])));
+        }
+    }
+};
+
+Blend24 MakeBlend24(int32_t red, int32_t green, int32_t blue, int32_t alpha, bool dark) {
+    Blend24 b{.alpha = alpha, .k = {uint8_t(blue), uint8_t(green), uint8_t(red)}, .dark = dark};
+    return b;
+}
+
+// Scales a 16-bit pixel by w / 16 (w 0-16) over the two interleaved channel groups.
+inline uint32_t Scale16(uint32_t px, uint32_t w) {
+    const uint32_t rb = FmtH.maskRB, g = FmtH.maskG;
+    return (((px & rb) * w >> 4) & rb) | (((px & g) * w >> 4) & g);
+}
+
+} // namespace
+
+void FNT_SetDrawRecorder(std::function<void(const FntDrawCall&)> recorder) {
+    g_recorder = std::move(recorder);
+}
+
+const FontSlot& FNT_Slot(int index) {
+    return g_slots[std::clamp(index, 0, FNT_SLOT_COUNT - 1)];
+}
+
+void FNT_SetFontArchive(const char* folder) {
+    APP_Trace("FNT_SetFontArchive");
+    g_folder = folder ? folder : "";
+}
+
+void FNT_LoadFont(int32_t size, int32_t variant) {
+    if (size <= 0) return;
+    FontSlot* slot = nullptr;
+    for (FontSlot& s : g_slots)
+        if (s.size == size || s.size == 0) {
+            slot = &s;
+            break;
+        }
+    if (!slot) return;
+    char name[48];
+    std::snprintf(name, sizeof name, "font%02d.fd%d", size, variant);
+    FilBuffer fd;
+    const int got = FIL_LoadData(g_folder.c_str(), name, fd);
+    if (got <= 0 || int64_t(fd.size()) < FNT_GlyphBlockBytes(size, 0)) {
+        DBG_Print("フォントファイルの読み込みに失敗しました\n");
+        return;
+    }
+    FilBuffer fk;
+    int32_t outline = 0;
+    std::snprintf(name, sizeof name, "font%02d.fk%d", size, variant);
+    if (FIL_DataExists(g_folder.c_str(), name)) {
+        bool ok = FIL_LoadData(g_folder.c_str(), name, fk) > 0 && int64_t(fk.size()) >= FNT_OUTLINE_HEADER;
+        if (ok) {
+            outline = ReadI32(fk.data());
+            const int64_t need = FNT_GlyphBlockBytes(size, outline);
+            ok = outline >= 0 && need != INT64_MAX && int64_t(fk.size()) - FNT_OUTLINE_HEADER >= need;
+        }
+        if (!ok) {
+            DBG_Print("太字フォントファイルの読み込みに失敗しました\n");
+            fk.Free();
+            outline = 0;
+        }
+    }
+    slot->glyphs = std::move(fd);
+    slot->outlined = std::move(fk);
+    slot->outline = outline;
+    slot->size = size;
+    slot->variant = variant;
+}
+
+void FNT_ReloadVariant(int32_t variant) {
+    for (FontSlot& s : g_slots) {
+        if (s.size == 0 || s.variant == variant) continue;
+        const int32_t size = s.size;
+        FNT_FreeSize(size);
+        FNT_LoadFont(size, variant);
+    }
+}
+
+void FNT_FreeSize(int32_t size) {
+    if (size == 0) return;
+    for (FontSlot& s : g_slots)
+        if (s.size == size) ClearSlot(s);
+}
+
+void FNT_ReleaseAll() {
+    APP_Trace("FNT_ReleaseAll");
+    for (FontSlot& s : g_slots) ClearSlot(s);
+}
+
+void FNT_Term() {
+    APP_Trace("FNT_Term");
+    for (FontSlot& s : g_slots) ClearSlot(s);
+}
+
+// ---- blenders -------------------------------------------------------------------------------------------
+
+void FNT_DrawGlyphPlain_F(BmpF* target, int32_t x, int32_t y, const uint8_t* glyph, int32_t d, int32_t red,
+                          int32_t green, int32_t blue, int32_t alpha, int32_t dark, int32_t half,
+                          const ClipBox* clip) {
+    if (!target || !target->pixels || !glyph || alpha <= 0 || d <= 0) return;
+    const int32_t w = GlyphWidth(d, half);
+    const Blend24 blend = MakeBlend24(red, green, blue, alpha, dark != 0);
+    uint8_t* pixels = target->pixels;
+    const int64_t stride = int64_t(target->width) * 3;
+    WalkGlyph(target->width, target->height, x, y, glyph, w, d, (w + 1) / 2, false, clip,
+              [&](int32_t tx, int32_t ty, int c) { blend(pixels + ty * stride + int64_t(tx) * 3, c); });
+}
+
+void FNT_DrawGlyphOutline_F(BmpF* target, int32_t x, int32_t y, const uint8_t* glyph, int32_t d, int32_t o,
+                            int32_t alpha, int32_t half, const ClipBox* clip) {
+    if (!target || !target->pixels || !glyph || alpha <= 0 || d <= 0 || o < 0) return;
+    const int32_t w = GlyphWidth(d, half) + 2 * o, h = d + 2 * o;
+    const int32_t rowBytes = (w + 1) / 2;
+    const Blend24 blend = MakeBlend24(0, 0, 0, alpha, true);
+    uint8_t* pixels = target->pixels;
+    const int64_t stride = int64_t(target->width) * 3;
+    // The padding nibble of an odd row belongs to the rim: clip the cell at its stored width.
+    WalkGlyph(target->width, target->height, x, y, glyph, rowBytes * 2, h, rowBytes, true, clip,
+              [&](int32_t tx, int32_t ty, int c) { blend(pixels + ty * stride + int64_t(tx) * 3, c); });
+}
+
+void FNT_DrawGlyph_F(BmpF* target, int32_t x, int32_t y, const uint8_t* glyph, int32_t d, int32_t red,
+                     int32_t green, int32_t blue, int32_t alpha, int32_t dark, int32_t half,
+                     const ClipBox* clip) {
+    if (!target || !target->pixels || !glyph || alpha <= 0 || d <= 0) return;
+    const int32_t w = GlyphWidth(d, half);
+    const int32_t rowBytes = (w + 1) / 2;
+    const int32_t drawn = w & ~1; // an odd last column is left out
+    int32_t dx = x, dy = y, sx = 0, sy = 0, cw = 2 * drawn, ch = 2 * d;
+    if (!ClipRect(&dx, &dy, target->width, target->height, &sx, &sy, 2 * drawn, 2 * d, &cw, &ch, clip))
+        return;
+    // An odd glyph column at the clipped start is skipped, as in the other blenders.
+    if ((sx / 2) & 1) {
+        const int32_t skip = 2 * (sx / 2 + 1) - sx;
+        sx += skip;
+        dx += skip;
+        cw -= skip;
+    }
+    if (cw <= 0) return;
+    const Blend24 blend = MakeBlend24(red, green, blue, alpha, dark != 0);
+    const int64_t stride = int64_t(target->width) * 3;
+    for (int32_t row = 0; row < ch; ++row) {
+        const uint8_t* src = glyph + int64_t((sy + row) / 2) * rowBytes;
+        uint8_t* line = target->pixels + (dy + row) * stride;
+        for (int32_t i = 0; i < cw; ++i) {
+            const int32_t gx = (sx + i) / 2;
+            const int c = (src[gx / 2] >> ((gx & 1) * 4)) & 15;
+            if (c) blend(line + int64_t(dx + i) * 3, c);
+        }
+    }
+}
+
+void FNT_DrawGlyph_H(BmpH* target, int32_t x, int32_t y, const uint8_t* glyph, int32_t d, int32_t red,
+                     int32_t green, int32_t blue, int32_t alpha, int32_t dark, int32_t half,
+                     const ClipBox* clip) {
+    if (!target || !target->pixels || !glyph || alpha <= 0 || d <= 0) return;
+    const int32_t w = GlyphWidth(d, half);
+    // Colour term t / 16 of the colour, t = 0..16 (the opaque blend takes entry c + 1).
+    uint16_t colour[17];
+    const ChannelTables& ct = DrwTables->ChannelTablesH;
+    red = std::clamp(red, 0, 255), green = std::clamp(green, 0, 255), blue = std::clamp(blue, 0, 255);
+    for (int t = 0; t <= 16; ++t)
+        colour[t] = dark ? 0 : uint16_t(ct.r[red * t / 16] | ct.g[green * t / 16] | ct.b[blue * t / 16]);
+    const bool opaque = alpha >= 256;
+    uint16_t* pixels = target->pixels;
+    const int64_t stride = target->width;
+    WalkGlyph(target->width, target->height, x, y, glyph, w, d, (w + 1) / 2, false, clip,
+              [&](int32_t tx, int32_t ty, int c) {
+                  uint16_t& px = pixels[ty * stride + tx];
+                  if (opaque) {
+                      px = uint16_t(Scale16(px, uint32_t(15 - c)) + colour[c + 1]);
+                  } else {
+                      const int i = (c + 1) * alpha / 256;
+                      px = uint16_t(Scale16(px, uint32_t(16 - i)) + colour[i]);
+                  }
+              });
+}
+
+void FNT_DrawGlyph_T(BmpT* target, int32_t x, int32_t y, const uint8_t* glyph, int32_t d, int32_t red,
+                     int32_t green, int32_t blue, int32_t alpha, int32_t dark, int32_t half,
+                     const ClipBox* clip) {
+    if (!target || !target->pixels || !glyph || alpha <= 0 || d <= 0) return;
+    const int32_t w = GlyphWidth(d, half);
+    const int k[3] = {dark ? 0 : std::clamp(blue, 0, 255), dark ? 0 : std::clamp(green, 0, 255),
+                      dark ? 0 : std::clamp(red, 0, 255)};
+    const bool opaque = alpha >= 256;
+    uint8_t* pixels = target->pixels;
+    const int64_t stride = int64_t(target->width) * 4;
+    WalkGlyph(target->width, target->height, x, y, glyph, w, d, (w + 1) / 2, false, clip,
+              [&](int32_t tx, int32_t ty, int c) {
+                  uint8_t* px = pixels + ty * stride + int64_t(tx) * 4;
+                  const int e = 16 * c;
+                  if (opaque) {
+                      for (int ch = 0; ch < 3; ++ch)
+                          px[ch] = uint8_t(std::min(255, (255 - e) * px[ch] / 256 + k[ch] * c / 16));
+                  } else {
+                      const int e2 = alpha * e / 256;
+                      for (int ch = 0; ch < 3; ++ch)
+                          px[ch] =
+                              uint8_t(std::min(255, (255 - e2) * px[ch] / 256 + k[ch] * c * alpha / 4096));
+                  }
+              });
+}
+
+// ---- characters and strings ----------------------------------------------------------------------------
+
+int32_t FNT_DrawChar(void* target, int32_t depth, int32_t x, int32_t y, int32_t code, int32_t size,
+                     const ClipBox* clip, int32_t red, int32_t green, int32_t blue, int32_t alpha,
+                     int32_t shadow, int32_t half) {
+    if (g_recorder) g_recorder({depth, x, y, code, size, red, green, blue, alpha, shadow, half});
+    if (!target) return 0;
+    const FontSlot* slot = nullptr;
+    bool fallback = false;
+    int32_t d = size;
+    if (d > 0) {
+        for (const FontSlot& s : g_slots)
+            if (s.size == d) {
+                slot = &s;
+                break;
+            }
+        if (!slot && d / 2 > 0)
+            for (const FontSlot& s : g_slots)
+                if (s.size == d / 2) {
+                    slot = &s;
+                    fallback = true;
+                    d /= 2;
+                    break;
+                }
+    }
+    if (!slot) {
+        DBG_Print("そのサイズのフォントは読みこまれていません[%d]\n", size);
+        return 0;
+    }
+    int glyph = -1;
+    if (half) {
+        if (code == 0x20) return 1;
+        if (code >= 0 && code <= 0xFF) glyph = FNT_HalfGlyphNo(uint8_t(code));
+    } else {
+        const uint16_t swapped = uint16_t((code & 0xFF) << 8 | ((code >> 8) & 0xFF));
+        glyph = FNT_FullGlyphNo(swapped);
+    }
+    if (glyph < 0) {
+        DBG_Print("描画できない文字が含まれています。\n");
+        return 0;
+    }
+    if ((depth != 16 && depth != 24 && depth != 32) || alpha <= 0) return 1;
+    half = half ? 1 : 0;
+    const uint8_t* fd = slot->glyphs.data() + FNT_GlyphPosition(d, 0, half, glyph);
+    const uint8_t* fk = slot->outlined.empty() ? nullptr
+                                               : slot->outlined.data() + FNT_OUTLINE_HEADER +
+                                                     FNT_GlyphPosition(d, slot->outline, half, glyph);
+    if (!fk || shadow < 0) shadow = 0;
+    const int32_t n = std::min(shadow, 0xFFFF);
+    auto at = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    switch (depth) {
+    case 24: {
+        BmpF* t = static_cast<BmpF*>(target);
+        if (!fallback) {
+            if (n > 0) {
+                const int32_t o = slot->outline;
+                FNT_DrawGlyphOutline_F(t, at(int64_t(x) - o + n - 1), at(int64_t(y) - o + n - 1), fk, d, o,
+                                       alpha, half, clip);
+            } else {
+                FNT_DrawGlyphPlain_F(t, x, y, fd, d, red, green, blue, alpha, 0, half, clip);
+            }
+        } else {
+            FNT_DrawGlyph_F(t, at(int64_t(x) + n), at(int64_t(y) + n), fd, d, red, green, blue, alpha, n > 0,
+                            half, clip);
+        }
+        break;
+    }
+    case 16:
+        FNT_DrawGlyph_H(static_cast<BmpH*>(target), at(int64_t(x) + n), at(int64_t(y) + n), fd, d, red, green,
+                        blue, alpha, n > 0, half, clip);
+        break;
+    case 32:
+        FNT_DrawGlyph_T(static_cast<BmpT*>(target), at(int64_t(x) + n), at(int64_t(y) + n), fd, d, red, green,
+                        blue, alpha, n > 0, half, clip);
+        break;
+    }
+    return 1;
+}
+
+void FNT_DrawString(void* target, int32_t depth, int32_t x, int32_t y, int32_t charGap, int32_t lineGap,
+                    const char* text, int32_t size, const ClipBox* clip, int32_t red, int32_t green,
+                    int32_t blue, int32_t alpha, int32_t shadow) {
+    if (!target || !text) return;
+    const auto* s = reinterpret_cast<const uint8_t*>(text);
+    int64_t px = x, py = y;
+    auto pen = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN / 2, INT32_MAX / 2)); };
+    for (size_t i = 0; s[i];) {
+        const uint8_t b = s[i];
+        if (b >= 0x81 && b <= 0xF7) {
+            if (!s[i + 1]) break; // a lead byte before the terminator ends the text
+            const int32_t code = b | s[i + 1] << 8;
+            if (FNT_DrawChar(target, depth, pen(px), pen(py), code, size, clip, red, green, blue, alpha,
+                             shadow, 0)) {
+                px += int64_t(size) + charGap;
+                i += 2;
+            } else {
+                ++i;
+            }
+        } else if (b >= 0x21 && b <= 0x7E) {
+            if (FNT_DrawChar(target, depth, pen(px), pen(py), b, size, clip, red, green, blue, alpha, shadow,
+                             1))
+                px += int64_t(size / 2) + charGap;
+            ++i;
+        } else {
+            if (b == 0x0A) {
+                px = x;
+                py += int64_t(size) + lineGap;
+            }
+            ++i;
+        }
+    }
+}
+
+// ---- system fonts -----------------------------------------------------------------------------------
+
+struct FntGdiFont {
+    plat::host::SystemFont font;
+};
+
+FntGdiFont* FNT_CreateGdiFont(const char* face, int32_t height, int32_t weight) {
+    if (!face || height <= 0 || height > 4096) {
+        DBG_Warning(0, "フォント作成に失敗しました");
+        return nullptr;
+    }
+    auto* f = new FntGdiFont;
+    f->font.face = plat::cp::ToUtf8(plat::cp::CodePage::k932, face);
+    f->font.height = height;
+    f->font.weight = weight > 0 ? std::min(weight, 900) : 400;
+    return f;
+}
+
+void FNT_DeleteGdiFont(FntGdiFont* font) {
+    delete font;
+}
+
+int32_t FNT_GdiDrawString(uintptr_t, const FntGdiFont* font, BmpF* bitmap, int32_t x, int32_t y,
+                          const char* text) {
+    if (!font || !bitmap || !bitmap->pixels || !text) return 0;
+    const std::string utf8 = plat::cp::ToUtf8(plat::cp::CodePage::k932, text);
+    return plat::host::DrawSystemText(bitmap->pixels, bitmap->width, bitmap->height, 24, font->font, x, y,
+                                      utf8)
+               ? 1
+               : 0;
+}
+
+int32_t FNT_GdiDrawChar(uintptr_t window, const FntGdiFont* font, BmpF* bitmap, int32_t x, int32_t y,
+                        int32_t code) {
+    char bytes[3] = {};
+    if ((code / 256) & 0xFF) {
+        bytes[0] = char(code / 256);
+        bytes[1] = char(code % 256);
+    } else {
+        bytes[0] = char(code % 256);
+    }
+    return FNT_GdiDrawString(window, font, bitmap, x, y, bytes);
+}

@@ -1,0 +1,162 @@
+// The glyph blenders one pixel at a time: every family against the blend rules, at three coverages and
+// three alphas, colour and darkening.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "engine/display/tables.h"
+#include "engine/script/text/fnt.h"
+#include "engine/shell/images/img.h"
+
+namespace {
+
+// A 2 x 2 glyph with coverage c at its top-left pixel only.
+std::array<uint8_t, 2> OnePixel(int c) {
+    return {uint8_t(c), 0};
+}
+
+constexpr uint8_t kP[3] = {100, 150, 200}; // target B, G, R
+constexpr int kR = 40, kG = 80, kB = 120;
+constexpr int kK[3] = {kB, kG, kR};
+
+struct Case {
+    int c;
+    int alpha;
+    bool dark;
+};
+
+std::vector<Case> Cases() {
+    std::vector<Case> v;
+    for (bool dark : {false, true})
+        for (int c : {1, 8, 15})
+            for (int a : {256, 128, 1}) v.push_back({c, a, dark});
+    return v;
+}
+
+std::string Name(const Case& k) {
+    return "c" + std::to_string(k.c) + " alpha " + std::to_string(k.alpha) + (k.dark ? " dark" : "");
+}
+
+// 24-bit reference.
+int Ref24(int p, int k, const Case& t) {
+    if (t.alpha >= 256) return p * (15 - t.c) / 15 + (t.dark ? 0 : k * t.c / 15);
+    const int a = t.alpha * t.c / 15;
+    return (255 - a) * p / 256 + (t.dark ? 0 : a * k / 256);
+}
+
+class Blenders : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        IMG_SetFormatH(0);
+        DRW_InitBlendTables();
+        DRW_InitChannelTablesH();
+    }
+    void TearDown() override {
+        IMG_SetFormatH(0);
+        DRW_InitChannelTablesH();
+    }
+};
+
+TEST_F(Blenders, TwentyFourBitPlainEnlargedAndOutline) {
+    for (const Case& t : Cases()) {
+        SCOPED_TRACE(Name(t));
+        const auto g = OnePixel(t.c);
+        auto check = [&](const char* what, auto draw, int pixelsSet) {
+            SCOPED_TRACE(what);
+            BmpF f;
+            ASSERT_EQ(IMG_CreateF(&f, 4, 4), 1);
+            for (int i = 0; i < 16; ++i) std::copy(kP, kP + 3, f.pixels + 3 * i);
+            draw(f);
+            int changed = 0;
+            for (int i = 0; i < 16; ++i) {
+                if (std::equal(kP, kP + 3, f.pixels + 3 * i)) continue;
+                ++changed;
+                for (int ch = 0; ch < 3; ++ch) EXPECT_EQ(f.pixels[3 * i + ch], Ref24(kP[ch], kK[ch], t)) << i;
+            }
+            EXPECT_EQ(changed, pixelsSet);
+        };
+        check(
+            "plain",
+            [&](BmpF& f) {
+                FNT_DrawGlyphPlain_F(&f, 0, 0, g.data(), 2, kR, kG, kB, t.alpha, t.dark, 0, nullptr);
+            },
+            1);
+        check(
+            "enlarged",
+            [&](BmpF& f) { FNT_DrawGlyph_F(&f, 0, 0, g.data(), 2, kR, kG, kB, t.alpha, t.dark, 0, nullptr); },
+            4);
+        if (t.dark) {
+            // Outline width 0 over the same 2 x 2 cell: always darkening.
+            check(
+                "outline",
+                [&](BmpF& f) { FNT_DrawGlyphOutline_F(&f, 0, 0, g.data(), 2, 0, t.alpha, 0, nullptr); }, 1);
+        }
+    }
+}
+
+TEST_F(Blenders, ThirtyTwoBitKeepsTheFourthByte) {
+    for (const Case& t : Cases()) {
+        SCOPED_TRACE(Name(t));
+        BmpT img;
+        ASSERT_EQ(IMG_CreateT(&img, 2, 2), 1);
+        for (int i = 0; i < 4; ++i) {
+            std::copy(kP, kP + 3, img.pixels + 4 * i);
+            img.pixels[4 * i + 3] = 77;
+        }
+        const auto g = OnePixel(t.c);
+        FNT_DrawGlyph_T(&img, 0, 0, g.data(), 2, kR, kG, kB, t.alpha, t.dark, 0, nullptr);
+        const int e = 16 * t.c;
+        for (int ch = 0; ch < 3; ++ch) {
+            int want;
+            if (t.alpha >= 256) {
+                want = (255 - e) * kP[ch] / 256 + (t.dark ? 0 : kK[ch] * t.c / 16);
+            } else {
+                const int e2 = t.alpha * e / 256;
+                want = (255 - e2) * kP[ch] / 256 + (t.dark ? 0 : kK[ch] * t.c * t.alpha / 4096);
+            }
+            EXPECT_EQ(img.pixels[ch], want) << ch;
+        }
+        EXPECT_EQ(img.pixels[3], 77);
+        EXPECT_TRUE(std::equal(kP, kP + 3, img.pixels + 4)); // the glyph's transparent pixel
+    }
+}
+
+TEST_F(Blenders, SixteenBitInBothLayouts) {
+    for (int kind : {1, 0}) {
+        SCOPED_TRACE(kind == 1 ? "5-6-5" : "5-5-5");
+        IMG_SetFormatH(uint8_t(kind));
+        DRW_InitChannelTablesH();
+        const uint16_t base = IMG_PackH(kP[2], kP[1], kP[0]);
+        for (const Case& t : Cases()) {
+            SCOPED_TRACE(Name(t));
+            BmpH img;
+            ASSERT_EQ(IMG_CreateH(&img, 2, 2, 0), 1);
+            for (int i = 0; i < 4; ++i) img.pixels[i] = base;
+            const auto g = OnePixel(t.c);
+            FNT_DrawGlyph_H(&img, 0, 0, g.data(), 2, kR, kG, kB, t.alpha, t.dark, 0, nullptr);
+            const int wt = t.alpha >= 256 ? 15 - t.c : 16 - (t.c + 1) * t.alpha / 256;
+            const int wc = t.alpha >= 256 ? t.c + 1 : (t.c + 1) * t.alpha / 256;
+            const int pos[3] = {FmtH.posB, FmtH.posG, FmtH.posR};
+            const int loss[3] = {FmtH.lossB, FmtH.lossG, FmtH.lossR};
+            const int max[3] = {FmtH.maxB, FmtH.maxG, FmtH.maxR};
+            uint16_t want = 0;
+            for (int ch = 0; ch < 3; ++ch) {
+                const int packed = (base >> pos[ch]) & max[ch];
+                const int v = (packed * wt >> 4) + (t.dark ? 0 : (kK[ch] * wc / 16) >> loss[ch]);
+                want = uint16_t(want | v << pos[ch]);
+            }
+            EXPECT_EQ(img.pixels[0], want);
+            EXPECT_EQ(img.pixels[1], base);
+        }
+        // Full coverage, opaque: exactly the colour.
+        BmpH img;
+        ASSERT_EQ(IMG_CreateH(&img, 2, 2, 0), 1);
+        img.pixels[0] = 0xFFFF & (FmtH.maskR | FmtH.maskG | FmtH.maskB);
+        const auto g = OnePixel(15);
+        FNT_DrawGlyph_H(&img, 0, 0, g.data(), 2, kR, kG, kB, 256, 0, 0, nullptr);
+        EXPECT_EQ(img.pixels[0], IMG_PackH(kR, kG, kB));
+    }
+}
+
+} // namespace

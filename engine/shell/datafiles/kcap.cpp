@@ -1,0 +1,277 @@
+// Resource archives: directory parsing, member lookup and unpacking, member streams.
+#include "engine/shell/datafiles/kcap.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/shell/datafiles/datafile.h"
+#include "engine/shell/services/dbg.h"
+#include "engine/shell/datafiles/lzss.h"
+#include "platform/codepage/codepage.h"
+
+const char kKcapDamagedText[] =
+    "読み込みデータに異常が認められました。HDDまたはメモリ等にエラーがある可能性があります。\n\n"
+    "オーバークロック等の改造を施している場合は、それを解除して下さい。\n"
+    "また、マシン環境に問題が無いと思われる場合は、HDDのエラーチェックをした上で、\n"
+    "ゲームの再インストールを試して下さい。\n"
+    "ファイル名：[%s]";
+
+namespace {
+
+uint32_t GetU32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
+}
+
+void PutU32(uint8_t* p, uint32_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+}
+
+uint8_t FoldAscii(uint8_t c) {
+    return c >= 'A' && c <= 'Z' ? uint8_t(c + 32) : c;
+}
+
+// Names in the archives are code page 936 bytes; warnings show them as UTF-8.
+std::string Shown(const char* name) {
+    return plat::cp::ToUtf8(plat::cp::CodePage::k936, name ? name : "");
+}
+
+// An archive opened for one lookup: the whole directory read at once.
+struct OpenArchive {
+    plat::ReadOnlyFile file;
+    std::vector<uint8_t> dir;
+    uint32_t count = 0;
+};
+
+// Opens the archive and reads its directory; false when it is missing or not a resource archive.
+bool OpenDirectory(const char* archive, OpenArchive& a) {
+    if (!archive || !a.file.Open(archive, plat::PathMode::kConfined)) return false;
+    uint8_t head[kKcapHeaderSize];
+    if (a.file.ReadAt(0, head, sizeof head) != int64_t(sizeof head)) return false;
+    KcapHeader h;
+    FIL_KcapReadHeader(head, &h);
+    if (!FIL_KcapIsArchive(h, a.file.Size())) return false;
+    a.count = h.count;
+    a.dir.resize(size_t(h.count) * kKcapEntrySize);
+    return a.dir.empty() ||
+           a.file.ReadAt(kKcapHeaderSize, a.dir.data(), a.dir.size()) == int64_t(a.dir.size());
+}
+
+// The bytes a member can really have: its size, cut at the end of a file (or image) of fileSize bytes.
+size_t StoredLength(const KcapEntry& e, uint64_t fileSize) {
+    if (e.offset >= fileSize) return 0;
+    const uint64_t avail = fileSize - e.offset;
+    return size_t(e.size < avail ? e.size : avail);
+}
+
+} // namespace
+
+void FIL_KcapReadHeader(const uint8_t* p, KcapHeader* h) {
+    h->magic = GetU32(p);
+    h->count = GetU32(p + 4);
+}
+
+void FIL_KcapWriteHeader(uint8_t* p, const KcapHeader& h) {
+    PutU32(p, h.magic);
+    PutU32(p + 4, h.count);
+}
+
+void FIL_KcapReadEntry(const uint8_t* p, KcapEntry* e) {
+    e->packed = GetU32(p);
+    std::memcpy(e->name, p + 4, kKcapNameSize);
+    e->name[kKcapNameSize] = 0;
+    e->offset = GetU32(p + 28);
+    e->size = GetU32(p + 32);
+}
+
+void FIL_KcapWriteEntry(uint8_t* p, const KcapEntry& e) {
+    PutU32(p, e.packed);
+    std::memcpy(p + 4, e.name, kKcapNameSize);
+    PutU32(p + 28, e.offset);
+    PutU32(p + 32, e.size);
+}
+
+bool FIL_KcapIsArchive(const KcapHeader& h, uint64_t fileSize) {
+    return h.magic == kKcapMagic && kKcapHeaderSize + uint64_t(kKcapEntrySize) * h.count <= fileSize;
+}
+
+bool FIL_KcapNameEquals(const char* stored, const char* name) {
+    if (!stored || !name) return false;
+    bool trail = false;
+    for (size_t i = 0;; ++i) {
+        const uint8_t a = i < kKcapNameSize ? uint8_t(stored[i]) : 0;
+        const uint8_t b = uint8_t(name[i]);
+        if (a != b && (trail || FoldAscii(a) != FoldAscii(b))) return false;
+        if (a == 0) return true;
+        trail = !trail && plat::cp::IsLeadByte(plat::cp::CodePage::k936, a);
+    }
+}
+
+int FIL_KcapFindInDirectory(const uint8_t* dir, uint32_t count, const char* name) {
+    if (!dir || !name) return -1;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (FIL_KcapNameEquals(reinterpret_cast<const char*>(dir + size_t(i) * kKcapEntrySize + 4), name)) {
+            return int(i);
+        }
+    }
+    return -1;
+}
+
+int FIL_KcapUnpackMember(const KcapEntry& e, const uint8_t* stored, size_t storedLen, FilBuffer& out) {
+    out.Free();
+    if (!e.packed) {
+        if (storedLen == 0 || !out.Alloc(storedLen)) return 0;
+        std::memcpy(out.data(), stored, storedLen);
+        return int(storedLen);
+    }
+    // Header words: total length (not read), unpacked size; then the stream.
+    const uint32_t unpacked = storedLen >= kLzssHeaderSize ? GetU32(stored + 4) : 0;
+    if (storedLen < kLzssHeaderSize || !FIL_LzssPlausible(storedLen - kLzssHeaderSize, unpacked)) {
+        DBG_Warning(0, kKcapDamagedText, Shown(e.name).c_str());
+        return 0;
+    }
+    if (unpacked == 0 || !out.Alloc(unpacked)) return 0;
+    const int produced =
+        FIL_LzssDecode(out.data(), stored + kLzssHeaderSize, int(storedLen - kLzssHeaderSize), int(unpacked));
+    if (produced != int(unpacked)) DBG_Warning(0, kKcapDamagedText, Shown(e.name).c_str());
+    return produced < int(unpacked) ? produced : int(unpacked);
+}
+
+int FIL_KcapFindInImage(const uint8_t* image, size_t n, const char* name) {
+    if (!image || n < kKcapHeaderSize) return 0;
+    KcapHeader h;
+    FIL_KcapReadHeader(image, &h);
+    if (!FIL_KcapIsArchive(h, n)) return 0;
+    return FIL_KcapFindInDirectory(image + kKcapHeaderSize, h.count, name) + 1;
+}
+
+int FIL_KcapLoadFromImage(const uint8_t* image, size_t n, const char* name, FilBuffer& out) {
+    out.Free();
+    const int found = FIL_KcapFindInImage(image, n, name);
+    if (found == 0) return 0;
+    KcapEntry e;
+    FIL_KcapReadEntry(image + kKcapHeaderSize + size_t(found - 1) * kKcapEntrySize, &e);
+    const size_t len = StoredLength(e, n);
+    return FIL_KcapUnpackMember(e, len ? image + e.offset : nullptr, len, out);
+}
+
+int FIL_KcapFind(const char* archive, const char* name) {
+    OpenArchive a;
+    if (!OpenDirectory(archive, a)) return 0;
+    return FIL_KcapFindInDirectory(a.dir.data(), a.count, name) + 1;
+}
+
+int FIL_KcapLoad(const char* archive, const char* name, FilBuffer& out) {
+    out.Free();
+    OpenArchive a;
+    if (!OpenDirectory(archive, a)) return 0;
+    const int i = FIL_KcapFindInDirectory(a.dir.data(), a.count, name);
+    if (i < 0) return 0;
+    KcapEntry e;
+    FIL_KcapReadEntry(a.dir.data() + size_t(i) * kKcapEntrySize, &e);
+    a.dir = {};
+    const size_t len = StoredLength(e, a.file.Size());
+    if (len == 0) return 0;
+    if (!e.packed) {
+        // One read straight into the caller's buffer; a short read returns what was read.
+        if (!out.Alloc(len)) return 0;
+        const int64_t got = a.file.ReadAt(e.offset, out.data(), len);
+        if (got <= 0) {
+            out.Free();
+            return 0;
+        }
+        return int(got);
+    }
+    // The header is checked before the temporary buffer is allocated.
+    uint8_t head[kLzssHeaderSize];
+    if (len < kLzssHeaderSize || a.file.ReadAt(e.offset, head, sizeof head) != int64_t(sizeof head) ||
+        !FIL_LzssPlausible(len - kLzssHeaderSize, GetU32(head + 4))) {
+        DBG_Warning(0, kKcapDamagedText, Shown(e.name).c_str());
+        return 0;
+    }
+    FilBuffer packed;
+    if (!packed.Alloc(len)) return 0;
+    const int64_t got = a.file.ReadAt(e.offset, packed.data(), len);
+    if (got < int64_t(kLzssHeaderSize)) return 0;
+    return FIL_KcapUnpackMember(e, packed.data(), size_t(got), out);
+}
+
+KcapStream FIL_KcapOpenStream(const char* dir, const char* name, KcapHandle& handle) {
+    handle.Close();
+    KcapStream st;
+    if (!dir || !name) return st;
+    const std::string loose = std::string(dir) + "\\" + name;
+    if (handle.Open(loose, plat::PathMode::kConfined)) {
+        st.entry.size = handle.Size() > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(handle.Size());
+    } else {
+        const std::string archive = std::string(dir) + ".pak";
+        if (!handle.Open(archive, plat::PathMode::kConfined)) return st;
+        uint8_t head[kKcapHeaderSize];
+        KcapHeader h;
+        bool found = false;
+        if (handle.ReadAt(0, head, sizeof head) == int64_t(sizeof head)) {
+            FIL_KcapReadHeader(head, &h);
+            if (FIL_KcapIsArchive(h, handle.Size())) {
+                uint8_t raw[kKcapEntrySize];
+                for (uint32_t i = 0; i < h.count && !found; ++i) {
+                    if (handle.ReadAt(kKcapHeaderSize + uint64_t(i) * kKcapEntrySize, raw, sizeof raw) !=
+                        int64_t(sizeof raw)) {
+                        break;
+                    }
+                    if (FIL_KcapNameEquals(reinterpret_cast<const char*>(raw + 4), name)) {
+                        FIL_KcapReadEntry(raw, &st.entry);
+                        found = true;
+                    }
+                }
+            }
+        }
+        if (!found) {
+            handle.Close();
+            return KcapStream();
+        }
+    }
+    if (st.entry.size == 0) handle.Close();
+    st.position = 0;
+    return st;
+}
+
+int FIL_KcapReadStream(KcapHandle& handle, KcapStream& stream, void* buf, int n) {
+    if (!handle.IsOpen()) return 0;
+    int got = 0;
+    if (stream.position < stream.entry.size && n > 0 && buf) {
+        uint32_t want = stream.entry.size - stream.position;
+        if (uint32_t(n) < want) want = uint32_t(n);
+        const int64_t r = handle.ReadAt(uint64_t(stream.entry.offset) + stream.position, buf, want);
+        got = r > 0 ? int(r) : 0;
+        stream.position += uint32_t(got);
+    }
+    if (got == 0 || stream.position >= stream.entry.size) handle.Close();
+    return got;
+}
+
+int FIL_KcapSeekStream(KcapHandle& handle, KcapStream& stream, uint32_t position) {
+    (void)handle;
+    stream.position = position;
+    return 0;
+}
+
+void FIL_KcapCloseStream(KcapHandle& handle) {
+    handle.Close();
+}
+
+int FIL_KcapListAll(const char* dir) {
+    if (!dir) return 0;
+    OpenArchive a;
+    if (!OpenDirectory((std::string(dir) + ".pak").c_str(), a)) return 0;
+    for (uint32_t i = 0; i < a.count; ++i) {
+        KcapEntry e;
+        FIL_KcapReadEntry(a.dir.data() + size_t(i) * kKcapEntrySize, &e);
+        FilBuffer member;
+        FIL_LoadData(dir, e.name, member);
+        DBG_Print("%s\n", Shown(e.name).c_str());
+    }
+    return 0;
+}
