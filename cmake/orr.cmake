@@ -3,11 +3,15 @@
 # Environment every test runs in: no display, no sound card.
 set(ORR_TEST_ENV "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=dummy;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/.ci/lsan.supp:print_suppressions=0")
 
-# orr_tests(<target> <dir> LIBS <libs...>)
-# Builds every .cpp in <dir> into one GoogleTest program and registers its tests with CTest.
-function(orr_tests target dir)
+# orr_tests(<target> <dir>... LIBS <libs...>)
+# Builds every .cpp in the folders into one GoogleTest program and registers its tests with CTest.
+function(orr_tests target)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  set(srcs)
+  foreach(dir ${ARG_UNPARSED_ARGUMENTS})
+    file(GLOB s CONFIGURE_DEPENDS ${dir}/*.cpp)
+    list(APPEND srcs ${s})
+  endforeach()
   if(NOT srcs)
     return()
   endif()

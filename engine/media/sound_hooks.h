@@ -11,6 +11,10 @@ struct SoundHooks {
     const char* (*scriptName)();
 };
 
-// The hooks in force; SND_ResetHooks puts the engine's own back.
+// The hooks in force. Until the engine's own are connected (by the script floor, at start-up) they answer
+// "not skipping", "not the default names", no script name, and drop the backlog voice and the log lines.
 SoundHooks& SND_Hooks();
+// Makes these the engine's own hooks and puts them in force.
+void SND_ConnectHooks(const SoundHooks& hooks);
+// Puts the engine's own hooks back (the neutral ones while none are connected).
 void SND_ResetHooks();

@@ -2,9 +2,6 @@
 #include "engine/media/sound.h"
 #include "engine/media/sound_hooks.h"
 #include "engine/media/sound_manager.h"
-#include "engine/script/dbgwin.h"
-#include "engine/script/lng.h"
-#include "engine/script/message/mes.h"
 #include "engine/shell/datafiles/pak.h"
 #include "engine/shell/services/syssave.h"
 #include "engine/shell/services/trace.h"
@@ -29,17 +26,20 @@ namespace {
 
 PakArchive* g_archive = nullptr;
 
-int32_t DefaultName() {
-    return DefaultNameFlag;
+int32_t NotSkipping() {
+    return 0;
 }
-void SoundLog(const char* line) {
-    DBG_SoundLog("%s", line);
+void NoBacklogVoice(int32_t, int32_t, int32_t, int32_t) {}
+int32_t NotDefaultName() {
+    return 0;
 }
-const char* ScriptName() {
-    return LNG_LoadedFileName();
+void NoSoundLog(const char*) {}
+const char* NoScriptName() {
+    return "";
 }
 
-SoundHooks g_hooks = {&MES_IsSkipping, &MES_SetBacklogVoice, &DefaultName, &SoundLog, &ScriptName};
+SoundHooks g_engineHooks = {&NotSkipping, &NoBacklogVoice, &NotDefaultName, &NoSoundLog, &NoScriptName};
+SoundHooks g_hooks = g_engineHooks;
 
 } // namespace
 
@@ -47,8 +47,13 @@ SoundHooks& SND_Hooks() {
     return g_hooks;
 }
 
+void SND_ConnectHooks(const SoundHooks& hooks) {
+    g_engineHooks = hooks;
+    g_hooks = hooks;
+}
+
 void SND_ResetHooks() {
-    g_hooks = {&MES_IsSkipping, &MES_SetBacklogVoice, &DefaultName, &SoundLog, &ScriptName};
+    g_hooks = g_engineHooks;
 }
 
 PakArchive* SND_Archive() {

@@ -9,7 +9,6 @@
 #include "engine/media/sound_hooks.h"
 #include "engine/media/sound_manager.h"
 #include "engine/media/sound_util.h"
-#include "engine/shell/app.h"
 #include "engine/shell/services/config.h"
 #include "engine/shell/services/dbg.h"
 #include "engine/shell/datafiles/fil.h"

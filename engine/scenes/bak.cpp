@@ -14,7 +14,7 @@
 #include "engine/scenes/scn.h"
 #include "engine/script/lng.h"
 #include "engine/script/message/mes.h"
-#include "engine/shell/app.h"
+#include "engine/shell/services/state.h"
 #include "engine/shell/services/config.h"
 #include "engine/shell/datafiles/datafile.h"
 #include "engine/shell/services/dbg.h"

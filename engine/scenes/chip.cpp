@@ -15,7 +15,7 @@
 #include "engine/scenes/scene_util.h"
 #include "engine/scenes/scn.h"
 #include "engine/script/lng.h"
-#include "engine/shell/app.h"
+#include "engine/shell/services/state.h"
 #include "engine/shell/services/config.h"
 #include "engine/shell/datafiles/datafile.h"
 #include "engine/shell/services/dbg.h"

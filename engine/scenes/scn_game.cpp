@@ -27,7 +27,7 @@
 #include "engine/script/lng.h"
 #include "engine/script/message/mes.h"
 #include "engine/script/message/mes_text.h"
-#include "engine/shell/app.h"
+#include "engine/script/main_script.h"
 #include "engine/shell/services/config.h"
 #include "engine/shell/datafiles/datafile.h"
 #include "engine/shell/services/dbg.h"
@@ -39,7 +39,6 @@
 #include "platform/codepage/codepage.h"
 #include "platform/system/files.h"
 
-ModeEntry ModeTable[MODE_ENTRIES];
 int32_t SystemScreenReturn = 0;
 int32_t SystemScreenKind = 0;
 int32_t NextGameMode = 1;

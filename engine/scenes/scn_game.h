@@ -10,20 +10,7 @@
 #include <cstdint>
 
 #include "engine/scenes/scn.h"
-
-// A screen's mode table: five entries of current mode, requested mode and frames spent in the current
-// mode (0 in the frame after a change). Requests are written at any time and committed at the end of the
-// frame. The main game's entries: 0 the game state (0 initialise, 1 event schedule, 2 map screen,
-// 3 calendar view, 4 system menu, 5 save list, 6 load list, 7 side option, 8 leave to the title), 1 the
-// load sequence, 2 the return to the title (0 idle, 1 fading out, 2 tear-down); 3 and 4 are not used.
-struct ModeEntry {
-    int32_t mode = 0;
-    int32_t next = 0;
-    int32_t frames = 0;
-};
-constexpr int MODE_ENTRIES = 5;
-// The main game's instance; AVG_SetMode writes its requests.
-extern ModeEntry ModeTable[MODE_ENTRIES];
+#include "engine/shell/services/mode.h"
 
 // Date-jump target of SCN_SkipDate (month 0 = none).
 struct SkipDateTarget {

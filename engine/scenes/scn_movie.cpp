@@ -10,11 +10,10 @@
 #include "engine/media/movie_placeholder.h"
 #include "engine/media/sound.h"
 #include "engine/scenes/scn_movie.h"
-#include "engine/shell/app.h"
+#include "engine/shell/services/state.h"
 #include "engine/shell/services/config.h"
 #include "engine/shell/services/input.h"
 #include "engine/shell/services/syssave.h"
-#include "engine/shell/window.h"
 
 namespace {
 
@@ -70,7 +69,7 @@ void SCN_PlayMovieAvi(int32_t kind, int32_t n) {
     auto* player = new PlaceholderMoviePlayer();
     MovieWindowPlayer = player;
     MovieKind = kind;
-    APP_EnableScreenMenu(1);
+    if (Shell.enableScreenMenu) Shell.enableScreenMenu(1);
     const MovieFile& m = kMovieFiles[kind];
     char file[64];
     std::snprintf(file, sizeof file, m.name[MovieSize()], static_cast<int>(n));

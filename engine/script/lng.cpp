@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/script/format/cmdsig.h"
-#include "engine/shell/app.h"
+#include "engine/shell/services/state.h"
 #include "engine/shell/datafiles/datafile.h"
 #include "engine/shell/services/dbg.h"
 #include "engine/shell/services/syssave.h"

@@ -10,7 +10,7 @@
 #include "engine/scenes/scn.h"
 #include "engine/script/lng.h"
 #include "engine/script/message/mes.h"
-#include "engine/shell/app.h"
+#include "engine/shell/services/state.h"
 #include "engine/shell/services/mode.h"
 #include "engine/shell/services/syssave.h"
 #include "engine/shell/services/sysutil.h"

@@ -16,7 +16,7 @@
 #include "engine/scenes/chr.h"
 #include "engine/scenes/scn.h"
 #include "engine/script/lng.h"
-#include "engine/shell/app.h"
+#include "engine/shell/services/state.h"
 #include "engine/shell/window.h"
 
 int32_t LangAviChannel = 0;

@@ -12,7 +12,6 @@
 #include "engine/script/dbgwin.h"
 #include "engine/script/lng.h"
 #include "engine/shell/services/dbg.h"
-#include "engine/shell/dialog.h"
 #include "engine/shell/services/mode.h"
 #include "engine/shell/services/state.h"
 #include "engine/shell/services/syssave.h"
@@ -303,7 +302,9 @@ void CMD_DebugBox() {
 }
 
 void CMD_SetUsoErr() {
-    Immediate([] { APP_ShowCrashDialog(); });
+    Immediate([] {
+        if (Shell.showCrashDialog) Shell.showCrashDialog();
+    });
 }
 
 const LangHandlerRow LNG_SystemHandlerRows[] = {

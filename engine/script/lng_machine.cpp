@@ -7,7 +7,7 @@
 #include "engine/script/format/cmdsig.h"
 #include "engine/script/lng.h"
 #include "engine/script/format/lng_ops.h"
-#include "engine/shell/app.h"
+#include "engine/shell/services/state.h"
 #include "engine/shell/datafiles/datafile.h"
 #include "engine/shell/services/dbg.h"
 #include "engine/shell/services/trace.h"

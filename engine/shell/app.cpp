@@ -10,9 +10,13 @@
 #include "engine/media/sound.h"
 #include "engine/script/text/fnt.h"
 #include "engine/script/lng.h"
+#include "engine/script/main_script.h"
 #include "engine/shell/services/config.h"
 #include "engine/shell/services/eval.h"
+#include "engine/shell/datafiles/datafile.h"
 #include "engine/shell/datafiles/fil.h"
+#include "engine/shell/dialog.h"
+#include "engine/shell/display_mode.h"
 #include "engine/shell/images/grpdir.h"
 #include "engine/shell/services/input.h"
 #include "engine/shell/menus/menu.h"
@@ -24,18 +28,9 @@
 
 namespace host = plat::host;
 
-const char* const kProductTitle = "Velquor Fulvane";
-int32_t GameMode = 1;
-PlaySwitches Play;
-host::Wnd MainWindow = host::kNoWnd;
-int32_t WindowActive = 0;
-
 namespace {
 
 constexpr const char* kRegKey = "SoftWare\\Brindel\\Velquor Fulvane";
-constexpr const char* kDefaultStartScript = "EV_0301MORNING.sdt";
-
-std::string g_startScript = kDefaultStartScript;
 std::string g_className;
 
 // Case-insensitive comparison of ASCII words.
@@ -64,13 +59,6 @@ void CivilFromDays(int64_t days, int* year, unsigned* month, unsigned* day) {
 }
 
 } // namespace
-
-const char* APP_GetStartScriptName() {
-    return g_startScript.c_str();
-}
-void APP_SetStartScriptName(const char* name) {
-    g_startScript = name ? name : "";
-}
 
 int32_t APP_ReadCommandLine(int argc, const char* const* argv, StartParams& params) {
     if (argc < 2 || !argv[1]) return 0;
@@ -205,9 +193,16 @@ void APP_Term() {
     APP_FreeDisplayModes();
 }
 
+void APP_ConnectModules() {
+    LNG_ConnectLowerFloors();
+    SYS_ConnectDataLookup(&FIL_DataExists);
+    Shell.enableScreenMenu = &APP_EnableScreenMenu;
+    Shell.showCrashDialog = &APP_ShowCrashDialog;
+}
+
 void APP_ResetStartForTest() {
     GameMode = 1;
-    g_startScript = kDefaultStartScript;
+    APP_SetStartScriptName(kDefaultStartScript);
     Play = PlaySwitches{};
     MainWindow = host::kNoWnd;
     WindowActive = 0;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/script/main_script.h"
 #include "engine/shell/services/state.h"
 #include "platform/host/host.h"
 
@@ -31,21 +32,10 @@ int32_t APP_CreateWindow(const char* caption, int32_t x, int32_t y, int32_t widt
 // Removes the class and forgets it; returns 1.
 int32_t APP_UnregisterClass();
 
-// Screen image size and the window's client height.
-constexpr int32_t kScreenWidth = 800;
-constexpr int32_t kScreenHeight = 600;
-constexpr int32_t kClientHeight = 600;
-
-// The main window (0 until APP_CreateWindow).
-extern plat::host::Wnd MainWindow;
-
-// Window-active flag (0 inactive, 1 active, 2 activated by a click), set by the window procedure.
-extern int32_t WindowActive;
-
 // Start parameters as the command line sets them.
 struct StartParams {
     int32_t game_mode = 1;
-    std::string script = "EV_0301MORNING.sdt";
+    std::string script = kDefaultStartScript;
     int32_t title_skip = 0;
     int32_t debug = 0;
 };
@@ -74,37 +64,10 @@ void APP_MovieStep();
 
 // ---- Frame loop and game states ----
 
-struct FrameClockT {
-    uint32_t due = 0;          // time the next update is due; 0 until the first pass
-    uint32_t second_mark = 0;  // start of the current one-second window; 0 until the first pass
-    uint32_t updates_sec = 0;  // updates in this second
-    uint32_t frames_sec = 0;   // frames drawn in this second
-    uint32_t shown_draw = 0;   // frames drawn in the last completed second (or benchmark block)
-    uint32_t shown_update = 0; // updates in the last completed second (or benchmark block)
-    uint32_t total_updates = 0;
-    uint32_t total_frames = 0;
-    uint32_t tick = 0;         // total updates x 60 / current rate: sixtieths of a second
-    uint32_t skip = 0;         // due updates still to be run without drawing
-    int32_t bench = 0;         // benchmark switch (the test mode turns it on)
-    uint32_t bench_prev = 0;   // time of the previous benchmark pass
-    uint32_t bench_frames = 0; // frames of the current benchmark block
-    uint32_t bench_ms = 0;     // milliseconds of the current benchmark block
-};
-
-extern FrameClockT FrameClock;
-
-// Resync and hold-back requests: 0 none, 1 resync requested, 2 resync in progress, -n hold the drawing back
-// for n due frames.
-extern int32_t FrameResync;
-
 // Life state of the update: 0 first frame, 1 running, 2 last frame. The update reads the current state and
 // writes the next; the frame loop copies next into current at the end of every due pass.
 extern int32_t UpdateState;
 extern int32_t NextUpdateState;
-
-// The main script's context.
-struct LangContext;
-extern LangContext MainContext;
 
 // The value the main script's last frame returned, handed to the main game.
 extern int32_t LastScriptResult;
@@ -122,24 +85,14 @@ int32_t APP_DispatchMode(int32_t scriptResult);
 
 void APP_RequestQuit();
 int32_t APP_IsQuitRequested();
-int32_t APP_SetScriptActive(int32_t on);
-int32_t APP_IsScriptActive();
 
-// The decimal digits of the name before its first '.', read as one number ("EV_0301MORNING.sdt" gives 301).
-int32_t APP_ScriptNumber(const char* name);
-int32_t APP_StartFirstScript();
-int32_t APP_StartScriptNo(int32_t n);
-void APP_StopScript();
+// Connects the modules' hooks to the engine's own functions: the data lookup of the settings, the script
+// machine's and the message window's answers to the floors below them, and the calls of ShellCalls.
+// WinMain calls it first; calling it again changes nothing.
+void APP_ConnectModules();
 
 // Applies the debug letter keys pressed in this frame to DebugConfig.
 void APP_ApplyDebugKeys();
-
-// Window that owns message boxes (the main window once it exists); an opaque host window id, 0 for none.
-void APP_SetMessageOwner(uintptr_t window);
-uintptr_t APP_GetMessageOwner();
-
-// A plain block copy (nothing in the engine calls it).
-void SYS_FastCopy(void* dst, const void* src, size_t size);
 
 // Back to the state before start-up (tests): frame clock, states and flags; start parameters and window.
 void APP_ResetFrameForTest();

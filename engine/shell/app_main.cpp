@@ -91,6 +91,7 @@ int APP_MessageLoop() {
 }
 
 int WinMain(int argc, char** argv) {
+    APP_ConnectModules();
     std::string why;
     if (!host::Init(&why)) {
         std::fprintf(stderr, "%s: cannot open a window: %s\n", kProductTitle, why.c_str());

@@ -22,7 +22,6 @@ namespace host = plat::host;
 
 int32_t DesktopDepth = 24;
 int32_t WindowDepth = 24;
-int32_t CompositionDepth = 24;
 BmpB ScreenImageB;
 BmpH ScreenImageH;
 BmpF ScreenImageF;

@@ -11,6 +11,7 @@
 #include "engine/script/dbgwin.h"
 #include "engine/script/text/fnt.h"
 #include "engine/script/lng.h"
+#include "engine/script/main_script.h"
 #include "engine/shell/app.h"
 #include "engine/shell/services/config.h"
 #include "engine/shell/services/dbg.h"
@@ -23,19 +24,14 @@
 
 namespace host = plat::host;
 
-FrameClockT FrameClock;
-int32_t FrameResync = 0;
 int32_t UpdateState = 0;
 int32_t NextUpdateState = 0;
 int32_t LastScriptResult = 0;
-LangContext MainContext;
 
 namespace {
 
 int32_t g_quitRequested = 0;
-int32_t g_scriptActive = 1;
 int32_t g_termDone = 0;
-uintptr_t g_messageOwner = 0;
 
 // The configured rate kept usable: a rate of 0 or below (or one that quarters to 0) runs at 1 frame a
 // second, and no rate runs faster than 1000.
@@ -162,7 +158,7 @@ void APP_Update() {
     switch (UpdateState) {
     case 1:
         APP_ApplyDebugKeys();
-        if (g_scriptActive) LastScriptResult = LNG_RunFrame(&MainContext);
+        if (APP_IsScriptActive()) LastScriptResult = LNG_RunFrame(&MainContext);
         NextUpdateState = APP_DispatchMode(LastScriptResult);
         break;
     case 2:
@@ -245,53 +241,6 @@ int32_t APP_IsQuitRequested() {
     return g_quitRequested;
 }
 
-int32_t APP_SetScriptActive(int32_t on) {
-    g_scriptActive = on;
-    return on;
-}
-int32_t APP_IsScriptActive() {
-    return g_scriptActive;
-}
-
-int32_t APP_ScriptNumber(const char* name) {
-    std::string digits;
-    for (const char* p = name; p && *p && *p != '.'; ++p)
-        if (*p >= '0' && *p <= '9') digits += *p;
-    return SYS_ParseInt(digits.c_str());
-}
-
-int32_t APP_StartFirstScript() {
-    LNG_ClearOpFlags();
-    SYS_EnterReadScript(APP_ScriptNumber(APP_GetStartScriptName()));
-    LNG_LoadSdt(APP_GetStartScriptName(), &MainContext);
-    return LNG_StartBlock(&MainContext, 0);
-}
-
-int32_t APP_StartScriptNo(int32_t n) {
-    char name[32];
-    std::snprintf(name, sizeof name, "8000%05d.sdt", n);
-    LNG_ClearOpFlags();
-    SYS_EnterReadScript(n);
-    LNG_LoadSdt(name, &MainContext);
-    return LNG_StartBlock(&MainContext, 0);
-}
-
-void APP_StopScript() {
-    LNG_EndScript(&MainContext, 1);
-    LNG_ResetContext(&MainContext);
-}
-
-void APP_SetMessageOwner(uintptr_t window) {
-    g_messageOwner = window;
-}
-uintptr_t APP_GetMessageOwner() {
-    return g_messageOwner;
-}
-
-void SYS_FastCopy(void* dst, const void* src, size_t size) {
-    if (size) std::copy_n(static_cast<const unsigned char*>(src), size, static_cast<unsigned char*>(dst));
-}
-
 void APP_ResetFrameForTest() {
     FrameClock = FrameClockT{};
     FrameResync = 0;
@@ -299,7 +248,7 @@ void APP_ResetFrameForTest() {
     NextUpdateState = 0;
     LastScriptResult = 0;
     g_quitRequested = 0;
-    g_scriptActive = 1;
+    APP_SetScriptActive(1);
     g_termDone = 0;
     LNG_ResetContext(&MainContext);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/shell/images/img.h"
+#include "engine/shell/services/state.h"
 #include "platform/host/host.h"
 
 // The window procedure of the main window class.
@@ -33,10 +34,9 @@ void APP_SetWinNT5ForTest(int32_t answer);
 // Back to the state before start-up (tests): the window state above and the menu model.
 void APP_ResetWindowForTest();
 
-// Depths of the desktop, of the window-side image and of composition (always 24).
+// Depths of the desktop and of the window-side image; composition's is CompositionDepth (always 24).
 extern int32_t DesktopDepth;
 extern int32_t WindowDepth;
-extern int32_t CompositionDepth;
 
 // Screen images of each depth; on a desktop of 16 or more bits the 24-bit one is the window-side image,
 // on a 256-colour desktop the 8-bit one is.

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "engine/script/lng.h"
-#include "engine/shell/app.h"
+#include "engine/shell/services/state.h"
 #include "engine/shell/services/syssave.h"
 #include "testkit/image_builder.h"
 #include "testkit/tempdir.h"

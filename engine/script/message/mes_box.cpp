@@ -13,7 +13,6 @@
 #include "engine/script/message/mes_box.h"
 #include "engine/script/message/mes_text.h"
 #include "engine/script/text/txt_render.h"
-#include "engine/shell/app.h"
 #include "engine/shell/services/config.h"
 #include "engine/shell/services/dbg.h"
 #include "engine/shell/services/input.h"

@@ -14,7 +14,6 @@
 #include "engine/script/lng.h"
 #include "engine/script/message/mes_update.h"
 #include "engine/script/text/txt_render.h"
-#include "engine/shell/app.h"
 #include "engine/shell/services/config.h"
 #include "engine/shell/services/input.h"
 #include "engine/shell/services/mode.h"

@@ -13,7 +13,6 @@
 #include "engine/scenes/scn_game.h"
 #include "engine/script/message/mes_text.h"
 #include "engine/script/text/txt_render.h"
-#include "engine/shell/app.h"
 #include "engine/shell/services/config.h"
 #include "engine/shell/services/input.h"
 #include "engine/shell/menus/menu.h"

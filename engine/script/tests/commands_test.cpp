@@ -12,7 +12,7 @@
 #include "engine/script/message/mes_box.h"
 #include "engine/script/message/mes_select.h"
 #include "engine/script/tests/script_fixture.h"
-#include "engine/shell/app.h"
+#include "engine/shell/services/state.h"
 #include "engine/shell/services/syssave.h"
 #include "engine/shell/services/trace.h"
 #include "platform/system/debug.h"

@@ -7,7 +7,7 @@
 #include <map>
 
 #include "engine/script/lng.h"
-#include "engine/shell/app.h"
+#include "engine/shell/services/state.h"
 #include "engine/script/tests/script_fixture.h"
 #include "platform/system/crand.h"
 #include "platform/system/debug.h"

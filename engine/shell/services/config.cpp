@@ -1,14 +1,9 @@
 #include "engine/shell/services/config.h"
 
 #include "engine/shell/services/cpu.h"
-#include "engine/shell/datafiles/fil.h"
 #include "engine/shell/services/trace.h"
 #include "platform/system/profile.h"
-
-#if __has_include("engine/shell/datafiles/datafile.h")
-#include "engine/shell/datafiles/datafile.h"
-#define ORR_HAVE_DATAFILE 1
-#endif
+#include "platform/system/files.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -114,13 +109,15 @@ int32_t ReadKey(const char* key, int32_t def) {
     return SYS_IniReadInt(key, def, kSection);
 }
 
+int FolderLookup(const char* dir, const char* name) {
+    const std::string path = std::string(dir) + "\\" + name;
+    return plat::FileExists(path) ? 1 : 0;
+}
+
+SysDataLookup g_dataLookup = &FolderLookup;
+
 int32_t MovieExists(const char* name) {
-#ifdef ORR_HAVE_DATAFILE
-    return FIL_DataExists("mov", name) ? 1 : 0;
-#else
-    std::string path = std::string("mov\\") + name;
-    return FIL_Exists(path.c_str()) ? 1 : 0;
-#endif
+    return g_dataLookup("mov", name) ? 1 : 0;
 }
 
 int32_t* DebugFields(DebugConfigT& c, int i) {
@@ -189,6 +186,10 @@ void SYS_LoadConfig() {
     for (const KeyField& k : kLoadTail) SysConfig.*k.field = ReadKey(k.key, SysConfig.*k.field);
     for (int i = 0; i < kCharVoiceCount; ++i)
         SysConfig.CharVoiceFlag[i] = ReadKey(CharVoiceKey(i).c_str(), SysConfig.CharVoiceFlag[i]);
+}
+
+void SYS_ConnectDataLookup(SysDataLookup lookup) {
+    g_dataLookup = lookup ? lookup : &FolderLookup;
 }
 
 void SYS_SaveConfig() {

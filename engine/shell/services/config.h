@@ -80,6 +80,12 @@ extern const char* const kOpeningMovieNames[3];
 // Loads CONFIG.ini (current folder) into SysConfig and DebugConfig, moving mov_lv to a size whose opening
 // movie exists.
 void SYS_LoadConfig();
+
+// How SYS_LoadConfig asks whether a file is in a data folder (the movie levels above): the engine's data
+// lookup, archives first, once the start-up has connected it; until then a look into the folder alone.
+// nullptr goes back to the folder look.
+using SysDataLookup = int (*)(const char* dir, const char* name);
+void SYS_ConnectDataLookup(SysDataLookup lookup);
 // Writes SysConfig and DebugConfig to CONFIG.ini; failures are ignored.
 void SYS_SaveConfig();
 

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "engine/shell/app.h"
+#include "engine/shell/services/state.h"
 #include "platform/host/host.h"
 #include "platform/system/debug.h"
 

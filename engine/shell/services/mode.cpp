@@ -5,11 +5,9 @@
 #include <cstdint>
 #include <limits>
 
-#include "engine/shell/app.h"
 #include "engine/shell/services/config.h"
 #include "engine/shell/services/dbg.h"
 #include "engine/shell/services/state.h"
-#include "engine/script/message/mes.h"
 
 namespace {
 
@@ -33,7 +31,12 @@ int64_t Fps() {
     return f < 1 ? 1 : f > 1000 ? 1000 : f;
 }
 
-AvgSkipTest g_skipTest = &MES_IsSkipping;
+int32_t NotSkipping() {
+    return 0;
+}
+
+AvgSkipTest g_engineSkipTest = &NotSkipping;
+AvgSkipTest g_skipTest = &NotSkipping;
 
 bool Skipping() {
     return g_skipTest() != 0;
@@ -67,6 +70,8 @@ int StepFor(int speed, int fastValue, int normalValue, int smoothValue) {
 }
 
 } // namespace
+
+ModeEntry ModeTable[MODE_ENTRIES];
 
 int AVG_ScaleFrames(int n) {
     const int64_t fps = Fps();
@@ -144,8 +149,13 @@ int AVG_IsWaitingFrame() {
 
 AvgSkipTest AVG_SetSkipTest(AvgSkipTest test) {
     const AvgSkipTest previous = g_skipTest;
-    g_skipTest = test ? test : &MES_IsSkipping;
+    g_skipTest = test ? test : g_engineSkipTest;
     return previous;
+}
+
+void AVG_ConnectSkipTest(AvgSkipTest test) {
+    g_engineSkipTest = test ? test : &NotSkipping;
+    g_skipTest = g_engineSkipTest;
 }
 
 void AVG_SetDemoFlag(int on, int wait) {

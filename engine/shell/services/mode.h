@@ -1,7 +1,7 @@
 // Frame scaling and waits: turn nominal durations of scripts and screens into frames at the configured
 // rate, effect speed, text speed, skip and demo state (all recomputed on every call, so a change takes
 // effect at once, even in the middle of a wait), the script's frame wait, the demo switch and the requests
-// of the main game's mode table (ModeTable, defined with the main game).
+// of the main game's mode table.
 //
 // Nominal durations: -1 stands for 15 and -2 for 30 nominal frames. Products are formed once in 64 bits,
 // divided once and saturated to the int32 range.
@@ -9,7 +9,19 @@
 
 #include <cstdint>
 
-#include "engine/scenes/scn_game.h"
+// A screen's mode table: five entries of current mode, requested mode and frames spent in the current
+// mode (0 in the frame after a change). Requests are written at any time and committed at the end of the
+// frame. The main game's entries: 0 the game state (0 initialise, 1 event schedule, 2 map screen,
+// 3 calendar view, 4 system menu, 5 save list, 6 load list, 7 side option, 8 leave to the title), 1 the
+// load sequence, 2 the return to the title (0 idle, 1 fading out, 2 tear-down); 3 and 4 are not used.
+struct ModeEntry {
+    int32_t mode = 0;
+    int32_t next = 0;
+    int32_t frames = 0;
+};
+constexpr int MODE_ENTRIES = 5;
+// The main game's instance; AVG_SetMode writes its requests and the main game commits them.
+extern ModeEntry ModeTable[MODE_ENTRIES];
 
 // n nominal 60-per-second frames at the current effect speed (0 while skipping outside demo mode).
 int AVG_ScaleFrames(int n);
@@ -33,10 +45,13 @@ int AVG_PollWaitFrame();
 // 1 while a frame wait runs.
 int AVG_IsWaitingFrame();
 
-// The skip test the conversions ask (the message window's MES_IsSkipping unless replaced; nullptr
-// restores it). Returns the test installed before.
+// The skip test the conversions ask: the engine's own (the message window's MES_IsSkipping, connected at
+// start-up; "not skipping" until then) unless replaced. nullptr restores the engine's own. Returns the test
+// installed before.
 using AvgSkipTest = int32_t (*)();
 AvgSkipTest AVG_SetSkipTest(AvgSkipTest test);
+// Makes `test` the engine's own skip test and puts it in force.
+void AVG_ConnectSkipTest(AvgSkipTest test);
 
 // Demo mode on or off with its wait; clears the demo frame counter and the held skip request.
 void AVG_SetDemoFlag(int on, int wait);

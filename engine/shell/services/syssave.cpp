@@ -1,12 +1,13 @@
 #include "engine/shell/services/syssave.h"
 
 #include "engine/shell/services/dbg.h"
-#include "engine/shell/datafiles/fil.h"
 #include "engine/shell/services/state.h"
 #include "engine/shell/services/trace.h"
 
 #include <cstring>
 #include <vector>
+
+#include "platform/system/files.h"
 
 const char* const kSysSaveName = "Sys.sav";
 
@@ -106,12 +107,12 @@ void (*g_voiceIdReset)() = nullptr;
 // Reads a region into a zeroed buffer; false when nothing came back.
 bool ReadRegion(std::vector<uint8_t>& buf, int32_t offset, int32_t size) {
     buf.assign(static_cast<size_t>(size), 0);
-    return FIL_ReadAt(kSysSaveName, buf.data(), offset, size) > 0;
+    return size > 0 && offset >= 0 && plat::ReadFileAt(kSysSaveName, uint64_t(offset), buf.data(), size_t(size)) > 0;
 }
 
 // Rewrites one whole region of the file in place; a file that cannot be written is skipped silently.
 void WriteRegion(const void* data, int32_t offset, int32_t size) {
-    FIL_WriteAt(kSysSaveName, data, offset, size);
+    if (size >= 0 && offset >= 0) plat::WriteFileAt(kSysSaveName, uint64_t(offset), data, size_t(size));
 }
 
 void WriteFlags() {

@@ -1,6 +1,7 @@
 // Numbers, texts, system queries and the millisecond clock.
 #include "engine/shell/services/sysutil.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -326,4 +327,8 @@ int SYS_GetOsCode() {
 
 uint32_t SYS_GetTime() {
     return plat::NowMs();
+}
+
+void SYS_FastCopy(void* dst, const void* src, size_t size) {
+    if (size) std::copy_n(static_cast<const unsigned char*>(src), size, static_cast<unsigned char*>(dst));
 }

@@ -9,6 +9,9 @@
 
 // ---- numbers and texts ----------------------------------------------------------------------------
 
+// A plain block copy (nothing in the engine calls it).
+void SYS_FastCopy(void* dst, const void* src, size_t size);
+
 // Signed decimal: an optional leading "-" then digits only; nullptr, "" or any other character gives 0.
 // More digits than int32 holds wrap modulo 2^32.
 int SYS_ParseInt(const char* text);

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/shell/app.h"
+#include "engine/shell/services/state.h"
 #include "platform/host/host.h"
 #include "platform/system/debug.h"
 

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/shell/app.h"
 #include "engine/shell/services/config.h"
 #include "engine/shell/services/state.h"
 #include "platform/system/debug.h"
