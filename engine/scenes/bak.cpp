@@ -726,3 +726,11 @@ void BAK_UpdateEffects() {
     BAK_UpdateShake();
     BAK_UpdateRipple();
 }
+
+void BAK_ResetModuleForTests() {
+    SceneBack = BackState{};
+    SceneTime = TimeMode{};
+    SceneTrans = BackTransition{};
+    SceneScroll = BackScroll{};
+    SceneNoise = NoiseState{};
+}

@@ -497,3 +497,8 @@ int32_t BAK_IsAviDone(int32_t channel) {
     a.playing = DSP_IsAviPlaying(channel);
     return a.playing != 1 ? 1 : 0;
 }
+
+void BAK_ResetBmpForTests() {
+    for (auto& s : SetBmpSlots) s = SetBmpSlot{};
+    for (auto& a : AviLayers) a = AviLayer{};
+}

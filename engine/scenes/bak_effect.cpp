@@ -737,3 +737,12 @@ void BAK_UpdateScreenFade() {
     }
     if (DSP_IsGraphic(kFreezeGraphic)) DSP_SetGraphicBright(kFreezeGraphic, f.r, f.g, f.b);
 }
+
+void BAK_ResetEffectsForTests() {
+    Weather = WeatherState{};
+    LensFlare = LensFlareState{};
+    Warp = WarpState{};
+    Wave = WaveState{};
+    ScreenFadeState = ScreenFade{};
+    Ripples = RippleState{};
+}

@@ -142,3 +142,9 @@ void BAK_UpdateFade() {
                            Y(a + 192), 0, 0, 799, 0, 0, 599, 799, 599);
     }
 }
+
+void BAK_ResetFadeForTests() {
+    BAK_SetBackColor(128, 128, 128);
+    SceneFade.active = 0;
+    SceneFade.pattern = -1;
+}

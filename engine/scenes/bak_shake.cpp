@@ -227,3 +227,7 @@ void BAK_UpdateShake() {
         break;
     }
 }
+
+void BAK_ResetShakeForTests() {
+    SceneShake = ShakeState{};
+}

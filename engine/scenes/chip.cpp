@@ -1036,3 +1036,11 @@ int32_t CHR_SetPotaPota(int32_t kind, int32_t, int32_t count) {
         return 1;
     }
 }
+
+void CHR_ResetChipForTests() {
+    CHR_ClearStage(1); // the chip records; the chip background off
+    ChipBackActive = 0;
+    ChipPaused = 0;
+    ChipDropState = ChipDrop{};
+    MatrixValue = 0;
+}

@@ -557,3 +557,9 @@ void CHR_CaptureChars(SaveState& state) {
         state.SetI32(SAVE_CHR_ALPHA + 4 * i, c.alpha);
     }
 }
+
+void CHR_ResetModuleForTests() {
+    CHR_ClearChars();
+    CharWindowHidden = 0;
+    CharRedrawRequest = 0;
+}

@@ -167,3 +167,7 @@ void AVG_SetMode(int entry, int mode) {
     }
     ModeTable[entry].next = mode;
 }
+
+void AVG_ResetModesForTests() {
+    for (auto& e : ModeTable) e = ModeEntry{};
+}
