@@ -17,8 +17,6 @@
 #include "engine/scenes/bak_shake.h"
 #include "engine/scenes/chip.h"
 #include "engine/scenes/chr.h"
-#include "engine/scenes/scn.h"
-#include "engine/scenes/scn_game.h"
 #include "engine/script/lng_cmd_scene.h"
 #include "engine/shell/images/grpdir.h"
 #include "engine/shell/services/mode.h"
@@ -39,39 +37,17 @@ inline void ResetScene() {
     DSP_SetGlobalBright(128, 128, 128);
     for (int32_t a = 0; a < DSP_SPRITE_AREAS; a++) DSP_ResetSprite(a);
 
-    SceneBack = BackState{};
-    SceneTime = TimeMode{};
-    SceneTrans = BackTransition{};
-    SceneScroll = BackScroll{};
-    SceneNoise = NoiseState{};
-    SceneShake = ShakeState{};
-    BAK_SetBackColor(128, 128, 128);
-    SceneFade.active = 0;
-    SceneFade.pattern = -1;
-
-    CHR_ClearChars();
-    CharWindowHidden = 0;
-    CharRedrawRequest = 0;
-    CHR_ClearStage(1); // the chip records; the chip background off
-    ChipBackActive = 0;
-    ChipPaused = 0;
-    ChipDropState = ChipDrop{};
-    MatrixValue = 0;
-
-    for (auto& s : SetBmpSlots) s = SetBmpSlot{};
-    for (auto& a : AviLayers) a = AviLayer{};
-    LangAviChannel = 0;
-
+    BAK_ResetModuleForTests();
+    BAK_ResetShakeForTests();
+    BAK_ResetFadeForTests();
+    CHR_ResetModuleForTests();
+    CHR_ResetChipForTests();
+    BAK_ResetBmpForTests();
+    CMD_ResetSceneForTests();
     // Backgrounds at the seasonal places start petals: the effects start idle.
-    Weather = WeatherState{};
-    LensFlare = LensFlareState{};
-    Warp = WarpState{};
-    Wave = WaveState{};
-    ScreenFadeState = ScreenFade{};
-    Ripples = RippleState{};
+    BAK_ResetEffectsForTests();
     DRW_ClearRippleField();
-
-    for (auto& e : ModeTable) e = ModeEntry{};
+    AVG_ResetModesForTests();
     plat::SetCRandState(1);
     plat::host::ClearBoxScript();
 }

@@ -6,6 +6,7 @@
 
 #include "engine/display/manager/dsp.h"
 #include "engine/shell/services/dbg.h"
+#include "engine/shell/services/saturate.h"
 #include "engine/shell/services/trace.h"
 
 ClipBox ScreenClipBox = {0, 0, 640, 480};
@@ -74,10 +75,10 @@ int32_t ClipRect(int32_t* dx, int32_t* dy, int32_t targetW, int32_t targetH, int
     const Box c = Narrow(box, targetW, targetH);
     int64_t x = *dx, y = *dy, u = *sx, v = *sy, cw = *w, ch = *h;
     const bool okX = ClipAxis(x, u, cw, c.l, c.r, imageW);
-    *dx = int32_t(x), *sx = int32_t(u), *w = int32_t(std::clamp<int64_t>(cw, INT32_MIN, INT32_MAX));
+    *dx = int32_t(x), *sx = int32_t(u), *w = SYS_Sat32(cw);
     if (!okX) return 0;
     const bool okY = ClipAxis(y, v, ch, c.t, c.b, imageH);
-    *dy = int32_t(y), *sy = int32_t(v), *h = int32_t(std::clamp<int64_t>(ch, INT32_MIN, INT32_MAX));
+    *dy = int32_t(y), *sy = int32_t(v), *h = SYS_Sat32(ch);
     if (!okY) return 0;
     if (cw <= 0) {
         *w = 0;
@@ -128,10 +129,6 @@ bool ClipAxisS2(int64_t& d, int64_t& s1, int64_t& n1, int64_t image1, int64_t& s
     return true;
 }
 
-int32_t Store(int64_t v) {
-    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
 } // namespace
 
 int32_t ClipRectS2(int32_t* dx, int32_t* dy, int32_t targetW, int32_t targetH, int32_t* sx1, int32_t* sy1,
@@ -142,9 +139,9 @@ int32_t ClipRectS2(int32_t* dx, int32_t* dy, int32_t targetW, int32_t targetH, i
             b2 = *h2;
     const bool ok = ClipAxisS2(x, u1, a1, imageW1, u2, a2, imageW2, c.l, c.r) &&
                     ClipAxisS2(y, v1, b1, imageH1, v2, b2, imageH2, c.t, c.b);
-    *dx = Store(x), *dy = Store(y);
-    *sx1 = Store(u1), *sy1 = Store(v1), *w1 = Store(a1), *h1 = Store(b1);
-    *sx2 = Store(u2), *sy2 = Store(v2), *w2 = Store(a2), *h2 = Store(b2);
+    *dx = SYS_Sat32(x), *dy = SYS_Sat32(y);
+    *sx1 = SYS_Sat32(u1), *sy1 = SYS_Sat32(v1), *w1 = SYS_Sat32(a1), *h1 = SYS_Sat32(b1);
+    *sx2 = SYS_Sat32(u2), *sy2 = SYS_Sat32(v2), *w2 = SYS_Sat32(a2), *h2 = SYS_Sat32(b2);
     if (!ok) return 0;
     // Negative sizes are nothing to draw as well (the zero test alone would hand them to a span routine).
     if (a1 <= 0 || b1 <= 0 || a2 <= 0 || b2 <= 0) return 0;
@@ -204,9 +201,9 @@ int32_t ClipRectZ(int32_t* sx, int32_t* sy, int32_t* sw, int32_t* sh, int32_t* d
     };
     if (!cutImage(x, w, u, uw, imageW) || !cutImage(y, h, v, vh, imageH)) return 0;
 
-    *sx = Store(u), *sy = Store(v), *sw = Store(uw), *sh = Store(vh);
-    *dx = Store(x), *dy = Store(y), *dw = Store(w), *dh = Store(h);
-    *remX = Store(rx), *remY = Store(ry);
+    *sx = SYS_Sat32(u), *sy = SYS_Sat32(v), *sw = SYS_Sat32(uw), *sh = SYS_Sat32(vh);
+    *dx = SYS_Sat32(x), *dy = SYS_Sat32(y), *dw = SYS_Sat32(w), *dh = SYS_Sat32(h);
+    *remX = SYS_Sat32(rx), *remY = SYS_Sat32(ry);
     const int bad = (x < c.l) + (y < c.t) + (x + w > c.r) + (y + h > c.b);
     for (int i = 0; i < bad; i++) DBG_Print("まぢデスか？(ClipRectZ)\n");
     return 1;
@@ -226,7 +223,7 @@ int32_t ClipRect2(int32_t* x, int32_t* y, int32_t* w, int32_t* h, int32_t target
     };
     int64_t px = *x, py = *y, pw = *w, ph = *h;
     const bool ok = axis(px, pw, c.l, c.r) && axis(py, ph, c.t, c.b);
-    *x = Store(px), *y = Store(py), *w = Store(pw), *h = Store(ph);
+    *x = SYS_Sat32(px), *y = SYS_Sat32(py), *w = SYS_Sat32(pw), *h = SYS_Sat32(ph);
     if (!ok || pw <= 0 || ph <= 0) return 0;
     const int bad = (px < c.l) + (py < c.t) + (px + pw > c.r) + (py + ph > c.b);
     for (int i = 0; i < bad; i++) DBG_Print("まぢデスか？(ClipRect2)\n");
@@ -278,8 +275,8 @@ int32_t DRW_ClipLine(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2, int32_t
                      const ClipBox* box) {
     End ends[2] = {{{*x1, *y1}, {0, 0, 0}}, {{*x2, *y2}, {0, 0, 0}}};
     const bool ok = ClipEnds(ends, Narrow(box, targetW, targetH), false);
-    *x1 = Store(ends[0].p[0]), *y1 = Store(ends[0].p[1]);
-    *x2 = Store(ends[1].p[0]), *y2 = Store(ends[1].p[1]);
+    *x1 = SYS_Sat32(ends[0].p[0]), *y1 = SYS_Sat32(ends[0].p[1]);
+    *x2 = SYS_Sat32(ends[1].p[0]), *y2 = SYS_Sat32(ends[1].p[1]);
     return ok ? 1 : 0;
 }
 
@@ -288,10 +285,10 @@ int32_t DRW_ClipLineRGB(int32_t* x1, int32_t* y1, int32_t* r1, int32_t* g1, int3
                         const ClipBox* box) {
     End ends[2] = {{{*x1, *y1}, {*r1, *g1, *b1}}, {{*x2, *y2}, {*r2, *g2, *b2}}};
     const bool ok = ClipEnds(ends, Narrow(box, targetW, targetH), true);
-    *x1 = Store(ends[0].p[0]), *y1 = Store(ends[0].p[1]);
-    *x2 = Store(ends[1].p[0]), *y2 = Store(ends[1].p[1]);
-    *r1 = Store(ends[0].c[0]), *g1 = Store(ends[0].c[1]), *b1 = Store(ends[0].c[2]);
-    *r2 = Store(ends[1].c[0]), *g2 = Store(ends[1].c[1]), *b2 = Store(ends[1].c[2]);
+    *x1 = SYS_Sat32(ends[0].p[0]), *y1 = SYS_Sat32(ends[0].p[1]);
+    *x2 = SYS_Sat32(ends[1].p[0]), *y2 = SYS_Sat32(ends[1].p[1]);
+    *r1 = SYS_Sat32(ends[0].c[0]), *g1 = SYS_Sat32(ends[0].c[1]), *b1 = SYS_Sat32(ends[0].c[2]);
+    *r2 = SYS_Sat32(ends[1].c[0]), *g2 = SYS_Sat32(ends[1].c[1]), *b2 = SYS_Sat32(ends[1].c[2]);
     return ok ? 1 : 0;
 }
 

@@ -4,11 +4,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace {
+#include "engine/shell/services/saturate.h"
 
-int32_t Store(int64_t v) {
-    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
+namespace {
 
 // Cuts one axis of a candidate to its image: s source start, n source size (and draw size), d destination.
 void CutAxis(int32_t& d, int32_t& s, int32_t& sn, int32_t& n, int32_t image) {
@@ -20,7 +18,7 @@ void CutAxis(int32_t& d, int32_t& s, int32_t& sn, int32_t& n, int32_t image) {
         S = 0;
     }
     if (S + SN > image) SN = N = image - S;
-    d = Store(D), s = Store(S), sn = Store(SN), n = Store(N);
+    d = SYS_Sat32(D), s = SYS_Sat32(S), sn = SYS_Sat32(SN), n = SYS_Sat32(N);
 }
 
 } // namespace
@@ -53,42 +51,42 @@ void DRW_SplitTwoSourceRect(DrawParam* p, DrawParam* top, DrawParam* bottom, Dra
 
     // Top and bottom bands.
     *top = y2 < y1 ? c2 : c1;
-    top->height = top->srcHeight = Store(std::llabs(y1 - y2));
+    top->height = top->srcHeight = SYS_Sat32(std::llabs(y1 - y2));
     *bottom = y2 + h2 < y1 + h1 ? c1 : c2;
     {
         const int64_t n = std::llabs((y1 + h1) - (y2 + h2)), move = int64_t(bottom->height) - n;
-        bottom->dstPt[0].y = Store(bottom->dstPt[0].y + move);
-        bottom->srcPt[0].y = Store(bottom->srcPt[0].y + move);
-        bottom->height = bottom->srcHeight = Store(n);
+        bottom->dstPt[0].y = SYS_Sat32(bottom->dstPt[0].y + move);
+        bottom->srcPt[0].y = SYS_Sat32(bottom->srcPt[0].y + move);
+        bottom->height = bottom->srcHeight = SYS_Sat32(n);
     }
     // Side bands over the rows between them.
     const int64_t bandY = int64_t(top->dstPt[0].y) + top->height;
     const int64_t bandH = int64_t(bottom->dstPt[0].y) - bandY;
     auto toBand = [&](DrawParam* d) {
-        d->srcPt[0].y = Store(d->srcPt[0].y + (bandY - d->dstPt[0].y));
-        d->dstPt[0].y = Store(bandY);
-        d->height = d->srcHeight = Store(bandH);
+        d->srcPt[0].y = SYS_Sat32(d->srcPt[0].y + (bandY - d->dstPt[0].y));
+        d->dstPt[0].y = SYS_Sat32(bandY);
+        d->height = d->srcHeight = SYS_Sat32(bandH);
     };
     *left = x2 >= x1 ? c1 : c2;
-    left->width = left->srcWidth = Store(std::llabs(x1 - x2));
+    left->width = left->srcWidth = SYS_Sat32(std::llabs(x1 - x2));
     toBand(left);
     *right = x2 + w2 >= x1 + w1 ? c2 : c1;
     {
         const int64_t n = std::llabs((x1 + w1) - (x2 + w2)), move = int64_t(right->width) - n;
-        right->dstPt[0].x = Store(right->dstPt[0].x + move);
-        right->srcPt[0].x = Store(right->srcPt[0].x + move);
-        right->width = right->srcWidth = Store(n);
+        right->dstPt[0].x = SYS_Sat32(right->dstPt[0].x + move);
+        right->srcPt[0].x = SYS_Sat32(right->srcPt[0].x + move);
+        right->width = right->srcWidth = SYS_Sat32(n);
     }
     toBand(right);
 
     // The overlap.
     const int64_t x = std::max(x1, x2), y = std::max(y1, y2);
     const int64_t mx = x - p->dstPt[0].x, my = y - p->dstPt[0].y;
-    p->srcPt[0].x = Store(p->srcPt[0].x + mx);
-    p->src2Pt[0].x = Store(p->src2Pt[0].x + mx);
-    p->srcPt[0].y = Store(p->srcPt[0].y + my);
-    p->src2Pt[0].y = Store(p->src2Pt[0].y + my);
-    p->dstPt[0] = {Store(x), Store(y)};
-    p->width = p->srcWidth = p->src2Width = Store(std::min(x1 + w1, x2 + w2) - x);
-    p->height = p->srcHeight = p->src2Height = Store(std::min(y1 + h1, y2 + h2) - y);
+    p->srcPt[0].x = SYS_Sat32(p->srcPt[0].x + mx);
+    p->src2Pt[0].x = SYS_Sat32(p->src2Pt[0].x + mx);
+    p->srcPt[0].y = SYS_Sat32(p->srcPt[0].y + my);
+    p->src2Pt[0].y = SYS_Sat32(p->src2Pt[0].y + my);
+    p->dstPt[0] = {SYS_Sat32(x), SYS_Sat32(y)};
+    p->width = p->srcWidth = p->src2Width = SYS_Sat32(std::min(x1 + w1, x2 + w2) - x);
+    p->height = p->srcHeight = p->src2Height = SYS_Sat32(std::min(y1 + h1, y2 + h2) - y);
 }

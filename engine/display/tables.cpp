@@ -6,6 +6,7 @@
 #include "engine/display/clip.h"
 #include "engine/display/drw.h"
 #include "engine/shell/images/img.h"
+#include "engine/shell/services/saturate.h"
 #include "engine/shell/services/trace.h"
 #include "platform/system/crand.h"
 
@@ -63,9 +64,7 @@ const int16_t SineTable[256] = {
 void DRW_SetScreenSize(int32_t width, int32_t height) {
     const int64_t px = int64_t(width) * height;
     const int bytesPerPixel[6] = {1, 2, 2, 2, 3, 4};
-    for (int i = 0; i < 6; i++)
-        ScreenSizes[i] = {width, height,
-                          int32_t(std::clamp<int64_t>(px * bytesPerPixel[i], INT32_MIN, INT32_MAX))};
+    for (int i = 0; i < 6; i++) ScreenSizes[i] = {width, height, SYS_Sat32(px * bytesPerPixel[i])};
 }
 
 void DRW_InitColorExpandH() {

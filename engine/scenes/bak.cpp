@@ -14,6 +14,7 @@
 #include "engine/scenes/scn.h"
 #include "engine/script/lng.h"
 #include "engine/script/message/mes.h"
+#include "engine/shell/services/saturate.h"
 #include "engine/shell/services/state.h"
 #include "engine/shell/services/config.h"
 #include "engine/shell/datafiles/datafile.h"
@@ -90,8 +91,8 @@ void MakeCompanion() {
     DSP_SetAnimeGraphic(51, 10, 0, 5, 1, 1, 0, 0);
     DSP_SetGraphicPos(51, W / 2, H / 2);
     const int64_t half = SysConfig.half_tone;
-    DSP_CopySprite(11, 10, nullptr, 256, SCN_Sat32(SceneFade.r * half / 128),
-                   SCN_Sat32(SceneFade.g * half / 128), SCN_Sat32(SceneFade.b * half / 128));
+    DSP_CopySprite(11, 10, nullptr, 256, SYS_Sat32(SceneFade.r * half / 128),
+                   SYS_Sat32(SceneFade.g * half / 128), SYS_Sat32(SceneFade.b * half / 128));
     DSP_SetAnimeGraphic(60, 11, 0, 6, 0, 1, 0, 0);
     DSP_SetGraphicPos(60, W / 2, H / 2);
 }
@@ -113,21 +114,21 @@ void Step(uint32_t kind, int64_t c, int64_t n, int64_t p) {
     const bool blend = SysConfig.level != 0;
     const bool deep = kSceneBpp != 16;
     if (kind >= 25) {
-        DSP_SetGraphicMask(1, 2, SCN_Sat32(p), SceneTrans.param);
+        DSP_SetGraphicMask(1, 2, SYS_Sat32(p), SceneTrans.param);
         return;
     }
     switch (kind) {
     case 0:
         if (!ColourIsBlack()) {
             if (p < 128) {
-                DSP_SetGraphicGrey(2, SCN_Sat32(128 - p));
+                DSP_SetGraphicGrey(2, SYS_Sat32(128 - p));
             } else {
                 DSP_SetGraphicDisp(2, 0);
                 DSP_SetGraphicDisp(1, 1);
-                DSP_SetGraphicGrey(1, SCN_Sat32(p - 128));
+                DSP_SetGraphicGrey(1, SYS_Sat32(p - 128));
             }
         } else {
-            DSP_SetGraphicGrey(1, SCN_Sat32(p / 2));
+            DSP_SetGraphicGrey(1, SYS_Sat32(p / 2));
         }
         break;
     case 1:
@@ -153,29 +154,29 @@ void Step(uint32_t kind, int64_t c, int64_t n, int64_t p) {
         const int64_t r = 256 - p;
         DSP_SetGraphicMode(1, blend && deep ? SCN_BlendWord(std::max<int64_t>(128 - q / 2, 0))
                                             : SCN_MeshWord(256 - q));
-        DSP_SetGraphicZoomCenter(1, W / 2, H / 2, SCN_Sat32(r * r / 256));
+        DSP_SetGraphicZoomCenter(1, W / 2, H / 2, SYS_Sat32(r * r / 256));
         break;
     }
     case 12: {
         const int64_t s = 256 - (256 - p) * (256 - p) / 256;
         DSP_SetGraphicMode(1, blend ? SCN_BlendWord(s) : SCN_MeshWord(s));
-        DSP_SetGraphicZoomCenter(2, W / 2, H / 2, SCN_Sat32(2 * s));
+        DSP_SetGraphicZoomCenter(2, W / 2, H / 2, SYS_Sat32(2 * s));
         break;
     }
     case 13: {
         const int64_t t = (256 - p) * (256 - p) / 256;
         if (blend) DSP_SetGraphicMode(2, SCN_BlendWord(t));
-        DSP_SetGraphicZoomCenter(2, W / 2, H / 2, SCN_Sat32(t / 2 - 128));
+        DSP_SetGraphicZoomCenter(2, W / 2, H / 2, SYS_Sat32(t / 2 - 128));
         break;
     }
     case 14: {
         const int64_t u = 256 - p;
         if (blend && deep) DSP_SetGraphicMode(1, SCN_BlendWord(std::max<int64_t>(32 - u / 8, 0)));
-        DSP_SetGraphicZoomCenter(1, W / 2, H / 2, SCN_Sat32(-(u * u / 256) / 2));
+        DSP_SetGraphicZoomCenter(1, W / 2, H / 2, SYS_Sat32(-(u * u / 256) / 2));
         break;
     }
     case 15: {
-        const int32_t o = SCN_Sat32(W * p / 256);
+        const int32_t o = SYS_Sat32(W * p / 256);
         const int32_t o2 = std::min(2 * o, W);
         DSP_SetBmpGraphic(1, 0, 1, 1, -1);
         DSP_SetBmpGraphic(2, 1, 3, 1, -1);
@@ -197,8 +198,8 @@ void Step(uint32_t kind, int64_t c, int64_t n, int64_t p) {
             DSP_SetGraphicMode(2, SCN_BlendWord(p));
         }
         const int64_t o = 256 - p;
-        const int32_t dy = SCN_Sat32(H - H * o * o / 65536);
-        const int32_t dx = SCN_Sat32(W - W * o * o / 65536);
+        const int32_t dy = SYS_Sat32(H - H * o * o / 65536);
+        const int32_t dx = SYS_Sat32(W - W * o * o / 65536);
         if (kind == 16) {
             DSP_SetGraphicPos(1, 0, dy - H);
             DSP_SetGraphicPos(2, 0, dy);
@@ -234,15 +235,15 @@ void Step(uint32_t kind, int64_t c, int64_t n, int64_t p) {
         const int64_t e = 150 - c * 150 / n;
         const int64_t o = 150 - e * e * e / 22500;
         if (o < 120) {
-            const int32_t top = SCN_Sat32((H / 2) * o / 120);
+            const int32_t top = SYS_Sat32((H / 2) * o / 120);
             DSP_SetGraphicZoom(2, 0, top, W, H - 2 * top);
         } else {
             DSP_SetGraphicDisp(2, 0);
         }
         const int64_t r = std::max<int64_t>(c * 150 / n - 110, 0);
-        DSP_SetGraphicZoom(3, SCN_Sat32(10 * r), SCN_Sat32((H / 2) * o / 150), SCN_Sat32(W - 20 * r),
-                           SCN_Sat32(H - 2 * (o * 299 / 150)));
-        DSP_SetGraphicGrey(3, SCN_Sat32(c * 128 / n));
+        DSP_SetGraphicZoom(3, SYS_Sat32(10 * r), SYS_Sat32((H / 2) * o / 150), SYS_Sat32(W - 20 * r),
+                           SYS_Sat32(H - 2 * (o * 299 / 150)));
+        DSP_SetGraphicGrey(3, SYS_Sat32(c * 128 / n));
         DSP_SetGraphicMode(3, SCN_ModeWord(SCN_MODE_ADD, 0));
         DSP_SetPrimGraphic(1, DSP_KIND_FLAT, DSP_PRIM_RECT, 1, 1);
         DSP_SetGraphicDstRect(1, 0, 0, W, H);
@@ -250,7 +251,7 @@ void Step(uint32_t kind, int64_t c, int64_t n, int64_t p) {
         break;
     }
     case 24: {
-        const int32_t o = SCN_Sat32(c * 128 / n);
+        const int32_t o = SYS_Sat32(c * 128 / n);
         int32_t w = 0, h = 0;
         DSP_GetBmpSize(1, &w, &h);
         DSP_SetGraphicRotate(2, W / 2, H / 2, o, o, 0, 0, w, h);
@@ -266,7 +267,7 @@ void Step(uint32_t kind, int64_t c, int64_t n, int64_t p) {
 
 // (b * target + (a - b) * current) / a, exact for long scrolls.
 int32_t Mix(__int128 a, __int128 b, int64_t target, int64_t current) {
-    return SCN_Sat32(int64_t((b * target + (a - b) * current) / a));
+    return SYS_Sat32(int64_t((b * target + (a - b) * current) / a));
 }
 
 int32_t Placement(int32_t kind) {
@@ -336,15 +337,15 @@ void BAK_SetWeatherMode(int32_t mode) {
     SceneTime.weather = mode;
 }
 void BAK_SetTimeMode(int32_t time, int32_t effect) {
-    SceneTime.mode = SCN_Sat32(int64_t(time) + 4 * int64_t(effect));
+    SceneTime.mode = SYS_Sat32(int64_t(time) + 4 * int64_t(effect));
     SceneTime.backOverride = -1;
     SceneTime.charOverride = -1;
 }
 void BAK_SetTimeBack(int32_t time, int32_t effect) {
-    SceneTime.backOverride = SCN_Sat32(int64_t(time) + 4 * int64_t(effect));
+    SceneTime.backOverride = SYS_Sat32(int64_t(time) + 4 * int64_t(effect));
 }
 void BAK_SetTimeChar(int32_t time, int32_t effect) {
-    SceneTime.charOverride = SCN_Sat32(int64_t(time) + 4 * int64_t(effect));
+    SceneTime.charOverride = SYS_Sat32(int64_t(time) + 4 * int64_t(effect));
 }
 
 int32_t BAK_GetSeasonPlace(int32_t place) {
@@ -386,7 +387,7 @@ void BAK_SetBack(int32_t number, int32_t x, int32_t y, int32_t transition, int32
         SYS_SetViewFlag(kind - 1, number);
         std::snprintf(file, sizeof file, kind == 1 ? "v%06d.tga" : "h%06d.tga", number);
     } else {
-        number = SCN_Sat32(int64_t(BAK_GetSeasonPlace(number / 10)) * 10 + number % 10);
+        number = SYS_Sat32(int64_t(BAK_GetSeasonPlace(number / 10)) * 10 + number % 10);
         folder = "bak";
         std::snprintf(file, sizeof file, "b%03d%1d%1d%1d.bmp", number / 10, tm % 4, SceneTime.weather,
                       number % 10);
@@ -495,8 +496,8 @@ void BAK_SetBackPos(int32_t x, int32_t y) {
     b.srcW = W;
     b.srcH = H;
     const int32_t c[6] = {
-        SCN_Sat32(int64_t(x) + W), y, x, SCN_Sat32(int64_t(y) + H), SCN_Sat32(int64_t(x) + W),
-        SCN_Sat32(int64_t(y) + H)};
+        SYS_Sat32(int64_t(x) + W), y, x, SYS_Sat32(int64_t(y) + H), SYS_Sat32(int64_t(x) + W),
+        SYS_Sat32(int64_t(y) + H)};
     for (int i = 0; i < 6; i++) b.corners[i] = c[i];
     DSP_SetGraphicRect(1, 0, 0, x, y, W, H);
 }
@@ -513,8 +514,8 @@ void BAK_SetBackPosZ(int32_t x, int32_t y, int32_t w, int32_t h) {
     b.srcW = w;
     b.srcH = h;
     const int32_t c[6] = {
-        SCN_Sat32(int64_t(x) + w), y, x, SCN_Sat32(int64_t(y) + h), SCN_Sat32(int64_t(x) + w),
-        SCN_Sat32(int64_t(y) + h)};
+        SYS_Sat32(int64_t(x) + w), y, x, SYS_Sat32(int64_t(y) + h), SYS_Sat32(int64_t(x) + w),
+        SYS_Sat32(int64_t(y) + h)};
     for (int i = 0; i < 6; i++) b.corners[i] = c[i];
     DSP_SetGraphicZoomRect(1, 0, 0, W, H, x, y, w, h);
 }
@@ -542,8 +543,8 @@ void BAK_SetBackScroll(int32_t x, int32_t y, int32_t w, int32_t h, int32_t frame
     s.w = w;
     s.h = h;
     const int32_t c[6] = {
-        SCN_Sat32(int64_t(x) + w), y, x, SCN_Sat32(int64_t(y) + h), SCN_Sat32(int64_t(x) + w),
-        SCN_Sat32(int64_t(y) + h)};
+        SYS_Sat32(int64_t(x) + w), y, x, SYS_Sat32(int64_t(y) + h), SYS_Sat32(int64_t(x) + w),
+        SYS_Sat32(int64_t(y) + h)};
     for (int i = 0; i < 6; i++) s.corners[i] = c[i];
     s.kind = kind;
     s.counter = 0;
@@ -558,7 +559,7 @@ void BAK_SetBackScrollQuad(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32
     s.y = y0;
     const int32_t c[6] = {x1, y1, x2, y2, x3, y3};
     for (int i = 0; i < 6; i++) s.corners[i] = c[i];
-    s.kind = SCN_Sat32(int64_t(easing) + 6);
+    s.kind = SYS_Sat32(int64_t(easing) + 6);
     s.counter = 0;
     s.frames = frames;
     DSP_CopyBmp(0, 8);
@@ -615,8 +616,8 @@ void BAK_UpdateBackScroll() {
         const int64_t ty = int64_t(s.y) * H / s.h, cy = int64_t(cur.srcY) * H / cur.srcH;
         const int64_t tw = int64_t(iw) * W / s.w, cw = int64_t(iw) * W / cur.srcW;
         const int64_t th = int64_t(ih) * H / s.h, ch = int64_t(ih) * H / cur.srcH;
-        DSP_SetGraphicZoomRect(1, SCN_Sat32(-int64_t(Mix(a, b, tx, cx))),
-                               SCN_Sat32(-int64_t(Mix(a, b, ty, cy))), Mix(a, b, tw, cw), Mix(a, b, th, ch),
+        DSP_SetGraphicZoomRect(1, SYS_Sat32(-int64_t(Mix(a, b, tx, cx))),
+                               SYS_Sat32(-int64_t(Mix(a, b, ty, cy))), Mix(a, b, tw, cw), Mix(a, b, th, ch),
                                0, 0, iw, ih);
     } else {
         int32_t q[6];
@@ -724,4 +725,12 @@ void BAK_UpdateEffects() {
     }
     BAK_UpdateShake();
     BAK_UpdateRipple();
+}
+
+void BAK_ResetModuleForTests() {
+    SceneBack = BackState{};
+    SceneTime = TimeMode{};
+    SceneTrans = BackTransition{};
+    SceneScroll = BackScroll{};
+    SceneNoise = NoiseState{};
 }

@@ -123,3 +123,6 @@ void BAK_UpdateEffects();
 // Depth code of the composed screen (bits / 8 - 1) and its bits.
 constexpr int32_t kSceneBpp = 24;
 constexpr int32_t kSceneDepthCode = kSceneBpp / 8 - 1;
+
+// Tests: the background's records (back, time mode, transition, scroll, noise) at their start values.
+void BAK_ResetModuleForTests();

@@ -14,6 +14,7 @@
 #include "engine/shell/datafiles/datafile.h"
 #include "engine/shell/services/dbg.h"
 #include "engine/shell/images/grpdir.h"
+#include "engine/shell/services/saturate.h"
 #include "platform/codepage/codepage.h"
 #include "platform/system/files.h"
 
@@ -51,10 +52,10 @@ int32_t Image(int32_t slot) {
 }
 // Script space 640 x 448 to the 800 x 600 screen.
 int32_t ScaleX(int32_t x) {
-    return SCN_Sat32(int64_t(x) * SCN_W / 640);
+    return SYS_Sat32(int64_t(x) * SCN_W / 640);
 }
 int32_t ScaleY(int32_t y) {
-    return SCN_Sat32(int64_t(y) * SCN_H / 448);
+    return SYS_Sat32(int64_t(y) * SCN_H / 448);
 }
 uint8_t Byte(int32_t v) {
     return uint8_t(std::clamp(v, 0, 255));
@@ -495,4 +496,9 @@ int32_t BAK_IsAviDone(int32_t channel) {
     AviLayer& a = AviLayers[channel];
     a.playing = DSP_IsAviPlaying(channel);
     return a.playing != 1 ? 1 : 0;
+}
+
+void BAK_ResetBmpForTests() {
+    for (auto& s : SetBmpSlots) s = SetBmpSlot{};
+    for (auto& a : AviLayers) a = AviLayer{};
 }

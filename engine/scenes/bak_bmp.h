@@ -69,3 +69,6 @@ int32_t BAK_IsAviDone(int32_t channel);
 // one a slot can hold (its three names zero-terminated inside their fields, format 0-3, layer 0-63), else 0.
 void BAK_WriteBmpRecord(const SetBmpSlot& slot, uint8_t out[SETBMP_BYTES]);
 int32_t BAK_ReadBmpRecord(const uint8_t in[SETBMP_BYTES], SetBmpSlot& slot);
+
+// Tests: every overlay picture slot and AVI layer at its start value.
+void BAK_ResetBmpForTests();

@@ -19,6 +19,7 @@
 #include "engine/shell/images/grpdir.h"
 #include "engine/shell/services/mode.h"
 #include "engine/shell/images/slot.h"
+#include "engine/shell/services/saturate.h"
 #include "platform/system/crand.h"
 
 namespace {
@@ -196,7 +197,7 @@ void DrawRipple(int32_t i, const Ripple& rp, int32_t t) {
     const int32_t g = kFirstShared + i;
     DSP_SetPrimGraphic(g, DSP_KIND_FLAT, DSP_PRIM_NOP, kRippleLayer, 1);
     DSP_SetGraphicBright(g, 0, 0, 64);
-    DSP_SetGraphicPos(g, SCN_Sat32(px), SCN_Sat32(py));
+    DSP_SetGraphicPos(g, SYS_Sat32(px), SYS_Sat32(py));
     DSP_SetGraphicMode(g, int32_t(word));
 }
 
@@ -292,7 +293,7 @@ void Freeze() {
 }
 
 int32_t Lerp(int64_t from, int64_t to, int64_t c, int64_t n) {
-    return SCN_Sat32(((n - c) * from + to * c) / n);
+    return SYS_Sat32(((n - c) * from + to * c) / n);
 }
 
 } // namespace
@@ -735,4 +736,13 @@ void BAK_UpdateScreenFade() {
             Unfreeze();
     }
     if (DSP_IsGraphic(kFreezeGraphic)) DSP_SetGraphicBright(kFreezeGraphic, f.r, f.g, f.b);
+}
+
+void BAK_ResetEffectsForTests() {
+    Weather = WeatherState{};
+    LensFlare = LensFlareState{};
+    Warp = WarpState{};
+    Wave = WaveState{};
+    ScreenFadeState = ScreenFade{};
+    Ripples = RippleState{};
 }

@@ -120,3 +120,6 @@ void BAK_SetScreenFade(int32_t r, int32_t g, int32_t b, int32_t freeze, int32_t 
 void BAK_SetFlash(int32_t r, int32_t g, int32_t b, int32_t frames, int32_t back);
 int32_t BAK_IsScreenFading();
 void BAK_UpdateScreenFade();
+
+// Tests: the weather, lens flare, warp, wave, screen fade and ripple records at their start values.
+void BAK_ResetEffectsForTests();

@@ -12,6 +12,7 @@
 #include "engine/shell/images/grpdir.h"
 #include "engine/shell/services/mode.h"
 #include "engine/shell/images/slot.h"
+#include "engine/shell/services/saturate.h"
 #include "engine/shell/services/sysutil.h"
 
 BackFade SceneFade = {0, 0, 0, -1, 0, 128, 128, 128, 128, 128, 128, 128, 128, 128, 0, 0};
@@ -42,7 +43,7 @@ void Finish() {
 }
 
 int32_t Lerp(int64_t target, int64_t from, int64_t c, int64_t n) {
-    return SCN_Sat32((target * c + from * (n - c)) / n);
+    return SYS_Sat32((target * c + from * (n - c)) / n);
 }
 
 // A quarter of the sine table entry (toward zero).
@@ -127,7 +128,7 @@ void BAK_UpdateFade() {
         GiveOutput();
         return;
     }
-    const int32_t step = SCN_Sat32(c * 255 / n);
+    const int32_t step = SYS_Sat32(c * 255 / n);
     const int32_t rate = (f.patternKind & 1) ? 255 - step : step;
     f.outR = f.outG = f.outB = 128;
     if (!ChipMode()) DSP_SetGraphicBright(1, 128, 128, 128);
@@ -135,9 +136,15 @@ void BAK_UpdateFade() {
     if (f.patternKind & 0x20) {
         const uint32_t a = (SYS_GetTime() / 50u) % 256u;
         // A script's centre may lie anywhere; the corners saturate instead of wrapping.
-        const auto X = [&](uint32_t k) { return SCN_Sat32(int64_t(S4(k)) + f.spinX); };
-        const auto Y = [&](uint32_t k) { return SCN_Sat32(int64_t(S4(k)) + f.spinY); };
+        const auto X = [&](uint32_t k) { return SYS_Sat32(int64_t(S4(k)) + f.spinX); };
+        const auto Y = [&](uint32_t k) { return SYS_Sat32(int64_t(S4(k)) + f.spinY); };
         DSP_SetGraphicQuad(kRuleGraphic, X(a), Y(a + 64), X(a + 64), Y(a + 128), X(a + 192), Y(a), X(a + 128),
                            Y(a + 192), 0, 0, 799, 0, 0, 599, 799, 599);
     }
+}
+
+void BAK_ResetFadeForTests() {
+    BAK_SetBackColor(128, 128, 128);
+    SceneFade.active = 0;
+    SceneFade.pattern = -1;
 }

@@ -23,3 +23,6 @@ void BAK_SetPatternFade(int32_t in, int32_t white, int32_t pattern, int32_t fram
 void BAK_SetBackColor(int32_t r, int32_t g, int32_t b);
 int32_t BAK_IsFading();
 void BAK_UpdateFade();
+
+// Tests: the back colour at 128, 128, 128 and no fade running (no pattern).
+void BAK_ResetFadeForTests();

@@ -11,6 +11,7 @@
 #include "engine/script/message/mes.h"
 #include "engine/shell/services/dbg.h"
 #include "engine/shell/services/mode.h"
+#include "engine/shell/services/saturate.h"
 #include "engine/shell/services/state.h"
 #include "engine/shell/services/sysutil.h"
 #include "platform/system/crand.h"
@@ -163,15 +164,15 @@ void BAK_UpdateShake() {
         break;
     }
     const int32_t dir = s.direction & 7;
-    const int32_t dx = SCN_Sat32(kVector[dir][0] * v);
-    const int32_t dy = SCN_Sat32(kVector[dir][1] * v);
+    const int32_t dx = SYS_Sat32(kVector[dir][0] * v);
+    const int32_t dy = SYS_Sat32(kVector[dir][1] * v);
     switch (s.kind) {
     case 0:
     case 15:
         for (int32_t g = 1; g <= 2; g++) {
             DSP_SetGraphicBmp(g, 8);
-            DSP_SetGraphicSrcPos(g, SCN_Sat32(int64_t(SceneBack.srcX) - dx),
-                                 SCN_Sat32(int64_t(SceneBack.srcY) - dy));
+            DSP_SetGraphicSrcPos(g, SYS_Sat32(int64_t(SceneBack.srcX) - dx),
+                                 SYS_Sat32(int64_t(SceneBack.srcY) - dy));
         }
         BlackUnder(SCN_W); // (0, 0, W, W) as the sway always drew it; clipped to the screen
         CHR_SetCharsOffset(dx, dy, 1);
@@ -179,14 +180,14 @@ void BAK_UpdateShake() {
     case 1:
     case 9:
         for (int32_t g = 1; g <= 2; g++)
-            DSP_SetGraphicSrcPos(g, SCN_Sat32(int64_t(SceneBack.srcX) - dx),
-                                 SCN_Sat32(int64_t(SceneBack.srcY) - dy));
+            DSP_SetGraphicSrcPos(g, SYS_Sat32(int64_t(SceneBack.srcX) - dx),
+                                 SYS_Sat32(int64_t(SceneBack.srcY) - dy));
         BlackUnder(SCN_H);
         break;
     case 3:
     case 4:
     case 10:
-        DSP_SetTextPos(kMessageText, SCN_Sat32(int64_t(s.textX) + dx), SCN_Sat32(int64_t(s.textY) + dy));
+        DSP_SetTextPos(kMessageText, SYS_Sat32(int64_t(s.textX) + dx), SYS_Sat32(int64_t(s.textY) + dy));
         break;
     case 6:
     case 7:
@@ -196,9 +197,9 @@ void BAK_UpdateShake() {
         break;
     case 2: {
         const int64_t root = int64_t(std::sqrt(double(std::max(s.strength, 0))));
-        const int64_t z = SYS_PingPong(SCN_Sat32(2 * root * c / n), int32_t(root));
+        const int64_t z = SYS_PingPong(SYS_Sat32(2 * root * c / n), int32_t(root));
         for (int32_t g = 1; g <= 2; g++) {
-            DSP_SetGraphicZoomCenter(g, SCN_W / 2, SCN_H / 2, SCN_Sat32(z * z));
+            DSP_SetGraphicZoomCenter(g, SCN_W / 2, SCN_H / 2, SYS_Sat32(z * z));
             DSP_SetGraphicMode(g, SCN_ModeWord(SCN_MODE_BLEND, 128));
         }
         break;
@@ -225,4 +226,8 @@ void BAK_UpdateShake() {
     default:
         break;
     }
+}
+
+void BAK_ResetShakeForTests() {
+    SceneShake = ShakeState{};
 }

@@ -23,3 +23,6 @@ void BAK_StopShake();
 // Active and timed.
 int32_t BAK_IsShakeWaiting();
 void BAK_UpdateShake();
+
+// Tests: the shake record at its start value.
+void BAK_ResetShakeForTests();

@@ -15,6 +15,7 @@
 #include "engine/scenes/scene_util.h"
 #include "engine/scenes/scn.h"
 #include "engine/script/lng.h"
+#include "engine/shell/services/saturate.h"
 #include "engine/shell/services/state.h"
 #include "engine/shell/services/config.h"
 #include "engine/shell/datafiles/datafile.h"
@@ -137,7 +138,7 @@ float Mix(int64_t n, int64_t t, float start, float target) {
 // The own value o under the fade output channel: darker below 128, toward white above.
 int32_t Brighten(int32_t o, int32_t c) {
     const int64_t v = c < 128 ? int64_t(o) * c / 128 : o + int64_t(255 - o) * (c - 128) / 128;
-    return SCN_Sat32(v);
+    return SYS_Sat32(v);
 }
 
 // The draw mode of the parts under the matrix value.
@@ -167,14 +168,14 @@ void RevealStep(uint32_t kind, int64_t p) {
     case 0:
         if (!ColourIsBlack()) {
             if (p < 128) {
-                DSP_SetGraphicGrey(G2, SCN_Sat32(128 - p));
+                DSP_SetGraphicGrey(G2, SYS_Sat32(128 - p));
             } else {
                 DSP_SetGraphicDisp(G2, 0);
                 DSP_SetGraphicDisp(G1, 1);
-                DSP_SetGraphicGrey(G1, SCN_Sat32(p - 128));
+                DSP_SetGraphicGrey(G1, SYS_Sat32(p - 128));
             }
         } else {
-            DSP_SetGraphicGrey(G1, SCN_Sat32(p / 2));
+            DSP_SetGraphicGrey(G1, SYS_Sat32(p / 2));
         }
         break;
     case 1:
@@ -200,29 +201,29 @@ void RevealStep(uint32_t kind, int64_t p) {
         const int64_t r = 256 - p;
         DSP_SetGraphicMode(G1, blend && deep ? SCN_BlendWord(std::max<int64_t>(128 - q / 2, 0))
                                              : SCN_MeshWord(256 - q));
-        DSP_SetGraphicZoomCenter(G1, W / 2, H / 2, SCN_Sat32(r * r / 256));
+        DSP_SetGraphicZoomCenter(G1, W / 2, H / 2, SYS_Sat32(r * r / 256));
         break;
     }
     case 12: {
         const int64_t s = 256 - (256 - p) * (256 - p) / 256;
         DSP_SetGraphicMode(G1, blend ? SCN_BlendWord(s) : SCN_MeshWord(s));
-        DSP_SetGraphicZoomCenter(G2, W / 2, H / 2, SCN_Sat32(2 * s));
+        DSP_SetGraphicZoomCenter(G2, W / 2, H / 2, SYS_Sat32(2 * s));
         break;
     }
     case 13: {
         const int64_t t = (256 - p) * (256 - p) / 256;
         if (blend) DSP_SetGraphicMode(G2, SCN_BlendWord(t));
-        DSP_SetGraphicZoomCenter(G2, W / 2, H / 2, SCN_Sat32(t - 256));
+        DSP_SetGraphicZoomCenter(G2, W / 2, H / 2, SYS_Sat32(t - 256));
         break;
     }
     case 14: {
         const int64_t u = 256 - p;
         if (blend && deep) DSP_SetGraphicMode(G1, SCN_BlendWord(std::max<int64_t>(128 - u / 2, 0)));
-        DSP_SetGraphicZoomCenter(G1, W / 2, H / 2, SCN_Sat32(-(u * u / 256)));
+        DSP_SetGraphicZoomCenter(G1, W / 2, H / 2, SYS_Sat32(-(u * u / 256)));
         break;
     }
     case 15: {
-        const int32_t o = SCN_Sat32(W * p / 256);
+        const int32_t o = SYS_Sat32(W * p / 256);
         const int32_t o2 = std::min(2 * o, W);
         DSP_SetBmpGraphic(G1, 0, 1, 1, -1);
         DSP_SetBmpGraphic(G2, 1, 3, 1, -1);
@@ -244,8 +245,8 @@ void RevealStep(uint32_t kind, int64_t p) {
             DSP_SetGraphicMode(G2, SCN_BlendWord(p));
         }
         const int64_t o = 256 - p;
-        const int32_t dy = SCN_Sat32(H - H * o * o / 65536);
-        const int32_t dx = SCN_Sat32(W - W * o * o / 65536);
+        const int32_t dy = SYS_Sat32(H - H * o * o / 65536);
+        const int32_t dx = SYS_Sat32(W - W * o * o / 65536);
         if (kind == 16) {
             DSP_SetGraphicPos(G1, 0, dy - H);
             DSP_SetGraphicPos(G2, 0, dy);
@@ -317,7 +318,7 @@ void DrawPart(ChipPart& p) {
         }
         const int32_t g = p.graphics[next++] + 1;
         DSP_SetGraphicDisp(g, 1);
-        DSP_SetGraphicRect(g, SCN_Sat32(x), SCN_Sat32(by + kBandTop), 0, 0, p.w, p.h);
+        DSP_SetGraphicRect(g, SYS_Sat32(x), SYS_Sat32(by + kBandTop), 0, 0, p.w, p.h);
         DSP_SetGraphicBright(g, SceneFade.outR, SceneFade.outG, SceneFade.outB);
         DSP_SetGraphicMode(g, PartMode(p.mode));
     }
@@ -710,7 +711,7 @@ int32_t CHR_SetChipChar(int32_t number, const char* file, int32_t x, int32_t y, 
     const int32_t l = std::clamp<int64_t>(int64_t(layer) + 11, 0, DSP_LAYERS - 1);
     DSP_SetAnimeGraphic(c.graphic, kCharArea + r, kCharArea + r, l, 1, loop, repeat, 0);
     DSP_SetGraphicClip(c.graphic, 0, kBandTop, 640, 352);
-    DSP_SetGraphicPos(c.graphic, x, SCN_Sat32(int64_t(y) + kBandTop));
+    DSP_SetGraphicPos(c.graphic, x, SYS_Sat32(int64_t(y) + kBandTop));
     return 1;
 }
 
@@ -1020,7 +1021,7 @@ int32_t CHR_SetPotaPota(int32_t kind, int32_t, int32_t count) {
         DSP_SetGraphicMode(g, SCN_ModeWord(SCN_MODE_COPY, 0));
         DSP_SetGraphicBright(g, 128, 0, 0);
         DSP_SetGraphicSrcPos(kDropGraphic + (slot + kDrops - 1) % kDrops, w / 3, 0);
-        DSP_SetGraphicSrcPos(kDropGraphic + (slot + kDrops - 2) % kDrops, SCN_Sat32(2 * int64_t(w) / 3), 0);
+        DSP_SetGraphicSrcPos(kDropGraphic + (slot + kDrops - 2) % kDrops, SYS_Sat32(2 * int64_t(w) / 3), 0);
         d.next = (slot + 1) % kDrops;
         d.made++;
         if (int64_t(d.made) > int64_t(count) - 2) d.state = 3;
@@ -1034,4 +1035,12 @@ int32_t CHR_SetPotaPota(int32_t kind, int32_t, int32_t count) {
         d.made = 0;
         return 1;
     }
+}
+
+void CHR_ResetChipForTests() {
+    CHR_ClearStage(1); // the chip records; the chip background off
+    ChipBackActive = 0;
+    ChipPaused = 0;
+    ChipDropState = ChipDrop{};
+    MatrixValue = 0;
 }

@@ -120,3 +120,6 @@ int32_t CHR_PlayChipCharEvent(int32_t number, int32_t event, int32_t* volume);
 
 // Drop effect; 1 when it has ended.
 int32_t CHR_SetPotaPota(int32_t kind, int32_t interval, int32_t count);
+
+// Tests: the chip records cleared, the chip background off, not paused, no drop effect, the matrix value 0.
+void CHR_ResetChipForTests();

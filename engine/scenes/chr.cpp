@@ -18,6 +18,7 @@
 #include "engine/shell/images/grpdir.h"
 #include "engine/shell/services/mode.h"
 #include "engine/shell/images/slot.h"
+#include "engine/shell/services/saturate.h"
 
 CharSlot CharSlots[CHR_SLOTS];
 const int32_t CharLocateX[10] = {-200, 0, 200, -240, 240, -375, 375, -500, 500, 0};
@@ -58,8 +59,8 @@ bool InTransition(const CharSlot& c) {
 // The opaque wipe the quality settings choose.
 int32_t ByQuality(int64_t p) {
     if (SysConfig.level != 0) return SCN_BlendWord(p);
-    if (SysConfig.ami != 0) return SCN_ModeWord(SCN_MODE_MESH, SCN_Sat32(p));
-    return SCN_ModeWord(SCN_MODE_BLINDS, SCN_Sat32(p));
+    if (SysConfig.ami != 0) return SCN_ModeWord(SCN_MODE_MESH, SYS_Sat32(p));
+    return SCN_ModeWord(SCN_MODE_BLINDS, SYS_Sat32(p));
 }
 void HideText() {
     MES_ClearHalfTone();
@@ -75,13 +76,13 @@ int32_t ClampLayer(int32_t layer) {
 int32_t EaseOut(int64_t from, int64_t to, int64_t c, int64_t n) {
     const __int128 n3 = __int128(n) * n * n;
     const __int128 r = __int128(n - c) * (n - c) * (n - c);
-    return SCN_Sat32(int64_t(from + __int128(to - from) * (n3 - r) / n3));
+    return SYS_Sat32(int64_t(from + __int128(to - from) * (n3 - r) / n3));
 }
 // from + (to - from) * (N - c)^3 / N^3.
 int32_t EaseIn(int64_t from, int64_t to, int64_t c, int64_t n) {
     const __int128 n3 = __int128(n) * n * n;
     const __int128 r = __int128(n - c) * (n - c) * (n - c);
-    return SCN_Sat32(int64_t(from + __int128(to - from) * r / n3));
+    return SYS_Sat32(int64_t(from + __int128(to - from) * r / n3));
 }
 
 // Paints slot i's graphic into the background image at the picture position of its screen position
@@ -339,8 +340,8 @@ void CHR_LoadCharImage(int32_t i, int32_t chr, int32_t pose, int32_t timeMode, i
     }
     const int32_t half = MES_GetHalfToneLevel();
     DSP_CopyBmpTone(
-        kHalfSlot + 2 * i + (c.image & 1), slot, nullptr, 256, SCN_Sat32(int64_t(half) * SceneFade.r / 128),
-        SCN_Sat32(int64_t(half) * SceneFade.g / 128), SCN_Sat32(int64_t(half) * SceneFade.b / 128));
+        kHalfSlot + 2 * i + (c.image & 1), slot, nullptr, 256, SYS_Sat32(int64_t(half) * SceneFade.r / 128),
+        SYS_Sat32(int64_t(half) * SceneFade.g / 128), SYS_Sat32(int64_t(half) * SceneFade.b / 128));
     DSP_SetBmpGraphic(Graphic(i), slot, kCharLayer + c.layer, 1, -2);
     CHR_SetCharX(i, LocateX(c.locate));
 }
@@ -354,7 +355,7 @@ void CHR_SetCharsOffset(int32_t dx, int32_t dy, int32_t mode) {
     for (int32_t i = 0; i < CHR_SLOTS; i++) {
         CharSlot& c = CharSlots[i];
         if (!c.used) continue;
-        const int32_t x = SCN_Sat32(int64_t(LocateX(c.locate)) + dx);
+        const int32_t x = SYS_Sat32(int64_t(LocateX(c.locate)) + dx);
         DSP_SetGraphicPos(Graphic(i), x, dy);
         DSP_SetGraphicPos(kCopyGraphic + i, x, dy);
         if (c.state == 0 && mode != -1) c.backState = mode ? 2 : 0;
@@ -474,7 +475,7 @@ void CHR_UpdateChars() {
             CHR_SetCharX(i, n > 0 ? EaseOut(LocateX(c.prevLocate), x, cnt, n) : x);
             break;
         case 5:
-            grey = n > 0 ? SCN_Sat32(((n - cnt) * c.prevBright + int64_t(c.bright) * cnt) / n) : c.bright;
+            grey = n > 0 ? SYS_Sat32(((n - cnt) * c.prevBright + int64_t(c.bright) * cnt) / n) : c.bright;
             break;
         case 6:
             mode = SCN_BlendWord(n > 0 ? ((n - cnt) * c.prevAlpha + a * cnt) / n : a);
@@ -555,4 +556,10 @@ void CHR_CaptureChars(SaveState& state) {
         state.SetI32(SAVE_CHR_BRIGHT + 4 * i, c.bright);
         state.SetI32(SAVE_CHR_ALPHA + 4 * i, c.alpha);
     }
+}
+
+void CHR_ResetModuleForTests() {
+    CHR_ClearChars();
+    CharWindowHidden = 0;
+    CharRedrawRequest = 0;
 }

@@ -65,3 +65,6 @@ void CHR_DrawCharsIntoBack(int32_t dx, int32_t dy, int32_t mode);
 void CHR_UpdateChars();
 void CHR_UpdateCharCopies();
 void CHR_CaptureChars(SaveState& state);
+
+// Tests: no characters, the character window shown and no redraw requested.
+void CHR_ResetModuleForTests();

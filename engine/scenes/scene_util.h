@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/display/manager/dsp_records.h"
+#include "engine/shell/services/saturate.h"
 
 constexpr int32_t SCN_W = DSP_SCREEN_W;
 constexpr int32_t SCN_H = DSP_SCREEN_H;
@@ -28,17 +29,13 @@ inline int32_t SCN_ModeWord(int32_t mode, int32_t level) {
 inline int32_t SCN_Clamp256(int64_t v) {
     return int32_t(std::clamp<int64_t>(v, 0, 256));
 }
-// A 64-bit intermediate brought back into the int32 range.
-inline int32_t SCN_Sat32(int64_t v) {
-    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
 // Mode words of a level: the blend takes 0-256, the others any level the int32 range holds.
 inline int32_t SCN_BlendWord(int64_t level) {
     return SCN_ModeWord(SCN_MODE_BLEND, SCN_Clamp256(level));
 }
 inline int32_t SCN_MeshWord(int64_t level) {
-    return SCN_ModeWord(SCN_MODE_MESH, SCN_Sat32(level));
+    return SCN_ModeWord(SCN_MODE_MESH, SYS_Sat32(level));
 }
 inline int32_t SCN_ModeAt(int32_t mode, int64_t level) {
-    return SCN_ModeWord(mode, SCN_Sat32(level));
+    return SCN_ModeWord(mode, SYS_Sat32(level));
 }

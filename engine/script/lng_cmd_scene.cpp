@@ -865,3 +865,7 @@ const LangHandlerRow LNG_SceneHandlerRows[] = {
 };
 const int32_t LNG_SceneHandlerRowCount =
     int32_t(sizeof LNG_SceneHandlerRows / sizeof LNG_SceneHandlerRows[0]);
+
+void CMD_ResetSceneForTests() {
+    LangAviChannel = 0;
+}

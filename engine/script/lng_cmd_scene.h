@@ -158,3 +158,6 @@ void CMD_SetSoundEvent();
 void CMD_SetSoundEventVolume();
 void CMD_SetPotaPota();
 void CMD_SetMatrix();
+
+// Tests: the AVI commands' channel back to 0.
+void CMD_ResetSceneForTests();

@@ -17,6 +17,7 @@
 #include "engine/shell/services/dbg.h"
 #include "engine/shell/services/input.h"
 #include "engine/shell/services/mode.h"
+#include "engine/shell/services/saturate.h"
 #include "engine/shell/services/state.h"
 #include "engine/shell/services/syssave.h"
 #include "platform/system/crand.h"
@@ -50,13 +51,6 @@ int16_t g_newestLength = -1, g_newestSolid = -1;
 int32_t g_stepFrames = 0; // frames of the running log scroll step
 int32_t g_cursorTick = 0, g_cursorPause = 0;
 bool g_chipWarned = false;
-
-int16_t Sat16(int64_t v) {
-    return int16_t(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX));
-}
-int32_t Sat32(int64_t v) {
-    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
 
 // Copies text into out (kBoxTextBytes) cut to 1023 bytes on a character boundary.
 void CopyCut(char* out, const char* text) {
@@ -110,7 +104,7 @@ int32_t Accumulated(int64_t offset) {
 }
 // The entry's own height: its accumulated height less the next newer one's.
 int32_t OwnHeight(int32_t pos) {
-    return pos >= 0 ? Accumulated(pos) : Sat32(int64_t(Accumulated(pos)) - Accumulated(pos + 1));
+    return pos >= 0 ? Accumulated(pos) : SYS_Sat32(int64_t(Accumulated(pos)) - Accumulated(pos + 1));
 }
 int32_t ClampScroll(int64_t pos) {
     return int32_t(std::clamp<int64_t>(pos, -(LogCountClamped() - 1), 0));
@@ -130,7 +124,7 @@ void LayLog(int32_t pos) {
         }
         const int64_t y = int64_t(kBoxY) + MsgBox.scrollOffset + accCur - MsgBox.logHeight[e];
         DSP_SetText(text, kBoxLayer, kBoxFont, 1, "%s", MsgBox.log[e]);
-        DSP_SetTextBox(text, kBoxX, Sat32(y), 25, 4);
+        DSP_SetTextBox(text, kBoxX, SYS_Sat32(y), 25, 4);
         DSP_SetTextSpacing(text, 0, 4);
         DSP_SetTextClip(text, kClipX, kClipY, kClipW, kClipH);
         DSP_SetTextEffect(text, 2);
@@ -180,7 +174,7 @@ bool ScrollStep(int32_t dir) {
         return true;
     }
     const int64_t h = dir < 0 ? OwnHeight(target) : -int64_t(OwnHeight(MsgBox.scroll));
-    MsgBox.scrollOffset = Sat32(h * g_stepFrames / frames);
+    MsgBox.scrollOffset = SYS_Sat32(h * g_stepFrames / frames);
     LayLog(MsgBox.scroll);
     return false;
 }
@@ -271,17 +265,17 @@ void Cursors() {
 // ---- the per-frame steps ----
 
 void NextPart() {
-    MsgBox.keyWait = Sat16(int64_t(MsgBox.keyWait) + 1);
+    MsgBox.keyWait = SYS_Sat16(int64_t(MsgBox.keyWait) + 1);
     const char* text = BoxText();
-    MsgBox.typed = Sat16(MsgBox.keyWait > 0 ? CountSteps(text, MsgBox.keyWait - 1) : 0);
-    MsgBox.total = Sat16(int64_t(CountSteps(text, MsgBox.keyWait)) + 8);
+    MsgBox.typed = SYS_Sat16(MsgBox.keyWait > 0 ? CountSteps(text, MsgBox.keyWait - 1) : 0);
+    MsgBox.total = SYS_Sat16(int64_t(CountSteps(text, MsgBox.keyWait)) + 8);
 }
 void Typing() {
     for (int32_t t = kBoxTextSlot + 1; t <= kBoxTextSlot + 4; t++) DSP_SetTextDisp(t, 0);
     const bool ends = MsgBox.typed >= MsgBox.total || GameInput.decide || MsgBoxClickLatch ||
                       SysConfig.msg_wait == 0 || MES_IsSkipping();
     if (!ends) {
-        MsgBox.typed = Sat16(int64_t(MsgBox.typed) + AVG_TextStep());
+        MsgBox.typed = SYS_Sat16(int64_t(MsgBox.typed) + AVG_TextStep());
         SetLengths(MsgBox.typed, MsgBox.keyWait);
         return;
     }
@@ -303,7 +297,7 @@ void Typing() {
 }
 void Waiting() {
     if (MsgBox.state != kBoxFlagWait || MsgBox.typed != 0)
-        MsgBox.waitCounter = Sat32(int64_t(MsgBox.waitCounter) + 1);
+        MsgBox.waitCounter = SYS_Sat32(int64_t(MsgBox.waitCounter) + 1);
     if (MsgBox.startPhase == 0) APP_SetScriptActive(1);
     if (MsgBox.state != kBoxKeyWait) return;
     const bool byFlags = MsgBox.flags != 0 && MsgBox.flagHold == 0;
@@ -386,7 +380,7 @@ void Press(int32_t area) {
     case 5: {
         const int32_t dir = SYS_GetCursorY() < MsgBox.knobY ? -4 : 4;
         EnterLog(kBoxLogView);
-        MES_ScrollLog(Sat32(int64_t(MsgBox.scroll) + dir));
+        MES_ScrollLog(SYS_Sat32(int64_t(MsgBox.scroll) + dir));
         MES_SetScrollKnob();
         break;
     }
@@ -422,7 +416,7 @@ void ChipStep() {
     switch (MsgBox.state) {
     case kBoxTyping:
         if (MsgBox.typed < MsgBox.total && SysConfig.msg_wait != 0) {
-            MsgBox.typed = Sat16(int64_t(MsgBox.typed) + AVG_TextStep());
+            MsgBox.typed = SYS_Sat16(int64_t(MsgBox.typed) + AVG_TextStep());
             SetLengths(MsgBox.typed, MsgBox.keyWait);
         } else {
             MsgBoxClickLatch = 0;
@@ -435,7 +429,7 @@ void ChipStep() {
         }
         break;
     case kBoxFinished:
-        MsgBox.waitCounter = Sat32(int64_t(MsgBox.waitCounter) + 1);
+        MsgBox.waitCounter = SYS_Sat32(int64_t(MsgBox.waitCounter) + 1);
         break;
     default:
         DBG_WarningOnce(0, "%s", kChipWarning);
@@ -486,7 +480,7 @@ void MES_SetMessageText(int32_t number, const char* text, int32_t instant, int32
     MsgBox.active = 1;
     MsgBox.state = kBoxTyping;
     MsgBox.number = uint8_t(number);
-    MsgBox.flags = Sat16(flags);
+    MsgBox.flags = SYS_Sat16(flags);
     MsgBox.flagHold = 0;
     const auto centred = [&](int32_t m) {
         const int32_t w = std::min(m, TXT_MaxLineWidth(text));
@@ -513,12 +507,12 @@ void MES_SetMessageText(int32_t number, const char* text, int32_t instant, int32
     }
     const char* slot = BoxText();
     if (instant) {
-        MsgBox.total = Sat16(int64_t(CountSteps(slot, -1)) + 8);
+        MsgBox.total = SYS_Sat16(int64_t(CountSteps(slot, -1)) + 8);
         MsgBox.typed = MsgBox.total;
         MsgBox.keyWait = -1;
         SetLengths(-1, -1);
     } else {
-        MsgBox.total = Sat16(int64_t(CountSteps(slot, 0)) + 8);
+        MsgBox.total = SYS_Sat16(int64_t(CountSteps(slot, 0)) + 8);
         MsgBox.typed = 0;
         MsgBox.keyWait = 0;
         SetLengths(0, 0);
@@ -535,13 +529,13 @@ void MES_LogMessage(const char* text) {
     int32_t ex = 0, ey = 0;
     const int64_t measured = TXT_DrawText(nullptr, 0, kBoxX, kBoxY, 25, 4, 0, 4, &ex, &ey, nullptr, kBoxFont,
                                           scratch, 0, -1, -1, 128, 128, 128, -1, 0, 0);
-    const int32_t h = Sat32((measured + 4) / 24 * 24);
+    const int32_t h = SYS_Sat32((measured + 4) / 24 * 24);
     const int32_t e = MES_LogIndex(1);
     std::memcpy(MsgBox.log[e], entry, sizeof entry);
     MsgBox.logUsed[e] = 1;
     MsgBox.logHeight[e] = h;
     for (int32_t i = 0; i < kBoxLogEntries; i++)
-        if (i != e && MsgBox.logUsed[i]) MsgBox.logHeight[i] = Sat32(int64_t(MsgBox.logHeight[i]) + h);
+        if (i != e && MsgBox.logUsed[i]) MsgBox.logHeight[i] = SYS_Sat32(int64_t(MsgBox.logHeight[i]) + h);
     MsgBox.logStart = MES_LogIndex(int64_t(MsgBox.scroll) + 17);
     MsgBox.logCount = std::min(MsgBox.logCount + 1, kBoxLogCountMax);
     MsgBox.knobY = kBoxKnobBottom;
@@ -553,7 +547,7 @@ void MES_AddMessageText(int32_t number, const char* text, int32_t newline, int32
     MsgBox.active = 1;
     MsgBox.state = kBoxTyping;
     MsgBox.typed = MsgBox.total;
-    MsgBox.flags = Sat16(flags);
+    MsgBox.flags = SYS_Sat16(flags);
     MsgBox.flagHold = 0;
     if (!DSP_GetTextBuffer(kBoxTextSlot)) {
         if (!newline)
@@ -573,11 +567,11 @@ void MES_AddMessageText(int32_t number, const char* text, int32_t newline, int32
     const int64_t before = DSP_MeasureText(kBoxTextSlot);
     DSP_AddText(kBoxTextSlot, part);
     const int64_t grown = DSP_MeasureText(kBoxTextSlot) - before + 2;
-    MsgBox.total = Sat16(int64_t(MsgBox.total) + CountSteps(part, 1));
+    MsgBox.total = SYS_Sat16(int64_t(MsgBox.total) + CountSteps(part, 1));
     DSP_SetTextLength(kBoxTextSlot, MsgBox.typed);
     DSP_SetTextDisp(kBoxTextSlot, 1);
     for (int32_t i = 0; i < kBoxLogEntries; i++)
-        if (MsgBox.logUsed[i]) MsgBox.logHeight[i] = Sat32(MsgBox.logHeight[i] + grown);
+        if (MsgBox.logUsed[i]) MsgBox.logHeight[i] = SYS_Sat32(MsgBox.logHeight[i] + grown);
     RecordOwn();
 }
 
@@ -600,8 +594,8 @@ void MES_ResetMessageBox() {
 }
 
 void MES_SetMessageWait(int32_t frames, int32_t keep) {
-    MsgBox.waitFrames = Sat16(frames);
-    MsgBox.keepWait = Sat16(keep);
+    MsgBox.waitFrames = SYS_Sat16(frames);
+    MsgBox.keepWait = SYS_Sat16(keep);
 }
 
 int32_t MES_CanAdvance() {
@@ -612,7 +606,7 @@ int32_t MES_CanAdvance() {
         r = 1;
     else if (MsgBox.waitFrames != -1 && MsgBox.waitFrames < MsgBox.waitCounter)
         r = 1;
-    Play.demo_count = Sat32(int64_t(Play.demo_count) + 1);
+    Play.demo_count = SYS_Sat32(int64_t(Play.demo_count) + 1);
     if (Play.demo_mode && Play.demo_count >= AVG_Frames30(Play.demo_wait)) r = 1;
     if (r) Play.demo_count = 0;
     return r;

@@ -1,12 +1,12 @@
 // The 32 free text overlays: each a text slot (74 + n) on layer 25 that types itself out at one step a
 // frame, with its own format, and the waits of "SetText", "SetTextEx" and "WaitText".
-#include <algorithm>
 #include <string>
 
 #include "engine/display/manager/dsp.h"
 #include "engine/script/message/mes_box.h"
 #include "engine/script/text/txt_render.h"
 #include "engine/shell/services/dbg.h"
+#include "engine/shell/services/saturate.h"
 
 TextOverlay TextOverlays[kOverlayCount];
 
@@ -32,7 +32,7 @@ TextOverlay* Overlay(const char* caller, int32_t n) {
     return nullptr;
 }
 int32_t SatAdd(int32_t a, int64_t b) {
-    return int32_t(std::clamp<int64_t>(a + b, INT32_MIN, INT32_MAX));
+    return SYS_Sat32(a + b);
 }
 // Typing not finished yet: 0, and a reader's advance completes the typing.
 int32_t StillTyping(TextOverlay& o) {

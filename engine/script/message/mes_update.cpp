@@ -17,6 +17,7 @@
 #include "engine/shell/services/input.h"
 #include "engine/shell/menus/menu.h"
 #include "engine/shell/services/mode.h"
+#include "engine/shell/services/saturate.h"
 #include "engine/shell/services/state.h"
 #include "engine/shell/services/syssave.h"
 
@@ -113,10 +114,6 @@ void PageSound() {
 const char* SlotText() {
     const char* text = DSP_GetTextBuffer(kMessageSlot);
     return text ? text : "";
-}
-
-int16_t Sat16(int64_t v) {
-    return int16_t(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX));
 }
 
 // The backlog entry p places before the newest.
@@ -217,13 +214,13 @@ void Advance() {
     DSP_ResetGraphic(kIconGraphic);
     if (Message.state == 3) {
         Message.state = 1;
-        Message.keyWait = Sat16(int64_t(Message.keyWait) + 1);
+        Message.keyWait = SYS_Sat16(int64_t(Message.keyWait) + 1);
         Message.total = MES_TotalOf(SlotText(), Message.keyWait);
         DSP_SetTextSolidLength(kMessageSlot, Message.keyWait);
         DSP_SetTextLength(kMessageSlot, Message.shown);
     } else {
         Message.state = 5;
-        Message.keyWait = Sat16(int64_t(Message.keyWait) + 1);
+        Message.keyWait = SYS_Sat16(int64_t(Message.keyWait) + 1);
     }
 }
 
@@ -273,7 +270,7 @@ void Typing() {
     const char* text = SlotText();
     if (Message.shown < Message.total && !AVG_IsFreeClick() && !MES_IsSkipping() && !SysConfig.msg_page) {
         const int32_t step = Play.demo_mode ? 60 / std::max(SysConfig.frame, 1) : AVG_TextStep();
-        Message.shown = Sat16(int64_t(Message.shown) + step);
+        Message.shown = SYS_Sat16(int64_t(Message.shown) + step);
         DSP_SetTextLength(kMessageSlot, Message.shown);
         return;
     }
@@ -298,12 +295,12 @@ void Typing() {
         return;
     }
     if (SysConfig.msg_page) {
-        if (Message.keyWait != -1) Message.keyWait = Sat16(int64_t(Message.keyWait) + 1);
+        if (Message.keyWait != -1) Message.keyWait = SYS_Sat16(int64_t(Message.keyWait) + 1);
         Message.total = MES_TotalOf(text, Message.keyWait);
         DSP_SetTextSolidLength(kMessageSlot, Message.keyWait);
     } else {
         Message.state = 3;
-        Message.shown = Sat16(MES_CountSteps(text, Message.keyWait));
+        Message.shown = SYS_Sat16(MES_CountSteps(text, Message.keyWait));
         DSP_SetTextLength(kMessageSlot, -1);
     }
 }

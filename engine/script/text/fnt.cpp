@@ -9,6 +9,7 @@
 #include "engine/shell/datafiles/datafile.h"
 #include "engine/shell/services/dbg.h"
 #include "engine/shell/images/img.h"
+#include "engine/shell/services/saturate.h"
 #include "engine/shell/services/trace.h"
 #include "platform/codepage/codepage.h"
 #include "platform/host/textraster.h"
@@ -338,31 +339,30 @@ int32_t FNT_DrawChar(void* target, int32_t depth, int32_t x, int32_t y, int32_t 
                                                      FNT_GlyphPosition(d, slot->outline, half, glyph);
     if (!fk || shadow < 0) shadow = 0;
     const int32_t n = std::min(shadow, 0xFFFF);
-    auto at = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
     switch (depth) {
     case 24: {
         BmpF* t = static_cast<BmpF*>(target);
         if (!fallback) {
             if (n > 0) {
                 const int32_t o = slot->outline;
-                FNT_DrawGlyphOutline_F(t, at(int64_t(x) - o + n - 1), at(int64_t(y) - o + n - 1), fk, d, o,
-                                       alpha, half, clip);
+                FNT_DrawGlyphOutline_F(t, SYS_Sat32(int64_t(x) - o + n - 1),
+                                       SYS_Sat32(int64_t(y) - o + n - 1), fk, d, o, alpha, half, clip);
             } else {
                 FNT_DrawGlyphPlain_F(t, x, y, fd, d, red, green, blue, alpha, 0, half, clip);
             }
         } else {
-            FNT_DrawGlyph_F(t, at(int64_t(x) + n), at(int64_t(y) + n), fd, d, red, green, blue, alpha, n > 0,
-                            half, clip);
+            FNT_DrawGlyph_F(t, SYS_Sat32(int64_t(x) + n), SYS_Sat32(int64_t(y) + n), fd, d, red, green, blue,
+                            alpha, n > 0, half, clip);
         }
         break;
     }
     case 16:
-        FNT_DrawGlyph_H(static_cast<BmpH*>(target), at(int64_t(x) + n), at(int64_t(y) + n), fd, d, red, green,
-                        blue, alpha, n > 0, half, clip);
+        FNT_DrawGlyph_H(static_cast<BmpH*>(target), SYS_Sat32(int64_t(x) + n), SYS_Sat32(int64_t(y) + n), fd,
+                        d, red, green, blue, alpha, n > 0, half, clip);
         break;
     case 32:
-        FNT_DrawGlyph_T(static_cast<BmpT*>(target), at(int64_t(x) + n), at(int64_t(y) + n), fd, d, red, green,
-                        blue, alpha, n > 0, half, clip);
+        FNT_DrawGlyph_T(static_cast<BmpT*>(target), SYS_Sat32(int64_t(x) + n), SYS_Sat32(int64_t(y) + n), fd,
+                        d, red, green, blue, alpha, n > 0, half, clip);
         break;
     }
     return 1;

@@ -8,6 +8,7 @@
 #include "engine/display/tables.h"
 #include "engine/script/text/fnt.h"
 #include "engine/shell/services/dbg.h"
+#include "engine/shell/services/saturate.h"
 
 namespace {
 
@@ -53,9 +54,6 @@ void Warn(const char* text) {
     DBG_WarningOnce(0, "%s", text);
 }
 
-int32_t Clamp32(int64_t v) {
-    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
 int64_t SatAdd(int64_t a, int64_t b) {
     return std::min(kMax, a + b);
 }
@@ -99,7 +97,7 @@ int32_t TXT_ParseNumber(const char* text, int32_t* position, int32_t* value) {
         digits = digits < INT32_MAX ? digits + 1 : digits;
     }
     if (digits) *value = int32_t(v);
-    *position = Clamp32(s[pos] == ':' ? pos : pos - 1);
+    *position = SYS_Sat32(s[pos] == ':' ? pos : pos - 1);
     return digits;
 }
 
@@ -185,7 +183,7 @@ int32_t TXT_RenderText(void* target, int32_t depth, int32_t x, int32_t y, int32_
             if (b < 0x80) {
                 if (plainOut) plainOut[plainLen++] = char(b);
                 if (!measure)
-                    FNT_DrawChar(target, depth, pen32(penX), pen32(penY), b, Clamp32(cur), clip, cr, cg, cb,
+                    FNT_DrawChar(target, depth, pen32(penX), pen32(penY), b, SYS_Sat32(cur), clip, cr, cg, cb,
                                  a, shadow, 1);
                 steps = SatAdd(steps, TXT_StepSpeed(speed));
                 penX = std::min(penX + cur / 2 + charGap, kMax * 4);
@@ -198,7 +196,7 @@ int32_t TXT_RenderText(void* target, int32_t depth, int32_t x, int32_t y, int32_
                     plainOut[plainLen++] = char(s[pos + 1]);
                 }
                 if (!measure)
-                    FNT_DrawChar(target, depth, pen32(penX), pen32(penY), b | s[pos + 1] << 8, Clamp32(cur),
+                    FNT_DrawChar(target, depth, pen32(penX), pen32(penY), b | s[pos + 1] << 8, SYS_Sat32(cur),
                                  clip, cr, cg, cb, a, shadow, 0);
                 ++pos;
                 steps = SatAdd(steps, TXT_StepSpeed(speed));
@@ -258,7 +256,7 @@ int32_t TXT_RenderText(void* target, int32_t depth, int32_t x, int32_t y, int32_
                     t.value = 0;
                     int32_t n = 0, digits = 0;
                     if (kind == kTagC || kind == kTagD || kind == kTagF || kind == kTagS || kind == kTagW) {
-                        int32_t p = Clamp32(pos + 1);
+                        int32_t p = SYS_Sat32(pos + 1);
                         digits = TXT_ParseNumber(text, &p, &n);
                         pos = p;
                     }
@@ -356,7 +354,7 @@ int32_t TXT_RenderText(void* target, int32_t depth, int32_t x, int32_t y, int32_
                     start = recorded + spare;
                 }
                 if (!measure && n > 0)
-                    FNT_DrawString(target, depth, pen32(start), pen32(penY - 17), Clamp32(gap), 0, ruby, 16,
+                    FNT_DrawString(target, depth, pen32(start), pen32(penY - 17), SYS_Sat32(gap), 0, ruby, 16,
                                    clip, cr, cg, cb, a, subShadow);
                 --pos; // the ">" closes the tag on the next pass
             } else if (s[pos] == 0) {
@@ -391,17 +389,17 @@ int32_t TXT_RenderText(void* target, int32_t depth, int32_t x, int32_t y, int32_
 
     if (outX) {
         if (keepEnd || penX != boxX || penY == boxY || prevEndX - boxX > width) {
-            *outX = Clamp32(penX);
-            if (outY) *outY = Clamp32(penY);
+            *outX = SYS_Sat32(penX);
+            if (outY) *outY = SYS_Sat32(penY);
         } else {
-            *outX = Clamp32(prevEndX);
-            if (outY) *outY = Clamp32(penY - (lineHeight + lineGap));
+            *outX = SYS_Sat32(prevEndX);
+            if (outY) *outY = SYS_Sat32(penY - (lineHeight + lineGap));
         }
     } else if (outY) {
-        *outY = Clamp32(penY);
+        *outY = SYS_Sat32(penY);
     }
-    if (measure) return Clamp32(steps);
-    return Clamp32(penY - boxY + (penX != boxX ? cur : 0));
+    if (measure) return SYS_Sat32(steps);
+    return SYS_Sat32(penY - boxY + (penX != boxX ? cur : 0));
 }
 
 int32_t TXT_DrawText(void* target, int32_t depth, int32_t x, int32_t y, int32_t columns, int32_t rows,
@@ -473,7 +471,7 @@ int32_t TXT_MaxLineWidth(const char* text) {
         }
     }
     endLine();
-    return Clamp32(best);
+    return SYS_Sat32(best);
 }
 
 int32_t TXT_EndsWithKeyWait(const char* text) {

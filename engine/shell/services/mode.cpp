@@ -7,6 +7,7 @@
 
 #include "engine/shell/services/config.h"
 #include "engine/shell/services/dbg.h"
+#include "engine/shell/services/saturate.h"
 #include "engine/shell/services/state.h"
 
 namespace {
@@ -18,12 +19,6 @@ struct FrameWait {
     int count = 0;
 };
 FrameWait g_wait;
-
-int32_t Saturate(int64_t v) {
-    if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
 
 // The configured frame rate, clamped to 1..1000 (the setting itself is left alone).
 int64_t Fps() {
@@ -76,22 +71,22 @@ ModeEntry ModeTable[MODE_ENTRIES];
 int AVG_ScaleFrames(int n) {
     const int64_t fps = Fps();
     if (DemoMode()) {
-        if (n == -1) return Saturate(fps * 30 / 60);
-        if (n == -2) return Saturate(fps * 60 / 60);
-        return Saturate(int64_t(n) * 2 * fps / 60);
+        if (n == -1) return SYS_Sat32(fps * 30 / 60);
+        if (n == -2) return SYS_Sat32(fps * 60 / 60);
+        return SYS_Sat32(int64_t(n) * 2 * fps / 60);
     }
     if (Skipping()) return 0;
-    return Saturate(int64_t(SysConfig.wait) * Nominal(n) * fps / 60);
+    return SYS_Sat32(int64_t(SysConfig.wait) * Nominal(n) * fps / 60);
 }
 
 int AVG_ScaleFramesFast(int n) {
     int64_t r = Nominal(n) * Fps() / 30;
     if (Skipping()) r /= 3;
-    return Saturate(r);
+    return SYS_Sat32(r);
 }
 
 int AVG_Frames30(int n) {
-    return Saturate(Nominal(n) * Fps() / 30);
+    return SYS_Sat32(Nominal(n) * Fps() / 30);
 }
 
 int AVG_Frames30Skip(int n) {
@@ -171,4 +166,8 @@ void AVG_SetMode(int entry, int mode) {
         return;
     }
     ModeTable[entry].next = mode;
+}
+
+void AVG_ResetModesForTests() {
+    for (auto& e : ModeTable) e = ModeEntry{};
 }

@@ -58,3 +58,6 @@ void AVG_SetDemoFlag(int on, int wait);
 
 // Sets the requested mode of entry 0..4; another entry does nothing (with a debug line).
 void AVG_SetMode(int entry, int mode);
+
+// Tests: every entry of the mode table cleared.
+void AVG_ResetModesForTests();
