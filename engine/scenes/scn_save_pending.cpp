@@ -3,7 +3,7 @@
 // system menu's step hands an opened screen straight back to the game, and the screen-fade colour setter
 // is already whole.
 #include "engine/display/manager/dsp.h"
-#include "engine/display/manager/dsp_sprite_stub.h"
+#include "engine/display/manager/dsp_sprite.h"
 #include "engine/scenes/bak.h"
 #include "engine/scenes/bak_bmp.h"
 #include "engine/scenes/bak_effect.h"

@@ -1,4 +1,4 @@
-#include "engine/media/movie_placeholder.h"
+#include "engine/media/movie_players.h"
 
 #include "engine/shell/services/dbg.h"
 

@@ -2,7 +2,7 @@
 // bindings and the in-layer movie, the streamed-frame links and the ring-wave table. Every registry they
 // keep is empty, so composition finds nothing of theirs to draw.
 #include "engine/display/manager/dsp.h"
-#include "engine/display/manager/dsp_sprite_stub.h"
+#include "engine/display/manager/dsp_sprite.h"
 #include "engine/shell/services/trace.h"
 
 int32_t DSP_DrawAnime(void*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, const ClipBox*,

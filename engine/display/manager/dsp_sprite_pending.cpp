@@ -1,4 +1,4 @@
-#include "engine/display/manager/dsp_sprite_stub.h"
+#include "engine/display/manager/dsp_sprite.h"
 
 #include <cstring>
 #include <strings.h>

@@ -1,6 +1,6 @@
 // The placeholder scene modules answer as idle modules, and a running event's frame order over them ends
 // every wait.
-#include "engine/display/manager/dsp_sprite_stub.h"
+#include "engine/display/manager/dsp_sprite.h"
 #include "engine/scenes/bak_bmp.h"
 #include "engine/scenes/bak_effect.h"
 #include "engine/scenes/chip.h"
