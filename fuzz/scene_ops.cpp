@@ -10,7 +10,7 @@
 
 #include "engine/display/drw.h"
 #include "engine/display/manager/dsp.h"
-#include "engine/display/ripple_field_stub.h"
+#include "engine/blit/ripple.h"
 #include "engine/scenes/bak.h"
 #include "engine/scenes/bak_bmp.h"
 #include "engine/scenes/bak_effect.h"

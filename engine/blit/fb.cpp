@@ -454,10 +454,6 @@ int32_t DRW_DrawBMP_FB_HGlow(const DrawParam* p, const PaletteSource& s) {
     return 1;
 }
 
-int32_t DRW_DrawBMP_FB_Ripple(const DrawParam* p, const PaletteSource& s) {
-    return DRW_DrawBMP_FB_Copy(p, s);
-}
-
 int32_t DRW_DrawBMP_FB_Wobble(const DrawParam* p, const PaletteSource& s) {
     if ((p->level & 0xFF) == 0) return DRW_DrawBMP_FB_Copy(p, s);
     return WobbleTiles(p, s, false);

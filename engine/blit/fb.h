@@ -34,7 +34,7 @@ int32_t DRW_DrawBMP_FB_Dissolve(const DrawParam* p, const PaletteSource& src);
 int32_t DRW_DrawBMP_FB_Scatter(const DrawParam* p, const PaletteSource& src);
 int32_t DRW_DrawBMP_FB_HGlow(const DrawParam* p, const PaletteSource& src);
 int32_t DRW_DrawBMP_FB_Noise(const DrawParam* p, const PaletteSource& src);
-// Draws as Copy until the water-ripple field can be drawn from.
+// The water ripple.
 int32_t DRW_DrawBMP_FB_Ripple(const DrawParam* p, const PaletteSource& src);
 // 8 x 8 tiles drawn scaled from swaying source rectangles (level: low byte amplitude, high byte phase),
 // placed at the rectangle's destination and source points. Amplitude 0 draws as Copy.

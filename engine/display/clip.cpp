@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "engine/display/manager/dsp.h"
 #include "engine/shell/services/dbg.h"
 #include "engine/shell/services/saturate.h"
 #include "engine/shell/services/trace.h"
@@ -60,14 +59,6 @@ int32_t SetScreenClipBox(int32_t left, int32_t top, int32_t right, int32_t botto
 int32_t DRW_SetScreenClip(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     APP_Trace("DRW_SetScreenClip");
     return SetScreenClipBox(left, top, right, bottom);
-}
-
-void DSP_InitSprite(int32_t width, int32_t height) {
-    APP_Trace("DSP_InitSprite");
-    ScreenSpanWidth = width;
-    ScreenSpanHeight = height;
-    // Same as DRW_SetScreenClip (0, 0, width, height); the start-up trace records only start-up's own call.
-    SetScreenClipBox(0, 0, width, height);
 }
 
 int32_t ClipRect(int32_t* dx, int32_t* dy, int32_t targetW, int32_t targetH, int32_t* sx, int32_t* sy,

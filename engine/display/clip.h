@@ -34,6 +34,7 @@ struct EdgeSpan {
 };
 
 int32_t DRW_SetScreenClip(int32_t left, int32_t top, int32_t right, int32_t bottom);
+// Stores the screen span size of the sprite drawers and sets the screen clip box to it.
 void DSP_InitSprite(int32_t width, int32_t height);
 
 // Plain blit: destination and source rectangle of one size.

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "engine/display/manager/dsp.h"
-#include "engine/display/manager/dsp_sprite_stub.h"
+#include "engine/display/manager/dsp_sprite.h"
 #include "engine/scenes/bak_effect.h"
 #include "engine/scenes/bak_fade.h"
 #include "engine/scenes/bak_shake.h"

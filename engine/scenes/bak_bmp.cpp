@@ -8,6 +8,8 @@
 #include <string>
 
 #include "engine/display/manager/dsp.h"
+#include "engine/display/manager/dsp_avi.h"
+#include "engine/display/manager/dsp_bmpanime.h"
 #include "engine/scenes/bak.h"
 #include "engine/scenes/scene_util.h"
 #include "engine/script/lng.h"

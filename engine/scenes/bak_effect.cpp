@@ -8,7 +8,6 @@
 
 #include "engine/blit/ripple.h"
 #include "engine/display/manager/dsp.h"
-#include "engine/display/ripple_field_stub.h"
 #include "engine/display/tables.h"
 #include "engine/scenes/bak.h"
 #include "engine/scenes/chr.h"

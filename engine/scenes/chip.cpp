@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "engine/display/manager/dsp.h"
-#include "engine/display/manager/dsp_sprite_stub.h"
+#include "engine/display/manager/dsp_sprite.h"
 #include "engine/media/sound.h"
 #include "engine/scenes/bak.h"
 #include "engine/scenes/bak_fade.h"

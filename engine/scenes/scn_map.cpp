@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "engine/display/manager/dsp.h"
-#include "engine/display/manager/dsp_sprite_stub.h"
+#include "engine/display/manager/dsp_sprite.h"
 #include "engine/media/sound.h"
 #include "engine/scenes/chip.h"
 #include "engine/scenes/scene_util.h"

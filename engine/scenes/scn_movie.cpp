@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "engine/media/movie.h"
-#include "engine/media/movie_placeholder.h"
+#include "engine/media/movie_players.h"
 #include "engine/media/sound.h"
 #include "engine/scenes/scn_movie.h"
 #include "engine/shell/services/state.h"

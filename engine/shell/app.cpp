@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/display/clip.h"
 #include "engine/display/drw.h"
 #include "engine/display/manager/dsp.h"
+#include "engine/display/manager/dsp_avi.h"
 #include "engine/media/sound.h"
 #include "engine/script/text/fnt.h"
 #include "engine/script/lng.h"

@@ -7,6 +7,7 @@
 #include "engine/blit/ripple.h"
 #include "engine/display/drw.h"
 #include "engine/display/manager/dsp.h"
+#include "engine/display/manager/dsp_anime.h"
 #include "engine/scenes/scn.h"
 #include "engine/script/dbgwin.h"
 #include "engine/script/text/fnt.h"

@@ -1,6 +1,7 @@
 // Display manager entry points: the registries of graphics, texts, image slots and debug items that scripts
-// and scenes fill, their set-up and reset, and the frame composition that draws them; also the sprite span
-// size, the movie folder and the per-frame animation step.
+// and scenes fill, their set-up and reset, and the frame composition that draws them. Sprite areas,
+// animation control, streamed-frame links and movie layers have headers of their own (dsp_sprite.h,
+// dsp_anime.h, dsp_bmpanime.h, dsp_avi.h).
 //
 // Graphic (0..767), text (0..127), slot (0..255) and debug-item (0..31) numbers are tested at every entry
 // point: a number outside its registry does nothing and gives 0 or null.
@@ -216,56 +217,3 @@ void DSP_SetDebugItemDisp(int32_t item, int32_t visible);
 void DSP_SetDebugItemPos(int32_t item, int32_t x, int32_t y);
 void DSP_SetDebugItemNumber(int32_t item, int32_t value);
 void DSP_SetDebugItemString(int32_t item, const char* text);
-
-// ---- later families (placeholders until those families land)
-// -----------------------------------------------
-
-// Draws a sprite graphic's animation; the placeholder draws nothing.
-int32_t DSP_DrawAnime(void* target, int32_t bpp, int32_t control, int32_t x, int32_t y, int32_t r, int32_t g,
-                      int32_t b, const ClipBox* clip, int32_t mode, int32_t flags, int32_t zoom);
-// -1 when no control could be made (always, until the sprites land).
-int32_t DSP_CreateAnimeControl(int32_t area, int32_t animation, int32_t playing, int32_t loop, int32_t repeat,
-                               int32_t param);
-void DSP_FreeAnimeControl(int32_t control);
-// The drawing rectangle of a sprite graphic's animation, or null.
-ClipBox* DSP_GetGraphicAnimeRect(int32_t graphic);
-void DSP_UpdateAviAll(int32_t bpp);
-// 1 when a new movie picture was decoded into the target's depth.
-int32_t DSP_StepXvidMovie(int32_t movie, void* target, int32_t bpp);
-void DSP_UpdateBmpAnimeLinks(void* target, int32_t bpp, int32_t speed);
-void IMG_InitBmpAnime();
-void IMG_CloseAllBmpAnime();
-void DRW_InitRingWave(int32_t width, int32_t height, int32_t cx, int32_t cy);
-
-// ---- the rest of the shell's entry points -----------------------------------------------------------
-
-// Stores the screen span size of the sprite drawers and sets the screen clip box to it.
-void DSP_InitSprite(int32_t width, int32_t height);
-// Folder of the streamed frame files and AVI layers.
-void DSP_SetMovieFolder(const char* folder);
-const char* DSP_GetMovieFolder();
-// Per-frame animation step: the level setting, then every animation at the frame rate.
-void DSP_SetAnimeLevel(int32_t level);
-void DSP_UpdateAnimeAll(int32_t fps, int32_t interlace);
-
-// ---- streamed frames and AVI layers (placeholders until their family lands) ------------------------
-
-// Opens a streamed frame file of the movie folder into a link bound to image slot `slot` (-1: straight onto
-// the screen): the link number, or -1 when the file does not open (always, until the family lands).
-int32_t DSP_LoadBmpAnime(int32_t slot, int32_t format, const char* name);
-// restart 1 starts from the first frame with the loop count.
-void DSP_PlayBmpAnime(int32_t link, int32_t restart, int32_t loops);
-void DSP_ResetBmpAnime(int32_t link);
-// 1 while playing.
-int32_t DSP_GetBmpAnimeState(int32_t link);
-// Loops left.
-int32_t DSP_GetBmpAnimeLoop(int32_t link);
-void DSP_GetBmpAnimeSize(int32_t link, int32_t* w, int32_t* h);
-// Opens a movie of the movie folder on a channel (0-3), starts it and binds image slot `slot` to its frame:
-// 1, or 0 when the file does not open (always, until the family lands).
-int32_t DSP_OpenAvi(int32_t channel, int32_t slot, int32_t width, int32_t height, int32_t depth,
-                    const char* name);
-// 1 while the channel's movie plays.
-int32_t DSP_IsAviPlaying(int32_t channel);
-// Closes the channel's movie and clears its image slot.
-void DSP_ResetAvi(int32_t channel);

@@ -1,42 +1,22 @@
 // The display manager's blitter and primitive table, its defaults and the choices that index it.
 //
 // A family whose dispatcher is not in the engine yet stands in the table as a placeholder: it draws nothing,
-// prints one debug line naming the function and returns 0. Switch a family on by setting its DSP_HAVE_*
-// below once its header and its code are in.
+// prints one debug line naming the function and returns 0. A family's dispatcher takes its cell in RealBlit
+// once its header and its code are in.
 #include "engine/display/manager/dsp_blit.h"
 
 #include <array>
 #include <utility>
 
+#include "engine/blit/fb.h"
+#include "engine/blit/ff.h"
+#include "engine/blit/ft.h"
 #include "engine/blit/rect.h"
+#include "engine/blit/two.h"
+#include "engine/blit/zoom.h"
+#include "engine/display/blit8_16/hh.h"
 #include "engine/script/text/txt_render.h"
 #include "engine/shell/services/dbg.h"
-
-#define DSP_HAVE_FF 1
-#define DSP_HAVE_ZOOM_F 1
-#define DSP_HAVE_FB 1
-#define DSP_HAVE_FT 1
-#define DSP_HAVE_TWO 1
-#define DSP_HAVE_HHH 1
-
-#if DSP_HAVE_FF
-#include "engine/blit/ff.h"
-#endif
-#if DSP_HAVE_ZOOM_F
-#include "engine/blit/zoom.h"
-#endif
-#if DSP_HAVE_FB
-#include "engine/blit/fb.h"
-#endif
-#if DSP_HAVE_FT
-#include "engine/blit/ft.h"
-#endif
-#if DSP_HAVE_TWO
-#include "engine/blit/two.h"
-#endif
-#if DSP_HAVE_HHH
-#include "engine/display/blit8_16/hh.h"
-#endif
 
 DspBlitTable DspBlitters;
 
@@ -100,36 +80,25 @@ int32_t NopF(const DspPrimCall& c) {
                          c.mode);
 }
 
-#if DSP_HAVE_HHH
 int32_t HHH(DrawParam p, int32_t) {
     return DRW_DrawBMP_HHH(p);
 }
-#endif
 
 // The real functions in the engine now; null cells take their placeholder.
 DspBlitFn RealBlit(int32_t which) {
     switch (which) {
-#if DSP_HAVE_FF
     case DSP_BLIT_FF:
         return &DRW_DrawBMP_FF;
-#endif
-#if DSP_HAVE_ZOOM_F
     case DSP_BLIT_ZOOM_FF:
         return &DRW_DrawZOOM_FF;
     case DSP_BLIT_ZOOM_FT:
         return &DRW_DrawZOOM_FT;
     case DSP_BLIT_ZOOM_FB:
         return &DRW_DrawZOOM_FB;
-#endif
-#if DSP_HAVE_FB
     case DSP_BLIT_FB:
         return &DRW_DrawBMP_FB;
-#endif
-#if DSP_HAVE_FT
     case DSP_BLIT_FT:
         return &DRW_DrawBMP_FT;
-#endif
-#if DSP_HAVE_TWO
     case DSP_BLIT_FTT:
         return &DRW_DrawBMP_FTT;
     case DSP_BLIT_FFB:
@@ -138,11 +107,8 @@ DspBlitFn RealBlit(int32_t which) {
         return &DRW_DrawBMP_FFBM;
     case DSP_BLIT_FFF:
         return &DRW_DrawBMP_FFF;
-#endif
-#if DSP_HAVE_HHH
     case DSP_BLIT_HHH:
         return &HHH;
-#endif
     default:
         return nullptr;
     }

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/blit/ripple.h"
 #include "engine/display/manager/dsp.h"
+#include "engine/display/manager/dsp_anime.h"
 #include "engine/display/manager/dsp_state.h"
 #include "engine/display/tables.h"
+#include "engine/shell/images/bmpanime.h"
 #include "engine/shell/services/dbg.h"
 #include "engine/shell/services/trace.h"
 

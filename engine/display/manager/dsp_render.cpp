@@ -9,7 +9,10 @@
 
 #include "engine/display/drw.h"
 #include "engine/display/manager/dsp.h"
+#include "engine/display/manager/dsp_anime.h"
+#include "engine/display/manager/dsp_avi.h"
 #include "engine/display/manager/dsp_blit.h"
+#include "engine/display/manager/dsp_bmpanime.h"
 #include "engine/display/manager/dsp_state.h"
 #include "engine/shell/services/dbg.h"
 #include "engine/shell/images/imgsave.h"

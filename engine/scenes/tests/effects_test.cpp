@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/display/ripple_field_stub.h"
+#include "engine/blit/ripple.h"
 #include "engine/display/tables.h"
 #include "engine/scenes/bak_effect.h"
 #include "engine/scenes/scene_util.h"

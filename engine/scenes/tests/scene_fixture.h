@@ -10,8 +10,8 @@
 
 #include "engine/display/drw.h"
 #include "engine/display/manager/dsp.h"
-#include "engine/display/manager/dsp_sprite_stub.h"
-#include "engine/display/ripple_field_stub.h"
+#include "engine/display/manager/dsp_sprite.h"
+#include "engine/blit/ripple.h"
 #include "engine/scenes/bak.h"
 #include "engine/scenes/bak_effect.h"
 #include "engine/scenes/bak_fade.h"

@@ -1,4 +1,4 @@
-// Graphics folder, palette files and tone curves.
+// Palette files and tone curves.
 #include "engine/shell/images/tone.h"
 
 #include <algorithm>
@@ -7,12 +7,10 @@
 #include "engine/shell/datafiles/datafile.h"
 #include "engine/shell/services/dbg.h"
 #include "engine/shell/datafiles/fil.h"
-#include "engine/shell/services/trace.h"
 #include "platform/codepage/codepage.h"
 
 namespace {
 
-std::string g_grpDir;
 FilBuffer g_curve;
 
 std::string Shown(const char* text) {
@@ -78,14 +76,6 @@ inline void CurveStep(int* c, int level, const Maps& m) {
 }
 
 } // namespace
-
-void IMG_SetGrpDir(const char* name) {
-    APP_Trace("IMG_SetGrpDir");
-    g_grpDir = name ? name : "";
-}
-const char* IMG_GetGrpDir() {
-    return g_grpDir.c_str();
-}
 
 int IMG_Exists(const char* name) {
     return FIL_DataExists(IMG_GetGrpDir(), name);

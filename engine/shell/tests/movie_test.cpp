@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/media/movie.h"
-#include "engine/media/movie_placeholder.h"
+#include "engine/media/movie_players.h"
 #include "engine/media/sound.h"
 #include "engine/scenes/scn_movie.h"
 #include "engine/scenes/tests/scene_fixture.h"

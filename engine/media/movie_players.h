@@ -1,5 +1,4 @@
-// The players the scenes create until the decoding players land: the full-window player reports its file
-// as missing and ends at once, and the opening player never plays.
+// The players the scenes create: the full-window movie player and the opening-movie player.
 #pragma once
 
 #include <cstdint>
@@ -15,11 +14,11 @@ class PlaceholderMoviePlayer : public MoviePlayer {
     // end and deletes the player at its next pass. Returns 0 (nothing was opened).
     int32_t Open(plat::host::Wnd window, const char* file, int32_t x, int32_t y, int32_t width,
                  int32_t height);
-    int32_t Step() override { return 0; }
-    void Present() override {}
-    void Close() override {}
-    void Restore() override {}
-    int32_t AtEnd() const override { return ended_; }
+    int32_t Step() override;
+    void Present() override;
+    void Close() override;
+    void Restore() override;
+    int32_t AtEnd() const override;
 
     // What Open was given.
     plat::host::Wnd Window() const { return window_; }
@@ -43,7 +42,7 @@ class PlaceholderDShowPlayer : public DShowPlayer {
     PlaceholderDShowPlayer() = default;
     // Nothing can be played: false, and the opening-playing flag stays clear.
     bool Play(const char* file, plat::host::Wnd window);
-    int32_t IsComplete() override { return 1; }
+    int32_t IsComplete() override;
 
     // The graph builder, media control, media event, video window and basic audio of the playback.
     void* graph = nullptr;

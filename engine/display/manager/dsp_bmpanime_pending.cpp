@@ -1,7 +1,9 @@
-// Stand-ins for the streamed-frame links and the AVI channels: nothing opens, nothing plays, and the resets
-// have nothing to close.
+// Replaced by the streamed-frame links.
 #include "engine/display/manager/dsp.h"
+#include "engine/display/manager/dsp_bmpanime.h"
+#include "engine/shell/services/trace.h"
 
+// Until then no file opens (-1), nothing plays, and the resets have nothing to close.
 int32_t DSP_LoadBmpAnime(int32_t, int32_t, const char*) {
     return -1;
 }
@@ -17,10 +19,7 @@ void DSP_GetBmpAnimeSize(int32_t, int32_t* w, int32_t* h) {
     if (w) *w = 0;
     if (h) *h = 0;
 }
-int32_t DSP_OpenAvi(int32_t, int32_t, int32_t, int32_t, int32_t, const char*) {
-    return 0;
+void DSP_ResetBmpAnimeAll() {
+    APP_Trace("DSP_ResetBmpAnimeAll");
 }
-int32_t DSP_IsAviPlaying(int32_t) {
-    return 0;
-}
-void DSP_ResetAvi(int32_t) {}
+void DSP_UpdateBmpAnimeLinks(void*, int32_t, int32_t) {}

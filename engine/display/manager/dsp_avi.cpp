@@ -1,8 +1,7 @@
-// Stand-in until the movie layers and the animation control land: the movie folder is only remembered and
-// the per-frame animation step does nothing.
+// The movie layers' folder.
 #include <string>
 
-#include "engine/display/manager/dsp.h"
+#include "engine/display/manager/dsp_avi.h"
 #include "engine/shell/services/trace.h"
 
 namespace {
@@ -16,6 +15,3 @@ void DSP_SetMovieFolder(const char* folder) {
 const char* DSP_GetMovieFolder() {
     return g_movieFolder.c_str();
 }
-
-void DSP_SetAnimeLevel(int32_t) {}
-void DSP_UpdateAnimeAll(int32_t, int32_t) {}

@@ -1,11 +1,16 @@
-#include "engine/display/manager/dsp_sprite_stub.h"
-
+// Replaced by the sprite files and sprite areas.
 #include <cstring>
 #include <strings.h>
 
+#include "engine/display/manager/dsp.h"
+#include "engine/display/manager/dsp_sprite.h"
 #include "engine/shell/datafiles/datafile.h"
 #include "engine/shell/images/grpdir.h"
+#include "engine/shell/services/trace.h"
 
+// Until then an area is only marked loaded: a load succeeds when its file exists in the graphics folder (or
+// is a ".bmp" picture) and keeps an empty area, a copy marks dst loaded when src is (the brightness and tone
+// are not applied to an empty area), and sprite graphics draw nothing.
 namespace {
 uint8_t Loaded[DSP_SPRITE_AREAS];
 
@@ -34,4 +39,8 @@ void DSP_ResetSprite(int32_t area) {
 }
 int32_t DSP_IsSprite(int32_t area) {
     return InRange(area) ? Loaded[area] : 0;
+}
+void DSP_ResetSpriteAll() {
+    APP_Trace("DSP_ResetSpriteAll");
+    for (int32_t a = 0; a < DSP_SPRITE_AREAS; ++a) DSP_ResetSprite(a);
 }

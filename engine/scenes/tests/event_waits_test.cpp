@@ -1,19 +1,12 @@
-// The placeholder scene modules answer as idle modules, and a running event's frame order over them ends
-// every wait.
-#include "engine/display/manager/dsp_sprite_stub.h"
+// The scene modules a running event waits on answer as idle modules, and the event's frame order ends every
+// wait while the screens still to come stand in.
 #include "engine/scenes/bak_bmp.h"
 #include "engine/scenes/bak_effect.h"
 #include "engine/scenes/chip.h"
-#include "engine/scenes/scn_extras.h"
 #include "engine/scenes/scn_game.h"
 #include "engine/scenes/scn_map.h"
 #include "engine/scenes/scn_movie.h"
-#include "engine/scenes/scn_save.h"
-#include "engine/scenes/scn_savelist.h"
-#include "engine/scenes/scn_staff.h"
 #include "engine/scenes/scn_sysmenu.h"
-#include "engine/scenes/scn_testmode.h"
-#include "engine/scenes/scn_title.h"
 #include "engine/scenes/tests/scene_fixture.h"
 #include "engine/script/message/mes.h"
 #include "engine/shell/services/input.h"
@@ -27,16 +20,8 @@ TEST_F(SceneTest, PlaceholdersGiveIdleAnswers) {
         const char* name;
         int32_t got, want;
     } answers[] = {
-        {"SCN_ReadSaveSlot", SCN_ReadSaveSlot(0), 0},
-        {"SCN_ReadSaveSlotHeader", SCN_ReadSaveSlotHeader(0, nullptr, nullptr, nullptr, nullptr), 0},
-        {"SCN_RunTitleLoop", SCN_RunTitleLoop(), 1},
-        {"SCN_AnySaveExists", SCN_AnySaveExists(), 0},
-        {"SCN_RunCgGallery", SCN_RunCgGallery(), 1},
-        {"SCN_RunReplaySelect", SCN_RunReplaySelect(), 1},
-        {"SCN_RunMusicRoom", SCN_RunMusicRoom(), 1},
         {"SCN_IsMapChoosing", SCN_IsMapChoosing(), 0},
         {"SCN_IsMoviePlaying", SCN_IsMoviePlaying(), 0},
-        {"SCN_RunTextDemo", SCN_RunTextDemo(), 1},
         {"BAK_FinishWeather", BAK_FinishWeather(), 1},
         {"AVG_IsWeatherActive", AVG_IsWeatherActive(), 0},
         {"BAK_IsWarpActive", BAK_IsWarpActive(), 0},
@@ -48,9 +33,6 @@ TEST_F(SceneTest, PlaceholdersGiveIdleAnswers) {
         {"CHR_IsChipScrolling", CHR_IsChipScrolling(), 0},
         {"CHR_IsChipCharMoving", CHR_IsChipCharMoving(3), 0},
         {"CHR_IsChipCharRepeating", CHR_IsChipCharRepeating(3), 0},
-        {"SCN_IsStaffRollOff", SCN_IsStaffRollOff(), 1},
-        {"SCN_RunSideOption", SCN_RunSideOption(), -1},
-        {"SCN_RunSaveList", SCN_RunSaveList(), -1},
         {"MES_GetWindowState", MES_GetWindowState(), 0},
         {"MES_GetHalfToneLevel", MES_GetHalfToneLevel(), SysConfig.half_tone},
         {"BAK_WaitBackCScope", BAK_WaitBackCScope(), 1},
