@@ -2,9 +2,9 @@
 #include "engine/blit/rect.h"
 
 #include "engine/blit/drawmode.h"
+#include "engine/blit/prim_px.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "engine/display/drw.h"
@@ -42,33 +42,6 @@ bool PrepareRect(RectJob* job, int32_t x, int32_t y, int32_t w, int32_t h, int32
 
 int Channel(int32_t v) {
     return std::clamp<int32_t>(v, 0, 255);
-}
-
-// ---- 16-bit ---------------------------------------------------------------------------------------
-
-// Packed saturating add: the bit above each field (above red, the lowest red bit, the lowest green bit) is
-// cleared in both words and catches that field's carry; a caught carry fills the bits below it. So the lowest
-// green and red bits of the inputs are lost, and red's carry stays in 5-5-5's spare bit 15.
-uint16_t AddH(uint16_t px, uint16_t colour) {
-    const FormatH& f = FmtH;
-    const int redBits = std::popcount(unsigned(f.maskR));
-    const int carries[3] = {f.posR + redBits, f.posR, f.posG};
-    uint32_t keep = 0xFFFFFFFFu;
-    for (int k : carries) keep &= ~(1u << k);
-    const uint32_t sum = (px & keep) + (colour & keep);
-    uint32_t out = sum;
-    for (int k : carries)
-        if (sum & (1u << k)) out |= (1u << k) - (1u << std::max(0, k - redBits));
-    return uint16_t(out);
-}
-
-uint16_t SubH(uint16_t px, uint16_t colour) {
-    uint32_t out = 0;
-    for (uint32_t m : {uint32_t(FmtH.maskR), uint32_t(FmtH.maskG), uint32_t(FmtH.maskB)}) {
-        const int32_t d = int32_t(px & m) - int32_t(colour & m);
-        if (d > 0) out |= uint32_t(d);
-    }
-    return uint16_t(out);
 }
 
 // Applies op(target byte, colour byte) to the three colour bytes of every pixel of the rectangle; a pixel
@@ -241,10 +214,10 @@ int32_t PRM_DrawRect_H(BmpH* dst, int32_t x, int32_t y, int32_t w, int32_t h, co
     };
     switch (j.mode) {
     case kAdd:
-        perPixel([&](uint16_t px) { return AddH(px, colour); });
+        perPixel([&](uint16_t px) { return PRM_AddH(px, colour); });
         break;
     case kSub:
-        perPixel([&](uint16_t px) { return SubH(px, colour); });
+        perPixel([&](uint16_t px) { return PRM_SubH(px, colour); });
         break;
     case kHardLight:
         if (int64_t(j.w) * j.h > PRM_HARDLIGHT_TABLE_MIN) {
@@ -265,12 +238,7 @@ int32_t PRM_DrawRect_H(BmpH* dst, int32_t x, int32_t y, int32_t w, int32_t h, co
         const int L = j.level;
         const uint16_t part = uint16_t(ct.r[(r * L) >> 8] | ct.g[(g * L) >> 8] | ct.b[(b * L) >> 8]);
         const uint32_t keep = uint32_t(32 - L / 8);
-        perPixel([&](uint16_t px) {
-            uint32_t out = 0;
-            for (uint32_t m : {uint32_t(f.maskR), uint32_t(f.maskG), uint32_t(f.maskB)})
-                out |= std::min(((((px & m) * keep) >> 5) & m) + (part & m), m);
-            return uint16_t(out);
-        });
+        perPixel([&](uint16_t px) { return PRM_BlendH(px, part, keep); });
         break;
     }
     case kMesh:

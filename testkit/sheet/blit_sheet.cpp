@@ -8,6 +8,10 @@
 // left-right. Rectangle cells have no source, so their three cells are a grey, an orange and a blue colour.
 // Below the modes come the transition strips, three a row, each five cells at progress 0, 64, 128, 192 and
 // 256: read left to right, each strip runs from the second picture (a checkerboard) to the first.
+//
+// A second page (<output>_prims.bmp) holds the shapes and lines: per depth (24, then 16 and 32 bits
+// converted to 24) and per mode 0, 1, 3, 5 and 11 at 128, a triangle, a quad, a frame, a gradient rectangle,
+// a corner-colour rectangle and lines in every octant; below them the firework at progress 1, 64, 128, 200.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +20,7 @@
 
 #include "engine/blit/drawmode.h"
 #include "engine/blit/fb.h"
+#include "engine/blit/prim.h"
 #include "engine/blit/ff.h"
 #include "engine/blit/ft.h"
 #include "engine/blit/rect.h"
@@ -339,6 +344,140 @@ struct Sheet {
     static constexpr int kSoftness = 64;
 };
 
+// ---- the primitives page ----------------------------------------------------------------------------
+
+constexpr int kPrimW = 800, kPrimH = 1000, kPrimCell = 52;
+
+// The shapes of one cell at (x, y) in one mode onto a target of any depth, through the routines of that
+// depth.
+template <class Bmp, class Api> void PrimCell(Bmp* t, const Api& api, int kind, int x, int y, uint32_t word) {
+    const ClipBox clip = {x, y, x + kPrimCell - 4, y + kCellH - 4};
+    switch (kind) {
+    case 0:
+        api.tri(t, x + 4, y + 3, x + 44, y + 10, x + 12, y + 38, &clip, 200, 90, 30, word);
+        break;
+    case 1:
+        api.quad(t, x + 6, y + 4, x + 40, y + 2, x + 2, y + 36, x + 46, y + 38, &clip, 30, 160, 220, word);
+        break;
+    case 2:
+        api.rect(t, x + 4, y + 4, 40, 5, &clip, 240, 240, 240, word);
+        api.rect(t, x + 4, y + 33, 40, 5, &clip, 240, 240, 240, word);
+        api.rect(t, x + 4, y + 4, 5, 34, &clip, 240, 240, 240, word);
+        api.rect(t, x + 39, y + 4, 5, 34, &clip, 240, 240, 240, word);
+        break;
+    case 3:
+        api.vquad(t, x + 4, y + 4, x + 44, y + 4, x + 4, y + 37, x + 44, y + 37, &clip, y + 4, 250, 20, 20,
+                  y + 37, 20, 20, 250, word);
+        break;
+    case 4:
+        api.gquad(t, x + 4, y + 4, 250, 0, 0, x + 44, y + 4, 0, 250, 0, x + 4, y + 37, 0, 0, 250, x + 44,
+                  y + 37, 250, 250, 250, &clip, word);
+        break;
+    default: {
+        const int cx = x + 24, cy = y + 20;
+        const int ends[8][2] = {{20, 6},   {6, 18},   {-6, 18}, {-20, 6},
+                                {-20, -6}, {-6, -18}, {6, -18}, {20, -6}};
+        for (int i = 0; i < 8; i++) {
+            if (i % 2)
+                api.gline(t, cx, cy, 255, 255, 0, cx + ends[i][0], cy + ends[i][1], 0, 60, 255, &clip, word);
+            else
+                api.fline(t, cx, cy, cx + ends[i][0], cy + ends[i][1], &clip, 255, 255, 255, word);
+        }
+    }
+    }
+}
+
+struct ApiF {
+    decltype(&PRM_DrawFTri_F) tri = &PRM_DrawFTri_F;
+    decltype(&PRM_DrawFQuad_F) quad = &PRM_DrawFQuad_F;
+    decltype(&PRM_DrawRect_F) rect = &PRM_DrawRect_F;
+    decltype(&PRM_DrawVQuad_F) vquad = &PRM_DrawVQuad_F;
+    decltype(&PRM_DrawGQuad_F) gquad = &PRM_DrawGQuad_F;
+    decltype(&PRM_DrawFLine_F) fline = &PRM_DrawFLine_F;
+    decltype(&PRM_DrawGLine_F) gline = &PRM_DrawGLine_F;
+};
+struct ApiH {
+    decltype(&PRM_DrawFTri_H) tri = &PRM_DrawFTri_H;
+    decltype(&PRM_DrawFQuad_H) quad = &PRM_DrawFQuad_H;
+    decltype(&PRM_DrawRect_H) rect = &PRM_DrawRect_H;
+    decltype(&PRM_DrawVQuad_H) vquad = &PRM_DrawVQuad_H;
+    decltype(&PRM_DrawGQuad_H) gquad = &PRM_DrawGQuad_H;
+    decltype(&PRM_DrawFLine_H) fline = &PRM_DrawFLine_H;
+    decltype(&PRM_DrawGLine_H) gline = &PRM_DrawGLine_H;
+};
+struct ApiT {
+    decltype(&PRM_DrawFTri_T) tri = &PRM_DrawFTri_T;
+    decltype(&PRM_DrawFQuad_T) quad = &PRM_DrawFQuad_T;
+    decltype(&PRM_DrawRect_T) rect = &PRM_DrawRect_T;
+    decltype(&PRM_DrawVQuad_T) vquad = &PRM_DrawVQuad_T;
+    decltype(&PRM_DrawGQuad_T) gquad = &PRM_DrawGQuad_T;
+    decltype(&PRM_DrawFLine_T) fline = &PRM_DrawFLine_T;
+    decltype(&PRM_DrawGLine_T) gline = &PRM_DrawGLine_T;
+};
+
+const char* const kPrimKinds[6] = {"triangle", "quad", "frame", "gradient rect", "corner rect", "lines"};
+
+// Draws the page; the 16- and 32-bit bands are drawn on their own images and converted to 24 bits.
+bool PrimitivesPage(const std::string& out) {
+    BmpF page;
+    IMG_CreateF(&page, kPrimW, kPrimH);
+    for (int y = 0; y < kPrimH; y++)
+        for (int x = 0; x < kPrimW; x++)
+            Put(page.pixels + (size_t(y) * kPrimW + x) * 3, 40 + 160 * x / kPrimW, 40 + 160 * y / kPrimH,
+                200 - 160 * x / kPrimW);
+    BmpH h;
+    BmpT t;
+    IMG_CreateH(&h, kPrimW, kPrimH, 0);
+    IMG_CreateT(&t, kPrimW, kPrimH);
+    for (int i = 0; i < kPrimW * kPrimH; i++) {
+        const uint8_t* p = page.pixels + size_t(i) * 3;
+        h.pixels[i] = IMG_PackH(p[2], p[1], p[0]);
+        std::copy(p, p + 3, t.pixels + size_t(i) * 4);
+        t.pixels[size_t(i) * 4 + 3] = 255;
+    }
+    const int modes[5] = {0, 1, 3, 5, 11};
+    const char* const depths[3] = {"24-bit", "16-bit", "32-bit"};
+    std::printf("primitives page %s: cells of %d x %d from (%d, %d), one row a depth and mode\n", out.c_str(),
+                kPrimCell, kCellH, kLeft, kTop);
+    for (int d = 0; d < 3; d++)
+        for (int m = 0; m < 5; m++) {
+            const uint32_t word = uint32_t(modes[m]) | (modes[m] == 11 ? 128u << 16 : 0u);
+            for (int k = 0; k < 6; k++) {
+                const int row = d * 5 + m, col = k;
+                const int x = kLeft + col * kPrimCell, y = kTop + row * kCellH;
+                if (d == 0) PrimCell(&page, ApiF{}, k, x, y, word);
+                if (d == 1) PrimCell(&h, ApiH{}, k, x, y, word);
+                if (d == 2) PrimCell(&t, ApiT{}, k, x, y, word);
+                if (k == 0)
+                    std::printf("  %s mode %2d: row %d, columns %2d-%2d (%s, %s, %s, %s, %s, %s)\n",
+                                depths[d], modes[m], row, col, col + 5, kPrimKinds[0], kPrimKinds[1],
+                                kPrimKinds[2], kPrimKinds[3], kPrimKinds[4], kPrimKinds[5]);
+            }
+        }
+    // The 16- and 32-bit bands into the page.
+    for (int y = kTop + 5 * kCellH; y < kTop + 15 * kCellH; y++)
+        for (int x = 0; x < kPrimW; x++) {
+            uint8_t* p = page.pixels + (size_t(y) * kPrimW + x) * 3;
+            const size_t i = size_t(y) * kPrimW + x;
+            if (y < kTop + 10 * kCellH) {
+                Put(p, IMG_UnpackR(h.pixels[i]), IMG_UnpackG(h.pixels[i]), IMG_UnpackB(h.pixels[i]));
+            } else {
+                std::copy(t.pixels + i * 4, t.pixels + i * 4 + 3, p);
+            }
+        }
+    const int progress[4] = {1, 64, 128, 200};
+    for (int i = 0; i < 4; i++) {
+        const int x = 30 + i * 195, y = kTop + 15 * kCellH + 150;
+        PRM_DrawHanabi_F(&page, x, y, progress[i]);
+        std::printf("  firework at progress %d: around (%d, %d)\n", progress[i], x + 16, y + 16);
+    }
+    const bool ok = IMG_SaveBmpF(out.c_str(), &page) != 0;
+    IMG_FreeF(&page);
+    IMG_FreeH(&h);
+    IMG_FreeT(&t);
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -412,5 +551,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("written %s\n", out.c_str());
+    const std::string stem =
+        out.size() > 4 && out.substr(out.size() - 4) == ".bmp" ? out.substr(0, out.size() - 4) : out;
+    ScreenClipBox = {0, 0, kPrimW, kPrimH};
+    if (!PrimitivesPage(stem + "_prims.bmp")) {
+        std::fprintf(stderr, "cannot write %s_prims.bmp\n", stem.c_str());
+        return 1;
+    }
+    std::printf("written %s_prims.bmp\n", stem.c_str());
     return 0;
 }

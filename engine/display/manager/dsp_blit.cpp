@@ -11,6 +11,7 @@
 #include "engine/blit/fb.h"
 #include "engine/blit/ff.h"
 #include "engine/blit/ft.h"
+#include "engine/blit/prim.h"
 #include "engine/blit/rect.h"
 #include "engine/blit/two.h"
 #include "engine/blit/zoom.h"
@@ -44,24 +45,12 @@ template <int I> int32_t BlitPlaceholder(DrawParam, int32_t) {
     DBG_Print("未実装[%s]\n", kBlitNames[I]);
     return 0;
 }
-template <int D, int I> int32_t PrimPlaceholder(const DspPrimCall&) {
-    DBG_Print("未実装[%s]\n", kPrimNames[D][I]);
-    return 0;
-}
 
 template <int... I> constexpr auto MakeBlitPlaceholders(std::integer_sequence<int, I...>) {
     return std::array<DspBlitFn, sizeof...(I)>{&BlitPlaceholder<I>...};
 }
-template <int D, int... I> constexpr auto MakePrimPlaceholders(std::integer_sequence<int, I...>) {
-    return std::array<DspPrimFn, sizeof...(I)>{&PrimPlaceholder<D, I>...};
-}
 
 const auto kBlitPlaceholders = MakeBlitPlaceholders(std::make_integer_sequence<int, DSP_BLIT_COUNT>());
-const std::array<std::array<DspPrimFn, DSP_PRIM_FN_COUNT>, DSP_PRIM_DEPTHS> kPrimPlaceholders = {
-    MakePrimPlaceholders<0>(std::make_integer_sequence<int, DSP_PRIM_FN_COUNT>()),
-    MakePrimPlaceholders<1>(std::make_integer_sequence<int, DSP_PRIM_FN_COUNT>()),
-    MakePrimPlaceholders<2>(std::make_integer_sequence<int, DSP_PRIM_FN_COUNT>()),
-};
 
 int32_t RectH(const DspPrimCall& c) {
     return PRM_DrawRect_H(c.dst.H(), c.x[0], c.y[0], c.w, c.h, c.clip, c.colour[0].r, c.colour[0].g,
@@ -79,6 +68,78 @@ int32_t NopF(const DspPrimCall& c) {
     return PRM_DrawNop_F(c.dst.F(), c.x[0], c.y[0], c.clip, c.colour[0].r, c.colour[0].g, c.colour[0].b,
                          c.mode);
 }
+int32_t NopH(const DspPrimCall& c) {
+    return PRM_DrawNop_H(c.dst.H(), c.x[0], c.y[0], c.clip, c.colour[0].r, c.colour[0].g, c.colour[0].b,
+                         c.mode);
+}
+int32_t NopT(const DspPrimCall& c) {
+    return PRM_DrawNop_T(c.dst.T(), c.x[0], c.y[0], c.clip, c.colour[0].r, c.colour[0].g, c.colour[0].b,
+                         c.mode);
+}
+
+// Adapters from the call record to the shapes' and lines' argument orders, one per depth.
+template <class Bmp> Bmp* Dst(const DspPrimCall& c);
+template <> BmpH* Dst<BmpH>(const DspPrimCall& c) {
+    return c.dst.H();
+}
+template <> BmpF* Dst<BmpF>(const DspPrimCall& c) {
+    return c.dst.F();
+}
+template <> BmpT* Dst<BmpT>(const DspPrimCall& c) {
+    return c.dst.T();
+}
+
+template <class Bmp, auto Fn> int32_t FTri(const DspPrimCall& c) {
+    const ColourTriple& k = c.colour[0];
+    return Fn(Dst<Bmp>(c), c.x[0], c.y[0], c.x[1], c.y[1], c.x[2], c.y[2], c.clip, k.r, k.g, k.b, c.mode);
+}
+template <class Bmp, auto Fn> int32_t FQuad(const DspPrimCall& c) {
+    const ColourTriple& k = c.colour[0];
+    return Fn(Dst<Bmp>(c), c.x[0], c.y[0], c.x[1], c.y[1], c.x[2], c.y[2], c.x[3], c.y[3], c.clip, k.r, k.g,
+              k.b, c.mode);
+}
+template <class Bmp, auto Fn> int32_t VTri(const DspPrimCall& c) {
+    const ColourTriple &a = c.colour[0], &b = c.colour[1];
+    return Fn(Dst<Bmp>(c), c.x[0], c.y[0], c.x[1], c.y[1], c.x[2], c.y[2], c.clip, c.rowA, a.r, a.g, a.b,
+              c.rowB, b.r, b.g, b.b, c.mode);
+}
+template <class Bmp, auto Fn> int32_t VQuad(const DspPrimCall& c) {
+    const ColourTriple &a = c.colour[0], &b = c.colour[1];
+    return Fn(Dst<Bmp>(c), c.x[0], c.y[0], c.x[1], c.y[1], c.x[2], c.y[2], c.x[3], c.y[3], c.clip, c.rowA,
+              a.r, a.g, a.b, c.rowB, b.r, b.g, b.b, c.mode);
+}
+template <class Bmp, auto Fn> int32_t GTri(const DspPrimCall& c) {
+    const ColourTriple* k = c.colour;
+    return Fn(Dst<Bmp>(c), c.x[0], c.y[0], k[0].r, k[0].g, k[0].b, c.x[1], c.y[1], k[1].r, k[1].g, k[1].b,
+              c.x[2], c.y[2], k[2].r, k[2].g, k[2].b, c.clip, c.mode);
+}
+template <class Bmp, auto Fn> int32_t GQuad(const DspPrimCall& c) {
+    const ColourTriple* k = c.colour;
+    return Fn(Dst<Bmp>(c), c.x[0], c.y[0], k[0].r, k[0].g, k[0].b, c.x[1], c.y[1], k[1].r, k[1].g, k[1].b,
+              c.x[2], c.y[2], k[2].r, k[2].g, k[2].b, c.x[3], c.y[3], k[3].r, k[3].g, k[3].b, c.clip, c.mode);
+}
+template <class Bmp, auto Fn> int32_t FLine(const DspPrimCall& c) {
+    const ColourTriple& k = c.colour[0];
+    return Fn(Dst<Bmp>(c), c.x[0], c.y[0], c.x[1], c.y[1], c.clip, k.r, k.g, k.b, c.mode);
+}
+template <class Bmp, auto Fn> int32_t GLine(const DspPrimCall& c) {
+    const ColourTriple* k = c.colour;
+    return Fn(Dst<Bmp>(c), c.x[0], c.y[0], k[0].r, k[0].g, k[0].b, c.x[1], c.y[1], k[1].r, k[1].g, k[1].b,
+              c.clip, c.mode);
+}
+
+// Every cell of the primitive table by depth (H, F, T) in DspPrim order.
+const DspPrimFn kPrims[DSP_PRIM_DEPTHS][DSP_PRIM_FN_COUNT] = {
+    {&RectH, &FQuad<BmpH, PRM_DrawFQuad_H>, &VQuad<BmpH, PRM_DrawVQuad_H>, &GQuad<BmpH, PRM_DrawGQuad_H>,
+     &FTri<BmpH, PRM_DrawFTri_H>, &VTri<BmpH, PRM_DrawVTri_H>, &GTri<BmpH, PRM_DrawGTri_H>,
+     &FLine<BmpH, PRM_DrawFLine_H>, &GLine<BmpH, PRM_DrawGLine_H>, &NopH},
+    {&RectF, &FQuad<BmpF, PRM_DrawFQuad_F>, &VQuad<BmpF, PRM_DrawVQuad_F>, &GQuad<BmpF, PRM_DrawGQuad_F>,
+     &FTri<BmpF, PRM_DrawFTri_F>, &VTri<BmpF, PRM_DrawVTri_F>, &GTri<BmpF, PRM_DrawGTri_F>,
+     &FLine<BmpF, PRM_DrawFLine_F>, &GLine<BmpF, PRM_DrawGLine_F>, &NopF},
+    {&RectT, &FQuad<BmpT, PRM_DrawFQuad_T>, &VQuad<BmpT, PRM_DrawVQuad_T>, &GQuad<BmpT, PRM_DrawGQuad_T>,
+     &FTri<BmpT, PRM_DrawFTri_T>, &VTri<BmpT, PRM_DrawVTri_T>, &GTri<BmpT, PRM_DrawGTri_T>,
+     &FLine<BmpT, PRM_DrawFLine_T>, &GLine<BmpT, PRM_DrawGLine_T>, &NopT},
+};
 
 int32_t HHH(DrawParam p, int32_t) {
     return DRW_DrawBMP_HHH(p);
@@ -114,12 +175,6 @@ DspBlitFn RealBlit(int32_t which) {
     }
 }
 
-DspPrimFn RealPrim(int32_t d, int32_t which) {
-    if (which == DSP_PRIM_FN_RECT) return d == 0 ? &RectH : d == 1 ? &RectF : &RectT;
-    if (which == DSP_PRIM_FN_NOP && d == 1) return &NopF;
-    return nullptr;
-}
-
 struct InitOnce {
     InitOnce() { DSP_RestoreBlitTable(); }
 } g_initOnce;
@@ -133,15 +188,10 @@ DspBlitFn DSP_DefaultBlit(int32_t which) {
 }
 DspPrimFn DSP_DefaultPrim(int32_t d, int32_t which) {
     if (d < 0 || d >= DSP_PRIM_DEPTHS || which < 0 || which >= DSP_PRIM_FN_COUNT) return nullptr;
-    DspPrimFn f = RealPrim(d, which);
-    return f ? f : kPrimPlaceholders[size_t(d)][size_t(which)];
+    return kPrims[d][which];
 }
 bool DSP_IsPlaceholderBlit(int32_t which) {
     return which >= 0 && which < DSP_BLIT_COUNT && RealBlit(which) == nullptr;
-}
-bool DSP_IsPlaceholderPrim(int32_t d, int32_t which) {
-    return d >= 0 && d < DSP_PRIM_DEPTHS && which >= 0 && which < DSP_PRIM_FN_COUNT &&
-           RealPrim(d, which) == nullptr;
 }
 const char* DSP_BlitName(int32_t which) {
     return which >= 0 && which < DSP_BLIT_COUNT ? kBlitNames[which] : "";

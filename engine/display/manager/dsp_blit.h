@@ -94,11 +94,10 @@ struct DspBlitTable {
 // The table in use; tests may overwrite any cell and put the defaults back with DSP_RestoreBlitTable.
 extern DspBlitTable DspBlitters;
 void DSP_RestoreBlitTable();
-// The default cell (a real function or a placeholder) and whether it is a placeholder.
+// The default cell (a real function or, for a blitter, a placeholder) and whether a blitter is a placeholder.
 DspBlitFn DSP_DefaultBlit(int32_t which);
 DspPrimFn DSP_DefaultPrim(int32_t depthIndex, int32_t which);
 bool DSP_IsPlaceholderBlit(int32_t which);
-bool DSP_IsPlaceholderPrim(int32_t depthIndex, int32_t which);
 // The function's name, as debug lines write it ("DRW_DrawBMP_FF", "PRM_DrawRect_F").
 const char* DSP_BlitName(int32_t which);
 const char* DSP_PrimName(int32_t depthIndex, int32_t which);
