@@ -1,4 +1,4 @@
-// Stand-in until the movie players land: nothing creates a player, so both stay null.
+// The running players and their flags.
 #include "engine/media/movie.h"
 
 MoviePlayer* MovieWindowPlayer = nullptr;
