@@ -22,6 +22,15 @@ bool DEMO_WriteFirstBackground(const std::string& root); // "b000000.bmp", which
 bool DEMO_WriteWindow(const std::string& root); // the window pictures in "grp" and the fonts in "fon"
 bool DEMO_WriteWindowPictures(const std::string& root);
 bool DEMO_WriteFonts(const std::string& root);
+bool DEMO_WriteMovies(const std::string& root); // the opening and logo movies in "mov", the movie script
+
+// The movies of movie size 0 (numbered colour bars, a number a second) and the script that plays them:
+// the opening MPEG, the logo, the opening movie, then the end of the game.
+constexpr const char* kDemoOpeningMovie = "VQX_OP_480x272_2M.avi";
+constexpr const char* kDemoLogoMovie = "Brindel_480x360_2M.avi";
+constexpr int kDemoMovieFps = 15;
+constexpr const char* kDemoMovieScript = "EV_0300MOVIE.sdt";
+testkit::SdtBuilder DEMO_MovieScript();
 
 // The two event scripts: the morning of 3/1 and the interval after it.
 testkit::SdtBuilder DEMO_MorningScript();

@@ -1,5 +1,5 @@
 // Writes the demo game folder: make_demo <folder>. The engine started in that folder with
-// "EV_0301MORNING.sdt" plays the demo.
+// "EV_0301MORNING.sdt" plays the demo; with "EV_0300MOVIE.sdt" it plays the movies.
 #include <cstdio>
 
 #include "demo/demo.h"

@@ -60,6 +60,9 @@ const uint8_t* DRW_ScaleToClient(const uint8_t* bgr, int32_t width, int32_t heig
 // Black bands of the border sizes around the source copied from (srcX, srcY); nothing unless enabled.
 void DRW_PresentBordered(plat::host::Wnd wnd, int32_t enable, const BmpF* source, int32_t borderW,
                          int32_t borderH, int32_t srcX, int32_t srcY);
-// Copies (or, for different sizes, stretches) a part of an image into the window.
+// Copies (or, for different sizes, stretches by nearest sample) a part of an image into the window's kept
+// image at a rectangle of the frame (through the picture rectangle in full screen).
 void DRW_BlitBitmapToWindow(plat::host::Wnd wnd, const BmpF* bitmap, int32_t dx, int32_t dy, int32_t dw,
                             int32_t dh, int32_t sx, int32_t sy, int32_t sw, int32_t sh);
+// Fills a rectangle of the frame in the window's kept image with a colour 0x00BBGGRR (red in the low byte).
+void DRW_FillWindowRect(plat::host::Wnd wnd, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour);

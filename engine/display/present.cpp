@@ -211,11 +211,34 @@ void DRW_PresentBordered(host::Wnd wnd, int32_t enable, const BmpF* source, int3
     host::Present(wnd, back, cw, ch, cw * 3);
 }
 
+namespace {
+
+// A rectangle of the frame as client pixels: itself in a window, through the picture rectangle in full
+// screen.
+void FrameRectToClient(host::Wnd wnd, int32_t* x, int32_t* y, int32_t* w, int32_t* h) {
+    if (!host::IsFullScreen(wnd)) return;
+    int fw = 0, fh = 0, rx = 0, ry = 0, rw = 0, rh = 0;
+    host::GetFrameSize(wnd, &fw, &fh);
+    if (fw <= 0 || fh <= 0 || !host::GetPictureRect(wnd, &rx, &ry, &rw, &rh)) return;
+    const int32_t l = rx + int32_t(int64_t(*x) * rw / fw);
+    const int32_t t = ry + int32_t(int64_t(*y) * rh / fh);
+    const int32_t r = rx + int32_t(int64_t(*x + *w) * rw / fw);
+    const int32_t b = ry + int32_t(int64_t(*y + *h) * rh / fh);
+    *x = l;
+    *y = t;
+    *w = r - l;
+    *h = b - t;
+}
+
+} // namespace
+
 void DRW_BlitBitmapToWindow(host::Wnd wnd, const BmpF* bitmap, int32_t dx, int32_t dy, int32_t dw, int32_t dh,
                             int32_t sx, int32_t sy, int32_t sw, int32_t sh) {
     if (!wnd || !bitmap || !bitmap->pixels || dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
     int32_t cw, ch;
     if (!ClientSize(wnd, &cw, &ch)) return;
+    FrameRectToClient(wnd, &dx, &dy, &dw, &dh);
+    if (dw <= 0 || dh <= 0) return;
     uint8_t* back = BackImage(cw, ch);
     for (int32_t y = 0; y < dh; ++y) {
         const int32_t ty = dy + y;
@@ -229,5 +252,18 @@ void DRW_BlitBitmapToWindow(host::Wnd wnd, const BmpF* bitmap, int32_t dx, int32
                         bitmap->pixels + (size_t(fy) * size_t(bitmap->width) + size_t(fx)) * 3, 3);
         }
     }
+    host::Present(wnd, back, cw, ch, cw * 3);
+}
+
+void DRW_FillWindowRect(host::Wnd wnd, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour) {
+    if (!wnd || w <= 0 || h <= 0) return;
+    int32_t cw, ch;
+    if (!ClientSize(wnd, &cw, &ch)) return;
+    FrameRectToClient(wnd, &x, &y, &w, &h);
+    uint8_t* back = BackImage(cw, ch);
+    const uint8_t bgr[3] = {uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)};
+    for (int32_t ty = y < 0 ? 0 : y; ty < y + h && ty < ch; ++ty)
+        for (int32_t tx = x < 0 ? 0 : x; tx < x + w && tx < cw; ++tx)
+            std::memcpy(back + (size_t(ty) * size_t(cw) + size_t(tx)) * 3, bgr, 3);
     host::Present(wnd, back, cw, ch, cw * 3);
 }

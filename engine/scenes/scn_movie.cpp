@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "engine/media/movie.h"
+#include "engine/media/mov_player.h"
 #include "engine/media/movie_players.h"
 #include "engine/media/sound.h"
 #include "engine/scenes/scn_movie.h"
@@ -66,7 +67,7 @@ void SCN_PlayMovieAvi(int32_t kind, int32_t n) {
     // A player that is never opened would hold the frame loop for ever, so an unknown kind starts nothing.
     if (kind < 0 || kind > 3) return;
     DropMoviePlayer();
-    auto* player = new PlaceholderMoviePlayer();
+    auto* player = new XvidMoviePlayer();
     MovieWindowPlayer = player;
     MovieKind = kind;
     if (Shell.enableScreenMenu) Shell.enableScreenMenu(1);

@@ -9,6 +9,8 @@
 #include "engine/display/drw.h"
 #include "engine/display/manager/dsp.h"
 #include "engine/display/manager/dsp_avi.h"
+#include "engine/media/mov_avi.h"
+#include "engine/media/mov_player.h"
 #include "engine/media/sound.h"
 #include "engine/script/text/fnt.h"
 #include "engine/script/lng.h"
@@ -20,6 +22,7 @@
 #include "engine/shell/dialog.h"
 #include "engine/shell/display_mode.h"
 #include "engine/shell/images/grpdir.h"
+#include "engine/shell/images/img.h"
 #include "engine/shell/services/input.h"
 #include "engine/shell/menus/menu.h"
 #include "engine/shell/services/registry.h"
@@ -195,8 +198,34 @@ void APP_Term() {
     APP_FreeDisplayModes();
 }
 
+namespace {
+
+// The movie player draws through the window's kept image.
+void MovieBlit(host::Wnd wnd, const uint8_t* bgr, int32_t w, int32_t h, int32_t dx, int32_t dy, int32_t dw,
+               int32_t dh) {
+    BmpF picture;
+    picture.pixels = const_cast<uint8_t*>(bgr);
+    picture.width = w;
+    picture.height = h;
+    picture.borrowed = true;
+    DRW_BlitBitmapToWindow(wnd, &picture, dx, dy, dw, dh, 0, 0, w, h);
+}
+
+int32_t MovieDisplayDepth() {
+    return APP_GetDisplayDepth(nullptr, nullptr);
+}
+
+// AVI frames in 16 bits take the images' current layout.
+int32_t AviFramesAre565() {
+    return FmtH.kind == 1 ? 1 : 0;
+}
+
+} // namespace
+
 void APP_ConnectModules() {
     LNG_ConnectLowerFloors();
+    MOV_ConnectWindowHooks({&MovieBlit, &DRW_FillWindowRect, &MovieDisplayDepth});
+    MOV_ConnectAvi16BitLayout(&AviFramesAre565);
     SYS_ConnectDataLookup(&FIL_DataExists);
     Shell.enableScreenMenu = &APP_EnableScreenMenu;
     Shell.showCrashDialog = &APP_ShowCrashDialog;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/media/riff.h"
+
 namespace plat::media {
 namespace {
 
@@ -20,12 +22,12 @@ bool ParseWaveImage(const uint8_t* image, size_t size, WaveImage* out) {
     if (std::memcmp(image, "RIFF", 4) != 0 || std::memcmp(image + 8, "WAVE", 4) != 0) return false;
     WaveImage w;
     bool haveFormat = false;
-    uint64_t at = 12;
-    while (at + 8 <= size) {
-        const uint8_t* h = image + at;
-        uint64_t len = Le32(h + 4);
-        uint64_t body = at + 8;
-        if (std::memcmp(h, "fmt ", 4) == 0) {
+    RiffWalker walk(RiffWalker::MemoryReader(image, size), 12, size);
+    RiffChunk c;
+    while (walk.Next(&c)) {
+        const uint64_t len = c.size;
+        const uint64_t body = c.body;
+        if (c.id == RiffId("fmt ")) {
             if (len < 16 || body + 16 > size) return false;
             const uint8_t* f = image + body;
             w.format.formatTag = Le16(f);
@@ -42,7 +44,7 @@ bool ParseWaveImage(const uint8_t* image, size_t size, WaveImage* out) {
                 w.format.extra.assign(f + 18, f + 18 + extra);
             }
             haveFormat = true;
-        } else if (std::memcmp(h, "data", 4) == 0) {
+        } else if (c.id == RiffId("data")) {
             if (!haveFormat) return false;
             w.dataOffset = static_cast<size_t>(body);
             w.dataSize = static_cast<size_t>(std::min<uint64_t>(len, size - body));
@@ -56,7 +58,6 @@ bool ParseWaveImage(const uint8_t* image, size_t size, WaveImage* out) {
             *out = std::move(w);
             return true;
         }
-        at = body + len + (len & 1);
     }
     return false;
 }

@@ -1,7 +1,8 @@
 // Movies by size: the file, rectangle and music of each kind at each movie size, the keys that cut a movie
-// short, the end of a movie and its music, and the placeholder players.
+// short, the end of a movie and its music, and players whose file is missing.
 #include <string>
 
+#include "engine/media/mov_player.h"
 #include "engine/media/movie.h"
 #include "engine/media/movie_players.h"
 #include "engine/media/sound.h"
@@ -111,12 +112,12 @@ TEST_F(MovieTest, EachKindPlaysItsFileAtTheConfiguredSizeInItsRectangleWithItsMu
         const auto boxes = plat::host::TakeBoxRecords();
         ASSERT_EQ(boxes.size(), 1u) << at;
         EXPECT_EQ(boxes[0].text, MissingText(r.file)) << at;
-        const auto* player = dynamic_cast<PlaceholderMoviePlayer*>(MovieWindowPlayer);
+        const auto* player = dynamic_cast<XvidMoviePlayer*>(MovieWindowPlayer);
         ASSERT_NE(player, nullptr) << at;
-        EXPECT_EQ(player->X(), r.x) << at;
-        EXPECT_EQ(player->Y(), r.y) << at;
-        EXPECT_EQ(player->Width(), r.w) << at;
-        EXPECT_EQ(player->Height(), r.h) << at;
+        EXPECT_EQ(player->outX, r.x) << at;
+        EXPECT_EQ(player->outY, r.y) << at;
+        EXPECT_EQ(player->outW, r.w) << at;
+        EXPECT_EQ(player->outH, r.h) << at;
         EXPECT_EQ(MovieKind, r.kind) << at;
         EXPECT_EQ(g_currentBgm, r.music) << at;
         if (r.music >= 0) {
@@ -159,7 +160,7 @@ TEST_F(MovieTest, KindsOutsideTheTableStartNothing) {
     }
 }
 
-TEST_F(MovieTest, PlaceholderPlayerWarnsOnceEndsAndTheMessageLoopReleasesIt) {
+TEST_F(MovieTest, AMissingMovieWarnsOnceEndsAndTheMessageLoopReleasesIt) {
     SCN_PlayMovieAvi(3, 0);
     ASSERT_NE(MovieWindowPlayer, nullptr);
     EXPECT_EQ(plat::host::TakeBoxRecords().size(), 1u);

@@ -20,6 +20,7 @@
 #include "engine/script/lng.h"
 #include "engine/script/message/mes.h"
 #include "engine/script/tests/script_fixture.h"
+#include "engine/shell/app.h"
 #include "engine/shell/services/config.h"
 #include "engine/shell/services/dbg.h"
 #include "engine/shell/services/state.h"
@@ -29,6 +30,7 @@
 #include "platform/host/listwindow.h"
 #include "platform/sound/sound.h"
 #include "testkit/clock.h"
+#include "testkit/movie_builder.h"
 #include "testkit/ogg_writer.h"
 #include "testkit/sdt_builder.h"
 #include "testkit/sound_paks.h"
@@ -650,6 +652,40 @@ TEST_F(SystemCommands, MovieRowsGoOnWhenTheMovieIsOver) {
     EXPECT_NE(shown[0][0].find("VQX_ED_00_"), std::string::npos) << shown[0][0];
     ASSERT_EQ(shown[4].size(), 1u);
     EXPECT_NE(shown[4][0].find("VQX_TR_"), std::string::npos) << shown[4][0];
+}
+
+// "SetMovie" with a real file: the script waits on the command while the message loop steps the movie in
+// place of game frames; at the movie's end the player goes, the script moves on and the music stops.
+TEST_F(SystemCommands, AMovieStartedBySetMovieRunsToItsEndThenTheScriptGoesOn) {
+    testkit::InstalledManualClock clock(1000);
+    std::vector<std::vector<uint8_t>> pictures;
+    for (int i = 0; i < 10; ++i) pictures.push_back(testkit::ColourBars(32, 16, i / 4));
+    ASSERT_TRUE(game.MakeDir("game/mov"));
+    ASSERT_TRUE(
+        game.WriteFile("game/mov/VQX_TR_480x360_2M.avi",
+                       testkit::BuildMpeg4Avi(testkit::EncodeMpeg4(pictures, 32, 16, 15, 2, 8), 32, 16, 15)));
+    const std::vector<int32_t> at = Install({{"SetMovie", {2}}});
+    LNG_RunFrame(&ctx);
+    ASSERT_NE(MovieWindowPlayer, nullptr);
+    EXPECT_EQ(MovieRunning, 1);
+    EXPECT_EQ(g_currentBgm, 99);
+    int moviePasses = 0, frames = 1;
+    for (int pass = 0; pass < 1000 && ctx.pc < at.back(); ++pass) {
+        if (MovieRunning) {
+            APP_MovieStep();
+            ++moviePasses;
+            EXPECT_LT(ctx.pc, at.back());
+        } else {
+            LNG_RunFrame(&ctx);
+            ++frames;
+        }
+    }
+    EXPECT_EQ(ctx.pc, at.back());
+    EXPECT_EQ(MovieWindowPlayer, nullptr);
+    EXPECT_GE(moviePasses, 10);
+    EXPECT_EQ(frames, 2); // the frame loop resumed once the movie was over
+    EXPECT_EQ(g_currentBgm, -1);
+    EXPECT_TRUE(scripttest::Boxes().empty());
 }
 
 } // namespace

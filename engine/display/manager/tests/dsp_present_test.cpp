@@ -204,6 +204,52 @@ TEST_F(Present, FullScreenPaintsTheScaledPictureBetweenBlackBars) {
     }
 }
 
+TEST_F(Present, FillsAndPartsOfPicturesLandAtFrameRectanglesAndStay) {
+    Open(16, 12);
+    DRW_FillWindowRect(wnd_, 0, 0, 16, 12, 0x080000); // blue 8
+    DRW_FillWindowRect(wnd_, 2, 3, 4, 2, 0x0000FF);   // red
+    BmpF img;
+    IMG_CreateF(&img, 2, 2);
+    for (size_t i = 0; i < IMG_SizeF(&img); ++i) img.pixels[i] = uint8_t(50 + i * 10);
+    DRW_BlitBitmapToWindow(wnd_, &img, 10, 6, 4, 4, 0, 0, 2, 2); // doubled by nearest sample
+    const std::vector<uint8_t> px = Grab();
+    auto at = [&](int x, int y) {
+        const uint8_t* p = &px[(size_t(y) * 16 + size_t(x)) * 3];
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    EXPECT_EQ(at(0, 0), (std::vector<int>{8, 0, 0}));
+    EXPECT_EQ(at(2, 3), (std::vector<int>{0, 0, 255}));
+    EXPECT_EQ(at(5, 4), (std::vector<int>{0, 0, 255}));
+    EXPECT_EQ(at(6, 4), (std::vector<int>{8, 0, 0}));
+    EXPECT_EQ(at(10, 6), (std::vector<int>{50, 60, 70}));
+    EXPECT_EQ(at(11, 7), (std::vector<int>{50, 60, 70}));
+    EXPECT_EQ(at(12, 6), (std::vector<int>{80, 90, 100}));
+    EXPECT_EQ(at(10, 9), (std::vector<int>{110, 120, 130}));
+    EXPECT_EQ(at(13, 9), (std::vector<int>{140, 150, 160}));
+    EXPECT_EQ(at(14, 9), (std::vector<int>{8, 0, 0}));
+}
+
+TEST_F(Present, InFullScreenFrameRectanglesMapThroughThePictureRectangle) {
+    Open(40, 30);
+    h::ShowWindow(wnd_, true);
+    if (!h::SetFullScreen(wnd_, true, false)) GTEST_SKIP() << "no full screen here";
+    h::Message m;
+    h::Peek(&m);
+    int cw = 0, ch = 0, rx = 0, ry = 0, rw = 0, rh = 0;
+    h::GetClientSize(wnd_, &cw, &ch);
+    ASSERT_TRUE(h::GetPictureRect(wnd_, &rx, &ry, &rw, &rh));
+    if (cw == 40 && ch == 30) GTEST_SKIP() << "the screen is the frame's size";
+    DRW_FillWindowRect(wnd_, 20, 15, 20, 15, 0x00FF00); // the frame's lower right quarter, green
+    std::vector<uint8_t> px;
+    int w = 0, hgt = 0;
+    ASSERT_TRUE(h::GrabClient(wnd_, &px, &w, &hgt));
+    for (int y = 0; y < ch; y += 3)
+        for (int x = 0; x < cw; x += 3) {
+            const bool inside = x >= rx + rw / 2 && x < rx + rw && y >= ry + rh / 2 && y < ry + rh;
+            ASSERT_EQ(px[(size_t(y) * size_t(cw) + size_t(x)) * 3 + 1], inside ? 255 : 0) << x << "," << y;
+        }
+}
+
 TEST(PresentScale, FullScreenSamplesNearestIntoACentredFourByThreeRectangle) {
     BmpF img;
     IMG_CreateF(&img, 800, 600);

@@ -1,0 +1,56 @@
+// The demo's movies at movie size 0: the opening and the maker's logo, each a few seconds of numbered colour
+// bars, and the script that plays them.
+#include <cstdio>
+#include <exception>
+
+#include "demo/demo.h"
+#include "platform/system/files.h"
+#include "testkit/movie_builder.h"
+
+namespace {
+
+std::vector<uint8_t> Bars(int w, int h, int seconds, int fps) {
+    std::vector<std::vector<uint8_t>> pictures;
+    for (int i = 0; i < seconds * fps; ++i) pictures.push_back(testkit::ColourBars(w, h, i / fps));
+    return testkit::BuildMpeg4Avi(testkit::EncodeMpeg4(pictures, w, h, fps, 2, 4), w, h, fps);
+}
+
+} // namespace
+
+testkit::SdtBuilder DEMO_MovieScript() {
+    testkit::SdtBuilder b;
+    b.StartBlock(0);
+    b.Cmd("SetOpening", {});
+    b.Cmd("SetMovie", {3});
+    b.Cmd("SetMovie", {0});
+    b.Cmd("GameEnd", {0});
+    return b;
+}
+
+bool DEMO_WriteMovies(const std::string& root) {
+    try {
+        const std::string dir = root + "/mov";
+        if (!plat::DirectoryExists(dir) && !plat::CreateDirectory(dir)) {
+            std::fprintf(stderr, "make_demo: cannot create %s\n", dir.c_str());
+            return false;
+        }
+        const struct {
+            const char* name;
+            int w, h, seconds;
+        } movies[] = {{kDemoOpeningMovie, 480, 272, 4}, {kDemoLogoMovie, 480, 360, 3}};
+        for (const auto& m : movies) {
+            if (!testkit::WriteBytes(dir + "/" + m.name, Bars(m.w, m.h, m.seconds, kDemoMovieFps))) {
+                std::fprintf(stderr, "make_demo: cannot write %s/%s\n", dir.c_str(), m.name);
+                return false;
+            }
+        }
+        if (!DEMO_MovieScript().WriteFile(root + "/sdt/" + kDemoMovieScript)) {
+            std::fprintf(stderr, "make_demo: cannot write %s/sdt/%s\n", root.c_str(), kDemoMovieScript);
+            return false;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "make_demo: %s\n", e.what());
+        return false;
+    }
+}

@@ -1,0 +1,40 @@
+// The demo's movies: each file opens in the full-window player at its size and plays all its frames, and
+// the movie script names the commands in order.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "demo/demo.h"
+#include "engine/media/mov_player.h"
+#include "platform/host/host.h"
+#include "testkit/clock.h"
+#include "testkit/tempdir.h"
+
+namespace {
+
+TEST(DemoMovies, TheOpeningAndTheLogoPlayEveryFrame) {
+    testkit::TempGameDir game;
+    testkit::InstalledManualClock clock(100);
+    ASSERT_TRUE(game.MakeDir("game/sdt"));
+    ASSERT_TRUE(DEMO_WriteMovies(game.GameDir()));
+    const struct {
+        const char* file;
+        int32_t w, h, frames;
+    } rows[] = {{kDemoOpeningMovie, 480, 272, 4 * kDemoMovieFps},
+                {kDemoLogoMovie, 480, 360, 3 * kDemoMovieFps}};
+    for (const auto& r : rows) {
+        XvidMoviePlayer p;
+        ASSERT_EQ(p.Open(plat::host::kNoWnd, r.file, 0, 0, 800, 600), 1) << r.file;
+        EXPECT_EQ(p.movieW, r.w);
+        EXPECT_EQ(p.movieH, r.h);
+        for (int i = 0; i < 1000 && !p.AtEnd(); ++i)
+            if (p.Step()) p.Present();
+        EXPECT_EQ(p.framesShown, r.frames) << r.file;
+        EXPECT_EQ(p.skipTotal, 0) << r.file;
+    }
+    MovieRunning = 0;
+    EXPECT_TRUE(plat::host::TakeBoxRecords().empty());
+    EXPECT_NE(game.ReadFile("game/sdt/" + std::string(kDemoMovieScript)), "");
+}
+
+} // namespace

@@ -1,0 +1,73 @@
+// Movie files through the full-window player: the header it reads, and the decoder over the rest of the
+// file with its refills, on the manual clock.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/media/mov_player.h"
+#include "fuzz/fuzz.h"
+#include "platform/host/host.h"
+#include "platform/system/clock.h"
+#include "testkit/clock.h"
+#include "testkit/movie_builder.h"
+
+namespace {
+
+void EnterFolder() {
+    static const bool entered = [] {
+        const std::string dir =
+            (std::filesystem::temp_directory_path() / ("orr-fuzz-movie-" + std::to_string(getpid())))
+                .string();
+        std::filesystem::create_directories(dir + "/mov");
+        if (chdir(dir.c_str()) != 0) std::abort();
+        static std::string folder = dir;
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(folder, ec);
+        });
+        return true;
+    }();
+    (void)entered;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    EnterFolder();
+    {
+        std::ofstream f("mov/fz.avi", std::ios::binary | std::ios::trunc);
+        f.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    }
+    static testkit::ManualClock clock(1000);
+    plat::Clock* previous = plat::SetClock(&clock);
+    {
+        XvidMoviePlayer p;
+        if (p.Open(plat::host::kNoWnd, "fz.avi", 0, 0, 800, 600)) {
+            // Each step decodes a picture or ends the movie; the bound keeps huge sizes quick.
+            for (int i = 0; i < 64 && !p.AtEnd(); ++i)
+                if (p.Step()) p.Present();
+        }
+        p.Close();
+    }
+    MovieRunning = 0;
+    plat::SetClock(previous);
+    return 0;
+}
+
+std::vector<std::vector<uint8_t>> FuzzSeeds() {
+    std::vector<std::vector<uint8_t>> seeds;
+    std::vector<std::vector<uint8_t>> pictures;
+    for (int i = 0; i < 6; ++i) pictures.push_back(testkit::ColourBars(16, 16, i));
+    const auto movie = testkit::BuildMpeg4Avi(testkit::EncodeMpeg4(pictures, 16, 16, 15, 2, 4), 16, 16, 15);
+    seeds.push_back(movie);
+    auto cut = movie;
+    cut.resize(cut.size() * 2 / 3);
+    seeds.push_back(cut);
+    auto wide = movie;
+    wide[64] = 0x00, wide[65] = 0x10; // width 4096
+    seeds.push_back(wide);
+    return seeds;
+}

@@ -1,0 +1,46 @@
+// The chunk walk of RIFF files (WAVE, AVI): each chunk's four-character id, its size and where its body
+// lies; lists ("RIFF", "LIST") also give their type. Sizes are summed in 64 bits and odd sizes padded.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+namespace plat::media {
+
+constexpr uint32_t RiffId(const char (&t)[5]) {
+    return uint32_t(uint8_t(t[0])) | uint32_t(uint8_t(t[1])) << 8 | uint32_t(uint8_t(t[2])) << 16 |
+           uint32_t(uint8_t(t[3])) << 24;
+}
+
+struct RiffChunk {
+    uint32_t id = 0;
+    uint32_t size = 0;     // as stored (a list's size counts its type)
+    uint64_t body = 0;     // offset of the body (a list's type)
+    uint32_t listType = 0; // "RIFF" and "LIST" only, 0 when it could not be read
+    bool fits = false;     // the body lies inside the walked range
+    bool IsList() const { return id == RiffId("RIFF") || id == RiffId("LIST"); }
+    // Where a list's children begin and end (the body after its type, cut to the range when it does not fit).
+    uint64_t ChildrenBegin() const { return body + 4; }
+    uint64_t End() const { return body + size; }
+};
+
+class RiffWalker {
+  public:
+    // Reads n bytes at an offset; returns how many it read.
+    using Reader = std::function<size_t(uint64_t offset, uint8_t* buf, size_t n)>;
+    // Walks the chunks of [begin, end).
+    RiffWalker(Reader read, uint64_t begin, uint64_t end) : read_(std::move(read)), at_(begin), end_(end) {}
+    // Over an image held in memory.
+    static Reader MemoryReader(const uint8_t* image, size_t size);
+    // The next chunk; false once fewer than 8 bytes are left or a header cannot be read.
+    bool Next(RiffChunk* chunk);
+    uint64_t End() const { return end_; }
+
+  private:
+    Reader read_;
+    uint64_t at_;
+    uint64_t end_;
+};
+
+} // namespace plat::media
