@@ -37,6 +37,9 @@
 #if DSP_HAVE_HHH
 #include "engine/display/blit8_16/hh.h"
 #endif
+#include "engine/blit/quad_t.h"
+#include "engine/blit/tt.h"
+#include "engine/blit/zoom_t.h"
 
 DspBlitTable DspBlitters;
 
@@ -105,6 +108,10 @@ int32_t HHH(DrawParam p, int32_t) {
     return DRW_DrawBMP_HHH(p);
 }
 #endif
+// The 32-bit families draw every row: the interlace step is dropped.
+template <int32_t (*F)(DrawParam)> int32_t NoInterlace(DrawParam p, int32_t) {
+    return F(p);
+}
 
 // The real functions in the engine now; null cells take their placeholder.
 DspBlitFn RealBlit(int32_t which) {
@@ -143,6 +150,18 @@ DspBlitFn RealBlit(int32_t which) {
     case DSP_BLIT_HHH:
         return &HHH;
 #endif
+    case DSP_BLIT_TT:
+        return &NoInterlace<DRW_DrawBMP_TT>;
+    case DSP_BLIT_TB:
+        return &NoInterlace<DRW_DrawBMP_TB>;
+    case DSP_BLIT_ZOOM_TT:
+        return &NoInterlace<DRW_DrawZOOM_TT>;
+    case DSP_BLIT_ZOOM_TB:
+        return &NoInterlace<DRW_DrawZOOM_TB>;
+    case DSP_BLIT_QUAD_TT:
+        return &NoInterlace<DRW_DrawQUAD_TT>;
+    case DSP_BLIT_QUAD_TB:
+        return &NoInterlace<DRW_DrawQUAD_TB>;
     default:
         return nullptr;
     }
