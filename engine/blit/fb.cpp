@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/blit/drawmode.h"
+#include "engine/blit/wobble.h"
 #include "engine/blit/zoom.h"
 #include "engine/display/tables.h"
 #include "engine/shell/services/dbg.h"
@@ -167,44 +168,17 @@ void ToBytes(const uint32_t* colours, uint8_t* bytes) {
     }
 }
 
-// sine(k) * a / 4096, truncated toward zero.
-int32_t Sway(int32_t k, int32_t a) {
-    return SineTable[k & 255] * a / 4096;
-}
-
-// The 8 x 8 tiles of the wobble modes, each drawn scaled from a source rectangle whose edges sway with the
-// sine. Tiles sit at their places in the rectangle (the flags mirror each tile in itself); each is bounded by
-// the target and the image with its own sizes as the scale, and a tile without pixels is skipped.
+// The wobble tiles of the family: Copy, or Blend at 128 (half and half through the halved palette).
 int32_t WobbleTiles(const DrawParam* p, const PaletteSource& s, bool blend) {
-    const int32_t tw = p->width / 8, th = p->height / 8;
-    if (tw <= 0 || th <= 0) return 1;
-    const int32_t A = p->level & 0xFF, P = p->level >> 8;
-    const int32_t ax = A * 40 / 256, ay = A * 30 / 256;
-    const int32_t x0 = Sway(P, ax), y0 = Sway(P + 64, ay);
-    const BmpF* t = p->dst.F();
-    const DrawClip clip =
-        p->clip.kind == DrawClip::None ? DrawClip::Of({0, 0, t->width, t->height}) : p->clip;
-    const ColourTriple& c = p->colour[0];
     const uint32_t modeLevel = blend ? uint32_t(DRAW_BLEND) | (128u << 16) : uint32_t(DRAW_COPY);
-    for (int32_t i = 0; i < 8; i++)
-        for (int32_t j = 0; j < 8; j++) {
-            const int32_t ty = (p->flags & DRW_FLIP_Y) ? 7 - i : i;
-            const int32_t tx = (p->flags & DRW_FLIP_X) ? 7 - j : j;
-            const int32_t top = Sway(P + 32 * ty + 64, ay) - y0, bottom = Sway(P + 32 * ty + 96, ay) - y0;
-            const int32_t left = Sway(P + 32 * tx, ax) - x0, right = Sway(P + 32 * tx + 32, ax) - x0;
-            DrawParam q = DRW_MakeParam(DRW_FMT_F, p->dst, p->dstPt[0].x + tx * tw, p->dstPt[0].y + ty * th,
-                                        tw, th, DRW_FMT_B, p->src, p->srcPt[0].x + tx * tw + left,
-                                        p->srcPt[0].y + ty * th + top, tw + right - left, th + bottom - top,
-                                        0, ImageRef(), 0, 0, 0, 0, c.r, c.g, c.b, p->colourKey, clip,
-                                        modeLevel, 0, 0, p->flags);
-            const int32_t S0 = q.srcWidth, T0 = q.srcHeight;
-            int32_t fx, fy;
-            if (S0 <= 0 || T0 <= 0 || !DRW_ClipParamZ(&q, &fx, &fy)) continue;
+    DRW_ForEachWobbleTile(
+        p, DRW_FMT_F, DRW_FMT_B, modeLevel,
+        [&](const DrawParam* q, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx, int32_t fy) {
             if (blend)
-                DRW_DrawZOOM_FB_Blend(&q, tw, th, S0, T0, fx, fy, s);
+                DRW_DrawZOOM_FB_Blend(q, W0, H0, S0, T0, fx, fy, s);
             else
-                DRW_DrawZOOM_FB_Copy(&q, tw, th, S0, T0, fx, fy, s);
-        }
+                DRW_DrawZOOM_FB_Copy(q, W0, H0, S0, T0, fx, fy, s);
+        });
     return 1;
 }
 

@@ -45,11 +45,6 @@ int32_t Prepare(DrawParam* p, int32_t srcFormat, const char* name, Scale* s, int
     return 1;
 }
 
-uint32_t Entry(const uint8_t* pal, int i) {
-    const uint8_t* e = pal + i * 4;
-    return uint32_t(e[0]) | uint32_t(e[1]) << 8 | uint32_t(e[2]) << 16 | uint32_t(e[3]) << 24;
-}
-
 } // namespace
 
 void DRW_SetFastPathsZOOM(bool on) {
@@ -149,39 +144,10 @@ int32_t DRW_DrawZOOM_FB(DrawParam p, int32_t) {
     PaletteSource src = DRW_PaletteSourceOf(*img);
     if (!src.palette) return 1;
 
-    // Palette pre-pass: brightness and the colour change of Nega, Mono, Blend and WobbleBlend go into a
-    // working copy; the source's own palette is never changed.
-    const ColourTriple t = p.colour[0];
-    const int32_t mode = p.mode;
-    const bool neutral = t.r == 128 && t.g == 128 && t.b == 128;
+    // The fourth byte stays the entry's own after Nega, as it stands for alpha under key -2.
     uint8_t work[1024];
-    if (!neutral || mode == DRAW_NEGA || mode == DRAW_BLEND || mode == DRAW_MONO ||
-        mode == DRAW_WOBBLEBLEND) {
-        uint32_t pal[256];
-        for (int i = 0; i < 256; i++) pal[i] = Entry(src.palette, i);
-        const int32_t L = DRW_LevelIndex(p.level);
-        if (mode == DRAW_MONO) {
-            DRW_GreyPalette(pal, 256 - L);
-            DRW_TonePalette(pal, t.r, t.g, t.b);
-        } else {
-            DRW_TonePalette(pal, t.r, t.g, t.b);
-            if (mode == DRAW_NEGA) {
-                // The fourth byte stays the entry's own, as it stands for alpha under key -2.
-                DRW_NegatePalette(pal);
-                for (int i = 0; i < 256; i++)
-                    pal[i] = (pal[i] & 0x00FFFFFFu) | (Entry(src.palette, i) & 0xFF000000u);
-            }
-            if (mode == DRAW_BLEND) DRW_TonePalette(pal, L >> 1, L >> 1, L >> 1);
-            if (mode == DRAW_WOBBLEBLEND) DRW_TonePalette(pal, 64, 64, 64);
-        }
-        for (int i = 0; i < 256; i++) {
-            work[i * 4 + 0] = uint8_t(pal[i]);
-            work[i * 4 + 1] = uint8_t(pal[i] >> 8);
-            work[i * 4 + 2] = uint8_t(pal[i] >> 16);
-            work[i * 4 + 3] = uint8_t(pal[i] >> 24);
-        }
-        src.palette = work;
-    }
+    DRW_PreparePalette(&src, p.mode, p.level, p.colour[0], true, work);
+    const int32_t mode = p.mode;
     DRW_ZoomSpanFB(mode)(&p, s.W0, s.H0, s.S0, s.T0, s.fx, s.fy, src);
     return 1;
 }

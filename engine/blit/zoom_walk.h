@@ -16,6 +16,7 @@ namespace zoom {
 struct Walk {
     uint8_t* dst = nullptr; // target pixel of rectangle row iLo, column jLo
     int64_t dstStride = 0;  // bytes a target row
+    int32_t bpp = 3;        // bytes a target pixel
     int32_t dy = 0;         // target y of rectangle row 0
     int32_t jLo = 0, jHi = 0, iLo = 0, iHi = 0;
     int64_t rowStart = 0; // source pixel index (row * image width + column) sampled at (iLo, jLo)
@@ -65,10 +66,12 @@ inline bool AxisRange(int64_t d, int64_t n, int64_t targetSize, int64_t c0, int6
 
 // Sets up the walk of the clipped rectangle of p over a source image of imgW x imgH pixels; false when no
 // pixel is left (a size <= 0, an empty rectangle, or a rectangle wholly outside either image).
-inline bool Setup(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx, int32_t fy,
-                  BmpF* target, int32_t imgW, int32_t imgH, Walk* g) {
+// The target is tw x th pixels of bpp bytes each.
+inline bool SetupAt(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
+                    int32_t fy, uint8_t* pixels, int32_t tw, int32_t th, int32_t bpp, int32_t imgW,
+                    int32_t imgH, Walk* g) {
     if (W0 <= 0 || H0 <= 0 || S0 <= 0 || T0 <= 0) return false;
-    if (!target || !target->pixels || imgW <= 0 || imgH <= 0) return false;
+    if (!pixels || tw <= 0 || th <= 0 || imgW <= 0 || imgH <= 0) return false;
     // The remainders are below the sizes; a direct caller's stray value is held to that range.
     fx = fx < 0 ? 0 : fx >= W0 ? W0 - 1 : fx;
     fy = fy < 0 ? 0 : fy >= H0 ? H0 - 1 : fy;
@@ -79,8 +82,8 @@ inline bool Setup(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_
     const int64_t r0 = my ? int64_t(p->srcPt[0].y) + sh - 1 : p->srcPt[0].y;
     const int64_t cd = mx ? -1 : 1, rd = my ? -1 : 1;
     const int64_t dx = p->dstPt[0].x, dy = p->dstPt[0].y;
-    if (!AxisRange(dx, w, target->width, c0, cd, imgW, fx, S0, W0, &g->jLo, &g->jHi)) return false;
-    if (!AxisRange(dy, h, target->height, r0, rd, imgH, fy, T0, H0, &g->iLo, &g->iHi)) return false;
+    if (!AxisRange(dx, w, tw, c0, cd, imgW, fx, S0, W0, &g->jLo, &g->jHi)) return false;
+    if (!AxisRange(dy, h, th, r0, rd, imgH, fy, T0, H0, &g->iLo, &g->iHi)) return false;
 
     const int64_t ax = int64_t(fx) + int64_t(g->jLo) * S0, ay = int64_t(fy) + int64_t(g->iLo) * T0;
     const int64_t oj = FloorDiv(ax, W0), oi = FloorDiv(ay, H0);
@@ -95,10 +98,24 @@ inline bool Setup(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_
     g->rowDir = rd * imgW;
     g->rowStep = rd * (T0 / H0) * imgW;
     g->rowStart = (r0 + rd * oi) * imgW + c0 + cd * oj;
-    g->dstStride = int64_t(target->width) * 3;
+    g->bpp = bpp;
+    g->dstStride = int64_t(tw) * bpp;
     g->dy = p->dstPt[0].y;
-    g->dst = target->pixels + ((dy + g->iLo) * target->width + dx + g->jLo) * 3;
+    g->dst = pixels + ((dy + g->iLo) * tw + dx + g->jLo) * bpp;
     return true;
+}
+
+inline bool Setup(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx, int32_t fy,
+                  BmpF* target, int32_t imgW, int32_t imgH, Walk* g) {
+    if (!target) return false;
+    return SetupAt(p, W0, H0, S0, T0, fx, fy, target->pixels, target->width, target->height, 3, imgW, imgH,
+                   g);
+}
+inline bool Setup(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx, int32_t fy,
+                  BmpT* target, int32_t imgW, int32_t imgH, Walk* g) {
+    if (!target) return false;
+    return SetupAt(p, W0, H0, S0, T0, fx, fy, target->pixels, target->width, target->height, 4, imgW, imgH,
+                   g);
 }
 
 // True when the interlace step leaves target row y out (a step of 0 or below draws every row).
@@ -106,10 +123,10 @@ inline bool RowSkipped(int32_t step, int32_t y) {
     return step > 0 && DRW_InterlaceSkipsRow(step, y);
 }
 
-// Walks the rectangle: px(d, s, i, j) draws target pixel d (3 bytes) from source pixel index s, at row i and
-// column j of the clipped rectangle. The column walk is stepped once per call into a table of offsets from
-// the row's start. Pure spans (whose pixels depend on the source only) copy the previous drawn row when the
-// next row samples the same source row.
+// Walks the rectangle: px(d, s, i, j) draws target pixel d (bpp bytes) from source pixel index s, at row i
+// and column j of the clipped rectangle. The column walk is stepped once per call into a table of offsets
+// from the row's start. Pure spans (whose pixels depend on the source only) copy the previous drawn row when
+// the next row samples the same source row.
 template <bool Pure, class Px> inline void Rows(const Walk& g, int32_t step, Px px) {
     const int32_t n = g.jHi - g.jLo;
     int32_t local[1024];
@@ -137,14 +154,14 @@ template <bool Pure, class Px> inline void Rows(const Walk& g, int32_t step, Px 
     const bool reuse = Pure && DRW_FastPathsZOOM();
     const uint8_t* last = nullptr;
     int64_t lastRow = 0;
-    const size_t rowBytes = size_t(n) * 3;
+    const size_t rowBytes = size_t(n) * size_t(g.bpp);
     for (int32_t i = g.iLo; i < g.iHi; i++) {
         if (!RowSkipped(step, g.dy + i)) {
             if (reuse && last && lastRow == srow) {
                 std::memcpy(drow, last, rowBytes);
             } else {
                 uint8_t* d = drow;
-                for (int32_t k = 0; k < n; k++, d += 3) px(d, srow + off[k], i, g.jLo + k);
+                for (int32_t k = 0; k < n; k++, d += g.bpp) px(d, srow + off[k], i, g.jLo + k);
                 if (reuse) {
                     last = drow;
                     lastRow = srow;

@@ -12,9 +12,12 @@
 #include "engine/blit/ff.h"
 #include "engine/blit/ft.h"
 #include "engine/blit/prim.h"
+#include "engine/blit/quad_t.h"
 #include "engine/blit/rect.h"
+#include "engine/blit/tt.h"
 #include "engine/blit/two.h"
 #include "engine/blit/zoom.h"
+#include "engine/blit/zoom_t.h"
 #include "engine/display/blit8_16/hh.h"
 #include "engine/script/text/txt_render.h"
 #include "engine/shell/services/dbg.h"
@@ -144,6 +147,10 @@ const DspPrimFn kPrims[DSP_PRIM_DEPTHS][DSP_PRIM_FN_COUNT] = {
 int32_t HHH(DrawParam p, int32_t) {
     return DRW_DrawBMP_HHH(p);
 }
+// The 32-bit families draw every row: the interlace step is dropped.
+template <int32_t (*F)(DrawParam)> int32_t NoInterlace(DrawParam p, int32_t) {
+    return F(p);
+}
 
 // The real functions in the engine now; null cells take their placeholder.
 DspBlitFn RealBlit(int32_t which) {
@@ -170,6 +177,18 @@ DspBlitFn RealBlit(int32_t which) {
         return &DRW_DrawBMP_FFF;
     case DSP_BLIT_HHH:
         return &HHH;
+    case DSP_BLIT_TT:
+        return &NoInterlace<DRW_DrawBMP_TT>;
+    case DSP_BLIT_TB:
+        return &NoInterlace<DRW_DrawBMP_TB>;
+    case DSP_BLIT_ZOOM_TT:
+        return &NoInterlace<DRW_DrawZOOM_TT>;
+    case DSP_BLIT_ZOOM_TB:
+        return &NoInterlace<DRW_DrawZOOM_TB>;
+    case DSP_BLIT_QUAD_TT:
+        return &NoInterlace<DRW_DrawQUAD_TT>;
+    case DSP_BLIT_QUAD_TB:
+        return &NoInterlace<DRW_DrawQUAD_TB>;
     default:
         return nullptr;
     }

@@ -447,13 +447,11 @@ void DSP_RestoreBmp(int32_t slot, const BmpSlot& record) {
     case IMG_FORMAT_F:
     case IMG_FORMAT_T:
         CreateImage(d, record.format, w, h);
-        // A neutral draw is a copy: while a family's blitter is not in the engine yet, copy the pixels.
-        if (DspBlitters.blit[PlainBlitOf(record.format)] == DSP_DefaultBlit(PlainBlitOf(record.format)) &&
+        // A neutral draw is a copy: while the 16-bit blitter is not in the engine yet, copy the pixels.
+        if (record.format == IMG_FORMAT_H &&
+            DspBlitters.blit[PlainBlitOf(record.format)] == DSP_DefaultBlit(PlainBlitOf(record.format)) &&
             DSP_IsPlaceholderBlit(PlainBlitOf(record.format))) {
-            if (record.format == IMG_FORMAT_H && d->h.pixels && src->h.pixels)
-                std::memcpy(d->h.pixels, src->h.pixels, IMG_PixelsH(&d->h) * 2);
-            if (record.format == IMG_FORMAT_T && d->t.pixels && src->t.pixels)
-                std::memcpy(d->t.pixels, src->t.pixels, IMG_SizeT(&d->t));
+            if (d->h.pixels && src->h.pixels) std::memcpy(d->h.pixels, src->h.pixels, IMG_PixelsH(&d->h) * 2);
             break;
         }
         DrawWhole(d, src, record.format, 128, 128, 128, 0, 0);

@@ -274,14 +274,14 @@ TEST_F(Choice, PrimitiveColoursRowsAndClip) {
 namespace {
 
 TEST_F(Choice, FamiliesNotInTheEngineYetDrawNothingAndSayWhich) {
-    BmpT t;
-    IMG_CreateT(&t, 4, 4);
-    dsptest::SolidSlot(1, IMG_FORMAT_T, 4, 4, 9, 9, 9);
+    BmpH t;
+    IMG_CreateH(&t, 4, 4, false);
+    dsptest::SolidSlot(1, IMG_FORMAT_H, 4, 4, 9, 9, 9);
     DSP_SetBmpGraphic(0, 1, 0, 1, -1);
-    ASSERT_TRUE(DSP_IsPlaceholderBlit(DSP_BLIT_TT));
+    ASSERT_TRUE(DSP_IsPlaceholderBlit(DSP_BLIT_HH));
     ClearDebug();
-    DSP_RenderFrame(&t, 32, 0, 0, 1);
-    EXPECT_NE(Debug().find("未実装[DRW_DrawBMP_TT]\n"), std::string::npos);
+    DSP_RenderFrame(&t, 16, 0, 0, 1);
+    EXPECT_NE(Debug().find("未実装[DRW_DrawBMP_HH]\n"), std::string::npos);
     EXPECT_EQ(t.pixels[0], 0);
 }
 

@@ -1,0 +1,238 @@
+// Palette images onto 32-bit targets: the dispatcher with its palette pre-pass and the spans.
+#include <algorithm>
+
+#include "engine/blit/drawmode.h"
+#include "engine/blit/tt.h"
+#include "engine/blit/tt_walk.h"
+#include "engine/blit/wobble.h"
+#include "engine/blit/zoom_t.h"
+#include "engine/shell/services/dbg.h"
+
+using namespace tt;
+
+namespace {
+
+// The index a key leaves out; 256 (no index) for keys outside 0..255.
+int32_t KeyIndex(int32_t key) {
+    return key >= 0 && key <= 255 ? key : 256;
+}
+
+// Calls f(i, j, target pixel, source index k) for every cell of the rectangle.
+template <class F> void ForCells(const DrawParam* p, F&& f) {
+    const Walk g = WalkOf(p, 1);
+    for (int32_t i = 0; i < g.h; i++) {
+        uint8_t* d = g.dst + i * g.dstRow;
+        int64_t k = g.srcIndex + i * g.idxRow;
+        for (int32_t j = 0; j < g.w; j++, d += 4, k += g.idxStep) f(i, j, d, k);
+    }
+}
+
+// f(i, j, d, colour) for the cells whose index the key does not leave out.
+template <class F> void IndexCells(const DrawParam* p, const PaletteSource& s, F&& f) {
+    const uint8_t* px = s.pixels;
+    const uint8_t* pal = s.palette;
+    if (p->colourKey == -1) {
+        ForCells(p, [&](int32_t i, int32_t j, uint8_t* d, int64_t k) { f(i, j, d, pal + 4 * px[k]); });
+        return;
+    }
+    const int32_t key = KeyIndex(p->colourKey);
+    ForCells(p, [&](int32_t i, int32_t j, uint8_t* d, int64_t k) {
+        if (px[k] != key) f(i, j, d, pal + 4 * px[k]);
+    });
+}
+
+template <class Op> int32_t Channels(const DrawParam* p, const PaletteSource& s, Op op) {
+    IndexCells(p, s, [&](int32_t, int32_t, uint8_t* d, const uint8_t* c) {
+        for (int ch = 0; ch < 3; ch++) d[ch] = uint8_t(op(d[ch], c[ch]));
+    });
+    return 1;
+}
+
+} // namespace
+
+int32_t DRW_DrawBMP_TB_Copy(const DrawParam* p, const PaletteSource& s) {
+    const DrawTables& T = *DrwTables;
+    const int32_t key = p->colourKey;
+    if (s.alpha && (key == -2 || key == -4)) {
+        const uint8_t* px = s.pixels;
+        const uint8_t* pal = s.palette;
+        ForCells(p, [&](int32_t, int32_t, uint8_t* d, int64_t k) {
+            const int a = s.alpha[k];
+            const uint8_t* c = pal + 4 * px[k];
+            if (key == -4) {
+                if (a > 128) Put4(d, c);
+            } else if (a == 255) {
+                Put4(d, c);
+            } else if (a != 0) {
+                for (int ch = 0; ch < 3; ch++)
+                    d[ch] = uint8_t(T.WeightTable[255 - a][d[ch]] + T.WeightTable[a][c[ch]]);
+            }
+        });
+        return 1;
+    }
+    IndexCells(p, s, [](int32_t, int32_t, uint8_t* d, const uint8_t* c) { Put4(d, c); });
+    return 1;
+}
+
+int32_t DRW_DrawBMP_TB_Add(const DrawParam* p, const PaletteSource& s) {
+    const uint8_t* add = DrwTables->AddClampTable;
+    return Channels(p, s, [add](int d, int c) { return add[d + c]; });
+}
+
+int32_t DRW_DrawBMP_TB_Dodge(const DrawParam* p, const PaletteSource& s) {
+    const auto& dodge = DrwTables->DodgeTable;
+    return Channels(p, s, [&dodge](int d, int c) { return dodge[d][c]; });
+}
+
+int32_t DRW_DrawBMP_TB_Sub(const DrawParam* p, const PaletteSource& s) {
+    const uint8_t* sub = DrwTables->SubClampTable;
+    return Channels(p, s, [sub](int d, int c) { return sub[d - c + 255]; });
+}
+
+int32_t DRW_DrawBMP_TB_HardLight(const DrawParam* p, const PaletteSource& s) {
+    const auto& light = DrwTables->LightTable;
+    return Channels(p, s, [&light](int d, int c) { return light[c][d]; });
+}
+
+int32_t DRW_DrawBMP_TB_Blend(const DrawParam* p, const PaletteSource& s, const uint8_t* own) {
+    const int L = DRW_LevelIndex(p->level);
+    if (L == 0) return 1;
+    if (L == 256) return DRW_DrawBMP_TB_Copy(p, s);
+    const DrawTables& T = *DrwTables;
+    const uint8_t* wd = T.WeightTable[256 - L];
+    auto opaque = [wd](uint8_t* d, const uint8_t* c) {
+        for (int ch = 0; ch < 3; ch++) d[ch] = uint8_t(wd[d[ch]] + c[ch]);
+    };
+    if (s.alpha && p->colourKey == -2) {
+        // Semi-transparent pixels take the image's own colours, without brightness or level.
+        const uint8_t* O = own ? own : s.palette;
+        ForCells(p, [&](int32_t, int32_t, uint8_t* d, int64_t k) {
+            const int a = s.alpha[k];
+            if (a == 0) return;
+            if (a == 255) return opaque(d, s.palette + 4 * s.pixels[k]);
+            const int a1 = T.WeightTable[L][a];
+            const uint8_t* o = O + 4 * s.pixels[k];
+            for (int ch = 0; ch < 3; ch++)
+                d[ch] = uint8_t(T.WeightTable[255 - a1][d[ch]] + T.WeightTable[a1][o[ch]]);
+        });
+        return 1;
+    }
+    IndexCells(p, s, [&](int32_t, int32_t, uint8_t* d, const uint8_t* c) { opaque(d, c); });
+    return 1;
+}
+
+int32_t DRW_DrawBMP_TB_Mesh(const DrawParam* p, const PaletteSource& s) {
+    const int L = DRW_LevelIndex(p->level);
+    if (L == 0) return 1;
+    if (L == 256) return DRW_DrawBMP_TB_Copy(p, s);
+    IndexCells(p, s, [L](int32_t i, int32_t j, uint8_t* d, const uint8_t* c) {
+        if (DRW_MeshBit(L, i, j)) Put4(d, c);
+    });
+    return 1;
+}
+
+int32_t DRW_DrawBMP_TB_Scatter(const DrawParam* p, const PaletteSource& s) {
+    const int L = DRW_LevelIndex(p->level);
+    if (L == 0) return DRW_DrawBMP_TB_Copy(p, s);
+    BmpT* D = p->dst.T();
+    const int16_t* o = DrwTables->NoiseTable[std::min(L, 255)];
+    const Walk g = WalkOf(p, 1);
+    const int32_t x0 = p->dstPt[0].x, y0 = p->dstPt[0].y;
+    const bool all = p->colourKey == -1;
+    const int32_t key = KeyIndex(p->colourKey);
+    uint8_t k = 0;
+    for (int32_t i = 0; i < g.h; i++) {
+        int64_t idx = g.srcIndex + i * g.idxRow;
+        for (int32_t j = 0; j < g.w; j++, idx += g.idxStep) {
+            const int index = s.pixels[idx];
+            const bool drawn = all || index != key;
+            if (drawn) {
+                const int64_t X = int64_t(x0) + j + o[k], Y = int64_t(y0) + i + o[uint8_t(k + 1)];
+                if (X >= 0 && Y >= 0 && X < D->width && Y < D->height)
+                    Put4(D->pixels + (Y * D->width + X) * 4, s.palette + 4 * index);
+                k = uint8_t(k + 1);
+            }
+            if (all) {
+                // The next source index in stepping order; 0 past the image.
+                const int64_t next = idx + g.idxStep;
+                k = uint8_t(k + i + (j + 1) + (next >= 0 && next < g.srcPixels ? s.pixels[next] : 0));
+            }
+        }
+    }
+    return 1;
+}
+
+int32_t DRW_DrawBMP_TB_Wobble(const DrawParam* p, const PaletteSource& s) {
+    if ((p->level & 0xFF) == 0) return DRW_DrawBMP_TB_Copy(p, s);
+    DRW_ForEachWobbleTile(p, DRW_FMT_T, DRW_FMT_B, uint32_t(DRAW_COPY),
+                          [&s](const DrawParam* q, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
+                               int32_t fy) { DRW_DrawZOOM_TB_Copy(q, W0, H0, S0, T0, fx, fy, s); });
+    return 1;
+}
+
+int32_t DRW_DrawBMP_TB_WobbleBlend(const DrawParam* p, const PaletteSource& s) {
+    DRW_ForEachWobbleTile(p, DRW_FMT_T, DRW_FMT_B, uint32_t(DRAW_BLEND) | (128u << 16),
+                          [&s](const DrawParam* q, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
+                               int32_t fy) { DRW_DrawZOOM_TB_Blend(q, W0, H0, S0, T0, fx, fy, s); });
+    return 1;
+}
+
+int32_t DRW_DrawBMP_TB(DrawParam p) {
+    BmpT* dst = p.dst.T();
+    if (!dst || !dst->pixels) {
+        DBG_Print("描画領域がありません[DRW_DrawBMP_TB]\n");
+        return 0;
+    }
+    BmpB* img = p.src.B();
+    if (!img || !img->pixels) {
+        DBG_Print("画像領域がありません[DRW_DrawBMP_TB]\n");
+        return 0;
+    }
+    PaletteSource src = DRW_PaletteSourceOf(*img);
+    if (!src.palette) return 0;
+    p.dstFormat = DRW_FMT_T;
+    p.srcFormat = DRW_FMT_B;
+    if (p.clip.kind == DrawClip::None && !RecordInside(p, dst->width, dst->height, img->width, img->height))
+        p.clip = DrawClip::Of({0, 0, dst->width, dst->height});
+    if (p.width <= 0 || p.height <= 0 || !DRW_ClipParam(&p)) return 0;
+    if (p.mode == DRAW_BLEND || p.mode == DRAW_MESH) {
+        const int L = DRW_LevelIndex(p.level);
+        if (L == 0) return 1;
+        if (L == 256) p.mode = DRAW_COPY;
+    }
+    uint8_t work[1024];
+    DRW_PreparePalette(&src, p.mode, p.level, p.colour[0], false, work);
+    switch (p.mode) {
+    case DRAW_ADD:
+        DRW_DrawBMP_TB_Add(&p, src);
+        break;
+    case DRAW_DODGE:
+        DRW_DrawBMP_TB_Dodge(&p, src);
+        break;
+    case DRAW_SUB:
+        DRW_DrawBMP_TB_Sub(&p, src);
+        break;
+    case DRAW_HARDLIGHT:
+        DRW_DrawBMP_TB_HardLight(&p, src);
+        break;
+    case DRAW_BLEND:
+        DRW_DrawBMP_TB_Blend(&p, src, img->palette);
+        break;
+    case DRAW_MESH:
+        DRW_DrawBMP_TB_Mesh(&p, src);
+        break;
+    case DRAW_SCATTER:
+        DRW_DrawBMP_TB_Scatter(&p, src);
+        break;
+    case DRAW_WOBBLE:
+        DRW_DrawBMP_TB_Wobble(&p, src);
+        break;
+    case DRAW_WOBBLEBLEND:
+        DRW_DrawBMP_TB_WobbleBlend(&p, src);
+        break;
+    default:
+        DRW_DrawBMP_TB_Copy(&p, src); // Nega and Mono through the palette; the rest as Copy
+        break;
+    }
+    return 1;
+}

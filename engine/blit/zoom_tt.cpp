@@ -1,0 +1,503 @@
+// Scaled spans onto 32-bit targets from 32-bit and palette sources, and their dispatchers.
+#include <algorithm>
+
+#include "engine/blit/drawmode.h"
+#include "engine/blit/tt_walk.h"
+#include "engine/blit/zoom_t.h"
+#include "engine/blit/zoom_walk.h"
+#include "engine/display/tables.h"
+#include "engine/shell/services/dbg.h"
+
+namespace {
+
+using tt::Value32;
+
+enum KeyKind { KEY_NONE, KEY_ALPHA, KEY_VALUE };
+
+// ---- 32-bit sources -----------------------------------------------------------------------------------
+
+struct TTSpan {
+    const uint8_t* sp = nullptr;
+    zoom::Walk g;
+    tt::Ctx c;
+    bool neutral = true, black = false;
+    int kind = KEY_NONE;
+    uint32_t key = 0;
+};
+
+bool Prepare(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx, int32_t fy,
+             bool alphaKey, TTSpan* c) {
+    const BmpT* src = p->src.T();
+    if (!src || !src->pixels) return false;
+    if (!zoom::Setup(p, W0, H0, S0, T0, fx, fy, p->dst.T(), src->width, src->height, &c->g)) return false;
+    c->sp = src->pixels;
+    c->c = tt::CtxOf(p);
+    c->neutral = tt::Neutral(p->colour[0]);
+    c->black = tt::AllZero(p->colour[0]);
+    c->kind = p->colourKey == -1 ? KEY_NONE : p->colourKey == -2 && alphaKey ? KEY_ALPHA : KEY_VALUE;
+    c->key = uint32_t(p->colourKey);
+    return true;
+}
+
+// Runs opaque<N>(d, q, i, j) for the pixels drawn opaque and blended<N>(d, q, a, i, j) for alpha 1..254
+// under key -2; one loop per brightness and key kind. Pure spans write whole pixels that depend on the
+// source only (neutral), so a row sampling the source row of the last one is copied from it.
+template <bool Pure, class Opaque, class Blended> void Run(const TTSpan& c, Opaque opaque, Blended blended) {
+    auto loop = [&]<bool N, int K>() {
+        zoom::Rows<Pure && K == KEY_NONE && N>(c.g, 0, [&](uint8_t* d, int64_t s, int32_t i, int32_t j) {
+            const uint8_t* q = c.sp + s * 4;
+            if constexpr (K == KEY_VALUE) {
+                if (Value32(q) == c.key) return;
+            }
+            if constexpr (K == KEY_ALPHA) {
+                const uint8_t a = q[3];
+                if (a == 0) return;
+                if (a != 255) {
+                    blended.template operator()<N>(d, q, a, i, j);
+                    return;
+                }
+            }
+            opaque.template operator()<N>(d, q, i, j);
+        });
+    };
+    auto byKey = [&]<bool N>() {
+        if (c.kind == KEY_NONE)
+            loop.template operator()<N, KEY_NONE>();
+        else if (c.kind == KEY_ALPHA)
+            loop.template operator()<N, KEY_ALPHA>();
+        else
+            loop.template operator()<N, KEY_VALUE>();
+    };
+    if (c.neutral)
+        byKey.template operator()<true>();
+    else
+        byKey.template operator()<false>();
+}
+
+template <bool N> inline int Tone(const TTSpan& c, const uint8_t* q, int k) {
+    if constexpr (N)
+        return q[k];
+    else
+        return c.c.light[k][q[k]];
+}
+
+auto NoBlend = []<bool N>(uint8_t*, const uint8_t*, int, int32_t, int32_t) {};
+
+// Copy: neutral a whole pixel; toned B, G, R with fourth byte 0. Partial alpha: mul(255 - a, d) + s
+// (saturated) or + mul(a, light(div(a, s))).
+struct CopyOpaque {
+    const TTSpan& c;
+    template <bool N> void operator()(uint8_t* d, const uint8_t* q, int32_t, int32_t) const {
+        if constexpr (N) {
+            tt::Put4(d, q);
+        } else {
+            for (int k = 0; k < 3; k++) d[k] = uint8_t(Tone<N>(c, q, k));
+            d[3] = 0;
+        }
+    }
+};
+struct CopyBlended {
+    const TTSpan& c;
+    template <bool N> void operator()(uint8_t* d, const uint8_t* q, int a, int32_t, int32_t) const {
+        const tt::Ctx& t = c.c;
+        for (int k = 0; k < 3; k++) {
+            const int v = N ? q[k] : t.Mul(a, t.light[k][t.Div(a, q[k])]);
+            d[k] = uint8_t(t.Sat(t.Mul(255 - a, d[k]) + v));
+        }
+    }
+};
+
+// ---- palette sources ----------------------------------------------------------------------------------
+
+struct TBSpan {
+    const PaletteSource* src = nullptr;
+    zoom::Walk g;
+    bool black = false;
+    int key = -1; // 0..255 an index left out; anything else matches nothing
+    bool keyed = false;
+};
+
+bool Prepare(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx, int32_t fy,
+             const PaletteSource& src, TBSpan* c) {
+    if (!src.pixels || !src.palette) return false;
+    if (!zoom::Setup(p, W0, H0, S0, T0, fx, fy, p->dst.T(), src.width, src.height, &c->g)) return false;
+    c->src = &src;
+    c->black = tt::AllZero(p->colour[0]);
+    c->keyed = p->colourKey >= 0 && p->colourKey <= 255;
+    c->key = p->colourKey;
+    return true;
+}
+
+// f(d, colour, i, j) for every pixel the key lets through.
+template <bool Pure, class F> void RunTB(const TBSpan& c, F f) {
+    const uint8_t* pix = c.src->pixels;
+    const uint8_t* pal = c.src->palette;
+    auto loop = [&]<bool Keyed>() {
+        zoom::Rows<Pure && !Keyed>(c.g, 0, [&](uint8_t* d, int64_t s, int32_t i, int32_t j) {
+            const int index = pix[s];
+            if constexpr (Keyed) {
+                if (index == c.key) return;
+            }
+            f(d, pal + index * 4, i, j);
+        });
+    };
+    if (c.keyed)
+        loop.template operator()<true>();
+    else
+        loop.template operator()<false>();
+}
+
+template <class F> void ChannelsTB(const TBSpan& c, F f) {
+    RunTB<false>(c, [&](uint8_t* d, const uint8_t* s, int32_t, int32_t) {
+        for (int k = 0; k < 3; k++) d[k] = uint8_t(f(d[k], s[k]));
+    });
+}
+
+// The dispatchers' shared steps: checks, clipping with the remainders, the level rule of Blend and Mesh.
+struct Scale {
+    int32_t W0, H0, S0, T0, fx, fy;
+};
+
+int32_t Enter(DrawParam* p, int32_t srcFormat, const char* name, Scale* s, int32_t* result) {
+    *result = 0;
+    if (!DRW_ImageHasPixels(DRW_FMT_T, p->dst)) {
+        DBG_Print("描画領域がありません[%s]\n", name);
+        return 0;
+    }
+    if (!DRW_ImageHasPixels(srcFormat, p->src)) {
+        DBG_Print("画像領域がありません[%s]\n", name);
+        return 0;
+    }
+    *result = 1;
+    p->dstFormat = DRW_FMT_T;
+    p->srcFormat = srcFormat;
+    *s = {p->width, p->height, p->srcWidth, p->srcHeight, 0, 0};
+    if (s->W0 <= 0 || s->H0 <= 0 || s->S0 <= 0 || s->T0 <= 0) return 0;
+    // Without clipping the rectangles are still held to both images; inside them nothing changes.
+    if (p->clip.kind == DrawClip::None) {
+        int32_t tw, th;
+        DRW_ImageSize(DRW_FMT_T, p->dst, &tw, &th);
+        p->clip = DrawClip::Of({0, 0, tw, th});
+    }
+    if (!DRW_ClipParamZ(p, &s->fx, &s->fy)) return 0;
+    if (p->mode == DRAW_BLEND || p->mode == DRAW_MESH) {
+        const int32_t L = DRW_LevelIndex(p->level);
+        if (L == 0) return 0;
+        if (L == 256) p->mode = DRAW_COPY;
+    }
+    return 1;
+}
+
+} // namespace
+
+// ---- 32-bit source routines ---------------------------------------------------------------------------
+
+int32_t DRW_DrawZOOM_TT_Copy(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
+                             int32_t fy) {
+    const int32_t key = p->colourKey;
+    if ((key == -1 || key == -3) && !(p->flags & (DRW_FLIP_X | DRW_FLIP_Y)) && p->srcWidth > 0 &&
+        p->srcHeight > 0 && int64_t(p->width) == 2 * int64_t(p->srcWidth) &&
+        int64_t(p->height) == 2 * int64_t(p->srcHeight)) {
+        const ColourTriple& t = p->colour[0];
+        return DRW_DrawZOOM_TT_Double(p->dst.T(), p->dstPt[0].x, p->dstPt[0].y, p->src.T(), p->srcPt[0].x,
+                                      p->srcPt[0].y, p->srcWidth, p->srcHeight, key, t.r, t.g, t.b);
+    }
+    TTSpan c;
+    if (!Prepare(p, W0, H0, S0, T0, fx, fy, true, &c)) return 1;
+    Run<true>(c, CopyOpaque{c}, CopyBlended{c});
+    return 1;
+}
+
+int32_t DRW_DrawZOOM_TT_Blend(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
+                              int32_t fy) {
+    const int32_t L = DRW_LevelIndex(p->level);
+    if (L == 0) return 1;
+    if (L == 256) return DRW_DrawZOOM_TT_Copy(p, W0, H0, S0, T0, fx, fy);
+    TTSpan c;
+    if (!Prepare(p, W0, H0, S0, T0, fx, fy, true, &c)) return 1;
+    const tt::Ctx& t = c.c;
+    auto opaque = [&]<bool N>(uint8_t* d, const uint8_t* q, int32_t, int32_t) {
+        for (int k = 0; k < 3; k++) d[k] = uint8_t(t.Mul(256 - L, d[k]) + t.Mul(L, Tone<N>(c, q, k)));
+    };
+    auto blended = [&]<bool N>(uint8_t* d, const uint8_t* q, int a, int32_t, int32_t) {
+        const int a1 = t.Mul(L, a);
+        for (int k = 0; k < 3; k++) {
+            const int v = N ? t.Mul(L, q[k]) : t.Mul(a1, t.light[k][t.Div(a, q[k])]);
+            d[k] = uint8_t(t.Sat(t.Mul(255 - a1, d[k]) + v));
+        }
+    };
+    Run<false>(c, opaque, blended);
+    return 1;
+}
+
+int32_t DRW_DrawZOOM_TT_Add(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
+                            int32_t fy) {
+    TTSpan c;
+    if (!Prepare(p, W0, H0, S0, T0, fx, fy, true, &c) || c.black) return 1;
+    const tt::Ctx& t = c.c;
+    auto opaque = [&]<bool N>(uint8_t* d, const uint8_t* q, int32_t, int32_t) {
+        for (int k = 0; k < 3; k++) d[k] = uint8_t(t.Sat(d[k] + Tone<N>(c, q, k)));
+    };
+    auto blended = [&]<bool N>(uint8_t* d, const uint8_t* q, int a, int32_t, int32_t) {
+        for (int k = 0; k < 3; k++) d[k] = uint8_t(t.Sat(d[k] + (N ? q[k] : t.Mul(a, Tone<N>(c, q, k)))));
+    };
+    Run<false>(c, opaque, blended);
+    return 1;
+}
+
+int32_t DRW_DrawZOOM_TT_Sub(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
+                            int32_t fy) {
+    TTSpan c;
+    if (!Prepare(p, W0, H0, S0, T0, fx, fy, false, &c) || c.black) return 1;
+    const uint8_t* sub = DrwTables->SubClampTable;
+    auto opaque = [&]<bool N>(uint8_t* d, const uint8_t* q, int32_t, int32_t) {
+        for (int k = 0; k < 3; k++) d[k] = sub[d[k] - Tone<N>(c, q, k) + 255];
+    };
+    Run<false>(c, opaque, NoBlend);
+    return 1;
+}
+
+int32_t DRW_DrawZOOM_TT_HardLight(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0,
+                                  int32_t fx, int32_t fy) {
+    TTSpan c;
+    if (!Prepare(p, W0, H0, S0, T0, fx, fy, false, &c)) return 1;
+    const auto& light = DrwTables->LightTable;
+    auto opaque = [&]<bool N>(uint8_t* d, const uint8_t* q, int32_t, int32_t) {
+        for (int k = 0; k < 3; k++) d[k] = light[Tone<N>(c, q, k)][d[k]];
+    };
+    Run<false>(c, opaque, NoBlend);
+    return 1;
+}
+
+int32_t DRW_DrawZOOM_TT_Nega(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
+                             int32_t fy) {
+    TTSpan c;
+    if (!Prepare(p, W0, H0, S0, T0, fx, fy, false, &c)) return 1;
+    auto opaque = [&]<bool N>(uint8_t* d, const uint8_t* q, int32_t, int32_t) {
+        if constexpr (N) {
+            for (int k = 0; k < 4; k++) d[k] = uint8_t(255 - q[k]);
+        } else {
+            for (int k = 0; k < 3; k++) d[k] = uint8_t(255 - Tone<N>(c, q, k));
+        }
+    };
+    Run<true>(c, opaque, NoBlend);
+    return 1;
+}
+
+int32_t DRW_DrawZOOM_TT_Mono(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
+                             int32_t fy) {
+    const int32_t C = DRW_LevelIndex(p->level);
+    if (C == 256) return DRW_DrawZOOM_TT_Copy(p, W0, H0, S0, T0, fx, fy);
+    TTSpan c;
+    if (!Prepare(p, W0, H0, S0, T0, fx, fy, false, &c)) return 1;
+    const tt::Ctx& t = c.c;
+    auto opaque = [&]<bool N>(uint8_t* d, const uint8_t* q, int32_t, int32_t) {
+        const int g = (q[0] + 2 * q[1] + q[2]) >> 2;
+        for (int k = 0; k < 3; k++) {
+            const int v = C == 0 ? g : t.Mul(256 - C, g) + t.Mul(C, q[k]);
+            d[k] = uint8_t(N ? v : t.light[k][v]);
+        }
+    };
+    Run<false>(c, opaque, NoBlend);
+    return 1;
+}
+
+int32_t DRW_DrawZOOM_TT_Mesh(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
+                             int32_t fy) {
+    const int32_t L = DRW_LevelIndex(p->level);
+    if (L == 0) return 1;
+    if (L == 256) return DRW_DrawZOOM_TT_Copy(p, W0, H0, S0, T0, fx, fy);
+    TTSpan c;
+    if (!Prepare(p, W0, H0, S0, T0, fx, fy, false, &c)) return 1;
+    const CopyOpaque copy{c};
+    auto opaque = [&]<bool N>(uint8_t* d, const uint8_t* q, int32_t i, int32_t j) {
+        if (DRW_MeshBit(L, i, j)) copy.template operator()<N>(d, q, i, j);
+    };
+    Run<false>(c, opaque, NoBlend);
+    return 1;
+}
+
+int32_t DRW_DrawZOOM_TT_Double(BmpT* dst, int32_t dx, int32_t dy, const BmpT* src, int32_t sx, int32_t sy,
+                               int32_t sw, int32_t sh, int32_t colourKey, int32_t r, int32_t g, int32_t b) {
+    if (!dst || !dst->pixels || !src || !src->pixels || sw <= 0 || sh <= 0) return 1;
+    const int64_t total = int64_t(src->width) * src->height;
+    if (total <= 0) return 1;
+    const bool neutral = r == 128 && g == 128 && b == 128;
+    const uint8_t* light[3] = {DrwTables->LightTable[tt::Clamp255(b)], DrwTables->LightTable[tt::Clamp255(g)],
+                               DrwTables->LightTable[tt::Clamp255(r)]};
+    // A pixel by its index in memory, held inside the image.
+    auto at = [&](int64_t k) { return src->pixels + std::clamp<int64_t>(k, 0, total - 1) * 4; };
+    auto put = [&](int64_t x, int64_t y, const uint8_t* v) {
+        if (x < 0 || y < 0 || x >= dst->width || y >= dst->height) return;
+        uint8_t* d = dst->pixels + (y * dst->width + x) * 4;
+        if (neutral) {
+            tt::Put4(d, v);
+        } else {
+            for (int k = 0; k < 3; k++) d[k] = light[k][v[k]];
+            d[3] = 0;
+        }
+    };
+    const bool smooth = colourKey == -3;
+    // Source columns and rows inside the image.
+    const int64_t j0 = std::max<int64_t>(0, -int64_t(sx)),
+                  j1 = std::min<int64_t>(sw, int64_t(src->width) - sx);
+    const int64_t i0 = std::max<int64_t>(smooth ? 1 : 0, -int64_t(sy));
+    const int64_t i1 = std::min<int64_t>(smooth ? int64_t(sh) - 1 : sh, int64_t(src->height) - sy);
+    const int64_t W = src->width;
+    for (int64_t i = i0; i < i1; i++) {
+        const int64_t ty = int64_t(dy) + 2 * i;
+        if (ty + 1 < 0 || ty >= dst->height) continue;
+        for (int64_t j = j0; j < j1; j++) {
+            const int64_t tx = int64_t(dx) + 2 * j, k = (int64_t(sy) + i) * W + sx + j;
+            const uint8_t* c = at(k);
+            if (!smooth) {
+                for (int q = 0; q < 4; q++) put(tx + (q & 1), ty + (q >> 1), c);
+                continue;
+            }
+            const uint8_t *u = at(k - W), *dn = at(k + W), *lf = at(k - 1), *rt = at(k + 1);
+            uint8_t out[4][4];
+            for (int q = 0; q < 4; q++) {
+                out[0][q] = uint8_t((2 * c[q] + u[q] + lf[q]) >> 2);
+                out[1][q] = uint8_t((2 * c[q] + u[q] + rt[q]) >> 2);
+                out[2][q] = uint8_t((2 * c[q] + dn[q] + lf[q]) >> 2);
+                out[3][q] = uint8_t((2 * c[q] + dn[q] + rt[q]) >> 2);
+            }
+            for (int q = 0; q < 4; q++) put(tx + (q & 1), ty + (q >> 1), out[q]);
+        }
+    }
+    return 1;
+}
+
+// ---- palette source routines --------------------------------------------------------------------------
+
+int32_t DRW_DrawZOOM_TB_Copy(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
+                             int32_t fy, const PaletteSource& src) {
+    TBSpan c;
+    if (!Prepare(p, W0, H0, S0, T0, fx, fy, src, &c)) return 1;
+    RunTB<true>(c, [](uint8_t* d, const uint8_t* s, int32_t, int32_t) { tt::Put4(d, s); });
+    return 1;
+}
+
+int32_t DRW_DrawZOOM_TB_Half(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
+                             int32_t fy, const PaletteSource& src) {
+    TBSpan c;
+    if (!Prepare(p, W0, H0, S0, T0, fx, fy, src, &c)) return 1;
+    RunTB<false>(c, [](uint8_t* d, const uint8_t* s, int32_t, int32_t) {
+        const uint32_t v = ((Value32(d) >> 1) & 0x7F7F7F7Fu) + Value32(s);
+        d[0] = uint8_t(v), d[1] = uint8_t(v >> 8), d[2] = uint8_t(v >> 16), d[3] = uint8_t(v >> 24);
+    });
+    return 1;
+}
+
+int32_t DRW_DrawZOOM_TB_Blend(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
+                              int32_t fy, const PaletteSource& src) {
+    const int32_t L = DRW_LevelIndex(p->level);
+    if (L == 0) return 1;
+    if (L == 256) return DRW_DrawZOOM_TB_Copy(p, W0, H0, S0, T0, fx, fy, src);
+    if (L == 128) return DRW_DrawZOOM_TB_Half(p, W0, H0, S0, T0, fx, fy, src);
+    TBSpan c;
+    if (!Prepare(p, W0, H0, S0, T0, fx, fy, src, &c)) return 1;
+    const uint8_t* wd = DrwTables->WeightTable[256 - L];
+    ChannelsTB(c, [wd](int d, int s) { return wd[d] + s; });
+    return 1;
+}
+
+int32_t DRW_DrawZOOM_TB_Add(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
+                            int32_t fy, const PaletteSource& src) {
+    TBSpan c;
+    if (!Prepare(p, W0, H0, S0, T0, fx, fy, src, &c) || c.black) return 1;
+    const uint8_t* add = DrwTables->AddClampTable;
+    ChannelsTB(c, [add](int d, int s) { return add[d + s]; });
+    return 1;
+}
+
+int32_t DRW_DrawZOOM_TB_Sub(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
+                            int32_t fy, const PaletteSource& src) {
+    TBSpan c;
+    if (!Prepare(p, W0, H0, S0, T0, fx, fy, src, &c) || c.black) return 1;
+    const uint8_t* sub = DrwTables->SubClampTable;
+    ChannelsTB(c, [sub](int d, int s) { return sub[d - s + 255]; });
+    return 1;
+}
+
+int32_t DRW_DrawZOOM_TB_HardLight(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0,
+                                  int32_t fx, int32_t fy, const PaletteSource& src) {
+    TBSpan c;
+    if (!Prepare(p, W0, H0, S0, T0, fx, fy, src, &c)) return 1;
+    const auto& light = DrwTables->LightTable;
+    ChannelsTB(c, [&light](int d, int s) { return light[s][d]; });
+    return 1;
+}
+
+int32_t DRW_DrawZOOM_TB_Mesh(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
+                             int32_t fy, const PaletteSource& src) {
+    const int32_t L = DRW_LevelIndex(p->level);
+    if (L == 0) return 1;
+    if (L == 256) return DRW_DrawZOOM_TB_Copy(p, W0, H0, S0, T0, fx, fy, src);
+    TBSpan c;
+    if (!Prepare(p, W0, H0, S0, T0, fx, fy, src, &c)) return 1;
+    RunTB<false>(c, [L](uint8_t* d, const uint8_t* s, int32_t i, int32_t j) {
+        if (DRW_MeshBit(L, i, j)) tt::Put4(d, s);
+    });
+    return 1;
+}
+
+// ---- dispatchers --------------------------------------------------------------------------------------
+
+ZoomSpanTT DRW_ZoomSpanTT(int32_t mode) {
+    switch (mode) {
+    case DRAW_ADD:
+        return DRW_DrawZOOM_TT_Add;
+    case DRAW_SUB:
+        return DRW_DrawZOOM_TT_Sub;
+    case DRAW_HARDLIGHT:
+        return DRW_DrawZOOM_TT_HardLight;
+    case DRAW_NEGA:
+        return DRW_DrawZOOM_TT_Nega;
+    case DRAW_BLEND:
+        return DRW_DrawZOOM_TT_Blend;
+    case DRAW_MONO:
+        return DRW_DrawZOOM_TT_Mono;
+    case DRAW_MESH:
+        return DRW_DrawZOOM_TT_Mesh;
+    default:
+        return DRW_DrawZOOM_TT_Copy;
+    }
+}
+
+ZoomSpanTB DRW_ZoomSpanTB(int32_t mode) {
+    switch (mode) {
+    case DRAW_ADD:
+        return DRW_DrawZOOM_TB_Add;
+    case DRAW_SUB:
+        return DRW_DrawZOOM_TB_Sub;
+    case DRAW_HARDLIGHT:
+        return DRW_DrawZOOM_TB_HardLight;
+    case DRAW_BLEND:
+        return DRW_DrawZOOM_TB_Blend;
+    case DRAW_MESH:
+        return DRW_DrawZOOM_TB_Mesh;
+    default:
+        return DRW_DrawZOOM_TB_Copy; // Nega, Mono and the half-bright copy through the palette
+    }
+}
+
+int32_t DRW_DrawZOOM_TT(DrawParam p) {
+    Scale s;
+    int32_t result;
+    if (!Enter(&p, DRW_FMT_T, "DRW_DrawZOOM_TT", &s, &result)) return result;
+    DRW_ZoomSpanTT(p.mode)(&p, s.W0, s.H0, s.S0, s.T0, s.fx, s.fy);
+    return 1;
+}
+
+int32_t DRW_DrawZOOM_TB(DrawParam p) {
+    Scale s;
+    int32_t result;
+    if (!Enter(&p, DRW_FMT_B, "DRW_DrawZOOM_TB", &s, &result)) return result;
+    PaletteSource src = DRW_PaletteSourceOf(*p.src.B());
+    if (!src.palette) return 1;
+    uint8_t work[1024];
+    DRW_PreparePalette(&src, p.mode, p.level, p.colour[0], false, work);
+    DRW_ZoomSpanTB(p.mode)(&p, s.W0, s.H0, s.S0, s.T0, s.fx, s.fy, src);
+    return 1;
+}
