@@ -119,7 +119,9 @@ class CAppHooks {
     size_t Size(List list);
 
   private:
-    std::vector<CSharedHandle<function_callback>>& Hooks(List list) { return list == kStartup ? startup_ : shutdown_; }
+    std::vector<CSharedHandle<function_callback>>& Hooks(List list) {
+        return list == kStartup ? startup_ : shutdown_;
+    }
 
     std::vector<CSharedHandle<function_callback>> startup_;
     std::vector<CSharedHandle<function_callback>> shutdown_;

@@ -7,7 +7,8 @@ std::string CException::GetMessageText() const {
 }
 
 CRuntimeException::CRuntimeException(std::string message)
-    : message_(message.empty() ? std::string("実行時例外（範囲外の数値が指定されている)") : std::move(message)) {}
+    : message_(message.empty() ? std::string("実行時例外（範囲外の数値が指定されている)")
+                               : std::move(message)) {}
 
 std::string CRuntimeException::GetMessageText() const {
     return message_;

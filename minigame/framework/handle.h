@@ -67,7 +67,8 @@ template <class T> class CSharedHandle {
     }
     CSharedHandle(const CSharedHandle& other) { CopyFrom(other); }
     // A handle of a base class sharing the block of a single object of a derived class.
-    template <class U> CSharedHandle(const CSharedHandle<U>& other) : base_(other.base_), index_(other.index_) {
+    template <class U>
+    CSharedHandle(const CSharedHandle<U>& other) : base_(other.base_), index_(other.index_) {
         control_ = other.control_;
         if (control_) control_->refcount.fetch_add(1, std::memory_order_relaxed);
     }
@@ -124,8 +125,8 @@ template <class T> class CSharedHandle {
         if (control->owns) control->Dispose();
     }
 
-    // Takes an object into this handle: count 0 gives an uncounted handle; otherwise the supplied block (which
-    // keeps the object it names) or a new block of the single or array kind.
+    // Takes an object into this handle: count 0 gives an uncounted handle; otherwise the supplied block
+    // (which keeps the object it names) or a new block of the single or array kind.
     void Adopt(T* object, bool owns, int count, bool isArray, CRefCountBase* block) {
         Release();
         index_ = 0;
@@ -178,7 +179,8 @@ template <class T> class CSharedHandle {
     template <class U> friend class CSharedHandle;
 
     T* Offset(ptrdiff_t n) const {
-        return reinterpret_cast<T*>(reinterpret_cast<char*>(base_) + static_cast<ptrdiff_t>(control_->elementSize) * n);
+        return reinterpret_cast<T*>(reinterpret_cast<char*>(base_) +
+                                    static_cast<ptrdiff_t>(control_->elementSize) * n);
     }
 
     T* base_ = nullptr;
@@ -224,7 +226,8 @@ template <class T> class CSyncHandle {
             size = handle_.ElementSize();
         }
         return reinterpret_cast<T*>(reinterpret_cast<char*>(base) +
-                                    static_cast<ptrdiff_t>(size) * (static_cast<ptrdiff_t>(handle_.Index()) + n));
+                                    static_cast<ptrdiff_t>(size) *
+                                        (static_cast<ptrdiff_t>(handle_.Index()) + n));
     }
     T* LockedElementAt(int n) {
         CScopedLock lock(*lock_);

@@ -25,7 +25,8 @@ int CMonitor::Wait(uint32_t ms) {
     CThread* thread = ThreadObjectMap().Find();
     int result;
     if (thread) {
-        plat::Event* events[2] = {thread->GetInterruptEvent()->GetHandle(), waiter.GetOrThrow()->event.GetHandle()};
+        plat::Event* events[2] = {thread->GetInterruptEvent()->GetHandle(),
+                                  waiter.GetOrThrow()->event.GetHandle()};
         result = plat::WaitAny(events, 2, ms) == plat::kWaitTimedOut ? 1 : 0;
     } else {
         result = waiter.GetOrThrow()->event.Wait(ms);

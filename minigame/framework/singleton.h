@@ -12,7 +12,8 @@
 bool IsMultiThreaded();
 void SetMultiThreaded(bool on);
 
-// One singleton's pointer and lock. Hold it in a function-local static so that its construction order is fixed.
+// One singleton's pointer and lock. Hold it in a function-local static so that its construction order is
+// fixed.
 template <class T, class Lock = CCriticalSection> class CSingletonHolder {
   public:
     T* Instance() {

@@ -23,8 +23,8 @@ int CThread::SetRunnableAndStart(CSharedHandle<function_callback> runnable) {
 
 int CThread::Start() {
     CScopedLock lock(lock_);
-    // A previous thread that is still ending takes the thread lock in its own RequestStop, so the lock is given
-    // up completely while it is joined, then taken again to the same depth.
+    // A previous thread that is still ending takes the thread lock in its own RequestStop, so the lock is
+    // given up completely while it is joined, then taken again to the same depth.
     const int depth = lock_.RecursionCount();
     for (int i = 0; i < depth; ++i) lock_.Leave();
     Join();

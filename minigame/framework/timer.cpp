@@ -107,8 +107,8 @@ CTimerList::~CTimerList() {
 int CTimerList::AddTimer(int id, uint32_t delay, int32_t period, uint32_t count,
                          CSharedHandle<function_callback> callback) {
     if (count == 0 && period <= 0) {
-        plat::DebugOutput("CTimerList::AddTimer: timer " + std::to_string(id) + " repeats without end but has period " +
-                          std::to_string(period) + "; not added\n");
+        plat::DebugOutput("CTimerList::AddTimer: timer " + std::to_string(id) +
+                          " repeats without end but has period " + std::to_string(period) + "; not added\n");
         return -1;
     }
     auto* entry = new CTimerEntry;

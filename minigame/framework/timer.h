@@ -36,7 +36,8 @@ class CTimeSource : public CTimeSourceBase {
     void Pause() override;
     void Resume() override;
 
-    // The clock reading every time source uses (the multimedia clock or the tick count, both the program's clock).
+    // The clock reading every time source uses (the multimedia clock or the tick count, both the program's
+    // clock).
     static uint32_t Now();
 
   private:
@@ -93,9 +94,9 @@ class CTimerList : public CTimerListBase {
     CTimerList();
     ~CTimerList() override;
 
-    // Adds an entry due after delay ms on the list's time source, then every period ms, count times (0 = until
-    // cancelled). 0; -1 (nothing added) for an endless entry whose period is not positive, which could never
-    // stop firing.
+    // Adds an entry due after delay ms on the list's time source, then every period ms, count times (0 =
+    // until cancelled). 0; -1 (nothing added) for an endless entry whose period is not positive, which could
+    // never stop firing.
     int AddTimer(int id, uint32_t delay, int32_t period, uint32_t count,
                  CSharedHandle<function_callback> callback) override;
     // Marks every entry of the id; the next RunDue drops them unfired.
