@@ -1,8 +1,11 @@
 #include "minigame/framework/event.h"
 
 void CEvent::Set() {
-    CScopedLock lock(lock_);
-    set_ = true;
+    {
+        CScopedLock lock(lock_);
+        set_ = true;
+    }
+    // Signalled last: a woken thread may destroy the event's owner at once.
     event_.Set();
 }
 
