@@ -10,8 +10,28 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <sys/single_threaded.h>
+
 #include "minigame/framework/exception.h"
 #include "minigame/framework/lock.h"
+
+// Count changes: while the process has a single thread no other thread can see the count, and plain reads and
+// writes do (as the standard library's shared_ptr does).
+inline void AddReference(std::atomic<int>& count) {
+    if (__libc_single_threaded)
+        count.store(count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    else
+        count.fetch_add(1, std::memory_order_relaxed);
+}
+// True when the reference dropped was the last.
+inline bool DropReference(std::atomic<int>& count) {
+    if (__libc_single_threaded) {
+        const int n = count.load(std::memory_order_relaxed);
+        count.store(n - 1, std::memory_order_relaxed);
+        return n == 1;
+    }
+    return count.fetch_sub(1, std::memory_order_acq_rel) == 1;
+}
 
 // The control block shared by every handle that reaches one owned object or array.
 class CRefCountBase {
@@ -70,7 +90,7 @@ template <class T> class CSharedHandle {
     template <class U>
     CSharedHandle(const CSharedHandle<U>& other) : base_(other.base_), index_(other.index_) {
         control_ = other.control_;
-        if (control_) control_->refcount.fetch_add(1, std::memory_order_relaxed);
+        if (control_) AddReference(control_->refcount);
     }
     CSharedHandle& operator=(const CSharedHandle& other) { return Assign(other); }
     ~CSharedHandle() { Release(); }
@@ -95,12 +115,12 @@ template <class T> class CSharedHandle {
         base_ = other.base_;
         index_ = other.index_;
         control_ = other.control_;
-        if (control_) control_->refcount.fetch_add(1, std::memory_order_relaxed);
+        if (control_) AddReference(control_->refcount);
     }
     CSharedHandle& Assign(const CSharedHandle& other) {
         if (&other == this) return *this;
         // The new reference is taken first, so a handle reached through the one released stays valid.
-        if (other.control_) other.control_->refcount.fetch_add(1, std::memory_order_relaxed);
+        if (other.control_) AddReference(other.control_->refcount);
         T* base = other.base_;
         int index = other.index_;
         CRefCountBase* control = other.control_;
@@ -117,7 +137,7 @@ template <class T> class CSharedHandle {
         if (!control) return;
         control_ = nullptr;
         base_ = nullptr;
-        if (control->refcount.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+        if (!DropReference(control->refcount)) return;
         struct BlockFree {
             CRefCountBase* block;
             ~BlockFree() { delete block; }
@@ -194,12 +214,12 @@ template <class T> class CSyncHandle {
     CSyncHandle() : lock_(new CCriticalSection) {}
     // Takes a new object (single kind, count 1).
     explicit CSyncHandle(T* object, bool owns = true) : lock_(new CCriticalSection) {
-        CScopedLock lock(*lock_);
+        Hold lock(lock_);
         if (object) handle_.Adopt(object, owns, 1, false, nullptr);
     }
     // Shares the object of a handle.
     template <class U> explicit CSyncHandle(const CSharedHandle<U>& handle) : lock_(new CCriticalSection) {
-        CScopedLock lock(*lock_);
+        Hold lock(lock_);
         handle_ = CSharedHandle<T>(handle);
     }
     CSyncHandle(const CSyncHandle&) = delete;
@@ -217,12 +237,12 @@ template <class T> class CSyncHandle {
 
     // Under the lock: the element n places after the handle's own, null for an empty handle.
     T* ElementAt(int n) {
-        CScopedLock lock(*lock_);
+        Hold lock(lock_);
         T* base = handle_.Base();
         if (!base) return nullptr;
         int size;
         {
-            CScopedLock nested(*lock_);
+            Hold nested(lock_);
             size = handle_.ElementSize();
         }
         return reinterpret_cast<T*>(reinterpret_cast<char*>(base) +
@@ -230,30 +250,37 @@ template <class T> class CSyncHandle {
                                         (static_cast<ptrdiff_t>(handle_.Index()) + n));
     }
     T* LockedElementAt(int n) {
-        CScopedLock lock(*lock_);
+        Hold lock(lock_);
         return ElementAt(n);
     }
     // Under the lock: releases the held handle.
     void Reset() {
-        CScopedLock lock(*lock_);
+        Hold lock(lock_);
         handle_.Release();
     }
     // Under the lock: a copy of the held handle, or the held handle replaced by a copy of another.
     CSharedHandle<T> Copy() {
-        CScopedLock lock(*lock_);
+        Hold lock(lock_);
         return handle_;
     }
     void Assign(const CSharedHandle<T>& handle) {
-        CScopedLock lock(*lock_);
+        Hold lock(lock_);
         handle_ = handle;
     }
     int UseCount() {
-        CScopedLock lock(*lock_);
+        Hold lock(lock_);
         return handle_.UseCount();
     }
     CCriticalSection& Lock() { return *lock_; }
 
   private:
+    // An entry of the handle's own critical section, called directly (the lock is never anything else).
+    struct Hold {
+        explicit Hold(CCriticalSection* lock) : lock(lock) { lock->CCriticalSection::Enter(); }
+        ~Hold() { lock->CCriticalSection::Leave(); }
+        CCriticalSection* lock;
+    };
+
     void DestroyLock() {
         CCriticalSection* lock = lock_;
         lock_ = nullptr;

@@ -9,7 +9,7 @@ std::atomic<int> g_liveSections{0};
 
 } // namespace
 
-int CurrentThreadId() {
+int FetchCurrentThreadId() {
     return plat::CurrentThreadId();
 }
 
@@ -25,30 +25,8 @@ CCriticalSection::~CCriticalSection() noexcept(false) {
     throw CRuntimeException("CCriticalSectionをEnterした回数だけLeaveしないまま終了している");
 }
 
-void CCriticalSection::Enter() {
-    const int me = CurrentThreadId();
-    // Only the holder can find its own id here, so a repeated entry needs no mutex.
-    if (owner_.load(std::memory_order_relaxed) == me) {
-        ++count_;
-        return;
-    }
-    mutex_.lock();
-    owner_.store(me, std::memory_order_relaxed);
-    count_ = 1;
-}
-
-void CCriticalSection::Leave() {
-    // Leaving a section that another thread holds is refused like leaving a free one.
-    if (owner_.load(std::memory_order_relaxed) != CurrentThreadId() || count_ == 0)
-        throw CRuntimeException("CCriticalSectionをEnterしていないのにLeaveしている");
-    if (--count_ == 0) {
-        owner_.store(-1, std::memory_order_relaxed);
-        mutex_.unlock();
-    }
-}
-
-bool CCriticalSection::IsHeldByCurrentThread() {
-    return owner_.load(std::memory_order_relaxed) == CurrentThreadId();
+void CCriticalSection::RaiseNotEntered() {
+    throw CRuntimeException("CCriticalSectionをEnterしていないのにLeaveしている");
 }
 
 int CCriticalSection::LiveCount() {

@@ -15,7 +15,13 @@ class CLockable {
 };
 
 // The calling thread's OS id (kept per thread, so reading it is cheap).
-int CurrentThreadId();
+int FetchCurrentThreadId();
+inline thread_local int t_currentThreadId = 0;
+inline int CurrentThreadId() {
+    int id = t_currentThreadId;
+    if (id == 0) id = t_currentThreadId = FetchCurrentThreadId();
+    return id;
+}
 
 class CCriticalSection : public CLockable {
   public:
@@ -25,10 +31,29 @@ class CCriticalSection : public CLockable {
     CCriticalSection(const CCriticalSection&) = delete;
     CCriticalSection& operator=(const CCriticalSection&) = delete;
 
-    void Enter() override;
-    // Raises CRuntimeException (and changes nothing) when the section is not entered.
-    void Leave() override;
-    bool IsHeldByCurrentThread() override;
+    void Enter() override {
+        // Only the holder can find its own id here, so a repeated entry needs no mutex.
+        const int me = CurrentThreadId();
+        if (owner_.load(std::memory_order_relaxed) == me) {
+            ++count_;
+            return;
+        }
+        mutex_.lock();
+        owner_.store(me, std::memory_order_relaxed);
+        count_ = 1;
+    }
+    // Raises CRuntimeException (and changes nothing) when the section is not entered (or entered by another
+    // thread).
+    void Leave() override {
+        if (owner_.load(std::memory_order_relaxed) != CurrentThreadId() || count_ == 0) RaiseNotEntered();
+        if (--count_ == 0) {
+            owner_.store(-1, std::memory_order_relaxed);
+            mutex_.unlock();
+        }
+    }
+    bool IsHeldByCurrentThread() override {
+        return owner_.load(std::memory_order_relaxed) == CurrentThreadId();
+    }
 
     // The owner's thread id (-1 when free) and the depth of its entries.
     int Owner() const { return owner_.load(std::memory_order_relaxed); }
@@ -38,6 +63,8 @@ class CCriticalSection : public CLockable {
     static int LiveCount();
 
   private:
+    [[noreturn]] static void RaiseNotEntered();
+
     std::mutex mutex_;
     // Written only by the holder; read by any thread (IsHeldByCurrentThread never enters).
     std::atomic<int> owner_{-1};

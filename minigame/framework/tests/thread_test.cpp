@@ -354,6 +354,21 @@ TEST(Thread, ARestartWhileThePreviousThreadIsStillEndingCompletes) {
     EXPECT_EQ(t.runs.load(), 2);
 }
 
+TEST(ThreadDeathTest, AnExceptionLeavingTheBodyIsReportedAndEndsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    class Raiser : public CThread {
+      public:
+        void Run() override { throw CRuntimeException("body failed"); }
+    };
+    EXPECT_DEATH(
+        {
+            Raiser t;
+            t.Start();
+            t.Join();
+        },
+        "body failed");
+}
+
 TEST(Thread, HeldClockTimedWaitsEndOnlyWhenTheTestAdvances) {
     testkit::InstalledManualClock clock(5000);
     clock.SetHeld(true);
