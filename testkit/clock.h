@@ -1,8 +1,13 @@
 // A manual clock for tests: time moves only when the test steps it, or when code sleeps on it.
+//
+// Held mode keeps background threads from moving a shared clock: a Sleep on the holding thread (the test's)
+// still advances the time, while a Sleep or timed wait on any other thread waits until the test advances the
+// clock past it. plat::SettleWokenThreads then waits for every thread whose time has come.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <thread>
 
 #include "platform/system/clock.h"
 
@@ -16,8 +21,11 @@ class ManualClock : public plat::Clock {
     // Advances the time by ms (0 advances nothing) and counts the call.
     void Sleep(uint32_t ms) override;
 
-    void Set(uint32_t ms) { now_ = ms; }
-    void Advance(uint32_t ms) { now_ += ms; }
+    void Set(uint32_t ms);
+    void Advance(uint32_t ms);
+    // Turns held mode on (the calling thread becomes the holder) or off.
+    void SetHeld(bool held);
+    bool WaitsForAdvance() override;
     // Each reading first advances the time by step (lets busy waits on the clock end); 0 turns it off.
     void SetAutoStep(uint32_t step) { autoStep_ = step; }
 
@@ -32,7 +40,11 @@ class ManualClock : public plat::Clock {
     }
 
   private:
+    void Moved();
+
     std::atomic<uint32_t> now_;
+    std::atomic<bool> held_{false};
+    std::atomic<std::thread::id> holder_{};
     std::atomic<uint32_t> autoStep_{0};
     std::atomic<uint32_t> sleepCalls_{0};
     std::atomic<uint64_t> sleptMs_{0};

@@ -28,6 +28,7 @@ class MonotonicClock : public Clock {
 
 std::atomic<Clock*> g_installed{nullptr};
 std::atomic<int> g_periods{0};
+std::atomic<uint32_t> g_periodMin{1};
 
 } // namespace
 
@@ -61,7 +62,7 @@ uint64_t HighResFrequency() {
 }
 
 TimerCaps GetTimerCaps() {
-    return TimerCaps{1, 1000000};
+    return TimerCaps{g_periodMin.load(), 1000000};
 }
 
 int BeginTimerPeriod(uint32_t ms) {
@@ -83,6 +84,10 @@ int EndTimerPeriod(uint32_t ms) {
 
 int ActiveTimerPeriods() {
     return g_periods.load();
+}
+
+void SetTimerPeriodMinForTest(uint32_t ms) {
+    g_periodMin = ms ? ms : 1;
 }
 
 } // namespace plat

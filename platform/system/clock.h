@@ -16,7 +16,16 @@ class Clock {
     virtual uint32_t NowMs() = 0;
     // Waits about ms milliseconds; 0 only yields the processor.
     virtual void Sleep(uint32_t ms) = 0;
+    // True when, on the calling thread, time moves only when another thread advances it (a held test clock):
+    // Sleeps and timed waits then last until that has happened, and they take part in settling
+    // (platform/system/event.h). A held clock calls ClockAdvanced after each step.
+    virtual bool WaitsForAdvance() { return false; }
 };
+
+// For held clocks: wakes every Sleep and timed wait on the clock whose time has come.
+void ClockAdvanced(Clock& clock);
+// For held clocks: the Sleep of a thread that does not move the time; returns once ms have passed on it.
+void SleepOnHeldClock(Clock& clock, uint32_t ms);
 
 // The monotonic clock of the machine (near 0 at its first use in the process).
 Clock& RealClock();
@@ -46,7 +55,7 @@ class ScopedClock {
 uint64_t HighResCounter();
 uint64_t HighResFrequency();
 
-// Timer period: the smallest and largest periods offered (1 ms .. 1,000,000 ms). Begin and end are
+// Timer period: the smallest and largest periods offered (1 ms .. 1,000,000 ms; tests may set the smallest). Begin and end are
 // bookkeeping only: our Sleep is already as precise as the system allows. Both return 1, or 0 for a period
 // out of range (end also gives 0 when no matching begin is active).
 struct TimerCaps {
@@ -58,5 +67,7 @@ int BeginTimerPeriod(uint32_t ms);
 int EndTimerPeriod(uint32_t ms);
 // Number of periods begun and not yet ended (for tests of start-up and shutdown).
 int ActiveTimerPeriods();
+// Sets the smallest period that GetTimerCaps offers, for tests of machines with a coarse timer; 0 restores 1 ms.
+void SetTimerPeriodMinForTest(uint32_t ms);
 
 } // namespace plat

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/system/clock.h"
@@ -14,6 +15,10 @@ namespace plat {
 namespace {
 
 bool AnySet(Event* const* events, int count);
+
+bool HeldSpanOver(Clock& clock, uint32_t start, uint32_t span) {
+    return static_cast<uint32_t>(clock.NowMs() - start) >= span;
+}
 
 } // namespace
 
@@ -89,6 +94,8 @@ int WaitAny(Event* const* events, int count, uint32_t timeoutMs) {
 
     Clock& clock = CurrentClock();
     const bool realClock = &clock == &RealClock();
+    // On a held clock the time-out ends only when the holder has moved the time far enough.
+    const bool held = !realClock && timeoutMs != 0 && timeoutMs != kWaitInfinite && clock.WaitsForAdvance();
     const uint32_t start = clock.NowMs();
     const auto realDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     ThreadRecord* rec = CurrentThreadRecord();
@@ -96,9 +103,12 @@ int WaitAny(Event* const* events, int count, uint32_t timeoutMs) {
     std::unique_lock<std::mutex> lock(EventMutex());
     auto leave = [&](int result) {
         if (rec) {
+            // A timed wait that a held clock ended has woken the thread as an event would.
+            if (rec->heldClock) rec->woken = true;
             rec->waiting = false;
             rec->waitSet = nullptr;
             rec->waitCount = 0;
+            rec->heldClock = nullptr;
             EventCondition().notify_all();
         }
         return result;
@@ -117,9 +127,15 @@ int WaitAny(Event* const* events, int count, uint32_t timeoutMs) {
             rec->woken = false;
             rec->waitSet = events;
             rec->waitCount = count;
+            rec->heldClock = held ? &clock : nullptr;
+            rec->waitStart = start;
+            rec->waitTimeout = timeoutMs;
             EventCondition().notify_all();
         }
         if (timeoutMs == kWaitInfinite) {
+            EventCondition().wait(lock);
+        } else if (held) {
+            if (HeldSpanOver(clock, start, timeoutMs)) return leave(kWaitTimedOut);
             EventCondition().wait(lock);
         } else if (realClock) {
             if (EventCondition().wait_until(lock, realDeadline) == std::cv_status::timeout &&
@@ -136,14 +152,52 @@ int WaitAny(Event* const* events, int count, uint32_t timeoutMs) {
     }
 }
 
+void ClockAdvanced(Clock& clock) {
+    std::lock_guard<std::mutex> lock(EventMutex());
+    for (ThreadRecord* r : ThreadRegistry())
+        if (r->waiting && r->heldClock == &clock && HeldSpanOver(clock, r->waitStart, r->waitTimeout))
+            r->woken = true;
+    EventCondition().notify_all();
+}
+
+void SleepOnHeldClock(Clock& clock, uint32_t ms) {
+    if (ms == 0) {
+        std::this_thread::yield();
+        return;
+    }
+    const uint32_t start = clock.NowMs();
+    ThreadRecord* rec = CurrentThreadRecord();
+    std::unique_lock<std::mutex> lock(EventMutex());
+    if (rec) {
+        rec->waiting = true;
+        rec->everWaited = true;
+        rec->woken = false;
+        rec->waitSet = nullptr;
+        rec->waitCount = 0;
+        rec->heldClock = &clock;
+        rec->waitStart = start;
+        rec->waitTimeout = ms;
+        EventCondition().notify_all();
+    }
+    EventCondition().wait(lock, [&] { return HeldSpanOver(clock, start, ms); });
+    if (rec) {
+        rec->woken = true;
+        rec->waiting = false;
+        rec->heldClock = nullptr;
+        EventCondition().notify_all();
+    }
+}
+
 void SettleWokenThreads() {
     std::unique_lock<std::mutex> lock(EventMutex());
-    // A thread that has just been woken (or started) runs first; the call returns once it is idle again.
+    // A thread that has just been woken (or started, or whose time on a held clock has come) runs first; the
+    // call returns once it is idle again.
     EventCondition().wait(lock, [] {
         for (ThreadRecord* r : ThreadRegistry()) {
             if (r->ended) continue;
             if (r->waiting) {
-                if (AnySet(r->waitSet, r->waitCount)) return false;
+                if (r->waitCount && AnySet(r->waitSet, r->waitCount)) return false;
+                if (r->heldClock && HeldSpanOver(*r->heldClock, r->waitStart, r->waitTimeout)) return false;
                 continue;
             }
             if (!r->everWaited || r->woken) return false;

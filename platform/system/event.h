@@ -3,12 +3,14 @@
 // An event is set by Set and cleared by the one wait that consumes it. WaitAny waits until one of up to n
 // events is set and consumes only that one. Timed waits measure their timeout on the program's clock: with
 // the real clock they block; with an installed (test) clock they sleep on it in 1 ms steps, so a test clock
-// that advances on Sleep ends them without real waiting.
+// that advances on Sleep ends them without real waiting. On a held clock (Clock::WaitsForAdvance) a timed wait
+// of a thread that does not move the time blocks until the holder has advanced the clock past its time-out.
 //
 // Settling: a caller that has just set events (the sound layer's memory sink, after firing a position
 // notification) can wait until every thread those events woke is back in a wait, or has ended, so that the
 // woken thread's work is done before the caller goes on. Threads started through plat::Thread take part;
-// a thread that has started but not yet waited counts as woken.
+// a thread that has started but not yet waited counts as woken, and so does one whose timed wait or Sleep on a
+// held clock has come due.
 #pragma once
 
 #include <cstdint>
@@ -44,7 +46,7 @@ class Event {
 int WaitAny(Event* const* events, int count, uint32_t timeoutMs);
 
 // Blocks until every plat::Thread woken by an event set since the last settle (or started and not yet
-// waiting) is waiting again with none of its events set, or has ended.
+// waiting, or due on a held clock) is waiting again with none of its events set, or has ended.
 void SettleWokenThreads();
 
 } // namespace plat

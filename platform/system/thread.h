@@ -2,10 +2,11 @@
 // A thread started here takes part in event settling (platform/system/event.h).
 #pragma once
 
-#include <atomic>
+#include <pthread.h>
+
+#include <cstddef>
 #include <functional>
 #include <memory>
-#include <thread>
 
 namespace plat {
 
@@ -18,18 +19,29 @@ class Thread {
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;
 
-    // Starts the body; false when a thread is already running or could not be created.
-    bool Start(std::function<void()> body);
+    // Starts the body on a thread with the given stack size in bytes (0 = the system's default; a size below
+    // the system's minimum is raised to it). False when a thread is already running or could not be created.
+    bool Start(std::function<void()> body, size_t stackSize = 0);
     // Waits for the body to return (nothing when not started or already joined). Joining from the thread
     // itself detaches it instead.
     void Join();
-    bool Started() const { return thread_.joinable(); }
+    bool Started() const { return started_; }
     // True until the body has returned.
     bool Running() const;
+    // The OS id of the thread while its body runs (CurrentThreadId there), else -1.
+    int Id() const;
 
   private:
-    std::thread thread_;
+    pthread_t thread_{};
+    bool started_ = false;
     std::shared_ptr<ThreadRecord> record_;
 };
+
+// The OS id of the calling thread (gettid). Ids are reused once a thread has ended.
+int CurrentThreadId();
+
+// While set, every Thread::Start fails as if the system could create no thread (for tests of that path).
+// Returns the previous setting.
+bool SetThreadCreationFails(bool fail);
 
 } // namespace plat

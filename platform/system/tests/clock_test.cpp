@@ -58,4 +58,14 @@ TEST(Clock, TimerPeriodIsBookkeeping) {
     }
 }
 
+TEST(Clock, TestsCanRaiseTheSmallestTimerPeriod) {
+    plat::SetTimerPeriodMinForTest(10);
+    EXPECT_EQ(plat::GetTimerCaps().periodMin, 10u);
+    EXPECT_EQ(plat::BeginTimerPeriod(5), 0);
+    EXPECT_EQ(plat::BeginTimerPeriod(10), 1);
+    EXPECT_EQ(plat::EndTimerPeriod(10), 1);
+    plat::SetTimerPeriodMinForTest(0);
+    EXPECT_EQ(plat::GetTimerCaps().periodMin, 1u);
+}
+
 } // namespace

@@ -1,8 +1,11 @@
 // Auto-reset events, waits on several events, timeouts on the program's clock, threads and settling.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "platform/system/event.h"
 #include "platform/system/thread.h"
@@ -84,6 +87,120 @@ TEST(Event, InfiniteWaitEndsWhenAnotherThreadSets) {
     e.Set();
     t.Join();
     EXPECT_TRUE(woke);
+}
+
+size_t OwnStackSize() {
+    pthread_attr_t attr;
+    size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+        pthread_attr_getstacksize(&attr, &size);
+        pthread_attr_destroy(&attr);
+    }
+    return size;
+}
+
+TEST(Thread, StackSizeIsGivenToTheThreadAndRaisedToTheMinimum) {
+    struct Case {
+        size_t asked;
+        size_t atLeast;
+    };
+    const Case cases[] = {{1024 * 1024, 1024 * 1024}, {1, static_cast<size_t>(PTHREAD_STACK_MIN)}};
+    for (const Case& c : cases) {
+        std::atomic<size_t> got{0};
+        plat::Thread t;
+        ASSERT_TRUE(t.Start([&] { got = OwnStackSize(); }, c.asked));
+        t.Join();
+        EXPECT_GE(got.load(), c.atLeast) << c.asked;
+        if (c.asked > 16 * 1024) EXPECT_LT(got.load(), 2 * c.asked) << c.asked;
+    }
+}
+
+TEST(Thread, IdIsTheOsIdWhileTheBodyRuns) {
+    plat::Event go;
+    std::atomic<int> inside{0};
+    plat::Thread t;
+    EXPECT_EQ(t.Id(), -1);
+    ASSERT_TRUE(t.Start([&] {
+        inside = plat::CurrentThreadId();
+        go.Wait();
+    }));
+    plat::SettleWokenThreads();
+    EXPECT_EQ(t.Id(), inside.load());
+    EXPECT_NE(t.Id(), plat::CurrentThreadId());
+    EXPECT_GT(plat::CurrentThreadId(), 0);
+    go.Set();
+    t.Join();
+    EXPECT_EQ(t.Id(), -1);
+}
+
+TEST(Thread, InjectedCreationFailureStartsNothing) {
+    bool ran = false;
+    plat::Thread t;
+    EXPECT_FALSE(plat::SetThreadCreationFails(true));
+    EXPECT_FALSE(t.Start([&] { ran = true; }));
+    EXPECT_TRUE(plat::SetThreadCreationFails(false));
+    EXPECT_FALSE(t.Started());
+    plat::SettleWokenThreads(); // no record is left behind to wait for
+    ASSERT_TRUE(t.Start([&] { ran = true; }));
+    t.Join();
+    EXPECT_TRUE(ran);
+}
+
+TEST(HeldClock, ABackgroundTimedWaitEndsOnlyWhenTheTestAdvancesTheClock) {
+    testkit::InstalledManualClock clock(500);
+    clock.SetHeld(true);
+    plat::Event stop;
+    std::atomic<int> timeouts{0};
+    plat::Thread t;
+    ASSERT_TRUE(t.Start([&] {
+        while (!stop.Wait(100)) timeouts.fetch_add(1);
+    }));
+    plat::SettleWokenThreads();
+    clock.Advance(99);
+    plat::SettleWokenThreads();
+    EXPECT_EQ(timeouts.load(), 0);
+    clock.Advance(1);
+    plat::SettleWokenThreads();
+    EXPECT_EQ(timeouts.load(), 1);
+    EXPECT_EQ(clock.NowMs(), 600u); // the waiting thread moved nothing
+    clock.Advance(250);
+    plat::SettleWokenThreads();
+    EXPECT_EQ(timeouts.load(), 2); // its next wait began at 600 and ended once at 700
+    // The holder's own timed wait and Sleep still move the time.
+    plat::Event idle;
+    EXPECT_FALSE(idle.Wait(30));
+    EXPECT_GE(clock.NowMs(), 880u);
+    stop.Set();
+    t.Join();
+}
+
+TEST(HeldClock, ABackgroundSleepWaitsForTheTest) {
+    testkit::InstalledManualClock clock;
+    clock.SetHeld(true);
+    std::atomic<int> naps{0};
+    plat::Event stop;
+    plat::Thread t;
+    ASSERT_TRUE(t.Start([&] {
+        plat::Event* evs[1] = {&stop};
+        while (plat::WaitAny(evs, 1, 0) != 0) {
+            plat::Sleep(10);
+            naps.fetch_add(1);
+        }
+    }));
+    plat::SettleWokenThreads();
+    EXPECT_EQ(naps.load(), 0);
+    std::vector<int> seen;
+    for (int i = 0; i < 3; ++i) {
+        clock.Advance(10);
+        plat::SettleWokenThreads();
+        seen.push_back(naps.load());
+    }
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
+    plat::Sleep(5); // the holder's Sleep advances at once
+    EXPECT_EQ(clock.NowMs(), 35u);
+    stop.Set();
+    clock.Advance(10);
+    t.Join();
 }
 
 } // namespace
