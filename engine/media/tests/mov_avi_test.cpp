@@ -161,7 +161,9 @@ TEST_F(AviSlotTest, UncompressedFramesComeOutTopDownInTheRequestedDepth) {
                 const int tolerance = r.streamBits == 16 ? 7 : 0;
                 for (int k = 0; k < 3; ++k)
                     EXPECT_NEAR(p[k], c[k], tolerance) << at << " x " << x << " y " << y;
-                if (r.gotBits == 32) EXPECT_EQ(p[3], 0) << at;
+                if (r.gotBits == 32) {
+                    EXPECT_EQ(p[3], 0) << at;
+                }
             }
         MOV_CloseAvi(slot);
     }

@@ -111,7 +111,9 @@ TEST(Thread, StackSizeIsGivenToTheThreadAndRaisedToTheMinimum) {
         ASSERT_TRUE(t.Start([&] { got = OwnStackSize(); }, c.asked));
         t.Join();
         EXPECT_GE(got.load(), c.atLeast) << c.asked;
-        if (c.asked > 16 * 1024) EXPECT_LT(got.load(), 2 * c.asked) << c.asked;
+        if (c.asked > 16 * 1024) {
+            EXPECT_LT(got.load(), 2 * c.asked) << c.asked;
+        }
     }
 }
 
