@@ -17,6 +17,7 @@
 #include "engine/scenes/bak_shake.h"
 #include "engine/scenes/chip.h"
 #include "engine/scenes/chr.h"
+#include "engine/scenes/scn_save.h"
 #include "engine/script/lng_cmd_scene.h"
 #include "engine/shell/images/grpdir.h"
 #include "engine/shell/services/mode.h"
@@ -46,6 +47,7 @@ inline void ResetScene() {
     CMD_ResetSceneForTests();
     // Backgrounds at the seasonal places start petals: the effects start idle.
     BAK_ResetEffectsForTests();
+    SCN_ResetSaveForTests();
     DRW_ClearRippleField();
     AVG_ResetModesForTests();
     plat::SetCRandState(1);

@@ -374,6 +374,7 @@ void BAK_SetBack(int32_t number, int32_t x, int32_t y, int32_t transition, int32
                  int32_t frames, int32_t param) {
     const int32_t scaled = AVG_ScaleFrames(frames);
     if (number < -2) number = -1; // not a picture: clears the stage as -1 does
+    const int32_t requested = number == -2 ? SceneBack.requested : number;
     if (SceneBack.shown && number == SceneBack.number && transition == -1) return;
     CHR_ClearStage(0);
     const int32_t tm = SceneTime.backOverride != -1 ? SceneTime.backOverride : SceneTime.mode;
@@ -414,6 +415,7 @@ void BAK_SetBack(int32_t number, int32_t x, int32_t y, int32_t transition, int32
     if (!loaded) return;
     SceneBack.shown = 1;
     SceneBack.number = number;
+    SceneBack.requested = requested;
     SceneBack.kind = kind;
     SceneBack.zoom = 0;
     SceneScroll = BackScroll{};

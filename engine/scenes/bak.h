@@ -9,6 +9,7 @@
 struct BackState {
     int32_t shown;
     int32_t number;        // last loaded; -1 after BAK_GetBack
+    int32_t requested;     // the number as BAK_SetBack was given it (before the season's place)
     int32_t srcX, srcY;    // screen position inside the picture, or the first source corner
     int32_t corners[6];    // source corners 2-4 (x, y each)
     int32_t srcW, srcH;    // W x H for plain placement

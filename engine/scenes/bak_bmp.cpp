@@ -504,3 +504,16 @@ void BAK_ResetBmpForTests() {
     for (auto& s : SetBmpSlots) s = SetBmpSlot{};
     for (auto& a : AviLayers) a = AviLayer{};
 }
+
+// Slots a script left in use: each is named in a warning and freed.
+void BAK_ReleaseLeftBmps() {
+    for (int32_t i = 0; i < SETBMP_SLOTS; ++i) {
+        if (!SetBmpSlots[i].used) continue;
+        char name[sizeof SetBmpSlots[i].name + 1] = {};
+        std::memcpy(name, SetBmpSlots[i].name, sizeof SetBmpSlots[i].name);
+        const std::string shown = plat::cp::ToUtf8(plat::cp::CodePage::k936, name);
+        DBG_Warning(0, "SetBmpの解除し忘れ(%d)%s", i, shown.c_str());
+        BAK_ResetBmp(i);
+    }
+}
+

@@ -60,6 +60,8 @@ void BAK_SetBmpZoom2(int32_t slot, int32_t cx, int32_t cy, int32_t zoom);
 // record: a saved slot record as stored in the snapshot (SETBMP_BYTES bytes). The slot is reset first; a
 // record not in use, of a kind other than 0 and 10, or one the reader rejects leaves it free.
 void BAK_RestoreBmpSlot(int32_t slot, const uint8_t* record);
+// Frees every slot still in use, each with the warning "SetBmpの解除し忘れ(%d)%s" (slot, file name).
+void BAK_ReleaseLeftBmps();
 void BAK_SetAvi(int32_t channel, int32_t slot, int32_t width, int32_t height, const char* name);
 void BAK_ResetAvi(int32_t channel);
 int32_t BAK_IsAviDone(int32_t channel);

@@ -87,18 +87,6 @@ void ClearMapEvents() {
     GameMapEvents.count = 0;
 }
 
-// Every SetBmp slot still in use is reported and freed.
-void ReleaseLeftBmps() {
-    for (int32_t i = 0; i < SETBMP_SLOTS; ++i) {
-        if (!SetBmpSlots[i].used) continue;
-        char name[sizeof SetBmpSlots[i].name + 1] = {};
-        std::memcpy(name, SetBmpSlots[i].name, sizeof SetBmpSlots[i].name);
-        const std::string shown = plat::cp::ToUtf8(plat::cp::CodePage::k936, name);
-        DBG_Warning(0, "SetBmpの解除し忘れ(%d)%s", i, shown.c_str());
-        BAK_ResetBmp(i);
-    }
-}
-
 // What the loader would refuse as missing: a name it does not take, or one found nowhere.
 bool ScriptMissing(const char* name) {
     const size_t n = std::strlen(name);
@@ -134,8 +122,10 @@ void StartNewGame() {
     ClockView = ClockViewState{};
     g_unknownPeriod = UnknownPeriod{};
     g_unloadable.clear();
-    if (!Play.replay_mode) BAK_SetBack(0, 0, 0, -1, 1, 0, 0, 128);
-    APP_SetScriptActive(1);
+    // A load waiting to rebuild (the title's load list): no first background and no event before it.
+    const bool loading = ModeTable[1].mode != 0 || ModeTable[1].next != 0;
+    if (!Play.replay_mode && !loading) BAK_SetBack(0, 0, 0, -1, 1, 0, 0, 128);
+    APP_SetScriptActive(loading ? 0 : 1);
     AVG_SetMode(0, 1);
 }
 
@@ -274,7 +264,7 @@ int32_t SCN_NextEvent(int32_t scriptState) {
 
 int32_t SCN_StartEventScript(const char* name) {
     if (!name) return 0;
-    ReleaseLeftBmps();
+    BAK_ReleaseLeftBmps();
     // The name may point into script memory that the load replaces.
     const std::string own(name);
     LNG_BindContext(&MainContext);
@@ -425,7 +415,7 @@ void SCN_CheckSystemMenuKey() {
     if (in.skipHeld) Play.skip_request = Play.auto_mode = 0;
     if (in.cancel || in.hide || in.pageUp) Play.auto_mode = 0;
     if (in.cancel && SCN_IsSceneIdle()) {
-        ReleaseLeftBmps();
+        BAK_ReleaseLeftBmps();
         SCN_OpenSystemScreen(0);
     }
 }

@@ -120,8 +120,60 @@ class SaveState {
     uint8_t bytes_[SAVE_STATE_BYTES];
 };
 
+struct MapEvents;
+
+constexpr int32_t SLOT_THUMB_W = 80;
+constexpr int32_t SLOT_THUMB_H = 60;
+constexpr int32_t SLOT_THUMB_BYTES = SLOT_THUMB_W * SLOT_THUMB_H * 3;
+constexpr int32_t SLOT_CAPTION_BYTES = 32;
+constexpr int32_t SLOT_CONTEXT_BYTES = 3300;
+constexpr int32_t SLOT_NAME_BYTES = 64;
+constexpr int32_t SLOT_FLAG_COUNT = 1024;
+constexpr int32_t SLOT_SCRIPT_SLOTS = 100; // slots 0-99 of the lists
+
+// The part of a slot file the lists read.
+struct SaveSlotHeader {
+    int32_t valid = 0;
+    int32_t dateCode = 0;  // month << 16 | day << 8 | period, each cut to 8 bits
+    uint16_t time[8] = {}; // year, month, weekday (0 Sunday), day, hour, minute, second, milliseconds
+    char caption[SLOT_CAPTION_BYTES] = {};
+    uint8_t thumbnail[SLOT_THUMB_BYTES] = {}; // 80 x 60 B, G, R, top row first
+};
+
+// A whole slot file. The context is the script machine's own image; its code field and padding are held
+// as 0.
+struct SaveSlotFile {
+    SaveSlotHeader header;
+    uint8_t context[SLOT_CONTEXT_BYTES] = {};
+    char script[SLOT_NAME_BYTES] = {};
+    int32_t curBlock = -1;
+    int32_t prevBlock = -1;
+    int32_t flags[SLOT_FLAG_COUNT] = {};
+    SaveState state;
+};
+
+// The 30,952-byte little-endian image of a record; the bytes no field owns are written as 0.
+void SCN_WriteSlotImage(const SaveSlotFile& file, uint8_t* out);
+// Reads the fields of an image of exactly SAVE_SLOT_BYTES bytes (1), ignoring the bytes no field owns;
+// any other size gives 0 and leaves `file` untouched. No value is checked here.
+int32_t SCN_ParseSlotImage(const uint8_t* in, size_t size, SaveSlotFile& file);
+// The gate every load passes before anything is torn down: 1 when the record can be rebuilt (its script
+// loads, the context, blocks, choice count and map block are sound); the map block is then in `map`.
+int32_t SCN_CheckSlotFile(const SaveSlotFile& file, MapEvents* map);
+// "save_%02d.sav" for 0-99, "save___.sav" for any negative slot; false (with a debug line) above 99.
+bool SCN_SlotFileName(int32_t slot, char* out, size_t size);
+// Month, day and period as the header stores them.
+int32_t SCN_SaveDateCode(int32_t month, int32_t day, int32_t period);
+// The caption of a message text (code page 936): at most 18 bytes, cut at the first line feed and never
+// inside a two-byte character. `out` holds SLOT_CAPTION_BYTES bytes.
+void SCN_MakeCaption(const char* text, char* out);
+// The caption while the map screen runs (code page 936).
+extern const uint8_t kMapCaption[12];
+
 void SCN_SaveSlot(int32_t slot);
-void SCN_RequestLoad(int32_t slot);
+// Reads and checks the slot, then starts the load sequence: 1. A file the gate refuses gives the warning
+// and 0, and nothing changes.
+int32_t SCN_RequestLoad(int32_t slot);
 void SCN_RunLoadSequence();
 void SCN_BuildSaveHeader();
 void SCN_CaptureScriptState();
@@ -131,7 +183,14 @@ void SCN_RestoreGameState(const SaveState& state);
 int32_t SCN_WriteSaveSlot(int32_t slot);
 int32_t SCN_ReadSaveSlot(int32_t slot);
 // The saved local time of a slot (24 bytes at the file's start); 1 when read.
-int32_t SCN_ReadSaveSlotTime(int32_t slot, uint8_t* time);
-// Each output may be null; 1 when read.
-int32_t SCN_ReadSaveSlotHeader(int32_t slot, char* caption, uint8_t* time, BmpSlot* image, int32_t* dateCode);
+int32_t SCN_ReadSaveSlotTime(int32_t slot, uint16_t* time);
+// Each output may be null; 1 when read. The caption holds 32 bytes and is always terminated; the image is
+// an owned 80 x 60 24-bit slot (empty when nothing was read).
+int32_t SCN_ReadSaveSlotHeader(int32_t slot, char* caption, uint16_t* time, BmpSlot* image,
+                               int32_t* dateCode);
 void SCN_WriteErrorSave(const char* name);
+
+// The slot buffer every save and load goes through (tests read it).
+extern SaveSlotFile SaveBuffer;
+// Tests: no load in progress, an empty buffer.
+void SCN_ResetSaveForTests();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/scenes/bak_bmp.h"
 #include "engine/script/format/cmdsig.h"
 #include "engine/shell/services/state.h"
 #include "engine/shell/datafiles/datafile.h"
@@ -69,6 +70,34 @@ int32_t LNG_BlockStart(const LangContext* ctx, int32_t block) {
     return entry - 1;
 }
 
+namespace {
+
+// The header of a compiled script: its magic and a size field that covers the header and fits the file.
+// The code length on success.
+bool SdtHeaderOk(const uint8_t* b, size_t have, int32_t* codeSize) {
+    const int32_t sizeField = have >= 8 ? GetLE32(b + SDT_SIZE_OFFSET) : 0;
+    const bool magicOk =
+        have >= 4 && b[0] == SDT_MAGIC0 && b[1] == SDT_MAGIC1 && b[2] == SDT_MAGIC2 && b[3] == SDT_MAGIC3;
+    if (!magicOk || have < size_t(SDT_CODE_OFFSET) || sizeField < SDT_CODE_OFFSET || size_t(sizeField) > have)
+        return false;
+    *codeSize = sizeField - SDT_CODE_OFFSET;
+    return true;
+}
+
+} // namespace
+
+int32_t LNG_CheckSdt(const char* name, int32_t* codeSize) {
+    if (!name || !AcceptableName(name)) return 0;
+    if (!FIL_DataExists(g_scriptFolder.c_str(), name)) return 0;
+    FilBuffer file;
+    const int size = FIL_LoadData(g_scriptFolder.c_str(), name, file);
+    if (size <= 0) return 0;
+    int32_t n = 0;
+    if (!SdtHeaderOk(file.data(), std::min(size_t(size), file.size()), &n)) return 0;
+    if (codeSize) *codeSize = n;
+    return 1;
+}
+
 int32_t LNG_LoadSdt(const char* name, LangContext* ctx) {
     APP_Trace("LNG_LoadSdt");
     if (!name || !ctx) return 0;
@@ -82,16 +111,12 @@ int32_t LNG_LoadSdt(const char* name, LangContext* ctx) {
     // Only the bytes the lookup reported count (a buffer may hold a terminating zero behind them).
     const size_t have = std::min(size_t(size), file.size());
     const uint8_t* b = file.data();
-    int32_t sizeField = have >= 8 ? GetLE32(b + SDT_SIZE_OFFSET) : 0;
-    bool magicOk =
-        have >= 4 && b[0] == SDT_MAGIC0 && b[1] == SDT_MAGIC1 && b[2] == SDT_MAGIC2 && b[3] == SDT_MAGIC3;
     // The size field fixes the code length; a file too short for its header or its own size is refused.
-    if (!magicOk || have < size_t(SDT_CODE_OFFSET) || sizeField < SDT_CODE_OFFSET ||
-        size_t(sizeField) > have) {
+    int32_t codeSize = 0;
+    if (!SdtHeaderOk(b, have, &codeSize)) {
         DBG_Warning(0, "%s", EDN_Text(EDN_SDT_NOT_SCRIPT));
         return 0;
     }
-    int32_t codeSize = sizeField - SDT_CODE_OFFSET;
     uint8_t* code = new uint8_t[size_t(codeSize) + 1]();
     std::memcpy(code, b + SDT_CODE_OFFSET, size_t(codeSize));
     delete[] ctx->code;
@@ -174,7 +199,8 @@ int32_t LNG_LoadScript(const char* name) {
 }
 
 int32_t LNG_LoadScriptFile(const char* name) {
-    // SetBmp slots left in use would be released here; no slot is in use until pictures are placed.
+    // Overlay pictures the last script left in use are named and freed first.
+    BAK_ReleaseLeftBmps();
     if (!name) return 0;
     std::string file = std::string(name) + ".sdt";
     int32_t ok = LNG_LoadScript(file.c_str());

@@ -58,6 +58,9 @@ void LNG_SetScriptArchive(const char* folder);
 const char* LNG_GetScriptArchive();
 // Loads a compiled script into the context and remembers its file name; state 0, no block started.
 int32_t LNG_LoadSdt(const char* name, LangContext* ctx);
+// 1 when LNG_LoadSdt would load the script (a name it takes, found, a script's header), with its code
+// length; quiet, and no context or loaded name is touched.
+int32_t LNG_CheckSdt(const char* name, int32_t* codeSize);
 // Starts block n of a loaded context (state 0 or 4 only): state 1, sp 0, registers 0.
 int32_t LNG_StartBlock(LangContext* ctx, int32_t block);
 // Stops the context (state 0, program counter 0, no current block); not quiet: warns about a non-empty stack.

@@ -22,10 +22,17 @@ namespace {
 using namespace cmdpat;
 
 LangLocalTime SystemLocalTime() {
-    std::time_t now = std::time(nullptr);
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    const std::time_t now = ts.tv_sec;
     std::tm t{};
     localtime_r(&now, &t);
-    return {t.tm_hour, t.tm_mday, t.tm_mon + 1, t.tm_year + 1900};
+    LangLocalTime out{t.tm_hour, t.tm_mday, t.tm_mon + 1, t.tm_year + 1900};
+    out.minute = t.tm_min;
+    out.second = t.tm_sec;
+    out.weekday = t.tm_wday;
+    out.milliseconds = int32_t(ts.tv_nsec / 1000000);
+    return out;
 }
 LangLocalTimeSource g_localTime = SystemLocalTime;
 

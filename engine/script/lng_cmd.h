@@ -23,6 +23,9 @@ struct LangLocalTime {
     int32_t day;   // 1-31
     int32_t month; // 1-12
     int32_t year;  // full year
+    int32_t minute = 0, second = 0;
+    int32_t weekday = 0; // 0 Sunday
+    int32_t milliseconds = 0;
 };
 using LangLocalTimeSource = LangLocalTime (*)();
 // Replaces the source of the local time (nullptr: the system's); returns the one before.

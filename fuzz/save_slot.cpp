@@ -1,0 +1,73 @@
+// The save-slot loader on any file content and length: the gate, the rebuild of what it accepts, and the
+// header readers of the lists.
+#include "fuzz/fuzz.h"
+
+#include <cstring>
+#include <filesystem>
+
+#include "engine/scenes/scn_save.h"
+#include "engine/script/lng.h"
+#include "platform/system/files.h"
+#include "testkit/scene_reset.h"
+#include "testkit/sdt_builder.h"
+#include "testkit/slot_builder.h"
+#include "testkit/tempdir.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    namespace fs = std::filesystem;
+    static const fs::path home = fs::current_path();
+    static testkit::TempGameDir dir("orr-fuzz-saveslot");
+    static const bool scripts = [] {
+        testkit::SdtBuilder b;
+        b.StartBlock(0);
+        b.Op("Wait", {30});
+        b.End();
+        dir.MakeDir("game/sdt");
+        return b.WriteFile(dir.Join("game/sdt/EV_0301MORNING.sdt"));
+    }();
+    (void)scripts;
+    std::error_code ec;
+    fs::current_path(dir.GameDir(), ec);
+    struct BackHome {
+        ~BackHome() {
+            std::error_code e;
+            fs::current_path(home, e);
+        }
+    } back;
+    if (!plat::WriteWholeFile("save_00.sav", data, size)) return 0;
+    testkit::ResetScene();
+    LNG_SetScriptArchive("sdt");
+    char caption[32];
+    uint16_t time[8];
+    int32_t date = 0;
+    BmpSlot image;
+    SCN_ReadSaveSlotHeader(0, caption, time, &image, &date);
+    if (caption[31] != 0 && std::strlen(caption) > 31) __builtin_trap();
+    SCN_ReadSaveSlotTime(0, time);
+    SCN_ReadSaveSlot(0);
+    return 0;
+}
+
+std::vector<std::vector<uint8_t>> FuzzSeeds() {
+    testkit::SlotFileBuilder plain;
+    testkit::SlotFileBuilder distinct;
+    distinct.Distinct();
+    testkit::SlotFileBuilder running;
+    running.ContextState(2).ContextPc(0).Blocks(0, -1);
+    testkit::SlotFileBuilder badName;
+    badName.Script(std::string(64, 'A'));
+    testkit::SlotFileBuilder badMap;
+    badMap.State(4708, 17);
+    testkit::SlotFileBuilder choices;
+    choices.State(1352, 1).State(1360, 3);
+    return {plain.Image(),
+            distinct.Image(),
+            running.Image(),
+            badName.Image(),
+            badMap.Image(),
+            choices.Image(),
+            plain.Truncated(23),
+            plain.Truncated(14456),
+            plain.Stretched(30953, 0),
+            {}};
+}
