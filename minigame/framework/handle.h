@@ -10,22 +10,21 @@
 #include <cstddef>
 #include <cstdint>
 
-#include <sys/single_threaded.h>
-
 #include "minigame/framework/exception.h"
 #include "minigame/framework/lock.h"
+#include "platform/system/thread.h"
 
 // Count changes: while the process has a single thread no other thread can see the count, and plain reads and
 // writes do (as the standard library's shared_ptr does).
 inline void AddReference(std::atomic<int>& count) {
-    if (__libc_single_threaded)
+    if (plat::ProcessIsSingleThreaded())
         count.store(count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     else
         count.fetch_add(1, std::memory_order_relaxed);
 }
 // True when the reference dropped was the last.
 inline bool DropReference(std::atomic<int>& count) {
-    if (__libc_single_threaded) {
+    if (plat::ProcessIsSingleThreaded()) {
         const int n = count.load(std::memory_order_relaxed);
         count.store(n - 1, std::memory_order_relaxed);
         return n == 1;

@@ -3,12 +3,19 @@
 #pragma once
 
 #include <pthread.h>
+#include <sys/single_threaded.h>
 
 #include <cstddef>
 #include <functional>
 #include <memory>
 
 namespace plat {
+
+// True while the process has never started a second thread: data no other thread can see needs no atomic
+// operations then.
+inline bool ProcessIsSingleThreaded() {
+    return __libc_single_threaded;
+}
 
 struct ThreadRecord;
 
