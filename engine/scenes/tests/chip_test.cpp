@@ -4,6 +4,7 @@
 #include "engine/scenes/chip.h"
 #include "engine/scenes/scene_util.h"
 #include "engine/scenes/tests/scene_fixture.h"
+#include "testkit/ani_writer.h"
 #include "testkit/image_builder.h"
 #include "testkit/tempdir.h"
 
@@ -34,7 +35,15 @@ class ChipTest : public SceneTest {
         SceneTest::TearDown();
     }
     static std::string Two(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
-    void WriteFile(const std::string& name) { ASSERT_TRUE(dir_->WriteFile("game/grp/" + name, "ani")); }
+    // A sprite file of one empty pattern and 64 animations (areas play the animation of their own number).
+    void WriteFile(const std::string& name, int16_t event = 0) {
+        tk::AniSpec s;
+        s.patterns.resize(1);
+        tk::AniSeq a;
+        a.ops = {tk::Show(0, 2, event), tk::End()};
+        s.animations.assign(64, a);
+        ASSERT_TRUE(dir_->WriteFile("game/grp/" + name, tk::BuildAni(s)));
+    }
     void WritePart(int t, int number) { WriteFile("tb01" + std::to_string(t) + Two(number) + ".ani"); }
     void WriteDrops(int w, int h) {
         for (const char* n :
