@@ -1,6 +1,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/display/manager/dsp_anime.h"
 #include "engine/scenes/chip.h"
 #include "engine/scenes/scene_util.h"
 #include "engine/scenes/tests/scene_fixture.h"
@@ -310,6 +311,18 @@ TEST_F(ChipTest, OwnBrightnessFollowsTheFadeOutput) {
     CHR_UpdateChipChars();
     EXPECT_EQ(Mode(68), SCN_MODE_ADD);
     EXPECT_EQ(Gr(68).flags, 0x10);
+}
+
+TEST_F(ChipTest, AShowOpsEventPlaysThroughTheCharactersSoundEvents) {
+    WriteFile("tc0300012.ani", 5); // the show op carries event 5
+    ASSERT_EQ(CHR_SetChipChar(3, "12", 0, 0, 1, 0, 0), 1);
+    CHR_SetSoundEvent(3, 5, 11, 12, 13, -1, 0);
+    DSP_UpdateAnimeAll(60, 0); // the show op's first tick: event 5
+    CHR_UpdateChipChars();     // pops it and plays the cycle's first entry
+    EXPECT_EQ(CHR_PlayChipCharEvent(3, 5, nullptr), 13);
+    DSP_UpdateAnimeAll(60, 0); // the second tick brings no event
+    CHR_UpdateChipChars();
+    EXPECT_EQ(CHR_PlayChipCharEvent(3, 5, nullptr), 11);
 }
 
 TEST_F(ChipTest, SoundEventsCycleOrPickAtRandom) {
