@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/display/manager/dsp.h"
+#include "engine/display/manager/dsp_anime.h"
 #include "engine/display/manager/dsp_sprite.h"
 #include "engine/media/sound.h"
 #include "engine/scenes/bak.h"
@@ -83,20 +84,27 @@ void SyncShell() {
 }
 
 // ---- the chip characters' animation requests -------------------------------------------------------
-// They address the character's own graphic. Until the sprite family keeps animation controls they answer
-// as for a graphic without one: nothing to change, the end reached, nothing finished, no events.
-void AnimeSet(int32_t, int32_t, int32_t, int32_t) {}
-void AnimeBreakLoop(int32_t) {}
-void AnimeSetLoop(int32_t, int32_t, int32_t) {}
-void AnimeRequestEnd(int32_t) {}
-int32_t AnimeEndState(int32_t) {
-    return 2;
+// They address the character's own graphic, through the per-graphic forms of the animation controls.
+void AnimeSet(int32_t graphic, int32_t area, int32_t animation, int32_t loop) {
+    DSP_SetGraphicAnime(graphic, area, animation, loop, 0, 0);
 }
-int32_t AnimeFinish(int32_t) {
-    return 0;
+void AnimeBreakLoop(int32_t graphic) {
+    DSP_BreakGraphicAnimeLoop(graphic);
 }
-int32_t AnimePopEvent(int32_t) {
-    return 0;
+void AnimeSetLoop(int32_t graphic, int32_t loop, int32_t repeat) {
+    DSP_SetGraphicAnimeLoop(graphic, loop, repeat);
+}
+void AnimeRequestEnd(int32_t graphic) {
+    DSP_RequestGraphicAnimeEnd(graphic);
+}
+int32_t AnimeEndState(int32_t graphic) {
+    return DSP_GetGraphicAnimeEndState(graphic);
+}
+int32_t AnimeFinish(int32_t graphic) {
+    return DSP_FinishGraphicAnime(graphic);
+}
+int32_t AnimePopEvent(int32_t graphic) {
+    return DSP_PopGraphicAnimeEvent(graphic);
 }
 
 // The record index the map gives a number, or -1.
@@ -728,10 +736,16 @@ int32_t CHR_SetChipCharAni(int32_t number, const char* file, int32_t animation, 
 }
 
 // The sprite cache keeps nothing: the file is not even looked at.
-void CHR_SetChipCharCash(int32_t number, const char*) {
-    if (!NumberOk(number)) DBG_Print("CHR_SetChipCharCash: chip character %d is not 0-99\n", number);
+void CHR_SetChipCharCash(int32_t number, const char* file) {
+    if (!NumberOk(number)) {
+        DBG_Print("CHR_SetChipCharCash: chip character %d is not 0-99\n", number);
+        return;
+    }
+    DSP_CacheSprite(file, nullptr, 256, number);
 }
-void CHR_ResetChipCharCash() {}
+void CHR_ResetChipCharCash() {
+    DSP_ResetSpriteCache();
+}
 
 void CHR_ResetChipChar(int32_t number) {
     ChipChar* c = Find(number, "CHR_ResetChipChar");

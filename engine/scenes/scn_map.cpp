@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/display/manager/dsp.h"
+#include "engine/display/manager/dsp_anime.h"
 #include "engine/display/manager/dsp_sprite.h"
 #include "engine/media/sound.h"
 #include "engine/scenes/chip.h"
@@ -452,6 +453,11 @@ void ShowHands() {
     k.minuteAnimation = 120 + 2 * minute;
     const int32_t hands[2][3] = {{kHourHand, 47, k.hourAnimation}, {kMinuteHand, 48, k.minuteAnimation}};
     for (const auto& h : hands) {
+        // A hand already shown only moves to its new animation.
+        if (const DspGraphic* g = DSP_GraphicRecord(h[0]); g && g->used && g->kind == 1 && g->anime != 0) {
+            DSP_ChangeGraphicAnime(h[0], h[2]);
+            continue;
+        }
         const int32_t visible = DSP_IsGraphic(h[0]) ? DSP_GetGraphicDisp(h[0]) : 1;
         const int32_t mode = DSP_IsGraphic(h[0]) ? DSP_GetGraphicMode(h[0]) : SCN_BlendWord(0);
         DSP_SetAnimeGraphic(h[0], kClockSprite, h[2], h[1], visible, 0, 0, 0);

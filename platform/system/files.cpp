@@ -604,4 +604,91 @@ int64_t ReadOnlyFile::ReadAt(uint64_t offset, void* buf, size_t n) const {
     return static_cast<int64_t>(done);
 }
 
+
+// ---- SequentialFile ----
+
+SequentialFile::~SequentialFile() {
+    Close();
+}
+
+SequentialFile::SequentialFile(SequentialFile&& other) noexcept : fd_(other.fd_), pos_(other.pos_) {
+    other.fd_ = -1;
+    other.pos_ = 0;
+}
+
+SequentialFile& SequentialFile::operator=(SequentialFile&& other) noexcept {
+    if (this != &other) {
+        Close();
+        fd_ = other.fd_;
+        pos_ = other.pos_;
+        other.fd_ = -1;
+        other.pos_ = 0;
+    }
+    return *this;
+}
+
+bool SequentialFile::Open(std::string_view name, PathMode mode) {
+    Close();
+    auto path = ResolveOrFail(name, mode);
+    if (!path) return false;
+    int fd = OpenRegularForRead(*path, nullptr);
+    if (fd < 0) return false;
+    (void)posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    fd_ = fd;
+    pos_ = 0;
+    return true;
+}
+
+bool SequentialFile::Close() {
+    if (fd_ < 0) return false;
+    const int r = close(fd_);
+    fd_ = -1;
+    pos_ = 0;
+    if (r != 0) return Fail(errno);
+    return true;
+}
+
+int64_t SequentialFile::Read(void* buf, size_t n) {
+    if (fd_ < 0) {
+        SetLastErrorCode(EBADF);
+        return -1;
+    }
+    uint8_t* p = static_cast<uint8_t*>(buf);
+    size_t done = 0;
+    while (done < n) {
+        size_t chunk = std::min<size_t>(n - done, 1u << 30);
+        ssize_t r = pread(fd_, p + done, chunk, static_cast<off_t>(pos_ + int64_t(done)));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            SetLastErrorCode(errno);
+            pos_ += int64_t(done);
+            return done ? int64_t(done) : -1;
+        }
+        if (r == 0) break;
+        done += static_cast<size_t>(r);
+    }
+    pos_ += int64_t(done);
+    return int64_t(done);
+}
+
+bool SequentialFile::Seek(int64_t delta) {
+    if (fd_ < 0) {
+        SetLastErrorCode(EBADF);
+        return false;
+    }
+    if (delta < 0 && -delta > pos_) {
+        pos_ = 0;
+        return true;
+    }
+    if (delta > 0 && pos_ > INT64_MAX - delta) return false;
+    pos_ += delta;
+    return true;
+}
+
+bool SequentialFile::SeekTo(uint64_t offset) {
+    if (fd_ < 0 || offset > static_cast<uint64_t>(INT64_MAX)) return false;
+    pos_ = int64_t(offset);
+    return true;
+}
+
 } // namespace plat

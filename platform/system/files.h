@@ -153,4 +153,38 @@ class ReadOnlyFile {
     std::string path_;
 };
 
+// ---- an open file read in sequence ----
+
+// A read-only file handle with a file position, opened with the sequential-access hint: reads go forward
+// from the position, which moves by relative seeks. Movable, not copyable; closes itself.
+class SequentialFile {
+  public:
+    SequentialFile() = default;
+    ~SequentialFile();
+    SequentialFile(SequentialFile&& other) noexcept;
+    SequentialFile& operator=(SequentialFile&& other) noexcept;
+    SequentialFile(const SequentialFile&) = delete;
+    SequentialFile& operator=(const SequentialFile&) = delete;
+
+    // Opens a regular file for reading at position 0 (closing any file held before). False when it cannot
+    // be opened.
+    bool Open(std::string_view name, PathMode mode = PathMode::kTrusted);
+    // True when the file was open and closing it succeeded.
+    bool Close();
+    bool IsOpen() const { return fd_ >= 0; }
+
+    // Reads up to n bytes at the position and moves past them; returns the bytes read (fewer at the end),
+    // -1 on error or closed.
+    int64_t Read(void* buf, size_t n);
+    // Moves the position by delta bytes (never before 0); false on error or closed.
+    bool Seek(int64_t delta);
+    // Moves the position to offset bytes from the start.
+    bool SeekTo(uint64_t offset);
+    int64_t Position() const { return pos_; }
+
+  private:
+    int fd_ = -1;
+    int64_t pos_ = 0;
+};
+
 } // namespace plat

@@ -103,6 +103,10 @@ void DSP_ResetGraphicAll() {
 void DSP_ResetModuleForTests() {
     DSP_ResetAviAll();
     DSP_ResetGraphicAll();
+    DSP_FreeAnimeControlAll();
+    DSP_ResetBmpAnimeAll();
+    DSP_ResetSpriteAll();
+    IMG_CloseAllBmpAnime();
     DSP_ResetTextAll();
     for (int32_t i = 0; i < DSP_DEBUG_ITEMS; ++i) DSP_ResetDebugItem(i);
     DSP_ResetBmpAll();

@@ -213,6 +213,41 @@ void CopyToneB(BmpSlot* dst, BmpSlot* src, const char* tone, int32_t level, int3
 
 } // namespace
 
+namespace dsp {
+
+void ToneLoaded(BmpSlot* s, const char* tone, int32_t level) {
+    ToneStep(s, tone, level);
+}
+
+void CopyImageTone(BmpSlot* d, BmpSlot* s, const char* tone, int32_t level, int32_t r, int32_t g, int32_t b) {
+    int32_t w, h;
+    ImageSize(s, s->format, &w, &h);
+    switch (s->format) {
+    case IMG_FORMAT_B:
+        CopyToneB(d, s, tone, level, r, g, b);
+        break;
+    case IMG_FORMAT_H:
+        IMG_CreateH(&d->h, w, h, 0);
+        DrawWhole(d, s, IMG_FORMAT_H, r, g, b, 0, 0);
+        IMG_ApplyToneH(&d->h, tone, level);
+        break;
+    case IMG_FORMAT_F:
+        IMG_CreateF(&d->f, w, h);
+        DrawWhole(d, s, IMG_FORMAT_F, r, g, b, 0, 0);
+        IMG_ApplyToneF(&d->f, tone, level);
+        break;
+    case IMG_FORMAT_T:
+        IMG_CreateT(&d->t, w, h);
+        DrawWhole(d, s, IMG_FORMAT_T, r, g, b, 0, 0);
+        IMG_ApplyToneT(&d->t, tone, level);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace dsp
+
 BmpSlot* DSP_SlotRecord(int32_t slot) {
     return Slot(slot);
 }
@@ -405,30 +440,7 @@ void DSP_CopyBmpTone(int32_t dst, int32_t src, const char* tone, int32_t level, 
                      int32_t b) {
     BmpSlot *d, *s;
     if (!CopySlots(dst, src, &d, &s)) return;
-    int32_t w, h;
-    ImageSize(s, s->format, &w, &h);
-    switch (s->format) {
-    case IMG_FORMAT_B:
-        CopyToneB(d, s, tone, level, r, g, b);
-        break;
-    case IMG_FORMAT_H:
-        IMG_CreateH(&d->h, w, h, 0);
-        DrawWhole(d, s, IMG_FORMAT_H, r, g, b, 0, 0);
-        IMG_ApplyToneH(&d->h, tone, level);
-        break;
-    case IMG_FORMAT_F:
-        IMG_CreateF(&d->f, w, h);
-        DrawWhole(d, s, IMG_FORMAT_F, r, g, b, 0, 0);
-        IMG_ApplyToneF(&d->f, tone, level);
-        break;
-    case IMG_FORMAT_T:
-        IMG_CreateT(&d->t, w, h);
-        DrawWhole(d, s, IMG_FORMAT_T, r, g, b, 0, 0);
-        IMG_ApplyToneT(&d->t, tone, level);
-        break;
-    default:
-        break;
-    }
+    dsp::CopyImageTone(d, s, tone, level, r, g, b);
 }
 
 void DSP_RestoreBmp(int32_t slot, const BmpSlot& record) {

@@ -48,5 +48,11 @@ bool SharesScreen(const BmpSlot* s);
 void ForgetScreenIf(const BmpSlot* s);
 // Frees a slot's images (a borrowed record is detached) and clears the record.
 void ClearSlot(BmpSlot* s);
+// The tone step of a freshly loaded image by its own format (32 bits premultiplied first).
+void ToneLoaded(BmpSlot* s, const char* tone, int32_t level);
+// Copies src's image into dst's (values already taken) through brightness and a tone curve: 8 bits deep
+// with a toned palette copy, 16/24/32 bits drawn through the copy blitter.
+void CopyImageTone(BmpSlot* dst, BmpSlot* src, const char* tone, int32_t level, int32_t r, int32_t g,
+                   int32_t b);
 
 } // namespace dsp

@@ -1,9 +1,11 @@
 #include <memory>
 #include <string>
 
+#include "engine/display/manager/dsp_anime.h"
 #include "engine/scenes/chip.h"
 #include "engine/scenes/scene_util.h"
 #include "engine/scenes/tests/scene_fixture.h"
+#include "testkit/ani_writer.h"
 #include "testkit/image_builder.h"
 #include "testkit/tempdir.h"
 
@@ -34,7 +36,15 @@ class ChipTest : public SceneTest {
         SceneTest::TearDown();
     }
     static std::string Two(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
-    void WriteFile(const std::string& name) { ASSERT_TRUE(dir_->WriteFile("game/grp/" + name, "ani")); }
+    // A sprite file of one empty pattern and 64 animations (areas play the animation of their own number).
+    void WriteFile(const std::string& name, int16_t event = 0) {
+        tk::AniSpec s;
+        s.patterns.resize(1);
+        tk::AniSeq a;
+        a.ops = {tk::Show(0, 2, event), tk::End()};
+        s.animations.assign(64, a);
+        ASSERT_TRUE(dir_->WriteFile("game/grp/" + name, tk::BuildAni(s)));
+    }
     void WritePart(int t, int number) { WriteFile("tb01" + std::to_string(t) + Two(number) + ".ani"); }
     void WriteDrops(int w, int h) {
         for (const char* n :
@@ -301,6 +311,18 @@ TEST_F(ChipTest, OwnBrightnessFollowsTheFadeOutput) {
     CHR_UpdateChipChars();
     EXPECT_EQ(Mode(68), SCN_MODE_ADD);
     EXPECT_EQ(Gr(68).flags, 0x10);
+}
+
+TEST_F(ChipTest, AShowOpsEventPlaysThroughTheCharactersSoundEvents) {
+    WriteFile("tc0300012.ani", 5); // the show op carries event 5
+    ASSERT_EQ(CHR_SetChipChar(3, "12", 0, 0, 1, 0, 0), 1);
+    CHR_SetSoundEvent(3, 5, 11, 12, 13, -1, 0);
+    DSP_UpdateAnimeAll(60, 0); // the show op's first tick: event 5
+    CHR_UpdateChipChars();     // pops it and plays the cycle's first entry
+    EXPECT_EQ(CHR_PlayChipCharEvent(3, 5, nullptr), 13);
+    DSP_UpdateAnimeAll(60, 0); // the second tick brings no event
+    CHR_UpdateChipChars();
+    EXPECT_EQ(CHR_PlayChipCharEvent(3, 5, nullptr), 11);
 }
 
 TEST_F(ChipTest, SoundEventsCycleOrPickAtRandom) {

@@ -14,6 +14,7 @@
 #include "engine/script/main_script.h"
 #include "engine/shell/services/state.h"
 #include "engine/shell/services/input.h"
+#include "testkit/ani_writer.h"
 #include "testkit/image_builder.h"
 #include "testkit/sdt_builder.h"
 #include "testkit/tempdir.h"
@@ -48,7 +49,21 @@ class MapTest : public SceneTest {
         Write("cal010.tga", Tga(8, 8, 32));
         Write("cal011.tga", Tga(8, 8, 8));
         Write("clock98.tga", Tga(8, 8, 32));
-        Write("clock99.ani", {});
+        tk::AniSpec clock; // the hands: one animation a position
+        clock.patterns.resize(1);
+        tk::AniSeq hand;
+        hand.ops = {tk::Show(0, 1), tk::End()};
+        clock.animations.assign(240, hand);
+        Write("clock99.ani", tk::BuildAni(clock));
+        tk::AniSpec icon; // the characters' map icons
+        icon.patterns.resize(1);
+        tk::AniSeq still;
+        still.ops = {tk::Show(0, 1), tk::End()};
+        icon.animations.assign(1, still);
+        for (int c = 1; c <= 15; ++c)
+            for (int v = 0; v <= 4; ++v)
+                Write("mapc" + std::string(c < 10 ? "0" : "") + std::to_string(c) + std::to_string(v) + ".ani",
+                      tk::BuildAni(icon));
         Reset();
     }
     // Every module record back to its start, the pictures kept.

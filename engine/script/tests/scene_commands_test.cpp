@@ -19,12 +19,23 @@
 #include "engine/script/tests/script_fixture.h"
 #include "engine/shell/services/state.h"
 #include "engine/shell/services/mode.h"
+#include "testkit/ani_writer.h"
 #include "testkit/image_builder.h"
 #include "testkit/scene_game.h"
 #include "testkit/sdt_builder.h"
 #include "testkit/tempdir.h"
 
 namespace {
+
+// A sprite file of one empty pattern and 64 animations (areas play the animation of their own number).
+tk::ImageBytes SpriteFile() {
+    tk::AniSpec s;
+    s.patterns.resize(1);
+    tk::AniSeq a;
+    a.ops = {tk::Show(0, 2), tk::End()};
+    s.animations.assign(64, a);
+    return tk::BuildAni(s);
+}
 
 using testkit::SdtBuilder;
 using testkit::SdtVal;
@@ -273,7 +284,7 @@ TEST_F(SceneCommands, ModeWordsAreBuiltFromLevelAndMode) {
     Frame();
     EXPECT_EQ(uint32_t(SetBmpSlots[4].mode), 0xFFFE0001u);
 
-    File("grp/tb01000.ani", tk::ImageBytes(16, 0));
+    File("grp/tb01000.ani", SpriteFile());
     Install("SetChipBack", {1, 0, 0, 0, 0});
     Frame();
     Install("SetChipParts", {0, 0, 0, 64, 64, 0, 1, 100, 0, 0, 0, 11, 12});
@@ -423,7 +434,7 @@ TEST_F(SceneCommands, SetPotaPotaCallsOnEveryDispatchUntilTheDropsEnd) {
 // The chip character's file number goes to the loader as its decimal text, and the position comes back in
 // the two registers.
 TEST_F(SceneCommands, ChipCharacterCommandsReachTheCharacterAndFillTheRegisters) {
-    File("grp/tc0300012.ani", tk::ImageBytes(16, 0));
+    File("grp/tc0300012.ani", SpriteFile());
     SdtBuilder b;
     b.StartBlock(0);
     b.Cmd("SetChipBack", {1, 0, 0, 0, 0});
