@@ -22,7 +22,7 @@ bool DEMO_WriteFirstBackground(const std::string& root); // "b000000.bmp", which
 bool DEMO_WriteWindow(const std::string& root); // the window pictures in "grp" and the fonts in "fon"
 bool DEMO_WriteWindowPictures(const std::string& root);
 bool DEMO_WriteFonts(const std::string& root);
-bool DEMO_WriteMovies(const std::string& root); // the opening and logo movies in "mov", the movie script
+bool DEMO_WriteMovies(const std::string& root);     // the opening and logo movies in "mov", the movie script
 bool DEMO_WriteAnimations(const std::string& root); // the corridor's companion sprite, the streamed bell
 
 // The movies of movie size 0 (numbered colour bars, a number a second) and the script that plays them:
@@ -61,8 +61,8 @@ constexpr DemoRgb kDemoIntervalGround = {150, 112, 80};
 // from the screen's centre, where the scene puts the companion; the butterfly is one opaque colour.
 constexpr const char* kDemoCompanionSprite = "b020000.ani";
 constexpr const char* kDemoCompanionImage = "b020000_fly.tga";
-constexpr int32_t kDemoButterflySize = 48;       // each wing position, side by side in the image
-constexpr int32_t kDemoButterflyTicks = 12;      // ticks of each position at the file's 60 a second
+constexpr int32_t kDemoButterflySize = 48;            // each wing position, side by side in the image
+constexpr int32_t kDemoButterflyTicks = 12;           // ticks of each position at the file's 60 a second
 constexpr DemoRect kDemoButterfly = {60, 24, 48, 48}; // on the screen
 constexpr DemoRgb kDemoButterflyColour = {240, 200, 40};
 

@@ -86,8 +86,7 @@ testkit::SdtBuilder DEMO_IntervalScript() {
     // The bell rings the lesson in: "SetBmpAnime" slot, file, layer, colour key, loops; placed in script
     // coordinates (640 x 448 for the screen), waited for and taken away.
     b.Cmd("SetBmpAnime", {kDemoStreamSlot, Text(kDemoStreamMovie), kDemoStreamLayer, -1, 1});
-    b.Cmd("SetBmpMove",
-          {kDemoStreamSlot, kDemoStreamRect.x * 640 / 800, kDemoStreamRect.y * 448 / 600});
+    b.Cmd("SetBmpMove", {kDemoStreamSlot, kDemoStreamRect.x * 640 / 800, kDemoStreamRect.y * 448 / 600});
     b.Cmd("WaitBmpAnime", {kDemoStreamSlot});
     b.Cmd("ResetBmpAnime", {kDemoStreamSlot});
     b.Cmd("SetMessage2", {Text(kDemoLastLine), kPageEnd, 1});
