@@ -15,6 +15,7 @@
 #include "demo/demo.h"
 #include "engine/media/sound.h"
 #include "engine/media/sound_manager.h"
+#include "engine/display/manager/dsp.h"
 #include "engine/display/manager/dsp_anime.h"
 #include "engine/scenes/bak_bmp.h"
 #include "engine/scenes/tests/scene_fixture.h"
@@ -319,7 +320,18 @@ TEST_F(DemoGameTest, PlaysFromTheMorningThroughTheChoiceToTheIntervalAndStartsOv
     // 20 frames at 10 a second: two seconds at 60 frames a second, less what played before the count.
     EXPECT_GE(bellFrames_, 100);
     EXPECT_LE(bellFrames_, 130);
-    EXPECT_EQ(Colour(Compose("demo_last_line"), kDemoStreamRect, kDemoBellColour), 0) << "the bell stayed";
+    {
+        const BmpF& f = Compose("demo_last_line");
+        EXPECT_EQ(Colour(f, kDemoStreamRect, kDemoBellColour), 0) << "the bell stayed";
+        // Behind the text the scene is half-toned, the butterfly too: its darkened twin takes its place.
+        EXPECT_EQ(DSP_GetGraphicDisp(51), 0);
+        EXPECT_EQ(DSP_GetGraphicDisp(60), 1);
+        const int h = SysConfig.half_tone;
+        const DemoRgb dark = {uint8_t(kDemoButterflyColour.r * h / 128),
+                              uint8_t(kDemoButterflyColour.g * h / 128),
+                              uint8_t(kDemoButterflyColour.b * h / 128)};
+        EXPECT_GT(Colour(f, kDemoButterfly, dark), 300) << "no half-toned butterfly";
+    }
     EXPECT_NE(Shown().find(kDemoLastLine), std::string::npos) << Shown();
     Click(300, 300);
 
