@@ -6,18 +6,31 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/display/drw.h"
 #include "engine/display/manager/dsp.h"
 #include "engine/scenes/chip.h"
 #include "engine/shell/images/grpdir.h"
 #include "platform/system/debug.h"
+#include "testkit/ani_writer.h"
 #include "testkit/tempdir.h"
 
 namespace {
 
 std::string Two(int v) {
     return (v < 10 ? "0" : "") + std::to_string(v);
+}
+
+// A sprite file of one empty pattern and 64 animations that show it (areas play the animation of their
+// own number).
+std::vector<uint8_t> Sprite() {
+    tk::AniSpec s;
+    s.patterns.resize(1);
+    tk::AniSeq a;
+    a.ops = {tk::Show(0, 2), tk::End()};
+    s.animations.assign(64, a);
+    return tk::BuildAni(s);
 }
 
 struct Scene {
@@ -27,8 +40,8 @@ struct Scene {
         DRW_Init(800, 600);
         DSP_InitSprite(800, 600);
         IMG_SetGrpDir("grp");
-        for (int n = 0; n < CHIP_PARTS; n++) dir.WriteFile("game/grp/tb030" + Two(n) + ".ani", "ani");
-        for (int c = 0; c < CHIP_CHARS; c++) dir.WriteFile("game/grp/tc" + Two(c) + "00001.ani", "ani");
+        for (int n = 0; n < CHIP_PARTS; n++) dir.WriteFile("game/grp/tb030" + Two(n) + ".ani", Sprite());
+        for (int c = 0; c < CHIP_CHARS; c++) dir.WriteFile("game/grp/tc" + Two(c) + "00001.ani", Sprite());
         CHR_SetChipBack(3, 0, 0, 0, 0);
         // Parts of one graphic each, at several parallax depths, some repeating far beyond the row.
         for (int n = 0; n < CHIP_PARTS; n++)
