@@ -316,6 +316,14 @@ std::vector<std::vector<uint8_t>> FuzzSeeds() {
             Append(s, Rec(kind, 2, 0).At(0, 51, 13, 1).From(0, 6, 13, 1).Word(16, 65535).Key(key));
             Append(s, Rec(kind, 0, 0).At(0, 0, 13, 7).From(0, 0, 13, 7).Word(16, 639).Key(key).Flags(0x30));
         }
+    // The blinds called directly at levels inside their range, keyed and partly transparent.
+    for (int mode = 35; mode <= 40; mode++)
+        for (const int level : {1, 64, 128, 200, 255})
+            Append(s, Rec(kTTBlinds, 1, mode % 2 ? 2 : 0)
+                          .At(mode - 35, level % 9, 30, 20)
+                          .From(0, 0, 13, 7)
+                          .Word(mode - 35, level)
+                          .Key(level == 128 ? 0x112233 : -2));
     seeds.push_back(s), s.clear();
     // Corners at the int16 limits shaken by +-2^24, source corners outside the image, and lines.
     const int32_t far[8] = {-32768, -32768, 32767, -32768, -32768, 32767, 32767, 32767};
