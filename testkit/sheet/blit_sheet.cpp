@@ -12,6 +12,8 @@
 // A second page (<output>_prims.bmp) holds the shapes and lines: per depth (24, then 16 and 32 bits
 // converted to 24) and per mode 0, 1, 3, 5 and 11 at 128, a triangle, a quad, a frame, a gradient rectangle,
 // a corner-colour rectangle and lines in every octant; below them the firework at progress 1, 64, 128, 200.
+//
+// A third page (<output>_32.bmp) holds the drawers onto 32-bit targets (see blit_sheet_t32.cpp).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -29,6 +31,7 @@
 #include "engine/display/clip.h"
 #include "engine/display/tables.h"
 #include "engine/shell/images/imgsave.h"
+#include "testkit/sheet/blit_sheet_t32.h"
 
 namespace {
 
@@ -559,5 +562,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("written %s_prims.bmp\n", stem.c_str());
+    if (!ThirtyTwoBitPage(stem + "_32.bmp")) {
+        std::fprintf(stderr, "cannot write %s_32.bmp\n", stem.c_str());
+        return 1;
+    }
+    std::printf("written %s_32.bmp\n", stem.c_str());
     return 0;
 }

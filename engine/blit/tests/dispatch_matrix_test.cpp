@@ -7,6 +7,10 @@
 
 #include "engine/blit/drawmode.h"
 #include "engine/blit/ff.h"
+#include "engine/blit/quad_t.h"
+#include "engine/blit/tt.h"
+#include "engine/blit/zoom_t.h"
+#include "engine/display/clip.h"
 #include "engine/display/interlace.h"
 #include "testkit/blit_ref_ff.h"
 #include "testkit/image_builder.h"
@@ -68,6 +72,109 @@ TEST(FFDispatchMatrix, PendingModesAreSupportedModesListedOnce) {
         EXPECT_EQ(DRW_ModeSupport(FAM_FF, pending[i]), SUP_YES) << pending[i];
         EXPECT_EQ(std::count(pending.begin(), pending.end(), pending[i]), 1) << pending[i];
     }
+}
+
+// ---- 32-bit targets ------------------------------------------------------------------------------------
+
+// Whether a family draws a mode with the span of Copy: the modes it does not support, and those the
+// palette pre-pass does before Copy.
+bool CopySpan(int32_t family, int mode) {
+    const DrawSupport s = DRW_ModeSupport(family, mode);
+    return mode == DRAW_COPY || s == SUP_COPY || s == SUP_PALETTE;
+}
+
+TEST(T32DispatchMatrix, PlainAndScaledSpanTablesFollowTheirColumns) {
+    for (int mode = 0; mode < DRAW_MODE_COUNT; mode++) {
+        EXPECT_EQ(DRW_TTSpanOf(mode) == DRW_DrawBMP_TT_Copy, CopySpan(FAM_TT, mode)) << "TT mode " << mode;
+        EXPECT_EQ(DRW_ZoomSpanTT(mode) == DRW_DrawZOOM_TT_Copy, CopySpan(FAM_ZOOM_TT, mode))
+            << "ZOOM_TT mode " << mode;
+        EXPECT_EQ(DRW_ZoomSpanTB(mode) == DRW_DrawZOOM_TB_Copy, CopySpan(FAM_ZOOM_TB, mode))
+            << "ZOOM_TB mode " << mode;
+    }
+    for (int mode : {47, 100, 65535, -1}) {
+        EXPECT_EQ(DRW_TTSpanOf(mode), DRW_DrawBMP_TT_Copy) << mode;
+        EXPECT_EQ(DRW_ZoomSpanTT(mode), DRW_DrawZOOM_TT_Copy) << mode;
+        EXPECT_EQ(DRW_ZoomSpanTB(mode), DRW_DrawZOOM_TB_Copy) << mode;
+    }
+}
+
+// The level a mode is drawn at so that its rule shows on random pixels (the waves and wobbles: amplitude
+// 0x80 with a phase).
+uint32_t WordOf(int mode) {
+    const int level = mode >= 22 && mode <= 27 ? 0x4080 : 128;
+    return uint32_t(mode) | uint32_t(level) << 16;
+}
+
+// The palette dispatcher's choice seen from its output: a mode the family leaves out draws exactly as Copy,
+// and a mode it supports (through the pre-pass or a span) draws something else.
+TEST(T32DispatchMatrix, PaletteDispatcherDrawsItsColumn) {
+    tk::ScopedBlitTables tables;
+    BmpB src;
+    tk::RandomB(&src, 24, 18, false, 41);
+    for (const ColourTriple tone : {ColourTriple{128, 128, 128}, ColourTriple{200, 90, 30}}) {
+        auto draw = [&](int mode, BmpT* t) {
+            tk::RandomT(t, 30, 22, 42);
+            DRW_DrawBMP_TB(DRW_MakeParamSimple(DRW_FMT_T, t, 3, 2, 24, 18, DRW_FMT_B, &src, 0, 0, 24, 18,
+                                               tone.r, tone.g, tone.b, -1, DrawClip::Of({0, 0, 30, 22}),
+                                               WordOf(mode), 0));
+        };
+        BmpT copy;
+        draw(DRAW_COPY, &copy);
+        for (int mode = 1; mode < DRAW_MODE_COUNT + 1; mode++) {
+            BmpT t;
+            draw(mode, &t);
+            const bool same = std::memcmp(t.pixels, copy.pixels, IMG_SizeT(&t)) == 0;
+            EXPECT_EQ(same, CopySpan(FAM_TB, mode) && DRW_ModeSupport(FAM_TB, mode) != SUP_PALETTE)
+                << "mode " << mode << " (" << DRW_ModeTag(mode) << ") tone " << tone.r;
+        }
+    }
+}
+
+// The four-corner warps draw Add, Sub, HardLight, Blend and Mesh by their own rules, nothing in Nega and
+// Mono, and Copy in every other mode (the palette warp's WobbleBlend through a halved palette).
+TEST(T32DispatchMatrix, FourCornerWarpsChooseTheListedModes) {
+    tk::ScopedBlitTables tables;
+    const int32_t savedW = ScreenSpanWidth, savedH = ScreenSpanHeight;
+    const ClipBox savedBox = ScreenClipBox;
+    ScreenSpanWidth = 30, ScreenSpanHeight = 22;
+    ScreenClipBox = {0, 0, 30, 22};
+    BmpT srcT;
+    BmpB srcB;
+    tk::RandomT(&srcT, 24, 18, 43);
+    tk::RandomB(&srcB, 24, 18, false, 44);
+    for (const bool palette : {false, true}) {
+        auto draw = [&](int mode, BmpT* t) {
+            tk::RandomT(t, 30, 22, 45);
+            DrawParam p = palette
+                              ? DRW_MakeParamSimple(DRW_FMT_T, t, 0, 0, 0, 0, DRW_FMT_B, &srcB, 0, 0, 0, 0,
+                                                    128, 128, 128, -1, DrawClip::OfScreen(), WordOf(mode), 0)
+                              : DRW_MakeParamSimple(DRW_FMT_T, t, 0, 0, 0, 0, DRW_FMT_T, &srcT, 0, 0, 0, 0,
+                                                    128, 128, 128, -1, DrawClip::OfScreen(), WordOf(mode), 0);
+            // Turned a little and shrunk, so that every row steps both source coordinates.
+            DRW_SetParamQuad(&p, 4, 1, 27, 4, 1, 18, 25, 21, 0, 0, 23, 0, 0, 17, 23, 17);
+            if (palette)
+                DRW_DrawQUAD_TB(p);
+            else
+                DRW_DrawQUAD_TT(p);
+        };
+        BmpT before, copy;
+        tk::RandomT(&before, 30, 22, 45);
+        draw(DRAW_COPY, &copy);
+        ASSERT_NE(std::memcmp(before.pixels, copy.pixels, IMG_SizeT(&copy)), 0);
+        for (int mode = 1; mode < DRAW_MODE_COUNT + 1; mode++) {
+            BmpT t;
+            draw(mode, &t);
+            // The palette warp's WobbleBlend is a half-bright copy through the palette pre-pass.
+            const bool own = mode == DRAW_ADD || mode == DRAW_SUB || mode == DRAW_HARDLIGHT ||
+                             mode == DRAW_BLEND || mode == DRAW_MESH || (palette && mode == DRAW_WOBBLEBLEND);
+            const bool none = mode == DRAW_NEGA || mode == DRAW_MONO;
+            const BmpT& want = none ? before : copy;
+            EXPECT_EQ(std::memcmp(t.pixels, want.pixels, IMG_SizeT(&t)) == 0, !own)
+                << (palette ? "QUAD_TB" : "QUAD_TT") << " mode " << mode;
+        }
+    }
+    ScreenSpanWidth = savedW, ScreenSpanHeight = savedH;
+    ScreenClipBox = savedBox;
 }
 
 } // namespace
