@@ -531,7 +531,7 @@ bool Perspective(BmpF& dst, const BmpF& src, const RefBlitFF& p) {
     };
     for (int r = 0; r < 5; r++)
         for (int k = 0; k < 5; k++) {
-            RefQuad q;
+            RefQuadF q;
             const int cx[4] = {k, k + 1, k, k + 1}, cy[4] = {r, r, r + 1, r + 1};
             for (int n = 0; n < 4; n++) {
                 q.x[n] = TruncF(X(cy[n], cx[n])) + xx[cx[n]];

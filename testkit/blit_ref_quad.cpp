@@ -29,7 +29,7 @@ Axis AxisOf(long long a, long long b, long long g, long long m) {
 }
 
 // Calls pixel(x, y, u, v) for every pixel the warp reaches, (u, v) held to the W x H image.
-void Walk(int dstW, int dstH, int W, int H, const RefQuad& q,
+void Walk(int dstW, int dstH, int W, int H, const RefQuadF& q,
           const std::function<void(int, int, int, int)>& pixel) {
     const ClipBox& s = ScreenClipBox;
     const ClipBox box = {std::max(s.left, 0), std::max(s.top, 0), std::min(s.right, dstW),
@@ -94,7 +94,7 @@ int Rule(int mode, int level, int d, int s) {
 
 } // namespace
 
-void RefDrawQuadFF(BmpF& dst, const BmpF& src, const RefQuad& q) {
+void RefDrawQuadFF(BmpF& dst, const BmpF& src, const RefQuadF& q) {
     int mode = q.mode;
     if (mode != 1 && mode != 3 && mode != 5 && mode != 9 && mode != 11 && mode != 12 && mode != 13) mode = 0;
     if (!Filter(&mode, q.level)) return;
@@ -111,7 +111,7 @@ void RefDrawQuadFF(BmpF& dst, const BmpF& src, const RefQuad& q) {
     });
 }
 
-void RefDrawQuadFB(BmpF& dst, const BmpB& src, const RefQuad& q) {
+void RefDrawQuadFB(BmpF& dst, const BmpB& src, const RefQuadF& q) {
     // The palette pre-pass sees the mode itself (WobbleBlend halves the colours of its Copy span).
     const int mode = q.mode;
     int span = mode;

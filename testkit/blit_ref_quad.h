@@ -11,7 +11,7 @@
 
 namespace tk {
 
-struct RefQuad {
+struct RefQuadF {
     int x[4] = {}, y[4] = {}; // destination corners 1..4 (top-left, top-right, bottom-left, bottom-right)
     int u[4] = {}, v[4] = {}; // source corners
     RefTone tone = {128, 128, 128};
@@ -20,7 +20,7 @@ struct RefQuad {
     int step = 0, phase = 0; // interlace
 };
 
-void RefDrawQuadFF(BmpF& dst, const BmpF& src, const RefQuad& q);
-void RefDrawQuadFB(BmpF& dst, const BmpB& src, const RefQuad& q);
+void RefDrawQuadFF(BmpF& dst, const BmpF& src, const RefQuadF& q);
+void RefDrawQuadFB(BmpF& dst, const BmpB& src, const RefQuadF& q);
 
 } // namespace tk

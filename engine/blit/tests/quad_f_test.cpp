@@ -291,7 +291,7 @@ TEST_P(WarpSweep, MatchesTheReferenceOverTheWholeTarget) {
                     const int level = levels[n % 7];
                     const int step = steps[n % 4][0], phase = steps[n % 4][1];
                     BmpF& base = (n / 4) % 2 ? small : screen;
-                    tk::RefQuad q;
+                    tk::RefQuadF q;
                     for (int i = 0; i < 4; i++)
                         q.x[i] = c.x[i], q.y[i] = c.y[i], q.u[i] = c.u[i], q.v[i] = c.v[i];
                     q.tone = tone;
