@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "engine/blit/drawmode.h"
 #include "engine/blit/ff.h"
@@ -81,49 +82,86 @@ int32_t DRW_DrawBMP_FF_Mosaic(const DrawParam* p, int32_t interlace) {
     return 1;
 }
 
-int32_t DRW_DrawBMP_FF_Scatter(const DrawParam* p, int32_t interlace) {
-    const int32_t L = p->level;
-    if (L == 0) return DRW_DrawBMP_FF_Copy(p, interlace);
+namespace {
+
+// Scatter's walk for one brightness and key case (kKey: 0 none, 1 a key): each source pixel blended at its
+// displaced place, the 8-bit counter advanced by the key class's rule.
+template <bool kNeutral, bool kKey>
+void ScatterRows(const DrawParam* p, const Walk& k, const Tone& t, int32_t L) {
     const int16_t* off = DrwTables->NoiseTable[std::min(L, 255)];
     const int32_t Lw = std::min(L, 256);
     const uint8_t* keep = DrwTables->WeightTable[Lw];
     const uint8_t* take = DrwTables->WeightTable[256 - Lw];
-    const Tone t(p);
-    const Walk k = MakeWalk(p, interlace);
     BmpF* dst = p->dst.F();
     const BmpF* src = p->src.F();
+    const uint64_t TW = uint64_t(dst->width), TH = uint64_t(dst->height);
     const int64_t pixels = int64_t(src->width) * src->height;
     const int32_t key = p->colourKey, dx = p->dstPt[0].x;
     const int64_t start = DRW_SrcStartIndex(p);
     const int64_t pixStep = k.flipX ? -1 : 1, rowStep = k.flipY ? -int64_t(src->width) : src->width;
+    // The places depend on the source alone, so each row's are found first (and fetched ahead), then the
+    // row is blended in walk order.
+    std::vector<int64_t> at(static_cast<size_t>(k.w));
     uint8_t c = 0;
     for (int32_t i = 0; i < k.h; i++) {
         if (DRW_InterlaceSkipsRow(k.step, k.dy + i)) continue;
-        const int64_t first = start + i * rowStep;
-        for (int32_t j = 0; j < k.w; j++) {
-            const int64_t at = first + j * pixStep;
-            const uint8_t* s = src->pixels + at * 3;
-            const bool keyed = key != -1 && Value(s) == key;
+        const uint8_t* s = k.Src(i);
+        const int64_t y0 = int64_t(k.dy) + i;
+        for (int32_t j = 0; j < k.w; j++, s += k.sPix) {
+            at[size_t(j)] = -1;
             const uint8_t t0 = c;
-            if (!keyed) {
-                const int64_t x = int64_t(dx) + j + off[t0];
-                const int64_t y = int64_t(k.dy) + i + off[uint8_t(t0 + 1)];
-                if (x >= 0 && y >= 0 && x < dst->width && y < dst->height) {
-                    uint8_t* d = dst->pixels + (y * dst->width + x) * 3;
-                    uint8_t q[3];
-                    t.Get(q, s);
-                    for (int ch = 0; ch < 3; ch++) d[ch] = uint8_t(keep[d[ch]] + take[q[ch]]);
-                }
+            if constexpr (kKey) {
+                if (Value(s) == key) continue;
             }
-            if (key == -1) {
-                const int64_t next = at + pixStep;
-                const int32_t R = next >= 0 && next < pixels ? src->pixels[next * 3 + 2] : 0;
+            const uint64_t x = uint64_t(int64_t(dx) + j + off[t0]);
+            const uint64_t y = uint64_t(y0 + off[uint8_t(t0 + 1)]);
+            if (x < TW && y < TH) {
+                at[size_t(j)] = int64_t(y * TW + x) * 3;
+                __builtin_prefetch(dst->pixels + at[size_t(j)], 1);
+            }
+            if constexpr (!kKey) {
+                // The R byte of the pixel the walk reaches next; past the image it reads 0.
+                int32_t R;
+                if (j + 1 < k.w) {
+                    R = s[k.sPix + 2];
+                } else {
+                    const int64_t next = start + i * rowStep + (j + 1) * pixStep;
+                    R = next >= 0 && next < pixels ? src->pixels[next * 3 + 2] : 0;
+                }
                 c = uint8_t(t0 + i + j + 2 + R);
-            } else if (!keyed) {
-                c = t.neutral ? uint8_t(t0 + s[2] + 2) : uint8_t(t0 + 1);
+            } else if constexpr (kNeutral) {
+                c = uint8_t(t0 + s[2] + 2);
+            } else {
+                c = uint8_t(t0 + 1);
+            }
+        }
+        s = k.Src(i);
+        for (int32_t j = 0; j < k.w; j++, s += k.sPix) {
+            if (at[size_t(j)] < 0) continue;
+            uint8_t* d = dst->pixels + at[size_t(j)];
+            if constexpr (kNeutral) {
+                for (int ch = 0; ch < 3; ch++) d[ch] = uint8_t(keep[d[ch]] + take[s[ch]]);
+            } else {
+                d[0] = uint8_t(keep[d[0]] + take[t.lb[s[0]]]);
+                d[1] = uint8_t(keep[d[1]] + take[t.lg[s[1]]]);
+                d[2] = uint8_t(keep[d[2]] + take[t.lr[s[2]]]);
             }
         }
     }
+}
+
+} // namespace
+
+int32_t DRW_DrawBMP_FF_Scatter(const DrawParam* p, int32_t interlace) {
+    const int32_t L = p->level;
+    if (L == 0) return DRW_DrawBMP_FF_Copy(p, interlace);
+    const Tone t(p);
+    const Walk k = MakeWalk(p, interlace);
+    const bool keyed = p->colourKey != -1;
+    if (t.neutral)
+        keyed ? ScatterRows<true, true>(p, k, t, L) : ScatterRows<true, false>(p, k, t, L);
+    else
+        keyed ? ScatterRows<false, true>(p, k, t, L) : ScatterRows<false, false>(p, k, t, L);
     return 1;
 }
 

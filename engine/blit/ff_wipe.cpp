@@ -2,7 +2,6 @@
 // 16-pixel bands and tile wipes. They use neither brightness nor the colour key; every pixel moves the walk
 // by one, so rows stay aligned however they split into runs.
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -21,36 +20,47 @@ namespace {
 // Weight the image takes at a pixel: kSkip leaves the target, kCopy copies, 1..255 mixes.
 constexpr int16_t kSkip = -1, kCopy = 256;
 
-// One row by a weight per column: runs of copies as block copies when the walk runs forward.
-void WeightedRow(uint8_t* d, const uint8_t* s, int32_t sPix, const int16_t* wt, int32_t w) {
-    const auto& W = DrwTables->WeightTable;
-    int32_t j = 0;
-    while (j < w) {
-        const int16_t g = wt[j];
-        if (g == kSkip) {
+// The drawn runs of a row of column weights: copies, or mixes with each column's own weight.
+struct Run {
+    int32_t start, end;
+    bool copy;
+};
+std::vector<Run> RunsOf(const std::vector<int16_t>& wt) {
+    std::vector<Run> runs;
+    const int32_t w = int32_t(wt.size());
+    for (int32_t j = 0; j < w;) {
+        if (wt[size_t(j)] == kSkip) {
             j++;
             continue;
         }
-        if (g >= kCopy) {
-            int32_t e = j + 1;
-            while (e < w && wt[e] >= kCopy) e++;
-            uint8_t* dd = d + ptrdiff_t(j) * 3;
-            const uint8_t* ss = s + ptrdiff_t(j) * sPix;
-            if (sPix == 3) {
-                std::memmove(dd, ss, size_t(e - j) * 3);
-            } else {
-                for (int32_t n = j; n < e; n++, dd += 3, ss += sPix)
-                    dd[0] = ss[0], dd[1] = ss[1], dd[2] = ss[2];
+        const bool copy = wt[size_t(j)] >= kCopy;
+        int32_t e = j + 1;
+        while (e < w && wt[size_t(e)] != kSkip && (wt[size_t(e)] >= kCopy) == copy) e++;
+        runs.push_back({j, e, copy});
+        j = e;
+    }
+    return runs;
+}
+
+// One row by its runs: copies as block copies when the walk runs forward.
+void WeightedRow(uint8_t* d, const uint8_t* s, int32_t sPix, const int16_t* wt,
+                 const std::vector<Run>& runs) {
+    const auto& W = DrwTables->WeightTable;
+    for (const Run& r : runs) {
+        uint8_t* dd = d + ptrdiff_t(r.start) * 3;
+        const uint8_t* ss = s + ptrdiff_t(r.start) * sPix;
+        if (r.copy && sPix == 3) {
+            std::memmove(dd, ss, size_t(r.end - r.start) * 3);
+        } else if (r.copy) {
+            for (int32_t n = r.start; n < r.end; n++, dd += 3, ss += sPix)
+                dd[0] = ss[0], dd[1] = ss[1], dd[2] = ss[2];
+        } else {
+            for (int32_t n = r.start; n < r.end; n++, dd += 3, ss += sPix) {
+                const uint8_t* wd = W[256 - wt[n]];
+                const uint8_t* ws = W[wt[n]];
+                for (int ch = 0; ch < 3; ch++) dd[ch] = uint8_t(wd[dd[ch]] + ws[ss[ch]]);
             }
-            j = e;
-            continue;
         }
-        uint8_t* dd = d + ptrdiff_t(j) * 3;
-        const uint8_t* ss = s + ptrdiff_t(j) * sPix;
-        const uint8_t* wd = W[256 - g];
-        const uint8_t* ws = W[g];
-        for (int ch = 0; ch < 3; ch++) dd[ch] = uint8_t(wd[dd[ch]] + ws[ss[ch]]);
-        j++;
     }
 }
 
@@ -71,19 +81,31 @@ void UniformRow(uint8_t* d, const uint8_t* s, int32_t sPix, int32_t g, int32_t w
         for (int ch = 0; ch < 3; ch++) d[ch] = uint8_t(wd[d[ch]] + ws[s[ch]]);
 }
 
-// Draws row by row: rowWeight(i) for rows of one weight, or kColumns to use the column weights.
+// Draws row by row: rowWeight(i) for rows of one weight, or kColumns to use the column weights (and their
+// runs), which rowWeight may change between rows.
 constexpr int32_t kColumns = -2;
 template <class RowWeight>
-void Draw(const DrawParam* p, int32_t interlace, const std::vector<int16_t>& cols, RowWeight&& rowWeight) {
+void Draw(const DrawParam* p, int32_t interlace, const std::vector<int16_t>& cols,
+          const std::vector<Run>& runs, RowWeight&& rowWeight) {
     const Walk k = MakeWalk(p, interlace);
     for (int32_t i = 0; i < k.h; i++) {
         if (DRW_InterlaceSkipsRow(k.step, k.dy + i)) continue;
         const int32_t g = rowWeight(i);
         if (g == kColumns)
-            WeightedRow(k.Dst(i), k.Src(i), k.sPix, cols.data(), k.w);
+            WeightedRow(k.Dst(i), k.Src(i), k.sPix, cols.data(), runs);
         else
             UniformRow(k.Dst(i), k.Src(i), k.sPix, g, k.w);
     }
+}
+template <class RowWeight> void Draw(const DrawParam* p, int32_t interlace, RowWeight&& rowWeight) {
+    const std::vector<int16_t> cols;
+    const std::vector<Run> runs;
+    Draw(p, interlace, cols, runs, rowWeight);
+}
+// Every row by the same column weights.
+void DrawColumns(const DrawParam* p, int32_t interlace, const std::vector<int16_t>& cols) {
+    const std::vector<Run> runs = RunsOf(cols);
+    Draw(p, interlace, cols, runs, [](int32_t) { return kColumns; });
 }
 
 int64_t Clamp(int64_t v, int64_t lo, int64_t hi) {
@@ -114,7 +136,7 @@ int32_t DRW_DrawBMP_FF_SoftWipe(const DrawParam* p, int32_t interlace) {
         const int64_t e = (H + 255) * (mode == DRAW_SOFTWIPE_UP ? 256 - L : L) / 256;
         const int64_t a = Clamp(255 - e, 0, 255), first = Clamp(e - 255, 0, h), last = Clamp(e, 0, h);
         const bool up = mode == DRAW_SOFTWIPE_UP;
-        Draw(p, interlace, cols, [&](int32_t i) -> int32_t {
+        Draw(p, interlace, [&](int32_t i) -> int32_t {
             if (i < first) return up ? kSkip : kCopy;
             if (i < last) return up ? int32_t(a + (i - first)) : int32_t(256 - (a + (i - first)));
             return up ? kCopy : kSkip;
@@ -157,7 +179,7 @@ int32_t DRW_DrawBMP_FF_SoftWipe(const DrawParam* p, int32_t interlace) {
     default:
         return 1;
     }
-    Draw(p, interlace, cols, [](int32_t) { return kColumns; });
+    DrawColumns(p, interlace, cols);
     return 1;
 }
 
@@ -180,13 +202,13 @@ int32_t DRW_DrawBMP_FF_Blinds(const DrawParam* p, int32_t interlace) {
     case DRAW_BLINDS_UP: {
         const int32_t g = (256 - L) * 46 / 256;
         const int32_t lo = std::clamp(16 * g - 240, 0, h), hi = std::clamp(16 * g, 0, h);
-        Draw(p, interlace, cols, [&](int32_t i) -> int32_t { return opening(i, g, lo, hi); });
+        Draw(p, interlace, [&](int32_t i) -> int32_t { return opening(i, g, lo, hi); });
         return 1;
     }
     case DRAW_BLINDS_DOWN: {
         const int32_t g = (L * 46) >> 8;
         const int32_t lo = std::min(h, 16 * g - 240), hi = std::min(h, 16 * g);
-        Draw(p, interlace, cols, [&](int32_t i) -> int32_t { return closing(i, g, lo, hi); });
+        Draw(p, interlace, [&](int32_t i) -> int32_t { return closing(i, g, lo, hi); });
         return 1;
     }
     case DRAW_BLINDS_LEFT: {
@@ -221,7 +243,7 @@ int32_t DRW_DrawBMP_FF_Blinds(const DrawParam* p, int32_t interlace) {
     default:
         return 1;
     }
-    Draw(p, interlace, cols, [](int32_t) { return kColumns; });
+    DrawColumns(p, interlace, cols);
     return 1;
 }
 
@@ -237,14 +259,21 @@ int32_t DRW_DrawBMP_FF_TileWipe(const DrawParam* p, int32_t interlace) {
     // Distance of each column from its cell's centre line, the same on every row.
     std::vector<int16_t> dist(static_cast<size_t>(w));
     for (int32_t j = 0; j < w; j++) dist[size_t(j)] = int16_t(std::abs((j & mask) - c));
-    int32_t lastWidth = INT32_MIN;
-    Draw(p, interlace, cols, [&](int32_t i) -> int32_t {
-        const int32_t width = o + std::abs((i & mask) - c);
-        if (width != lastWidth) {
-            for (int32_t j = 0; j < w; j++) cols[size_t(j)] = dist[size_t(j)] < width ? drawn : kSkip;
-            lastWidth = width;
+    for (int32_t j = 0; j < w; j++) cols[size_t(j)] = drawn;
+    // A row's pattern depends on its width o + |(i & mask) - c| alone: the runs of each width once.
+    std::vector<std::vector<Run>> byWidth(static_cast<size_t>(c + 1));
+    std::vector<bool> built(static_cast<size_t>(c + 1), false);
+    std::vector<int16_t> pattern(static_cast<size_t>(w));
+    const Walk k = MakeWalk(p, interlace);
+    for (int32_t i = 0; i < k.h; i++) {
+        if (DRW_InterlaceSkipsRow(k.step, k.dy + i)) continue;
+        const int32_t extra = std::abs((i & mask) - c), width = o + extra;
+        if (!built[size_t(extra)]) {
+            for (int32_t j = 0; j < w; j++) pattern[size_t(j)] = dist[size_t(j)] < width ? drawn : kSkip;
+            byWidth[size_t(extra)] = RunsOf(pattern);
+            built[size_t(extra)] = true;
         }
-        return kColumns;
-    });
+        WeightedRow(k.Dst(i), k.Src(i), k.sPix, cols.data(), byWidth[size_t(extra)]);
+    }
     return 1;
 }

@@ -184,12 +184,21 @@ void DRW_InitRingWave(int32_t width, int32_t height, int32_t cx, int32_t cy) {
     const int32_t rows = std::clamp(height / 4, 0, DRW_RING_ROWS),
                   cols = std::clamp(width / 4, 0, DRW_RING_COLS);
     const int64_t ccx = cx / 4, ccy = cy / 4;
+    // The ring phase of each cell (twice its truncated distance from the centre, mod 128), then each phase's
+    // slice written in cell order.
+    static uint8_t phase[DRW_RING_ROWS][DRW_RING_COLS];
     for (int32_t i = 0; i < rows; i++)
         for (int32_t j = 0; j < cols; j++) {
             const double ex = double((j - ccx) * 4), ey = double((i - ccy) * 4);
-            const int64_t r2 = 2 * int64_t(std::trunc(std::sqrt(ex * ex + ey * ey)));
-            for (int32_t k = 0; k < DRW_RING_PHASES; k++) m.ring[k][i][j] = value[k][(r2 - 4 * k) & 127];
+            phase[i][j] = uint8_t((2 * int64_t(std::trunc(std::sqrt(ex * ex + ey * ey)))) & 127);
         }
+    for (int32_t k = 0; k < DRW_RING_PHASES; k++) {
+        const int8_t* v = value[k];
+        for (int32_t i = 0; i < rows; i++) {
+            int8_t* out = m.ring[k][i];
+            for (int32_t j = 0; j < cols; j++) out[j] = v[(phase[i][j] - 4 * k) & 127];
+        }
+    }
 }
 
 int32_t DRW_RingWaveAt(int32_t k, int32_t i, int32_t j) {
@@ -265,18 +274,19 @@ int32_t DRW_DrawBMP_FF_RingWave(const DrawParam* p, int32_t interlace) {
     const int64_t W = src->width, H = src->height, pixels = W * H;
     const int64_t start = int64_t(p->srcPt[0].y) * W + p->srcPt[0].x;
     const int32_t step = std::max(interlace, 0), w = p->width, h = p->height, dy = p->dstPt[0].y;
-    auto cell = [&](int32_t i, int32_t j) -> int32_t {
-        return i < DRW_RING_ROWS && j < DRW_RING_COLS ? m.ring[k][i][j] : 0;
-    };
+    static const int8_t kStill[DRW_RING_COLS] = {};
     for (int32_t i = 0; i < h; i++) {
         if (DRW_InterlaceSkipsRow(step, dy + i)) continue;
+        // The cell row of this rectangle row; rows and columns past the table read 0.
+        const int8_t* T = i / 4 < DRW_RING_ROWS ? m.ring[k][i / 4] : kStill;
+        auto at = [T](int32_t j) -> int32_t { return j / 4 < DRW_RING_COLS ? T[j / 4] : 0; };
         int64_t v = i;
-        if (t.neutral) v = std::max<int64_t>(std::min<int64_t>(i + cell(i / 4, i / 4), H - 2), 1);
+        if (t.neutral) v = std::max<int64_t>(std::min<int64_t>(i + at(i), H - 2), 1);
         const int64_t base = start + v * W;
         uint8_t* d = dst->pixels + (int64_t(dy + i) * dst->width + p->dstPt[0].x) * 3;
         for (int32_t j = 0; j < w; j++, d += 3) {
-            const int64_t at = std::clamp<int64_t>(base + j + cell(i / 4, j / 4), 0, pixels - 1);
-            t.Put(d, src->pixels + at * 3);
+            const int64_t idx = std::clamp<int64_t>(base + j + at(j), 0, pixels - 1);
+            t.Put(d, src->pixels + idx * 3);
         }
     }
     return 1;
