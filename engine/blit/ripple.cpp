@@ -56,13 +56,11 @@ struct ModuleInit {
     ModuleInit() { DRW_ResetRippleModule(); }
 } g_moduleInit;
 
-inline int32_t HeightIndex(int32_t v) {
-    return std::clamp(v, kHeightMin, kHeightMax) - kHeightMin;
-}
-
-// The slope of two heights: clamp(trunc((a - b) / 4), -128, 127), heights held to -256..257.
-inline int32_t Slope(const RippleModule& m, int32_t a, int32_t b) {
-    return m.slope[HeightIndex(a)][HeightIndex(b)];
+// The slope of two heights: clamp(trunc((a - b) / 4), -128, 127), heights held to -256..257. This is the
+// slope table's entry, computed in place: the 264 KB table would leave the cache on every cell.
+inline int32_t Slope(int32_t a, int32_t b) {
+    const int32_t d = (std::clamp(a, kHeightMin, kHeightMax) - std::clamp(b, kHeightMin, kHeightMax)) / 4;
+    return std::clamp(d, -128, 127);
 }
 
 // The ripple grid of a clipped rectangle: cell rows 1..rows, columns 1..cols, bounded by the field.
@@ -90,8 +88,8 @@ template <class Put> void RippleBlocks(const DrawParam* p, int32_t srcW, int32_t
         const int16_t* down = page + (r + 1) * DRW_RIPPLE_W;
         uint8_t* drow = dst->pixels + (int64_t(p->dstPt[0].y) + 2 * r) * dst->width * 3;
         for (int32_t c = 1; c <= g.cols; c++) {
-            const int32_t slopeY = Slope(m, up[c], down[c]);
-            const int32_t slopeX = Slope(m, mid[c - 1], mid[c + 1]);
+            const int32_t slopeY = Slope(up[c], down[c]);
+            const int32_t slopeX = Slope(mid[c - 1], mid[c + 1]);
             const int64_t v = std::clamp<int64_t>(sy + m.row[128 + r + slopeY], 0, srcH - 2);
             const int64_t u = std::clamp<int64_t>(sx + m.column[128 + c + slopeX], 0, srcW - 2);
             put(drow + (int64_t(p->dstPt[0].x) + 2 * c) * 3, int64_t(dst->width) * 3, u, v);
@@ -217,9 +215,17 @@ int32_t DRW_RingWaveBuilds() {
 int32_t DRW_DrawBMP_FF_Ripple(const DrawParam* p) {
     const BmpF* src = p->src.F();
     const ffw::Tone t(p);
+    const int64_t sRow = int64_t(src->width) * 3;
+    if (t.neutral) {
+        RippleBlocks(p, src->width, src->height, [&](uint8_t* d, int64_t dRow, int64_t u, int64_t v) {
+            const uint8_t* s = src->pixels + (v * src->width + u) * 3;
+            std::memmove(d, s, 6);
+            std::memmove(d + dRow, s + sRow, 6);
+        });
+        return 1;
+    }
     RippleBlocks(p, src->width, src->height, [&](uint8_t* d, int64_t dRow, int64_t u, int64_t v) {
         const uint8_t* s = src->pixels + (v * src->width + u) * 3;
-        const int64_t sRow = int64_t(src->width) * 3;
         t.Put(d, s);
         t.Put(d + 3, s + 3);
         t.Put(d + dRow, s + sRow);
