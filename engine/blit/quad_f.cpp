@@ -12,9 +12,24 @@ using namespace quad;
 
 namespace {
 
+// Whether every sample of a span lies inside the image: u and v move one way only, so both ends tell.
+bool SpanInside(const Sampler& s, int32_t count) {
+    const int64_t k = count - 1;
+    const int64_t u1 = s.u + k * s.ustep + s.udir * (k * s.urem / s.len);
+    const int64_t v1 = s.v + k * s.vstep + s.vdir * (k * s.vrem / s.len);
+    return s.u >= 0 && s.u < s.W && s.v >= 0 && s.v < s.H && u1 >= 0 && u1 < s.W && v1 >= 0 && v1 < s.H;
+}
+
 // Calls f(d, source pixel index, k) for the count pixels of a span the key lets through.
 template <class Key, class F> void Span(uint8_t* dst, Sampler s, int32_t count, Key keyed, F f) {
-    if (s.W <= 0 || s.H <= 0 || s.len <= 0) return;
+    if (s.W <= 0 || s.H <= 0 || s.len <= 0 || count <= 0) return;
+    if (SpanInside(s, count)) {
+        for (int32_t k = 0; k < count; k++, dst += 3, s.Step()) {
+            const int64_t i = int64_t(s.v) * s.W + s.u;
+            if (!keyed(i)) f(dst, i, k);
+        }
+        return;
+    }
     for (int32_t k = 0; k < count; k++, dst += 3, s.Step()) {
         const int64_t i = s.Index();
         if (!keyed(i)) f(dst, i, k);
@@ -101,6 +116,15 @@ bool LevelRule(int32_t* mode, int32_t level) {
 int32_t DRW_DrawQUAD_FF_Copy(uint8_t* dst, const BmpF* src, ORR_QUAD_PARAMS, int32_t r, int32_t g,
                              int32_t b) {
     const FFLook t(src, colourKey, r, g, b);
+    if (t.neutral && colourKey == -1) {
+        Span(
+            dst, QUAD_SAMPLER(src->width, src->height), count, [](int64_t) { return false; },
+            [&](uint8_t* d, int64_t i, int32_t) {
+                const uint8_t* q = src->pixels + i * 3;
+                d[0] = q[0], d[1] = q[1], d[2] = q[2];
+            });
+        return 1;
+    }
     Span(
         dst, QUAD_SAMPLER(src->width, src->height), count, [&](int64_t i) { return t.Skips(i); },
         [&](uint8_t* d, int64_t i, int32_t) { t.Whole(d, t.At(i)); });
