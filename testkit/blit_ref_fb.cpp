@@ -391,7 +391,8 @@ int RefDrawFB(BmpF& dst, const BmpB& src, const RefBlitFB& p, const RefRandomDat
         for (int r = 1; r <= rows; r++) {
             if ((parity + r) % 2 == 0) continue;
             for (int col = 1; col <= cols; col++) {
-                const int dy = slope(at(r - 1, col), at(r + 1, col)), dx = slope(at(r, col - 1), at(r, col + 1));
+                const int dy = slope(at(r - 1, col), at(r + 1, col)),
+                          dx = slope(at(r, col - 1), at(r, col + 1));
                 const int v = Clamp(sv(0) + 2 * Clamp(r + dy, 0, FH - 1), 0, src.height - 2);
                 const int u = Clamp(su(0) + 2 * Clamp(col + dx, 0, FW - 1), 0, src.width - 2);
                 for (int y = 0; y < 2; y++)

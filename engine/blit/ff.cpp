@@ -32,39 +32,39 @@ constexpr std::array<SpanSlotFF, DRAW_MODE_COUNT> kSpans = {
     S(DRW_DrawBMP_FF_Blend),          // 11
     S(DRW_DrawBMP_FF_Mono),           // 12
     S(DRW_DrawBMP_FF_Mesh),           // 13
-    S(DRW_DrawBMP_FF_Dissolve),      // 14
-    S(DRW_DrawBMP_FF_Mosaic),        // 15
-    S(DRW_DrawBMP_FF_Scatter),       // 16
+    S(DRW_DrawBMP_FF_Dissolve),       // 14
+    S(DRW_DrawBMP_FF_Mosaic),         // 15
+    S(DRW_DrawBMP_FF_Scatter),        // 16
     S(DRW_DrawBMP_FF_Copy),           // 17 HGlow: Copy on this family
-    S(DRW_DrawBMP_FF_Noise),         // 18
-    S(DRW_DrawBMP_FF_RingWave),      // 19
+    S(DRW_DrawBMP_FF_Noise),          // 18
+    S(DRW_DrawBMP_FF_RingWave),       // 19
     {nullptr, DRW_DrawBMP_FF_Ripple}, // 20
     S(DRW_DrawBMP_FF_Copy),           // 21 (none)
-    S(DRW_DrawBMP_FF_Wobble),        // 22
-    S(DRW_DrawBMP_FF_WobbleBlend),   // 23
-    S(DRW_DrawBMP_FF_WaveV),         // 24
-    S(DRW_DrawBMP_FF_WaveVBlend),    // 25
+    S(DRW_DrawBMP_FF_Wobble),         // 22
+    S(DRW_DrawBMP_FF_WobbleBlend),    // 23
+    S(DRW_DrawBMP_FF_WaveV),          // 24
+    S(DRW_DrawBMP_FF_WaveVBlend),     // 25
     S(DRW_DrawBMP_FF_WaveH),          // 26
     S(DRW_DrawBMP_FF_WaveHBlend),     // 27
-    S(DRW_DrawBMP_FF_Perspective),   // 28
-    S(DRW_DrawBMP_FF_SoftWipe),      // 29 SoftWipe
-    S(DRW_DrawBMP_FF_SoftWipe),      // 30
-    S(DRW_DrawBMP_FF_SoftWipe),      // 31
-    S(DRW_DrawBMP_FF_SoftWipe),      // 32
-    S(DRW_DrawBMP_FF_SoftWipe),      // 33
-    S(DRW_DrawBMP_FF_SoftWipe),      // 34
-    S(DRW_DrawBMP_FF_Blinds),        // 35 Blinds
-    S(DRW_DrawBMP_FF_Blinds),        // 36
-    S(DRW_DrawBMP_FF_Blinds),        // 37
-    S(DRW_DrawBMP_FF_Blinds),        // 38
-    S(DRW_DrawBMP_FF_Blinds),        // 39
-    S(DRW_DrawBMP_FF_Blinds),        // 40
-    S(DRW_DrawBMP_FF_TileWipe),      // 41 TileWipe
-    S(DRW_DrawBMP_FF_TileWipe),      // 42
-    S(DRW_DrawBMP_FF_TileWipe),      // 43
-    S(DRW_DrawBMP_FF_TileWipe),      // 44
-    S(DRW_DrawBMP_FF_TileWipe),      // 45
-    S(DRW_DrawBMP_FF_TileWipe),      // 46
+    S(DRW_DrawBMP_FF_Perspective),    // 28
+    S(DRW_DrawBMP_FF_SoftWipe),       // 29 SoftWipe
+    S(DRW_DrawBMP_FF_SoftWipe),       // 30
+    S(DRW_DrawBMP_FF_SoftWipe),       // 31
+    S(DRW_DrawBMP_FF_SoftWipe),       // 32
+    S(DRW_DrawBMP_FF_SoftWipe),       // 33
+    S(DRW_DrawBMP_FF_SoftWipe),       // 34
+    S(DRW_DrawBMP_FF_Blinds),         // 35 Blinds
+    S(DRW_DrawBMP_FF_Blinds),         // 36
+    S(DRW_DrawBMP_FF_Blinds),         // 37
+    S(DRW_DrawBMP_FF_Blinds),         // 38
+    S(DRW_DrawBMP_FF_Blinds),         // 39
+    S(DRW_DrawBMP_FF_Blinds),         // 40
+    S(DRW_DrawBMP_FF_TileWipe),       // 41 TileWipe
+    S(DRW_DrawBMP_FF_TileWipe),       // 42
+    S(DRW_DrawBMP_FF_TileWipe),       // 43
+    S(DRW_DrawBMP_FF_TileWipe),       // 44
+    S(DRW_DrawBMP_FF_TileWipe),       // 45
+    S(DRW_DrawBMP_FF_TileWipe),       // 46
 };
 
 BmpF* PixelsF(int32_t format, const ImageRef& img) {

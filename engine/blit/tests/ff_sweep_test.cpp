@@ -37,14 +37,22 @@ const std::vector<int> kPackedWords = {0x0000, 0x0040, 0x00FF, 0x8020, 0xFF01, 0
 
 const std::vector<ModeLevels>& Modes() {
     static const std::vector<ModeLevels> m = {
-        {"Copy", 0, {0}},           {"Add", 1, {0}},
-        {"Dodge", 2, {0}},          {"Sub", 3, {0}},
-        {"DstMix", 4, {0}},         {"HardLight", 5, {0}},
-        {"Overlay", 6, {0}},        {"Lighten", 7, {0}},
-        {"Darken", 8, {0}},         {"Nega", 9, {0}},
-        {"Untagged10", 10, {0}},    {"Blend", 11, kLevels},
-        {"Mono", 12, kLevels},      {"Mesh", 13, kLevels},
-        {"WaveH", 26, kWaveLevels}, {"WaveHBlend", 27, kWaveLevels},
+        {"Copy", 0, {0}},
+        {"Add", 1, {0}},
+        {"Dodge", 2, {0}},
+        {"Sub", 3, {0}},
+        {"DstMix", 4, {0}},
+        {"HardLight", 5, {0}},
+        {"Overlay", 6, {0}},
+        {"Lighten", 7, {0}},
+        {"Darken", 8, {0}},
+        {"Nega", 9, {0}},
+        {"Untagged10", 10, {0}},
+        {"Blend", 11, kLevels},
+        {"Mono", 12, kLevels},
+        {"Mesh", 13, kLevels},
+        {"WaveH", 26, kWaveLevels},
+        {"WaveHBlend", 27, kWaveLevels},
         {"Beyond46", 47, {0}},
         {"Dissolve", 14, kEffectLevels},
         {"Mosaic", 15, kEffectLevels},
@@ -58,11 +66,10 @@ const std::vector<ModeLevels>& Modes() {
         {"WaveVBlend", 25, kPackedWords},
     };
     static bool added = [] {
-        const char* names[] = {"SoftWipeUp",    "SoftWipeDown",   "SoftWipeLeft",   "SoftWipeRight",
-                               "SoftWipeOut",   "SoftWipeIn",     "BlindsUp",       "BlindsDown",
-                               "BlindsLeft",    "BlindsRight",    "BlindsOut",      "BlindsIn",
-                               "TileWipe64",    "TileWipe32",     "TileWipe16",     "TileBlend64",
-                               "TileBlend32",   "TileBlend16"};
+        const char* names[] = {"SoftWipeUp",  "SoftWipeDown", "SoftWipeLeft", "SoftWipeRight", "SoftWipeOut",
+                               "SoftWipeIn",  "BlindsUp",     "BlindsDown",   "BlindsLeft",    "BlindsRight",
+                               "BlindsOut",   "BlindsIn",     "TileWipe64",   "TileWipe32",    "TileWipe16",
+                               "TileBlend64", "TileBlend32",  "TileBlend16"};
         for (int mode = 29; mode <= 46; mode++)
             const_cast<std::vector<ModeLevels>&>(m).push_back({names[mode - 29], mode, kEffectLevels});
         return true;
@@ -200,46 +207,47 @@ TEST_P(FFSweep, MatchesTheReferenceOverTheWholeTarget) {
     // Soft wipes are timed by the wipe screen: a small one and the 800 x 600 screen.
     const int screens = m.mode >= 29 && m.mode <= 34 ? 2 : 1;
     for (int screen = 0; screen < screens; screen++)
-    for (int level : m.levels)
-        for (int k = 0; k < kKeyCases; k++)
-            for (const RefTone& tone : kTones)
-                for (uint32_t flags : kFlags)
-                    for (const auto& il : kInterlace) {
-                        const Placement& pl = kPlacements[counter++ % std::size(kPlacements)];
-                        BmpF& src = k == kEveryPixel ? (pl.wideSource ? flatWide_ : flat_)
-                                                     : (pl.wideSource ? wide_ : source_);
-                        RefBlitFF b;
-                        b.dx = pl.dx, b.dy = pl.dy, b.w = pl.w, b.h = pl.h, b.sx = pl.sx, b.sy = pl.sy;
-                        b.tone = tone;
-                        b.key = KeyOf(k);
-                        b.clipKind = pl.clipKind;
-                        b.box = pl.box;
-                        b.mode = m.mode;
-                        b.level = level;
-                        b.flags = flags;
-                        b.step = il[0];
-                        b.phase = il[1];
-                        DRW_SetInterlacePhase(b.phase);
-                        ScreenSpanWidth = screen ? 800 : 40;
-                        ScreenSpanHeight = screen ? 600 : 24;
+        for (int level : m.levels)
+            for (int k = 0; k < kKeyCases; k++)
+                for (const RefTone& tone : kTones)
+                    for (uint32_t flags : kFlags)
+                        for (const auto& il : kInterlace) {
+                            const Placement& pl = kPlacements[counter++ % std::size(kPlacements)];
+                            BmpF& src = k == kEveryPixel ? (pl.wideSource ? flatWide_ : flat_)
+                                                         : (pl.wideSource ? wide_ : source_);
+                            RefBlitFF b;
+                            b.dx = pl.dx, b.dy = pl.dy, b.w = pl.w, b.h = pl.h, b.sx = pl.sx, b.sy = pl.sy;
+                            b.tone = tone;
+                            b.key = KeyOf(k);
+                            b.clipKind = pl.clipKind;
+                            b.box = pl.box;
+                            b.mode = m.mode;
+                            b.level = level;
+                            b.flags = flags;
+                            b.step = il[0];
+                            b.phase = il[1];
+                            DRW_SetInterlacePhase(b.phase);
+                            ScreenSpanWidth = screen ? 800 : 40;
+                            ScreenSpanHeight = screen ? 600 : 24;
 
-                        BmpF got, want;
-                        IMG_CopyF(&got, &target_);
-                        IMG_CopyF(&want, &target_);
-                        ASSERT_TRUE(tk::RefDrawFFAll(want, src, b));
-                        DRW_DrawBMP_FF(tk::RefParamFF(got, src, b), b.step);
-                        draws++;
-                        if (std::memcmp(got.pixels, want.pixels, IMG_SizeF(&got)) != 0) {
-                            size_t at = 0;
-                            while (got.pixels[at] == want.pixels[at]) at++;
-                            FAIL() << m.name << " screen " << ScreenSpanWidth << " level " << level << " key " << b.key << " tone (" << tone.r
-                                   << ", " << tone.g << ", " << tone.b << ") flags " << flags << " step "
-                                   << b.step << " phase " << b.phase << " placement " << pl.what
-                                   << ": first difference at pixel (" << at / 3 % kTargetW << ", "
-                                   << at / 3 / kTargetW << ") byte " << at % 3 << ", got "
-                                   << int(got.pixels[at]) << ", want " << int(want.pixels[at]);
+                            BmpF got, want;
+                            IMG_CopyF(&got, &target_);
+                            IMG_CopyF(&want, &target_);
+                            ASSERT_TRUE(tk::RefDrawFFAll(want, src, b));
+                            DRW_DrawBMP_FF(tk::RefParamFF(got, src, b), b.step);
+                            draws++;
+                            if (std::memcmp(got.pixels, want.pixels, IMG_SizeF(&got)) != 0) {
+                                size_t at = 0;
+                                while (got.pixels[at] == want.pixels[at]) at++;
+                                FAIL()
+                                    << m.name << " screen " << ScreenSpanWidth << " level " << level
+                                    << " key " << b.key << " tone (" << tone.r << ", " << tone.g << ", "
+                                    << tone.b << ") flags " << flags << " step " << b.step << " phase "
+                                    << b.phase << " placement " << pl.what << ": first difference at pixel ("
+                                    << at / 3 % kTargetW << ", " << at / 3 / kTargetW << ") byte " << at % 3
+                                    << ", got " << int(got.pixels[at]) << ", want " << int(want.pixels[at]);
+                            }
                         }
-                    }
     EXPECT_GT(draws, 0u);
 }
 
