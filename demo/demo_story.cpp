@@ -1,8 +1,8 @@
 // The demo's story in two event scripts. The morning of 3/1: music, the park fades in, the hero's friend
 // fades in on the lawn, greets the hero by name and asks a question; her voice is heard as two answers are
 // offered, each with its own reply; the script then tells the calendar to move on and ends. The interval
-// that follows: the school corridor with a butterfly beside it, the friend in her second pose, the bell
-// ringing, a last line, and the game ends.
+// that follows: the school corridor comes in behind a soft edge with two rings of water spreading over it and
+// a butterfly beside it, the friend in her second pose, the bell ringing, a last line, and the game ends.
 //
 // Texts are code-page 936 bytes: letters, digits and spaces, which the demo fonts draw readably, and the
 // name code "*nl". A backslash followed by "n" breaks the line; a line holds 40 half-width letters. The
@@ -81,6 +81,9 @@ testkit::SdtBuilder DEMO_IntervalScript() {
     testkit::SdtBuilder b;
     b.StartBlock(0);
     Background(b, kSoftWipeTransition, kDemoIntervalBack, 60);
+    // Two rings of water spread over the corridor's upper right, clear of the friend and the floor.
+    b.Cmd("SetRipple", {650, 120, 90});
+    b.Cmd("SetRipple", {560, 60, 70});
     Character(b, kDemoIntervalPose, kDemoIntervalLocate);
     b.Cmd("WaitFrame", {20});
     // The bell rings the lesson in: "SetBmpAnime" slot, file, layer, colour key, loops; placed in script

@@ -373,6 +373,38 @@ std::vector<std::vector<uint8_t>> FuzzSeeds() {
             .Op(kFrame).I(0)
             .Op(kConvertBmp).I(1).I(2)
             .Op(kConvertBmp).I(3).I(3));
+    // Effect modes 14-46 on a 24-bit picture, with packed wave words and progress levels.
+    {
+        Seed s;
+        s.Op(kCreateBmp).I(1).I(2).I(40).I(30).Op(kBmpGraphic).I(0).I(1).I(0).I(1).I(-1);
+        for (int32_t m = 14; m <= 46; m++)
+            s.Op(kMode).I(0).I(m | (m >= 22 && m <= 28 ? 0x40FF : m % 2 ? 128 : 65535) << 16).I(1 | 256 << 16)
+                .Op(kFrame).I(0);
+        Add(s);
+    }
+    // Four-corner warps of a 24-bit and a palette picture: rotated, mirrored and far outside.
+    Add(Seed()
+            .Op(kCreateBmp).I(1).I(2).I(40).I(30)
+            .Op(kCreateBmp).I(2).I(0).I(40).I(30)
+            .Op(kBmpGraphic).I(0).I(1).I(0).I(1).I(-1)
+            .Op(kQuad).I(0).I(10).I(5).I(60).I(15).I(5).I(40).I(70).I(50).I(0).I(0).I(39).I(0).I(0).I(29).I(39).I(29)
+            .Op(kBmpGraphic).I(1).I(2).I(0).I(1).I(-2)
+            .Op(kQuad).I(1).I(-30000).I(-30000).I(30000).I(-30000).I(-30000).I(30000).I(30000).I(30000)
+                .I(39).I(0).I(0).I(0).I(39).I(29).I(-50).I(80)
+            .Op(kMode).I(1).I(11 | 128 << 16).I(0)
+            .Op(kFrame).I(0));
+    // Two-image graphics drawn into a 32-bit render slot.
+    Add(Seed()
+            .Op(kCreateBmp).I(1).I(3).I(16).I(16)
+            .Op(kCreateBmp).I(2).I(3).I(20).I(12)
+            .Op(kCreateBmp).I(3).I(3).I(30).I(30)
+            .Op(kBmpGraphic).I(0).I(1).I(0).I(1).I(-1)
+            .Op(kMask).I(0).I(2).I(100).I(13)
+            .Op(kBmpGraphic).I(2).I(1).I(0).I(1).I(-2)
+            .Op(kMask).I(2).I(2).I(65535).I(38)
+            .Op(kRenderSlot).I(1).I(3)
+            .Op(kFrame).I(0)
+            .Op(kRenderSlot).I(0));
     // clang-format on
     return seeds;
 }

@@ -1,6 +1,8 @@
 // Reference model of the palette-image blitter, written from the per-pixel rules as plain arithmetic.
 #include "testkit/blit_ref_fb.h"
 
+#include "engine/blit/ripple.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -88,7 +90,9 @@ int RefDrawFB(BmpF& dst, const BmpB& src, const RefBlitFB& p, const RefRandomDat
         box = {std::max(c.left, 0), std::max(c.top, 0), std::min(c.right, dst.width),
                std::min(c.bottom, dst.height)};
     }
-    const bool mx = p.flags & 0x10, my = p.flags & 0x20;
+    // The ripple ignores the flags, also while clipping.
+    const bool plain = p.mode == 20;
+    const bool mx = !plain && (p.flags & 0x10), my = !plain && (p.flags & 0x20);
     int j0, w, i0, h;
     AxisRange(p.dx, p.sx, p.w, box.left, box.right, src.width, mx, &j0, &w);
     AxisRange(p.dy, p.sy, p.h, box.top, box.bottom, src.height, my, &i0, &h);
@@ -373,6 +377,31 @@ int RefDrawFB(BmpF& dst, const BmpB& src, const RefBlitFB& p, const RefRandomDat
                         RefPut(dst, ddx + x, ddy + y, {uint8_t(o[0]), uint8_t(o[1]), uint8_t(o[2])});
                     }
             }
+        break;
+    }
+    case 20: {
+        // Cell rows of the coming parity; slopes of the field's clamped heights move each 2 x 2 block.
+        const int parity = 1 - DRW_RippleFrameParity();
+        const int FW = DRW_RippleFieldWidth(), FH = DRW_RippleFieldHeight();
+        const int16_t* page = DRW_GetRippleBuf();
+        auto at = [&](int r, int col) { return Clamp(page[r * DRW_RIPPLE_W + col], -256, 257); };
+        auto slope = [](int a, int b) { return Clamp((a - b) / 4, -128, 127); };
+        const int rows = std::min(h / 2, FH) - 2, cols = std::min(w / 2, FW) - 2;
+        if (src.width < 2 || src.height < 2) break;
+        for (int r = 1; r <= rows; r++) {
+            if ((parity + r) % 2 == 0) continue;
+            for (int col = 1; col <= cols; col++) {
+                const int dy = slope(at(r - 1, col), at(r + 1, col)),
+                          dx = slope(at(r, col - 1), at(r, col + 1));
+                const int v = Clamp(sv(0) + 2 * Clamp(r + dy, 0, FH - 1), 0, src.height - 2);
+                const int u = Clamp(su(0) + 2 * Clamp(col + dx, 0, FW - 1), 0, src.width - 2);
+                for (int y = 0; y < 2; y++)
+                    for (int x = 0; x < 2; x++) {
+                        const Colour& c = pal[IndexAt(src, u + x, v + y)];
+                        put(2 * r + y, 2 * col + x, c[0], c[1], c[2]);
+                    }
+            }
+        }
         break;
     }
     default:

@@ -96,6 +96,8 @@ bool RefWave(BmpF& dst, const BmpF& src, const RefBlitFF& p) {
 
 bool RefDrawFFAll(BmpF& dst, const BmpF& src, const RefBlitFF& p) {
     if (p.mode == 26 || p.mode == 27) return RefWave(dst, src, p);
+    if ((p.mode >= 14 && p.mode <= 25 && p.mode != 17 && p.mode != 21) || (p.mode >= 28 && p.mode <= 46))
+        return RefDrawFFEffect(dst, src, p);
     RefBlitFF q = p;
     if (CopyMode(q.mode)) q.mode = 0;
     // Levels past 256 reach the spans of Blend, Mono and Mesh, which hand them to Copy as they do 256.
@@ -108,9 +110,13 @@ DrawParam RefParamFF(BmpF& dst, BmpF& src, const RefBlitFF& p) {
     const DrawClip clip = p.clipKind == 0   ? DrawClip::OfScreen()
                           : p.clipKind == 1 ? DrawClip::Off()
                                             : DrawClip::Of(p.box);
-    return DRW_MakeParamSimple(DRW_FMT_F, &dst, p.dx, p.dy, p.w, p.h, DRW_FMT_F, &src, p.sx, p.sy, p.w, p.h,
-                               p.tone.r, p.tone.g, p.tone.b, p.key, clip,
-                               uint32_t(p.mode & 0xFFFF) | uint32_t(p.level & 0xFFFF) << 16, p.flags);
+    DrawParam q = DRW_MakeParamSimple(DRW_FMT_F, &dst, p.dx, p.dy, p.w, p.h, DRW_FMT_F, &src, p.sx, p.sy, p.w,
+                                      p.h, p.tone.r, p.tone.g, p.tone.b, p.key, clip,
+                                      uint32_t(p.mode & 0xFFFF) | uint32_t(p.level & 0xFFFF) << 16, p.flags);
+    q.dstPt[1] = {p.fx, p.fy};
+    q.mode2 = uint16_t(p.variant);
+    q.progress = uint16_t(p.progress);
+    return q;
 }
 
 ScopedBlitTables::ScopedBlitTables() : saved_(DrwTables) {

@@ -13,6 +13,11 @@ namespace tk {
 // a level of 256 or more draw as Copy, fill included. Returns false for any other mode.
 bool RefDrawFFAll(BmpF& dst, const BmpF& src, const RefBlitFF& p);
 
+// The moving, thinning and wipe modes (14-16, 18-20, 22-25, 28-46). Dissolve and Noise read the random
+// sequence from a copy of its cursor (the cursor itself is left alone); Ripple and RingWave read the
+// ripple module's field and ring table. Returns false for any other mode.
+bool RefDrawFFEffect(BmpF& dst, const BmpF& src, const RefBlitFF& p);
+
 // The sine wave of the horizontal waves: 4096 sin(2 pi k / 256), truncated toward zero.
 int RefSine(int k);
 

@@ -59,6 +59,8 @@ struct RefBlitFF {
     uint32_t flags = 0; // 0x10 mirror left-right, 0x20 upside down
     int step = 0;       // interlace step
     int phase = 0;      // interlace phase
+    // The lens pulse's focus (destination point 1), variant (two-image mode) and cell level (progress).
+    int fx = 0, fy = 0, variant = 0, progress = 0;
 };
 
 // The unclipped mapping masked by clip box, target and source image: destination (dx + j, dy + i) shows

@@ -48,7 +48,7 @@ inline void ResetScene() {
     // Backgrounds at the seasonal places start petals: the effects start idle.
     BAK_ResetEffectsForTests();
     SCN_ResetSaveForTests();
-    DRW_ClearRippleField();
+    DRW_ResetRippleModule();
     AVG_ResetModesForTests();
     plat::SetCRandState(1);
     plat::host::ClearBoxScript();

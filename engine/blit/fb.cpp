@@ -466,7 +466,7 @@ FbSpanEntry DRW_FBSpanOf(int32_t mode) {
     case DRAW_NOISE:
         return {"Noise", DRW_DrawBMP_FB_Noise, nullptr, false};
     case DRAW_RIPPLE:
-        return {"Ripple", DRW_DrawBMP_FB_Ripple, nullptr, true};
+        return {"Ripple", DRW_DrawBMP_FB_Ripple, nullptr, false};
     case DRAW_WOBBLE:
         return {"Wobble", DRW_DrawBMP_FB_Wobble, nullptr, false};
     case DRAW_WOBBLEBLEND:
@@ -487,11 +487,15 @@ int32_t DRW_DrawBMP_FB(DrawParam p, int32_t /*interlace*/) {
         DBG_Print("画像領域がありません[DRW_DrawBMP_FB]\n");
         return 0;
     }
+    // The ripple places its own cells from the rectangle's top-left: it takes the plain clip result.
+    const uint32_t flags = p.flags;
+    if (p.mode == DRAW_RIPPLE) p.flags &= ~(DRW_FLIP_X | DRW_FLIP_Y);
     if (p.clip.kind == DrawClip::None && !InsideImages(p, *dst, *img)) {
         // An unclipped rectangle that leaves an image is bounded by the target and the image.
         p.clip = DrawClip::Of({0, 0, dst->width, dst->height});
     }
     if (p.clip.kind != DrawClip::None && !DRW_ClipParam(&p)) return 0;
+    p.flags = flags;
     if (p.width <= 0 || p.height <= 0) return 0;
 
     int32_t mode = p.mode;

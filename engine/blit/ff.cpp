@@ -9,14 +9,8 @@
 
 namespace {
 
-// Modes whose own span has not landed yet; their slots draw as Copy (Ripple's keeps its own signature).
-constexpr int32_t kPending[] = {
-    DRAW_DISSOLVE,     DRAW_MOSAIC,       DRAW_SCATTER,       DRAW_NOISE,         DRAW_RINGWAVE,
-    DRAW_RIPPLE,       DRAW_WOBBLE,       DRAW_WOBBLEBLEND,   DRAW_WAVEV,         DRAW_WAVEVBLEND,
-    DRAW_PERSPECTIVE,  DRAW_SOFTWIPE_UP,  DRAW_SOFTWIPE_DOWN, DRAW_SOFTWIPE_LEFT, DRAW_SOFTWIPE_RIGHT,
-    DRAW_SOFTWIPE_OUT, DRAW_SOFTWIPE_IN,  DRAW_BLINDS_UP,     DRAW_BLINDS_DOWN,   DRAW_BLINDS_LEFT,
-    DRAW_BLINDS_RIGHT, DRAW_BLINDS_OUT,   DRAW_BLINDS_IN,     DRAW_TILEWIPE_64,   DRAW_TILEWIPE_32,
-    DRAW_TILEWIPE_16,  DRAW_TILEBLEND_64, DRAW_TILEBLEND_32,  DRAW_TILEBLEND_16};
+// Modes whose own span has not landed yet; their slots draw as Copy.
+constexpr std::array<int32_t, 0> kPending = {};
 
 constexpr SpanSlotFF S(SpanFF f) {
     return {f, nullptr};
@@ -38,39 +32,39 @@ constexpr std::array<SpanSlotFF, DRAW_MODE_COUNT> kSpans = {
     S(DRW_DrawBMP_FF_Blend),          // 11
     S(DRW_DrawBMP_FF_Mono),           // 12
     S(DRW_DrawBMP_FF_Mesh),           // 13
-    S(DRW_DrawBMP_FF_Copy),           // 14 Dissolve (pending)
-    S(DRW_DrawBMP_FF_Copy),           // 15 Mosaic (pending)
-    S(DRW_DrawBMP_FF_Copy),           // 16 Scatter (pending)
+    S(DRW_DrawBMP_FF_Dissolve),       // 14
+    S(DRW_DrawBMP_FF_Mosaic),         // 15
+    S(DRW_DrawBMP_FF_Scatter),        // 16
     S(DRW_DrawBMP_FF_Copy),           // 17 HGlow: Copy on this family
-    S(DRW_DrawBMP_FF_Copy),           // 18 Noise (pending)
-    S(DRW_DrawBMP_FF_Copy),           // 19 RingWave (pending)
-    {nullptr, DRW_DrawBMP_FF_Ripple}, // 20 Ripple (pending)
+    S(DRW_DrawBMP_FF_Noise),          // 18
+    S(DRW_DrawBMP_FF_RingWave),       // 19
+    {nullptr, DRW_DrawBMP_FF_Ripple}, // 20
     S(DRW_DrawBMP_FF_Copy),           // 21 (none)
-    S(DRW_DrawBMP_FF_Copy),           // 22 Wobble (pending)
-    S(DRW_DrawBMP_FF_Copy),           // 23 WobbleBlend (pending)
-    S(DRW_DrawBMP_FF_Copy),           // 24 WaveV (pending)
-    S(DRW_DrawBMP_FF_Copy),           // 25 WaveVBlend (pending)
+    S(DRW_DrawBMP_FF_Wobble),         // 22
+    S(DRW_DrawBMP_FF_WobbleBlend),    // 23
+    S(DRW_DrawBMP_FF_WaveV),          // 24
+    S(DRW_DrawBMP_FF_WaveVBlend),     // 25
     S(DRW_DrawBMP_FF_WaveH),          // 26
     S(DRW_DrawBMP_FF_WaveHBlend),     // 27
-    S(DRW_DrawBMP_FF_Copy),           // 28 Perspective (pending)
-    S(DRW_DrawBMP_FF_Copy),           // 29 SoftWipe (pending)
-    S(DRW_DrawBMP_FF_Copy),           // 30
-    S(DRW_DrawBMP_FF_Copy),           // 31
-    S(DRW_DrawBMP_FF_Copy),           // 32
-    S(DRW_DrawBMP_FF_Copy),           // 33
-    S(DRW_DrawBMP_FF_Copy),           // 34
-    S(DRW_DrawBMP_FF_Copy),           // 35 Blinds (pending)
-    S(DRW_DrawBMP_FF_Copy),           // 36
-    S(DRW_DrawBMP_FF_Copy),           // 37
-    S(DRW_DrawBMP_FF_Copy),           // 38
-    S(DRW_DrawBMP_FF_Copy),           // 39
-    S(DRW_DrawBMP_FF_Copy),           // 40
-    S(DRW_DrawBMP_FF_Copy),           // 41 TileWipe (pending)
-    S(DRW_DrawBMP_FF_Copy),           // 42
-    S(DRW_DrawBMP_FF_Copy),           // 43
-    S(DRW_DrawBMP_FF_Copy),           // 44
-    S(DRW_DrawBMP_FF_Copy),           // 45
-    S(DRW_DrawBMP_FF_Copy),           // 46
+    S(DRW_DrawBMP_FF_Perspective),    // 28
+    S(DRW_DrawBMP_FF_SoftWipe),       // 29 SoftWipe
+    S(DRW_DrawBMP_FF_SoftWipe),       // 30
+    S(DRW_DrawBMP_FF_SoftWipe),       // 31
+    S(DRW_DrawBMP_FF_SoftWipe),       // 32
+    S(DRW_DrawBMP_FF_SoftWipe),       // 33
+    S(DRW_DrawBMP_FF_SoftWipe),       // 34
+    S(DRW_DrawBMP_FF_Blinds),         // 35 Blinds
+    S(DRW_DrawBMP_FF_Blinds),         // 36
+    S(DRW_DrawBMP_FF_Blinds),         // 37
+    S(DRW_DrawBMP_FF_Blinds),         // 38
+    S(DRW_DrawBMP_FF_Blinds),         // 39
+    S(DRW_DrawBMP_FF_Blinds),         // 40
+    S(DRW_DrawBMP_FF_TileWipe),       // 41 TileWipe
+    S(DRW_DrawBMP_FF_TileWipe),       // 42
+    S(DRW_DrawBMP_FF_TileWipe),       // 43
+    S(DRW_DrawBMP_FF_TileWipe),       // 44
+    S(DRW_DrawBMP_FF_TileWipe),       // 45
+    S(DRW_DrawBMP_FF_TileWipe),       // 46
 };
 
 BmpF* PixelsF(int32_t format, const ImageRef& img) {
@@ -99,6 +93,21 @@ int32_t BoundUnclipped(DrawParam* p, const BmpF& dst, const BmpF& src) {
     return 1;
 }
 
+bool PlainClip(int32_t mode) {
+    switch (mode) {
+    case DRAW_MOSAIC:
+    case DRAW_RINGWAVE:
+    case DRAW_RIPPLE:
+    case DRAW_WOBBLE:
+    case DRAW_WOBBLEBLEND:
+    case DRAW_WAVEV:
+    case DRAW_PERSPECTIVE:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 SpanSlotFF DRW_SpanFF(int32_t mode) {
@@ -121,11 +130,15 @@ int32_t DRW_DrawBMP_FF(DrawParam p, int32_t interlace) {
         DBG_Print("画像領域がありません[DRW_DrawBMP_FF]\n");
         return 0;
     }
+    // The spans that place their own cells, tiles or rows take the plain clip result, whatever the flags.
+    const uint32_t flags = p.flags;
+    if (PlainClip(p.mode)) p.flags &= ~(DRW_FLIP_X | DRW_FLIP_Y);
     if (p.clip.kind == DrawClip::None) {
         if (!BoundUnclipped(&p, *dst, *src)) return 0;
     } else if (!DRW_ClipParam(&p)) {
         return 0;
     }
+    p.flags = flags;
     if (p.mode == DRAW_BLEND || p.mode == DRAW_MESH) {
         if (p.level == 0) return 1;
         if (p.level == 256) p.mode = DRAW_COPY;

@@ -49,8 +49,35 @@ int32_t DRW_DrawBMP_FF_Mesh(const DrawParam* p, int32_t interlace);
 int32_t DRW_DrawBMP_FF_WaveH(const DrawParam* p, int32_t interlace);
 // As WaveH with d = mul(A, d) + mul(256 - A, s); amplitude 0 is Copy, 255 draws nothing.
 int32_t DRW_DrawBMP_FF_WaveHBlend(const DrawParam* p, int32_t interlace);
-// The water ripple (no interlace step).
+// The water ripple (no interlace step) and the ring wave: engine/blit/ripple.h.
 int32_t DRW_DrawBMP_FF_Ripple(const DrawParam* p);
+int32_t DRW_DrawBMP_FF_RingWave(const DrawParam* p, int32_t interlace);
+
+// Dissolve: one random value per pixel of a drawn row (key pixels included); the pixel is drawn when its
+// low byte is below the level. 0 draws nothing, 256 and above is Copy.
+int32_t DRW_DrawBMP_FF_Dissolve(const DrawParam* p, int32_t interlace);
+// Blocks of level + 1 pixels centred on the rectangle, each the copy of its first source pixel; no
+// brightness, key or mirror.
+int32_t DRW_DrawBMP_FF_Mosaic(const DrawParam* p, int32_t interlace);
+// Each source pixel blended at a random nearby place of the whole target, the level the target's weight.
+int32_t DRW_DrawBMP_FF_Scatter(const DrawParam* p, int32_t interlace);
+// A random darkening of each pixel between 128 - level / 2 and 128 (levels above 256 count as 256).
+int32_t DRW_DrawBMP_FF_Noise(const DrawParam* p, int32_t interlace);
+// Rows displaced vertically by a sine (level low byte amplitude, high byte phase); rows read from beyond the
+// rectangle are filled.
+int32_t DRW_DrawBMP_FF_WaveV(const DrawParam* p, int32_t interlace);
+int32_t DRW_DrawBMP_FF_WaveVBlend(const DrawParam* p, int32_t interlace);
+// 8 x 8 tiles scaled from swaying source rectangles, copied or blended half and half.
+int32_t DRW_DrawBMP_FF_Wobble(const DrawParam* p, int32_t interlace);
+int32_t DRW_DrawBMP_FF_WobbleBlend(const DrawParam* p, int32_t interlace);
+// The lens pulse: 25 cells of a grid around destination point 1, scaled (or warped under two-image mode 1)
+// and blended at the progress field.
+int32_t DRW_DrawBMP_FF_Perspective(const DrawParam* p, int32_t interlace);
+// The wipes by progress 0..256, the direction from the mode number: soft edges timed by the wipe screen
+// (29-34), 16-pixel blinds (35-40) and tile wipes (41-46). No brightness or key.
+int32_t DRW_DrawBMP_FF_SoftWipe(const DrawParam* p, int32_t interlace);
+int32_t DRW_DrawBMP_FF_Blinds(const DrawParam* p, int32_t interlace);
+int32_t DRW_DrawBMP_FF_TileWipe(const DrawParam* p, int32_t interlace);
 
 // The span slot of a mode (any 16-bit number; unlisted ones give Copy): exactly one of the two is set.
 struct SpanSlotFF {

@@ -9,6 +9,12 @@
 // Below the modes come the transition strips, three a row, each five cells at progress 0, 64, 128, 192 and
 // 256: read left to right, each strip runs from the second picture (a checkerboard) to the first.
 //
+// A fourth page (<output>_effects.bmp) holds the plain blitter's effect modes 14-46 at three levels each (the
+// soft wipes timed by a cell-sized wipe screen, the ripple over a few drops, the ring wave around each
+// cell's middle), a strip of four-corner warps, the lens pulse at four phases (drawn on an 800 x 600 screen
+// and shown shrunk), and the 32-bit cross-fade, mesh and blinds at three progress values, drawn into a
+// 32-bit slot and converted.
+//
 // A second page (<output>_prims.bmp) holds the shapes and lines: per depth (24, then 16 and 32 bits
 // converted to 24) and per mode 0, 1, 3, 5 and 11 at 128, a triangle, a quad, a frame, a gradient rectangle,
 // a corner-colour rectangle and lines in every octant; below them the firework at progress 1, 64, 128, 200.
@@ -25,6 +31,9 @@
 #include "engine/blit/prim.h"
 #include "engine/blit/ff.h"
 #include "engine/blit/ft.h"
+#include "engine/blit/quad_f.h"
+#include "engine/blit/ripple.h"
+#include "engine/blit/ttt.h"
 #include "engine/blit/rect.h"
 #include "engine/blit/two.h"
 #include "engine/blit/zoom.h"
@@ -32,6 +41,7 @@
 #include "engine/display/tables.h"
 #include "engine/shell/images/imgsave.h"
 #include "testkit/sheet/blit_sheet_t32.h"
+#include "engine/shell/services/eval.h"
 
 namespace {
 
@@ -297,7 +307,6 @@ struct Sheet {
             std::printf("  row %2d, columns %2d-%2d: mode %2d %-11s level 0x%04X", r, c0, c0 + 2, modes[k],
                         *tag ? tag : "(none)", LevelOf(modes[k]));
             if (fam == kFT || fam == kFB) std::printf(" key %d", KeyOf(fam, modes[k]));
-            if (fam == kFB && DRW_FBSpanOf(modes[k]).pending) std::printf(" (drawn as Copy for now)");
             std::printf("\n");
         }
         row += (int(modes.size()) + kModesPerRow - 1) / kModesPerRow;
@@ -481,11 +490,190 @@ bool PrimitivesPage(const std::string& out) {
     return ok;
 }
 
+// ---- the effects page ---------------------------------------------------------------------------------
+
+constexpr int kFxW = 800, kFxH = 760;
+
+// The three levels an effect mode is shown at.
+std::vector<int> EffectLevels(int mode) {
+    switch (mode) {
+    case DRAW_MOSAIC:
+        return {1, 3, 7};
+    case DRAW_SCATTER:
+        return {2, 8, 32};
+    case DRAW_NOISE:
+        return {64, 160, 256};
+    case DRAW_RINGWAVE:
+        return {60, 160, 254};
+    case DRAW_RIPPLE:
+    case DRAW_HGLOW:
+    case DRAW_NONE21:
+        return {0, 0, 0};
+    case DRAW_WOBBLE:
+    case DRAW_WOBBLEBLEND:
+        // Small amplitudes: the sway is measured for full-screen tiles, and these tiles are 5 pixels wide.
+        return {0x0008, 0x4010, 0x8018};
+    case DRAW_WAVEV:
+    case DRAW_WAVEVBLEND:
+    case DRAW_WAVEH:
+    case DRAW_WAVEHBLEND:
+        return {0x0040, 0x40FF, 0x80C0};
+    default:
+        return {64, 128, 192};
+    }
+}
+
+bool EffectsPage(const std::string& out, const BmpF& picture, const BmpF& second) {
+    BmpF page;
+    IMG_CreateF(&page, kFxW, kFxH);
+    for (int y = 0; y < kFxH; y++)
+        for (int x = 0; x < kFxW; x++)
+            Put(page.pixels + (size_t(y) * kFxW + x) * 3, 40 + 160 * x / kFxW, 40 + 160 * y / kFxH,
+                200 - 160 * x / kFxW);
+    const DrawClip clip = DrawClip::Of({0, 0, kFxW, kFxH});
+    std::printf("effects page %s: cells of %d x %d from (%d, %d), three levels a mode\n", out.c_str(), kCellW,
+                kCellH, kLeft, kTop);
+    // The wipes are timed by a wipe screen of one cell; the ring wave centred on a cell; a few drops spread.
+    DSP_InitSprite(kPicW, kPicH);
+    ScreenClipBox = {0, 0, kFxW, kFxH};
+    DRW_InitRingWave(kPicW, kPicH, kPicW / 2, kPicH / 2);
+    DRW_InitRipple(800, 600);
+    for (int n = 0; n < 12; n++) {
+        int16_t* field = DRW_GetRippleBuf();
+        const int other = DRW_GetRipplePage();
+        for (int r : {6, 7, 12, 13})
+            if ((r + other) % 2) field[r * DRW_RIPPLE_W + (r < 10 ? 8 : 14)] = -256;
+        DRW_MoveRipple(0);
+    }
+    int k = 0;
+    for (int mode = DRAW_DISSOLVE; mode <= DRAW_TILEBLEND_16; mode++) {
+        if (mode == DRAW_PERSPECTIVE) continue;
+        const int r = k / kModesPerRow, c0 = k % kModesPerRow * 3;
+        const std::vector<int> levels = EffectLevels(mode);
+        for (int v = 0; v < 3; v++) {
+            const int x = kLeft + (c0 + v) * kCellW, y = kTop + r * kCellH;
+            // The ripple draws alternate cell rows a call: two calls show the whole cell.
+            for (int n = mode == DRAW_RIPPLE ? 2 : 1; n > 0; n--)
+                DRW_DrawBMP_FF(DRW_MakeParamSimple(DRW_FMT_F, &page, x, y, kPicW, kPicH, DRW_FMT_F,
+                                                   const_cast<BmpF*>(&picture), 0, 0, kPicW, kPicH, 128, 128,
+                                                   128, -1, clip, uint32_t(mode) | uint32_t(levels[v]) << 16,
+                                                   0),
+                               0);
+        }
+        const char* tag = DRW_ModeTag(mode);
+        std::printf("  row %2d, columns %2d-%2d: mode %2d %-11s levels 0x%04X 0x%04X 0x%04X\n", r, c0, c0 + 2,
+                    mode, *tag ? tag : "(none)", levels[0], levels[1], levels[2]);
+        k++;
+    }
+    DSP_InitSprite(800, 600);
+    ScreenClipBox = {0, 0, kFxW, kFxH};
+    int row = (k + kModesPerRow - 1) / kModesPerRow;
+
+    // Four-corner warps, each in a cell twice as wide.
+    struct Warp {
+        const char* name;
+        int x[4], y[4];
+    };
+    auto rotated = [](const char* name, double deg) {
+        Warp w{name, {}, {}};
+        const double a = deg * 3.14159265358979 / 180, cx = 46, cy = 20;
+        const double px[4] = {-20, 20, -20, 20}, py[4] = {-16, -16, 16, 16};
+        for (int n = 0; n < 4; n++) {
+            w.x[n] = int(std::lround(cx + px[n] * std::cos(a) - py[n] * std::sin(a)));
+            w.y[n] = int(std::lround(cy + px[n] * std::sin(a) + py[n] * std::cos(a)));
+        }
+        return w;
+    };
+    const Warp warps[] = {rotated("0 degrees", 0),
+                          rotated("30 degrees", 30),
+                          rotated("90 degrees", 90),
+                          {"mirrored", {66, 26, 66, 26}, {4, 4, 36, 36}},
+                          {"trapezoid", {36, 56, 16, 76}, {4, 4, 36, 36}}};
+    for (int n = 0; n < 5; n++) {
+        const int x0 = kLeft + n * 2 * kCellW + n * 4, y0 = kTop + row * kCellH;
+        DrawParam p =
+            DRW_MakeParamSimple(DRW_FMT_F, &page, 0, 0, 1, 1, DRW_FMT_F, const_cast<BmpF*>(&picture), 0, 0, 1,
+                                1, 128, 128, 128, -1, DrawClip::OfScreen(), 0, 0);
+        const Warp& w = warps[n];
+        DRW_SetParamQuad(&p, x0 + w.x[0], y0 + w.y[0], x0 + w.x[1], y0 + w.y[1], x0 + w.x[2], y0 + w.y[2],
+                         x0 + w.x[3], y0 + w.y[3], 0, 0, kPicW - 1, 0, 0, kPicH - 1, kPicW - 1, kPicH - 1);
+        DRW_DrawQUAD_FF(p, 0);
+        std::printf("  row %2d, double cell %d: four-corner warp, %s\n", row, n, w.name);
+    }
+    row++;
+
+    // The lens pulse at four phases, drawn on a screen of its own and shown at a fifth of its size.
+    BmpF screen, scene;
+    IMG_CreateF(&scene, 1000, 700);
+    for (int y = 0; y < 700; y++)
+        for (int x = 0; x < 1000; x++)
+            Put(scene.pixels + (size_t(y) * 1000 + x) * 3, (x / 50 + y / 50) % 2 ? 230 : 40, 255 * y / 700,
+                255 * x / 1000);
+    for (int n = 0; n < 4; n++) {
+        IMG_CreateF(&screen, 800, 600);
+        ScreenClipBox = {0, 0, 800, 600};
+        DrawParam p = DRW_MakeParamSimple(
+            DRW_FMT_F, &screen, 0, 0, 800, 600, DRW_FMT_F, &scene, 100, 50, 800, 600, 128, 128, 128, -1,
+            DrawClip::OfScreen(), uint32_t(DRAW_PERSPECTIVE) | uint32_t(0x00FF | n * 64 << 8) << 16, 0);
+        p.dstPt[1] = {400, 300};
+        p.progress = 256;
+        DRW_DrawBMP_FF(p, 0);
+        ScreenClipBox = {0, 0, kFxW, kFxH};
+        const int x0 = kLeft + n * 180, y0 = kTop + row * kCellH;
+        DRW_DrawZOOM_FF(DRW_MakeParamSimple(DRW_FMT_F, &page, x0, y0, 160, 120, DRW_FMT_F, &screen, 0, 0, 800,
+                                            600, 128, 128, 128, -1, clip, 0, 0),
+                        0);
+        std::printf("  rows %2d-%2d, columns at x %d: lens pulse, phase %d (level 0x%04X)\n", row, row + 2,
+                    x0, n * 64, 0x00FF | n * 64 << 8);
+        IMG_FreeF(&screen);
+    }
+    row += 3;
+
+    // The 32-bit cross-fade, mesh and blinds at progress 64, 128 and 192 into a 32-bit slot.
+    BmpT slot, a, b;
+    IMG_CreateT(&slot, kFxW, kCellH * 3);
+    auto opaque = [](BmpT* t, const BmpF& f) {
+        IMG_CreateT(t, f.width, f.height);
+        for (int i = 0; i < f.width * f.height; i++) {
+            for (int c = 0; c < 3; c++) t->pixels[i * 4 + c] = f.pixels[i * 3 + c];
+            t->pixels[i * 4 + 3] = 255;
+        }
+    };
+    opaque(&a, picture);
+    opaque(&b, second);
+    const int transitions[3] = {0, 13, 35};
+    const char* const names[3] = {"cross-fade", "mesh", "blinds"};
+    for (int t = 0; t < 3; t++) {
+        for (int v = 0; v < 3; v++) {
+            const int x = kLeft + (t * 3 + v) * kCellW;
+            DRW_DrawBMP_TTT(DRW_MakeParam(DRW_FMT_T, &slot, x, 2, kPicW, kPicH, DRW_FMT_T, &a, 0, 0, kPicW,
+                                          kPicH, DRW_FMT_T, &b, 0, 0, kPicW, kPicH, 128, 128, 128, -1,
+                                          DrawClip::Of({0, 0, kFxW, kCellH * 3}), DRAW_COPY,
+                                          uint32_t(transitions[t]) | uint32_t(64 * (v + 1)) << 16, 0, 0));
+        }
+        std::printf("  row %2d, columns %2d-%2d: 32-bit %s, progress 64, 128, 192\n", row, t * 3, t * 3 + 2,
+                    names[t]);
+    }
+    for (int y = 0; y < kCellH; y++)
+        for (int x = 0; x < kFxW; x++) {
+            const uint8_t* q = slot.pixels + (size_t(y) * kFxW + x) * 4;
+            if (q[3]) std::copy(q, q + 3, page.pixels + (size_t(kTop + row * kCellH + y) * kFxW + x) * 3);
+        }
+    const bool ok = IMG_SaveBmpF(out.c_str(), &page) != 0;
+    IMG_FreeF(&page);
+    IMG_FreeF(&scene);
+    IMG_FreeT(&slot);
+    IMG_FreeT(&a);
+    IMG_FreeT(&b);
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const std::string out = argc > 1 ? argv[1] : "blit_sheet.bmp";
     DRW_BuildTables(DrwTables);
+    SYS_InitRandTable(); // the random sequence of the dissolve and noise cells
     ScreenClipBox = {0, 0, kSheetW, kSheetH};
 
     Sheet s;
@@ -567,5 +755,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("written %s_32.bmp\n", stem.c_str());
+    if (!EffectsPage(stem + "_effects.bmp", s.picture, s.second)) {
+        std::fprintf(stderr, "cannot write %s_effects.bmp\n", stem.c_str());
+        return 1;
+    }
+    std::printf("written %s_effects.bmp\n", stem.c_str());
     return 0;
 }

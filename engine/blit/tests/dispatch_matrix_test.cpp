@@ -10,6 +10,7 @@
 #include "engine/blit/quad_t.h"
 #include "engine/blit/tt.h"
 #include "engine/blit/zoom_t.h"
+#include "engine/blit/quad_f.h"
 #include "engine/display/clip.h"
 #include "engine/display/interlace.h"
 #include "testkit/blit_ref_ff.h"
@@ -175,6 +176,62 @@ TEST(T32DispatchMatrix, FourCornerWarpsChooseTheListedModes) {
     }
     ScreenSpanWidth = savedW, ScreenSpanHeight = savedH;
     ScreenClipBox = savedBox;
+// The warp columns: a mode the warps support draws its own rule, Nega and Mono (their own rule) draw
+// nothing, and every other mode draws exactly as Copy (on palette images after the palette pre-pass).
+TEST(QuadDispatchMatrix, EveryModeDrawsItsRuleCopyOrNothing) {
+    tk::ScopedBlitTables tables;
+    const ClipBox savedClip = ScreenClipBox;
+    const int32_t savedW = ScreenSpanWidth, savedH = ScreenSpanHeight;
+    DSP_InitSprite(24, 18);
+    BmpF base, srcF;
+    tk::RandomF(&base, 24, 18, 31);
+    tk::RandomF(&srcF, 10, 7, 32);
+    BmpB srcB;
+    tk::RandomB(&srcB, 10, 7, false, 33);
+    for (const bool fb : {false, true}) {
+        const int family = fb ? FAM_QUAD_FB : FAM_QUAD_FF;
+        auto draw = [&](int mode, BmpF* out) {
+            IMG_CopyF(out, &base);
+            DrawParam p =
+                fb ? DRW_MakeParamSimple(DRW_FMT_F, out, 0, 0, 1, 1, DRW_FMT_B, &srcB, 0, 0, 1, 1, 128, 128,
+                                         128, -1, DrawClip::OfScreen(), uint32_t(mode) | 0x80u << 16, 0)
+                   : DRW_MakeParamSimple(DRW_FMT_F, out, 0, 0, 1, 1, DRW_FMT_F, &srcF, 0, 0, 1, 1, 128, 128,
+                                         128, -1, DrawClip::OfScreen(), uint32_t(mode) | 0x80u << 16, 0);
+            DRW_SetParamQuad(&p, 2, 1, 20, 3, 1, 15, 22, 16, 0, 0, 9, 0, 0, 6, 9, 6);
+            return fb ? DRW_DrawQUAD_FB(p, 0) : DRW_DrawQUAD_FF(p, 0);
+        };
+        BmpF copy, got;
+        ASSERT_EQ(draw(0, &copy), 1);
+        for (int mode = 0; mode <= DRAW_MODE_COUNT; mode++) {
+            ASSERT_EQ(draw(mode, &got), 1) << mode;
+            const bool same = std::memcmp(got.pixels, copy.pixels, IMG_SizeF(&got)) == 0;
+            const bool untouched = std::memcmp(got.pixels, base.pixels, IMG_SizeF(&got)) == 0;
+            if (fb && mode == DRAW_WOBBLEBLEND) {
+                // The palette pre-pass halves the colours, which the Copy span then draws.
+                EXPECT_FALSE(same || untouched);
+                continue;
+            }
+            switch (DRW_ModeSupport(family, mode)) {
+            case SUP_OWN:
+                EXPECT_TRUE(untouched) << (fb ? "FB" : "FF") << " mode " << mode;
+                break;
+            case SUP_YES:
+                if (mode != DRAW_COPY) {
+                    EXPECT_FALSE(same || untouched) << (fb ? "FB" : "FF") << " mode " << mode;
+                }
+                break;
+            case SUP_PALETTE:
+                EXPECT_FALSE(untouched) << "FB mode " << mode;
+                break;
+            default:
+                EXPECT_TRUE(same) << (fb ? "FB" : "FF") << " mode " << mode << " draws as Copy";
+            }
+        }
+        for (int mode : {DRAW_NEGA, DRAW_MONO}) EXPECT_EQ(DRW_ModeSupport(family, mode), SUP_OWN);
+    }
+    ScreenClipBox = savedClip;
+    ScreenSpanWidth = savedW;
+    ScreenSpanHeight = savedH;
 }
 
 } // namespace

@@ -337,15 +337,15 @@ TEST(FbDraw, ReportsMissingPixelsAndEmptyClips) {
 }
 
 // Each mode of the family's support matrix selects a span of its own, named by the mode's tag; the modes it
-// does not support and those of the palette pre-pass select Copy. Ripple is the one pending span, a stand-in
-// that draws exactly as Copy until the ripple field can be drawn from.
+// does not support and those of the palette pre-pass select Copy. No span is pending: a pending one would be
+// a stand-in drawing exactly as Copy.
 TEST(FbSpanTable, FollowsTheSupportMatrix) {
     tk::InstallPaletteBlitData();
     for (int mode = 0; mode < DRAW_MODE_COUNT + 2; mode++) {
         const FbSpanEntry e = DRW_FBSpanOf(mode);
         ASSERT_TRUE((e.span != nullptr) != (e.blend != nullptr)) << mode;
         const bool copy = e.span == DRW_DrawBMP_FB_Copy;
-        EXPECT_EQ(e.pending, mode == DRAW_RIPPLE) << mode;
+        EXPECT_FALSE(e.pending) << mode;
         if (mode == DRAW_COPY || DRW_ModeSupport(FAM_FB, mode) != SUP_YES) {
             EXPECT_TRUE(copy) << mode;
             EXPECT_STREQ(e.tag, "Copy") << mode;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/blit/fb.h"
+#include "engine/blit/ripple.h"
 #include "engine/display/drawparam.h"
 #include "engine/display/interlace.h"
 #include "engine/shell/services/state.h"
@@ -117,7 +118,16 @@ constexpr int kModes[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13
 
 class FbSweep : public ::testing::TestWithParam<int> {
   protected:
-    void SetUp() override { tk::InstallPaletteBlitData(); }
+    void SetUp() override {
+        tk::InstallPaletteBlitData();
+        // The ripple draws from a field of random heights in -300..300.
+        DRW_InitRipple(800, 600);
+        const tk::ImageBytes heights = tk::RandomBytes(size_t(DRW_RIPPLE_W) * DRW_RIPPLE_H * 2, 31);
+        int16_t* page = DRW_GetRippleBuf();
+        for (size_t i = 0; i < size_t(DRW_RIPPLE_W) * DRW_RIPPLE_H; i++)
+            page[i] = int16_t((heights[2 * i] | heights[2 * i + 1] << 8) % 601 - 300);
+    }
+    void TearDown() override { DRW_ResetRippleModule(); }
 };
 
 TEST_P(FbSweep, MatchesTheReferenceModelByteForByte) {

@@ -1,5 +1,6 @@
 // The plain 24-bit blitter against its reference model, byte for byte over the whole target, across modes,
-// levels, keys, brightness, mirroring, interlace and placements, with the vector rows off and on.
+// levels, keys, brightness, mirroring, interlace and placements, with the vector rows off and on; the effect
+// modes over a random ripple field, a ring table and two wipe screens.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +8,11 @@
 #include <vector>
 
 #include "engine/blit/ff.h"
+#include "engine/blit/ripple.h"
+#include "engine/display/clip.h"
+#include "engine/shell/services/eval.h"
+#include "engine/shell/services/state.h"
+#include "platform/system/crand.h"
 #include "engine/display/interlace.h"
 #include "testkit/blit_ref_ff.h"
 #include "testkit/image_builder.h"
@@ -26,19 +32,49 @@ struct ModeLevels {
 
 const std::vector<int> kLevels = {0, 1, 7, 8, 15, 16, 128, 255, 256, 300, 65535};
 const std::vector<int> kWaveLevels = {0x0000, 0x0040, 0x8020, 0x00FF, 0x40C0, 0xC0FE};
+const std::vector<int> kEffectLevels = {0, 1, 7, 8, 15, 16, 64, 128, 255, 256, 257, 300, 65535};
+const std::vector<int> kPackedWords = {0x0000, 0x0040, 0x00FF, 0x8020, 0xFF01, 0x40FF};
 
 const std::vector<ModeLevels>& Modes() {
     static const std::vector<ModeLevels> m = {
-        {"Copy", 0, {0}},           {"Add", 1, {0}},
-        {"Dodge", 2, {0}},          {"Sub", 3, {0}},
-        {"DstMix", 4, {0}},         {"HardLight", 5, {0}},
-        {"Overlay", 6, {0}},        {"Lighten", 7, {0}},
-        {"Darken", 8, {0}},         {"Nega", 9, {0}},
-        {"Untagged10", 10, {0}},    {"Blend", 11, kLevels},
-        {"Mono", 12, kLevels},      {"Mesh", 13, kLevels},
-        {"WaveH", 26, kWaveLevels}, {"WaveHBlend", 27, kWaveLevels},
+        {"Copy", 0, {0}},
+        {"Add", 1, {0}},
+        {"Dodge", 2, {0}},
+        {"Sub", 3, {0}},
+        {"DstMix", 4, {0}},
+        {"HardLight", 5, {0}},
+        {"Overlay", 6, {0}},
+        {"Lighten", 7, {0}},
+        {"Darken", 8, {0}},
+        {"Nega", 9, {0}},
+        {"Untagged10", 10, {0}},
+        {"Blend", 11, kLevels},
+        {"Mono", 12, kLevels},
+        {"Mesh", 13, kLevels},
+        {"WaveH", 26, kWaveLevels},
+        {"WaveHBlend", 27, kWaveLevels},
         {"Beyond46", 47, {0}},
+        {"Dissolve", 14, kEffectLevels},
+        {"Mosaic", 15, kEffectLevels},
+        {"Scatter", 16, kEffectLevels},
+        {"Noise", 18, kEffectLevels},
+        {"RingWave", 19, kEffectLevels},
+        {"Ripple", 20, {0, 65535}},
+        {"Wobble", 22, kPackedWords},
+        {"WobbleBlend", 23, kPackedWords},
+        {"WaveV", 24, kPackedWords},
+        {"WaveVBlend", 25, kPackedWords},
     };
+    static bool added = [] {
+        const char* names[] = {"SoftWipeUp",  "SoftWipeDown", "SoftWipeLeft", "SoftWipeRight", "SoftWipeOut",
+                               "SoftWipeIn",  "BlindsUp",     "BlindsDown",   "BlindsLeft",    "BlindsRight",
+                               "BlindsOut",   "BlindsIn",     "TileWipe64",   "TileWipe32",    "TileWipe16",
+                               "TileBlend64", "TileBlend32",  "TileBlend16"};
+        for (int mode = 29; mode <= 46; mode++)
+            const_cast<std::vector<ModeLevels>&>(m).push_back({names[mode - 29], mode, kEffectLevels});
+        return true;
+    }();
+    (void)added;
     return m;
 }
 
@@ -108,7 +144,24 @@ class FFSweep : public ::testing::TestWithParam<std::tuple<int, bool>> {
         savedScreen_ = ScreenClipBox;
         savedPhase_ = DRW_GetInterlacePhase();
         savedFast_ = DRW_FastPathsFF();
+        savedSpanW_ = ScreenSpanWidth;
+        savedSpanH_ = ScreenSpanHeight;
+        savedCursor_ = RandCursor;
         ScreenClipBox = kSmallScreen;
+        {
+            const uint32_t state = plat::CRandState();
+            SYS_InitRandTable();
+            plat::SetCRandState(state);
+        }
+        RandCursor = 12345;
+        // A ripple field of random heights in -300..300 and a ring table around a point near the images.
+        DRW_ResetRippleModule();
+        DRW_InitRipple(800, 600);
+        const tk::ImageBytes heights = tk::RandomBytes(size_t(DRW_RIPPLE_W) * DRW_RIPPLE_H * 2, 21);
+        int16_t* page = DRW_GetRippleBuf();
+        for (size_t i = 0; i < size_t(DRW_RIPPLE_W) * DRW_RIPPLE_H; i++)
+            page[i] = int16_t((heights[2 * i] | heights[2 * i + 1] << 8) % 601 - 300);
+        DRW_InitRingWave(40, 24, 9, 5);
         tk::RandomF(&target_, kTargetW, kTargetH, 11);
         tk::RandomF(&source_, kSourceW, kSourceH, 12);
         tk::RandomF(&wide_, kTargetW, 9, 13);
@@ -126,6 +179,10 @@ class FFSweep : public ::testing::TestWithParam<std::tuple<int, bool>> {
         ScreenClipBox = savedScreen_;
         DRW_SetInterlacePhase(savedPhase_);
         DRW_SetFastPathsFF(savedFast_);
+        ScreenSpanWidth = savedSpanW_;
+        ScreenSpanHeight = savedSpanH_;
+        RandCursor = savedCursor_;
+        DRW_ResetRippleModule();
     }
     static void SetPixel(BmpF& b, int x, int y, int32_t v) {
         uint8_t* p = b.pixels + (size_t(y) * b.width + x) * 3;
@@ -137,6 +194,8 @@ class FFSweep : public ::testing::TestWithParam<std::tuple<int, bool>> {
     ClipBox savedScreen_;
     int32_t savedPhase_;
     bool savedFast_;
+    int32_t savedSpanW_, savedSpanH_;
+    uint32_t savedCursor_;
 };
 
 TEST_P(FFSweep, MatchesTheReferenceOverTheWholeTarget) {
@@ -145,44 +204,50 @@ TEST_P(FFSweep, MatchesTheReferenceOverTheWholeTarget) {
     // Every mode, level, key, brightness, mirror and interlace combination; the placement rotates through
     // the list (19 entries, prime to the other list sizes) so that the placements meet every other value.
     size_t counter = 0, draws = 0;
-    for (int level : m.levels)
-        for (int k = 0; k < kKeyCases; k++)
-            for (const RefTone& tone : kTones)
-                for (uint32_t flags : kFlags)
-                    for (const auto& il : kInterlace) {
-                        const Placement& pl = kPlacements[counter++ % std::size(kPlacements)];
-                        BmpF& src = k == kEveryPixel ? (pl.wideSource ? flatWide_ : flat_)
-                                                     : (pl.wideSource ? wide_ : source_);
-                        RefBlitFF b;
-                        b.dx = pl.dx, b.dy = pl.dy, b.w = pl.w, b.h = pl.h, b.sx = pl.sx, b.sy = pl.sy;
-                        b.tone = tone;
-                        b.key = KeyOf(k);
-                        b.clipKind = pl.clipKind;
-                        b.box = pl.box;
-                        b.mode = m.mode;
-                        b.level = level;
-                        b.flags = flags;
-                        b.step = il[0];
-                        b.phase = il[1];
-                        DRW_SetInterlacePhase(b.phase);
+    // Soft wipes are timed by the wipe screen: a small one and the 800 x 600 screen.
+    const int screens = m.mode >= 29 && m.mode <= 34 ? 2 : 1;
+    for (int screen = 0; screen < screens; screen++)
+        for (int level : m.levels)
+            for (int k = 0; k < kKeyCases; k++)
+                for (const RefTone& tone : kTones)
+                    for (uint32_t flags : kFlags)
+                        for (const auto& il : kInterlace) {
+                            const Placement& pl = kPlacements[counter++ % std::size(kPlacements)];
+                            BmpF& src = k == kEveryPixel ? (pl.wideSource ? flatWide_ : flat_)
+                                                         : (pl.wideSource ? wide_ : source_);
+                            RefBlitFF b;
+                            b.dx = pl.dx, b.dy = pl.dy, b.w = pl.w, b.h = pl.h, b.sx = pl.sx, b.sy = pl.sy;
+                            b.tone = tone;
+                            b.key = KeyOf(k);
+                            b.clipKind = pl.clipKind;
+                            b.box = pl.box;
+                            b.mode = m.mode;
+                            b.level = level;
+                            b.flags = flags;
+                            b.step = il[0];
+                            b.phase = il[1];
+                            DRW_SetInterlacePhase(b.phase);
+                            ScreenSpanWidth = screen ? 800 : 40;
+                            ScreenSpanHeight = screen ? 600 : 24;
 
-                        BmpF got, want;
-                        IMG_CopyF(&got, &target_);
-                        IMG_CopyF(&want, &target_);
-                        ASSERT_TRUE(tk::RefDrawFFAll(want, src, b));
-                        DRW_DrawBMP_FF(tk::RefParamFF(got, src, b), b.step);
-                        draws++;
-                        if (std::memcmp(got.pixels, want.pixels, IMG_SizeF(&got)) != 0) {
-                            size_t at = 0;
-                            while (got.pixels[at] == want.pixels[at]) at++;
-                            FAIL() << m.name << " level " << level << " key " << b.key << " tone (" << tone.r
-                                   << ", " << tone.g << ", " << tone.b << ") flags " << flags << " step "
-                                   << b.step << " phase " << b.phase << " placement " << pl.what
-                                   << ": first difference at pixel (" << at / 3 % kTargetW << ", "
-                                   << at / 3 / kTargetW << ") byte " << at % 3 << ", got "
-                                   << int(got.pixels[at]) << ", want " << int(want.pixels[at]);
+                            BmpF got, want;
+                            IMG_CopyF(&got, &target_);
+                            IMG_CopyF(&want, &target_);
+                            ASSERT_TRUE(tk::RefDrawFFAll(want, src, b));
+                            DRW_DrawBMP_FF(tk::RefParamFF(got, src, b), b.step);
+                            draws++;
+                            if (std::memcmp(got.pixels, want.pixels, IMG_SizeF(&got)) != 0) {
+                                size_t at = 0;
+                                while (got.pixels[at] == want.pixels[at]) at++;
+                                FAIL()
+                                    << m.name << " screen " << ScreenSpanWidth << " level " << level
+                                    << " key " << b.key << " tone (" << tone.r << ", " << tone.g << ", "
+                                    << tone.b << ") flags " << flags << " step " << b.step << " phase "
+                                    << b.phase << " placement " << pl.what << ": first difference at pixel ("
+                                    << at / 3 % kTargetW << ", " << at / 3 / kTargetW << ") byte " << at % 3
+                                    << ", got " << int(got.pixels[at]) << ", want " << int(want.pixels[at]);
+                            }
                         }
-                    }
     EXPECT_GT(draws, 0u);
 }
 

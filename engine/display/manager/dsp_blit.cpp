@@ -12,9 +12,11 @@
 #include "engine/blit/ff.h"
 #include "engine/blit/ft.h"
 #include "engine/blit/prim.h"
+#include "engine/blit/quad_f.h"
 #include "engine/blit/quad_t.h"
 #include "engine/blit/rect.h"
 #include "engine/blit/tt.h"
+#include "engine/blit/ttt.h"
 #include "engine/blit/two.h"
 #include "engine/blit/zoom.h"
 #include "engine/blit/zoom_t.h"
@@ -189,6 +191,12 @@ DspBlitFn RealBlit(int32_t which) {
         return &NoInterlace<DRW_DrawQUAD_TT>;
     case DSP_BLIT_QUAD_TB:
         return &NoInterlace<DRW_DrawQUAD_TB>;
+    case DSP_BLIT_QUAD_FF:
+        return &DRW_DrawQUAD_FF;
+    case DSP_BLIT_QUAD_FB:
+        return &DRW_DrawQUAD_FB;
+    case DSP_BLIT_TTT:
+        return &NoInterlace<DRW_DrawBMP_TTT>;
     default:
         return nullptr;
     }

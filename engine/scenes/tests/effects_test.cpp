@@ -555,14 +555,15 @@ TEST_F(EffectsTest, DropRippleWritesADiscOnTheRowsOfThePageParity) {
     const int32_t edge = int32_t(std::ceil(std::sqrt(double(r * r - i * i)))); // first column outside
     EXPECT_EQ(page[row * 400 + x0 + edge], 0);
     EXPECT_EQ(page[row * 400 + x0 + edge - 1], -(256 - i * i - (edge - 1) * (edge - 1)));
-    // Drops near the border are held two cells inside it.
+    // Drops near the border are held two cells inside it; the steps spread them one cell further, and the
+    // outermost cells stay still.
     for (int32_t k = 0; k < 600; k++) BAK_DropRipple();
     int32_t nearEdge = 0;
     for (int32_t p = 0; p < 2; p++) {
         const int16_t* cells = DRW_GetRippleBuf();
         for (int32_t y = 0; y < 300; y++)
             for (int32_t x = 0; x < 400; x++) {
-                const bool border = x < 2 || x > 397 || y < 2 || y > 297;
+                const bool border = x < 1 || x > 398 || y < 1 || y > 298;
                 if (border) {
                     ASSERT_EQ(cells[y * 400 + x], 0) << x << "," << y;
                 }
