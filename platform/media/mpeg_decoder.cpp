@@ -414,6 +414,10 @@ int MpegDecoder::Height() const {
 double MpegDecoder::FrameMs() const {
     return impl_ ? impl_->frameMs : 0;
 }
+double MpegDecoder::DurationMs() const {
+    if (!impl_ || impl_->fmt->duration == AV_NOPTS_VALUE || impl_->fmt->duration <= 0) return 0;
+    return std::min(double(impl_->fmt->duration) / 1000.0, 24.0 * 3600 * 1000);
+}
 bool MpegDecoder::NextPicture(MpegPicture* out) {
     return impl_ && out && impl_->NextPicture(out);
 }

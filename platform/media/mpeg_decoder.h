@@ -42,6 +42,8 @@ class MpegDecoder {
     int Height() const;
     // The frame time the stream gives (its frame rate), in milliseconds.
     double FrameMs() const;
+    // The movie's length as the file gives it (0 when it does not), in milliseconds, at most a day.
+    double DurationMs() const;
 
     // The next picture in display order; false after the last.
     bool NextPicture(MpegPicture* out);

@@ -45,6 +45,8 @@ bool MpegPlayer::Run(sound::Device* device) {
         if (!buffer_->SetNotifications(notes)) buffer_.reset();
     }
     if (!buffer_) {
+        // A sound-only movie without a device still lasts as long as the file says.
+        if (!decoder_->HasVideo()) videoEndMs_ = decoder_->DurationMs();
         decoder_->DropAudio();
         audioEnded_ = true;
     }

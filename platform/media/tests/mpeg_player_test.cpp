@@ -326,6 +326,34 @@ TEST_F(MpegPlayerTest, WithoutSoundTheHeldClockDrivesThePicturesToTheLastFramesE
     }
 }
 
+TEST_F(MpegPlayerTest, ASoundOnlyMovieLastsItsLengthWithOrWithoutADevice) {
+    testkit::InstalledManualClock clock(0);
+    clock.SetHeld(true);
+    const std::string path = Write("tone.mpg", testkit::BuildMpegProgramStream(Spec(false, true)));
+    auto device = plat::sound::Device::Create(plat::sound::DeviceKind::kMemory);
+    for (plat::sound::Device* d : {device.get(), static_cast<plat::sound::Device*>(nullptr)}) {
+        auto player = Player(path);
+        ASSERT_TRUE(player->Run(d));
+        EXPECT_EQ(player->HasSound(), d != nullptr);
+        int32_t code = 0;
+        // Half a second of tone: not over at 0.4 s, over by 0.6 s.
+        if (d)
+            device->Render(48000 * 400 / 1000);
+        else
+            clock.Advance(400);
+        plat::SettleWokenThreads();
+        EXPECT_FALSE(player->GetEvent(&code)) << (d != nullptr);
+        if (d)
+            device->Render(48000 * 200 / 1000);
+        else
+            clock.Advance(200);
+        plat::SettleWokenThreads();
+        EXPECT_TRUE(player->GetEvent(&code)) << (d != nullptr);
+        EXPECT_EQ(player->PicturesShown(), 0u);
+        EXPECT_EQ(Posted(), 1);
+    }
+}
+
 TEST_F(MpegPlayerTest, StopEndsAPlayerThatIsStillPlaying) {
     testkit::InstalledManualClock clock(0);
     clock.SetHeld(true);
