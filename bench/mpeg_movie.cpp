@@ -28,10 +28,11 @@ const std::vector<uint8_t>& Movie() {
 }
 
 void BM_MpegDecodeAndConvert(benchmark::State& state) {
+    const std::vector<uint8_t>& movie = Movie(); // encoded once, outside the timing
     double movieSeconds = 0;
     for (auto _ : state) {
         plat::media::MpegDecoder d;
-        if (!d.OpenMemory(Movie())) {
+        if (!d.OpenMemory(movie)) {
             state.SkipWithError("the movie does not open");
             return;
         }

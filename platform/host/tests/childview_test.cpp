@@ -89,6 +89,29 @@ TEST_F(ChildViewTest, APictureFromAnotherThreadFillsTheAreaByNearestSample) {
     EXPECT_EQ(client[size_t(20 * 80 + 5) * 3], 0x40); // gone with its view
 }
 
+TEST_F(ChildViewTest, InFullScreenTheAreaIsScaledWithTheFrame) {
+    const h::ChildView view = h::CreateChildView(wnd, 0, 10, 80, 40);
+    ASSERT_NE(view, 0u);
+    const std::vector<uint8_t> red = {0, 0, 0xF0};
+    ASSERT_TRUE(h::SetChildViewPicture(view, red.data(), 1, 1, 3));
+    ASSERT_TRUE(h::SetFullScreen(wnd, true, true));
+    Pump();
+    int px, py, pw, ph;
+    ASSERT_TRUE(h::GetPictureRect(wnd, &px, &py, &pw, &ph));
+    std::vector<uint8_t> client;
+    int cw, ch;
+    ASSERT_TRUE(h::GrabClient(wnd, &client, &cw, &ch));
+    auto at = [&](int fx, int fy) { // the client pixel that shows frame pixel (fx, fy)
+        const int cx = px + fx * pw / 80 + pw / 160, cy = py + fy * ph / 60 + ph / 120;
+        return &client[(size_t(cy) * size_t(cw) + size_t(cx)) * 3];
+    };
+    for (auto [fx, fy] : {std::pair{0, 10}, {40, 30}, {79, 49}})
+        EXPECT_EQ(at(fx, fy)[2], 0xF0) << fx << "," << fy;
+    for (auto [fx, fy] : {std::pair{40, 9}, {40, 50}}) EXPECT_EQ(at(fx, fy)[2], 0x40) << fx << "," << fy;
+    ASSERT_TRUE(h::SetFullScreen(wnd, false, false));
+    h::DestroyChildView(view);
+}
+
 TEST_F(ChildViewTest, RefusesBadWindowsSizesAndPictures) {
     EXPECT_EQ(h::CreateChildView(h::kNoWnd, 0, 0, 10, 10), 0u);
     EXPECT_EQ(h::CreateChildView(wnd, 0, 0, 0, 10), 0u);
