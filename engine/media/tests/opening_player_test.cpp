@@ -34,8 +34,7 @@ class OpeningPlayerTest : public soundtest::SoundFixture {
         SoundFixture::SetUp();
         std::string why;
         ASSERT_TRUE(host::Init(&why)) << why;
-        static bool registered = false;
-        if (!registered) registered = host::RegisterClass({"OpeningPlayerTest", &Proc, 0, 0, true}) != 0;
+        host::RegisterClass({"OpeningPlayerTest", &Proc, 0, 0, true}); // 0 when it is still registered
         window = host::CreateWindow("OpeningPlayerTest", "opening", 0, 0, 800, 600);
         ASSERT_NE(window, host::kNoWnd);
         OpeningPlaying = 0;

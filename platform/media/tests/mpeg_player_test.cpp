@@ -216,8 +216,7 @@ class MpegPlayerTest : public MpegTest {
     void SetUp() override {
         std::string why;
         ASSERT_TRUE(host::Init(&why)) << why;
-        static bool registered = false;
-        if (!registered) registered = host::RegisterClass({"MpegPlayerTest", &Proc, 0, 0, true}) != 0;
+        host::RegisterClass({"MpegPlayerTest", &Proc, 0, 0, true}); // 0 when it is still registered
         window = host::CreateWindow("MpegPlayerTest", "mpeg", 0, 0, 800, 600);
         ASSERT_NE(window, host::kNoWnd);
         view = host::CreateChildView(window, 0, 76, 800, 448);
