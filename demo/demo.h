@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "testkit/sdt_builder.h"
 
@@ -22,7 +23,8 @@ bool DEMO_WriteFirstBackground(const std::string& root); // "b000000.bmp", which
 bool DEMO_WriteWindow(const std::string& root); // the window pictures in "grp" and the fonts in "fon"
 bool DEMO_WriteWindowPictures(const std::string& root);
 bool DEMO_WriteFonts(const std::string& root);
-bool DEMO_WriteMovies(const std::string& root);     // the opening and logo movies in "mov", the movie script
+// The opening and logo movies in "mov", the opening MPEG, the movie script.
+bool DEMO_WriteMovies(const std::string& root);
 bool DEMO_WriteAnimations(const std::string& root); // the corridor's companion sprite, the streamed bell
 
 // The movies of movie size 0 (numbered colour bars, a number a second) and the script that plays them:
@@ -30,6 +32,10 @@ bool DEMO_WriteAnimations(const std::string& root); // the corridor's companion 
 constexpr const char* kDemoOpeningMovie = "VQX_OP_480x272_2M.avi";
 constexpr const char* kDemoLogoMovie = "Brindel_480x360_2M.avi";
 constexpr int kDemoMovieFps = 15;
+// The opening MPEG in the game folder: numbered colour bars at 25 frames a second with a tone.
+constexpr const char* kDemoOpeningMpeg = "Velquor.mpg";
+constexpr int kDemoMpegW = 320, kDemoMpegH = 180, kDemoMpegFps = 25, kDemoMpegSeconds = 4;
+std::vector<uint8_t> DEMO_OpeningMpeg();
 constexpr const char* kDemoMovieScript = "EV_0300MOVIE.sdt";
 testkit::SdtBuilder DEMO_MovieScript();
 

@@ -1,5 +1,5 @@
 // The demo's movies at movie size 0: the opening and the maker's logo, each a few seconds of numbered colour
-// bars, and the script that plays them.
+// bars, the opening MPEG with bars and a tone, and the script that plays them.
 #include <cstdio>
 #include <exception>
 
@@ -16,6 +16,18 @@ std::vector<uint8_t> Bars(int w, int h, int seconds, int fps) {
 }
 
 } // namespace
+
+std::vector<uint8_t> DEMO_OpeningMpeg() {
+    testkit::MpegMovieSpec s;
+    s.width = kDemoMpegW;
+    s.height = kDemoMpegH;
+    s.fps = kDemoMpegFps;
+    s.q = 4;
+    for (int i = 0; i < kDemoMpegSeconds * kDemoMpegFps; ++i)
+        s.pictures.push_back(testkit::ColourBars(kDemoMpegW, kDemoMpegH, i / kDemoMpegFps));
+    s.audio = testkit::ToneSamples(440, kDemoMpegSeconds, 44100, 1, 6000);
+    return testkit::BuildMpegProgramStream(s);
+}
 
 testkit::SdtBuilder DEMO_MovieScript() {
     testkit::SdtBuilder b;
@@ -43,6 +55,11 @@ bool DEMO_WriteMovies(const std::string& root) {
                 std::fprintf(stderr, "make_demo: cannot write %s/%s\n", dir.c_str(), m.name);
                 return false;
             }
+        }
+        const std::string mpeg = root + "/" + kDemoOpeningMpeg;
+        if (!testkit::WriteBytes(mpeg, DEMO_OpeningMpeg())) {
+            std::fprintf(stderr, "make_demo: cannot write %s\n", mpeg.c_str());
+            return false;
         }
         if (!DEMO_MovieScript().WriteFile(root + "/sdt/" + kDemoMovieScript)) {
             std::fprintf(stderr, "make_demo: cannot write %s/sdt/%s\n", root.c_str(), kDemoMovieScript);

@@ -1,5 +1,6 @@
 #include "testkit/movie_builder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -297,6 +298,164 @@ std::vector<uint8_t> BuildMpeg4Avi(const EncodedVideo& video, int w, int h, int 
     v.frames = video.packets;
     v.keys = video.keys;
     return BuildAvi(v);
+}
+
+namespace {
+
+int WriteToVector(void* opaque, uint8_t* buf, int n) {
+    auto* o = static_cast<std::vector<uint8_t>*>(opaque);
+    o->insert(o->end(), buf, buf + n);
+    return n;
+}
+
+struct Muxer {
+    AVFormatContext* oc = nullptr;
+    AVIOContext* io = nullptr;
+    AVPacket* pkt = av_packet_alloc();
+    ~Muxer() {
+        av_packet_free(&pkt);
+        if (oc) avformat_free_context(oc);
+        if (io) {
+            av_freep(&io->buffer);
+            avio_context_free(&io);
+        }
+    }
+    void Drain(AVCodecContext* c, AVStream* st) {
+        while (avcodec_receive_packet(c, pkt) == 0) {
+            av_packet_rescale_ts(pkt, c->time_base, st->time_base);
+            pkt->stream_index = st->index;
+            if (av_interleaved_write_frame(oc, pkt) < 0) Fail("cannot write a packet");
+        }
+    }
+};
+
+} // namespace
+
+std::vector<int16_t> ToneSamples(double hz, double seconds, int rate, int channels, int amplitude) {
+    const size_t frames = size_t(std::lround(seconds * rate));
+    std::vector<int16_t> s(frames * size_t(channels));
+    for (size_t i = 0; i < frames; ++i) {
+        const auto v = int16_t(std::lround(amplitude * std::sin(2.0 * M_PI * hz * double(i) / rate)));
+        for (int c = 0; c < channels; ++c) s[i * size_t(channels) + size_t(c)] = v;
+    }
+    return s;
+}
+
+std::vector<uint8_t> BuildMpegProgramStream(const MpegMovieSpec& spec) {
+    std::vector<uint8_t> out;
+    av_log_set_level(AV_LOG_ERROR); // the muxer's notes on buffer sizes are not for tests
+    Muxer m;
+    if (avformat_alloc_output_context2(&m.oc, nullptr, "mpeg", nullptr) < 0 || !m.oc) Fail("no mpeg muxer");
+    auto* buffer = static_cast<uint8_t*>(av_malloc(32768));
+    m.io = avio_alloc_context(buffer, 32768, 1, &out, nullptr, &WriteToVector, nullptr);
+    m.oc->pb = m.io;
+    m.oc->flags |= AVFMT_FLAG_CUSTOM_IO;
+
+    AVCodecContext* vc = nullptr;
+    AVCodecContext* ac = nullptr;
+    AVStream* vs = nullptr;
+    AVStream* as = nullptr;
+    if (!spec.pictures.empty()) {
+        const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG1VIDEO);
+        if (!codec) Fail("no mpeg1video encoder");
+        vc = avcodec_alloc_context3(codec);
+        vc->width = spec.width;
+        vc->height = spec.height;
+        vc->time_base = AVRational{1, spec.fps};
+        vc->framerate = AVRational{spec.fps, 1};
+        vc->pix_fmt = AV_PIX_FMT_YUV420P;
+        vc->max_b_frames = spec.bframes;
+        vc->gop_size = 12;
+        vc->flags |= AV_CODEC_FLAG_QSCALE;
+        vc->global_quality = FF_QP2LAMBDA * spec.q;
+        vc->thread_count = 1;
+        if (avcodec_open2(vc, codec, nullptr) < 0) Fail("cannot open the mpeg1video encoder");
+        vs = avformat_new_stream(m.oc, nullptr);
+        avcodec_parameters_from_context(vs->codecpar, vc);
+        vs->time_base = vc->time_base;
+    }
+    if (!spec.audio.empty()) {
+        const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MP2);
+        if (!codec) Fail("no mp2 encoder");
+        ac = avcodec_alloc_context3(codec);
+        ac->sample_fmt = AV_SAMPLE_FMT_S16;
+        ac->sample_rate = spec.audioRate;
+        av_channel_layout_default(&ac->ch_layout, spec.audioChannels);
+        ac->bit_rate = 128000;
+        ac->time_base = AVRational{1, spec.audioRate};
+        if (avcodec_open2(ac, codec, nullptr) < 0) Fail("cannot open the mp2 encoder");
+        as = avformat_new_stream(m.oc, nullptr);
+        avcodec_parameters_from_context(as->codecpar, ac);
+        as->time_base = ac->time_base;
+    }
+    if (avformat_write_header(m.oc, nullptr) < 0) Fail("cannot write the header");
+
+    AVFrame* vf = nullptr;
+    SwsContext* sws = nullptr;
+    if (vc) {
+        vf = av_frame_alloc();
+        vf->format = vc->pix_fmt;
+        vf->width = spec.width;
+        vf->height = spec.height;
+        av_frame_get_buffer(vf, 0);
+        sws = sws_getContext(spec.width, spec.height, AV_PIX_FMT_BGR24, spec.width, spec.height,
+                             AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr);
+    }
+    AVFrame* af = nullptr;
+    const int channels = spec.audioChannels;
+    const size_t audioFrames = spec.audio.size() / size_t(channels);
+    size_t audioAt = 0;
+    if (ac) {
+        af = av_frame_alloc();
+        af->format = ac->sample_fmt;
+        af->nb_samples = ac->frame_size;
+        af->sample_rate = ac->sample_rate;
+        av_channel_layout_copy(&af->ch_layout, &ac->ch_layout);
+        av_frame_get_buffer(af, 0);
+    }
+    // Sound up to a time (in seconds), one encoder frame at a time, the last padded with silence.
+    auto audioUpTo = [&](double seconds) {
+        if (!ac) return;
+        while (audioAt < audioFrames && double(audioAt) / spec.audioRate <= seconds) {
+            av_frame_make_writable(af);
+            auto* d = reinterpret_cast<int16_t*>(af->data[0]);
+            const size_t n = std::min(size_t(ac->frame_size), audioFrames - audioAt);
+            std::memset(d, 0, size_t(ac->frame_size) * size_t(channels) * 2);
+            std::memcpy(d, spec.audio.data() + audioAt * size_t(channels), n * size_t(channels) * 2);
+            af->pts = int64_t(audioAt);
+            audioAt += size_t(ac->frame_size);
+            avcodec_send_frame(ac, af);
+            m.Drain(ac, as);
+        }
+    };
+    for (size_t i = 0; i < spec.pictures.size(); ++i) {
+        audioUpTo(double(i) / spec.fps);
+        av_frame_make_writable(vf);
+        const uint8_t* src[1] = {spec.pictures[i].data()};
+        const int srcStride[1] = {spec.width * 3};
+        sws_scale(sws, src, srcStride, 0, spec.height, vf->data, vf->linesize);
+        vf->pts = int64_t(i);
+        vf->quality = vc->global_quality;
+        avcodec_send_frame(vc, vf);
+        m.Drain(vc, vs);
+    }
+    audioUpTo(1e9);
+    if (vc) {
+        avcodec_send_frame(vc, nullptr);
+        m.Drain(vc, vs);
+    }
+    if (ac) {
+        avcodec_send_frame(ac, nullptr);
+        m.Drain(ac, as);
+    }
+    av_write_trailer(m.oc);
+    avio_flush(m.io);
+    sws_freeContext(sws);
+    av_frame_free(&vf);
+    av_frame_free(&af);
+    avcodec_free_context(&vc);
+    avcodec_free_context(&ac);
+    return out;
 }
 
 bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {

@@ -50,6 +50,20 @@ std::vector<uint8_t> BuildAvi(const AviVideoSpec& video, const AviAudioSpec* aud
 // The MPEG-4 movie as the full-window player reads it: one "FMP4" stream of the encoded packets.
 std::vector<uint8_t> BuildMpeg4Avi(const EncodedVideo& video, int w, int h, int fps);
 
+struct MpegMovieSpec {
+    int width = 0, height = 0;
+    int fps = 24;                              // one of MPEG-1's frame rates (24, 25, 30, ...)
+    std::vector<std::vector<uint8_t>> pictures; // top-down B, G, R; empty: no video stream
+    int bframes = 0;
+    int q = 2;
+    std::vector<int16_t> audio; // interleaved; empty: no audio stream
+    int audioRate = 44100, audioChannels = 1;
+};
+// An MPEG program stream through libavformat: mpeg1video pictures and mp2 sound, interleaved by time.
+std::vector<uint8_t> BuildMpegProgramStream(const MpegMovieSpec& spec);
+// A sine tone of the given samples per second and channels, interleaved.
+std::vector<int16_t> ToneSamples(double hz, double seconds, int rate, int channels, int amplitude = 12000);
+
 bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
 } // namespace testkit

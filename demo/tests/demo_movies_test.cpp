@@ -2,11 +2,13 @@
 // the movie script names the commands in order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "demo/demo.h"
 #include "engine/media/mov_player.h"
 #include "platform/host/host.h"
+#include "platform/media/mpeg_decoder.h"
 #include "testkit/clock.h"
 #include "testkit/tempdir.h"
 
@@ -35,6 +37,26 @@ TEST(DemoMovies, TheOpeningAndTheLogoPlayEveryFrame) {
     MovieRunning = 0;
     EXPECT_TRUE(plat::host::TakeBoxRecords().empty());
     EXPECT_NE(game.ReadFile("game/sdt/" + std::string(kDemoMovieScript)), "");
+}
+
+TEST(DemoMovies, TheOpeningMpegHasItsBarsAndATone) {
+    testkit::TempGameDir game;
+    ASSERT_TRUE(game.MakeDir("game/sdt"));
+    ASSERT_TRUE(DEMO_WriteMovies(game.GameDir()));
+    plat::media::MpegDecoder d;
+    ASSERT_TRUE(d.OpenFile(game.GameDir() + "/" + kDemoOpeningMpeg));
+    EXPECT_EQ(d.Width(), kDemoMpegW);
+    EXPECT_EQ(d.Height(), kDemoMpegH);
+    ASSERT_TRUE(d.HasAudio());
+    plat::media::MpegPicture p;
+    int pictures = 0;
+    while (d.NextPicture(&p)) ++pictures;
+    EXPECT_EQ(pictures, kDemoMpegSeconds * kDemoMpegFps);
+    std::vector<int16_t> pcm;
+    while (d.NextAudio(&pcm)) {
+    }
+    EXPECT_GE(pcm.size() / 2, size_t(kDemoMpegSeconds) * 48000);
+    EXPECT_GT(*std::max_element(pcm.begin(), pcm.end()), 3000);
 }
 
 } // namespace

@@ -52,7 +52,7 @@ void DropMoviePlayer() {
 void PlayMpg(const char* file) {
     delete OpeningPlayer;
     OpeningPlayer = nullptr;
-    auto* player = new PlaceholderDShowPlayer();
+    auto* player = new MpegOpeningPlayer();
     OpeningPlayer = player;
     // A player that cannot play would never be polled (the opening-playing flag stays clear), so it goes now.
     if (!player->Play(file, MainWindow)) {

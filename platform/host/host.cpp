@@ -1001,6 +1001,7 @@ void ClientArea::paintEvent(QPaintEvent*) {
     } else {
         p.drawImage(rect(), image);
     }
+    detail::PaintChildViews(owner_, p);
 }
 
 void ClientArea::Key(QKeyEvent* e, bool down) {

@@ -261,6 +261,32 @@ bool MovePointerToClient(Wnd wnd, int x, int y);
 bool SaveBgrAsPng(const std::string& path, const std::vector<std::uint8_t>& bgr, int w, int h);
 
 // ---------------------------------------------------------------------------------------------------------
+// Child views (childview.cpp): an area of a window that shows pictures of its own over the kept image
+// ---------------------------------------------------------------------------------------------------------
+//
+// A child view covers a rectangle of the window's frame (the client size it was created with); in full
+// screen it is scaled with the frame's picture. The rest of the client area keeps showing the last Present.
+// Pictures may be handed over from any thread: the newest one is kept under a lock and the window repaints
+// on the window thread. Until the first picture the area shows black.
+
+using ChildView = std::uint32_t; // 0 is none
+// 0 for a bad window or an empty rectangle.
+ChildView CreateChildView(Wnd parent, int x, int y, int w, int h);
+// Any thread; a destroyed view ignores later pictures.
+void DestroyChildView(ChildView view);
+// Any thread: shows a picture of B, G, R rows (top-down, `stride` bytes each), stretched by nearest sample to
+// the area (destination column i takes source column floor(i * width / area width), rows likewise).
+bool SetChildViewPicture(ChildView view, const std::uint8_t* bgr, int width, int height, int stride);
+// The area's rectangle in frame pixels; false for a view that does not exist.
+bool GetChildViewRect(ChildView view, int* x, int* y, int* w, int* h);
+// The area's current picture at the area's size (black before the first); false for a view that does not
+// exist.
+bool GrabChildView(ChildView view, std::vector<std::uint8_t>* bgr, int* w, int* h);
+// Pictures handed over so far, and views alive (tests).
+std::uint64_t ChildViewPictureCount(ChildView view);
+std::size_t LiveChildViewCount();
+
+// ---------------------------------------------------------------------------------------------------------
 // Host images (image.cpp): pixel buffers the host owns and an image record may borrow
 // ---------------------------------------------------------------------------------------------------------
 

@@ -13,6 +13,7 @@
 class QAction;
 class QMenu;
 class QMenuBar;
+class QPainter;
 
 namespace plat::host::detail {
 
@@ -71,6 +72,9 @@ class HostWindow : public QMainWindow {
   private:
     void CheckMenuLoopEnd();
 };
+
+// Draws the window's child views over what the client area painted (childview.cpp).
+void PaintChildViews(const HostWindow* w, QPainter& p);
 
 // The Qt window behind an id (tests drive it with real Qt events); nullptr when none.
 HostWindow* FindHostWindow(Wnd wnd);

@@ -246,13 +246,10 @@ TEST_F(MovieTest, SkipKeysDependOnTheKindAndTheGameFlags) {
     }
 }
 
-TEST_F(MovieTest, MpegMoviesGoOnPastThePlaceholderPlayer) {
-    PlaceholderDShowPlayer fresh;
-    EXPECT_EQ(fresh.graph, nullptr);
-    EXPECT_EQ(fresh.control, nullptr);
-    EXPECT_EQ(fresh.event, nullptr);
-    EXPECT_EQ(fresh.videoWindow, nullptr);
-    EXPECT_EQ(fresh.audio, nullptr);
+TEST_F(MovieTest, MpegMoviesWhoseFileIsMissingGoOnAtOnce) {
+    MpegOpeningPlayer fresh;
+    EXPECT_EQ(fresh.Playback(), nullptr);
+    EXPECT_EQ(fresh.VideoWindow(), 0u);
     EXPECT_FALSE(fresh.Play("Velquor.mpg", MainWindow));
     EXPECT_EQ(fresh.IsComplete(), 1);
 

@@ -8,6 +8,7 @@
 
 #include "engine/media/mov_player.h"
 #include "engine/media/movie.h"
+#include "engine/media/movie_players.h"
 #include "engine/media/sound.h"
 #include "engine/scenes/scn_movie.h"
 #include "engine/shell/app.h"
@@ -19,6 +20,7 @@
 #include "engine/shell/window.h"
 #include "platform/host/host.h"
 #include "platform/input/input.h"
+#include "platform/system/event.h"
 #include "testkit/clock.h"
 #include "testkit/movie_builder.h"
 #include "testkit/tempdir.h"
@@ -165,6 +167,59 @@ TEST_F(MovieWindow, AClickCutsTheLogoShortButNotTheOpeningWithoutFlag98) {
             EXPECT_EQ(MovieRunning, 0);
         }
     }
+}
+
+TEST_F(MovieWindow, TheOpeningMpegPlaysInTheBandUntilItsEndOrAClick) {
+    clock.SetHeld(true); // the passes' sleeps move the time; the player's thread follows
+    testkit::MpegMovieSpec spec;
+    spec.width = 32;
+    spec.height = 16;
+    spec.fps = 25;
+    for (int i = 0; i < 10; ++i)
+        spec.pictures.push_back(testkit::FlatPicture(32, 16, 200, uint8_t(20 * i), 40));
+    ASSERT_TRUE(testkit::WriteBytes(game.GameDir() + "/Velquor.mpg", testkit::BuildMpegProgramStream(spec)));
+    const std::vector<uint8_t> grey(800 * 600 * 3, 0x50);
+    ASSERT_TRUE(host::Present(MainWindow, grey.data(), 800, 600, 800 * 3));
+    const size_t views = host::LiveChildViewCount();
+
+    SCN_PlayOpeningMpg();
+    ASSERT_NE(OpeningPlayer, nullptr);
+    EXPECT_EQ(OpeningPlaying, 1);
+    EXPECT_EQ(host::LiveChildViewCount(), views + 1);
+    int code = 0;
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(APP_MessagePass(&code));
+    plat::SettleWokenThreads();
+    host::Message m;
+    host::Peek(&m); // the repaint the player asked for
+    auto client = Client();
+    for (int y : {0, 75, 524, 599}) EXPECT_EQ(client[size_t(y) * 800 * 3 + 300], 0x50) << y;
+    for (int y : {76, 300, 523}) {
+        const uint8_t* c = &client[(size_t(y) * 800 + 400) * 3];
+        EXPECT_NEAR(c[0], 200, 8) << y;
+        EXPECT_NEAR(c[2], 40, 8) << y;
+    }
+    // Left alone it ends after its last picture (0.4 s), and the frame loop takes over again.
+    int passes = 0;
+    while (OpeningPlayer && passes < 5000) {
+        ASSERT_TRUE(APP_MessagePass(&code));
+        ++passes;
+    }
+    EXPECT_EQ(OpeningPlayer, nullptr);
+    EXPECT_EQ(OpeningPlaying, 0);
+    EXPECT_EQ(host::LiveChildViewCount(), views);
+    EXPECT_GE(passes, 250); // the first hundred passes went before
+
+    // A click cuts it short.
+    SCN_PlayOpeningMpg();
+    ASSERT_NE(OpeningPlayer, nullptr);
+    ASSERT_TRUE(APP_MessagePass(&code));
+    ASSERT_NE(OpeningPlayer, nullptr);
+    plat::input::FeedKey(vk::LButton, true);
+    ASSERT_TRUE(APP_MessagePass(&code));
+    plat::input::FeedKey(vk::LButton, false);
+    EXPECT_EQ(OpeningPlayer, nullptr);
+    EXPECT_EQ(OpeningPlaying, 0);
+    EXPECT_EQ(host::LiveChildViewCount(), views);
 }
 
 } // namespace
