@@ -7,10 +7,10 @@
 
 #include "engine/blit/drawmode.h"
 #include "engine/blit/ff.h"
+#include "engine/blit/quad_f.h"
 #include "engine/blit/quad_t.h"
 #include "engine/blit/tt.h"
 #include "engine/blit/zoom_t.h"
-#include "engine/blit/quad_f.h"
 #include "engine/display/clip.h"
 #include "engine/display/interlace.h"
 #include "testkit/blit_ref_ff.h"
@@ -176,6 +176,8 @@ TEST(T32DispatchMatrix, FourCornerWarpsChooseTheListedModes) {
     }
     ScreenSpanWidth = savedW, ScreenSpanHeight = savedH;
     ScreenClipBox = savedBox;
+}
+
 // The warp columns: a mode the warps support draws its own rule, Nega and Mono (their own rule) draw
 // nothing, and every other mode draws exactly as Copy (on palette images after the palette pre-pass).
 TEST(QuadDispatchMatrix, EveryModeDrawsItsRuleCopyOrNothing) {
