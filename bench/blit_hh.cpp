@@ -181,7 +181,8 @@ void BM_Pixman555_SrcTurn30(benchmark::State& state) {
     const double a = 30.0 * 3.14159265358979 / 180.0;
     pixman_transform_init_identity(&t);
     pixman_transform_translate(&t, nullptr, pixman_int_to_fixed(-kW / 2), pixman_int_to_fixed(-kH / 2));
-    pixman_transform_rotate(&t, nullptr, pixman_double_to_fixed(std::cos(a)), pixman_double_to_fixed(-std::sin(a)));
+    pixman_transform_rotate(&t, nullptr, pixman_double_to_fixed(std::cos(a)),
+                            pixman_double_to_fixed(-std::sin(a)));
     pixman_transform_translate(&t, nullptr, pixman_int_to_fixed(kW / 2), pixman_int_to_fixed(kH / 2));
     pixman_image_set_transform(p.src, &t);
     pixman_image_set_filter(p.src, PIXMAN_FILTER_NEAREST, nullptr, 0);

@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         p.colour[0] = {r.I16(), r.I16(), r.I16()};
         p.colourKey = r.I32();
         const int clip = int(r.U(1) % 3);
-        p.clip = clip == 0 ? DrawClip::OfScreen()
+        p.clip = clip == 0   ? DrawClip::OfScreen()
                  : clip == 1 ? DrawClip::Off()
                              : DrawClip::Of({r.I16(), r.I16(), r.I16(), r.I16()});
         p.mode = uint16_t(r.U(1));

@@ -301,7 +301,8 @@ void Blinds(BmpH& dst, const BmpH& src, const DrawParam& q) {
             const int half = w / 2;
             if (j >= 2 * half) return;
             const int x = j < half ? j : 2 * half - 1 - j;
-            drawn = mode == 39 ? stair(36 * (256 - P) / 256, half, x, true) : stair(36 * P / 256, half, x, false);
+            drawn =
+                mode == 39 ? stair(36 * (256 - P) / 256, half, x, true) : stair(36 * P / 256, half, x, false);
         }
         }
         if (!drawn) return;
@@ -400,7 +401,8 @@ template <class F> void WobbleTiles(const DrawParam& q, const BmpH& dst, F draw)
     const int ax = A * 40 / 256, ay = A * 30 / 256;
     auto X = [&](int k) { return SineTable[(32 * k + P) % 256] * ax / 4096; };
     auto Y = [&](int k) { return SineTable[(32 * k + P + 64) % 256] * ay / 4096; };
-    const DrawClip clip = q.clip.kind == DrawClip::None ? DrawClip::Of({0, 0, dst.width, dst.height}) : q.clip;
+    const DrawClip clip =
+        q.clip.kind == DrawClip::None ? DrawClip::Of({0, 0, dst.width, dst.height}) : q.clip;
     for (int ty = 0; ty < 8; ty++)
         for (int tx = 0; tx < 8; tx++) {
             DrawParam t = q;
@@ -490,7 +492,8 @@ uint16_t RefColourH(const uint8_t* palette, int i, int mode, int level, int r, i
     if (neutral && mode != 9 && mode != 11 && mode != 12 && mode != 23)
         return uint16_t(Narrow(e[2], 2) | Narrow(e[1], 1) | Narrow(e[0], 0));
     auto pack = [&](uint32_t c) {
-        return neutral ? uint16_t(Narrow(int(c >> 16) & 255, 2) | Narrow(int(c >> 8) & 255, 1) | Narrow(int(c) & 255, 0))
+        return neutral ? uint16_t(Narrow(int(c >> 16) & 255, 2) | Narrow(int(c >> 8) & 255, 1) |
+                                  Narrow(int(c) & 255, 0))
                        : DRW_ToneColT2H(c, r, g, b);
     };
     if (mode == 12) return pack(DRW_GreyColT(colour | uint32_t(e[3]) << 24, 256 - L));

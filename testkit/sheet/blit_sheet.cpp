@@ -518,11 +518,12 @@ struct Page16 {
             DRW_DrawZOOM_HH(Param(&small, x, y, kPicW, kPicH, small.width, small.height, variant, -1, word));
             break;
         case 3:
-            DRW_DrawZOOM_HB(Param(&smallB, x, y, kPicW, kPicH, smallB.width, smallB.height, variant, -1, word));
+            DRW_DrawZOOM_HB(
+                Param(&smallB, x, y, kPicW, kPicH, smallB.width, smallB.height, variant, -1, word));
             break;
         default: {
-            DrawParam p = Param(kind == 4 ? ImageRef(&small) : ImageRef(&smallB), 0, 0, 0, 0, 0, 0, variant, -1,
-                                word);
+            DrawParam p =
+                Param(kind == 4 ? ImageRef(&small) : ImageRef(&smallB), 0, 0, 0, 0, 0, 0, variant, -1, word);
             const int w = small.width - 1, h = small.height - 1;
             // Turned by about 20 degrees; the mirrored variant swaps the source corners.
             const int m = variant == 2;
@@ -558,7 +559,8 @@ struct Page16 {
             const int r = row + int(k) / 3, c0 = int(k) % 3 * 5;
             for (int i = 0; i < 5; i++)
                 Cell(0, modes[k], levels[i], 0, kLeft + (c0 + i) * kCellW, kTop + r * kCellH);
-            std::printf("  row %2d, columns %2d-%2d: mode %2d %s\n", r, c0, c0 + 4, modes[k], DRW_ModeTag(modes[k]));
+            std::printf("  row %2d, columns %2d-%2d: mode %2d %s\n", r, c0, c0 + 4, modes[k],
+                        DRW_ModeTag(modes[k]));
         }
         row += (int(modes.size()) + 2) / 3;
     }

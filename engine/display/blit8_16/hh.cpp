@@ -45,7 +45,8 @@ using hh::ToneOf;
 
 // Runs f(d, s, a, step) over every row; a is null without a plane.
 template <class F> void Rows(const DrawParam* p, F&& f) {
-    hh::Rows(p, [&](uint16_t* d, const uint16_t* s, const uint8_t* a, ptrdiff_t st, int32_t) { f(d, s, a, st); });
+    hh::Rows(
+        p, [&](uint16_t* d, const uint16_t* s, const uint8_t* a, ptrdiff_t st, int32_t) { f(d, s, a, st); });
 }
 
 } // namespace
@@ -64,7 +65,8 @@ void DRW_DrawBMP_HH_Copy(DrawParam* p) {
                 if (g.dstRow == w && g.row == w)
                     std::memcpy(g.dst, g.src, row * size_t(p->height));
                 else
-                    for (int32_t i = 0; i < p->height; i++) std::memcpy(g.dst + i * g.dstRow, g.src + i * g.row, row);
+                    for (int32_t i = 0; i < p->height; i++)
+                        std::memcpy(g.dst + i * g.dstRow, g.src + i * g.row, row);
                 return;
             }
             Rows(p, [&](uint16_t* d, const uint16_t* s, const uint8_t*, ptrdiff_t st) {

@@ -226,14 +226,14 @@ void Wobble(DrawParam* p, uint32_t modeLevel, bool blend) {
         DRW_DrawBMP_HH_Copy(p);
         return;
     }
-    DRW_ForEachWobbleTile(p, DRW_FMT_H, DRW_FMT_H, modeLevel,
-                          [&](DrawParam* q, int32_t tw, int32_t th, int32_t S0, int32_t T0, int32_t fx,
-                              int32_t fy) {
-                              if (blend)
-                                  DRW_DrawZOOM_HH_Blend(q, tw, th, S0, T0, fx, fy);
-                              else
-                                  DRW_DrawZOOM_HH_Copy(q, tw, th, S0, T0, fx, fy);
-                          });
+    DRW_ForEachWobbleTile(
+        p, DRW_FMT_H, DRW_FMT_H, modeLevel,
+        [&](DrawParam* q, int32_t tw, int32_t th, int32_t S0, int32_t T0, int32_t fx, int32_t fy) {
+            if (blend)
+                DRW_DrawZOOM_HH_Blend(q, tw, th, S0, T0, fx, fy);
+            else
+                DRW_DrawZOOM_HH_Copy(q, tw, th, S0, T0, fx, fy);
+        });
 }
 
 } // namespace

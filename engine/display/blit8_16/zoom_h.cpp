@@ -44,8 +44,8 @@ BmpBView DRW_ViewB(const BmpB& img, const uint16_t* table) {
 
 namespace {
 
-bool SetupH(DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx, int32_t fy, int32_t imgW,
-            int32_t imgH, zoom::Walk* g) {
+bool SetupH(DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx, int32_t fy,
+            int32_t imgW, int32_t imgH, zoom::Walk* g) {
     BmpH* d = p->dst.H();
     if (!d) return false;
     return zoom::SetupAt(p, W0, H0, S0, T0, fx, fy, reinterpret_cast<uint8_t*>(d->pixels), d->width,
@@ -87,7 +87,8 @@ void WalkHB(DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_
 
 } // namespace
 
-void DRW_DrawZOOM_HH_Copy(DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx, int32_t fy) {
+void DRW_DrawZOOM_HH_Copy(DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
+                          int32_t fy) {
     if (hh::Neutral(p->colour[0])) {
         WalkHH<true>(p, W0, H0, S0, T0, fx, fy, [](uint16_t& d, uint16_t s, int32_t, int32_t) { d = s; });
         return;
@@ -111,7 +112,8 @@ void DRW_DrawZOOM_HH_Blend(DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int
     });
 }
 
-void DRW_DrawZOOM_HH_Mesh(DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx, int32_t fy) {
+void DRW_DrawZOOM_HH_Mesh(DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
+                          int32_t fy) {
     const int32_t L = DRW_LevelIndex(p->level);
     if (L == 0) return;
     const uint16_t* T = hh::Neutral(p->colour[0]) ? nullptr : hh::ToneOf(p);
@@ -120,8 +122,8 @@ void DRW_DrawZOOM_HH_Mesh(DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int3
     });
 }
 
-void DRW_DrawZOOM_HB_Copy(DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx, int32_t fy,
-                          const BmpBView* src) {
+void DRW_DrawZOOM_HB_Copy(DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
+                          int32_t fy, const BmpBView* src) {
     WalkHB(p, W0, H0, S0, T0, fx, fy, src, [](uint16_t& d, uint16_t c) { d = c; });
 }
 
@@ -138,13 +140,15 @@ void DRW_DrawZOOM_HB_Add(DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32
 }
 
 DRW_ZoomSpanHH DRW_ZoomSpanHHOf(int32_t mode) {
-    return mode == DRAW_BLEND ? DRW_DrawZOOM_HH_Blend : mode == DRAW_MESH ? DRW_DrawZOOM_HH_Mesh
-                                                                          : DRW_DrawZOOM_HH_Copy;
+    return mode == DRAW_BLEND  ? DRW_DrawZOOM_HH_Blend
+           : mode == DRAW_MESH ? DRW_DrawZOOM_HH_Mesh
+                               : DRW_DrawZOOM_HH_Copy;
 }
 
 DRW_ZoomSpanHB DRW_ZoomSpanHBOf(int32_t mode) {
-    return mode == DRAW_BLEND ? DRW_DrawZOOM_HB_Blend : mode == DRAW_ADD ? DRW_DrawZOOM_HB_Add
-                                                                         : DRW_DrawZOOM_HB_Copy;
+    return mode == DRAW_BLEND ? DRW_DrawZOOM_HB_Blend
+           : mode == DRAW_ADD ? DRW_DrawZOOM_HB_Add
+                              : DRW_DrawZOOM_HB_Copy;
 }
 
 namespace {

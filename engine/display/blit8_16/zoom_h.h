@@ -42,8 +42,7 @@ int32_t DRW_DrawQUAD_HB(DrawParam p);
 // floor((fx + j*S0)/W0) and row floor((fy + i*T0)/H0) from the start pixel, in the mirrored directions. A
 // size of 0 or less draws nothing; reads stay in the image and writes in the target. No alpha plane is read;
 // keys compare the raw pixel (the palette index for HB) and -2 matches nothing.
-#define ORR_ZOOM_H_ARGS                                                                                      \
-    DrawParam *p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx, int32_t fy
+#define ORR_ZOOM_H_ARGS DrawParam *p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx, int32_t fy
 void DRW_DrawZOOM_HH_Copy(ORR_ZOOM_H_ARGS);
 void DRW_DrawZOOM_HH_Blend(ORR_ZOOM_H_ARGS);
 void DRW_DrawZOOM_HH_Mesh(ORR_ZOOM_H_ARGS);
@@ -61,9 +60,9 @@ DRW_ZoomSpanHB DRW_ZoomSpanHBOf(int32_t mode);
 
 // One screen row of a four-corner draw between its edge entries; box bounds the columns. The HH row draws
 // nothing in modes 9 and 12 and copies (toned by r, g, b) in every other; the HB row copies through the view.
-void DRW_DrawQUAD_HH_Row(uint16_t* row, int32_t y, const BmpH* src, const QuadEdge& left, const QuadEdge& right,
-                         int32_t colourKey, const ClipBox& box, int32_t r, int32_t g, int32_t b, int32_t mode,
-                         int32_t level);
+void DRW_DrawQUAD_HH_Row(uint16_t* row, int32_t y, const BmpH* src, const QuadEdge& left,
+                         const QuadEdge& right, int32_t colourKey, const ClipBox& box, int32_t r, int32_t g,
+                         int32_t b, int32_t mode, int32_t level);
 void DRW_DrawQUAD_HB_Row(uint16_t* row, int32_t y, const BmpBView* src, const QuadEdge& left,
                          const QuadEdge& right, int32_t colourKey, const ClipBox& box, int32_t mode,
                          int32_t level);

@@ -24,7 +24,8 @@ void Fill(BmpH* b, uint16_t v) {
     for (size_t i = 0; i < IMG_PixelsH(b); i++) b->pixels[i] = v;
 }
 
-DrawParam Plain(BmpH* dst, ImageRef src, int dx, int dy, int w, int h, int mode, int level, int32_t key = -1) {
+DrawParam Plain(BmpH* dst, ImageRef src, int dx, int dy, int w, int h, int mode, int level,
+                int32_t key = -1) {
     DrawParam p;
     p.dstFormat = DRW_FMT_H;
     p.dst = dst;
@@ -84,7 +85,8 @@ TEST(H16Cases, EdgeCasesDrawTheirPixels) {
              DRW_DrawBMP_HH(Plain(&d, &s, 0, 0, 8, 8, 13, 16));
              for (int y = 0; y < 8; y++)
                  for (int x = 0; x < 8; x++)
-                     EXPECT_EQ(Px(d, x, y), (y % 4 == 0 && x % 4 == 3) ? s.pixels[y * 9 + x] : 0) << x << "," << y;
+                     EXPECT_EQ(Px(d, x, y), (y % 4 == 0 && x % 4 == 3) ? s.pixels[y * 9 + x] : 0)
+                         << x << "," << y;
              Fill(&d, 0);
              DrawParam p = Plain(&d, &s, -1, 0, 9, 8, 13, 16);
              p.clip = DrawClip::Of({0, 0, 8, 8});
@@ -320,7 +322,8 @@ TEST(H16Cases, EdgeCasesDrawTheirPixels) {
                          for (int y = 0; y < 48; y++)
                              for (int x = 0; x < 64; x++)
                                  want.pixels[(at.y + y) * 120 + at.x + x] =
-                                     blend ? DRW_MixH(kGrey, 28, s.pixels[y * 64 + x], 4) : s.pixels[y * 64 + x];
+                                     blend ? DRW_MixH(kGrey, 28, s.pixels[y * 64 + x], 4)
+                                           : s.pixels[y * 64 + x];
                          ASSERT_EQ(std::memcmp(d.pixels, want.pixels, IMG_PixelsH(&d) * 2), 0)
                              << "mode " << mode << " level " << level << " at " << at.x;
                      }

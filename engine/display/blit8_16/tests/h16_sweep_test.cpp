@@ -73,13 +73,14 @@ struct Place {
 
 std::string Describe(const DrawParam& p, int image) {
     char buf[400];
-    std::snprintf(buf, sizeof buf,
-                  "image %d mode %d level %d key %d tone %d,%d,%d flags 0x%x clip %d dst %d,%d %dx%d src %d,%d "
-                  "%dx%d pts (%d,%d) (%d,%d) (%d,%d) (%d,%d)",
-                  image, p.mode, p.level, p.colourKey, p.colour[0].r, p.colour[0].g, p.colour[0].b, p.flags,
-                  int(p.clip.kind), p.dstPt[0].x, p.dstPt[0].y, p.width, p.height, p.srcPt[0].x, p.srcPt[0].y,
-                  p.srcWidth, p.srcHeight, p.dstPt[1].x, p.dstPt[1].y, p.dstPt[2].x, p.dstPt[2].y, p.dstPt[3].x,
-                  p.dstPt[3].y);
+    std::snprintf(
+        buf, sizeof buf,
+        "image %d mode %d level %d key %d tone %d,%d,%d flags 0x%x clip %d dst %d,%d %dx%d src %d,%d "
+        "%dx%d corners 1-3 (%d,%d) (%d,%d) (%d,%d)",
+        image, p.mode, p.level, p.colourKey, p.colour[0].r, p.colour[0].g, p.colour[0].b, p.flags,
+        int(p.clip.kind), p.dstPt[0].x, p.dstPt[0].y, p.width, p.height, p.srcPt[0].x, p.srcPt[0].y,
+        p.srcWidth, p.srcHeight, p.dstPt[1].x, p.dstPt[1].y, p.dstPt[2].x, p.dstPt[2].y, p.dstPt[3].x,
+        p.dstPt[3].y);
     return buf;
 }
 
@@ -139,15 +140,15 @@ TEST_P(H16MatchesReference, OverModesKeysBrightnessFlagsLevelsAndPlacement) {
         modes = {0, 1, 9, 11, 12, 13, 23};
 
     const std::vector<Place> places = {
-        {3, 4, 2, 1, 9, 7, 1},      // clip none inside both
-        {4, 5, 2, 1, 9, 7, 0},      // inside the clip box
-        {-3, 5, 0, 0, 10, 8, 0},    // across the target's left edge
-        {20, 15, 3, 2, 12, 10, 0},  // across the right and bottom edges
-        {0, 1, 2, 3, 11, 9, 2},     // across the clip box
-        {5, 3, 12, 8, 12, 10, 0},   // across the image's right and bottom edges
-        {5, 3, -2, -3, 12, 10, 1},  // clip none hanging off the image
-        {18, 16, 0, 0, 16, 12, 1},  // clip none hanging off the target
-        {2, 2, 0, 0, 19, 13, 0},    // the whole image
+        {3, 4, 2, 1, 9, 7, 1},     // clip none inside both
+        {4, 5, 2, 1, 9, 7, 0},     // inside the clip box
+        {-3, 5, 0, 0, 10, 8, 0},   // across the target's left edge
+        {20, 15, 3, 2, 12, 10, 0}, // across the right and bottom edges
+        {0, 1, 2, 3, 11, 9, 2},    // across the clip box
+        {5, 3, 12, 8, 12, 10, 0},  // across the image's right and bottom edges
+        {5, 3, -2, -3, 12, 10, 1}, // clip none hanging off the image
+        {18, 16, 0, 0, 16, 12, 1}, // clip none hanging off the target
+        {2, 2, 0, 0, 19, 13, 0},   // the whole image
     };
     struct Scale {
         int W0, H0, S0, T0;
@@ -196,8 +197,9 @@ TEST_P(H16MatchesReference, OverModesKeysBrightnessFlagsLevelsAndPlacement) {
             p.mode = uint16_t(mode);
             p.level = uint16_t(lv);
             p.flags = kFlags[flag];
-            p.clip = pl.clip == 0 ? DrawClip::OfScreen() : pl.clip == 1 ? DrawClip::Off()
-                                                                          : DrawClip::Of({2, 3, 14, 12});
+            p.clip = pl.clip == 0   ? DrawClip::OfScreen()
+                     : pl.clip == 1 ? DrawClip::Off()
+                                    : DrawClip::Of({2, 3, 14, 12});
             if (c.kind == HH) {
                 // Widths 1-9 and 17 so that groups end mid-row; the wipes' halves at odd and even widths.
                 const int w = std::min(kWidths[width], pl.w + 8);
@@ -227,14 +229,46 @@ TEST_P(H16MatchesReference, OverModesKeysBrightnessFlagsLevelsAndPlacement) {
                 const int W = 19, H = 13;
                 int d[8];
                 switch (shape) {
-                case 0: { const int v[8] = {10, 10, 29, 10, 10, 23, 29, 23}; std::copy(v, v + 8, d); break; }
-                case 1: { const int v[8] = {5, 5, 43, 5, 5, 31, 43, 31}; std::copy(v, v + 8, d); break; }
-                case 2: { const int v[8] = {43, 31, 5, 31, 43, 5, 5, 5}; std::copy(v, v + 8, d); break; }
-                case 3: { const int v[8] = {30, 5, 60, 25, 10, 35, 40, 55}; std::copy(v, v + 8, d); break; }
-                case 4: { const int v[8] = {10, 10, 50, 40, 50, 10, 10, 40}; std::copy(v, v + 8, d); break; }
-                case 5: { const int v[8] = {10, 10, 60, 30, 10, 10, 60, 30}; std::copy(v, v + 8, d); break; }
-                case 6: { const int v[8] = {-20, 80, 60, 90, 10, 130, 120, 140}; std::copy(v, v + 8, d); break; }
-                default: { const int v[8] = {20, 20, 20, 20, 60, 20, 40, 60}; std::copy(v, v + 8, d); break; }
+                case 0: {
+                    const int v[8] = {10, 10, 29, 10, 10, 23, 29, 23};
+                    std::copy(v, v + 8, d);
+                    break;
+                }
+                case 1: {
+                    const int v[8] = {5, 5, 43, 5, 5, 31, 43, 31};
+                    std::copy(v, v + 8, d);
+                    break;
+                }
+                case 2: {
+                    const int v[8] = {43, 31, 5, 31, 43, 5, 5, 5};
+                    std::copy(v, v + 8, d);
+                    break;
+                }
+                case 3: {
+                    const int v[8] = {30, 5, 60, 25, 10, 35, 40, 55};
+                    std::copy(v, v + 8, d);
+                    break;
+                }
+                case 4: {
+                    const int v[8] = {10, 10, 50, 40, 50, 10, 10, 40};
+                    std::copy(v, v + 8, d);
+                    break;
+                }
+                case 5: {
+                    const int v[8] = {10, 10, 60, 30, 10, 10, 60, 30};
+                    std::copy(v, v + 8, d);
+                    break;
+                }
+                case 6: {
+                    const int v[8] = {-20, 80, 60, 90, 10, 130, 120, 140};
+                    std::copy(v, v + 8, d);
+                    break;
+                }
+                default: {
+                    const int v[8] = {20, 20, 20, 20, 60, 20, 40, 60};
+                    std::copy(v, v + 8, d);
+                    break;
+                }
                 }
                 // Source corners inside the image, or reaching its size itself.
                 const int e = (rng() % 3 == 0) ? 0 : 1;
@@ -281,8 +315,9 @@ TEST_P(H16MatchesReference, OverModesKeysBrightnessFlagsLevelsAndPlacement) {
 
 INSTANTIATE_TEST_SUITE_P(Dispatchers, H16MatchesReference,
                          ::testing::Values(SweepCase{HH, 0}, SweepCase{HH, 1}, SweepCase{ZOOM_HH, 0},
-                                           SweepCase{ZOOM_HH, 1}, SweepCase{ZOOM_HB, 0}, SweepCase{ZOOM_HB, 1},
-                                           SweepCase{QUAD_HH, 0}, SweepCase{QUAD_HH, 1}, SweepCase{QUAD_HB, 0},
+                                           SweepCase{ZOOM_HH, 1}, SweepCase{ZOOM_HB, 0},
+                                           SweepCase{ZOOM_HB, 1}, SweepCase{QUAD_HH, 0},
+                                           SweepCase{QUAD_HH, 1}, SweepCase{QUAD_HB, 0},
                                            SweepCase{QUAD_HB, 1}),
                          CaseName);
 

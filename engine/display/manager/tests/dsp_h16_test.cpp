@@ -31,8 +31,8 @@ class H16 : public dsptest::DspTest {
 };
 
 TEST_F(H16, EverySixteenBitCellButThePlainPaletteOneIsReal) {
-    for (const int32_t cell : {DSP_BLIT_HH, DSP_BLIT_HHH, DSP_BLIT_ZOOM_HH, DSP_BLIT_ZOOM_HB, DSP_BLIT_QUAD_HH,
-                               DSP_BLIT_QUAD_HB})
+    for (const int32_t cell :
+         {DSP_BLIT_HH, DSP_BLIT_HHH, DSP_BLIT_ZOOM_HH, DSP_BLIT_ZOOM_HB, DSP_BLIT_QUAD_HH, DSP_BLIT_QUAD_HB})
         EXPECT_FALSE(DSP_IsPlaceholderBlit(cell)) << DSP_BlitName(cell);
     EXPECT_TRUE(DSP_IsPlaceholderBlit(DSP_BLIT_HB));
 }
@@ -89,7 +89,8 @@ TEST_F(H16, ARestoredSlotEqualsTheSavedOne) {
     ASSERT_EQ(d.width, 7);
     ASSERT_EQ(d.height, 5);
     EXPECT_NE(d.pixels, rec.h.pixels);
-    EXPECT_EQ(std::vector<uint16_t>(d.pixels, d.pixels + 35), std::vector<uint16_t>(rec.h.pixels, rec.h.pixels + 35));
+    EXPECT_EQ(std::vector<uint16_t>(d.pixels, d.pixels + 35),
+              std::vector<uint16_t>(rec.h.pixels, rec.h.pixels + 35));
 }
 
 } // namespace
