@@ -25,7 +25,7 @@ constexpr SupportRow SupportRows[] = {
      "yyy"},
     {1, 1,
      "yyyyyyyyyyyyy"
-     "y--"},
+     "y-y"},
     {2, 2,
      "yyy----yy----"
      "---"},
@@ -55,7 +55,7 @@ constexpr SupportRow SupportRows[] = {
      "---"},
     {13, 13,
      "yyyyyyyyyyyyy"
-     "-yy"},
+     "-y-"},
     {14, 14,
      "yyy----y-----"
      "---"},

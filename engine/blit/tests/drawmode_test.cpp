@@ -56,7 +56,7 @@ TEST(DrawModeSupport, MatchesTheMatrixOfEveryFamily) {
         {FAM_HB, "yy-y-y---p-ypy--------yy-----------------------"},
         {FAM_BB, "yy-y-y-----y-----------------------------------"},
         {FAM_ZOOM_HH, "y----------y-y---------------------------------"},
-        {FAM_ZOOM_HB, "y----------y-y---------------------------------"},
+        {FAM_ZOOM_HB, "yy---------y-----------------------------------"},
     };
     ASSERT_EQ(std::size(cases), size_t(FAM_COUNT));
     for (const auto& c : cases) {

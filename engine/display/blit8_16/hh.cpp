@@ -1,14 +1,28 @@
 // The 16-bit two-image blitter and the Copy and Blend spans of the 16-bit blitter.
 #include "engine/display/blit8_16/hh.h"
+#include "engine/display/blit8_16/hh_walk.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "engine/blit/drawmode.h"
 #include "engine/blit/rect.h"
 #include "engine/display/split.h"
 #include "engine/display/tables.h"
 #include "engine/shell/services/dbg.h"
+
+namespace {
+bool g_fastPathsH = true;
+} // namespace
+
+void DRW_SetFastPathsH(bool on) {
+    g_fastPathsH = on;
+}
+
+bool DRW_FastPathsH() {
+    return g_fastPathsH;
+}
 
 uint16_t DRW_MixH(uint16_t d, uint32_t a, uint16_t s, uint32_t b) {
     const uint32_t rb = FmtH.maskRB, g = FmtH.maskG;
@@ -26,48 +40,13 @@ uint16_t DRW_UnpremulH(uint16_t s, uint32_t a5) {
 
 namespace {
 
-bool Neutral(const ColourTriple& c) {
-    return c.r == 128 && c.g == 128 && c.b == 128;
-}
+using hh::Neutral;
+using hh::ToneOf;
 
-// The walk of one 16-bit image and the target over a record.
-struct WalkH {
-    uint16_t* dst;
-    ptrdiff_t dstRow;
-    const uint16_t* src;
-    const uint8_t* alpha; // null without a plane
-    ptrdiff_t step, row;
-};
-
-WalkH WalkOf(const DrawParam* p, const BmpH* s, int32_t start) {
-    BmpH* d = p->dst.H();
-    WalkH g;
-    g.dst = d->pixels + ptrdiff_t(p->dstPt[0].y) * d->width + p->dstPt[0].x;
-    g.dstRow = d->width;
-    g.src = s->pixels + start;
-    g.alpha = s->alpha ? s->alpha + start : nullptr;
-    g.step = (p->flags & DRW_FLIP_X) ? -1 : 1;
-    g.row = (p->flags & DRW_FLIP_Y) ? -ptrdiff_t(s->width) : s->width;
-    return g;
-}
-
-int32_t StartIndexH(const DrawParam* p) {
-    DrawParam q = *p;
-    q.srcFormat = DRW_FMT_H;
-    return DRW_SrcStartIndex(&q);
-}
-
-const uint16_t* ToneOf(const DrawParam* p) {
-    auto c = [](int32_t v) { return std::clamp<int32_t>(v, 0, 255); };
-    return DRW_GetToneTableH(c(p->colour[0].r), c(p->colour[0].g), c(p->colour[0].b));
-}
-
-// Runs f(i, d, s, a) over every row; a is null without a plane.
+// Runs f(d, s, a, step) over every row; a is null without a plane.
 template <class F> void Rows(const DrawParam* p, F&& f) {
-    const BmpH* s = p->src.H();
-    const WalkH g = WalkOf(p, s, StartIndexH(p));
-    for (int32_t i = 0; i < p->height; i++)
-        f(g.dst + i * g.dstRow, g.src + i * g.row, g.alpha ? g.alpha + i * g.row : nullptr, g.step);
+    hh::Rows(
+        p, [&](uint16_t* d, const uint16_t* s, const uint8_t* a, ptrdiff_t st, int32_t) { f(d, s, a, st); });
 }
 
 } // namespace
@@ -79,6 +58,17 @@ void DRW_DrawBMP_HH_Copy(DrawParam* p) {
     const ColourTriple& c = p->colour[0];
     if (Neutral(c)) {
         if (key == -1) {
+            if (DRW_FastPathsH() && !(p->flags & (DRW_FLIP_X | DRW_FLIP_Y))) {
+                // Whole rows, or one block when the rectangle spans both images' rows.
+                const hh::WalkH g = hh::WalkOf(p);
+                const size_t row = size_t(w) * sizeof(uint16_t);
+                if (g.dstRow == w && g.row == w)
+                    std::memcpy(g.dst, g.src, row * size_t(p->height));
+                else
+                    for (int32_t i = 0; i < p->height; i++)
+                        std::memcpy(g.dst + i * g.dstRow, g.src + i * g.row, row);
+                return;
+            }
             Rows(p, [&](uint16_t* d, const uint16_t* s, const uint8_t*, ptrdiff_t st) {
                 for (int32_t j = 0; j < w; j++) d[j] = s[j * st];
             });

@@ -20,6 +20,42 @@ void DRW_DrawBMP_HHH_Blend(DrawParam* p);
 void DRW_DrawBMP_HHH_Mesh(DrawParam* p);
 void DRW_DrawBMP_HHH_Blinds(DrawParam* p);
 
-// Spans of the 16-bit blitter over a clipped one-image record.
+// The 16-bit blitter: checks both images, clips its copy (clip none is still held to both images, a mirrored
+// axis keeps its unclipped mapping), applies the levels of Blend and Mesh (0 draws nothing, 256 and above is
+// Copy) and draws the span of the mode (Copy for every mode without one). 0 after a debug line when an
+// image has no pixels, 0 when clipping leaves nothing, else 1.
+int32_t DRW_DrawBMP_HH(DrawParam p);
+
+// Spans of the 16-bit blitter over a clipped one-image record that lies inside both images. Keys: -1 draws
+// every pixel; -2 draws through the source's alpha plane where a mode has an alpha rule and the source has
+// a plane; any other value leaves out the pixels whose raw value equals it (values outside 0..65535, and
+// -2 elsewhere, match nothing). Levels above 256 count as 256.
 void DRW_DrawBMP_HH_Copy(DrawParam* p);
 void DRW_DrawBMP_HH_Blend(DrawParam* p);
+void DRW_DrawBMP_HH_Add(DrawParam* p);
+void DRW_DrawBMP_HH_Sub(DrawParam* p);
+void DRW_DrawBMP_HH_HardLight(DrawParam* p);
+void DRW_DrawBMP_HH_Mesh(DrawParam* p);
+void DRW_DrawBMP_HH_Nega(DrawParam* p);
+// Moving and revealing modes: the wipes take the level as a progress 0..256 (29-34 soft edge, 35-40
+// blinds, 41-46 tiles, the mode picking the direction) and read the screen size DSP_InitSprite stored; the
+// waves and wobbles take the amplitude from the level's low byte and the phase from its high byte.
+void DRW_DrawBMP_HH_SoftWipe(DrawParam* p);
+void DRW_DrawBMP_HH_Blinds(DrawParam* p);
+void DRW_DrawBMP_HH_TileWipe(DrawParam* p);
+void DRW_DrawBMP_HH_WaveH(DrawParam* p);
+void DRW_DrawBMP_HH_WaveHBlend(DrawParam* p);
+void DRW_DrawBMP_HH_Wobble(DrawParam* p);
+void DRW_DrawBMP_HH_WobbleBlend(DrawParam* p);
+
+using DRW_HHSpan = void (*)(DrawParam*);
+// The span of any mode number (Copy for the modes without one).
+DRW_HHSpan DRW_HHSpanOf(int32_t mode);
+
+// The carry-method add of two packed pixels: the lowest green and red bits of both are dropped, a channel
+// that overflows becomes all ones (in 5-5-5 a red overflow also sets bit 15).
+uint16_t DRW_AddH(uint16_t d, uint16_t s);
+
+// Block copies of whole rows (on by default). Off, every pixel is written singly; the bytes are the same.
+void DRW_SetFastPathsH(bool on);
+bool DRW_FastPathsH();

@@ -21,6 +21,7 @@
 #include "engine/blit/zoom.h"
 #include "engine/blit/zoom_t.h"
 #include "engine/display/blit8_16/hh.h"
+#include "engine/display/blit8_16/zoom_h.h"
 #include "engine/script/text/txt_render.h"
 #include "engine/shell/services/dbg.h"
 
@@ -149,7 +150,7 @@ const DspPrimFn kPrims[DSP_PRIM_DEPTHS][DSP_PRIM_FN_COUNT] = {
 int32_t HHH(DrawParam p, int32_t) {
     return DRW_DrawBMP_HHH(p);
 }
-// The 32-bit families draw every row: the interlace step is dropped.
+// The 16- and 32-bit families draw every row: the interlace step is dropped.
 template <int32_t (*F)(DrawParam)> int32_t NoInterlace(DrawParam p, int32_t) {
     return F(p);
 }
@@ -179,6 +180,16 @@ DspBlitFn RealBlit(int32_t which) {
         return &DRW_DrawBMP_FFF;
     case DSP_BLIT_HHH:
         return &HHH;
+    case DSP_BLIT_HH:
+        return &NoInterlace<DRW_DrawBMP_HH>;
+    case DSP_BLIT_ZOOM_HH:
+        return &NoInterlace<DRW_DrawZOOM_HH>;
+    case DSP_BLIT_ZOOM_HB:
+        return &NoInterlace<DRW_DrawZOOM_HB>;
+    case DSP_BLIT_QUAD_HH:
+        return &NoInterlace<DRW_DrawQUAD_HH>;
+    case DSP_BLIT_QUAD_HB:
+        return &NoInterlace<DRW_DrawQUAD_HB>;
     case DSP_BLIT_TT:
         return &NoInterlace<DRW_DrawBMP_TT>;
     case DSP_BLIT_TB:

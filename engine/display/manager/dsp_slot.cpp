@@ -459,13 +459,6 @@ void DSP_RestoreBmp(int32_t slot, const BmpSlot& record) {
     case IMG_FORMAT_F:
     case IMG_FORMAT_T:
         CreateImage(d, record.format, w, h);
-        // A neutral draw is a copy: while the 16-bit blitter is not in the engine yet, copy the pixels.
-        if (record.format == IMG_FORMAT_H &&
-            DspBlitters.blit[PlainBlitOf(record.format)] == DSP_DefaultBlit(PlainBlitOf(record.format)) &&
-            DSP_IsPlaceholderBlit(PlainBlitOf(record.format))) {
-            if (d->h.pixels && src->h.pixels) std::memcpy(d->h.pixels, src->h.pixels, IMG_PixelsH(&d->h) * 2);
-            break;
-        }
         DrawWhole(d, src, record.format, 128, 128, 128, 0, 0);
         break;
     default:

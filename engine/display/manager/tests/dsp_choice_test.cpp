@@ -276,12 +276,13 @@ namespace {
 TEST_F(Choice, FamiliesNotInTheEngineYetDrawNothingAndSayWhich) {
     BmpH t;
     IMG_CreateH(&t, 4, 4, false);
-    dsptest::SolidSlot(1, IMG_FORMAT_H, 4, 4, 9, 9, 9);
+    // A palette image onto a 16-bit frame: the plain palette cell is still to come.
+    dsptest::SolidSlot(1, IMG_FORMAT_B, 4, 4, 9, 9, 9);
     DSP_SetBmpGraphic(0, 1, 0, 1, -1);
-    ASSERT_TRUE(DSP_IsPlaceholderBlit(DSP_BLIT_HH));
+    ASSERT_TRUE(DSP_IsPlaceholderBlit(DSP_BLIT_HB));
     ClearDebug();
     DSP_RenderFrame(&t, 16, 0, 0, 1);
-    EXPECT_NE(Debug().find("未実装[DRW_DrawBMP_HH]\n"), std::string::npos);
+    EXPECT_NE(Debug().find("未実装[DRW_DrawBMP_HB]\n"), std::string::npos);
     EXPECT_EQ(t.pixels[0], 0);
 }
 

@@ -1,0 +1,96 @@
+// The display manager on 16-bit images: the table's 16-bit cells, composition into a 16-bit render slot,
+// the 16-bit capture, copies with baked brightness, and restores.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/display/manager/tests/dsp_fixture.h"
+#include "engine/display/tables.h"
+#include "engine/shell/datafiles/datafile.h"
+#include "engine/shell/images/grpdir.h"
+#include "platform/system/files.h"
+#include "testkit/image_builder.h"
+#include "testkit/tempdir.h"
+
+namespace {
+
+class H16 : public dsptest::DspTest {
+  protected:
+    void SetUp() override {
+        DspTest::SetUp();
+        FIL_ResetLookupSteps();
+        IMG_SetGrpDir("grp");
+        ASSERT_TRUE(plat::CreateDirectory("grp"));
+        IMG_CreateH(&screen_, 64, 48, false);
+    }
+    void Frame() { DSP_RenderFrame(&screen_, 16, 0, 0, 1); }
+    static uint16_t At(const BmpH& b, int x, int y) { return b.pixels[size_t(y) * b.width + x]; }
+    BmpH screen_;
+    testkit::TempGameDir game_;
+};
+
+TEST_F(H16, EverySixteenBitCellButThePlainPaletteOneIsReal) {
+    for (const int32_t cell :
+         {DSP_BLIT_HH, DSP_BLIT_HHH, DSP_BLIT_ZOOM_HH, DSP_BLIT_ZOOM_HB, DSP_BLIT_QUAD_HH, DSP_BLIT_QUAD_HB})
+        EXPECT_FALSE(DSP_IsPlaceholderBlit(cell)) << DSP_BlitName(cell);
+    EXPECT_TRUE(DSP_IsPlaceholderBlit(DSP_BLIT_HB));
+}
+
+TEST_F(H16, ARenderSlotComposesScaledTurnedAndWobbledGraphics) {
+    const uint16_t red = IMG_PackH(255, 0, 0), green = IMG_PackH(0, 255, 0), blue = IMG_PackH(0, 0, 255);
+    dsptest::SolidSlot(1, IMG_FORMAT_H, 8, 8, 0, 0, 255);
+    dsptest::SolidSlot(2, IMG_FORMAT_H, 8, 8, 0, 255, 0);
+    dsptest::SolidSlot(3, IMG_FORMAT_H, 16, 16, 255, 0, 0);
+    DSP_SetBmpGraphic(0, 1, 0, 1, -1);
+    DSP_SetGraphicZoom(0, 2, 2, 16, 16);
+    DSP_SetBmpGraphic(1, 2, 0, 1, -1);
+    DSP_SetGraphicRotate(1, 40, 12, 0, 30, 0, 0, 8, 8);
+    DSP_SetBmpGraphic(2, 3, 0, 1, -1);
+    DSP_SetGraphicPos(2, 20, 28);
+    DSP_SetGraphicMode(2, 22 | (0x4010 << 16));
+    DSP_CreateBmp(7, IMG_FORMAT_H, DSP_SCREEN_W, DSP_SCREEN_H);
+    DSP_SetRenderBmp(7);
+    // The capture taken with this frame holds the frame before it.
+    for (size_t i = 0; i < IMG_PixelsH(&screen_); i++) screen_.pixels[i] = 0x1234;
+    DSP_CaptureScreen(8, 16);
+    Frame();
+    const BmpH& slot = DSP_SlotRecord(7)->h;
+    EXPECT_EQ(At(slot, 3, 3), red);
+    EXPECT_EQ(At(slot, 17, 17), red);
+    EXPECT_EQ(At(slot, 40, 12), green);
+    EXPECT_EQ(At(slot, 28, 36), blue);
+    EXPECT_EQ(At(slot, 60, 45), 0);
+    EXPECT_EQ(At(screen_, 3, 3), 0x1234);
+    EXPECT_EQ(At(DSP_SlotRecord(8)->h, 0, 0), 0x1234);
+    EXPECT_EQ(At(DSP_SlotRecord(8)->h, 63, 47), 0x1234);
+}
+
+TEST_F(H16, ACopyWithBrightnessStoresTheTonedImage) {
+    // Image files load as 8, 24 or 32 bits; a 16-bit slot's toned copy draws through the 16-bit blitter.
+    dsptest::SolidSlot(1, IMG_FORMAT_H, 3, 2, 0, 0, 0);
+    BmpH& src = DSP_SlotRecord(1)->h;
+    tk::RandomH(&src, 3, 2, false, 9);
+    DSP_CopyBmpTone(2, 1, nullptr, 256, 200, 90, 30);
+    const BmpSlot* d = DSP_SlotRecord(2);
+    ASSERT_EQ(d->format, IMG_FORMAT_H);
+    for (int i = 0; i < 6; i++) EXPECT_EQ(d->h.pixels[i], DRW_ToneColH(src.pixels[i], 200, 90, 30)) << i;
+}
+
+TEST_F(H16, ARestoredSlotEqualsTheSavedOne) {
+    BmpSlot rec;
+    rec.used = 1;
+    rec.format = IMG_FORMAT_H;
+    rec.logicalW = 7;
+    rec.logicalH = 5;
+    tk::RandomH(&rec.h, 7, 5, false, 3);
+    DSP_RestoreBmp(4, rec);
+    const BmpH& d = DSP_SlotRecord(4)->h;
+    ASSERT_EQ(d.width, 7);
+    ASSERT_EQ(d.height, 5);
+    EXPECT_NE(d.pixels, rec.h.pixels);
+    EXPECT_EQ(std::vector<uint16_t>(d.pixels, d.pixels + 35),
+              std::vector<uint16_t>(rec.h.pixels, rec.h.pixels + 35));
+}
+
+} // namespace
