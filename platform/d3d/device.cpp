@@ -162,6 +162,9 @@ int SoftDevice::Reset(PresentParams* params) {
     params_ = *params;
     Resize();
     if (params_.deviceWindow) focusWindow_ = params_.deviceWindow;
+    // The window follows the mode (on its own thread; the display mode itself never changes).
+    if (focusWindow_)
+        gamehost::SetDesktopFullScreen(static_cast<gamehost::Hwnd>(focusWindow_), !params_.windowed);
     return kOk;
 }
 
