@@ -70,6 +70,8 @@ struct WindowRec {
     bool zoomed = false;
     bool visible = false;
     int clientW = 0, clientH = 0;
+    // The outer rectangle the program last gave (the client area plus the nominal frame of the style).
+    int outerX = CW_USEDEFAULT, outerY = CW_USEDEFAULT, outerW = 0, outerH = 0;
     std::vector<uint32_t> last; // the frame shown last, for exposes
     int lastW = 0, lastH = 0;
     // Shared with other threads, under frameMutex.
@@ -94,6 +96,7 @@ std::map<int, std::shared_ptr<ThreadQueue>> g_queues;
 int g_nextId = 1;
 Hwnd g_focus = nullptr;
 std::atomic<bool> g_readback{false};
+std::atomic<int> g_quits{0};
 std::atomic<bool> g_cursorShown{true};
 volatile sig_atomic_t g_signalled = 0;
 uint32_t g_userEvent = 0;
@@ -214,9 +217,16 @@ void ApplyFullScreen(Hwnd w, bool on) {
     if (on) {
         SDL_SetWindowFullscreen(w->sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
     } else {
+        int dx = 0, dy = 0;
+        FrameOf(w->style, false, &dx, &dy);
+        w->clientW = std::max(0, w->outerW - dx);
+        w->clientH = std::max(0, w->outerH - dy);
         SDL_SetWindowFullscreen(w->sdl, 0);
         SDL_SetWindowBordered(w->sdl, SDL_TRUE);
+        SDL_SetWindowResizable(w->sdl, SDL_FALSE);
         SDL_SetWindowSize(w->sdl, std::max(1, w->clientW), std::max(1, w->clientH));
+        if (w->outerX != CW_USEDEFAULT)
+            SDL_SetWindowPosition(w->sdl, w->outerX + dx / 2, w->outerY + dy - dx / 2);
     }
 }
 
@@ -249,15 +259,8 @@ void Render(Hwnd w, const std::vector<uint32_t>& px, int fw, int fh) {
     SDL_Rect dst{0, 0, fw, fh};
     if (w->fullScreen) {
         // The largest centred 4:3 area; the rest stays black.
-        if (int64_t(ow) * 3 > int64_t(oh) * 4) {
-            dst.h = oh;
-            dst.w = oh * 4 / 3;
-        } else {
-            dst.w = ow;
-            dst.h = ow * 3 / 4;
-        }
-        dst.x = (ow - dst.w) / 2;
-        dst.y = (oh - dst.h) / 2;
+        const Rect r = LetterboxRect(ow, oh);
+        dst = SDL_Rect{r.left, r.top, r.right - r.left, r.bottom - r.top};
     }
     SDL_RenderCopy(w->renderer, w->texture, nullptr, &dst);
     std::vector<uint32_t> back;
@@ -536,7 +539,10 @@ bool Take(ThreadQueue& q, Msg* msg, bool remove) {
     std::lock_guard<std::mutex> hold(q.mutex);
     if (q.local.empty()) return false;
     *msg = q.local.front();
-    if (remove) q.local.pop_front();
+    if (remove) {
+        q.local.pop_front();
+        if (msg->message == WM_QUIT) ++g_quits;
+    }
     return true;
 }
 
@@ -689,6 +695,10 @@ Hwnd CreateWindowEx(uint32_t, const std::string& className, const std::string& c
     int dx = 0, dy = 0;
     FrameOf(style, menu != nullptr, &dx, &dy);
     const bool child = (style & WS_CHILD) && parent;
+    h->outerX = x;
+    h->outerY = y;
+    h->outerW = width == CW_USEDEFAULT ? 640 + dx : width;
+    h->outerH = height == CW_USEDEFAULT ? 480 + dy : height;
     if (!child) {
         int cw = width == CW_USEDEFAULT ? 640 : width - dx, ch = height == CW_USEDEFAULT ? 480 : height - dy;
         if (style & WS_POPUP) {
@@ -801,13 +811,20 @@ bool SetWindowPos(Hwnd hwnd, Hwnd, int x, int y, int cx, int cy, uint32_t flags)
     int dx = 0, dy = 0;
     FrameOf(hwnd->style, false, &dx, &dy);
     if (!(flags & SWP_NOSIZE)) {
-        hwnd->clientW = std::max(0, cx - dx);
-        hwnd->clientH = std::max(0, cy - dy);
-        if (hwnd->sdl && !hwnd->fullScreen)
-            SDL_SetWindowSize(hwnd->sdl, std::max(1, hwnd->clientW), std::max(1, hwnd->clientH));
+        hwnd->outerW = cx;
+        hwnd->outerH = cy;
+        if (!hwnd->fullScreen) {
+            hwnd->clientW = std::max(0, cx - dx);
+            hwnd->clientH = std::max(0, cy - dy);
+            if (hwnd->sdl)
+                SDL_SetWindowSize(hwnd->sdl, std::max(1, hwnd->clientW), std::max(1, hwnd->clientH));
+        }
     }
-    if (!(flags & SWP_NOMOVE) && hwnd->sdl && !hwnd->fullScreen)
-        SDL_SetWindowPosition(hwnd->sdl, x + dx / 2, y + dy - dx / 2);
+    if (!(flags & SWP_NOMOVE)) {
+        hwnd->outerX = x;
+        hwnd->outerY = y;
+        if (hwnd->sdl && !hwnd->fullScreen) SDL_SetWindowPosition(hwnd->sdl, x + dx / 2, y + dy - dx / 2);
+    }
     if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, SW_SHOW);
     UpdateInspect(hwnd);
     return true;
@@ -1056,6 +1073,27 @@ void PushSdlEvent(const void* event) {
         for (auto& [id, q] : g_queues) queues.push_back(q);
     }
     for (auto& q : queues) q->wake.Set();
+}
+
+Rect LetterboxRect(int ow, int oh) {
+    Rect r;
+    int w, h;
+    if (int64_t(ow) * 3 > int64_t(oh) * 4) {
+        h = oh;
+        w = int(int64_t(oh) * 4 / 3);
+    } else {
+        w = ow;
+        h = int(int64_t(ow) * 3 / 4);
+    }
+    r.left = (ow - w) / 2;
+    r.top = (oh - h) / 2;
+    r.right = r.left + w;
+    r.bottom = r.top + h;
+    return r;
+}
+
+int QuitMessagesSeen() {
+    return g_quits.load();
 }
 
 bool SdlCursorShown() {

@@ -210,7 +210,12 @@ struct DesktopMode {
 // Read from SDL when video has started (by the first window); before that, video is started for the query.
 DesktopMode GetDesktopMode();
 
+// The area a frame fills in a full-screen window of the given size: the largest centred 4:3 rectangle.
+Rect LetterboxRect(int outputWidth, int outputHeight);
+
 // ---- for tests ----
+// How many quit messages get or peek has taken so far.
+int QuitMessagesSeen();
 struct WindowState {
     bool exists = false;
     bool visible = false;
