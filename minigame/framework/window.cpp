@@ -33,6 +33,11 @@ size_t CMessageHookList::Size() {
     return hooks_.size();
 }
 
+std::vector<CMessageHook*> CMessageHookList::Hooks() {
+    CScopedLock hold(lock_);
+    return hooks_;
+}
+
 LRESULT CMessageHookList::Dispatch(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam,
                                    gh::WndProc previous) {
     CScopedLock hold(lock_);

@@ -44,6 +44,7 @@ class CMessageHookList {
     virtual LRESULT DispatchDialog(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam);
 
     size_t Size();
+    std::vector<CMessageHook*> Hooks();
     CCriticalSection& Lock() { return lock_; }
 
   private:

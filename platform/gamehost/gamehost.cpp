@@ -118,7 +118,14 @@ template <int N> LResult SystemProc(Hwnd hwnd, uint32_t message, WParam wParam, 
 const WndProc kSystemProcs[7] = {SystemProc<0>, SystemProc<1>, SystemProc<2>, SystemProc<3>,
                                  SystemProc<4>, SystemProc<5>, SystemProc<6>};
 
-void OnSignal(int) {
+// The first signal asks the window to close; a second one before the pump has taken the first ends the
+// process as the signal would, so a program whose window thread no longer pumps can still be stopped.
+void OnSignal(int sig) {
+    if (g_signalled) {
+        signal(sig, SIG_DFL);
+        raise(sig);
+        return;
+    }
     g_signalled = 1;
 }
 
@@ -779,9 +786,19 @@ LParam SetWindowLong(Hwnd hwnd, int index, LParam value) {
     case GWL_STYLE: {
         hwnd->style = uint32_t(value);
         if (Owned(hwnd) && hwnd->sdl) {
-            // A popup is desktop full screen; any other top-level style a decorated window of fixed size.
-            ApplyFullScreen(hwnd, (hwnd->style & WS_POPUP) != 0);
-            if (!(hwnd->style & WS_POPUP)) SDL_SetWindowResizable(hwnd->sdl, SDL_FALSE);
+            // A popup is desktop full screen; any other top-level style a decorated window of fixed size,
+            // whose client area is the outer size less the frame of the new style.
+            const bool popup = (hwnd->style & WS_POPUP) != 0;
+            ApplyFullScreen(hwnd, popup);
+            if (!popup) {
+                int dx = 0, dy = 0;
+                FrameOf(hwnd->style, false, &dx, &dy);
+                hwnd->clientW = std::max(0, hwnd->outerW - dx);
+                hwnd->clientH = std::max(0, hwnd->outerH - dy);
+                SDL_SetWindowSize(hwnd->sdl, std::max(1, hwnd->clientW), std::max(1, hwnd->clientH));
+                if (hwnd->outerX != CW_USEDEFAULT)
+                    SDL_SetWindowPosition(hwnd->sdl, hwnd->outerX + dx / 2, hwnd->outerY + dy - dx / 2);
+            }
             UpdateInspect(hwnd);
         }
         break;
