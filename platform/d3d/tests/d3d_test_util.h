@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -87,6 +88,11 @@ struct Canvas {
     void WriteBmp(const std::string& path) {
         Frame f = dev->BackBuffer();
         WriteFrameBmp(path, f.pixels, f.width, f.height);
+    }
+    // With ORR_SCENE_FRAMES naming a folder, the frame is written there as <name>.bmp to be looked at.
+    void Keep(const std::string& name) {
+        if (const char* dir = std::getenv("ORR_SCENE_FRAMES"))
+            WriteBmp(std::string(dir) + "/" + name + ".bmp");
     }
 };
 

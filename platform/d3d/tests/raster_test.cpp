@@ -39,6 +39,7 @@ TEST(Raster, ShiftedQuadCoversExactlyItsPixelsAndNeighboursShareEdges) {
             covered += inside;
         }
     EXPECT_EQ(covered, 32);
+    c.Keep("raster_adjacent_quads");
 }
 
 TEST(Raster, MirroredQuadIsCulled) {
@@ -64,6 +65,7 @@ TEST(Raster, UntexturedQuadShowsItsFlatColour) {
     EXPECT_EQ(c.At(0, 0), 0xFF336699u);
     EXPECT_EQ(c.At(3, 3), 0xFF336699u);
     EXPECT_EQ(c.At(4, 4), 0xFF000000u);
+    c.Keep("raster_flat_colour");
 }
 
 TEST(Raster, PointSamplingMakesBlocksAndLinearFollowsTheAddressing) {
@@ -89,7 +91,26 @@ TEST(Raster, PointSamplingMakesBlocksAndLinearFollowsTheAddressing) {
         EXPECT_EQ(R(c.At(0, 5)), k.at0);
         EXPECT_EQ(R(c.At(3, 5)), k.at3);
         EXPECT_EQ(R(c.At(7, 5)), k.at7);
+        c.Keep(k.address == kAddressWrap ? "raster_linear_wrap" : "raster_linear_clamp");
     }
+    t->Release();
+}
+
+TEST(Raster, AddWithWhiteGivesAWhiteSilhouetteWithTheTextureAlpha) {
+    d3dtest::Canvas c(4, 4);
+    Texture* t = c.MakeTexture(2, 2, kFmtA8R8G8B8, {0x00123456, 0x40123456, 0xC0123456, 0xFF123456});
+    c.dev->SetTexture(0, t);
+    c.dev->SetTextureStageState(0, kTssColorOp, kTopAdd);
+    c.dev->SetTextureStageState(0, kTssColorArg2, kTaDiffuse);
+    c.dev->SetRenderState(kRsAlphaBlendEnable, 1);
+    c.dev->SetRenderState(kRsSrcBlend, kBlendSrcAlpha);
+    c.dev->SetRenderState(kRsDestBlend, kBlendInvSrcAlpha);
+    c.Draw(Quad(-0.5f, -0.5f, 1.5f, 1.5f, 0xFFFFFFFF));
+    EXPECT_EQ(c.At(0, 0), 0xFF000000u);
+    EXPECT_EQ(c.At(1, 0), 0xFF404040u);
+    EXPECT_EQ(c.At(0, 1), 0xFFC0C0C0u);
+    EXPECT_EQ(c.At(1, 1), 0xFFFFFFFFu);
+    c.Keep("raster_add_silhouette");
     t->Release();
 }
 
