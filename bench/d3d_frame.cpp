@@ -66,7 +66,8 @@ void BM_HeavyFrame(benchmark::State& state) {
         uint32_t colour;
     };
     std::vector<S> sp(400), gl(200);
-    for (auto& s : sp) s = {float(rng() % 780), float(rng() % 580), 0x80FFFFFFu | (rng() & 0x7F7F7F)};
+    for (auto& s : sp)
+        s = {float(rng() % 780), float(rng() % 580), uint32_t(0x80FFFFFFu | (rng() & 0x7F7F7F))};
     for (auto& g : gl) g = {float(rng() % 790), float(rng() % 580), 0xFFFFFFFF};
     dev->SetVertexShader(kFvfTextured);
     for (auto _ : state) {

@@ -65,6 +65,7 @@ struct WindowRec {
     SDL_Texture* texture = nullptr;
     int texW = 0, texH = 0;
     bool textureLinear = false;
+    bool retried = false;
     bool fullScreen = false;
     bool iconic = false;
     bool zoomed = false;
@@ -258,9 +259,22 @@ void Render(Hwnd w, const std::vector<uint32_t>& px, int fw, int fh) {
         w->textureLinear = w->fullScreen;
         SDL_SetTextureScaleMode(w->texture, w->fullScreen ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     }
-    SDL_UpdateTexture(w->texture, nullptr, px.data(), fw * 4);
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(w->renderer, &ow, &oh);
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(w->sdl, &ww, &wh);
+    if ((ww != ow || wh != oh) && !w->retried) {
+        // A software renderer keeps the surface of the size it was made for: after a resize it is made anew.
+        SDL_DestroyTexture(w->texture);
+        SDL_DestroyRenderer(w->renderer);
+        w->texture = nullptr;
+        w->renderer = nullptr;
+        w->retried = true;
+        Render(w, px, fw, fh);
+        w->retried = false;
+        return;
+    }
+    SDL_UpdateTexture(w->texture, nullptr, px.data(), fw * 4);
     SDL_SetRenderDrawColor(w->renderer, 0, 0, 0, 255);
     SDL_RenderClear(w->renderer);
     SDL_Rect dst{0, 0, fw, fh};
