@@ -448,13 +448,13 @@ HWND CWindowRegistry::GetMainWindowHandle() {
     return app ? app->GetHwnd() : nullptr;
 }
 
+// The window is found under the registry's lock, which is left before the hook list's is taken: hooks run
+// with their list's lock held and may ask the registry, so the two are never held the other way round.
 void CWindowRegistry::AddMessageHook(CMessageHook* hook) {
-    CScopedLock hold(lock_);
     if (CWindow* w = GetCurrentWindow()) w->GetMessageHooks().Add(hook);
 }
 
 void CWindowRegistry::RemoveMessageHook(CMessageHook* hook) {
-    CScopedLock hold(lock_);
     if (CWindow* w = GetCurrentWindow()) w->GetMessageHooks().Remove(hook);
 }
 

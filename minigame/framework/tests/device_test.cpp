@@ -185,6 +185,20 @@ bool StaysBlocked(std::atomic<bool>& done) {
     return !done;
 }
 
+// The lock's counts, read under its monitor.
+int Pending(CDeviceLock& l) {
+    CScopedLock hold(l.monitor);
+    return l.switchersWaiting;
+}
+int Users(CDeviceLock& l) {
+    CScopedLock hold(l.monitor);
+    return l.users;
+}
+int Active(CDeviceLock& l) {
+    CScopedLock hold(l.monitor);
+    return l.switchers;
+}
+
 void WaitFor(const std::function<bool()>& cond) {
     for (int i = 0; i < 2000 && !cond(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
@@ -197,8 +211,8 @@ TEST(DeviceLock, AUseWaitsForAPendingSwitchAfterAUseHasEnded) {
         lock.BeginExclusive();
         lock.EndExclusive();
     });
-    WaitFor([&] { return lock.switchersWaiting == 1; });
-    ASSERT_EQ(lock.switchersWaiting, 1);
+    WaitFor([&] { return Pending(lock) == 1; });
+    ASSERT_EQ(Pending(lock), 1);
     EXPECT_TRUE(StaysBlocked(switcher.done)); // a user is inside
     // The after-use flag is set and a switch is pending: a new use waits until the switch has ended.
     Runner user([&] {
@@ -210,8 +224,8 @@ TEST(DeviceLock, AUseWaitsForAPendingSwitchAfterAUseHasEnded) {
     WaitFor([&] { return switcher.done && user.done; });
     EXPECT_TRUE(switcher.done);
     EXPECT_TRUE(user.done);
-    EXPECT_EQ(lock.users, 0);
-    EXPECT_EQ(lock.switchers, 0);
+    EXPECT_EQ(Users(lock), 0);
+    EXPECT_EQ(Active(lock), 0);
 }
 
 TEST(DeviceLock, AUserRightAfterASwitchGoesInAndTheNextSwitchWaitsForIt) {
@@ -257,13 +271,13 @@ TEST(DeviceLock, AnInterruptedExclusiveWaitUndoesItsCount) {
     };
     Switcher t(&lock, &caught);
     ASSERT_EQ(t.Start(), 0);
-    WaitFor([&] { return lock.switchersWaiting == 1; });
-    ASSERT_EQ(lock.switchersWaiting, 1);
+    WaitFor([&] { return Pending(lock) == 1; });
+    ASSERT_EQ(Pending(lock), 1);
     t.Interrupt();
     WaitFor([&] { return caught.load(); });
     EXPECT_TRUE(caught);
-    EXPECT_EQ(lock.switchersWaiting, 0);
-    EXPECT_EQ(lock.switchers, 0);
+    EXPECT_EQ(Pending(lock), 0);
+    EXPECT_EQ(Active(lock), 0);
     lock.EndUse();
     t.Join();
 }
