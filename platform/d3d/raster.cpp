@@ -57,20 +57,37 @@ struct Sampler {
     const uint8_t* bits;
     int pitch, w, h, format;
     uint32_t au, av;
+    // Wrapping on a power-of-two size is a mask (-1 otherwise); 32-bit texels with alpha are read directly.
+    int64_t maskU = -1, maskV = -1;
+    bool argb32 = false;
 
+    void Prepare() {
+        if (au == kAddressWrap && (w & (w - 1)) == 0) maskU = w - 1;
+        if (av == kAddressWrap && (h & (h - 1)) == 0) maskV = h - 1;
+        argb32 = format == kFmtA8R8G8B8;
+    }
+    int X(int64_t t) const { return maskU >= 0 ? int(t & maskU) : AddressTexel(t, w, au); }
+    int Y(int64_t t) const { return maskV >= 0 ? int(t & maskV) : AddressTexel(t, h, av); }
+    uint32_t Texel(const uint8_t* row, int x) const {
+        if (argb32) {
+            uint32_t c;
+            std::memcpy(&c, row + 4 * x, 4);
+            return c;
+        }
+        return ReadTexel(row, x, format);
+    }
     uint32_t Point(int64_t u, int64_t v) const {
-        const int x = AddressTexel(u >> 16, w, au), y = AddressTexel(v >> 16, h, av);
-        return ReadTexel(bits + int64_t(y) * pitch, x, format);
+        return Texel(bits + int64_t(Y(v >> 16)) * pitch, X(u >> 16));
     }
     uint32_t Linear(int64_t u, int64_t v) const {
         const int64_t tu = u - 32768, tv = v - 32768;
         const int64_t iu = tu >> 16, iv = tv >> 16;
         const uint32_t fu = uint32_t(tu >> 8) & 0xFF, fv = uint32_t(tv >> 8) & 0xFF;
-        const int x0 = AddressTexel(iu, w, au), x1 = AddressTexel(iu + 1, w, au);
-        const uint8_t* r0 = bits + int64_t(AddressTexel(iv, h, av)) * pitch;
-        const uint8_t* r1 = bits + int64_t(AddressTexel(iv + 1, h, av)) * pitch;
-        const uint32_t c00 = ReadTexel(r0, x0, format), c10 = ReadTexel(r0, x1, format);
-        const uint32_t c01 = ReadTexel(r1, x0, format), c11 = ReadTexel(r1, x1, format);
+        const int x0 = X(iu), x1 = X(iu + 1);
+        const uint8_t* r0 = bits + int64_t(Y(iv)) * pitch;
+        const uint8_t* r1 = bits + int64_t(Y(iv + 1)) * pitch;
+        const uint32_t c00 = Texel(r0, x0), c10 = Texel(r0, x1);
+        const uint32_t c01 = Texel(r1, x0), c11 = Texel(r1, x1);
         const uint32_t w00 = (256 - fu) * (256 - fv), w10 = fu * (256 - fv), w01 = (256 - fu) * fv,
                        w11 = fu * fv;
         uint32_t out = 0;
@@ -188,9 +205,16 @@ bool DrawStrip(const Frame& frame, const DrawState& st, const Texture* tex, cons
           st.stage[0][kTssAddressU], st.stage[0][kTssAddressV],  st.render[kRsSrcBlend],
           st.render[kRsDestBlend]};
     Sampler smp{};
-    if (textured)
-        smp = {tex->Bits(), tex->Pitch(), int(tex->Width()), int(tex->Height()), tex->FormatOf(),
-               o.addrU,     o.addrV};
+    if (textured) {
+        smp.bits = tex->Bits();
+        smp.pitch = tex->Pitch();
+        smp.w = int(tex->Width());
+        smp.h = int(tex->Height());
+        smp.format = tex->FormatOf();
+        smp.au = o.addrU;
+        smp.av = o.addrV;
+        smp.Prepare();
+    }
     const bool blend = st.render[kRsAlphaBlendEnable] != 0;
     const uint8_t* p = static_cast<const uint8_t*>(vertices);
     Vertex v[3];
