@@ -232,7 +232,7 @@ TEST(Raster, FastAndReferenceAgreeOnRandomScenes) {
         const uint32_t bg = 0xFF000000u | (rng() & 0xFFFFFF);
         fast.Fill(bg);
         ref.Fill(bg);
-        const int quads = 1 + pick(8);
+        const int quads = 3 + pick(10);
         for (int q = 0; q < quads; ++q) {
             std::vector<std::pair<int, uint32_t>> rs = {
                 {kRsAlphaBlendEnable, uint32_t(pick(2))},
