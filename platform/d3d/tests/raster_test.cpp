@@ -1,0 +1,285 @@
+// The rasteriser's rules on small hand-computed cases, and the fast rasteriser held equal to the reference
+// over random scenes.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/d3d/d3d.h"
+#include "platform/d3d/tests/d3d_test_util.h"
+#include "platform/system/debug.h"
+
+namespace {
+
+using namespace plat::d3d;
+using d3dtest::Quad;
+
+uint32_t R(uint32_t c) {
+    return (c >> 16) & 0xFF;
+}
+
+TEST(Raster, ShiftedQuadCoversExactlyItsPixelsAndNeighboursShareEdges) {
+    d3dtest::Canvas c(16, 8);
+    c.dev->SetRenderState(kRsAlphaBlendEnable, 1);
+    c.dev->SetRenderState(kRsSrcBlend, kBlendSrcAlpha);
+    c.dev->SetRenderState(kRsDestBlend, kBlendInvSrcAlpha);
+    // Two 4x4 quads side by side at alpha 128: a gap stays black, an overlap would be blended twice.
+    c.Draw(Quad(1 - 0.5f, 2 - 0.5f, 5 - 0.5f, 6 - 0.5f, 0x80FFFFFF));
+    c.Draw(Quad(5 - 0.5f, 2 - 0.5f, 9 - 0.5f, 6 - 0.5f, 0x80FFFFFF));
+    int covered = 0;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const bool inside = x >= 1 && x < 9 && y >= 2 && y < 6;
+            // (255 * 128 + 0 * 127) / 255, rounded, on every pixel of both quads, the diagonals included.
+            EXPECT_EQ(c.At(x, y), inside ? 0xFF808080u : 0xFF000000u) << x << "," << y;
+            covered += inside;
+        }
+    EXPECT_EQ(covered, 32);
+    c.Keep("raster_adjacent_quads");
+}
+
+TEST(Raster, MirroredQuadIsCulled) {
+    d3dtest::Canvas c(8, 8);
+    auto q = Quad(0, 0, 6, 6, 0xFFFFFFFF);
+    std::swap(q[0], q[1]);
+    std::swap(q[2], q[3]);
+    c.Draw(q);
+    for (uint32_t p : c.Pixels()) EXPECT_EQ(p, 0xFF000000u);
+    c.dev->SetRenderState(kRsCullMode, kCullNone);
+    c.Draw(q);
+    EXPECT_EQ(c.At(2, 2), 0xFFFFFFFFu);
+}
+
+TEST(Raster, UntexturedQuadShowsItsFlatColour) {
+    d3dtest::Canvas c(8, 8);
+    c.dev->SetVertexShader(kFvfColoured);
+    const ColouredVertex v[4] = {{-0.5f, -0.5f, 1, 1, 0xFF336699},
+                                 {3.5f, -0.5f, 1, 1, 0xFF336699},
+                                 {-0.5f, 3.5f, 1, 1, 0xFF336699},
+                                 {3.5f, 3.5f, 1, 1, 0xFF336699}};
+    EXPECT_EQ(c.dev->DrawPrimitiveUP(kPrimTriangleStrip, 2, v, sizeof(ColouredVertex)), kOk);
+    EXPECT_EQ(c.At(0, 0), 0xFF336699u);
+    EXPECT_EQ(c.At(3, 3), 0xFF336699u);
+    EXPECT_EQ(c.At(4, 4), 0xFF000000u);
+    c.Keep("raster_flat_colour");
+}
+
+TEST(Raster, PointSamplingMakesBlocksAndLinearFollowsTheAddressing) {
+    // Column 0 of the 2x2 texture has red 0, column 1 red 255.
+    d3dtest::Canvas c(8, 8);
+    Texture* t = c.MakeTexture(2, 2, kFmtA8R8G8B8, {0xFF000000, 0xFFFF0000, 0xFF000000, 0xFFFF0000});
+    c.dev->SetTexture(0, t);
+    c.Draw(Quad(-0.5f, -0.5f, 7.5f, 7.5f, 0xFFFFFFFF));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) EXPECT_EQ(R(c.At(x, y)), x < 4 ? 0u : 255u) << x;
+
+    struct Case {
+        uint32_t address;
+        uint32_t at0, at3, at7; // red at x = 0, 3 and 7 (u x 2 = 0.125, 0.875, 1.875)
+    };
+    const Case cases[] = {{kAddressWrap, 96, 96, 159}, {kAddressClamp, 0, 96, 255}};
+    for (const Case& k : cases) {
+        c.Fill(0xFF000000);
+        c.dev->SetTextureStageState(0, kTssMagFilter, kFilterLinear);
+        c.dev->SetTextureStageState(0, kTssAddressU, k.address);
+        c.dev->SetTextureStageState(0, kTssAddressV, k.address);
+        c.Draw(Quad(-0.5f, -0.5f, 7.5f, 7.5f, 0xFFFFFFFF));
+        EXPECT_EQ(R(c.At(0, 5)), k.at0);
+        EXPECT_EQ(R(c.At(3, 5)), k.at3);
+        EXPECT_EQ(R(c.At(7, 5)), k.at7);
+        c.Keep(k.address == kAddressWrap ? "raster_linear_wrap" : "raster_linear_clamp");
+    }
+    t->Release();
+}
+
+TEST(Raster, AddWithWhiteGivesAWhiteSilhouetteWithTheTextureAlpha) {
+    d3dtest::Canvas c(4, 4);
+    Texture* t = c.MakeTexture(2, 2, kFmtA8R8G8B8, {0x00123456, 0x40123456, 0xC0123456, 0xFF123456});
+    c.dev->SetTexture(0, t);
+    c.dev->SetTextureStageState(0, kTssColorOp, kTopAdd);
+    c.dev->SetTextureStageState(0, kTssColorArg2, kTaDiffuse);
+    c.dev->SetRenderState(kRsAlphaBlendEnable, 1);
+    c.dev->SetRenderState(kRsSrcBlend, kBlendSrcAlpha);
+    c.dev->SetRenderState(kRsDestBlend, kBlendInvSrcAlpha);
+    c.Draw(Quad(-0.5f, -0.5f, 1.5f, 1.5f, 0xFFFFFFFF));
+    EXPECT_EQ(c.At(0, 0), 0xFF000000u);
+    EXPECT_EQ(c.At(1, 0), 0xFF404040u);
+    EXPECT_EQ(c.At(0, 1), 0xFFC0C0C0u);
+    EXPECT_EQ(c.At(1, 1), 0xFFFFFFFFu);
+    c.Keep("raster_add_silhouette");
+    t->Release();
+}
+
+TEST(Raster, TexelFormatsExpandByBitReplication) {
+    struct Case {
+        int format;
+        std::vector<uint8_t> bytes;
+        uint32_t expect;     // the drawn pixel (blending off, so the alpha does not show)
+        uint32_t alphaShown; // the alpha, seen as white blended over black
+    };
+    // R5G6B5 0x081F: r = 1 -> 0x08, g = 0 -> 0, b = 31 -> 0xFF.
+    const Case fixed[] = {
+        {kFmtA8R8G8B8, {0x11, 0x22, 0x33, 0x80}, 0xFF332211, 0x80},
+        {kFmtX8R8G8B8, {0x11, 0x22, 0x33, 0x00}, 0xFF332211, 0xFF},
+        {kFmtR5G6B5, {0x1F, 0x08}, 0xFF0800FF, 0xFF},
+        {kFmtR5G6B5, {0x20, 0x00}, 0xFF000400, 0xFF}, // g = 1 -> 0x04
+        {kFmtA1R5G5B5, {0x00, 0x80}, 0xFF000000, 0xFF},
+        {kFmtA1R5G5B5, {0x1F, 0x7C}, 0xFFFF00FF, 0x00},
+        {kFmtX1R5G5B5, {0x21, 0x04}, 0xFF080808, 0xFF},
+        {kFmtA4R4G4B4, {0x21, 0x43}, 0xFF332211, 0x44},
+    };
+    for (const Case& k : fixed) {
+        d3dtest::Canvas c(2, 1);
+        Texture* t = nullptr;
+        ASSERT_EQ(c.dev->CreateTexture(1, 1, 1, 0, k.format, kPoolManaged, &t), kOk);
+        LockedRect lr;
+        ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), kOk);
+        std::memcpy(lr.bits, k.bytes.data(), k.bytes.size());
+        t->UnlockRect(0);
+        c.dev->SetTexture(0, t);
+        c.Draw(Quad(-0.5f, -0.5f, 0.5f, 0.5f, 0xFFFFFFFF));
+        EXPECT_EQ(c.At(0, 0), k.expect) << k.format;
+        // The alpha as a grey: white blended over black with the texture's alpha.
+        c.dev->SetTextureStageState(0, kTssColorOp, kTopSelectArg2);
+        c.dev->SetTextureStageState(0, kTssColorArg2, kTaDiffuse);
+        c.dev->SetRenderState(kRsAlphaBlendEnable, 1);
+        c.dev->SetRenderState(kRsSrcBlend, kBlendSrcAlpha);
+        c.dev->SetRenderState(kRsDestBlend, kBlendInvSrcAlpha);
+        c.Draw(Quad(0.5f, -0.5f, 1.5f, 0.5f, 0xFFFFFFFF));
+        EXPECT_EQ(c.At(1, 0) & 0xFF, k.alphaShown) << k.format;
+        t->Release();
+    }
+}
+
+TEST(Raster, ViewportClipsAndClearFillsIt) {
+    d3dtest::Canvas c(8, 8);
+    Viewport vp{2, 2, 4, 3, 0, 1};
+    ASSERT_EQ(c.dev->SetViewport(&vp), kOk);
+    Viewport outside{6, 0, 4, 4, 0, 1};
+    EXPECT_EQ(c.dev->SetViewport(&outside), kErrInvalidCall);
+    Viewport now;
+    c.dev->GetViewport(&now);
+    EXPECT_EQ(now, vp);
+    c.dev->Clear(0, nullptr, kClearTarget, 0x00102030, 1.0f, 0);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const bool in = x >= 2 && x < 6 && y >= 2 && y < 5;
+            EXPECT_EQ(c.At(x, y), in ? 0xFF102030u : 0xFF000000u);
+        }
+    c.dev->SetVertexShader(kFvfColoured);
+    const ColouredVertex v[4] = {{-10, -10, 1, 1, 0xFFFFFFFF},
+                                 {20, -10, 1, 1, 0xFFFFFFFF},
+                                 {-10, 20, 1, 1, 0xFFFFFFFF},
+                                 {20, 20, 1, 1, 0xFFFFFFFF}};
+    c.dev->DrawPrimitiveUP(kPrimTriangleStrip, 2, v, sizeof(ColouredVertex));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const bool in = x >= 2 && x < 6 && y >= 2 && y < 5;
+            EXPECT_EQ(c.At(x, y), in ? 0xFFFFFFFFu : 0xFF000000u);
+        }
+}
+
+TEST(Raster, BadInputDrawsNothing) {
+    d3dtest::Canvas c(8, 8);
+    plat::ScopedDebugCapture capture;
+    // A position that is not finite drops its triangles; huge ones are clamped and still drawn safely.
+    auto q = Quad(0, 0, 4, 4, 0xFFFFFFFF);
+    q[0].x = std::numeric_limits<float>::quiet_NaN();
+    c.Draw(q); // the first triangle is dropped, the second has finite corners
+    EXPECT_EQ(c.At(0, 0), 0xFF000000u);
+    EXPECT_EQ(c.At(3, 3), 0xFFFFFFFFu);
+    c.Fill(0xFF000000);
+    c.Draw(Quad(-1e30f, -1e30f, 1e30f, 1e30f, 0xFF00FF00));
+    EXPECT_EQ(c.At(7, 7), 0xFF00FF00u);
+    // An unsupported state draws nothing and says so once.
+    c.Fill(0xFF000000);
+    c.dev->SetRenderState(kRsAlphaTestEnable, 1);
+    EXPECT_EQ(c.dev->DrawPrimitiveUP(kPrimTriangleStrip, 2, Quad(0, 0, 4, 4, 0xFFFFFFFF).data(), 28),
+              kErrInvalidCall);
+    c.dev->DrawPrimitiveUP(kPrimTriangleStrip, 2, Quad(0, 0, 4, 4, 0xFFFFFFFF).data(), 28);
+    EXPECT_EQ(c.At(1, 1), 0xFF000000u);
+    c.dev->SetRenderState(kRsAlphaTestEnable, 0);
+    EXPECT_EQ(c.dev->DrawPrimitiveUP(kPrimTriangleList, 1, Quad(0, 0, 4, 4, 0xFFFFFFFF).data(), 28),
+              kErrInvalidCall);
+    const std::string& text = capture.Text();
+    EXPECT_EQ(text.find("alpha test"), text.rfind("alpha test"));
+    EXPECT_NE(text.find("alpha test"), std::string::npos);
+    EXPECT_NE(text.find("primitive type"), std::string::npos);
+}
+
+// Random scenes: mixed states, formats, filters and quads partly off-screen, drawn by both rasterisers.
+TEST(Raster, FastAndReferenceAgreeOnRandomScenes) {
+    std::mt19937 rng(20261215);
+    auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
+    auto fr = [&](float lo, float hi) { return lo + (hi - lo) * float(rng() % 100000) / 100000.0f; };
+    const int formats[] = {kFmtA8R8G8B8, kFmtX8R8G8B8, kFmtR5G6B5, kFmtX1R5G5B5, kFmtA1R5G5B5, kFmtA4R4G4B4};
+    const char* dir = std::getenv("ORR_SCENE_FRAMES");
+    for (int scene = 0; scene < 200; ++scene) {
+        d3dtest::Canvas fast(160, 120), ref(160, 120);
+        ref.dev->UseReference(true);
+        std::vector<Texture*> textures;
+        for (int i = 0; i < 3; ++i) {
+            const uint32_t w = 1u << (1 + pick(5)), h = 1u << (1 + pick(5));
+            const int f = formats[pick(6)];
+            std::vector<uint8_t> bytes;
+            for (uint32_t k = 0; k < w * h * 4; ++k) bytes.push_back(uint8_t(rng()));
+            textures.push_back(fast.MakeTextureBytes(w, h, f, bytes));
+        }
+        const uint32_t bg = 0xFF000000u | (rng() & 0xFFFFFF);
+        fast.Fill(bg);
+        ref.Fill(bg);
+        const int quads = 3 + pick(10);
+        for (int q = 0; q < quads; ++q) {
+            std::vector<std::pair<int, uint32_t>> rs = {
+                {kRsAlphaBlendEnable, uint32_t(pick(2))},
+                {kRsSrcBlend, uint32_t(pick(2) ? kBlendSrcAlpha : kBlendOne)},
+                {kRsDestBlend, uint32_t(pick(2) ? kBlendInvSrcAlpha : (pick(2) ? kBlendZero : kBlendOne))},
+                {kRsCullMode, uint32_t(pick(4) == 0 ? kCullNone : kCullCcw)}};
+            std::vector<std::pair<int, uint32_t>> ts = {
+                {kTssColorOp, uint32_t(kTopDisable + pick(5))},
+                {kTssColorArg1, uint32_t(pick(3))},
+                {kTssColorArg2, uint32_t(pick(3))},
+                {kTssAlphaOp, uint32_t(kTopDisable + pick(5))},
+                {kTssAlphaArg1, uint32_t(pick(3))},
+                {kTssAlphaArg2, uint32_t(pick(3))},
+                {kTssMagFilter, uint32_t(1 + pick(2))},
+                {kTssMinFilter, uint32_t(1 + pick(2))},
+                {kTssAddressU, pick(2) ? kAddressWrap : kAddressClamp},
+                {kTssAddressV, pick(2) ? kAddressWrap : kAddressClamp}};
+            Texture* tex = pick(5) == 0 ? nullptr : textures[pick(3)];
+            const bool textured = pick(6) != 0;
+            std::vector<TexturedVertex> v(4);
+            const float cx = fr(-40, 200), cy = fr(-40, 160), w = fr(1, 120), h = fr(1, 90);
+            for (int k = 0; k < 4; ++k) {
+                const float kx = (k & 1) ? 1.0f : 0.0f, ky = (k & 2) ? 1.0f : 0.0f;
+                v[k] = {
+                    cx + kx * w + fr(-8, 8),          cy + ky * h + fr(-8, 8),         1, 1, uint32_t(rng()),
+                    fr(-1, 2) * kx + fr(-0.5f, 0.5f), fr(-1, 2) * ky + fr(-0.5f, 0.5f)};
+            }
+            for (d3dtest::Canvas* c : {&fast, &ref}) {
+                for (auto [s, val] : rs) c->dev->SetRenderState(s, val);
+                for (auto [s, val] : ts) c->dev->SetTextureStageState(0, s, val);
+                c->dev->SetTexture(0, tex);
+                if (textured) {
+                    c->dev->SetVertexShader(kFvfTextured);
+                    c->dev->DrawPrimitiveUP(kPrimTriangleStrip, 2, v.data(), sizeof(TexturedVertex));
+                } else {
+                    std::vector<ColouredVertex> cv;
+                    for (auto& t : v) cv.push_back({t.x, t.y, 1, 1, t.diffuse});
+                    c->dev->SetVertexShader(kFvfColoured);
+                    c->dev->DrawPrimitiveUP(kPrimTriangleStrip, 2, cv.data(), sizeof(ColouredVertex));
+                }
+            }
+        }
+        ASSERT_EQ(fast.Pixels(), ref.Pixels()) << "scene " << scene;
+        if (dir && scene % 25 == 0)
+            fast.WriteBmp(std::string(dir) + "/raster_scene_" + std::to_string(scene) + ".bmp");
+        for (Texture* t : textures) t->Release();
+    }
+}
+
+} // namespace

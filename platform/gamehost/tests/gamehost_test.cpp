@@ -1,0 +1,285 @@
+// The mini-game's window layer under SDL's dummy video driver: the message queue across threads, SDL events
+// as messages, styles and sizes, and the frames the window thread shows.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <atomic>
+#include <functional>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "platform/gamehost/gamehost.h"
+#include "platform/input/input.h"
+
+namespace {
+
+using namespace plat::gamehost;
+
+LResult LoggingProc(Hwnd h, uint32_t m, WParam w, LParam l) {
+    if (m == WM_APP + 7) return LResult(w * 2);
+    if (m == WM_CLOSE) return 0; // the window stays
+    return DefWindowProc(h, m, w, l);
+}
+
+// A window thread: creates one window of a class with the logging procedure and runs tasks sent to it.
+class WindowThread {
+  public:
+    explicit WindowThread(uint32_t style = WS_CAPTION | WS_SYSMENU | WS_VISIBLE, int w = 806, int h = 628) {
+        ClassInfo info;
+        info.proc = LoggingProc;
+        info.className = "GHTEST";
+        RegisterClass(info);
+        std::promise<Hwnd> made;
+        thread_ = std::thread([this, style, w, h, &made] {
+            made.set_value(CreateWindowEx(0, "GHTEST", "caption", style, 10, 20, w, h, nullptr, nullptr,
+                                          nullptr, nullptr));
+            Msg m;
+            while (GetMessage(&m, nullptr, 0, 0) > 0) {
+                if (m.message == WM_USER + 1) {
+                    (*reinterpret_cast<std::function<void()>*>(m.lParam))();
+                    continue;
+                }
+                if (m.message != WM_USER + 2) log.push_back(m);
+                DispatchMessage(&m);
+            }
+        });
+        hwnd = made.get_future().get();
+    }
+    ~WindowThread() {
+        Run([] { PostQuitMessage(0); });
+        thread_.join();
+    }
+    // Runs a task on the window thread and waits for it.
+    void Run(std::function<void()> f) {
+        std::promise<void> done;
+        std::function<void()> task = [&] {
+            f();
+            done.set_value();
+        };
+        PostMessage(hwnd, WM_USER + 1, 0, reinterpret_cast<LParam>(&task));
+        done.get_future().get();
+    }
+    // The messages that reached GetMessage so far (read on the window thread).
+    std::vector<Msg> Log() {
+        std::vector<Msg> out;
+        Run([&] { out = log; });
+        return out;
+    }
+    void ClearLog() {
+        Run([&] { log.clear(); });
+    }
+
+    Hwnd hwnd = nullptr;
+    std::vector<Msg> log;
+
+  private:
+    std::thread thread_;
+};
+
+TEST(GameHostQueue, PostSendAndQuitAcrossThreads) {
+    WindowThread w;
+    ASSERT_NE(w.hwnd, nullptr);
+    // A post from another thread wakes the blocked GetMessage.
+    ASSERT_TRUE(PostMessage(w.hwnd, 0x8001, 5, 6));
+    // A send from another thread waits for the procedure's result on the owner.
+    EXPECT_EQ(SendMessage(w.hwnd, WM_APP + 7, 21, 0), 42);
+    bool found = false;
+    for (const Msg& m : w.Log()) found = found || (m.message == 0x8001 && m.wParam == 5 && m.lParam == 6);
+    EXPECT_TRUE(found);
+    EXPECT_FALSE(PostMessage(nullptr, 0x8001, 0, 0));
+    const int quits = QuitMessagesSeen();
+    { WindowThread other; }
+    EXPECT_EQ(QuitMessagesSeen(), quits + 1);
+}
+
+TEST(GameHostQueue, SdlEventsBecomeMessages) {
+    WindowThread w;
+    plat::input::Reset();
+    ASSERT_TRUE(Inspect(w.hwnd).exists);
+    // The SDL window id of our window.
+    uint32_t sdlId = 0;
+    w.Run([&] {
+        for (uint32_t i = 1; i < 64; ++i)
+            if (SDL_Window* s = SDL_GetWindowFromID(i)) {
+                if (std::string(SDL_GetWindowTitle(s)) == "caption") sdlId = i;
+            }
+    });
+    ASSERT_NE(sdlId, 0u);
+    struct Case {
+        SDL_Event event;
+        uint32_t message;
+        WParam wParam;
+        bool checkLParam;
+        LParam lParam;
+    };
+    auto win = [&](Uint8 e) {
+        SDL_Event ev{};
+        ev.type = SDL_WINDOWEVENT;
+        ev.window.windowID = sdlId;
+        ev.window.event = e;
+        return ev;
+    };
+    auto key = [&](Uint32 type, SDL_Keycode k, Uint16 mod) {
+        SDL_Event ev{};
+        ev.type = type;
+        ev.key.windowID = sdlId;
+        ev.key.keysym.sym = k;
+        ev.key.keysym.mod = mod;
+        return ev;
+    };
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.windowID = sdlId;
+    motion.motion.x = 12;
+    motion.motion.y = 34;
+    SDL_Event button{};
+    button.type = SDL_MOUSEBUTTONDOWN;
+    button.button.windowID = sdlId;
+    button.button.button = SDL_BUTTON_LEFT;
+    button.button.x = 3;
+    button.button.y = 4;
+    const Case cases[] = {
+        {win(SDL_WINDOWEVENT_CLOSE), WM_CLOSE, 0, false, 0},
+        {win(SDL_WINDOWEVENT_FOCUS_GAINED), WM_ACTIVATEAPP, 1, false, 0},
+        {win(SDL_WINDOWEVENT_FOCUS_LOST), WM_ACTIVATEAPP, 0, false, 0},
+        {win(SDL_WINDOWEVENT_MINIMIZED), WM_SIZE, SIZE_MINIMIZED, false, 0},
+        {win(SDL_WINDOWEVENT_RESTORED), WM_SIZE, SIZE_RESTORED, false, 0},
+        {win(SDL_WINDOWEVENT_EXPOSED), WM_PAINT, 0, false, 0},
+        {win(SDL_WINDOWEVENT_MAXIMIZED), WM_SYSCOMMAND, SC_MAXIMIZE, false, 0},
+        {key(SDL_KEYDOWN, SDLK_z, 0), WM_KEYDOWN, WParam(plat::input::vk::A + 25), false, 0},
+        {key(SDL_KEYUP, SDLK_z, 0), WM_KEYUP, WParam(plat::input::vk::A + 25), false, 0},
+        {key(SDL_KEYDOWN, SDLK_RETURN, KMOD_LALT), WM_SYSKEYDOWN, WParam(plat::input::vk::Return), false, 0},
+        {key(SDL_KEYDOWN, SDLK_LSHIFT, KMOD_LSHIFT), WM_KEYDOWN, WParam(plat::input::vk::Shift), false, 0},
+        {motion, WM_MOUSEMOVE, 0, true, (34 << 16) | 12},
+        {button, WM_LBUTTONDOWN, 0, true, (4 << 16) | 3},
+    };
+    for (const Case& c : cases) {
+        w.ClearLog();
+        PushSdlEvent(&c.event);
+        std::vector<Msg> log;
+        for (int i = 0; i < 200; ++i) {
+            log = w.Log();
+            bool got = false;
+            for (const Msg& m : log) got = got || m.message == c.message;
+            if (got) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        bool ok = false;
+        for (const Msg& m : log)
+            if (m.message == c.message && m.wParam == c.wParam && (!c.checkLParam || m.lParam == c.lParam) &&
+                m.hwnd == w.hwnd)
+                ok = true;
+        EXPECT_TRUE(ok) << "message " << c.message;
+    }
+    // platform/input was fed before the translation.
+    EXPECT_TRUE(plat::input::IsKeyDown(plat::input::vk::LShift));
+    EXPECT_TRUE(plat::input::IsKeyDown(plat::input::vk::LButton));
+    EXPECT_EQ(plat::input::CursorPos().x, 3);
+    plat::input::Reset();
+}
+
+TEST(GameHostWindows, StylesAndSizes) {
+    // The outer size of a captioned window maps back to exactly its client size.
+    Rect r{0, 0, 800, 600};
+    AdjustWindowRect(&r, WS_CAPTION | WS_SYSMENU, false);
+    EXPECT_EQ(r.right - r.left, 800 + 2 * kFrameBorder);
+    EXPECT_EQ(r.bottom - r.top, 600 + 2 * kFrameBorder + kFrameCaption);
+    Rect m{0, 0, 800, 600};
+    AdjustWindowRect(&m, WS_CAPTION | WS_SYSMENU, true);
+    EXPECT_EQ(m.bottom - m.top, r.bottom - r.top + kFrameMenu);
+    {
+        WindowThread w(WS_CAPTION | WS_SYSMENU | WS_VISIBLE, r.right - r.left, r.bottom - r.top);
+        WindowState s = Inspect(w.hwnd);
+        EXPECT_TRUE(s.visible);
+        EXPECT_FALSE(s.fullScreen);
+        EXPECT_TRUE(s.decorated);
+        EXPECT_FALSE(s.resizable);
+        EXPECT_EQ(s.width, 800);
+        EXPECT_EQ(s.height, 600);
+        EXPECT_EQ(s.title, "caption");
+        w.Run([&] { SetWindowPos(w.hwnd, nullptr, 0, 0, 646, 503, SWP_NOMOVE | SWP_NOZORDER); });
+        s = Inspect(w.hwnd);
+        EXPECT_EQ(s.width, 640);
+        EXPECT_EQ(s.height, 478);
+        w.Run([&] { ShowWindow(w.hwnd, SW_HIDE); });
+        EXPECT_FALSE(Inspect(w.hwnd).visible);
+        // A popup style is desktop full screen.
+        w.Run([&] { SetWindowLong(w.hwnd, GWL_STYLE, LParam(WS_POPUP)); });
+        EXPECT_TRUE(Inspect(w.hwnd).fullScreen);
+    }
+    WindowThread popup(WS_POPUP | WS_VISIBLE, 10, 10);
+    const WindowState s = Inspect(popup.hwnd);
+    EXPECT_TRUE(s.fullScreen);
+    EXPECT_EQ(s.width, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(s.height, GetSystemMetrics(SM_CYSCREEN));
+}
+
+TEST(GameHostWindows, ClassesAndResources) {
+    for (const char* name : {"BUTTON", "COMBOBOX", "EDIT", "LISTBOX", "MDICLIENT", "SCROLLBAR", "STATIC"}) {
+        EXPECT_TRUE(IsSystemWindowClass(name));
+        EXPECT_NE(SystemClassProc(name), nullptr);
+    }
+    EXPECT_FALSE(IsSystemWindowClass("edit"));
+    EXPECT_NE(SystemClassProc("EDIT"), SystemClassProc("STATIC"));
+    EXPECT_EQ(LoadIcon(nullptr, "MAIN"), nullptr);
+    EXPECT_FALSE(HasMenuResource("IDR_MENU"));
+    EXPECT_EQ(CreateDialogParam(nullptr, "NONE", nullptr, nullptr, 0), nullptr);
+    ClassInfo info;
+    info.proc = LoggingProc;
+    info.className = "EDIT";
+    EXPECT_FALSE(RegisterClass(info)); // system classes exist already
+}
+
+TEST(GameHostFrames, TheShownFrameIsTheSubmittedOne) {
+    EnableFrameReadback(true);
+    Rect r{0, 0, 64, 48};
+    AdjustWindowRect(&r, WS_CAPTION, false);
+    WindowThread w(WS_CAPTION | WS_VISIBLE, r.right - r.left, r.bottom - r.top);
+    std::vector<uint32_t> frame(64 * 48);
+    for (size_t i = 0; i < frame.size(); ++i) frame[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+    uint64_t serial = 0;
+    ShownFrame(w.hwnd, nullptr, nullptr, nullptr, &serial);
+    SubmitFrame(w.hwnd, frame.data(), 64, 48, 64);
+    ASSERT_TRUE(WaitFrameShown(w.hwnd, serial, 5000));
+    std::vector<uint32_t> shown;
+    int sw = 0, sh = 0;
+    ASSERT_TRUE(ShownFrame(w.hwnd, &shown, &sw, &sh, &serial));
+    ASSERT_EQ(sw, 64);
+    ASSERT_EQ(sh, 48);
+    EXPECT_EQ(shown, frame);
+    // In full screen a flat frame fills the 4:3 area of the desktop.
+    w.Run([&] { SetDesktopFullScreen(w.hwnd, true); });
+    std::vector<uint32_t> flat(64 * 48, 0xFF20C040u);
+    SubmitFrame(w.hwnd, flat.data(), 64, 48, 64);
+    ASSERT_TRUE(WaitFrameShown(w.hwnd, serial, 5000));
+    ASSERT_TRUE(ShownFrame(w.hwnd, &shown, &sw, &sh, &serial));
+    const Rect area = LetterboxRect(sw, sh);
+    for (int y = 0; y < sh; y += 7)
+        for (int x = 0; x < sw; x += 7) {
+            const bool in = x >= area.left && x < area.right && y >= area.top && y < area.bottom;
+            ASSERT_EQ(shown[size_t(y) * sw + x] & 0xFFFFFF, in ? 0x20C040u : 0u) << x << "," << y;
+        }
+    EnableFrameReadback(false);
+}
+
+TEST(GameHostFrames, LetterboxIsTheLargestCentred43Area) {
+    struct Case {
+        int w, h;
+        Rect r;
+    };
+    const Case cases[] = {{1024, 768, {0, 0, 1024, 768}},
+                          {1920, 1080, {240, 0, 1680, 1080}},
+                          {1280, 1024, {0, 32, 1280, 992}},
+                          {800, 600, {0, 0, 800, 600}}};
+    for (const Case& c : cases) {
+        const Rect r = LetterboxRect(c.w, c.h);
+        EXPECT_EQ(r.left, c.r.left);
+        EXPECT_EQ(r.top, c.r.top);
+        EXPECT_EQ(r.right, c.r.right);
+        EXPECT_EQ(r.bottom, c.r.bottom);
+    }
+}
+
+} // namespace
