@@ -1,0 +1,82 @@
+// The mini-game's "ar2" archives: the directory, every member, and a load that falls back to the archive.
+#include <cstdlib>
+#include <string>
+
+#include "fuzz/fuzz.h"
+#include "minigame/framework/archive.h"
+#include "minigame/framework/file.h"
+#include "testkit/ar2_writer.h"
+#include "testkit/tempdir.h"
+
+namespace {
+
+void Check(bool ok) {
+    if (!ok) std::abort();
+}
+std::vector<uint8_t> Bytes(const std::string& s) {
+    return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static testkit::TempDir dir("ar2-fuzz");
+    static const std::string game = dir.Join("game");
+    static const bool made = dir.MakeDir("game");
+    Check(made);
+    Check(plat::WriteWholeFile(game + "/d.ar2", data, size));
+
+    CArchive archive;
+    if (archive.Open(game + "/d.ar2") != 0) {
+        archive.Close();
+        Check(archive.GetDirectory().empty());
+        return 0;
+    }
+    std::string first;
+    for (const auto& [name, entry] : archive.GetDirectory()) {
+        const uint32_t n = archive.GetSize(name);
+        // A member the archive does not wholly hold is absent.
+        Check(n == 0 || archive.GetDataStart() + entry.offset + uint64_t(n) <= size);
+        if (n == 0) continue;
+        std::vector<uint8_t> out(n);
+        Check(archive.Read(name, out.data()) == n);
+        if (first.empty()) first = name;
+    }
+    archive.Close();
+
+    // The same member through the file layer's fallback, from inside the game folder.
+    if (!first.empty()) {
+        SetCurrentDirectoryPath(game);
+        CFile file;
+        const int r = file.Open("d/" + first);
+        Check(r == -1 || (r == 0 && file.GetSize() > 0));
+        SetCurrentDirectoryPath("");
+    }
+    return 0;
+}
+
+std::vector<std::vector<uint8_t>> FuzzSeeds() {
+    std::vector<uint8_t> big(3000);
+    for (size_t i = 0; i < big.size(); ++i) big[i] = uint8_t(i * 13);
+    std::vector<uint8_t> countOnly = {'a', 'r', '2', '0', 0xFF, 0xFF, 0xFF, 0x7F};
+    countOnly.resize(20, 3);
+    std::vector<uint8_t> nameCut = tk::Ar2Writer().AddRaw(std::string(240, 'n'), Bytes("x")).Build();
+    nameCut.resize(60);
+    return {
+        tk::Ar2Writer()
+            .Add("tex/EnemyA.cz2", Bytes("picture"), 3)
+            .Add("se\\Shot.ogg", big, 250)
+            .Add("data/map00.bin", Bytes("map"))
+            .Build(),
+        countOnly,
+        nameCut,
+        tk::Ar2Writer().Add("a", Bytes("x")).Add("b", Bytes("y")).SetRecord(1, 0xFFFFFFF0u, 16).Build(),
+        tk::Ar2Writer().Add("a", Bytes("x")).SetCount(0).Build(),
+        tk::Ar2Writer().Add("a", Bytes("x")).SetCount(-1).Build(),
+        tk::Ar2Writer()
+            .Add("a", Bytes("one"))
+            .Add("a", Bytes("two"))
+            .Add("..\\..\\up", Bytes("dots"))
+            .Build(),
+    };
+}

@@ -1,0 +1,273 @@
+#include "minigame/framework/file.h"
+
+#include <mutex>
+
+#include "minigame/framework/app.h"
+#include "minigame/framework/callback.h"
+#include "platform/system/files.h"
+
+namespace {
+
+// Files of this size or more are refused: sizes are passed on as int by the game's readers.
+constexpr uint64_t kMaxFileSize = uint64_t(1) << 31;
+
+bool IsSeparator(char c) {
+    return c == '/' || c == '\\';
+}
+
+void UseForwardSeparators(std::string& path) {
+    for (char& c : path)
+        if (c == '\\') c = '/';
+}
+
+struct DirectoryCache {
+    std::mutex lock;
+    std::string path;
+};
+
+DirectoryCache& Cache() {
+    static DirectoryCache cache;
+    return cache;
+}
+
+// True when a component of the relative path is "." or "..", which would let the folder walk leave the
+// folders the path names.
+bool HasDotComponent(const std::string& relative) {
+    size_t start = 0;
+    while (start <= relative.size()) {
+        size_t end = start;
+        while (end < relative.size() && !IsSeparator(relative[end])) ++end;
+        const std::string_view part(relative.data() + start, end - start);
+        if (part == "." || part == "..") return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// The hook lives beside CFile, so every program that reads files registers it.
+const bool g_refreshRegistered = (RegisterCurrentDirectoryRefresh(), true);
+
+} // namespace
+
+// ---- paths ----
+
+std::string GetCurrentDirectoryPath() {
+    {
+        DirectoryCache& cache = Cache();
+        std::lock_guard<std::mutex> hold(cache.lock);
+        if (!cache.path.empty()) return cache.path;
+    }
+    RefreshCurrentDirectory();
+    DirectoryCache& cache = Cache();
+    std::lock_guard<std::mutex> hold(cache.lock);
+    return cache.path;
+}
+
+void RefreshCurrentDirectory() {
+    SetCurrentDirectoryPath(plat::CurrentDirectory());
+}
+
+void SetCurrentDirectoryPath(const std::string& path) {
+    std::string p = path;
+    if (!p.empty() && p.back() == '"') p.pop_back();
+    if (!p.empty() && p.front() == '"') p.erase(0, 1);
+    if (!p.empty()) {
+        if (plat::DirectoryExists(p)) {
+            if (!IsSeparator(p.back())) p += '/';
+        } else if (plat::FileExists(p)) {
+            ToParentDirectory(p);
+        }
+        UseForwardSeparators(p);
+    }
+    DirectoryCache& cache = Cache();
+    std::lock_guard<std::mutex> hold(cache.lock);
+    cache.path = p;
+}
+
+void RegisterCurrentDirectoryRefresh() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        CAppHooks::Instance()->Add(CAppHooks::kStartup, MakeFunctionCallback(&RefreshCurrentDirectory));
+    });
+}
+
+int ToParentDirectory(std::string& path) {
+    if (path.empty()) return 1;
+    size_t start = 0;
+    if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+        // A network path: the server part, up to and including the separator after it, stays.
+        size_t k = 2;
+        while (k < path.size() && !IsSeparator(path[k])) ++k;
+        if (k + 1 >= path.size()) return 1;
+        start = k + 1;
+    }
+    size_t last = std::string::npos, beforeLast = std::string::npos;
+    for (size_t i = start; i < path.size(); ++i) {
+        if (IsSeparator(path[i])) {
+            beforeLast = last;
+            last = i;
+        }
+    }
+    if (IsSeparator(path.back())) {
+        if (beforeLast == std::string::npos) return 1;
+        path.resize(beforeLast + 1);
+        return 0;
+    }
+    if (last == std::string::npos) {
+        path += '/';
+        return 0;
+    }
+    path.resize(last + 1);
+    return 0;
+}
+
+std::string GetFileNamePart(const std::string& path) {
+    size_t i = path.size();
+    while (i > 0 && !IsSeparator(path[i - 1])) --i;
+    return path.substr(i);
+}
+
+std::string GetExtensionPart(const std::string& path) {
+    const std::string name = GetFileNamePart(path);
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+}
+
+std::string CanonicalizePath(const std::string& path) {
+    std::string out;
+    const bool absolute =
+        !path.empty() &&
+        (path[0] == '/' || (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])));
+    if (absolute) {
+        out = path;
+    } else {
+        std::string base = GetCurrentDirectoryPath();
+        size_t i = 0;
+        while (i < path.size()) {
+            if (path.compare(i, 2, "..") == 0 && i + 2 < path.size() && IsSeparator(path[i + 2])) {
+                ToParentDirectory(base);
+                i += 3;
+            } else if (path[i] == '.' && i + 1 < path.size() && IsSeparator(path[i + 1])) {
+                i += 2;
+            } else if (IsSeparator(path[i])) {
+                i += 1;
+            } else {
+                break;
+            }
+        }
+        out = base + path.substr(i);
+    }
+    UseForwardSeparators(out);
+    return out;
+}
+
+// ---- files ----
+
+CFile::CFile() : archive_(std::make_unique<CArchive>()) {
+    (void)g_refreshRegistered;
+}
+
+CFile::~CFile() = default;
+
+int CFile::Open(const std::string& name) {
+    Clear();
+    return Load(name);
+}
+
+std::string CFile::GetName() const {
+    return name_;
+}
+
+std::string CFile::GetFileName() const {
+    return GetFileNamePart(name_);
+}
+
+std::string CFile::GetExtension() const {
+    return GetExtensionPart(name_);
+}
+
+uint8_t* CFile::GetData() {
+    return buffer_.empty() ? nullptr : buffer_.data();
+}
+
+size_t CFile::GetSize() const {
+    return buffer_.size();
+}
+
+int CFile::Save(const std::string& name, const void* data, size_t count) {
+    if ((data != nullptr) != (count != 0)) return -1;
+    if (name.empty()) return -1;
+    const void* bytes = data ? data : buffer_.data();
+    const size_t n = data ? count : buffer_.size();
+    return plat::WriteWholeFile(CanonicalizePath(name), bytes, n) ? 0 : -1;
+}
+
+void CFile::Clear() {
+    textFlag_ = true;
+    std::vector<uint8_t>().swap(buffer_);
+    name_.clear();
+}
+
+int CFile::TerminateLines() {
+    if (buffer_.empty()) return -1;
+    if (textFlag_) {
+        for (uint8_t& b : buffer_)
+            if (b == '\r' || b == '\n') b = 0;
+    }
+    return 0;
+}
+
+int CFile::SetArchive(CArchiveReader* archive) {
+    if (!archive) return -1;
+    archive_.reset(archive);
+    return 0;
+}
+
+int CFile::Load(const std::string& name, std::vector<uint8_t>* out) {
+    std::vector<uint8_t>& dest = out ? *out : buffer_;
+    if (name.empty()) return -1;
+    const std::string path = CanonicalizePath(name);
+    if (plat::FileExists(path)) {
+        const std::optional<uint64_t> size = plat::FileSize(path);
+        if (!size || *size >= kMaxFileSize) return -1;
+        std::optional<std::vector<uint8_t>> bytes = plat::ReadWholeFile(path);
+        if (!bytes || bytes->size() >= kMaxFileSize) return -1;
+        dest = std::move(*bytes);
+        return 0;
+    }
+    return LoadFromArchives(path, dest);
+}
+
+int CFile::LoadFromArchives(const std::string& path, std::vector<uint8_t>& out) {
+    // Only the game's own folders are searched: the archives tried lie inside the game folder.
+    const std::string game = GetCurrentDirectoryPath();
+    if (game.empty() || path.size() <= game.size() || path.compare(0, game.size(), game) != 0) return -1;
+    if (HasDotComponent(path.substr(game.size()))) return -1;
+    std::string dir = path;
+    while (ToParentDirectory(dir) == 0 && dir.size() > game.size()) {
+        const std::string entry = path.substr(dir.size());
+        std::string archiveName = dir;
+        archiveName.back() = '.';
+        archiveName += archive_->GetExtension();
+        if (archive_->Open(archiveName) != 0) {
+            archive_->Close();
+            continue;
+        }
+        const uint32_t size = archive_->GetSize(entry);
+        if (size == 0) {
+            archive_->Close();
+            continue;
+        }
+        if (size >= kMaxFileSize) {
+            archive_->Close();
+            return -1;
+        }
+        std::vector<uint8_t> bytes(size);
+        const uint32_t got = archive_->Read(entry, bytes.data());
+        archive_->Close();
+        if (got != size) return -1;
+        out = std::move(bytes);
+        return 0;
+    }
+    return -1;
+}

@@ -1,0 +1,271 @@
+// Path routines, whole-file loads and saves, and the archive fallback of missing files.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "minigame/framework/app.h"
+#include "minigame/framework/file.h"
+#include "testkit/ar2_writer.h"
+#include "testkit/tempdir.h"
+
+namespace {
+
+std::vector<uint8_t> Bytes(const std::string& s) {
+    return std::vector<uint8_t>(s.begin(), s.end());
+}
+std::string Text(CFile& f) {
+    return f.GetSize() ? std::string(reinterpret_cast<const char*>(f.GetData()), f.GetSize()) : std::string();
+}
+
+// A game folder made current, with the directory cache captured from it and emptied again afterwards.
+class FileTest : public ::testing::Test {
+  protected:
+    FileTest() { RefreshCurrentDirectory(); }
+    ~FileTest() override { SetCurrentDirectoryPath(""); }
+    std::string Game() const { return dir.GameDir() + "/"; }
+    testkit::TempGameDir dir;
+};
+
+// ---- paths ----
+
+class PathTest : public ::testing::Test {
+  protected:
+    // A folder that does not exist is cached as given.
+    PathTest() { SetCurrentDirectoryPath("/a/"); }
+    ~PathTest() override { SetCurrentDirectoryPath(""); }
+};
+
+TEST_F(PathTest, CanonicalizePath) {
+    const struct {
+        const char* path;
+        const char* expected;
+    } cases[] = {
+        {"..\\..\\x", "/x"}, // the root is not left
+        {"../b/c", "/b/c"},
+        {"\\data\\x", "/a/data/x"}, // a leading '\' stays below the current folder
+        {".\\./x", "/a/x"},
+        {"tex/EnemyA.cz2", "/a/tex/EnemyA.cz2"},
+        {"/abs\\p", "/abs/p"},
+        {"//server\\share", "//server/share"},
+        {"\\\\server\\share", "//server/share"},
+        {"C:\\x", "/a/C:/x"}, // a drive letter means nothing here
+        {"..\\", "/"},
+        {"", "/a/"},
+        {"\xE6\x96\x87/x", "/a/\xE6\x96\x87/x"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CanonicalizePath(c.path), c.expected) << c.path;
+}
+
+TEST(PathRoutines, ToParentDirectory) {
+    const struct {
+        const char* path;
+        const char* expected;
+        int result;
+    } cases[] = {
+        {"/a/b/", "/a/", 0},
+        {"/a/", "/", 0},
+        {"/", "/", 1},
+        {"", "", 1},
+        {"/a/b.txt", "/a/", 0},
+        {"name", "name/", 0},
+        {"//server/share/", "//server/share/", 1},
+        {"\\\\server\\share\\", "\\\\server\\share\\", 1},
+        {"//server/share/x/", "//server/share/", 0},
+        {"//server", "//server", 1},
+        // A UTF-8 folder name never swallows the separator after it.
+        {"/a/\xE6\x96\x87/b", "/a/\xE6\x96\x87/", 0},
+        {"/a/\xE6\x96\x87/", "/a/", 0},
+    };
+    for (const auto& c : cases) {
+        std::string p = c.path;
+        EXPECT_EQ(ToParentDirectory(p), c.result) << c.path;
+        EXPECT_EQ(p, c.expected) << c.path;
+    }
+}
+
+TEST(PathRoutines, FileNameAndExtensionParts) {
+    const struct {
+        const char* path;
+        const char* name;
+        const char* extension;
+    } cases[] = {
+        {"a.b\\c", "c", ""}, // the dot is in a folder name
+        {"tex/EnemyA.cz2", "EnemyA.cz2", "cz2"},
+        {"x.tar.gz", "x.tar.gz", "gz"},
+        {"dir/", "", ""},
+        {"", "", ""},
+        {"\xE6\x96\x87\\y.ogg", "y.ogg", "ogg"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(GetFileNamePart(c.path), c.name) << c.path;
+        EXPECT_EQ(GetExtensionPart(c.path), c.extension) << c.path;
+    }
+}
+
+TEST_F(FileTest, TheCacheTakesFoldersFilesAndQuotes) {
+    ASSERT_TRUE(dir.WriteFile("game/sub/file.txt", "x"));
+    const std::string sub = Game() + "sub";
+    const struct {
+        std::string given;
+        std::string cached;
+    } cases[] = {
+        {sub, sub + "/"},
+        {"\"" + sub + "\"", sub + "/"},
+        {sub + "/", sub + "/"},
+        {sub + "/file.txt", sub + "/"},
+        {"/no/such/place", "/no/such/place"},
+    };
+    for (const auto& c : cases) {
+        SetCurrentDirectoryPath(c.given);
+        EXPECT_EQ(GetCurrentDirectoryPath(), c.cached) << c.given;
+    }
+    // An empty cache is captured again from the process's current folder.
+    SetCurrentDirectoryPath("");
+    EXPECT_EQ(GetCurrentDirectoryPath(), Game());
+}
+
+TEST_F(FileTest, TheApplicationInstanceCapturesTheCurrentFolder) {
+    SetCurrentDirectoryPath("/elsewhere/");
+    CAppInstance app(nullptr, nullptr, "", 1, "Quillrun");
+    EXPECT_EQ(GetCurrentDirectoryPath(), Game());
+}
+
+// ---- loads and saves ----
+
+TEST_F(FileTest, OpenReadsTheWholeFileCaseInsensitively) {
+    ASSERT_TRUE(dir.WriteFile("game/data/Map00.bin", "map bytes"));
+    CFile f;
+    EXPECT_EQ(f.Open("DATA\\map00.bin"), 0);
+    EXPECT_EQ(Text(f), "map bytes");
+    EXPECT_EQ(f.GetName(), ""); // loading leaves the name alone
+    EXPECT_EQ(f.Open("data/missing.bin"), -1);
+    EXPECT_EQ(f.GetData(), nullptr);
+    EXPECT_EQ(f.GetSize(), 0u);
+    EXPECT_EQ(f.Open(""), -1);
+    // A folder is not a file.
+    EXPECT_EQ(f.Open("data"), -1);
+}
+
+TEST_F(FileTest, LoadFillsAGivenVectorAndReachesTheParentFolder) {
+    ASSERT_TRUE(dir.WriteFile("Sys.sav", "engine save"));
+    CFile f;
+    std::vector<uint8_t> out;
+    EXPECT_EQ(f.Load("../sys.sav", &out), 0);
+    EXPECT_EQ(out, Bytes("engine save"));
+    EXPECT_EQ(f.GetSize(), 0u);
+}
+
+TEST_F(FileTest, FilesOfTwoGigabytesAreRefused) {
+    ASSERT_TRUE(dir.WriteFile("game/huge.bin", ""));
+    ASSERT_EQ(truncate((Game() + "huge.bin").c_str(), off_t(1) << 31), 0);
+    CFile f;
+    EXPECT_EQ(f.Open("huge.bin"), -1);
+    EXPECT_EQ(f.GetSize(), 0u);
+}
+
+TEST_F(FileTest, TerminateLinesFollowsTheTextFlag) {
+    ASSERT_TRUE(dir.WriteFile("game/t.txt", "a\r\nb\n"));
+    CFile f;
+    EXPECT_EQ(f.TerminateLines(), -1);
+    ASSERT_EQ(f.Open("t.txt"), 0);
+    EXPECT_EQ(f.TerminateLines(), 0);
+    EXPECT_EQ(Text(f), std::string("a\0\0b\0", 5));
+}
+
+TEST_F(FileTest, SaveChecksItsArgumentsAndReplacesWhole) {
+    CFile f;
+    const char data[] = "0123456789";
+    // A pointer without a count, and a count without a pointer, fail before the disk is touched.
+    EXPECT_EQ(f.Save("out.bin", data, 0), -1);
+    EXPECT_EQ(f.Save("out.bin", nullptr, 4), -1);
+    EXPECT_FALSE(plat::FileExists(Game() + "out.bin"));
+
+    EXPECT_EQ(f.Save("out.bin", data, 10), 0);
+    EXPECT_EQ(dir.ReadFile("game/out.bin"), "0123456789");
+    EXPECT_EQ(f.Save("out.bin", data, 3), 0);
+    EXPECT_EQ(dir.ReadFile("game/out.bin"), "012");
+
+    // (null, 0) writes the buffer.
+    ASSERT_TRUE(dir.WriteFile("game/in.bin", "loaded"));
+    ASSERT_EQ(f.Open("in.bin"), 0);
+    EXPECT_EQ(f.Save("copy.bin"), 0);
+    EXPECT_EQ(dir.ReadFile("game/copy.bin"), "loaded");
+    // A folder that does not exist cannot be written into.
+    EXPECT_EQ(f.Save("nofolder/x.bin", data, 3), -1);
+}
+
+TEST_F(FileTest, SetArchiveRefusesNull) {
+    CFile f;
+    EXPECT_EQ(f.SetArchive(nullptr), -1);
+    EXPECT_EQ(f.SetArchive(new CArchive), 0);
+}
+
+// ---- the archive fallback ----
+
+TEST_F(FileTest, AMissingFolderIsReadFromItsArchive) {
+    ASSERT_TRUE(tk::Ar2Writer()
+                    .Add("enemya.cz2", Bytes("enemy picture"), 7)
+                    .Add("sub/deep.bin", Bytes("deep"), 200)
+                    .WriteTo(Game() + "tex.ar2"));
+    CFile f;
+    EXPECT_EQ(f.Open("tex/EnemyA.cz2"), 0);
+    EXPECT_EQ(Text(f), "enemy picture");
+    // A member in a folder of the archive, found from the inner folder's name down.
+    EXPECT_EQ(f.Open("tex\\Sub\\deep.bin"), 0);
+    EXPECT_EQ(Text(f), "deep");
+    EXPECT_EQ(f.Open("tex/absent.cz2"), -1);
+}
+
+TEST_F(FileTest, ALooseFileWinsOverTheArchive) {
+    ASSERT_TRUE(tk::Ar2Writer().Add("a.bin", Bytes("archived")).WriteTo(Game() + "se.ar2"));
+    ASSERT_TRUE(dir.WriteFile("game/se/a.bin", "loose"));
+    CFile f;
+    EXPECT_EQ(f.Open("se/a.bin"), 0);
+    EXPECT_EQ(Text(f), "loose");
+}
+
+// Records which archives a load asks for; holds none of them.
+class RecordingReader : public CArchiveReader {
+  public:
+    explicit RecordingReader(std::vector<std::string>* log) : log_(log) {}
+    std::string GetExtension() const override { return "ar2"; }
+    int Open(const std::string& path) override {
+        last_ = path;
+        return 0;
+    }
+    uint32_t Read(const std::string&, void*) override { return 0; }
+    uint32_t GetSize(const std::string& name) override {
+        log_->push_back(last_ + " " + name);
+        return 0;
+    }
+    void Close() override {}
+
+  private:
+    std::vector<std::string>* log_;
+    std::string last_;
+};
+
+TEST_F(FileTest, TheWalkTriesEachFolderInsideTheGameFolderOnceInnermostFirst) {
+    // An archive beside the game folder would hold the file, but it lies outside.
+    ASSERT_TRUE(tk::Ar2Writer().Add("a/b/c.txt", Bytes("outside")).WriteTo(dir.Join("game.ar2")));
+    std::vector<std::string> log;
+    CFile f;
+    f.SetArchive(new RecordingReader(&log));
+    EXPECT_EQ(f.Open("a/b/c.txt"), -1);
+    EXPECT_EQ(log, (std::vector<std::string>{Game() + "a/b.ar2 c.txt", Game() + "a.ar2 b/c.txt"}));
+
+    // Paths outside the game folder, or stepping out of it inside, have no fallback.
+    log.clear();
+    EXPECT_EQ(f.Open("../x/y.txt"), -1);
+    EXPECT_EQ(f.Open("/tmp/x/y.txt"), -1);
+    EXPECT_EQ(f.Open("a/../../x.txt"), -1);
+    EXPECT_TRUE(log.empty());
+
+    CFile real;
+    EXPECT_EQ(real.Open("a/b/c.txt"), -1);
+}
+
+} // namespace
