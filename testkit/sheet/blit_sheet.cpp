@@ -20,6 +20,7 @@
 // a corner-colour rectangle and lines in every octant; below them the firework at progress 1, 64, 128, 200.
 //
 // A third page (<output>_32.bmp) holds the drawers onto 32-bit targets (see blit_sheet_t32.cpp).
+//
 // A fifth page (<output>_h16.bmp) is drawn at 16 bits and converted to 24 for writing: every mode of the
 // plain 16-bit blitter (neutral, toned, mirrored), the alpha-plane modes of a 16-bit character, scaled and
 // four-corner cells from 16-bit and palette pictures, and strips of the wipes, wave and wobble.
@@ -671,135 +672,135 @@ bool EffectsPage(const std::string& out, const BmpF& picture, const BmpF& second
     IMG_FreeT(&slot);
     IMG_FreeT(&a);
     IMG_FreeT(&b);
-    // ---- the 16-bit page
-    // ------------------------------------------------------------------------------------
+    return ok;
+}
 
-    constexpr int kH16W = 800, kH16H = 1000;
+// ---- the 16-bit page ------------------------------------------------------------------------------------
 
-    struct Page16 {
-        BmpH page, picture, small, character;
-        BmpB smallB;
-        int row = 0;
+constexpr int kH16W = 800, kH16H = 1000;
 
-        DrawParam Param(ImageRef src, int x, int y, int w, int h, int sw, int sh, int variant, int32_t key,
-                        uint32_t word) const {
-            const int tone[3][3] = {{128, 128, 128}, {200, 90, 30}, {128, 128, 128}};
-            const int* t = tone[variant];
-            return DRW_MakeParamSimple(DRW_FMT_H, const_cast<BmpH*>(&page), x, y, w, h, src.type, src, 0, 0,
-                                       sw, sh, t[0], t[1], t[2], key, DrawClip::Of({0, 0, kH16W, kH16H}),
-                                       word, variant == 2 ? DRW_FLIP_X : 0);
-        }
+struct Page16 {
+    BmpH page, picture, small, character;
+    BmpB smallB;
+    int row = 0;
 
-        // kind 0 plain picture, 1 plain character (key -2), 2 scaled 16-bit, 3 scaled palette, 4 and 5 turned
-        // 16-bit and palette.
-        void Cell(int kind, int mode, int level, int variant, int x, int y) {
-            const uint32_t word = uint32_t(mode) | uint32_t(level) << 16;
-            switch (kind) {
-            case 0:
-                DRW_DrawBMP_HH(Param(&picture, x, y, kPicW, kPicH, kPicW, kPicH, variant, -1, word));
-                break;
-            case 1:
-                DRW_DrawBMP_HH(Param(&character, x, y, kPicW, kPicH, kPicW, kPicH, variant, -2, word));
-                break;
-            case 2:
-                DRW_DrawZOOM_HH(
-                    Param(&small, x, y, kPicW, kPicH, small.width, small.height, variant, -1, word));
-                break;
-            case 3:
-                DRW_DrawZOOM_HB(
-                    Param(&smallB, x, y, kPicW, kPicH, smallB.width, smallB.height, variant, -1, word));
-                break;
-            default: {
-                DrawParam p = Param(kind == 4 ? ImageRef(&small) : ImageRef(&smallB), 0, 0, 0, 0, 0, 0,
-                                    variant, -1, word);
-                const int w = small.width - 1, h = small.height - 1;
-                // Turned by about 20 degrees; the mirrored variant swaps the source corners.
-                const int m = variant == 2;
-                DRW_SetParamQuad(&p, x + 8, y + 2, x + 44, y + 10, x + 2, y + 28, x + 38, y + 36, m ? w : 0,
-                                 0, m ? 0 : w, 0, m ? w : 0, h, m ? 0 : w, h);
-                if (kind == 4)
-                    DRW_DrawQUAD_HH(p);
-                else
-                    DRW_DrawQUAD_HB(p);
-            }
-            }
-        }
-
-        void Modes(int kind, const char* name, const std::vector<int>& modes) {
-            std::printf("%s:\n", name);
-            for (size_t k = 0; k < modes.size(); k++) {
-                const int r = row + int(k) / kModesPerRow, c0 = int(k) % kModesPerRow * 3;
-                const int level = LevelOf(modes[k]) ? LevelOf(modes[k]) : modes[k] >= 29 ? 160 : 0;
-                for (int v = 0; v < 3; v++)
-                    Cell(kind, modes[k], level, v, kLeft + (c0 + v) * kCellW, kTop + r * kCellH);
-                const char* tag = DRW_ModeTag(modes[k]);
-                std::printf("  row %2d, columns %2d-%2d: mode %2d %-11s level 0x%04X\n", r, c0, c0 + 2,
-                            modes[k], *tag ? tag : "(none)", level);
-            }
-            row += (int(modes.size()) + kModesPerRow - 1) / kModesPerRow;
-        }
-
-        // Strips of five cells at the given levels, three strips a row.
-        void Strips(const std::vector<int>& modes, const int (&levels)[5], const char* what) {
-            std::printf("%s (levels 0x%X, 0x%X, 0x%X, 0x%X, 0x%X left to right):\n", what, levels[0],
-                        levels[1], levels[2], levels[3], levels[4]);
-            for (size_t k = 0; k < modes.size(); k++) {
-                const int r = row + int(k) / 3, c0 = int(k) % 3 * 5;
-                for (int i = 0; i < 5; i++)
-                    Cell(0, modes[k], levels[i], 0, kLeft + (c0 + i) * kCellW, kTop + r * kCellH);
-                std::printf("  row %2d, columns %2d-%2d: mode %2d %s\n", r, c0, c0 + 4, modes[k],
-                            DRW_ModeTag(modes[k]));
-            }
-            row += (int(modes.size()) + 2) / 3;
-        }
-    };
-
-    bool SixteenBitPage(const std::string& out) {
-        // The wipes and warps read the registered screen: the page.
-        DSP_InitSprite(kH16W, kH16H);
-        Page16 s;
-        BmpF f, pic, small;
-        IMG_CreateF(&f, kH16W, kH16H);
-        for (int y = 0; y < kH16H; y++)
-            for (int x = 0; x < kH16W; x++)
-                Put(f.pixels + (size_t(y) * kH16W + x) * 3, 40 + 160 * x / kH16W, 40 + 160 * y / kH16H, 120);
-        IMG_CreateH(&s.page, kH16W, kH16H, 0);
-        DRW_ChangeBMP_F2H(&s.page, &f);
-        Picture(&pic, kPicW, kPicH);
-        IMG_CreateH(&s.picture, kPicW, kPicH, 0);
-        DRW_ChangeBMP_F2H(&s.picture, &pic);
-        Picture(&small, 23, 19);
-        IMG_CreateH(&s.small, 23, 19, 0);
-        DRW_ChangeBMP_F2H(&s.small, &small);
-        PictureB(&s.smallB, small);
-        BmpT character;
-        CharacterT(&character, pic);
-        IMG_CreateH(&s.character, kPicW, kPicH, 1);
-        DRW_ChangeBMP_T2H(&s.character, &character, 1);
-        std::printf(
-            "16-bit page %s: cells of %d x %d from (%d, %d); each mode: neutral, toned (200, 90, 30), "
-            "mirrored 0x10.\n",
-            out.c_str(), kCellW, kCellH, kLeft, kTop);
-        std::vector<int> all;
-        for (int m = 0; m <= 28; m++) all.push_back(m);
-        s.Modes(0, "plain HH", all);
-        s.Modes(1, "plain HH, character through its alpha plane (key -2)", {0, 1, 3, 5, 9, 11, 13, 35});
-        s.Modes(2, "scaled HH", {0, 11, 13});
-        s.Modes(3, "scaled HB", {0, 1, 9, 11, 12, 13, 23});
-        s.Modes(4, "four-corner HH (9 and 12 draw nothing)", {0, 9, 12, 11});
-        s.Modes(5, "four-corner HB", {0, 9, 12, 11, 23});
-        std::vector<int> wipes;
-        for (int m = 29; m <= 46; m++) wipes.push_back(m);
-        s.Strips(wipes, {0, 64, 128, 192, 256}, "wipes, blinds and tile wipes");
-        s.Strips({26, 27, 22, 23}, {0x0000, 0x0040, 0x40A0, 0x80FF, 0xC0FF}, "waves and wobbles");
-        BmpF outF;
-        IMG_CreateF(&outF, kH16W, kH16H);
-        DRW_ChangeBMP_H2F(&outF, &s.page);
-        const bool ok = IMG_SaveBmpF(out.c_str(), &outF) != 0;
-        IMG_FreeF(&outF);
-        IMG_FreeF(&f);
-        return ok;
+    DrawParam Param(ImageRef src, int x, int y, int w, int h, int sw, int sh, int variant, int32_t key,
+                    uint32_t word) const {
+        const int tone[3][3] = {{128, 128, 128}, {200, 90, 30}, {128, 128, 128}};
+        const int* t = tone[variant];
+        return DRW_MakeParamSimple(DRW_FMT_H, const_cast<BmpH*>(&page), x, y, w, h, src.type, src, 0, 0, sw,
+                                   sh, t[0], t[1], t[2], key, DrawClip::Of({0, 0, kH16W, kH16H}), word,
+                                   variant == 2 ? DRW_FLIP_X : 0);
     }
+
+    // kind 0 plain picture, 1 plain character (key -2), 2 scaled 16-bit, 3 scaled palette, 4 and 5 turned
+    // 16-bit and palette.
+    void Cell(int kind, int mode, int level, int variant, int x, int y) {
+        const uint32_t word = uint32_t(mode) | uint32_t(level) << 16;
+        switch (kind) {
+        case 0:
+            DRW_DrawBMP_HH(Param(&picture, x, y, kPicW, kPicH, kPicW, kPicH, variant, -1, word));
+            break;
+        case 1:
+            DRW_DrawBMP_HH(Param(&character, x, y, kPicW, kPicH, kPicW, kPicH, variant, -2, word));
+            break;
+        case 2:
+            DRW_DrawZOOM_HH(Param(&small, x, y, kPicW, kPicH, small.width, small.height, variant, -1, word));
+            break;
+        case 3:
+            DRW_DrawZOOM_HB(
+                Param(&smallB, x, y, kPicW, kPicH, smallB.width, smallB.height, variant, -1, word));
+            break;
+        default: {
+            DrawParam p =
+                Param(kind == 4 ? ImageRef(&small) : ImageRef(&smallB), 0, 0, 0, 0, 0, 0, variant, -1, word);
+            const int w = small.width - 1, h = small.height - 1;
+            // Turned by about 20 degrees; the mirrored variant swaps the source corners.
+            const int m = variant == 2;
+            DRW_SetParamQuad(&p, x + 8, y + 2, x + 44, y + 10, x + 2, y + 28, x + 38, y + 36, m ? w : 0, 0,
+                             m ? 0 : w, 0, m ? w : 0, h, m ? 0 : w, h);
+            if (kind == 4)
+                DRW_DrawQUAD_HH(p);
+            else
+                DRW_DrawQUAD_HB(p);
+        }
+        }
+    }
+
+    void Modes(int kind, const char* name, const std::vector<int>& modes) {
+        std::printf("%s:\n", name);
+        for (size_t k = 0; k < modes.size(); k++) {
+            const int r = row + int(k) / kModesPerRow, c0 = int(k) % kModesPerRow * 3;
+            const int level = LevelOf(modes[k]) ? LevelOf(modes[k]) : modes[k] >= 29 ? 160 : 0;
+            for (int v = 0; v < 3; v++)
+                Cell(kind, modes[k], level, v, kLeft + (c0 + v) * kCellW, kTop + r * kCellH);
+            const char* tag = DRW_ModeTag(modes[k]);
+            std::printf("  row %2d, columns %2d-%2d: mode %2d %-11s level 0x%04X\n", r, c0, c0 + 2, modes[k],
+                        *tag ? tag : "(none)", level);
+        }
+        row += (int(modes.size()) + kModesPerRow - 1) / kModesPerRow;
+    }
+
+    // Strips of five cells at the given levels, three strips a row.
+    void Strips(const std::vector<int>& modes, const int (&levels)[5], const char* what) {
+        std::printf("%s (levels 0x%X, 0x%X, 0x%X, 0x%X, 0x%X left to right):\n", what, levels[0], levels[1],
+                    levels[2], levels[3], levels[4]);
+        for (size_t k = 0; k < modes.size(); k++) {
+            const int r = row + int(k) / 3, c0 = int(k) % 3 * 5;
+            for (int i = 0; i < 5; i++)
+                Cell(0, modes[k], levels[i], 0, kLeft + (c0 + i) * kCellW, kTop + r * kCellH);
+            std::printf("  row %2d, columns %2d-%2d: mode %2d %s\n", r, c0, c0 + 4, modes[k],
+                        DRW_ModeTag(modes[k]));
+        }
+        row += (int(modes.size()) + 2) / 3;
+    }
+};
+
+bool SixteenBitPage(const std::string& out) {
+    // The wipes and warps read the registered screen: the page.
+    DSP_InitSprite(kH16W, kH16H);
+    Page16 s;
+    BmpF f, pic, small;
+    IMG_CreateF(&f, kH16W, kH16H);
+    for (int y = 0; y < kH16H; y++)
+        for (int x = 0; x < kH16W; x++)
+            Put(f.pixels + (size_t(y) * kH16W + x) * 3, 40 + 160 * x / kH16W, 40 + 160 * y / kH16H, 120);
+    IMG_CreateH(&s.page, kH16W, kH16H, 0);
+    DRW_ChangeBMP_F2H(&s.page, &f);
+    Picture(&pic, kPicW, kPicH);
+    IMG_CreateH(&s.picture, kPicW, kPicH, 0);
+    DRW_ChangeBMP_F2H(&s.picture, &pic);
+    Picture(&small, 23, 19);
+    IMG_CreateH(&s.small, 23, 19, 0);
+    DRW_ChangeBMP_F2H(&s.small, &small);
+    PictureB(&s.smallB, small);
+    BmpT character;
+    CharacterT(&character, pic);
+    IMG_CreateH(&s.character, kPicW, kPicH, 1);
+    DRW_ChangeBMP_T2H(&s.character, &character, 1);
+    std::printf("16-bit page %s: cells of %d x %d from (%d, %d); each mode: neutral, toned (200, 90, 30), "
+                "mirrored 0x10.\n",
+                out.c_str(), kCellW, kCellH, kLeft, kTop);
+    std::vector<int> all;
+    for (int m = 0; m <= 28; m++) all.push_back(m);
+    s.Modes(0, "plain HH", all);
+    s.Modes(1, "plain HH, character through its alpha plane (key -2)", {0, 1, 3, 5, 9, 11, 13, 35});
+    s.Modes(2, "scaled HH", {0, 11, 13});
+    s.Modes(3, "scaled HB", {0, 1, 9, 11, 12, 13, 23});
+    s.Modes(4, "four-corner HH (9 and 12 draw nothing)", {0, 9, 12, 11});
+    s.Modes(5, "four-corner HB", {0, 9, 12, 11, 23});
+    std::vector<int> wipes;
+    for (int m = 29; m <= 46; m++) wipes.push_back(m);
+    s.Strips(wipes, {0, 64, 128, 192, 256}, "wipes, blinds and tile wipes");
+    s.Strips({26, 27, 22, 23}, {0x0000, 0x0040, 0x40A0, 0x80FF, 0xC0FF}, "waves and wobbles");
+    BmpF outF;
+    IMG_CreateF(&outF, kH16W, kH16H);
+    DRW_ChangeBMP_H2F(&outF, &s.page);
+    const bool ok = IMG_SaveBmpF(out.c_str(), &outF) != 0;
+    IMG_FreeF(&outF);
+    IMG_FreeF(&f);
+    return ok;
+}
 
 } // namespace
 

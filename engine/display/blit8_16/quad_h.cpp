@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "engine/blit/drawmode.h"
+#include "engine/blit/quad_walk.h"
 #include "engine/display/blit8_16/hh_walk.h"
 #include "engine/display/blit8_16/zoom_h.h"
 #include "engine/display/tables.h"
@@ -9,69 +10,14 @@
 
 namespace {
 
-// The source walk of one row span: u and v stepped by quotient and remainder, each sample held inside the
-// image (W x H).
-struct Sampler {
-    int32_t u, v, ustep, vstep, urem, vrem, udir, vdir, len, W, H;
-    int32_t ua = 0, va = 0;
-    int64_t Index() const { return int64_t(std::clamp(v, 0, H - 1)) * W + std::clamp(u, 0, W - 1); }
-    void Step() {
-        u += ustep;
-        v += vstep;
-        ua += urem;
-        if (ua >= len) ua -= len, u += udir;
-        va += vrem;
-        if (va >= len) va -= len, v += vdir;
-    }
-};
+using quad::RowSetup;
+using quad::Sampler;
+using quad::SetupRow;
+using quad::WalkOutline;
 
 template <class F> void Span(uint16_t* dst, Sampler s, int32_t count, F f) {
     if (s.W <= 0 || s.H <= 0 || s.len <= 0) return;
     for (int32_t k = 0; k < count; k++, s.Step()) f(dst[k], s.Index());
-}
-
-struct RowSetup {
-    int32_t x0, count, len, u, v, ustep, vstep, urem, vrem, udir, vdir;
-};
-
-// The span of a row between its entries inside box; false when the row draws nothing.
-bool SetupRow(const QuadEdge& left, const QuadEdge& right, const ClipBox& box, RowSetup* r) {
-    const int32_t len = right.x - left.x;
-    if (left.x == ScreenSpanWidth || len <= 0) return false;
-    const int32_t x0 = std::max(left.x, box.left), x1 = std::min(right.x, box.right);
-    if (x1 - x0 <= 0) return false;
-    const int64_t skip = int64_t(x0) - left.x;
-    auto axis = [&](int32_t a, int32_t b, int32_t* start, int32_t* step, int32_t* rem, int32_t* dir) {
-        const int64_t d = int64_t(b) - a;
-        *step = int32_t(d / len);
-        *dir = d < 0 ? -1 : 1;
-        *rem = int32_t((d < 0 ? -d : d) % len);
-        *start = int32_t(a + d * skip / len - (d < 0 ? 1 : 0));
-    };
-    axis(left.tex.u, right.tex.u, &r->u, &r->ustep, &r->urem, &r->udir);
-    axis(left.tex.v, right.tex.v, &r->v, &r->vstep, &r->vrem, &r->vdir);
-    r->x0 = x0;
-    r->count = x1 - x0;
-    r->len = len;
-    return true;
-}
-
-// The box of the screen and the target, and the outline 0-1, 1-3, 3-2, 2-0 walked into the shared tables.
-bool WalkOutline(const DrawParam& p, int32_t tw, int32_t th, ClipBox* box, QuadEdgeTables* t) {
-    const ClipBox& s = ScreenClipBox;
-    *box = {std::max(s.left, 0), std::max(s.top, 0), std::min(s.right, tw), std::min(s.bottom, th)};
-    *t = DRW_QuadEdgeTables();
-    if (t->rows <= 0 || box->left >= box->right || box->top >= box->bottom) return false;
-    DRW_ClearQuadEdges(*t);
-    const int order[5] = {0, 1, 3, 2, 0};
-    for (int e = 0; e < 4; e++) {
-        const DrawPoint& a = p.dstPt[order[e]];
-        const DrawPoint& b = p.dstPt[order[e + 1]];
-        const DrawPoint& ua = p.srcPt[order[e]];
-        const DrawPoint& ub = p.srcPt[order[e + 1]];
-        DRW_WalkEdgeUV(a.x, a.y, ua.x, ua.y, b.x, b.y, ub.x, ub.y, box, t->left, t->right, t->rows);
-    }
-    return true;
 }
 
 // The level rules both dispatchers share: false when nothing is drawn, else the mode to draw.

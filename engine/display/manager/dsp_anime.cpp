@@ -96,37 +96,6 @@ void LoopBegin(const AnimeOp& op, int32_t* position, uint8_t* depth, uint8_t* co
     ++*position;
 }
 
-ImageRef TargetRef(void* target, int32_t bpp) {
-    if (!target) return ImageRef();
-    switch (bpp) {
-    case 8:
-        return ImageRef(static_cast<BmpB*>(target));
-    case 16:
-        return ImageRef(static_cast<BmpH*>(target));
-    case 24:
-        return ImageRef(static_cast<BmpF*>(target));
-    case 32:
-        return ImageRef(static_cast<BmpT*>(target));
-    default:
-        return ImageRef();
-    }
-}
-
-ImageRef SlotImage(BmpSlot* s) {
-    switch (s->format) {
-    case IMG_FORMAT_B:
-        return ImageRef(&s->b);
-    case IMG_FORMAT_H:
-        return ImageRef(&s->h);
-    case IMG_FORMAT_F:
-        return ImageRef(&s->f);
-    case IMG_FORMAT_T:
-        return ImageRef(&s->t);
-    default:
-        return ImageRef();
-    }
-}
-
 // The blitter for a target depth and source format, plain or scaled (DSP_CHOICE_NONE for other pairs).
 int32_t PartBlit(int32_t bpp, int32_t format, bool scaled) {
     switch (bpp * 4 + format) {
@@ -209,9 +178,9 @@ void Blit(void* target, int32_t bpp, int32_t x, int32_t y, int32_t w, int32_t h,
     const int32_t which = PartBlit(bpp, src->format, scaled);
     if (which < 0) return;
     const DrawParam p =
-        DRW_MakeParam(bpp / 8 - 1, TargetRef(target, bpp), x, y, w, h, src->format, SlotImage(src), q.sx,
-                      q.sy, q.w, q.h, 0, ImageRef(), 0, 0, 0, 0, r, g, b, key,
-                      clip ? DrawClip::Of(*clip) : DrawClip::OfScreen(), mode, 0, 0, flags);
+        DRW_MakeParam(bpp / 8 - 1, dsp::TargetRef(target, bpp), x, y, w, h, src->format,
+                      dsp::SlotImageRef(src, src->format), q.sx, q.sy, q.w, q.h, 0, ImageRef(), 0, 0, 0, 0, r,
+                      g, b, key, clip ? DrawClip::Of(*clip) : DrawClip::OfScreen(), mode, 0, 0, flags);
     DSP_CallBlit(which, p, bpp == 24 ? Interlace : 0);
 }
 

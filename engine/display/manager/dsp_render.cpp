@@ -29,23 +29,6 @@ int32_t Near(int64_t v) {
     return int32_t(v < -kFar ? -kFar : v > kFar ? kFar : v);
 }
 
-// The image record of a target of `bpp` bits as a reference (none for another depth).
-ImageRef TargetRef(void* target, int32_t bpp) {
-    if (!target) return ImageRef();
-    switch (bpp) {
-    case 8:
-        return ImageRef(static_cast<BmpB*>(target));
-    case 16:
-        return ImageRef(static_cast<BmpH*>(target));
-    case 24:
-        return ImageRef(static_cast<BmpF*>(target));
-    case 32:
-        return ImageRef(static_cast<BmpT*>(target));
-    default:
-        return ImageRef();
-    }
-}
-
 ImageRef SlotRef(int32_t slot) {
     BmpSlot* s = DSP_SlotRecord(slot);
     if (!s) return ImageRef();
@@ -114,8 +97,8 @@ void DrawCell(void* target, int32_t bpp, const DspGraphic& g, int32_t dx, int32_
     const int32_t choice = DSP_ChooseCellBlit(bpp, s->format);
     if (choice == DSP_CHOICE_NONE) return;
     const DrawParam p =
-        DRW_MakeParam(bpp / 8 - 1, TargetRef(target, bpp), dx, dy, w, h, s->format, SlotRef(g.slot), sx, sy,
-                      sw, sh, 0, ImageRef(), 0, 0, 0, 0, c.r, c.g, c.b, g.key, clip, uint32_t(g.mode),
+        DRW_MakeParam(bpp / 8 - 1, dsp::TargetRef(target, bpp), dx, dy, w, h, s->format, SlotRef(g.slot), sx,
+                      sy, sw, sh, 0, ImageRef(), 0, 0, 0, 0, c.r, c.g, c.b, g.key, clip, uint32_t(g.mode),
                       uint32_t(g.paramA), uint32_t(g.paramB), uint32_t(g.flags));
     CallChoice(choice, p, 0);
 }
@@ -128,7 +111,7 @@ void FillScreenSlot(void* target, int32_t bpp) {
     s.trimX = s.trimY = 0;
     s.logicalW = DSP_SCREEN_W;
     s.logicalH = DSP_SCREEN_H;
-    const ImageRef t = TargetRef(target, bpp);
+    const ImageRef t = dsp::TargetRef(target, bpp);
     if (!t.rec) {
         IMG_ClearSlot(&s); // no target: the record refers to nothing
         s.used = 0;
@@ -148,7 +131,7 @@ void ShakeBorders(void* target, int32_t bpp, int32_t sx, int32_t sy) {
         {0, 0, sx, H}, {sx, 0, W - sx, sy}, {W + sx, sy, -sx, H - sy}, {sx, H + sy, W - sx, -sy}};
     for (const auto& r : rects) {
         DspPrimCall c;
-        c.dst = TargetRef(target, bpp);
+        c.dst = dsp::TargetRef(target, bpp);
         c.x[0] = r[0];
         c.y[0] = r[1];
         c.w = r[2];
@@ -283,7 +266,7 @@ int32_t DSP_DrawBmpGraphic(void* target, int32_t sx, int32_t sy, int32_t graphic
     const DrawClip clip = ClipOf(g.clip, sx, sy);
     const ColourTriple c = Combined(g, 0);
     DrawParam p = DRW_MakeParam(
-        bpp / 8 - 1, TargetRef(target, bpp), x0, y0, w, h, s1->format, SlotRef(g.slot), sxs[0], sys[0],
+        bpp / 8 - 1, dsp::TargetRef(target, bpp), x0, y0, w, h, s1->format, SlotRef(g.slot), sxs[0], sys[0],
         g.srcWidth, g.srcHeight, s2->format, SlotRef(g.slot2), s2x, s2y, g.src2Width, g.src2Height, c.r, c.g,
         c.b, g.key, clip, uint32_t(g.mode), uint32_t(g.paramA), uint32_t(g.paramB), uint32_t(g.flags));
     p.mask = SlotRef(g.slot3);
@@ -358,7 +341,7 @@ int32_t DSP_DrawPrimGraphic(void* target, int32_t sx, int32_t sy, int32_t graphi
     const int32_t d = DSP_PrimDepthIndex(bpp);
     if (d < 0) return 1;
     DspPrimCall call;
-    call.dst = TargetRef(target, bpp);
+    call.dst = dsp::TargetRef(target, bpp);
     for (int i = 0; i < 4; ++i) {
         call.x[i] = g.corner[i].x + sx;
         call.y[i] = g.corner[i].y + sy;
@@ -479,10 +462,10 @@ int32_t DSP_CaptureToBmp(void* target, int32_t bpp) {
     const int32_t choice = DSP_ChooseCaptureBlit(bpp);
     if (choice < 0 || !dsp::SlotOk(s.captureSlot)) return 0;
     const int32_t fmt = bpp / 8 - 1;
-    const ImageRef dst(TargetRef(dsp::RecordImage(&s.slots[s.captureSlot], fmt), bpp));
-    const DrawParam p = DRW_MakeParam(fmt, dst, 0, 0, DSP_SCREEN_W, DSP_SCREEN_H, fmt, TargetRef(target, bpp),
-                                      0, 0, DSP_SCREEN_W, DSP_SCREEN_H, 0, ImageRef(), 0, 0, 0, 0, 128, 128,
-                                      128, -1, DrawClip::OfScreen(), 0, 0, 0, 0);
+    const ImageRef dst(dsp::TargetRef(dsp::RecordImage(&s.slots[s.captureSlot], fmt), bpp));
+    const DrawParam p = DRW_MakeParam(
+        fmt, dst, 0, 0, DSP_SCREEN_W, DSP_SCREEN_H, fmt, dsp::TargetRef(target, bpp), 0, 0, DSP_SCREEN_W,
+        DSP_SCREEN_H, 0, ImageRef(), 0, 0, 0, 0, 128, 128, 128, -1, DrawClip::OfScreen(), 0, 0, 0, 0);
     return DSP_CallBlit(choice, p, 0);
 }
 

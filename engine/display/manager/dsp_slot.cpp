@@ -57,17 +57,7 @@ void ClearSlot(BmpSlot* s) {
     IMG_ClearSlot(s);
 }
 
-} // namespace dsp
-
-namespace {
-
-constexpr const char* kNoSource = "ソースの無い画像コピーを実行しました";
-
-BmpSlot* Slot(int32_t s) {
-    return SlotOk(s) ? &S().slots[s] : nullptr;
-}
-
-ImageRef RefOf(BmpSlot* s, int32_t format) {
+ImageRef SlotImageRef(BmpSlot* s, int32_t format) {
     switch (format) {
     case IMG_FORMAT_B:
         return ImageRef(&s->b);
@@ -82,9 +72,34 @@ ImageRef RefOf(BmpSlot* s, int32_t format) {
     }
 }
 
+ImageRef TargetRef(void* target, int32_t bpp) {
+    if (!target) return ImageRef();
+    switch (bpp) {
+    case 8:
+        return ImageRef(static_cast<BmpB*>(target));
+    case 16:
+        return ImageRef(static_cast<BmpH*>(target));
+    case 24:
+        return ImageRef(static_cast<BmpF*>(target));
+    case 32:
+        return ImageRef(static_cast<BmpT*>(target));
+    default:
+        return ImageRef();
+    }
+}
+} // namespace dsp
+
+namespace {
+
+constexpr const char* kNoSource = "ソースの無い画像コピーを実行しました";
+
+BmpSlot* Slot(int32_t s) {
+    return SlotOk(s) ? &S().slots[s] : nullptr;
+}
+
 void ImageSize(BmpSlot* s, int32_t format, int32_t* w, int32_t* h) {
     *w = *h = 0;
-    DRW_ImageSize(format, RefOf(s, format), w, h);
+    DRW_ImageSize(format, dsp::SlotImageRef(s, format), w, h);
 }
 
 // The debug copy of a loaded file into the "buf" folder below its own: never overwrites, creates no
@@ -156,9 +171,9 @@ int32_t DrawWhole(BmpSlot* dst, BmpSlot* src, int32_t format, int32_t r, int32_t
                   int32_t flags) {
     int32_t w, h;
     ImageSize(src, format, &w, &h);
-    const DrawParam p = DRW_MakeParam(format, RefOf(dst, format), 0, 0, w, h, format, RefOf(src, format), 0,
-                                      0, w, h, 0, ImageRef(), 0, 0, 0, 0, r, g, b, -1, DrawClip::Off(),
-                                      uint32_t(mode), 0, 0, uint32_t(flags));
+    const DrawParam p = DRW_MakeParam(format, dsp::SlotImageRef(dst, format), 0, 0, w, h, format,
+                                      dsp::SlotImageRef(src, format), 0, 0, w, h, 0, ImageRef(), 0, 0, 0, 0,
+                                      r, g, b, -1, DrawClip::Off(), uint32_t(mode), 0, 0, uint32_t(flags));
     return DSP_CallBlit(PlainBlitOf(format), p, 0);
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "engine/display/drawparam.h"
 #include "engine/display/manager/dsp_records.h"
 #include "engine/shell/images/slot.h"
 
@@ -42,6 +43,10 @@ inline bool ItemOk(int32_t i) {
 
 // The image record of a slot-shaped record by format (null outside 0..3).
 void* RecordImage(BmpSlot* s, int32_t format);
+// The same record as a drawing reference (none outside 0..3).
+ImageRef SlotImageRef(BmpSlot* s, int32_t format);
+// A target image of `bpp` bits as a drawing reference (none for no target or another depth).
+ImageRef TargetRef(void* target, int32_t bpp);
 // Whether the screen slot record refers to pixels of s.
 bool SharesScreen(const BmpSlot* s);
 // Forgets the screen slot record when it refers to pixels of s (before they are freed or replaced).
