@@ -202,6 +202,7 @@ TEST_F(MovieWindow, TheOpeningMpegPlaysInTheBandUntilItsEndOrAClick) {
     int passes = 0;
     while (OpeningPlayer && passes < 5000) {
         ASSERT_TRUE(APP_MessagePass(&code));
+        plat::SettleWokenThreads(); // the player's thread keeps up with the time the pass moved on
         ++passes;
     }
     EXPECT_EQ(OpeningPlayer, nullptr);
