@@ -22,6 +22,7 @@ bool DEMO_WriteFirstBackground(const std::string& root); // "b000000.bmp", which
 bool DEMO_WriteWindow(const std::string& root); // the window pictures in "grp" and the fonts in "fon"
 bool DEMO_WriteWindowPictures(const std::string& root);
 bool DEMO_WriteFonts(const std::string& root);
+bool DEMO_WriteSystemPictures(const std::string& root); // the system menu's and lists' pictures in "grp"
 bool DEMO_WriteMovies(const std::string& root); // the opening and logo movies in "mov", the movie script
 
 // The movies of movie size 0 (numbered colour bars, a number a second) and the script that plays them:
