@@ -22,8 +22,9 @@ bool DEMO_WriteFirstBackground(const std::string& root); // "b000000.bmp", which
 bool DEMO_WriteWindow(const std::string& root); // the window pictures in "grp" and the fonts in "fon"
 bool DEMO_WriteWindowPictures(const std::string& root);
 bool DEMO_WriteFonts(const std::string& root);
+bool DEMO_WriteMovies(const std::string& root);     // the opening and logo movies in "mov", the movie script
+bool DEMO_WriteAnimations(const std::string& root); // the corridor's companion sprite, the streamed bell
 bool DEMO_WriteSystemPictures(const std::string& root); // the system menu's and lists' pictures in "grp"
-bool DEMO_WriteMovies(const std::string& root); // the opening and logo movies in "mov", the movie script
 
 // The movies of movie size 0 (numbered colour bars, a number a second) and the script that plays them:
 // the opening MPEG, the logo, the opening movie, then the end of the game.
@@ -55,6 +56,26 @@ constexpr DemoRgb kDemoFirstBackColour = {16, 20, 40}; // "b000000.bmp", one col
 constexpr int32_t kDemoGroundTop = 440;                // first row of the flat band
 constexpr DemoRgb kDemoMorningGround = {88, 150, 72};
 constexpr DemoRgb kDemoIntervalGround = {150, 112, 80};
+
+// The corridor's companion animation: a sprite file beside its background, "b020000.ani" in "grp", whose
+// one animation shows a butterfly in three wing positions, again and again. Its parts stand at an offset
+// from the screen's centre, where the scene puts the companion; the butterfly is one opaque colour.
+constexpr const char* kDemoCompanionSprite = "b020000.ani";
+constexpr const char* kDemoCompanionImage = "b020000_fly.tga";
+constexpr int32_t kDemoButterflySize = 48;            // each wing position, side by side in the image
+constexpr int32_t kDemoButterflyTicks = 12;           // ticks of each position at the file's 60 a second
+constexpr DemoRect kDemoButterfly = {60, 24, 48, 48}; // on the screen
+constexpr DemoRgb kDemoButterflyColour = {240, 200, 40};
+
+// Before the interval's first line a streamed animation in "mov" plays once in overlay slot 0, top right:
+// a bell that swings, 20 packed frames at 10 a second. The script waits for its end, then removes it.
+constexpr const char* kDemoStreamMovie = "bell.bma";
+constexpr int32_t kDemoStreamSlot = 0;
+constexpr int32_t kDemoStreamLayer = 24; // above the background (1) and the characters (18 on)
+constexpr int32_t kDemoStreamFrames = 20;
+constexpr int32_t kDemoStreamFps = 10;
+constexpr DemoRect kDemoStreamRect = {600, 0, 200, 150}; // on the screen
+constexpr DemoRgb kDemoBellColour = {230, 180, 60};
 
 // The standing character: "c%03d%05d.tga" of the character number and the pose, full-screen pictures
 // with an alpha plane. The dress is an opaque rectangle of one colour (picture coordinates); it is

@@ -1,7 +1,8 @@
 // The demo's story in two event scripts. The morning of 3/1: music, the park fades in, the hero's friend
 // fades in on the lawn, greets the hero by name and asks a question; her voice is heard as two answers are
 // offered, each with its own reply; the script then tells the calendar to move on and ends. The interval
-// that follows: the school corridor, the friend in her second pose, a last line, and the game ends.
+// that follows: the school corridor with a butterfly beside it, the friend in her second pose, the bell
+// ringing, a last line, and the game ends.
 //
 // Texts are code-page 936 bytes: letters, digits and spaces, which the demo fonts draw readably, and the
 // name code "*nl". A backslash followed by "n" breaks the line; a line holds 40 half-width letters. The
@@ -82,6 +83,12 @@ testkit::SdtBuilder DEMO_IntervalScript() {
     Background(b, kSoftWipeTransition, kDemoIntervalBack, 60);
     Character(b, kDemoIntervalPose, kDemoIntervalLocate);
     b.Cmd("WaitFrame", {20});
+    // The bell rings the lesson in: "SetBmpAnime" slot, file, layer, colour key, loops; placed in script
+    // coordinates (640 x 448 for the screen), waited for and taken away.
+    b.Cmd("SetBmpAnime", {kDemoStreamSlot, Text(kDemoStreamMovie), kDemoStreamLayer, -1, 1});
+    b.Cmd("SetBmpMove", {kDemoStreamSlot, kDemoStreamRect.x * 640 / 800, kDemoStreamRect.y * 448 / 600});
+    b.Cmd("WaitBmpAnime", {kDemoStreamSlot});
+    b.Cmd("ResetBmpAnime", {kDemoStreamSlot});
     b.Cmd("SetMessage2", {Text(kDemoLastLine), kPageEnd, 1});
     b.Cmd("GameEnd", {0});
     return b;

@@ -15,6 +15,9 @@
 #include "demo/demo.h"
 #include "engine/media/sound.h"
 #include "engine/media/sound_manager.h"
+#include "engine/display/manager/dsp.h"
+#include "engine/display/manager/dsp_anime.h"
+#include "engine/scenes/bak_bmp.h"
 #include "engine/scenes/scn_game.h"
 #include "engine/scenes/scn_savelist.h"
 #include "engine/scenes/scn_sysmenu.h"
@@ -29,6 +32,7 @@
 #include "engine/shell/services/syssave.h"
 #include "platform/input/input.h"
 #include "platform/sound/sound.h"
+#include "testkit/clock.h"
 #include "testkit/tempdir.h"
 
 namespace {
@@ -111,16 +115,25 @@ class DemoGameTest : public scenetest::SceneTest {
         SceneTest::TearDown();
     }
 
-    // One pass of the engine's update, then the sound the mixer makes in a frame's time.
+    // One pass of the engine's update, then the sound the mixer makes in a frame's time. The program's
+    // clock moves on by a frame; while a streamed animation plays the frame is composed as well, since
+    // composing is what decodes its frames.
     void Frame() {
+        clock_.Advance(uint32_t((frames_ + 1) * 1000 / 60 - frames_ * 1000 / 60));
         SYS_PollKeyboard(1);
         SYS_PollMouse(nullptr, 1);
+        DSP_SetAnimeLevel(SysConfig.level);
+        DSP_UpdateAnimeAll(SysConfig.frame, SysConfig.ami);
         const int32_t result = APP_IsScriptActive() ? LNG_RunFrame(&MainContext) : 0;
         APP_DispatchMode(result);
         const std::vector<int16_t> out = SND_Manager()->Device()->Render(kFrameSamples);
         sound_.insert(sound_.end(), out.begin(), out.end());
         if (musicFrame_ < 0 && !AVG_IsBgmIdle()) musicFrame_ = frames_;
         if (voiceFrame_ < 0 && !AVG_IsVoiceDone(0)) voiceFrame_ = frames_;
+        if (BellPlaying()) {
+            bellFrames_++;
+            Compose("demo_bell_frame");
+        }
         frames_++;
     }
     // Runs frames until done() holds, at most `limit`; true when it held.
@@ -162,6 +175,10 @@ class DemoGameTest : public scenetest::SceneTest {
     }
 
     static bool KeyWait() { return Message.state == 4; }
+    static bool BellPlaying() {
+        const SetBmpSlot& s = SetBmpSlots[kDemoStreamSlot];
+        return s.used && s.kind == 10;
+    }
     static bool Choosing() { return Selection.selecting && !Selection.revealing; }
     static std::string Shown() {
         const char* text = DSP_GetTextBuffer(kMessageSlot);
@@ -189,6 +206,11 @@ class DemoGameTest : public scenetest::SceneTest {
         return text;
     }
 
+    // Pixels of the rectangle whose colour is `c`.
+    static int Colour(const BmpF& f, DemoRect r, DemoRgb c) {
+        const Count n = NotColour(f, r, c);
+        return n.seen - n.off;
+    }
     // Pixels of the rectangle (clipped to the screen) whose colour is not `c`, and how many were looked at.
     struct Count {
         int off = 0, seen = 0;
@@ -210,8 +232,9 @@ class DemoGameTest : public scenetest::SceneTest {
         return r;
     }
 
+    testkit::InstalledManualClock clock_;
     std::vector<int16_t> sound_; // interleaved stereo, kFrameSamples frames per game frame
-    int frames_ = 0, musicFrame_ = -1, voiceFrame_ = -1;
+    int frames_ = 0, musicFrame_ = -1, voiceFrame_ = -1, bellFrames_ = 0;
     SysConfigT savedConfig_;
     DebugConfigT savedDebug_;
     int32_t savedMode_ = 0;
@@ -292,8 +315,41 @@ TEST_F(DemoGameTest, PlaysFromTheMorningThroughTheChoiceToTheIntervalAndStartsOv
         const Count off = NotColour(f, floor, kDemoIntervalGround);
         EXPECT_GT(off.seen, 30000);
         EXPECT_EQ(off.off, 0);
+        // The companion butterfly beats its wings beside the background.
+        EXPECT_EQ(SceneBack.companion, 2);
+        EXPECT_GT(Colour(f, kDemoButterfly, kDemoButterflyColour), 300) << "no butterfly";
     }
+    // Its wings move: the open and the closed position differ on the screen.
+    {
+        std::vector<int> seen;
+        for (int i = 0; i < 4; i++) {
+            seen.push_back(Colour(Compose("demo_butterfly"), kDemoButterfly, kDemoButterflyColour));
+            for (int k = 0; k < kDemoButterflyTicks; k++) Frame();
+        }
+        EXPECT_NE(*std::min_element(seen.begin(), seen.end()), *std::max_element(seen.begin(), seen.end()));
+    }
+    // The bell rings in its overlay before the last line, and is gone when the line comes.
+    ASSERT_TRUE(RunUntil([this] { return bellFrames_ >= 30 || KeyWait(); }));
+    ASSERT_TRUE(BellPlaying()) << "no bell before the last line";
+    EXPECT_GT(Colour(Compose("demo_bell"), kDemoStreamRect, kDemoBellColour), 1000) << "the bell's frame";
+    EXPECT_EQ(Shown().find(kDemoLastLine), std::string::npos) << "text while the bell rings";
     ASSERT_TRUE(RunUntil(KeyWait)) << "no last message";
+    EXPECT_FALSE(BellPlaying());
+    // 20 frames at 10 a second: two seconds at 60 frames a second, less what played before the count.
+    EXPECT_GE(bellFrames_, 100);
+    EXPECT_LE(bellFrames_, 130);
+    {
+        const BmpF& f = Compose("demo_last_line");
+        EXPECT_EQ(Colour(f, kDemoStreamRect, kDemoBellColour), 0) << "the bell stayed";
+        // Behind the text the scene is half-toned, the butterfly too: its darkened twin takes its place.
+        EXPECT_EQ(DSP_GetGraphicDisp(51), 0);
+        EXPECT_EQ(DSP_GetGraphicDisp(60), 1);
+        const int h = SysConfig.half_tone;
+        const DemoRgb dark = {uint8_t(kDemoButterflyColour.r * h / 128),
+                              uint8_t(kDemoButterflyColour.g * h / 128),
+                              uint8_t(kDemoButterflyColour.b * h / 128)};
+        EXPECT_GT(Colour(f, kDemoButterfly, dark), 300) << "no half-toned butterfly";
+    }
     EXPECT_NE(Shown().find(kDemoLastLine), std::string::npos) << Shown();
     Click(300, 300);
 

@@ -19,7 +19,7 @@ const char* const kLaterEditionTexts[EDN_TEXT_COUNT] = {
 int EDN_LookupPatchArchives(const char*, const char* name, FilBuffer& out) {
     // A higher number overrides a lower one; missing archives cost one failed open each.
     for (int n = 9; n >= 1; --n) {
-        char archive[16];
+        char archive[24];
         std::snprintf(archive, sizeof archive, "nolpa%d.pak", n);
         if (const int size = FIL_KcapLoad(archive, name, out)) return size;
     }

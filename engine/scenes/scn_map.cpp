@@ -481,7 +481,7 @@ const std::string& SCN_MapCharacterEntry(int32_t character) {
         int32_t widest = 0;
         for (const char* n : kCharacterNames) widest = std::max(widest, CodePoints(n));
         for (int32_t i = 0; i < MAP_CHARACTERS; ++i) {
-            char number[8];
+            char number[16];
             std::snprintf(number, sizeof number, "(%2d)", i);
             out[i] = std::string(number) + kCharacterNames[i];
             for (int32_t k = CodePoints(kCharacterNames[i]); k < widest; ++k) out[i] += "　";

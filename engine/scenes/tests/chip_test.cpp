@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -5,9 +6,14 @@
 #include "engine/scenes/chip.h"
 #include "engine/scenes/scene_util.h"
 #include "engine/scenes/tests/scene_fixture.h"
+#include "engine/media/sound.h"
+#include "engine/media/sound_manager.h"
+#include "platform/sound/sound.h"
 #include "testkit/ani_writer.h"
 #include "testkit/image_builder.h"
+#include "testkit/sound_paks.h"
 #include "testkit/tempdir.h"
+#include "testkit/wave_writer.h"
 
 namespace {
 
@@ -323,6 +329,30 @@ TEST_F(ChipTest, AShowOpsEventPlaysThroughTheCharactersSoundEvents) {
     DSP_UpdateAnimeAll(60, 0); // the second tick brings no event
     CHR_UpdateChipChars();
     EXPECT_EQ(CHR_PlayChipCharEvent(3, 5, nullptr), 11);
+}
+
+// The same event all the way out: the effect of the event's number is heard from the sound device.
+TEST_F(ChipTest, AShowOpsEventIsHeardFromTheSoundDevice) {
+    const auto effect = tk::WavePcm(1, 48000, 16, tk::Pcm16Bytes(tk::ToneSamples(0.2, 48000, 1, 440)));
+    ASSERT_TRUE(tk::WriteSoundPak(dir_->GameDir(), "se", {{"SE_0005.wav", effect}}));
+    ASSERT_TRUE(tk::WriteSoundPak(dir_->GameDir(), "bgm", {}));
+    ASSERT_TRUE(tk::WriteSoundPak(dir_->GameDir(), "voice", {}));
+    plat::sound::SetMemorySinkForTests(true);
+    AVG_InitSound();
+    ASSERT_NE(SND_Manager(), nullptr);
+    const auto heard = [](const std::vector<int16_t>& out) {
+        return std::any_of(out.begin(), out.end(), [](int16_t v) { return v != 0; });
+    };
+    WriteFile("tc0300012.ani", 5);
+    ASSERT_EQ(CHR_SetChipChar(3, "12", 0, 0, 1, 0, 0), 1);
+    EXPECT_FALSE(heard(SND_Manager()->Device()->Render(4800)));
+    DSP_UpdateAnimeAll(60, 0);
+    CHR_UpdateChipChars();
+    EXPECT_TRUE(heard(SND_Manager()->Device()->Render(4800))) << "the event's effect";
+    CHR_ClearStage(1);
+    AVG_ReleaseSound();
+    plat::sound::SetMemorySinkForTests(false);
+    EXPECT_TRUE(plat::host::TakeBoxRecords().empty());
 }
 
 TEST_F(ChipTest, SoundEventsCycleOrPickAtRandom) {
