@@ -26,6 +26,7 @@ bool DEMO_WriteFonts(const std::string& root);
 // The opening and logo movies in "mov", the opening MPEG, the movie script.
 bool DEMO_WriteMovies(const std::string& root);
 bool DEMO_WriteAnimations(const std::string& root); // the corridor's companion sprite, the streamed bell
+bool DEMO_WriteSystemPictures(const std::string& root); // the system menu's and lists' pictures in "grp"
 
 // The movies of movie size 0 (numbered colour bars, a number a second) and the script that plays them:
 // the opening MPEG, the logo, the opening movie, then the end of the game.

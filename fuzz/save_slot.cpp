@@ -1,11 +1,12 @@
 // The save-slot loader on any file content and length: the gate, the rebuild of what it accepts, and the
-// header readers of the lists.
+// header readers and the cell drawing of the lists.
 #include "fuzz/fuzz.h"
 
 #include <cstring>
 #include <filesystem>
 
 #include "engine/scenes/scn_save.h"
+#include "engine/scenes/scn_savelist.h"
 #include "engine/script/lng.h"
 #include "platform/system/files.h"
 #include "testkit/scene_reset.h"
@@ -44,6 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SCN_ReadSaveSlotHeader(0, caption, time, &image, &date);
     if (caption[31] != 0 && std::strlen(caption) > 31) __builtin_trap();
     SCN_ReadSaveSlotTime(0, time);
+    // The load list draws the slot's cell from the same header.
+    SaveList.newest = 0;
+    SCN_OpenSaveList(1, 66, 153, 34, 113, 14, 1, 0);
+    SCN_CloseSaveList();
     SCN_ReadSaveSlot(0);
     return 0;
 }

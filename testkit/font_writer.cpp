@@ -92,6 +92,10 @@ void PutI32(std::vector<uint8_t>& out, int32_t v) {
 
 } // namespace
 
+const uint8_t* PixelAlphabetRows(int ch) {
+    return AlphabetRows(ch);
+}
+
 int SyntheticCoverage(int glyph, int x, int y, int cellW, int variant) {
     const int i = y * cellW + x;
     return ((glyph + 1) >> (i % 15) & 1) ? 15 : 1 + (variant & 3);

@@ -18,6 +18,7 @@
 #include "engine/scenes/chip.h"
 #include "engine/scenes/chr.h"
 #include "engine/scenes/scn_save.h"
+#include "engine/scenes/scn_sysmenu.h"
 #include "engine/script/lng_cmd_scene.h"
 #include "engine/shell/images/grpdir.h"
 #include "engine/shell/services/mode.h"
@@ -48,6 +49,7 @@ inline void ResetScene() {
     // Backgrounds at the seasonal places start petals: the effects start idle.
     BAK_ResetEffectsForTests();
     SCN_ResetSaveForTests();
+    SCN_ResetSystemScreensForTests();
     DRW_ResetRippleModule();
     AVG_ResetModesForTests();
     plat::SetCRandState(1);

@@ -18,6 +18,9 @@
 #include "engine/display/manager/dsp.h"
 #include "engine/display/manager/dsp_anime.h"
 #include "engine/scenes/bak_bmp.h"
+#include "engine/scenes/scn_game.h"
+#include "engine/scenes/scn_savelist.h"
+#include "engine/scenes/scn_sysmenu.h"
 #include "engine/scenes/tests/scene_fixture.h"
 #include "engine/script/text/fnt.h"
 #include "engine/script/lng.h"
@@ -154,6 +157,21 @@ class DemoGameTest : public scenetest::SceneTest {
         plat::input::FeedKey(vk::LButton, false);
         Frame();
         plat::input::FeedPointer(kRestX, kRestY);
+    }
+
+    void RightClick() {
+        plat::input::FeedKey(vk::RButton, true);
+        Frame();
+        plat::input::FeedKey(vk::RButton, false);
+        Frame();
+    }
+    // Opens the system menu and clicks its panel `i` once the menu is choosing.
+    void MenuPanel(int32_t i) {
+        ASSERT_TRUE(RunUntil([] { return SCN_IsSceneIdle() != 0; }, 300));
+        RightClick();
+        ASSERT_TRUE(RunUntil([] { return SystemMenu.state == 3; }, 120)) << "no menu";
+        Click(400, 112 + 88 * i + 41);
+        ASSERT_TRUE(RunUntil([] { return SaveList.state == 6; }, 120)) << "no list";
     }
 
     static bool KeyWait() { return Message.state == 4; }
@@ -389,6 +407,45 @@ TEST_F(DemoGameTest, ReturnReadsOnAndAClickPicksTheFirstAnswer) {
     ASSERT_TRUE(RunUntil(KeyWait)) << "no answer";
     EXPECT_EQ(MainContext.reg[3], 0);
     EXPECT_NE(Shown().find(kDemoBranchLine[0]), std::string::npos) << Shown();
+    EXPECT_TRUE(plat::host::TakeBoxRecords().empty());
+}
+
+TEST_F(DemoGameTest, TheMenuSavesIntoTheFirstCellAndLoadsItBack) {
+    Frame(); // the main game's first frame resets the scene
+    ASSERT_TRUE(RunUntil([] { return KeyWait() && SCN_IsSceneIdle(); })) << Scene();
+    const std::string line = Shown();
+    RightClick();
+    ASSERT_TRUE(SCN_IsSystemMenuOpen());
+    ASSERT_NE(DSP_GraphicRecord(119)->string, nullptr);
+    EXPECT_STREQ(DSP_GraphicRecord(119)->string, "3A1B");
+    Frame();
+    EXPECT_LT(DSP_GraphicRecord(114)->mode >> 16, DSP_GraphicRecord(113)->mode >> 16) << "panel by panel";
+    ASSERT_TRUE(RunUntil([] { return SystemMenu.state == 3; }, 120));
+    Click(400, 112 + 41);
+    ASSERT_TRUE(RunUntil([] { return SaveList.state == 6; }, 120));
+    EXPECT_EQ(SaveList.mode, 0);
+    Click(200, 150); // the first cell
+    EXPECT_EQ(g_game->ReadFile("game/save_00.sav").size(), 30952u);
+    ASSERT_TRUE(RunUntil([] { return ModeTable[0].mode == 1 && SaveList.active == 0; }, 120));
+    EXPECT_TRUE(APP_IsScriptActive());
+    EXPECT_EQ(SCN_IsSystemMenuOpen(), 0);
+
+    MenuPanel(1);
+    EXPECT_EQ(SaveList.mode, 1);
+    EXPECT_EQ(SaveList.used[0], 1);
+    Click(200, 150);
+    ASSERT_TRUE(RunUntil([] { return SaveList.state == 5; }, 60)) << "no box";
+    Click(461 + 65, 320 + 16); // yes
+    EXPECT_EQ(SCN_IsLoading(), 1);
+    ASSERT_TRUE(RunUntil([] { return SCN_IsLoading() == 0; }, 300)) << Scene();
+    EXPECT_TRUE(Running(kDemoMorningScript));
+    EXPECT_EQ(ModeTable[0].mode, 1);
+    EXPECT_TRUE(APP_IsScriptActive());
+    EXPECT_EQ(SceneBack.number, kDemoMorningBack);
+    EXPECT_LT(CHR_FindChar(kDemoCharacter), CHR_SLOTS);
+    EXPECT_FALSE(AVG_IsBgmIdle()) << "the music plays again";
+    // The script takes up its message command again and types the line anew.
+    ASSERT_TRUE(RunUntil([&] { return KeyWait() && Shown() == line; }, 300)) << Shown();
     EXPECT_TRUE(plat::host::TakeBoxRecords().empty());
 }
 

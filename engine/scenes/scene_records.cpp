@@ -69,6 +69,7 @@ StaffRoll StaffRollState;
 
 SystemMenuState SystemMenu;
 int32_t SystemMenuHover = -1;
+SideOptionState SideOption;
 
 SaveListState SaveList;
 ScreenBases SaveListBases;

@@ -318,6 +318,7 @@ void SCN_InitGame() {
     LensFlare = LensFlareState{};
     SaveList = SaveListState{};
     SystemMenu = SystemMenuState{};
+    SideOption = SideOptionState{};
     ScreenFadeState = ScreenFade{};
     BAK_SetScreenColor(128, 128, 128);
     MES_ClearHalfTone();

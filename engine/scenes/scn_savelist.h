@@ -25,6 +25,9 @@ extern ScreenBases SaveListBases;
 void SCN_OpenSaveList(int32_t mode, int32_t slotBase, int32_t graphicBase, int32_t textBase, int32_t ignored1,
                       int32_t ignored2, int32_t page, int32_t returnPage);
 void SCN_DrawSaveList();
+// The slot of 0-99 saved last by the time in its header (the lower slot on a tie), or `current` when no
+// slot has a readable time.
+int32_t SCN_FindNewestSlot(int32_t current);
 // 0 when the slot was saved at once, 1 when the confirmation box opens.
 int32_t SCN_PickSaveSlot(int32_t cell);
 void SCN_CloseSaveConfirm();

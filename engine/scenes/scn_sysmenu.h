@@ -14,12 +14,27 @@ struct SystemMenuState {
 extern SystemMenuState SystemMenu;
 extern int32_t SystemMenuHover; // panel under the cursor last frame, -1 none
 
+// The side-option screen; its bases are the list screens' (SaveListBases), one of them open at a time.
+struct SideOptionState {
+    int32_t active = 0;
+    int32_t state = 0; // 0 off, 1 in, 2 out, 3 choosing
+    int32_t fade = 0;
+    int32_t hover = -1; // option under the cursor last frame
+};
+extern SideOptionState SideOption;
+
 void SCN_OpenSystemMenu(int32_t ignored);
 void SCN_UpdateSystemMenu();
 void SCN_StartSystemMenuClose(int32_t duration);
 void SCN_ShowSystemMenu();
 void SCN_CloseSystemMenu();
+// Hides the menu's graphics and disables its areas; the active flag.
+void SCN_HideSystemMenu();
+int32_t SCN_IsSystemMenuOpen();
+// Once a frame in main-game states 4-7: the menu, then the list and the side option it opened.
 void SCN_RunSystemMenu();
+void SCN_SystemMenuNop();
+void SCN_OptionNop();
 void SCN_OpenSideOption(int32_t slotBase, int32_t graphicBase, int32_t textBase, int32_t page,
                         int32_t returnPage);
 // -1 not active, 0 on the frame it closes, 1 while fading, 2 while shown.
@@ -28,3 +43,11 @@ void SCN_CloseSideOption();
 void BAK_SetScreenColor(int32_t r, int32_t g, int32_t b);
 void BAK_GetScreenColor(int32_t* r, int32_t* g, int32_t* b);
 void SCN_FreeScreenGraphics(int32_t graphic, int32_t slot);
+
+// The music level meter: two bars growing from the middle of the lower edge and their falling peak marks
+// (graphics graphic to graphic + 3, the picture in `slot`).
+void SCN_OpenLevelMeter(int32_t graphic, int32_t slot);
+void SCN_UpdateLevelMeter(int32_t show, int32_t graphic, int32_t layer, int32_t level);
+
+// Menu, side option and list records at their start values.
+void SCN_ResetSystemScreensForTests();

@@ -488,3 +488,19 @@ TEST_F(SaveLoadTest, BadItemsAreDroppedByTheirOwnersAndTheRestLoads) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SaveLoadTest, LoadingTheNextScriptReleasesASetBmpSlotLeftInUse) {
+    RunningScene();
+    SetBmpSlots[5].used = 1;
+    std::snprintf(SetBmpSlots[5].name, sizeof SetBmpSlots[5].name, "%s", "e0105.bmp");
+    Boxes();
+    ASSERT_TRUE(LNG_LoadScriptFile("EV_0302MORNING"));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"SetBmpの解除し忘れ(5)e0105.bmp"});
+    EXPECT_EQ(SetBmpSlots[5].used, 0);
+    ASSERT_TRUE(LNG_LoadScriptFile("EV_0301MORNING"));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{}) << "once";
+}
+
+} // namespace

@@ -10,6 +10,8 @@
 #include "engine/scenes/chip.h"
 #include "engine/scenes/scn_game.h"
 #include "engine/scenes/scn_map.h"
+#include "engine/scenes/scn_savelist.h"
+#include "engine/scenes/scn_sysmenu.h"
 #include "engine/scenes/tests/scene_fixture.h"
 #include "engine/script/text/fnt.h"
 #include "engine/script/lng.h"
@@ -26,6 +28,7 @@
 #include "testkit/font_writer.h"
 #include "testkit/image_builder.h"
 #include "testkit/sdt_builder.h"
+#include "testkit/system_pictures.h"
 #include "testkit/tempdir.h"
 
 namespace {
@@ -70,6 +73,8 @@ class MainGameTest : public SceneTest {
         ASSERT_TRUE(d.WriteFile("game/grp/sys0001.tga", Tga(88, 263, 32)));
         ASSERT_TRUE(d.WriteFile("game/grp/sys0010.tga", Tga(1200, 40, 8)));
         ASSERT_TRUE(d.WriteFile("game/grp/sys0011.tga", Tga(1200, 40, 8)));
+        for (const auto& [name, bytes] : tk::SystemScreenPictures())
+            ASSERT_TRUE(d.WriteFile("game/grp/" + name, bytes));
         // The calendar view of March.
         ASSERT_TRUE(d.WriteFile("game/grp/cal003.tga", Tga(8, 8, 24)));
         ASSERT_TRUE(d.WriteFile("game/grp/cal010.tga", Tga(8, 8, 32)));
@@ -302,11 +307,13 @@ TEST_F(MainGameTest, CancelOpensTheMenuOnlyOnceTheMessageWaitsForTheReader) {
     EXPECT_EQ(SystemScreenKind, 0);
     EXPECT_FALSE(APP_IsScriptActive());
     EXPECT_TRUE(DSP_IsBmp(190)) << "no thumbnail of the screen";
-    // The menu's placeholder hands the screen straight back to the event.
-    Frame();
+    // The menu fades in; cancel fades it out and hands the screen back to the event.
+    ASSERT_TRUE(RunUntil([] { return SystemMenu.state == 3; }, 60));
+    EXPECT_FALSE(APP_IsScriptActive());
+    Key(vk::Escape);
+    ASSERT_TRUE(RunUntil([] { return State() == 1; }, 60));
     EXPECT_TRUE(APP_IsScriptActive());
-    Frame();
-    EXPECT_EQ(State(), 1);
+    EXPECT_EQ(SCN_IsSystemMenuOpen(), 0);
     EXPECT_EQ(Boxes(), std::vector<std::string>{});
 }
 
@@ -320,9 +327,12 @@ TEST_F(MainGameTest, EverySystemScreenReturnsToTheEventItCovers) {
         EXPECT_EQ(State(), 4 + kind);
         EXPECT_EQ(SystemScreenKind, kind);
         EXPECT_FALSE(APP_IsScriptActive());
-        Frame();
-        Frame();
-        EXPECT_EQ(State(), 1);
+        ASSERT_TRUE(RunUntil(
+            [] { return SystemMenu.state == 3 || SaveList.state == 6 || SideOption.state == 3; }, 60))
+            << "faded in and choosing";
+        EXPECT_EQ(State(), 4 + kind);
+        Key(vk::Escape);
+        ASSERT_TRUE(RunUntil([] { return State() == 1; }, 60));
         EXPECT_TRUE(APP_IsScriptActive());
     }
 }

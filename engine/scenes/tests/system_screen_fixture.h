@@ -1,0 +1,120 @@
+// A game folder with the system screens' pictures and an event script, 60 frames a second at effect speed
+// 1, and frames of the main game's system-screen states driven by the hovered hit area and the actions.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/scenes/scn_game.h"
+#include "engine/scenes/scn_map.h"
+#include "engine/scenes/scn_save.h"
+#include "engine/scenes/scn_savelist.h"
+#include "engine/scenes/scn_sysmenu.h"
+#include "engine/scenes/tests/scene_fixture.h"
+#include "engine/script/main_script.h"
+#include "engine/script/message/mes.h"
+#include "engine/script/message/mes_text.h"
+#include "engine/scenes/scene_util.h"
+#include "engine/shell/datafiles/fil.h"
+#include "engine/shell/services/dbg.h"
+#include "testkit/sdt_builder.h"
+#include "testkit/system_pictures.h"
+#include "testkit/tempdir.h"
+
+namespace scenetest {
+
+struct Actions {
+    int32_t hover = -1;
+    bool decide = false, cancel = false, pageUp = false, pageDown = false;
+};
+
+class SystemScreenTest : public SceneTest {
+  protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        ResetEngineFrame();
+        SysConfig.wait = 1;
+        dir_ = std::make_unique<testkit::TempGameDir>("orr-sys");
+        static const auto pictures = tk::SystemScreenPictures();
+        for (const auto& [name, bytes] : pictures) ASSERT_TRUE(dir_->WriteFile("game/grp/" + name, bytes));
+        ASSERT_TRUE(dir_->MakeDir("game/sdt"));
+        testkit::SdtBuilder b;
+        b.StartBlock(0);
+        testkit::SdtLabel again = b.NewLabel();
+        b.Bind(again);
+        b.Op("Wait", {30});
+        b.Op("Goto", {again});
+        b.End();
+        ASSERT_TRUE(b.WriteFile(dir_->Join("game/sdt/EV_0301MORNING.sdt")));
+        Reset();
+    }
+    void TearDown() override {
+        Reset();
+        dir_.reset();
+        SceneTest::TearDown();
+    }
+    static void Reset() {
+        APP_StopScript();
+        APP_SetScriptActive(0);
+        LNG_SetLoadedFileName("");
+        for (auto& f : ScriptFlags) f = 0;
+        for (auto& e : ModeTable) e = ModeEntry{};
+        GameMapEvents = MapEvents{};
+        SYS_ClearAllHitAreas();
+        SYS_SetHitPage(0);
+        SystemScreenKind = 0;
+        SystemScreenReturn = 0;
+        MES_ClearAll();
+        MES_Init();
+        DBG_WarningOnceReset();
+        plat::host::ClearBoxScript();
+        NoInput();
+    }
+    static void NoInput() {
+        GameInput = GameInputT{};
+        MouseState.hitId = -1;
+    }
+    static void Press(const Actions& a) {
+        NoInput();
+        MouseState.active = 1;
+        MouseState.hitId = int16_t(a.hover);
+        GameInput.decide = a.decide;
+        GameInput.cancel = a.cancel;
+        GameInput.pageUp = a.pageUp;
+        GameInput.pageDown = a.pageDown;
+    }
+    // A waiting event on 3/1 with its script loaded, as the menu key meets it.
+    static void RunningEvent() {
+        LNG_BindContext(&MainContext);
+        ASSERT_TRUE(LNG_LoadScript("EV_0301MORNING.sdt"));
+        LNG_RunFrame(&MainContext);
+        APP_SetScriptActive(1);
+        ModeTable[0].mode = ModeTable[0].next = 1;
+        ScriptFlags[0] = 3;
+        ScriptFlags[1] = 1;
+    }
+    // Opens a system screen over the running event (kind 0 the menu, 1-3 the lists and the side option).
+    static void Open(int32_t kind) {
+        SCN_OpenSystemScreen(kind);
+        SCN_CommitGameModes();
+    }
+    // One frame of main-game states 4-7 with these actions.
+    static void Frame(const Actions& a = {}) {
+        Press(a);
+        SCN_RunSystemMenu();
+        SCN_CommitGameModes();
+        NoInput();
+    }
+    static void Frames(int n) {
+        for (int i = 0; i < n; i++) Frame();
+    }
+    std::string SlotBytes(int32_t slot) const {
+        char name[32];
+        SCN_SlotFileName(slot, name, sizeof name);
+        return dir_->ReadFile(std::string("game/") + name);
+    }
+
+    std::unique_ptr<testkit::TempGameDir> dir_;
+};
+
+} // namespace scenetest
