@@ -20,6 +20,7 @@
 #include "testkit/image_builder.h"
 #include "testkit/scene_reset.h"
 #include "testkit/sdt_builder.h"
+#include "testkit/sdt_samples.h"
 #include "testkit/system_pictures.h"
 #include "testkit/tempdir.h"
 
@@ -37,13 +38,7 @@ struct Fixture {
         back.pixels = tk::RandomBytes(800 * 600 * 3, 7);
         dir.WriteFile("game/bak/b010000.bmp", tk::BuildBmp(back));
         dir.MakeDir("game/sdt");
-        testkit::SdtBuilder b;
-        b.StartBlock(0);
-        testkit::SdtLabel again = b.NewLabel();
-        b.Bind(again);
-        b.Op("Wait", {30});
-        b.Op("Goto", {again});
-        b.End();
+        const testkit::SdtBuilder b = testkit::WaitingScript();
         b.WriteFile(dir.Join("game/sdt/EV_0301MORNING.sdt"));
         LNG_SetScriptArchive("sdt");
         LNG_BindContext(&MainContext);

@@ -83,4 +83,15 @@ SdtBuilder DemoNextScript() {
     return b;
 }
 
+SdtBuilder WaitingScript() {
+    SdtBuilder b;
+    b.StartBlock(0);
+    SdtLabel again = b.NewLabel();
+    b.Bind(again);
+    b.Op("Wait", {30});
+    b.Op("Goto", {again});
+    b.End();
+    return b;
+}
+
 } // namespace testkit

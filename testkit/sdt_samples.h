@@ -22,4 +22,7 @@ std::vector<std::string> SjisSampleLines();
 SdtBuilder DemoStartScript();
 SdtBuilder DemoNextScript();
 
+// A script whose block 0 waits 30 frames again and again, for ever: a scene that stays as it is.
+SdtBuilder WaitingScript();
+
 } // namespace testkit

@@ -170,20 +170,23 @@ struct MpegDecoder::Impl {
         return packet && frame;
     }
 
+    // A decoder context of the stream's parameters on one thread, opened; null when it cannot be.
+    static AVCodecContext* OpenCodec(const AVCodecParameters* par, const AVCodec* codec) {
+        AVCodecContext* c = avcodec_alloc_context3(codec);
+        if (c && avcodec_parameters_to_context(c, par) >= 0) {
+            c->thread_count = 1;
+            if (avcodec_open2(c, codec, nullptr) >= 0) return c;
+        }
+        avcodec_free_context(&c);
+        return nullptr;
+    }
+
     void OpenVideo(int index, const AVCodec* codec) {
         const AVCodecParameters* par = fmt->streams[index]->codecpar;
         if (par->width < 1 || par->height < 1 || par->width > kMpegMaxSide || par->height > kMpegMaxSide)
             return;
-        AVCodecContext* c = avcodec_alloc_context3(codec);
-        if (!c || avcodec_parameters_to_context(c, par) < 0) {
-            avcodec_free_context(&c);
-            return;
-        }
-        c->thread_count = 1;
-        if (avcodec_open2(c, codec, nullptr) < 0) {
-            avcodec_free_context(&c);
-            return;
-        }
+        AVCodecContext* c = OpenCodec(par, codec);
+        if (!c) return;
         vctx = c;
         vIndex = index;
         width = par->width;
@@ -199,16 +202,8 @@ struct MpegDecoder::Impl {
         if (par->ch_layout.nb_channels < 1 || par->ch_layout.nb_channels > kMaxAudioChannels ||
             par->sample_rate < 1 || par->sample_rate > kMaxAudioRate)
             return;
-        AVCodecContext* c = avcodec_alloc_context3(codec);
-        if (!c || avcodec_parameters_to_context(c, par) < 0) {
-            avcodec_free_context(&c);
-            return;
-        }
-        c->thread_count = 1;
-        if (avcodec_open2(c, codec, nullptr) < 0) {
-            avcodec_free_context(&c);
-            return;
-        }
+        AVCodecContext* c = OpenCodec(par, codec);
+        if (!c) return;
         actx = c;
         aIndex = index;
     }

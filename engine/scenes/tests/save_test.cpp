@@ -20,6 +20,7 @@
 #include "engine/shell/services/dbg.h"
 #include "platform/system/clock.h"
 #include "testkit/sdt_builder.h"
+#include "testkit/sdt_samples.h"
 #include "testkit/tempdir.h"
 
 namespace {
@@ -175,13 +176,7 @@ class SaveLoadTest : public SceneTest {
         g_dir = new testkit::TempGameDir("orr-save");
         ASSERT_TRUE(g_dir->MakeDir("game/sdt"));
         for (const char* name : {"EV_0301MORNING.sdt", "EV_0302MORNING.sdt"}) {
-            testkit::SdtBuilder b;
-            b.StartBlock(0);
-            testkit::SdtLabel again = b.NewLabel();
-            b.Bind(again);
-            b.Op("Wait", {30});
-            b.Op("Goto", {again});
-            b.End();
+            const testkit::SdtBuilder b = testkit::WaitingScript();
             ASSERT_TRUE(b.WriteFile(g_dir->Join(std::string("game/sdt/") + name)));
         }
         ASSERT_TRUE(g_dir->WriteFile("game/sdt/NOTSCRIPT.sdt", std::string(300, 'x')));

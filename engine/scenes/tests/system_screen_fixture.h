@@ -18,6 +18,7 @@
 #include "engine/shell/datafiles/fil.h"
 #include "engine/shell/services/dbg.h"
 #include "testkit/sdt_builder.h"
+#include "testkit/sdt_samples.h"
 #include "testkit/system_pictures.h"
 #include "testkit/tempdir.h"
 
@@ -38,13 +39,7 @@ class SystemScreenTest : public SceneTest {
         static const auto pictures = tk::SystemScreenPictures();
         for (const auto& [name, bytes] : pictures) ASSERT_TRUE(dir_->WriteFile("game/grp/" + name, bytes));
         ASSERT_TRUE(dir_->MakeDir("game/sdt"));
-        testkit::SdtBuilder b;
-        b.StartBlock(0);
-        testkit::SdtLabel again = b.NewLabel();
-        b.Bind(again);
-        b.Op("Wait", {30});
-        b.Op("Goto", {again});
-        b.End();
+        const testkit::SdtBuilder b = testkit::WaitingScript();
         ASSERT_TRUE(b.WriteFile(dir_->Join("game/sdt/EV_0301MORNING.sdt")));
         Reset();
     }
