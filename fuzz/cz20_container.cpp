@@ -1,10 +1,12 @@
-// The mini-game's "cz20" picture containers: the records, every entry's stream and filter, and saving.
+// The mini-game's "cz20" picture containers: the records, every entry's stream and filter, every entry
+// through the texture cache on the drawing device, and saving.
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "fuzz/fuzz.h"
 #include "minigame/framework/cz20.h"
+#include "minigame/framework/texture.h"
 #include "testkit/cz20_writer.h"
 #include "testkit/tempdir.h"
 
@@ -24,6 +26,26 @@ Cz20Entry Record(int16_t w, int16_t h, uint8_t bpp, int32_t compressed) {
     e.bytesPerPixel = bpp;
     e.compressedSize = compressed;
     return e;
+}
+
+// A windowed device on the drawing layer, kept (with its Direct3D object) for the whole run.
+plat::d3d::Device* Device() {
+    struct Held {
+        plat::d3d::Direct3D* d3d = plat::d3d::Direct3DCreate(220);
+        plat::d3d::Device* device = nullptr;
+        Held() {
+            if (!d3d) return;
+            plat::d3d::PresentParams p;
+            p.windowed = true;
+            p.backBufferFormat = plat::d3d::kFmtX8R8G8B8;
+            p.backBufferCount = 1;
+            p.swapEffect = plat::d3d::kSwapDiscard;
+            d3d->CreateDevice(0, plat::d3d::kDeviceHal, nullptr, plat::d3d::kCreateHardwareVertexProcessing,
+                              &p, &device);
+        }
+    };
+    static Held held;
+    return held.device;
 }
 
 } // namespace
@@ -63,6 +85,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<uint8_t> out(size_t(decoded) + 1);
         const int r = file.DecodeEntry(out.data() + 1, n);
         Check(r == 0 || r == 11);
+
+        // The same entry as a texture, in a cache of its own so that it is really loaded.
+        if (int64_t(e.width) * e.height * 4 > kMaxDecoded || !Device()) continue;
+        CTextureCache cache;
+        CSharedHandle<CTexture> texture;
+        const int loaded = cache.Load(Device(), texture, path, n);
+        Check(loaded == 0 || loaded == -4 || loaded == -11);
+        if (loaded == 0) {
+            Check(texture.Get() && texture.Get()->texture && cache.Entries().size() == 1);
+            Check(texture.Get()->texture->Width() <= uint32_t(e.width));
+        } else {
+            Check(!texture.Get() && cache.Entries().empty());
+        }
     }
     Check(file.GetDataOffset() + compressed <= size);
 
