@@ -12,20 +12,6 @@ using namespace quad;
 
 namespace {
 
-// Calls f(d, source pixel index, k) for the count pixels of a span the key lets through.
-template <class Key, class F> void Span(uint8_t* dst, Sampler s, int32_t count, Key keyed, F f) {
-    if (s.W <= 0 || s.H <= 0 || s.len <= 0) return;
-    for (int32_t k = 0; k < count; k++, dst += 4, s.Step()) {
-        const int64_t i = s.Index();
-        if (!keyed(i)) f(dst, i, k);
-    }
-}
-
-#define QUAD_SAMPLER(W, H)                                                                                   \
-    Sampler {                                                                                                \
-        u, v, ustep, vstep, urem, vrem, udir, vdir, len, (W), (H)                                            \
-    }
-
 struct TTLook {
     const BmpT* src;
     const uint8_t* light[3];
@@ -53,43 +39,14 @@ struct TTLook {
     }
 };
 
-template <class F> void TTChannels(uint8_t* dst, const TTLook& t, const Sampler& s, int32_t count, F f) {
-    Span(
-        dst, s, count, [&](int64_t i) { return t.Skips(i); },
-        [&](uint8_t* d, int64_t i, int32_t) {
-            const uint8_t* q = t.At(i);
-            for (int ch = 0; ch < 3; ch++) d[ch] = uint8_t(f(d[ch], t.Tone(q, ch)));
-        });
-}
-
-struct TBLook {
-    const PaletteSource* src;
-    int32_t key;
-    bool Skips(int64_t i) const { return key != -1 && src->pixels[i] == key; }
-    const uint8_t* Colour(int64_t i) const { return src->palette + src->pixels[i] * 4; }
-};
-
-template <class F> void TBChannels(uint8_t* dst, const TBLook& t, const Sampler& s, int32_t count, F f) {
-    Span(
-        dst, s, count, [&](int64_t i) { return t.Skips(i); },
-        [&](uint8_t* d, int64_t i, int32_t) {
-            const uint8_t* c = t.Colour(i);
-            for (int ch = 0; ch < 3; ch++) d[ch] = uint8_t(f(d[ch], c[ch]));
-        });
-}
-
 } // namespace
 
 // ---- 32-bit sources -----------------------------------------------------------------------------------
 
-#define ORR_QUAD_PARAMS                                                                                      \
-    int32_t u, int32_t v, int32_t ustep, int32_t vstep, int32_t urem, int32_t vrem, int32_t udir,            \
-        int32_t vdir, int32_t count, int32_t len, int32_t colourKey
-
 int32_t DRW_DrawQUAD_TT_Copy(uint8_t* dst, const BmpT* src, ORR_QUAD_PARAMS, int32_t r, int32_t g,
                              int32_t b) {
     const TTLook t(src, colourKey, r, g, b);
-    Span(
+    Span<4>(
         dst, QUAD_SAMPLER(src->width, src->height), count, [&](int64_t i) { return t.Skips(i); },
         [&](uint8_t* d, int64_t i, int32_t) { t.Whole(d, t.At(i)); });
     return 1;
@@ -101,24 +58,24 @@ int32_t DRW_DrawQUAD_TT_Blend(uint8_t* dst, const BmpT* src, ORR_QUAD_PARAMS, in
     const TTLook t(src, colourKey, r, g, b);
     const uint8_t* wd = DrwTables->WeightTable[256 - L];
     const uint8_t* ws = DrwTables->WeightTable[L];
-    TTChannels(dst, t, QUAD_SAMPLER(src->width, src->height), count,
-               [&](int d, int s) { return wd[d] + ws[s]; });
+    ToneChannels<4>(dst, t, QUAD_SAMPLER(src->width, src->height), count,
+                    [&](int d, int s) { return wd[d] + ws[s]; });
     return 1;
 }
 
 int32_t DRW_DrawQUAD_TT_Add(uint8_t* dst, const BmpT* src, ORR_QUAD_PARAMS, int32_t r, int32_t g, int32_t b) {
     const TTLook t(src, colourKey, r, g, b);
     const uint8_t* add = DrwTables->AddClampTable;
-    TTChannels(dst, t, QUAD_SAMPLER(src->width, src->height), count,
-               [&](int d, int s) { return add[d + s]; });
+    ToneChannels<4>(dst, t, QUAD_SAMPLER(src->width, src->height), count,
+                    [&](int d, int s) { return add[d + s]; });
     return 1;
 }
 
 int32_t DRW_DrawQUAD_TT_Sub(uint8_t* dst, const BmpT* src, ORR_QUAD_PARAMS, int32_t r, int32_t g, int32_t b) {
     const TTLook t(src, colourKey, r, g, b);
     const uint8_t* sub = DrwTables->SubClampTable;
-    TTChannels(dst, t, QUAD_SAMPLER(src->width, src->height), count,
-               [&](int d, int s) { return sub[d - s + 255]; });
+    ToneChannels<4>(dst, t, QUAD_SAMPLER(src->width, src->height), count,
+                    [&](int d, int s) { return sub[d - s + 255]; });
     return 1;
 }
 
@@ -126,15 +83,15 @@ int32_t DRW_DrawQUAD_TT_HardLight(uint8_t* dst, const BmpT* src, ORR_QUAD_PARAMS
                                   int32_t b) {
     const TTLook t(src, colourKey, r, g, b);
     const auto& light = DrwTables->LightTable;
-    TTChannels(dst, t, QUAD_SAMPLER(src->width, src->height), count,
-               [&](int d, int s) { return light[s][d]; });
+    ToneChannels<4>(dst, t, QUAD_SAMPLER(src->width, src->height), count,
+                    [&](int d, int s) { return light[s][d]; });
     return 1;
 }
 
 int32_t DRW_DrawQUAD_TT_Mesh(uint8_t* dst, const BmpT* src, ORR_QUAD_PARAMS, int32_t r, int32_t g, int32_t b,
                              int32_t level, int32_t x, int32_t y) {
     const TTLook t(src, colourKey, r, g, b);
-    Span(
+    Span<4>(
         dst, QUAD_SAMPLER(src->width, src->height), count, [&](int64_t i) { return t.Skips(i); },
         [&](uint8_t* d, int64_t i, int32_t k) {
             if (MeshDrawn(level, x + k, y)) t.Whole(d, t.At(i));
@@ -181,12 +138,8 @@ int32_t DRW_DrawQUAD_TT(DrawParam p) {
     ClipBox box;
     QuadEdgeTables t;
     if (!WalkOutline(p, dst->width, dst->height, &box, &t)) return 1;
-    int32_t mode = p.mode;
-    if (mode == DRAW_BLEND || mode == DRAW_MESH) {
-        const int32_t L = DRW_LevelIndex(p.level);
-        if (L == 0) return 1;
-        if (L == 256) mode = DRAW_COPY;
-    }
+    int32_t mode;
+    if (!LevelMode(p.mode, p.level, &mode)) return 1;
     const ColourTriple& c = p.colour[0];
     for (int32_t y = box.top; y < box.bottom && y < t.rows; y++)
         DRW_DrawQUAD_TT_Row(dst->pixels + int64_t(y) * dst->width * 4, y, src, t.left[y], t.right[y],
@@ -197,46 +150,49 @@ int32_t DRW_DrawQUAD_TT(DrawParam p) {
 // ---- palette sources ----------------------------------------------------------------------------------
 
 int32_t DRW_DrawQUAD_TB_Copy(uint8_t* dst, const PaletteSource& src, ORR_QUAD_PARAMS) {
-    const TBLook t{&src, colourKey};
-    Span(
+    const PaletteLook t{&src, colourKey};
+    Span<4>(
         dst, QUAD_SAMPLER(src.width, src.height), count, [&](int64_t i) { return t.Skips(i); },
         [&](uint8_t* d, int64_t i, int32_t) { tt::Put4(d, t.Colour(i)); });
     return 1;
 }
 
 int32_t DRW_DrawQUAD_TB_Blend(uint8_t* dst, const PaletteSource& src, ORR_QUAD_PARAMS, int32_t level) {
-    const TBLook t{&src, colourKey};
+    const PaletteLook t{&src, colourKey};
     const uint8_t* wd = DrwTables->WeightTable[256 - DRW_LevelIndex(level)];
-    TBChannels(dst, t, QUAD_SAMPLER(src.width, src.height), count, [&](int d, int s) { return wd[d] + s; });
+    PaletteChannels<4>(dst, t, QUAD_SAMPLER(src.width, src.height), count,
+                       [&](int d, int s) { return wd[d] + s; });
     return 1;
 }
 
 int32_t DRW_DrawQUAD_TB_Add(uint8_t* dst, const PaletteSource& src, ORR_QUAD_PARAMS) {
-    const TBLook t{&src, colourKey};
+    const PaletteLook t{&src, colourKey};
     const uint8_t* add = DrwTables->AddClampTable;
-    TBChannels(dst, t, QUAD_SAMPLER(src.width, src.height), count, [&](int d, int s) { return add[d + s]; });
+    PaletteChannels<4>(dst, t, QUAD_SAMPLER(src.width, src.height), count,
+                       [&](int d, int s) { return add[d + s]; });
     return 1;
 }
 
 int32_t DRW_DrawQUAD_TB_Sub(uint8_t* dst, const PaletteSource& src, ORR_QUAD_PARAMS) {
-    const TBLook t{&src, colourKey};
+    const PaletteLook t{&src, colourKey};
     const uint8_t* sub = DrwTables->SubClampTable;
-    TBChannels(dst, t, QUAD_SAMPLER(src.width, src.height), count,
-               [&](int d, int s) { return sub[d - s + 255]; });
+    PaletteChannels<4>(dst, t, QUAD_SAMPLER(src.width, src.height), count,
+                       [&](int d, int s) { return sub[d - s + 255]; });
     return 1;
 }
 
 int32_t DRW_DrawQUAD_TB_HardLight(uint8_t* dst, const PaletteSource& src, ORR_QUAD_PARAMS) {
-    const TBLook t{&src, colourKey};
+    const PaletteLook t{&src, colourKey};
     const auto& light = DrwTables->LightTable;
-    TBChannels(dst, t, QUAD_SAMPLER(src.width, src.height), count, [&](int d, int s) { return light[s][d]; });
+    PaletteChannels<4>(dst, t, QUAD_SAMPLER(src.width, src.height), count,
+                       [&](int d, int s) { return light[s][d]; });
     return 1;
 }
 
 int32_t DRW_DrawQUAD_TB_Mesh(uint8_t* dst, const PaletteSource& src, ORR_QUAD_PARAMS, int32_t level,
                              int32_t x, int32_t y) {
-    const TBLook t{&src, colourKey};
-    Span(
+    const PaletteLook t{&src, colourKey};
+    Span<4>(
         dst, QUAD_SAMPLER(src.width, src.height), count, [&](int64_t i) { return t.Skips(i); },
         [&](uint8_t* d, int64_t i, int32_t k) {
             if (MeshDrawn(level, x + k, y)) tt::Put4(d, t.Colour(i));
@@ -283,12 +239,8 @@ int32_t DRW_DrawQUAD_TB(DrawParam p) {
     ClipBox box;
     QuadEdgeTables t;
     if (!WalkOutline(p, dst->width, dst->height, &box, &t)) return 1;
-    int32_t mode = p.mode;
-    if (mode == DRAW_BLEND || mode == DRAW_MESH) {
-        const int32_t L = DRW_LevelIndex(p.level);
-        if (L == 0) return 1;
-        if (L == 256) mode = DRAW_COPY;
-    }
+    int32_t mode;
+    if (!LevelMode(p.mode, p.level, &mode)) return 1;
     PaletteSource src = DRW_PaletteSourceOf(*img);
     uint8_t work[1024];
     DRW_PreparePalette(&src, mode, p.level, p.colour[0], false, work);
@@ -297,4 +249,3 @@ int32_t DRW_DrawQUAD_TB(DrawParam p) {
                             p.colourKey, box, mode, p.level);
     return 1;
 }
-#undef ORR_QUAD_PARAMS

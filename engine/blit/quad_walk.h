@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/blit/drawmode.h"
+#include "engine/blit/palsrc.h"
 #include "engine/blit/quad_edges.h"
 #include "engine/display/drawparam.h"
 #include "engine/display/tables.h"
@@ -62,6 +63,80 @@ inline bool SetupRow(const QuadEdge& left, const QuadEdge& right, const ClipBox&
     r->count = x1 - x0;
     r->len = len;
     return true;
+}
+
+// The argument list of the row spans, and the sampler those arguments make for an image of W x H.
+#define ORR_QUAD_PARAMS                                                                                      \
+    int32_t u, int32_t v, int32_t ustep, int32_t vstep, int32_t urem, int32_t vrem, int32_t udir,            \
+        int32_t vdir, int32_t count, int32_t len, int32_t colourKey
+#define QUAD_SAMPLER(W, H)                                                                                   \
+    quad::Sampler {                                                                                          \
+        u, v, ustep, vstep, urem, vrem, udir, vdir, len, (W), (H)                                            \
+    }
+
+// Blend and Mesh: level 0 draws nothing and 256 (or more) is Copy. False when nothing is to be drawn;
+// otherwise *out is the mode to draw.
+inline bool LevelMode(int32_t mode, int32_t level, int32_t* out) {
+    *out = mode;
+    if (mode == DRAW_BLEND || mode == DRAW_MESH) {
+        const int32_t L = DRW_LevelIndex(level);
+        if (L == 0) return false;
+        if (L == 256) *out = DRAW_COPY;
+    }
+    return true;
+}
+
+// Whether every sample of a span lies inside the image: u and v move one way only, so both ends tell.
+inline bool SpanInside(const Sampler& s, int32_t count) {
+    const int64_t k = count - 1;
+    const int64_t u1 = s.u + k * s.ustep + s.udir * (k * s.urem / s.len);
+    const int64_t v1 = s.v + k * s.vstep + s.vdir * (k * s.vrem / s.len);
+    return s.u >= 0 && s.u < s.W && s.v >= 0 && s.v < s.H && u1 >= 0 && u1 < s.W && v1 >= 0 && v1 < s.H;
+}
+
+// Calls f(d, source pixel index, k) for the count pixels (Bpp bytes each) of a span the key lets through;
+// a span wholly inside the image skips the per-sample clamp.
+template <int Bpp, class Key, class F> void Span(uint8_t* dst, Sampler s, int32_t count, Key keyed, F f) {
+    if (s.W <= 0 || s.H <= 0 || s.len <= 0 || count <= 0) return;
+    if (SpanInside(s, count)) {
+        for (int32_t k = 0; k < count; k++, dst += Bpp, s.Step()) {
+            const int64_t i = int64_t(s.v) * s.W + s.u;
+            if (!keyed(i)) f(dst, i, k);
+        }
+        return;
+    }
+    for (int32_t k = 0; k < count; k++, dst += Bpp, s.Step()) {
+        const int64_t i = s.Index();
+        if (!keyed(i)) f(dst, i, k);
+    }
+}
+
+// A source with the call's brightness (Look: At, Skips, Tone): each channel becomes f(target, toned source).
+template <int Bpp, class Look, class F>
+void ToneChannels(uint8_t* dst, const Look& t, const Sampler& s, int32_t count, F f) {
+    Span<Bpp>(
+        dst, s, count, [&](int64_t i) { return t.Skips(i); },
+        [&](uint8_t* d, int64_t i, int32_t) {
+            const uint8_t* q = t.At(i);
+            for (int ch = 0; ch < 3; ch++) d[ch] = uint8_t(f(d[ch], t.Tone(q, ch)));
+        });
+}
+
+// A palette source: the key compares the index (-2 and other values outside 0..255 match nothing).
+struct PaletteLook {
+    const PaletteSource* src;
+    int32_t key;
+    bool Skips(int64_t i) const { return key != -1 && src->pixels[i] == key; }
+    const uint8_t* Colour(int64_t i) const { return src->palette + src->pixels[i] * 4; }
+};
+template <int Bpp, class F>
+void PaletteChannels(uint8_t* dst, const PaletteLook& t, const Sampler& s, int32_t count, F f) {
+    Span<Bpp>(
+        dst, s, count, [&](int64_t i) { return t.Skips(i); },
+        [&](uint8_t* d, int64_t i, int32_t) {
+            const uint8_t* c = t.Colour(i);
+            for (int ch = 0; ch < 3; ch++) d[ch] = uint8_t(f(d[ch], c[ch]));
+        });
 }
 
 // The entries' shared steps: the box of the screen and target, and the edge walk of the outline 1, 2, 4, 3.

@@ -20,22 +20,7 @@ template <class F> void Span(uint16_t* dst, Sampler s, int32_t count, F f) {
     for (int32_t k = 0; k < count; k++, s.Step()) f(dst[k], s.Index());
 }
 
-// The level rules both dispatchers share: false when nothing is drawn, else the mode to draw.
-bool LevelMode(const DrawParam& p, int32_t* mode) {
-    *mode = p.mode;
-    if (p.mode == DRAW_BLEND || p.mode == DRAW_MESH) {
-        const int32_t L = DRW_LevelIndex(p.level);
-        if (L == 0) return false;
-        if (L == 256) *mode = DRAW_COPY;
-    }
-    return true;
-}
-
 } // namespace
-
-#define ORR_QUAD_PARAMS                                                                                      \
-    int32_t u, int32_t v, int32_t ustep, int32_t vstep, int32_t urem, int32_t vrem, int32_t udir,            \
-        int32_t vdir, int32_t count, int32_t len, int32_t colourKey
 
 void DRW_DrawQUAD_HH_Span(uint16_t* dst, const BmpH* src, ORR_QUAD_PARAMS, int32_t r, int32_t g, int32_t b) {
     const Sampler s{u, v, ustep, vstep, urem, vrem, udir, vdir, len, src->width, src->height};
@@ -60,7 +45,6 @@ void DRW_DrawQUAD_HB_Span(uint16_t* dst, const BmpBView* src, ORR_QUAD_PARAMS) {
         if (colourKey == -1 || int32_t(k) != colourKey) d = src->table[k];
     });
 }
-#undef ORR_QUAD_PARAMS
 
 void DRW_DrawQUAD_HH_Row(uint16_t* row, int32_t, const BmpH* src, const QuadEdge& left, const QuadEdge& right,
                          int32_t colourKey, const ClipBox& box, int32_t r, int32_t g, int32_t b, int32_t mode,
@@ -93,7 +77,8 @@ int32_t DRW_DrawQUAD_HH(DrawParam p) {
     ClipBox box;
     QuadEdgeTables t;
     int32_t mode;
-    if (!WalkOutline(p, dst->width, dst->height, &box, &t) || !LevelMode(p, &mode)) return 1;
+    if (!WalkOutline(p, dst->width, dst->height, &box, &t) || !quad::LevelMode(p.mode, p.level, &mode))
+        return 1;
     const ColourTriple& c = p.colour[0];
     for (int32_t y = box.top; y < box.bottom && y < t.rows; y++)
         DRW_DrawQUAD_HH_Row(dst->pixels + int64_t(y) * dst->width, y, src, t.left[y], t.right[y], p.colourKey,
@@ -115,7 +100,8 @@ int32_t DRW_DrawQUAD_HB(DrawParam p) {
     ClipBox box;
     QuadEdgeTables t;
     int32_t mode;
-    if (!WalkOutline(p, dst->width, dst->height, &box, &t) || !LevelMode(p, &mode)) return 1;
+    if (!WalkOutline(p, dst->width, dst->height, &box, &t) || !quad::LevelMode(p.mode, p.level, &mode))
+        return 1;
     uint16_t table[256];
     DRW_ColourTableH(img->palette, mode, p.level, p.colour[0], table);
     const BmpBView view = DRW_ViewB(*img, table);
