@@ -58,6 +58,21 @@ inline Ctx CtxOf(const DrawParam* p) {
     return c;
 }
 
+// A neutral pixel under a key kind: copied whole when opaque or not the key colour; under the alpha plane a
+// partial pixel is composed over the target (premultiplied, saturating) and a clear one left out.
+inline void CopyKeyed(const Ctx& c, KeyKind kind, uint32_t key, uint8_t* d, const uint8_t* s) {
+    if (kind == KEY_ALPHA) {
+        const int a = s[3];
+        if (a == 255) {
+            Put4(d, s);
+        } else if (a != 0) {
+            for (int ch = 0; ch < 3; ch++) d[ch] = uint8_t(c.Sat(c.Mul(255 - a, d[ch]) + s[ch]));
+        }
+    } else if (kind == KEY_OPAQUE || Value24(s) != key) {
+        Put4(d, s);
+    }
+}
+
 // Where a span starts in both images and how it steps (the shared mechanics: the source from
 // DRW_SrcStartIndex, mirrored inside the source rectangle).
 struct Walk {

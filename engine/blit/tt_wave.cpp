@@ -132,15 +132,8 @@ int32_t DRW_DrawBMP_TT_WaveH(const DrawParam* p) {
             if (!neutral) {
                 if (key != -1 && Value32(s) == uint32_t(key)) continue;
                 Toned(c, d, s);
-            } else if (kind == KEY_ALPHA) {
-                const int a = s[3];
-                if (a == 255) {
-                    Put4(d, s);
-                } else if (a != 0) {
-                    for (int ch = 0; ch < 3; ch++) d[ch] = uint8_t(c.Sat(c.Mul(255 - a, d[ch]) + s[ch]));
-                }
-            } else if (kind == KEY_OPAQUE || Value24(s) != uint32_t(key)) {
-                Put4(d, s);
+            } else {
+                CopyKeyed(c, kind, uint32_t(key), d, s);
             }
         }
     }
@@ -315,16 +308,7 @@ int32_t DRW_DrawBMP_TT_Blinds(const DrawParam* p) {
         bool right = false;
         int32_t v = mode <= 36 ? i : mode <= 38 ? j : HalfPos(j, p->width, &right);
         if (v < 0 || !drawn(v, right)) return;
-        if (kind == KEY_ALPHA) {
-            const int a = s[3];
-            if (a == 255) {
-                Put4(d, s);
-            } else if (a != 0) {
-                for (int ch = 0; ch < 3; ch++) d[ch] = uint8_t(c.Sat(c.Mul(255 - a, d[ch]) + s[ch]));
-            }
-        } else if (kind == KEY_OPAQUE || Value24(s) != uint32_t(key)) {
-            Put4(d, s);
-        }
+        CopyKeyed(c, kind, uint32_t(key), d, s);
     });
     return 1;
 }

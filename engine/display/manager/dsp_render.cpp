@@ -31,19 +31,7 @@ int32_t Near(int64_t v) {
 
 ImageRef SlotRef(int32_t slot) {
     BmpSlot* s = DSP_SlotRecord(slot);
-    if (!s) return ImageRef();
-    switch (s->format) {
-    case IMG_FORMAT_B:
-        return ImageRef(&s->b);
-    case IMG_FORMAT_H:
-        return ImageRef(&s->h);
-    case IMG_FORMAT_F:
-        return ImageRef(&s->f);
-    case IMG_FORMAT_T:
-        return ImageRef(&s->t);
-    default:
-        return ImageRef();
-    }
+    return s ? dsp::SlotImageRef(s, s->format) : ImageRef();
 }
 
 // The clip of a draw: the record's box moved by the offset, or the screen box.
