@@ -1,9 +1,5 @@
 // AVI files through the slots: the reader's chunk walk and index, the frame decompressor (uncompressed and
 // compressed), and frames advanced by the clock.
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -13,23 +9,14 @@
 #include "platform/system/clock.h"
 #include "testkit/clock.h"
 #include "testkit/movie_builder.h"
+#include "testkit/tempdir.h"
 
 namespace {
 
+// A game folder of its own, made the current folder for the life of the process.
 void EnterFolder() {
-    static const bool entered = [] {
-        const std::string dir =
-            (std::filesystem::temp_directory_path() / ("orr-fuzz-avi-" + std::to_string(getpid()))).string();
-        std::filesystem::create_directories(dir);
-        if (chdir(dir.c_str()) != 0) std::abort();
-        static std::string folder = dir;
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(folder, ec);
-        });
-        return true;
-    }();
-    (void)entered;
+    static testkit::TempGameDir dir("orr-fuzz-avi");
+    (void)dir;
 }
 
 } // namespace

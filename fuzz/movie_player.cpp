@@ -1,9 +1,5 @@
 // Movie files through the full-window player: the header it reads, and the decoder over the rest of the
 // file with its refills, on the manual clock.
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -13,24 +9,15 @@
 #include "platform/system/clock.h"
 #include "testkit/clock.h"
 #include "testkit/movie_builder.h"
+#include "testkit/tempdir.h"
 
 namespace {
 
+// A game folder of its own, made the current folder for the life of the process.
 void EnterFolder() {
-    static const bool entered = [] {
-        const std::string dir =
-            (std::filesystem::temp_directory_path() / ("orr-fuzz-movie-" + std::to_string(getpid())))
-                .string();
-        std::filesystem::create_directories(dir + "/mov");
-        if (chdir(dir.c_str()) != 0) std::abort();
-        static std::string folder = dir;
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(folder, ec);
-        });
-        return true;
-    }();
-    (void)entered;
+    static testkit::TempGameDir dir("orr-fuzz-movie");
+    static const bool made = dir.MakeDir("game/mov");
+    (void)made;
 }
 
 } // namespace
