@@ -577,6 +577,103 @@ void RefDrawHH(BmpH& dst, const BmpH& src, const DrawParam& p0) {
     RefDrawHHBlend(dst, src, q);
 }
 
+void RefDrawHB(BmpH& dst, const BmpB& src, const DrawParam& p0) {
+    if (!HasPixels(dst) || !src.pixels || !src.palette) return;
+    DrawParam q = p0;
+    q.dstFormat = DRW_FMT_H;
+    q.srcFormat = DRW_FMT_B;
+    if (q.width <= 0 || q.height <= 0) return;
+    if (q.clip.kind == DrawClip::None) {
+        auto in = [](int64_t a, int64_t n, int64_t size) { return a >= 0 && n >= 0 && a + n <= size; };
+        const bool inside = in(q.dstPt[0].x, q.width, dst.width) && in(q.dstPt[0].y, q.height, dst.height) &&
+                            in(q.srcPt[0].x, q.srcWidth, src.width) &&
+                            in(q.srcPt[0].y, q.srcHeight, src.height) && q.srcWidth >= q.width &&
+                            q.srcHeight >= q.height;
+        if (!inside) q.clip = DrawClip::Of({0, 0, dst.width, dst.height});
+    }
+    if (!DRW_ClipParam(&q)) return;
+    int mode = q.mode;
+    const int L = LevelOf(q.level);
+    if (mode == 11 || mode == 13) {
+        if (L == 0) return;
+        if (L == 256) mode = 0;
+    }
+    const Tone t = ToneOf(q);
+    auto C = [&](int i) { return RefColourH(src.palette, i, mode, q.level, t.r, t.g, t.b); };
+    const Map m{q};
+    // f(d, index, alpha, i, j) over every cell of the clipped record.
+    auto cells = [&](auto f) {
+        for (int i = 0; i < q.height; i++)
+            for (int j = 0; j < q.width; j++) {
+                const int s = IndexB(src, m.c(j), m.r(i));
+                const int a = src.alpha ? src.alpha[size_t(m.r(i)) * src.width + m.c(j)] : 255;
+                f(PixH(dst, q.dstPt[0].x + j, q.dstPt[0].y + i), s, a, i, j);
+            }
+    };
+    // Keys compare the index; -2 and values outside 0..255 never match.
+    auto op = [&](auto f) {
+        cells([&](uint16_t& d, int s, int, int, int) {
+            if (!Keyed(q.colourKey, s)) d = f(d, C(s));
+        });
+    };
+    auto perChannel = [](uint16_t a, uint16_t b) {
+        uint16_t out = 0;
+        for (int k = 0; k < 3; k++) out |= Put(k, Ch(a, k) + Ch(b, k));
+        return out;
+    };
+    auto copy = [&] {
+        const bool alphaKey = q.colourKey == -2 && src.alpha;
+        cells([&](uint16_t& d, int s, int a, int, int) {
+            if (!alphaKey) {
+                if (!Keyed(q.colourKey, s)) d = C(s);
+                return;
+            }
+            if (a == 0) return;
+            d = a == 255 ? C(s) : Mix(d, 32 - a / 8, C(s), a / 8);
+        });
+    };
+    switch (mode) {
+    case 1:
+        op([](uint16_t d, uint16_t c) { return RefAddH(d, c); });
+        return;
+    case 3:
+        op([](uint16_t d, uint16_t c) { return Sub(d, c); });
+        return;
+    case 5:
+        op([](uint16_t d, uint16_t c) { return HardLightPx(d, c); });
+        return;
+    case 11:
+        if (L == 128)
+            op([&](uint16_t d, uint16_t c) {
+                uint16_t half = 0;
+                for (int k = 0; k < 3; k++) half |= Put(k, Ch(d, k) / 2);
+                return perChannel(half, c);
+            });
+        else // a plain 16-bit addition: a channel that passes its top carries into the next one
+            op([&](uint16_t d, uint16_t c) { return uint16_t(Scale(d, 32 - L / 8) + c); });
+        return;
+    case 13:
+        cells([&](uint16_t& d, int s, int, int i, int j) {
+            if (MeshSet(L, i, j) && !Keyed(q.colourKey, s)) d = C(s);
+        });
+        return;
+    case 22:
+    case 23:
+        if (mode == 22 && (q.level & 255) == 0) break;
+        WobbleTiles(q, dst, [&](const DrawParam& tile, const Zoom& z) {
+            ZoomCells(dst, src.width, src.height, tile, z, [&](uint16_t& d, int u, int v, int, int) {
+                const int s = IndexB(src, u, v);
+                if (Keyed(q.colourKey, s)) return;
+                d = mode == 23 ? uint16_t(Scale(d, 16) + C(s)) : C(s);
+            });
+        });
+        return;
+    default:
+        break;
+    }
+    copy();
+}
+
 namespace {
 
 // The scaled dispatchers' clipping and level rules: false when nothing is drawn.

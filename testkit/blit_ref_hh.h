@@ -1,4 +1,4 @@
-// Reference models of the blitters onto 16-bit targets: the plain 16-bit blitter in every mode, the scaled
+// Reference models of the blitters onto 16-bit targets: the plain 16-bit and palette blitters in every mode, the scaled
 // blitters from 16-bit and palette images and the four-corner warps. Per-pixel rules are plain per-channel
 // formulas over the current layout's masks and positions, one pixel at a time, with every image access
 // bounds-checked (std::out_of_range). Rectangles come from the engine's clippers and the warps' outlines
@@ -13,6 +13,7 @@ namespace tk {
 
 // The whole draw of a record as the dispatcher makes it (checks, clipping, levels, mode).
 void RefDrawHH(BmpH& dst, const BmpH& src, const DrawParam& p);
+void RefDrawHB(BmpH& dst, const BmpB& src, const DrawParam& p);
 void RefDrawZoomHH(BmpH& dst, const BmpH& src, const DrawParam& p);
 void RefDrawZoomHB(BmpH& dst, const BmpB& src, const DrawParam& p);
 void RefDrawQuadHH(BmpH& dst, const BmpH& src, const DrawParam& p);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/display/blit8_16/bb.h"
 #include "engine/display/convert.h"
 #include "engine/display/manager/dsp.h"
 #include "engine/display/tables.h"
@@ -510,11 +511,14 @@ int32_t APP_BuildPaletteTables() {
                 CubeOf(((lit >> 16) & 0xFF) >> 3, ((lit >> 8) & 0xFF) >> 3, (lit & 0xFF) >> 3));
         }
     ColorCube = PaletteCube;
+    // The 8-bit blitter reads the same tables.
+    DrwPaletteTablesB = {GamePalette, PaletteCube, PaletteBlend, PaletteAdd, PaletteSub, PaletteLight};
     return 1;
 }
 
 void APP_FreePaletteTables() {
     if (ColorCube == PaletteCube) ColorCube = nullptr;
+    DrwPaletteTablesB = PaletteTablesB{};
     FreeTable(PaletteCube);
     FreeTable(PaletteBlend);
     FreeTable(PaletteAdd);

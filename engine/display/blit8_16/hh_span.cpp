@@ -8,9 +8,12 @@
 #include "engine/display/tables.h"
 #include "engine/shell/services/dbg.h"
 
+using hh::HardLightH;
 using hh::Keyed;
+using hh::LightH;
 using hh::Neutral;
 using hh::Rows;
+using hh::SubH;
 using hh::ToneOf;
 
 uint16_t DRW_AddH(uint16_t d, uint16_t s) {
@@ -21,28 +24,6 @@ uint16_t DRW_AddH(uint16_t d, uint16_t s) {
 }
 
 namespace {
-
-uint16_t SubH(uint16_t d, uint16_t s) {
-    auto ch = [&](uint32_t m) {
-        const uint32_t a = d & m, b = s & m;
-        return a > b ? a - b : 0u;
-    };
-    return uint16_t(ch(FmtH.maskR) | ch(FmtH.maskG) | ch(FmtH.maskB));
-}
-
-// One light mix of a target pixel with a source given as three 8-bit channels (B, G, R).
-uint16_t LightH(uint16_t d, const int (&x)[3]) {
-    const uint8_t* e = DrwTables->ColorExpandH[d];
-    const auto& L = DrwTables->LightTable;
-    const ChannelTables& c = DrwTables->ChannelTablesH;
-    return uint16_t(c.b[L[x[0]][e[0]]] | c.g[L[x[1]][e[1]]] | c.r[L[x[2]][e[2]]]);
-}
-
-uint16_t HardLightH(uint16_t d, uint16_t s) {
-    const uint8_t* e = DrwTables->ColorExpandH[s];
-    const int x[3] = {e[0], e[1], e[2]};
-    return LightH(d, x);
-}
 
 // The source moved toward the neutral 128 by its alpha before the light mix.
 uint16_t HardLightAlphaH(uint16_t d, uint16_t s, int a) {

@@ -62,4 +62,27 @@ inline bool Keyed(int32_t key, uint16_t s) {
     return key != -1 && int32_t(s) == key;
 }
 
+// Per-channel max(d - s, 0).
+inline uint16_t SubH(uint16_t d, uint16_t s) {
+    auto ch = [&](uint32_t m) {
+        const uint32_t a = d & m, b = s & m;
+        return a > b ? a - b : 0u;
+    };
+    return uint16_t(ch(FmtH.maskR) | ch(FmtH.maskG) | ch(FmtH.maskB));
+}
+
+// One light mix of a target pixel with a source given as three 8-bit channels (B, G, R).
+inline uint16_t LightH(uint16_t d, const int (&x)[3]) {
+    const uint8_t* e = DrwTables->ColorExpandH[d];
+    const auto& L = DrwTables->LightTable;
+    const ChannelTables& c = DrwTables->ChannelTablesH;
+    return uint16_t(c.b[L[x[0]][e[0]]] | c.g[L[x[1]][e[1]]] | c.r[L[x[2]][e[2]]]);
+}
+
+inline uint16_t HardLightH(uint16_t d, uint16_t s) {
+    const uint8_t* e = DrwTables->ColorExpandH[s];
+    const int x[3] = {e[0], e[1], e[2]};
+    return LightH(d, x);
+}
+
 } // namespace hh

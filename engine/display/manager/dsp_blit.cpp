@@ -1,12 +1,5 @@
 // The display manager's blitter and primitive table, its defaults and the choices that index it.
-//
-// A family whose dispatcher is not in the engine yet stands in the table as a placeholder: it draws nothing,
-// prints one debug line naming the function and returns 0. A family's dispatcher takes its cell in RealBlit
-// once its header and its code are in.
 #include "engine/display/manager/dsp_blit.h"
-
-#include <array>
-#include <utility>
 
 #include "engine/blit/fb.h"
 #include "engine/blit/ff.h"
@@ -20,6 +13,8 @@
 #include "engine/blit/two.h"
 #include "engine/blit/zoom.h"
 #include "engine/blit/zoom_t.h"
+#include "engine/display/blit8_16/bb.h"
+#include "engine/display/blit8_16/hb.h"
 #include "engine/display/blit8_16/hh.h"
 #include "engine/display/blit8_16/zoom_h.h"
 #include "engine/script/text/txt_render.h"
@@ -46,17 +41,6 @@ const char* const kPrimNames[DSP_PRIM_DEPTHS][DSP_PRIM_FN_COUNT] = {
     {"PRM_DrawRect_T", "PRM_DrawFQuad_T", "PRM_DrawVQuad_T", "PRM_DrawGQuad_T", "PRM_DrawFTri_T",
      "PRM_DrawVTri_T", "PRM_DrawGTri_T", "PRM_DrawFLine_T", "PRM_DrawGLine_T", "PRM_DrawNop_T"},
 };
-
-template <int I> int32_t BlitPlaceholder(DrawParam, int32_t) {
-    DBG_Print("未実装[%s]\n", kBlitNames[I]);
-    return 0;
-}
-
-template <int... I> constexpr auto MakeBlitPlaceholders(std::integer_sequence<int, I...>) {
-    return std::array<DspBlitFn, sizeof...(I)>{&BlitPlaceholder<I>...};
-}
-
-const auto kBlitPlaceholders = MakeBlitPlaceholders(std::make_integer_sequence<int, DSP_BLIT_COUNT>());
 
 int32_t RectH(const DspPrimCall& c) {
     return PRM_DrawRect_H(c.dst.H(), c.x[0], c.y[0], c.w, c.h, c.clip, c.colour[0].r, c.colour[0].g,
@@ -155,7 +139,28 @@ template <int32_t (*F)(DrawParam)> int32_t NoInterlace(DrawParam p, int32_t) {
     return F(p);
 }
 
-// The real functions in the engine now; null cells take their placeholder.
+// The 8-bit blitter takes its own record: the mode word carries the level in its high half.
+int32_t BB(DrawParam p, int32_t) {
+    DrawParamB b;
+    b.dst = p.dst.B();
+    b.dx = p.dstPt[0].x;
+    b.dy = p.dstPt[0].y;
+    b.src = p.src.B();
+    b.sx = p.srcPt[0].x;
+    b.sy = p.srcPt[0].y;
+    b.width = p.width;
+    b.height = p.height;
+    b.colourKey = p.colourKey;
+    b.clip = p.clip;
+    b.r = p.colour[0].r;
+    b.g = p.colour[0].g;
+    b.b = p.colour[0].b;
+    b.modeWord = uint32_t(p.mode) | uint32_t(p.level) << 16;
+    b.flags = p.flags;
+    return DRW_DrawBMP_BB(b);
+}
+
+// The function of every cell.
 DspBlitFn RealBlit(int32_t which) {
     switch (which) {
     case DSP_BLIT_FF:
@@ -182,6 +187,10 @@ DspBlitFn RealBlit(int32_t which) {
         return &HHH;
     case DSP_BLIT_HH:
         return &NoInterlace<DRW_DrawBMP_HH>;
+    case DSP_BLIT_HB:
+        return &NoInterlace<DRW_DrawBMP_HB>;
+    case DSP_BLIT_BB:
+        return &BB;
     case DSP_BLIT_ZOOM_HH:
         return &NoInterlace<DRW_DrawZOOM_HH>;
     case DSP_BLIT_ZOOM_HB:
@@ -221,15 +230,11 @@ struct InitOnce {
 
 DspBlitFn DSP_DefaultBlit(int32_t which) {
     if (which < 0 || which >= DSP_BLIT_COUNT) return nullptr;
-    DspBlitFn f = RealBlit(which);
-    return f ? f : kBlitPlaceholders[size_t(which)];
+    return RealBlit(which);
 }
 DspPrimFn DSP_DefaultPrim(int32_t d, int32_t which) {
     if (d < 0 || d >= DSP_PRIM_DEPTHS || which < 0 || which >= DSP_PRIM_FN_COUNT) return nullptr;
     return kPrims[d][which];
-}
-bool DSP_IsPlaceholderBlit(int32_t which) {
-    return which >= 0 && which < DSP_BLIT_COUNT && RealBlit(which) == nullptr;
 }
 const char* DSP_BlitName(int32_t which) {
     return which >= 0 && which < DSP_BLIT_COUNT ? kBlitNames[which] : "";

@@ -1,6 +1,6 @@
 // The one table through which the display manager reaches every blitter and primitive. Composition, the
 // slot operations and the debug font look their functions up here, so tests can put a recorder in any
-// cell, and families not built yet stand in it as placeholders that draw nothing and print one line.
+// cell.
 #pragma once
 
 #include <cstdint>
@@ -94,10 +94,9 @@ struct DspBlitTable {
 // The table in use; tests may overwrite any cell and put the defaults back with DSP_RestoreBlitTable.
 extern DspBlitTable DspBlitters;
 void DSP_RestoreBlitTable();
-// The default cell (a real function or, for a blitter, a placeholder) and whether a blitter is a placeholder.
+// The default function of a cell (null outside the table).
 DspBlitFn DSP_DefaultBlit(int32_t which);
 DspPrimFn DSP_DefaultPrim(int32_t depthIndex, int32_t which);
-bool DSP_IsPlaceholderBlit(int32_t which);
 // The function's name, as debug lines write it ("DRW_DrawBMP_FF", "PRM_DrawRect_F").
 const char* DSP_BlitName(int32_t which);
 const char* DSP_PrimName(int32_t depthIndex, int32_t which);

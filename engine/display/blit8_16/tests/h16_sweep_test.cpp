@@ -1,6 +1,6 @@
 // The blitters onto 16-bit targets against their reference models, byte for byte over the whole target,
-// under 5-5-5 and 5-6-5 and with the fast paths off and on: the plain blitter over every mode, the scaled
-// 16-bit and palette blitters and the four-corner warps.
+// under 5-5-5 and 5-6-5 and with the fast paths off and on: the plain 16-bit and palette blitters over every
+// mode, the scaled 16-bit and palette blitters and the four-corner warps.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/blit/zoom.h"
+#include "engine/display/blit8_16/hb.h"
 #include "engine/display/blit8_16/hh.h"
 #include "engine/display/blit8_16/zoom_h.h"
 #include "engine/display/clip.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-enum Kind { HH, ZOOM_HH, ZOOM_HB, QUAD_HH, QUAD_HB };
+enum Kind { HH, ZOOM_HH, ZOOM_HB, QUAD_HH, QUAD_HB, HB };
 
 struct SweepCase {
     Kind kind;
@@ -28,7 +29,7 @@ struct SweepCase {
 };
 
 std::string CaseName(const ::testing::TestParamInfo<SweepCase>& i) {
-    static const char* const kinds[] = {"HH", "ZoomHH", "ZoomHB", "QuadHH", "QuadHB"};
+    static const char* const kinds[] = {"HH", "ZoomHH", "ZoomHB", "QuadHH", "QuadHB", "HB"};
     return std::string(kinds[i.param.kind]) + (i.param.layout ? "_565" : "_555");
 }
 
@@ -93,7 +94,7 @@ std::string FirstDifference(const BmpH& got, const BmpH& want) {
 }
 
 const int kLevels[] = {0, 1, 7, 8, 15, 16, 128, 255, 256, 300, 65535};
-const int kWords[] = {0x0000, 0x0040, 0x8020, 0x00FF, 0xFFFF};
+const int kWords[] = {0x0000, 0x0040, 0x8020, 0x00FF, 0xFFFF, 0x8000};
 const ColourTriple kTones[] = {{128, 128, 128}, {0, 0, 0}, {255, 255, 255}, {200, 200, 200}, {200, 90, 30}};
 const uint32_t kFlags[] = {0, 0x10, 0x20, 0x30};
 const int kWidths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 17};
@@ -104,7 +105,8 @@ TEST_P(H16MatchesReference, OverModesKeysBrightnessFlagsLevelsAndPlacement) {
     const SweepCase c = GetParam();
     Layout layout(c.layout);
     const bool quad = c.kind == QUAD_HH || c.kind == QUAD_HB;
-    const bool palette = c.kind == ZOOM_HB || c.kind == QUAD_HB;
+    const bool palette = c.kind == ZOOM_HB || c.kind == QUAD_HB || c.kind == HB;
+    const bool plain = c.kind == HH || c.kind == HB;
     // The wipes read the registered screen size; the warps fill rows of it.
     ScreenSpanWidth = quad ? 100 : 30;
     ScreenSpanHeight = quad ? 100 : 24;
@@ -130,7 +132,7 @@ TEST_P(H16MatchesReference, OverModesKeysBrightnessFlagsLevelsAndPlacement) {
         keys = {-1, -2, int32_t(images[2].pixels[5]), 0xFFFF, 70000};
 
     std::vector<int> modes;
-    if (c.kind == HH)
+    if (plain)
         for (int m = 0; m <= 47; m++) modes.push_back(m);
     else if (c.kind == ZOOM_HH)
         modes = {0, 11, 13, 1, 9};
@@ -162,8 +164,8 @@ TEST_P(H16MatchesReference, OverModesKeysBrightnessFlagsLevelsAndPlacement) {
     std::mt19937 rng(99);
     for (const int mode : modes) {
         // Two passes over the dimensions: every key, tone and flag; every level (or level word) and width.
-        const bool packed = c.kind == HH && (mode == 22 || mode == 23 || mode == 26 || mode == 27);
-        const int nLevels = packed ? 5 : 11;
+        const bool packed = plain && (mode == 22 || mode == 23 || mode == 26 || mode == 27);
+        const int nLevels = packed ? 6 : 11;
         const int combos = int(keys.size()) * 5 * 4 + nLevels * 10;
         for (int k = 0; k < combos; k++) {
             int key, tone, flag, level, width;
@@ -200,7 +202,7 @@ TEST_P(H16MatchesReference, OverModesKeysBrightnessFlagsLevelsAndPlacement) {
             p.clip = pl.clip == 0   ? DrawClip::OfScreen()
                      : pl.clip == 1 ? DrawClip::Off()
                                     : DrawClip::Of({2, 3, 14, 12});
-            if (c.kind == HH) {
+            if (plain) {
                 // Widths 1-9 and 17 so that groups end mid-row; the wipes' halves at odd and even widths.
                 const int w = std::min(kWidths[width], pl.w + 8);
                 p.dstPt[0] = {pl.dx, pl.dy};
@@ -303,6 +305,10 @@ TEST_P(H16MatchesReference, OverModesKeysBrightnessFlagsLevelsAndPlacement) {
                     DRW_DrawQUAD_HB(q);
                     tk::RefDrawQuadHB(want, pals[image], p);
                     break;
+                case HB:
+                    DRW_DrawBMP_HB(q);
+                    tk::RefDrawHB(want, pals[image], p);
+                    break;
                 }
                 const std::string diff = FirstDifference(got, want);
                 ASSERT_EQ(diff, "") << Describe(p, image) << (fast ? " fast" : " plain");
@@ -318,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(Dispatchers, H16MatchesReference,
                                            SweepCase{ZOOM_HH, 1}, SweepCase{ZOOM_HB, 0},
                                            SweepCase{ZOOM_HB, 1}, SweepCase{QUAD_HH, 0},
                                            SweepCase{QUAD_HH, 1}, SweepCase{QUAD_HB, 0},
-                                           SweepCase{QUAD_HB, 1}),
+                                           SweepCase{QUAD_HB, 1}, SweepCase{HB, 0}, SweepCase{HB, 1}),
                          CaseName);
 
 } // namespace

@@ -273,17 +273,23 @@ TEST_F(Choice, PrimitiveColoursRowsAndClip) {
 
 namespace {
 
-TEST_F(Choice, FamiliesNotInTheEngineYetDrawNothingAndSayWhich) {
-    BmpH t;
-    IMG_CreateH(&t, 4, 4, false);
-    // A palette image onto a 16-bit frame: the plain palette cell is still to come.
+TEST_F(Choice, EveryCellHoldsARealBlitterThatDraws) {
+    for (int32_t i = 0; i < DSP_BLIT_COUNT; i++) EXPECT_NE(DSP_DefaultBlit(i), nullptr) << DSP_BlitName(i);
+    EXPECT_EQ(DSP_DefaultBlit(DSP_BLIT_COUNT), nullptr);
+    // The last two families in: a palette image onto a 16-bit frame and onto an 8-bit one.
+    BmpH h;
+    IMG_CreateH(&h, 4, 4, false);
     dsptest::SolidSlot(1, IMG_FORMAT_B, 4, 4, 9, 9, 9);
     DSP_SetBmpGraphic(0, 1, 0, 1, -1);
-    ASSERT_TRUE(DSP_IsPlaceholderBlit(DSP_BLIT_HB));
     ClearDebug();
-    DSP_RenderFrame(&t, 16, 0, 0, 1);
-    EXPECT_NE(Debug().find("未実装[DRW_DrawBMP_HB]\n"), std::string::npos);
-    EXPECT_EQ(t.pixels[0], 0);
+    DSP_RenderFrame(&h, 16, 0, 0, 1);
+    EXPECT_EQ(h.pixels[0], IMG_PackH(9, 9, 9));
+    BmpB b;
+    IMG_CreateB(&b, 4, 4, 0);
+    DSP_RenderFrame(&b, 8, 0, 0, 1);
+    EXPECT_EQ(b.pixels[0], 1);
+    EXPECT_EQ(b.palette[4], 9);
+    EXPECT_EQ(Debug(), "");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/display/drw.h"
 #include "engine/display/manager/tests/dsp_fixture.h"
 #include "engine/display/tables.h"
 #include "engine/shell/datafiles/datafile.h"
@@ -30,11 +31,29 @@ class H16 : public dsptest::DspTest {
     testkit::TempGameDir game_;
 };
 
-TEST_F(H16, EverySixteenBitCellButThePlainPaletteOneIsReal) {
-    for (const int32_t cell :
-         {DSP_BLIT_HH, DSP_BLIT_HHH, DSP_BLIT_ZOOM_HH, DSP_BLIT_ZOOM_HB, DSP_BLIT_QUAD_HH, DSP_BLIT_QUAD_HB})
-        EXPECT_FALSE(DSP_IsPlaceholderBlit(cell)) << DSP_BlitName(cell);
-    EXPECT_TRUE(DSP_IsPlaceholderBlit(DSP_BLIT_HB));
+TEST_F(H16, PaletteGraphicsAndTheDebugFontDrawThroughTheirColourTable) {
+    dsptest::SolidSlot(1, IMG_FORMAT_B, 8, 8, 0, 0, 255);
+    DSP_SetBmpGraphic(0, 1, 0, 1, -1);
+    DSP_SetGraphicPos(0, 4, 2);
+    DSP_SetGraphicBright(0, 64, 128, 128);
+    Frame();
+    EXPECT_EQ(At(screen_, 4, 2), DRW_ToneColT2H(0xFF0000, 64, 128, 128));
+    EXPECT_EQ(At(screen_, 11, 9), At(screen_, 4, 2));
+    EXPECT_EQ(At(screen_, 12, 9), 0);
+    // The debug font's white strokes on the 16-bit frame; its key entry leaves the frame.
+    for (size_t i = 0; i < IMG_PixelsH(&screen_); i++) screen_.pixels[i] = 0x0421;
+    DRW_LoadDebugFont(108);
+    const int32_t drawn = DRW_DrawDebugChar(&screen_, 30, 30, 'H', 0, 16);
+    DRW_FreeDebugFont();
+    ASSERT_EQ(drawn, 1);
+    int white = 0, kept = 0;
+    for (int y = 30; y < 38; y++)
+        for (int x = 30; x < 38; x++) {
+            white += At(screen_, x, y) == IMG_PackH(255, 255, 255);
+            kept += At(screen_, x, y) == 0x0421;
+        }
+    EXPECT_GT(white, 0);
+    EXPECT_GT(kept, 0);
 }
 
 TEST_F(H16, ARenderSlotComposesScaledTurnedAndWobbledGraphics) {

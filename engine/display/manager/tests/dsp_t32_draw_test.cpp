@@ -54,7 +54,7 @@ TEST_F(Draw32, EveryThirtyTwoBitCellOfTheCompositionTableDrawsThroughARealBlitte
     IMG_CreateT(&screen, DSP_SCREEN_W, DSP_SCREEN_H);
     for (const Row& r : rows) {
         SCOPED_TRACE(DSP_BlitName(r.cell));
-        EXPECT_FALSE(DSP_IsPlaceholderBlit(r.cell));
+        EXPECT_NE(DSP_DefaultBlit(r.cell), nullptr);
         DSP_ResetModuleForTests();
         dsptest::SolidSlot(1, r.format, 8, 6, 40, 50, 60);
         DSP_SetBmpGraphic(0, 1, 0, 1, -1);
