@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/media/movie_header.h"
 #include "engine/shell/services/config.h"
 #include "engine/shell/services/dbg.h"
 #include "platform/system/clock.h"
@@ -18,13 +19,8 @@ int32_t Depth24() {
 }
 MovieWindowHooks g_hooks{&NoBlit, &NoFill, &Depth24};
 
-constexpr int32_t kMaxSide = 4096;
-constexpr int32_t kHeaderBytes = 88;
 constexpr int32_t kLateRunLimit = 20;
 
-uint32_t Le32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 constexpr uint32_t Tag(const char (&t)[5]) {
     return uint32_t(uint8_t(t[0])) | uint32_t(uint8_t(t[1])) << 8 | uint32_t(uint8_t(t[2])) << 16 |
            uint32_t(uint8_t(t[3])) << 24;
@@ -110,16 +106,10 @@ int32_t XvidMoviePlayer::Open(host::Wnd wnd, const char* name, int32_t x, int32_
         DBG_AviWarning(wnd, "ファイルが見つかりませんでした。(%s)", name ? name : "");
         return Refuse();
     }
-    uint8_t head[kHeaderBytes];
-    if (FIL_KcapReadStream(file, stream, head, 12) != 12 || std::memcmp(head, "RIFF", 4) != 0)
-        return Refuse();
-    if (FIL_KcapReadStream(file, stream, head + 12, 12) != 12) return Refuse();
-    if (FIL_KcapReadStream(file, stream, head + 24, 64) != 64) return Refuse();
-    const uint8_t* mainHeader = head + 32; // behind the main header chunk's own 8 bytes
-    const uint32_t us = Le32(mainHeader);
-    const int32_t w = int32_t(Le32(mainHeader + 32));
-    const int32_t h = int32_t(Le32(mainHeader + 36));
-    if (w < 1 || w > kMaxSide || h < 1 || h > kMaxSide) return Refuse();
+    MovieHeader header;
+    if (!MOV_ReadMovieHeader(file, stream, &header)) return Refuse();
+    const uint32_t us = header.usPerFrame;
+    const int32_t w = header.width, h = header.height;
     usPerFrame = int32_t(us);
     movieW = w;
     movieH = h;

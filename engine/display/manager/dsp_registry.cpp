@@ -6,6 +6,7 @@
 #include "engine/blit/ripple.h"
 #include "engine/display/manager/dsp.h"
 #include "engine/display/manager/dsp_anime.h"
+#include "engine/display/manager/dsp_avi.h"
 #include "engine/display/manager/dsp_state.h"
 #include "engine/display/tables.h"
 #include "engine/shell/images/bmpanime.h"
@@ -102,6 +103,7 @@ void DSP_ResetGraphicAll() {
 
 void DSP_ResetModuleForTests() {
     DSP_ResetAviAll();
+    for (int32_t i = 0; i < DSP_XVID_SLOTS; ++i) DSP_ResetXvidMovie(i);
     DSP_ResetGraphicAll();
     DSP_FreeAnimeControlAll();
     DSP_ResetBmpAnimeAll();
