@@ -456,8 +456,8 @@ TEST_F(BmpTest, AviChannelsBorrowASlotsGraphic) {
     EXPECT_EQ(g.visible, 1);
     EXPECT_EQ(g.key, -1);
     EXPECT_EQ(g.corner[0].x + g.corner[0].y, 0);
-    EXPECT_EQ(BAK_IsAviDone(2), 1); // the movie does not play without the movie family
-    EXPECT_EQ(AviLayers[2].playing, 0);
+    EXPECT_EQ(BAK_IsAviDone(2), 1); // the file does not exist: the binding stays free
+    EXPECT_EQ(AviLayers[2].playing, -1);
     BAK_ResetAvi(2);
     EXPECT_EQ(AviLayers[2].used, 0);
     EXPECT_EQ(Gr(528).used, 0);
