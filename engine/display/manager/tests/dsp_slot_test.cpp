@@ -264,3 +264,29 @@ TEST_F(Slots, ScreenRecordForgetsPixelsThatGoAway) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Slots, ATonedMirroredEightBitLoadKeepsTheIndicesUnderATonedPalette) {
+    // A true-colour desktop has no game-palette tables: the brightness goes into the palette.
+    tk::BmpSpec s;
+    s.width = 3;
+    s.height = 2;
+    s.bits = 8;
+    for (int i = 0; i < 256; i++)
+        s.palette.insert(s.palette.end(), {uint8_t(i), uint8_t(255 - i), uint8_t(i / 2), 0});
+    s.pixels = {1, 2, 3, 4, 5, 6};
+    Put("p.bmp", tk::BuildBmp(s));
+    ASSERT_EQ(DSP_LoadBmpEx(4, 0, "p.bmp", nullptr, 256, 200, 90, 30, 0, 0x10, nullptr), 1);
+    const BmpSlot* m = DSP_SlotRecord(4);
+    ASSERT_EQ(m->format, IMG_FORMAT_B);
+    EXPECT_EQ(std::vector<uint8_t>(m->b.pixels, m->b.pixels + 6), (std::vector<uint8_t>{3, 2, 1, 6, 5, 4}));
+    for (const int i : {0, 3, 128, 255}) {
+        EXPECT_EQ(m->b.palette[4 * i], DrwTables->LightTable[30][i]) << i;
+        EXPECT_EQ(m->b.palette[4 * i + 1], DrwTables->LightTable[90][255 - i]) << i;
+        EXPECT_EQ(m->b.palette[4 * i + 2], DrwTables->LightTable[200][i / 2]) << i;
+    }
+    EXPECT_EQ(Debug().find("未実装"), std::string::npos);
+}
+
+} // namespace
