@@ -1,9 +1,11 @@
 // The display set-up on a fake desktop, the palette and its tables, and the window helpers.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/display/blit8_16/bb.h"
 #include "engine/display/convert.h"
 #include "engine/shell/images/grpdir.h"
 #include "engine/shell/services/registry.h"
@@ -126,9 +128,27 @@ TEST_F(DisplayMode, NearestColourAndTheLookupTables) {
     EXPECT_EQ(PaletteSub[100 * 256 + 50], 48);
     EXPECT_EQ(PaletteLight[200 * 256 + 128], 200); // level 128 keeps the colour
     EXPECT_EQ(PaletteLight[200 * 256 + 0], 0);
+    // The 8-bit blitter reads these tables: an Add of index 50 onto 100 is the table's entry.
+    EXPECT_TRUE(DrwPaletteTablesB.Complete());
+    EXPECT_EQ(DrwPaletteTablesB.add, PaletteAdd);
+    EXPECT_EQ(DrwPaletteTablesB.palette, GamePalette);
+    BmpB t, s;
+    IMG_CreateB(&t, 5, 1, 0);
+    IMG_CreateB(&s, 5, 1, 0);
+    std::memset(t.pixels, 100, 5);
+    std::memset(s.pixels, 50, 5);
+    DrawParamB p;
+    p.dst = &t;
+    p.src = &s;
+    p.width = 5;
+    p.height = 1;
+    p.modeWord = 1;
+    ASSERT_EQ(DRW_DrawBMP_BB(p), 1);
+    for (int i = 0; i < 5; i++) EXPECT_EQ(t.pixels[i], 144) << i;
     APP_FreePaletteTables();
     EXPECT_EQ(PaletteCube, nullptr);
     EXPECT_EQ(ColorCube, nullptr);
+    EXPECT_FALSE(DrwPaletteTablesB.Complete());
 }
 
 TEST_F(DisplayMode, ShortOrMissingPaletteFilesFallBackToTheGreyRamp) {
