@@ -1,15 +1,20 @@
 // Bytes read as draw records for the blitters onto 16-bit targets: the plain, scaled and four-corner
 // dispatchers and the scaled spans called directly, with any points, sizes (0 and negative included), keys,
-// brightness, clip, mode, level and flags, on targets smaller and larger than the registered screen.
+// brightness, clip, mode, level and flags, on targets smaller and larger than the registered screen; and the
+// palette blitter onto 8-bit targets through its own record, with and without the game-palette tables and
+// with images without a palette.
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
+#include "engine/display/blit8_16/bb.h"
+#include "engine/display/blit8_16/hb.h"
 #include "engine/display/blit8_16/hh.h"
 #include "engine/display/blit8_16/zoom_h.h"
 #include "engine/display/clip.h"
 #include "engine/display/tables.h"
 #include "fuzz/fuzz.h"
+#include "engine/shell/display_mode.h"
 #include "platform/system/debug.h"
 
 namespace {
@@ -33,7 +38,14 @@ struct World {
     BmpH targets[kTargets];
     BmpH images[kImages];
     BmpB palettes[2];
+    BmpB targetsB[2]; // with and without a palette
+    BmpB bare;        // an 8-bit image without a palette
+    uint8_t barePixels[6 * 4] = {};
+    uint8_t bareTarget[40 * 30] = {};
     World() {
+        IMG_CreateB(&targetsB[0], 7, 5, 0);
+        IMG_BorrowB(&targetsB[1], bareTarget, nullptr, nullptr, 40, 30);
+        IMG_BorrowB(&bare, barePixels, nullptr, nullptr, 6, 4);
         const int sizes[kTargets][2] = {{1, 1}, {7, 5}, {100, 100}, {64, 48}};
         for (int i = 0; i < kTargets; i++) IMG_CreateH(&targets[i], sizes[i][0], sizes[i][1], 0);
         const int isizes[kImages][2] = {{1, 1}, {7, 9}, {19, 13}, {64, 48}};
@@ -59,6 +71,7 @@ void Setup() {
     done = true;
     plat::SetDebugSink([](std::string_view) {});
     DRW_BuildTables(DrwTables);
+    APP_BuildPaletteTables();
 }
 
 } // namespace
@@ -73,18 +86,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ScreenSpanHeight = screen == 0 ? 448 : screen == 1 ? 100 : 0;
     ScreenClipBox = {r.I16(), r.I16(), r.I16(), r.I16()};
     while (r.n) {
-        const int routine = int(r.U(1) % 11);
-        BmpH* dst = &w.targets[r.U(1) % kTargets];
+        const int routine = int(r.U(1) % 14);
+        const int target = int(r.U(1));
+        BmpH* dst = &w.targets[target % kTargets];
         const bool palette = routine == 2 || routine == 4 || routine >= 8;
+        const int image = int(r.U(1));
         DrawParam p;
         p.dstFormat = DRW_FMT_H;
         p.dst = dst;
         if (palette) {
             p.srcFormat = DRW_FMT_B;
-            p.src = &w.palettes[r.U(1) % 2];
+            p.src = routine >= 12 && image % 3 == 2 ? &w.bare : &w.palettes[image % 2];
         } else {
             p.srcFormat = DRW_FMT_H;
-            p.src = &w.images[r.U(1) % kImages];
+            p.src = &w.images[image % kImages];
         }
         for (DrawPoint& d : p.dstPt) d = {r.I16(), r.I16()};
         for (DrawPoint& s : p.srcPt) s = {r.I16(), r.I16()};
@@ -126,6 +141,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                         : routine == 6 ? DRW_DrawZOOM_HH_Blend
                                                        : DRW_DrawZOOM_HH_Mesh;
             span(&p, p.width, p.height, p.srcWidth, p.srcHeight, fx, fy);
+            break;
+        }
+        case 11:
+            DRW_DrawBMP_HB(p);
+            break;
+        case 12:
+        case 13: {
+            // 8 bits: the record's values in the 8-bit record, with the tables or without them.
+            const PaletteTablesB saved = DrwPaletteTablesB;
+            if (routine == 13) DrwPaletteTablesB = PaletteTablesB{};
+            DrawParamB b;
+            b.dst = &w.targetsB[target % 2];
+            b.dx = p.dstPt[0].x;
+            b.dy = p.dstPt[0].y;
+            b.src = p.src.B();
+            b.sx = p.srcPt[0].x;
+            b.sy = p.srcPt[0].y;
+            b.width = p.width;
+            b.height = p.height;
+            b.colourKey = p.colourKey;
+            b.clip = p.clip;
+            b.r = p.colour[0].r, b.g = p.colour[0].g, b.b = p.colour[0].b;
+            b.modeWord = uint32_t(p.mode == 255 ? 256 : p.mode) | uint32_t(p.level) << 16;
+            b.flags = p.flags;
+            DRW_DrawBMP_BB(b);
+            DRW_DrawZOOM_BB(b.dst, b.dx, b.dy, b.width, b.height, b.src, b.sx, b.sy, p.srcWidth, p.srcHeight,
+                            b.colourKey, b.clip, b.r, b.g, b.b, b.modeWord);
+            DrwPaletteTablesB = saved;
             break;
         }
         default: {
@@ -254,6 +297,25 @@ std::vector<std::vector<uint8_t>> FuzzSeeds() {
             for (int k = 0; k < 8; k++) c.src[k] = u[k] + 40;
             PutRec(s, c);
         }
+        seeds.push_back(s);
+    }
+    // The plain palette blitters: every mode at level 65535, wobbles under 8 pixels, Blend at 257, and the
+    // 8-bit blitter without its tables and with images that have no palette.
+    {
+        std::vector<uint8_t> s = Header(0);
+        for (int mode = 0; mode < 48; mode++) PutRec(s, Plain(11, 3, 0, 2, 3, 17, 11, mode, 65535));
+        for (int mode : {22, 23}) PutRec(s, Plain(11, 1, 0, 0, 0, 7, 5, mode, 0x40FF));
+        for (int routine : {12, 13})
+            for (int image : {0, 1, 2})
+                for (int mode : {0, 1, 3, 5, 11, 255}) {
+                    Rec c = Plain(routine, image % 2, image, -2, 1, 9, 6, mode, mode == 11 ? 257 : 65535);
+                    c.tone[0] = 200;
+                    c.flags = 0x30;
+                    PutRec(s, c);
+                    c.clip = 1;
+                    c.sw = 30, c.sh = 20;
+                    PutRec(s, c);
+                }
         seeds.push_back(s);
     }
     // Waves over the image's last rows from a source x above 0.
