@@ -23,10 +23,17 @@
 //
 // A fifth page (<output>_h16.bmp) is drawn at 16 bits and converted to 24 for writing: every mode of the
 // plain 16-bit blitter (neutral, toned, mirrored), the alpha-plane modes of a 16-bit character, scaled and
-// four-corner cells from 16-bit and palette pictures, and strips of the wipes, wave and wobble.
+// four-corner cells from 16-bit and palette pictures, the plain palette blitter's modes, and strips of the
+// wipes, wave and wobble.
+//
+// A sixth page (<output>_8.bmp) is drawn at 8 bits through a 6 x 6 x 6 colour-cube palette and its
+// game-palette tables, and written through that palette: the 8-bit blitter's Copy, Add, Sub, HardLight,
+// Blend at 8, 128 and 248 and Remap (neutral, toned, mirrored; the toned Remap draws nothing), then the
+// scaled 8-bit copy.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -41,12 +48,15 @@
 #include "engine/blit/rect.h"
 #include "engine/blit/two.h"
 #include "engine/blit/zoom.h"
+#include "engine/display/blit8_16/bb.h"
+#include "engine/display/blit8_16/hb.h"
 #include "engine/display/blit8_16/hh.h"
 #include "engine/display/blit8_16/zoom_h.h"
 #include "engine/display/clip.h"
 #include "engine/display/convert.h"
 #include "engine/display/tables.h"
 #include "engine/shell/images/imgsave.h"
+#include "testkit/blit_ref_bb.h"
 #include "testkit/sheet/blit_sheet_t32.h"
 #include "engine/shell/services/eval.h"
 
@@ -677,11 +687,11 @@ bool EffectsPage(const std::string& out, const BmpF& picture, const BmpF& second
 
 // ---- the 16-bit page ------------------------------------------------------------------------------------
 
-constexpr int kH16W = 800, kH16H = 1000;
+constexpr int kH16W = 800, kH16H = 1100;
 
 struct Page16 {
     BmpH page, picture, small, character;
-    BmpB smallB;
+    BmpB smallB, pictureB;
     int row = 0;
 
     DrawParam Param(ImageRef src, int x, int y, int w, int h, int sw, int sh, int variant, int32_t key,
@@ -694,7 +704,7 @@ struct Page16 {
     }
 
     // kind 0 plain picture, 1 plain character (key -2), 2 scaled 16-bit, 3 scaled palette, 4 and 5 turned
-    // 16-bit and palette.
+    // 16-bit and palette, 6 plain palette picture.
     void Cell(int kind, int mode, int level, int variant, int x, int y) {
         const uint32_t word = uint32_t(mode) | uint32_t(level) << 16;
         switch (kind) {
@@ -706,6 +716,9 @@ struct Page16 {
             break;
         case 2:
             DRW_DrawZOOM_HH(Param(&small, x, y, kPicW, kPicH, small.width, small.height, variant, -1, word));
+            break;
+        case 6:
+            DRW_DrawBMP_HB(Param(&pictureB, x, y, kPicW, kPicH, kPicW, kPicH, variant, -1, word));
             break;
         case 3:
             DRW_DrawZOOM_HB(
@@ -774,6 +787,7 @@ bool SixteenBitPage(const std::string& out) {
     IMG_CreateH(&s.small, 23, 19, 0);
     DRW_ChangeBMP_F2H(&s.small, &small);
     PictureB(&s.smallB, small);
+    PictureB(&s.pictureB, pic);
     BmpT character;
     CharacterT(&character, pic);
     IMG_CreateH(&s.character, kPicW, kPicH, 1);
@@ -789,6 +803,7 @@ bool SixteenBitPage(const std::string& out) {
     s.Modes(3, "scaled HB", {0, 1, 9, 11, 12, 13, 23});
     s.Modes(4, "four-corner HH (9 and 12 draw nothing)", {0, 9, 12, 11});
     s.Modes(5, "four-corner HB", {0, 9, 12, 11, 23});
+    s.Modes(6, "plain HB", {0, 1, 3, 5, 9, 11, 12, 13, 22, 23});
     std::vector<int> wipes;
     for (int m = 29; m <= 46; m++) wipes.push_back(m);
     s.Strips(wipes, {0, 64, 128, 192, 256}, "wipes, blinds and tile wipes");
@@ -799,6 +814,65 @@ bool SixteenBitPage(const std::string& out) {
     const bool ok = IMG_SaveBmpF(out.c_str(), &outF) != 0;
     IMG_FreeF(&outF);
     IMG_FreeF(&f);
+    return ok;
+}
+
+// ---- the 8-bit page -------------------------------------------------------------------------------------
+
+constexpr int kB8W = 800, kB8H = 260;
+
+bool EightBitPage(const std::string& out) {
+    BmpF pic, small, f;
+    Picture(&pic, kPicW, kPicH);
+    Picture(&small, 23, 19);
+    BmpB picB, smallB, page;
+    PictureB(&picB, pic);
+    PictureB(&smallB, small);
+    IMG_CreateF(&f, kB8W, kB8H);
+    for (int y = 0; y < kB8H; y++)
+        for (int x = 0; x < kB8W; x++)
+            Put(f.pixels + (size_t(y) * kB8W + x) * 3, 40 + 160 * x / kB8W, 40 + 160 * y / kB8H, 120);
+    PictureB(&page, f);
+    const tk::PaletteTablesBStore tables = tk::BuildPaletteTablesB(picB.palette);
+    const PaletteTablesB saved = DrwPaletteTablesB;
+    DrwPaletteTablesB = tables.View();
+    std::printf("8-bit page %s: cells of %d x %d from (%d, %d); each mode: neutral, toned (200, 90, 30), "
+                "mirrored 0x10.\n",
+                out.c_str(), kCellW, kCellH, kLeft, kTop);
+    struct Mode {
+        uint32_t mode, level;
+    };
+    const Mode modes[] = {{0, 0}, {1, 0}, {3, 0}, {5, 0}, {11, 8}, {11, 128}, {11, 248}, {256, 0}};
+    for (size_t k = 0; k < std::size(modes); k++) {
+        const int r = int(k) / kModesPerRow, c0 = int(k) % kModesPerRow * 3;
+        for (int v = 0; v < 3; v++) {
+            DrawParamB p;
+            p.dst = &page;
+            p.src = &picB;
+            p.dx = kLeft + (c0 + v) * kCellW;
+            p.dy = kTop + r * kCellH;
+            p.width = kPicW;
+            p.height = kPicH;
+            p.colourKey = 0xF1 % 216; // one index of the cube left out
+            if (v == 1) p.r = 200, p.g = 90, p.b = 30;
+            p.modeWord = modes[k].mode | modes[k].level << 16;
+            p.flags = v == 2 ? DRW_FLIP_X : 0;
+            DRW_DrawBMP_BB(p);
+        }
+        std::printf("  row %2d, columns %2d-%2d: mode %3u level %u\n", r, c0, c0 + 2, modes[k].mode,
+                    modes[k].level);
+    }
+    const int zr = (int(std::size(modes)) + kModesPerRow - 1) / kModesPerRow;
+    DRW_DrawZOOM_BB(&page, kLeft, kTop + zr * kCellH, kPicW, kPicH, &smallB, 0, 0, smallB.width,
+                    smallB.height, -1, DrawClip::OfScreen(), 128, 128, 128, 0);
+    std::printf("  row %2d, column 0: the scaled 8-bit copy of a 23 x 19 picture\n", zr);
+    DrwPaletteTablesB = saved;
+    BmpF outF;
+    IMG_CreateF(&outF, kB8W, kB8H);
+    for (size_t i = 0; i < IMG_PixelsB(&page); i++)
+        std::memcpy(outF.pixels + 3 * i, page.palette + 4 * page.pixels[i], 3);
+    const bool ok = IMG_SaveBmpF(out.c_str(), &outF) != 0;
+    IMG_FreeF(&outF);
     return ok;
 }
 
@@ -899,5 +973,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("written %s_h16.bmp\n", stem.c_str());
+    if (!EightBitPage(stem + "_8.bmp")) {
+        std::fprintf(stderr, "cannot write %s_8.bmp\n", stem.c_str());
+        return 1;
+    }
+    std::printf("written %s_8.bmp\n", stem.c_str());
     return 0;
 }
