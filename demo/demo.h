@@ -25,7 +25,7 @@ bool DEMO_WriteWindowPictures(const std::string& root);
 bool DEMO_WriteFonts(const std::string& root);
 // The opening and logo movies in "mov", the opening MPEG, the movie script.
 bool DEMO_WriteMovies(const std::string& root);
-bool DEMO_WriteAnimations(const std::string& root); // the corridor's companion sprite, the streamed bell
+bool DEMO_WriteAnimations(const std::string& root);     // the corridor's companion sprite, the streamed bell
 bool DEMO_WriteSystemPictures(const std::string& root); // the system menu's and lists' pictures in "grp"
 
 // The movies of movie size 0 (numbered colour bars, a number a second) and the script that plays them:
@@ -82,6 +82,19 @@ constexpr int32_t kDemoStreamFrames = 20;
 constexpr int32_t kDemoStreamFps = 10;
 constexpr DemoRect kDemoStreamRect = {600, 0, 200, 150}; // on the screen
 constexpr DemoRgb kDemoBellColour = {230, 180, 60};
+
+// After the bell a short AVI movie plays through the AVI layer of SetBmp slot 1, drawn at the screen's top
+// left: 12 frames at 10 a second, frame k one flat colour. The script waits for its end, then removes it.
+constexpr const char* kDemoAviMovie = "chime.avi";
+constexpr int32_t kDemoAviChannel = 0;
+constexpr int32_t kDemoAviSlot = 1;
+constexpr int32_t kDemoAviFrames = 12;
+constexpr int32_t kDemoAviFps = 10;
+constexpr DemoRect kDemoAviRect = {0, 0, 160, 120}; // on the screen
+inline DemoRgb DEMO_AviColour(int32_t frame) {
+    return {uint8_t(40 + 16 * frame), 90, uint8_t(220 - 16 * frame)};
+}
+std::vector<uint8_t> DEMO_AviMovie();
 
 // The standing character: "c%03d%05d.tga" of the character number and the pose, full-screen pictures
 // with an alpha plane. The dress is an opaque rectangle of one colour (picture coordinates); it is

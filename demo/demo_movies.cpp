@@ -1,5 +1,6 @@
 // The demo's movies at movie size 0: the opening and the maker's logo, each a few seconds of numbered colour
-// bars, the opening MPEG with bars and a tone, and the script that plays them.
+// bars, the opening MPEG with bars and a tone, and the script that plays them; and the AVI movie the
+// interval shows in its AVI layer.
 #include <cstdio>
 #include <exception>
 
@@ -16,6 +17,20 @@ std::vector<uint8_t> Bars(int w, int h, int seconds, int fps) {
 }
 
 } // namespace
+
+std::vector<uint8_t> DEMO_AviMovie() {
+    testkit::AviVideoSpec v;
+    v.width = kDemoAviRect.w;
+    v.height = kDemoAviRect.h;
+    v.bits = 24;
+    v.rate = uint32_t(kDemoAviFps);
+    for (int k = 0; k < kDemoAviFrames; ++k) {
+        const DemoRgb c = DEMO_AviColour(k);
+        const std::vector<uint8_t> flat = testkit::FlatPicture(v.width, v.height, c.b, c.g, c.r);
+        v.frames.push_back(testkit::DibRows(flat.data(), v.width, v.height, 3, false));
+    }
+    return testkit::BuildAvi(v);
+}
 
 std::vector<uint8_t> DEMO_OpeningMpeg() {
     testkit::MpegMovieSpec s;
@@ -55,6 +70,10 @@ bool DEMO_WriteMovies(const std::string& root) {
                 std::fprintf(stderr, "make_demo: cannot write %s/%s\n", dir.c_str(), m.name);
                 return false;
             }
+        }
+        if (!testkit::WriteBytes(dir + "/" + kDemoAviMovie, DEMO_AviMovie())) {
+            std::fprintf(stderr, "make_demo: cannot write %s/%s\n", dir.c_str(), kDemoAviMovie);
+            return false;
         }
         const std::string mpeg = root + "/" + kDemoOpeningMpeg;
         if (!testkit::WriteBytes(mpeg, DEMO_OpeningMpeg())) {

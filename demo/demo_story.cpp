@@ -2,7 +2,8 @@
 // fades in on the lawn, greets the hero by name and asks a question; her voice is heard as two answers are
 // offered, each with its own reply; the script then tells the calendar to move on and ends. The interval
 // that follows: the school corridor comes in behind a soft edge with two rings of water spreading over it and
-// a butterfly beside it, the friend in her second pose, the bell ringing, a last line, and the game ends.
+// a butterfly beside it, the friend in her second pose, the bell ringing, a short movie in the AVI layer, a
+// last line, and the game ends.
 //
 // Texts are code-page 936 bytes: letters, digits and spaces, which the demo fonts draw readably, and the
 // name code "*nl". A backslash followed by "n" breaks the line; a line holds 40 half-width letters. The
@@ -92,6 +93,10 @@ testkit::SdtBuilder DEMO_IntervalScript() {
     b.Cmd("SetBmpMove", {kDemoStreamSlot, kDemoStreamRect.x * 640 / 800, kDemoStreamRect.y * 448 / 600});
     b.Cmd("WaitBmpAnime", {kDemoStreamSlot});
     b.Cmd("ResetBmpAnime", {kDemoStreamSlot});
+    // A chime in the AVI layer: "SetAvi" channel, slot, width, height, file; waited for and taken away.
+    b.Cmd("SetAvi", {kDemoAviChannel, kDemoAviSlot, kDemoAviRect.w, kDemoAviRect.h, Text(kDemoAviMovie)});
+    b.Cmd("WaitAvi");
+    b.Cmd("ResetAvi");
     b.Cmd("SetMessage2", {Text(kDemoLastLine), kPageEnd, 1});
     b.Cmd("GameEnd", {0});
     return b;

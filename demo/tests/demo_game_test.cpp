@@ -17,6 +17,7 @@
 #include "engine/media/sound_manager.h"
 #include "engine/display/manager/dsp.h"
 #include "engine/display/manager/dsp_anime.h"
+#include "engine/display/manager/dsp_avi.h"
 #include "engine/scenes/bak_bmp.h"
 #include "engine/scenes/scn_game.h"
 #include "engine/scenes/scn_savelist.h"
@@ -97,6 +98,7 @@ class DemoGameTest : public scenetest::SceneTest {
         // As the engine starts with the script named on its command line: the main game, and the script
         // loaded before the first frame (the main game's first frame then resets the scene).
         GameMode = 3;
+        DSP_SetMovieFolder("mov"); // as the start-up sets it
         APP_SetStartScriptName(kDemoMorningScript);
         APP_StartFirstScript();
         APP_SetScriptActive(1);
@@ -134,6 +136,7 @@ class DemoGameTest : public scenetest::SceneTest {
             bellFrames_++;
             Compose("demo_bell_frame");
         }
+        if (AviShown()) Compose("demo_avi_frame");
         frames_++;
     }
     // Runs frames until done() holds, at most `limit`; true when it held.
@@ -178,6 +181,13 @@ class DemoGameTest : public scenetest::SceneTest {
     static bool BellPlaying() {
         const SetBmpSlot& s = SetBmpSlots[kDemoStreamSlot];
         return s.used && s.kind == 10;
+    }
+    static bool AviShown() { return AviLayers[kDemoAviChannel].used != 0; }
+    // The movie frame whose colour fills most of the movie's rectangle, or -1.
+    static int AviFrameShown(const BmpF& f) {
+        for (int k = 0; k < kDemoAviFrames; k++)
+            if (Colour(f, kDemoAviRect, DEMO_AviColour(k)) > kDemoAviRect.w * kDemoAviRect.h / 2) return k;
+        return -1;
     }
     static bool Choosing() { return Selection.selecting && !Selection.revealing; }
     static std::string Shown() {
@@ -333,8 +343,24 @@ TEST_F(DemoGameTest, PlaysFromTheMorningThroughTheChoiceToTheIntervalAndStartsOv
     ASSERT_TRUE(BellPlaying()) << "no bell before the last line";
     EXPECT_GT(Colour(Compose("demo_bell"), kDemoStreamRect, kDemoBellColour), 1000) << "the bell's frame";
     EXPECT_EQ(Shown().find(kDemoLastLine), std::string::npos) << "text while the bell rings";
+    // Then the chime plays in the AVI layer, frame after frame, and the script waits for its end.
+    ASSERT_TRUE(RunUntil([] { return AviShown() || KeyWait(); }));
+    ASSERT_TRUE(AviShown()) << "no movie before the last line";
+    {
+        std::vector<int> shown;
+        for (int i = 0; i < 240 && AviShown() && shown.size() < 2; i++) {
+            const int k = AviFrameShown(Compose("demo_avi"));
+            if (k >= 0 && std::find(shown.begin(), shown.end(), k) == shown.end()) shown.push_back(k);
+            Frame();
+        }
+        ASSERT_EQ(shown.size(), 2u) << "the movie's frames";
+        EXPECT_LT(shown[0], shown[1]);
+        EXPECT_EQ(Shown().find(kDemoLastLine), std::string::npos) << "text while the movie plays";
+    }
     ASSERT_TRUE(RunUntil(KeyWait)) << "no last message";
     EXPECT_FALSE(BellPlaying());
+    EXPECT_FALSE(AviShown());
+    EXPECT_EQ(AviFrameShown(Compose("demo_after_avi")), -1) << "the movie stayed";
     // 20 frames at 10 a second: two seconds at 60 frames a second, less what played before the count.
     EXPECT_GE(bellFrames_, 100);
     EXPECT_LE(bellFrames_, 130);
