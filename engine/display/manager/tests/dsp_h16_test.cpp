@@ -56,6 +56,24 @@ TEST_F(H16, PaletteGraphicsAndTheDebugFontDrawThroughTheirColourTable) {
     EXPECT_GT(kept, 0);
 }
 
+TEST_F(H16, NumberGraphicsDrawTheirDigitsThroughThePaletteTable) {
+    // Ten 10 x 10 digit cells; digit d is palette index d + 1, whose colour is (20 d, 100, 255 - 20 d).
+    DSP_CreateBmp(2, IMG_FORMAT_B, 100, 10);
+    BmpB& b = DSP_SlotRecord(2)->b;
+    for (int y = 0; y < 10; y++)
+        for (int x = 0; x < 100; x++) b.pixels[y * 100 + x] = uint8_t(x / 10 + 1);
+    for (int d = 0; d < 10; d++) {
+        uint8_t* e = b.palette + 4 * (d + 1);
+        e[0] = uint8_t(255 - 20 * d), e[1] = 100, e[2] = uint8_t(20 * d);
+    }
+    DSP_SetNumberGraphic(0, 2, 0, 1, -1, 42, 0);
+    DSP_SetGraphicPos(0, 20, 30);
+    Frame();
+    EXPECT_EQ(At(screen_, 25, 35), IMG_PackH(80, 100, 175));
+    EXPECT_EQ(At(screen_, 35, 35), IMG_PackH(40, 100, 215));
+    EXPECT_EQ(At(screen_, 45, 35), 0);
+}
+
 TEST_F(H16, ARenderSlotComposesScaledTurnedAndWobbledGraphics) {
     const uint16_t red = IMG_PackH(255, 0, 0), green = IMG_PackH(0, 255, 0), blue = IMG_PackH(0, 0, 255);
     dsptest::SolidSlot(1, IMG_FORMAT_H, 8, 8, 0, 0, 255);
