@@ -14,6 +14,7 @@
 #include "minigame/framework/sound_device.h"
 #include "minigame/framework/window.h"
 #include "platform/sound/sound.h"
+#include "testkit/clock.h"
 #include "testkit/ogg_writer.h"
 #include "testkit/tempdir.h"
 
@@ -66,6 +67,44 @@ class SoundWorld {
     MemorySink sink;
     WindowStub window;
     std::unique_ptr<CDirectSound> device;
+};
+
+// Drives streamed sounds on the memory sink and the held manual clock: renders up to the next half of the
+// ring (where its notifications lie), then moves the clock one poll period on and lets the stream threads
+// poll, refill and wait again. No sleeping; the result does not depend on thread timing.
+class StreamDriver {
+  public:
+    static constexpr uint32_t kHalfFrames = 529200 / 2 / 4;
+
+    StreamDriver() { clock.SetHeld(true); }
+    ~StreamDriver() { clock.SetHeld(false); }
+    // The ring's playback starts now (call right after Play).
+    void Started(SoundWorld& w) { start_ = w.device->GetPlatformDevice()->RenderedFrames(); }
+    // Renders frames of output, stopping at every half boundary counted from the start.
+    std::vector<int16_t> Run(SoundWorld& w, uint64_t frames) {
+        std::vector<int16_t> out;
+        plat::sound::Device* dev = w.device->GetPlatformDevice();
+        while (frames > 0) {
+            const uint64_t played = dev->RenderedFrames() - start_;
+            const uint64_t toBoundary = kHalfFrames - played % kHalfFrames;
+            const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(frames, toBoundary));
+            std::vector<int16_t> part = dev->Render(n);
+            out.insert(out.end(), part.begin(), part.end());
+            frames -= n;
+            if (n == toBoundary) Poll();
+        }
+        return out;
+    }
+    // One poll period passes.
+    void Poll() {
+        clock.Advance(100);
+        plat::SettleWokenThreads();
+    }
+
+    testkit::InstalledManualClock clock;
+
+  private:
+    uint64_t start_ = 0;
 };
 
 // ov_read over the bytes, to the end: interleaved 16-bit samples.
