@@ -1,6 +1,7 @@
 // Sounds and static sounds: loading by extension, play, the nested pause, loop and volume, the switch to
 // streaming, shared buffers and the refill of a lost buffer from an archive.
 #include <gtest/gtest.h>
+#include <ogg/ogg.h>
 
 #include <cstdio>
 #include <cstring>
@@ -240,8 +241,37 @@ TEST(Sound, ARestoreRefillsFromTheArchiveWhenTheLooseFileIsGone) {
     EXPECT_EQ(s.GetBufferHandle().Get()->GetStatus(), kSoundStatusStopped);
 }
 
+// The tone with its last page's granule position raised to n sample frames (its checksum set again).
+std::vector<uint8_t> WithLastGranule(std::vector<uint8_t> ogg, uint64_t n) {
+    size_t at = 0;
+    for (size_t i = 0; i + 27 <= ogg.size(); ++i)
+        if (std::memcmp(&ogg[i], "OggS", 4) == 0) at = i;
+    for (int i = 0; i < 8; ++i) ogg[at + 6 + i] = static_cast<uint8_t>(n >> (8 * i));
+    const size_t segments = ogg[at + 26];
+    size_t body = 0;
+    for (size_t i = 0; i < segments; ++i) body += ogg[at + 27 + i];
+    ogg_page page;
+    page.header = ogg.data() + at;
+    page.header_len = static_cast<long>(27 + segments);
+    page.body = ogg.data() + at + 27 + segments;
+    page.body_len = static_cast<long>(body);
+    ogg_page_checksum_set(&page);
+    return ogg;
+}
+
 TEST(StaticSound, ASourceTheLayerCannotPlayLeavesTheSoundEmpty) {
     SoundWorld w;
+    // More than 64 MiB of PCM by the last granule position: refused like a failed buffer.
+    ASSERT_TRUE(w.Write("se/huge.ogg", WithLastGranule(sndtest::Tone(0.2, 440), (64u << 20) / 4 + 1)));
+    ASSERT_TRUE(w.Write("se/big.ogg", WithLastGranule(sndtest::Tone(0.2, 440), (64u << 20) / 4)));
+    {
+        COggFile f("se/huge.ogg");
+        EXPECT_EQ(f.GetByteCount(), (64u << 20) + 4);
+        CStaticSound s(w.device.get());
+        EXPECT_EQ(s.Load("se/huge.ogg"), -1);
+        EXPECT_EQ(s.GetBufferHandle().Get()->IsValid(), 0);
+        EXPECT_EQ(s.Load("se/big.ogg"), 0); // the largest allowed: the decode, then zeros
+    }
     // 24 bits from the bytes per second.
     ASSERT_TRUE(w.Write("se/c.wav", tk::WaveRaw(1, 2, 44100, 264600, 6, 24, {}, std::vector<uint8_t>(600, 1))));
     CStaticSound s(w.device.get());
