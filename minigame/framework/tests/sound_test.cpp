@@ -241,7 +241,8 @@ TEST(Sound, ARestoreRefillsFromTheArchiveWhenTheLooseFileIsGone) {
     EXPECT_EQ(s.GetBufferHandle().Get()->GetStatus(), kSoundStatusStopped);
 }
 
-// The tone with its last page's granule position raised to n sample frames (its checksum set again).
+// The tone with its last page's granule position raised to n sample frames (its checksum set again). The
+// tone needs several audio pages: with a single one vorbisfile takes the granule as the start offset.
 std::vector<uint8_t> WithLastGranule(std::vector<uint8_t> ogg, uint64_t n) {
     size_t at = 0;
     for (size_t i = 0; i + 27 <= ogg.size(); ++i)
@@ -262,8 +263,8 @@ std::vector<uint8_t> WithLastGranule(std::vector<uint8_t> ogg, uint64_t n) {
 TEST(StaticSound, ASourceTheLayerCannotPlayLeavesTheSoundEmpty) {
     SoundWorld w;
     // More than 64 MiB of PCM by the last granule position: refused like a failed buffer.
-    ASSERT_TRUE(w.Write("se/huge.ogg", WithLastGranule(sndtest::Tone(0.2, 440), (64u << 20) / 4 + 1)));
-    ASSERT_TRUE(w.Write("se/big.ogg", WithLastGranule(sndtest::Tone(0.2, 440), (64u << 20) / 4)));
+    ASSERT_TRUE(w.Write("se/huge.ogg", WithLastGranule(sndtest::Tone(8.0, 440), (64u << 20) / 4 + 1)));
+    ASSERT_TRUE(w.Write("se/big.ogg", WithLastGranule(sndtest::Tone(8.0, 440), (64u << 20) / 4)));
     {
         COggFile f("se/huge.ogg");
         EXPECT_EQ(f.GetByteCount(), (64u << 20) + 4);

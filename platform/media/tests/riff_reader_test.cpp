@@ -86,7 +86,9 @@ TEST(RiffMemoryReader, ChunksMustFitTheirParent) {
         RiffMemoryReader r(c.image.data(), c.image.size());
         RiffChunk riff, data;
         EXPECT_EQ(r.DescendRiff(RiffId("WAVE"), nullptr, &riff), c.riff) << c.what;
-        if (c.riff) EXPECT_EQ(r.Descend(RiffId("data"), &riff, &data), c.data) << c.what;
+        if (c.riff) {
+            EXPECT_EQ(r.Descend(RiffId("data"), &riff, &data), c.data) << c.what;
+        }
     }
 }
 
