@@ -50,8 +50,8 @@ void PlainFill(OggVorbis_File& vf, std::vector<uint8_t>& dest) {
     size_t filled = 0;
     int section;
     while (filled < dest.size()) {
-        long n = ov_read(&vf, reinterpret_cast<char*>(dest.data() + filled), int(dest.size() - filled), 0, 2, 1,
-                         &section);
+        long n = ov_read(&vf, reinterpret_cast<char*>(dest.data() + filled), int(dest.size() - filled), 0, 2,
+                         1, &section);
         if (n <= 0) break;
         filled += size_t(n);
     }
@@ -115,7 +115,8 @@ void BM_StreamRefill(benchmark::State& state) {
         benchmark::DoNotOptimize(half.data());
     }
     // Each half holds 1.5 s of sound.
-    state.counters["realtime_x"] = benchmark::Counter(1.5 * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["realtime_x"] =
+        benchmark::Counter(1.5 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 } // namespace

@@ -104,7 +104,7 @@ int CDirectSoundBuffer::SetFormat(const WAVEFORMATEX* format) {
 int CDirectSoundBuffer::GetFormat(WAVEFORMATEX* format) {
     if (!buffer_ || !format) return -1;
     const snd::WaveFormat& f = buffer_->Format();
-    *format = WAVEFORMATEX{f.formatTag, f.channels, f.samplesPerSec, f.avgBytesPerSec, f.blockAlign,
+    *format = WAVEFORMATEX{f.formatTag,     f.channels, f.samplesPerSec, f.avgBytesPerSec, f.blockAlign,
                            f.bitsPerSample, 0};
     return 0;
 }
@@ -194,7 +194,8 @@ int CDirectSoundBuffer::Restore() {
 int CDirectSoundBuffer::EnableNotify() {
     if (!buffer_) return -1;
     if (!(buffer_->Flags() & snd::kBufferCtrlPositionNotify)) return -1;
-    std::vector<snd::Notification> list = {{0, Borrow(events_[0])}, {buffer_->Size() >> 1, Borrow(events_[1])}};
+    std::vector<snd::Notification> list = {{0, Borrow(events_[0])},
+                                           {buffer_->Size() >> 1, Borrow(events_[1])}};
     if (!buffer_->SetNotifications(list)) return -1;
     notify_ = true;
     return 0;

@@ -144,7 +144,8 @@ int CVoicePlayer::Update(CSoundDevice* device) {
             top = std::max(top, c.priority);
         }
         if (found || !r.play || r.priority < top) continue;
-        channels_.push_back(VoiceChannelEntry{r.index, r.priority, CSharedHandle<CSound>(new CSound(device))});
+        channels_.push_back(
+            VoiceChannelEntry{r.index, r.priority, CSharedHandle<CSound>(new CSound(device))});
         CSound* s = channels_.back().sound.Get();
         s->LoadFrom(voices_[r.index]);
         s->SetVolume(volume);

@@ -39,7 +39,8 @@ bool RiffWalker::Next(RiffChunk* chunk) {
 
 namespace plat::media {
 
-bool RiffMemoryReader::Find(uint32_t id, uint32_t form, bool isForm, const RiffChunk* parent, RiffChunk* out) {
+bool RiffMemoryReader::Find(uint32_t id, uint32_t form, bool isForm, const RiffChunk* parent,
+                            RiffChunk* out) {
     const uint64_t begin = parent ? parent->ChildrenBegin() : 0;
     const uint64_t end = parent ? std::min<uint64_t>(parent->End(), size_) : size_;
     uint64_t at = std::max(at_, begin);

@@ -164,7 +164,8 @@ int Buffer::Play(uint32_t flags) {
         if (starting && (pos_ & 0xFFFFFFFFu) == 0) {
             const uint64_t at = (pos_ >> 32) * format_.blockAlign;
             for (const Notification& n : notes_)
-                if (n.offset != kNotifyAtStop && n.event && n.offset / format_.blockAlign * format_.blockAlign == at)
+                if (n.offset != kNotifyAtStop && n.event &&
+                    n.offset / format_.blockAlign * format_.blockAlign == at)
                     fired.push_back(n.event);
         }
     }

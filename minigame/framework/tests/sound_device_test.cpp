@@ -63,7 +63,8 @@ TEST(SoundBuffer, OperationsRefuseOrIgnoreAsTheyShould) {
         int result;
         uint32_t after;
     };
-    for (FrequencyCase c : {FrequencyCase{0, 0, 44100}, {99, -1, 44100}, {200001, -1, 44100}, {22050, 0, 22050}}) {
+    for (FrequencyCase c :
+         {FrequencyCase{0, 0, 44100}, {99, -1, 44100}, {200001, -1, 44100}, {22050, 0, 22050}}) {
         EXPECT_EQ(s->SetFrequency(c.hz), c.result) << c.hz;
         uint32_t hz = 0;
         ASSERT_EQ(s->GetFrequency(&hz), 0);

@@ -124,7 +124,9 @@ inline std::vector<int16_t> PlainDecode(const std::vector<uint8_t>& file) {
     };
     cb.seek_func = [](void* src, ogg_int64_t off, int whence) -> int {
         auto* m = static_cast<Mem*>(src);
-        int64_t base = whence == 0 ? 0 : whence == 1 ? static_cast<int64_t>(m->at) : static_cast<int64_t>(m->bytes->size());
+        int64_t base = whence == 0   ? 0
+                       : whence == 1 ? static_cast<int64_t>(m->at)
+                                     : static_cast<int64_t>(m->bytes->size());
         int64_t t = base + off;
         if (t < 0 || t > static_cast<int64_t>(m->bytes->size())) return -1;
         m->at = static_cast<size_t>(t);

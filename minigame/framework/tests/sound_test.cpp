@@ -230,7 +230,8 @@ TEST(Sound, ARestoreRefillsFromTheArchiveWhenTheLooseFileIsGone) {
     const std::vector<int16_t> ref = sndtest::PlainDecode(ogg);
     void *p1, *p2;
     uint32_t n1, n2;
-    ASSERT_EQ(s.GetBufferHandle().Get()->Lock(0, s.GetBufferHandle().Get()->GetSize(), &p1, &n1, &p2, &n2), 0);
+    ASSERT_EQ(s.GetBufferHandle().Get()->Lock(0, s.GetBufferHandle().Get()->GetSize(), &p1, &n1, &p2, &n2),
+              0);
     ASSERT_EQ(n1, ref.size() * 2);
     EXPECT_EQ(std::memcmp(p1, ref.data(), n1), 0);
     s.GetBufferHandle().Get()->Unlock(p1, n1, p2, n2);
@@ -274,7 +275,8 @@ TEST(StaticSound, ASourceTheLayerCannotPlayLeavesTheSoundEmpty) {
         EXPECT_EQ(s.Load("se/big.ogg"), 0); // the largest allowed: the decode, then zeros
     }
     // 24 bits from the bytes per second.
-    ASSERT_TRUE(w.Write("se/c.wav", tk::WaveRaw(1, 2, 44100, 264600, 6, 24, {}, std::vector<uint8_t>(600, 1))));
+    ASSERT_TRUE(
+        w.Write("se/c.wav", tk::WaveRaw(1, 2, 44100, 264600, 6, 24, {}, std::vector<uint8_t>(600, 1))));
     CStaticSound s(w.device.get());
     EXPECT_EQ(s.Load("se/c.wav"), -1);
     EXPECT_EQ(s.GetBufferHandle().Get()->IsValid(), 0);

@@ -97,7 +97,8 @@ void IntroAndLoop(double introSeconds) {
     while (first < out.size() && out[first] == want[first]) ++first;
     EXPECT_EQ(first, out.size()) << "first difference at frame " << first / 2;
     if (const char* dir = std::getenv("ORR_SOUND_OUT")) {
-        const std::string path = std::string(dir) + "/intro_loop_" + std::to_string(int(introSeconds * 1000)) + ".wav";
+        const std::string path =
+            std::string(dir) + "/intro_loop_" + std::to_string(int(introSeconds * 1000)) + ".wav";
         CFile f;
         std::vector<uint8_t> image = tk::WavePcm(2, 44100, 16, tk::Pcm16Bytes(out));
         f.Save(path, image.data(), image.size());
@@ -119,8 +120,10 @@ TEST(StreamSound, EdgeCases) {
     StreamDriver drive;
     ASSERT_TRUE(w.Write("bgm/s.ogg", sndtest::Tone(0.5, 440)));
     ASSERT_TRUE(w.Write("bgm/long.ogg", sndtest::Tone(4.0, 440)));
-    ASSERT_TRUE(w.Write("bgm/w.wav", tk::WavePcm(2, 44100, 16, tk::Pcm16Bytes(tk::ToneSamples(0.5, 44100, 2, 300)))));
-    ASSERT_TRUE(w.Write("bgm/w24.wav", tk::WaveRaw(1, 2, 44100, 264600, 6, 24, {}, std::vector<uint8_t>(600, 1))));
+    ASSERT_TRUE(
+        w.Write("bgm/w.wav", tk::WavePcm(2, 44100, 16, tk::Pcm16Bytes(tk::ToneSamples(0.5, 44100, 2, 300)))));
+    ASSERT_TRUE(
+        w.Write("bgm/w24.wav", tk::WaveRaw(1, 2, 44100, 264600, 6, 24, {}, std::vector<uint8_t>(600, 1))));
     {
         CStreamSound s(w.device.get());
         EXPECT_EQ(s.GetKind(), 2);

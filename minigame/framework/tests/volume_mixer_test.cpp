@@ -20,7 +20,8 @@ snd::DescribedControl Volume(uint32_t id, std::vector<uint32_t> values) {
     return c;
 }
 
-snd::DescribedLine Line(uint32_t id, uint32_t type, uint32_t channels, std::vector<snd::DescribedControl> controls) {
+snd::DescribedLine Line(uint32_t id, uint32_t type, uint32_t channels,
+                        std::vector<snd::DescribedControl> controls) {
     snd::DescribedLine l;
     l.info.lineId = id;
     l.info.componentType = type;
@@ -67,7 +68,8 @@ TEST_F(Described, SetVolumeCapsSilencesAndIsPutBackAtTheEnd) {
     auto Step = [&](bool louder) {
         std::vector<uint32_t> cur;
         ASSERT_EQ(mixer->GetVolume(0, &cur), 0);
-        for (uint32_t& x : cur) x = louder ? std::min<uint32_t>(x + 0x1111, 0xFFFF) : (x <= 0x1111 ? 0 : x - 0x1111);
+        for (uint32_t& x : cur)
+            x = louder ? std::min<uint32_t>(x + 0x1111, 0xFFFF) : (x <= 0x1111 ? 0 : x - 0x1111);
         mixer->SetVolume(0, cur);
     };
     mixer->SetVolume(0, {0xF000, 0x1000});
@@ -123,7 +125,9 @@ TEST_F(Described, FindLines) {
          [](snd::DescribedMixer& m) {
              m.destinations.push_back(Line(200, snd::kLineSpeakers, 2, {Volume(9, {1, 1})}));
          },
-         true, {1, 1, 1, 1}, 200},
+         true,
+         {1, 1, 1, 1},
+         200},
         {"speakers without a volume control are skipped",
          [](snd::DescribedMixer& m) {
              snd::DescribedControl mute = Volume(9, {1, 1});
@@ -131,16 +135,23 @@ TEST_F(Described, FindLines) {
              m.destinations.push_back(Line(200, snd::kLineSpeakers, 2, {mute}));
              m.destinations.push_back(Line(300, snd::kLineSpeakers, 2, {}));
          },
-         true, {1, 1, 1, 1}, 100},
+         true,
+         {1, 1, 1, 1},
+         100},
         {"other source types are skipped; the first per type stays",
          [](snd::DescribedMixer& m) {
              auto& src = m.destinations[0].sources;
              src.insert(src.begin(), Line(110, 0x1009, 2, {Volume(11, {1, 1})}));
              src.push_back(Line(111, snd::kLineWaveOut, 2, {Volume(12, {1, 1})}));
          },
-         true, {1, 1, 1, 1}, 100},
+         true,
+         {1, 1, 1, 1},
+         100},
         {"a failing line-info call fails the search",
-         [](snd::DescribedMixer& m) { m.destinations[0].sources[1].failInfo = true; }, false, {1, 1, 0, 0}, 100},
+         [](snd::DescribedMixer& m) { m.destinations[0].sources[1].failInfo = true; },
+         false,
+         {1, 1, 0, 0},
+         100},
         {"a volume control on a 0-channel line, then a failing get: the next control",
          [](snd::DescribedMixer& m) {
              auto& src = m.destinations[0].sources;
@@ -148,7 +159,9 @@ TEST_F(Described, FindLines) {
              src[1].controls.insert(src[1].controls.begin(), Volume(21, {9, 9}));
              src[1].controls[0].failGet = true;
          },
-         true, {1, 0, 1, 1}, 100},
+         true,
+         {1, 0, 1, 1},
+         100},
         {"no device", [](snd::DescribedMixer& m) { m.deviceCount = 0; }, false, {0, 0, 0, 0}, 0},
         {"the open fails", [](snd::DescribedMixer& m) { m.failOpen = true; }, false, {0, 0, 0, 0}, 0},
     };

@@ -138,8 +138,8 @@ TEST_F(Output, TheMasterGainScalesEachSideBeforeSaturation) {
         int16_t out;
     };
     // 32767 x 0x8000 / 0xFFFF is 16383.75, truncated.
-    const Case cases[] = {{0x8000, 32767, 16383}, {0x8000, 32768 / 2, 8192}, {0, 32767, 0}, {0xFFFF, 32767, 32767},
-                          {0x8000, -32767, -16383}, {0x10000, 1000, 1000}};
+    const Case cases[] = {{0x8000, 32767, 16383}, {0x8000, 32768 / 2, 8192}, {0, 32767, 0},
+                          {0xFFFF, 32767, 32767}, {0x8000, -32767, -16383},  {0x10000, 1000, 1000}};
     BufferPtr b = StereoBuffer(*dev, 48000, 100);
     b->Play(kPlayLooping);
     for (const Case& c : cases) {
