@@ -172,7 +172,9 @@ TEST_F(Described, FindLines) {
         auto mixer = Open(m);
         EXPECT_EQ(mixer->IsOpened(), c.opened);
         for (int i = 0; i < 4; ++i) EXPECT_EQ(mixer->IsPresent(i), c.present[i]) << i;
-        if (c.present[0]) EXPECT_EQ(mixer->Line(0).lineId, c.line0);
+        if (c.present[0]) {
+            EXPECT_EQ(mixer->Line(0).lineId, c.line0);
+        }
         if (c.present[2] && c.opened) {
             std::vector<uint32_t> v;
             ASSERT_EQ(mixer->GetVolume(2, &v), 0);
