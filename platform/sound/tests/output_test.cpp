@@ -193,3 +193,24 @@ TEST(LineMixer, OurOwnMixerHasOneSpeakersLineWhoseVolumeIsTheMasterGain) {
 }
 
 } // namespace
+
+namespace {
+
+// The audio device (SDL's dummy driver in tests) is opened again at the rate the primary buffer sets.
+TEST(SystemOutput, ThePrimaryFormatReopensTheAudioDeviceAtItsRate) {
+    auto dev = plat::sound::Device::Create(plat::sound::DeviceKind::kSystem);
+    if (!dev) GTEST_SKIP() << "no audio device";
+    plat::sound::BufferDesc pd;
+    pd.flags = plat::sound::kBufferPrimary;
+    plat::sound::BufferPtr primary = dev->CreateBuffer(pd);
+    ASSERT_TRUE(primary);
+    EXPECT_EQ(primary->SetFormat(plat::sound::PcmFormat(2, 44100, 16)), 1);
+    EXPECT_EQ(dev->OutputRate(), 44100u);
+    EXPECT_EQ(primary->SetFormat(plat::sound::PcmFormat(2, 22050, 16)), 1);
+    EXPECT_EQ(dev->OutputRate(), 22050u);
+    dev.reset();
+    // A primary buffer that outlives its device changes nothing more.
+    EXPECT_EQ(primary->SetFormat(plat::sound::PcmFormat(2, 48000, 16)), 1);
+}
+
+} // namespace
