@@ -185,6 +185,18 @@ template <class T> class CSharedHandle {
         AdoptChecked(object, owns, block);
     }
 
+    // The sound layer's adopting members, each with a release-then-adopt companion as Reset has.
+    void AdoptSoundBuffer(T* object, bool owns = true) { Adopt(object, owns, 1, false, nullptr); }
+    void AdoptDirectSoundBuffer(T* object, bool owns = true) { Adopt(object, owns, 1, false, nullptr); }
+    void AdoptStaticSound(T* object, bool owns = true) { Adopt(object, owns, 1, false, nullptr); }
+    void AdoptStreamSound(T* object, bool owns = true) { Adopt(object, owns, 1, false, nullptr); }
+    void AdoptWaveFile(T* object, bool owns = true) { Adopt(object, owns, 1, false, nullptr); }
+    void ResetSoundBuffer(T* object = nullptr) { Reset(object); }
+    void ResetDirectSoundBuffer(T* object = nullptr) { Reset(object); }
+    void ResetStaticSound(T* object = nullptr) { Reset(object); }
+    void ResetStreamSound(T* object = nullptr) { Reset(object); }
+    void ResetWaveFile(T* object = nullptr) { Reset(object); }
+
     // How many handles share the block (0 without one).
     int UseCount() const { return control_ ? control_->refcount.load(std::memory_order_acquire) : 0; }
     T* Base() const { return base_; }

@@ -60,6 +60,9 @@ bool MpegPlayer::Run(sound::Device* device) {
     bool ok;
     if (buffer_) {
         buffer_->Play(sound::kPlayLooping);
+        // Play starts the cursor on block 0's notification, which fires at once; block 0 has not begun to
+        // play in the sense the loop counts (the one before it has not played), so that signal is dropped.
+        blockEvents_[0]->Reset();
         ok = thread_.Start([this] { AudioLoop(); });
     } else {
         const uint32_t start = NowMs();

@@ -43,4 +43,30 @@ class RiffWalker {
     uint64_t end_;
 };
 
+// A reader over a RIFF image in memory that descends into chunks and ascends out of them, as a multimedia
+// file reader does: a cursor, descents that search forward inside a parent, reads and ascents. Every chunk
+// found must lie inside its parent (the image for a top-level chunk).
+class RiffMemoryReader {
+  public:
+    RiffMemoryReader(const uint8_t* image, size_t size) : image_(image), size_(image ? size : 0) {}
+    // Searches forward from the cursor, inside parent (the whole image when null), for a "RIFF" chunk of the
+    // given form type; the cursor then stands after the form type. False when none is found, when a
+    // chunk passed over runs past the parent or when the one found does not fit in it.
+    bool DescendRiff(uint32_t form, const RiffChunk* parent, RiffChunk* out);
+    // The same for a chunk by id; the cursor then stands at its body.
+    bool Descend(uint32_t id, const RiffChunk* parent, RiffChunk* out);
+    // Copies up to n bytes from the cursor (never past the image) and advances it; the count copied.
+    size_t Read(uint8_t* dest, size_t n);
+    // The cursor goes to the end of the chunk, past its pad byte when its size is odd.
+    void Ascend(const RiffChunk& chunk);
+    uint64_t Tell() const { return at_; }
+
+  private:
+    bool Find(uint32_t id, uint32_t form, bool isForm, const RiffChunk* parent, RiffChunk* out);
+
+    const uint8_t* image_;
+    uint64_t size_;
+    uint64_t at_ = 0;
+};
+
 } // namespace plat::media

@@ -20,6 +20,28 @@ void FireAll(const std::vector<std::shared_ptr<Event>>& fired) {
     for (const auto& e : fired) e->Set();
 }
 
+void SdlCallback(void* user, Uint8* stream, int len);
+
+// Opens the audio device at the core's output rate. Caller holds outputMutex.
+uint32_t OpenSdl(DeviceCore& core) {
+    uint32_t rate;
+    {
+        std::lock_guard<std::mutex> lock(core.mutex);
+        rate = core.outputRate;
+    }
+    SDL_AudioSpec want{};
+    SDL_AudioSpec have{};
+    want.freq = static_cast<int>(rate);
+    want.format = AUDIO_S16SYS;
+    want.channels = kMixChannels;
+    want.samples = 1024;
+    want.callback = SdlCallback;
+    want.userdata = &core;
+    SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (id != 0) SDL_PauseAudioDevice(id, 0);
+    return id;
+}
+
 void SdlCallback(void* user, Uint8* stream, int len) {
     auto* core = static_cast<DeviceCore*>(user);
     std::vector<std::shared_ptr<Event>> fired;
@@ -32,6 +54,15 @@ void SdlCallback(void* user, Uint8* stream, int len) {
 }
 
 } // namespace
+
+// The audio device follows a new output rate: closed and opened again at it (the memory sink has nothing to
+// reopen). Without the mutex: closing waits for a running callback, which takes it.
+void ReopenOutput(DeviceCore& core) {
+    std::lock_guard<std::mutex> out(core.outputMutex);
+    if (core.closed || core.sdlDevice == 0) return;
+    SDL_CloseAudioDevice(core.sdlDevice);
+    core.sdlDevice = OpenSdl(core);
+}
 
 WaveFormat PcmFormat(uint16_t channels, uint32_t rate, uint16_t bits) {
     WaveFormat f;
@@ -93,6 +124,7 @@ Buffer::~Buffer() {
 int Buffer::Lock(uint32_t offset, uint32_t bytes, LockRegion* region, uint32_t flags) {
     if (!region || IsPrimary()) return 0;
     *region = LockRegion{};
+    if (IsLost()) return 0;
     if (flags & kLockEntireBuffer) {
         offset = 0;
         bytes = size_;
@@ -121,9 +153,23 @@ int Buffer::Unlock(const LockRegion& region) {
 
 int Buffer::Play(uint32_t flags) {
     if (IsPrimary()) return 1;
-    std::lock_guard<std::mutex> lock(core_->mutex);
-    looping_ = (flags & kPlayLooping) != 0;
-    playing_ = frames_ > 0;
+    std::vector<std::shared_ptr<Event>> fired;
+    {
+        std::lock_guard<std::mutex> lock(core_->mutex);
+        if (lost_ > 0) return 0;
+        const bool starting = !playing_ && frames_ > 0;
+        looping_ = (flags & kPlayLooping) != 0;
+        playing_ = frames_ > 0;
+        // A cursor that starts on a notification's offset has reached it.
+        if (starting && (pos_ & 0xFFFFFFFFu) == 0) {
+            const uint64_t at = (pos_ >> 32) * format_.blockAlign;
+            for (const Notification& n : notes_)
+                if (n.offset != kNotifyAtStop && n.event &&
+                    n.offset / format_.blockAlign * format_.blockAlign == at)
+                    fired.push_back(n.event);
+        }
+    }
+    FireAll(fired);
     return 1;
 }
 
@@ -145,6 +191,7 @@ int Buffer::Stop() {
 uint32_t Buffer::GetStatus() const {
     if (IsPrimary()) return kStatusPlaying | kStatusLooping;
     std::lock_guard<std::mutex> lock(core_->mutex);
+    if (lost_ > 0) return kStatusLost;
     if (!playing_) return 0;
     return looping_ ? (kStatusPlaying | kStatusLooping) : static_cast<uint32_t>(kStatusPlaying);
 }
@@ -200,7 +247,39 @@ uint32_t Buffer::GetFrequency() const {
     return frequency_ ? frequency_ : format_.samplesPerSec;
 }
 int Buffer::SetFormat(const WaveFormat& f) {
-    return IsPrimary() && IsPlayableFormat(f) ? 1 : 0;
+    if (!IsPrimary() || !IsPlayableFormat(f)) return 0;
+    {
+        std::lock_guard<std::mutex> lock(core_->mutex);
+        if (core_->outputRate == f.samplesPerSec) return 1;
+        core_->outputRate = f.samplesPerSec;
+    }
+    ReopenOutput(*core_);
+    return 1;
+}
+
+int Buffer::Restore() {
+    if (IsPrimary()) return 1;
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    if (lost_ == 0) return 1;
+    --lost_;
+    playing_ = false;
+    looping_ = false;
+    pos_ = 0;
+    std::fill(data_->begin(), data_->end(), format_.bitsPerSample == 8 ? 0x80 : 0);
+    return 1;
+}
+
+bool Buffer::IsLost() const {
+    if (IsPrimary()) return false;
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    return lost_ > 0;
+}
+
+void Buffer::LoseForTests(int restoresNeeded) {
+    if (IsPrimary()) return;
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    lost_ = std::max(restoresNeeded, 1);
+    playing_ = false;
 }
 
 int Buffer::SetNotifications(const std::vector<Notification>& list) {
@@ -278,29 +357,28 @@ std::unique_ptr<Device> Device::Create(DeviceKind kind) {
     if (kind == DeviceKind::kMemory) return dev;
 
     if (InitAudio() != 0) return nullptr;
-    SDL_AudioSpec want{};
-    SDL_AudioSpec have{};
-    want.freq = static_cast<int>(kMixRate);
-    want.format = AUDIO_S16SYS;
-    want.channels = kMixChannels;
-    want.samples = 1024;
-    want.callback = SdlCallback;
-    want.userdata = core.get();
-    SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    uint32_t id;
+    {
+        std::lock_guard<std::mutex> out(core->outputMutex);
+        id = core->sdlDevice = OpenSdl(*core);
+        core->audioInit = id != 0;
+    }
     if (id == 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
-    dev->sdlDevice_ = id;
-    SDL_PauseAudioDevice(id, 0);
     return dev;
 }
 
 Device::~Device() {
     StopSystemSound();
-    if (sdlDevice_) {
-        SDL_CloseAudioDevice(sdlDevice_);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (kind_ == DeviceKind::kSystem) {
+        std::lock_guard<std::mutex> out(core_->outputMutex);
+        core_->closed = true;
+        if (core_->sdlDevice) SDL_CloseAudioDevice(core_->sdlDevice);
+        core_->sdlDevice = 0;
+        if (core_->audioInit) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        core_->audioInit = false;
     }
     // Buffers that outlive the device keep its core; with no output left they are never mixed.
 }
@@ -310,7 +388,12 @@ int Device::SetCooperativeLevel(CooperativeLevel) {
 }
 
 WaveFormat Device::PrimaryFormat() const {
-    return PcmFormat(2, kMixRate, 16);
+    return PcmFormat(2, OutputRate(), 16);
+}
+
+uint32_t Device::OutputRate() const {
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    return core_->outputRate;
 }
 
 BufferPtr Device::CreateBuffer(const BufferDesc& desc) {

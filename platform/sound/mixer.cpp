@@ -8,9 +8,9 @@ namespace {
 
 constexpr uint64_t kOne = 1ull << 32;
 
-uint64_t StepOf(const Buffer& b, uint32_t freq) {
+uint64_t StepOf(const DeviceCore& core, const Buffer& b, uint32_t freq) {
     uint32_t hz = freq ? freq : b.Format().samplesPerSec;
-    return (static_cast<uint64_t>(hz) << 32) / kMixRate;
+    return (static_cast<uint64_t>(hz) << 32) / core.outputRate;
 }
 
 // Frames (output) until the position reaches target (in whole source frames), at least 1.
@@ -158,7 +158,7 @@ uint32_t Mixer::FramesToNextEvent(DeviceCore& core, uint32_t limit) {
     uint64_t best = limit;
     for (Buffer* b : core.buffers) {
         if (!b->playing_ || b->frames_ == 0) continue;
-        uint64_t step = StepOf(*b, b->frequency_);
+        uint64_t step = StepOf(core, *b, b->frequency_);
         uint64_t cur = b->pos_ >> 32;
         if (!b->looping_) best = std::min(best, FramesUntil(b->pos_, b->frames_, step));
         for (const Notification& n : b->notes_) {
@@ -179,7 +179,7 @@ void Mixer::Mix(DeviceCore& core, int16_t* out, uint32_t frames, std::vector<std
         if (!b->playing_ || b->frames_ == 0) continue;
         int32_t gl, gr;
         Gains(core, *b, &gl, &gr);
-        uint64_t step = StepOf(*b, b->frequency_);
+        uint64_t step = StepOf(core, *b, b->frequency_);
         uint32_t done = 0;
         while (done < frames && b->playing_) {
             // Cut the run at the buffer's end (wrap or one-shot stop) and at its notifications.
@@ -215,8 +215,26 @@ void Mixer::Mix(DeviceCore& core, int16_t* out, uint32_t frames, std::vector<std
             }
         }
     }
-    for (uint32_t i = 0; i < frames * 2; ++i)
-        out[i] = static_cast<int16_t>(std::clamp(acc[i], -32768, 32767));
+    const uint32_t gain[2] = {std::min<uint32_t>(g_masterGain[0].load(std::memory_order_relaxed), 0xFFFF),
+                              std::min<uint32_t>(g_masterGain[1].load(std::memory_order_relaxed), 0xFFFF)};
+    for (uint32_t i = 0; i < frames * 2; ++i) {
+        int32_t sum = acc[i];
+        const uint32_t g = gain[i & 1];
+        if (g != 0xFFFF) sum = static_cast<int32_t>(static_cast<int64_t>(sum) * g / 0xFFFF);
+        out[i] = static_cast<int16_t>(std::clamp(sum, -32768, 32767));
+    }
+}
+
+std::atomic<uint32_t> g_masterGain[2] = {0xFFFF, 0xFFFF};
+
+void SetMasterGain(uint32_t left, uint32_t right) {
+    g_masterGain[0] = std::min<uint32_t>(left, 0xFFFF);
+    g_masterGain[1] = std::min<uint32_t>(right, 0xFFFF);
+}
+
+void GetMasterGain(uint32_t* left, uint32_t* right) {
+    if (left) *left = g_masterGain[0];
+    if (right) *right = g_masterGain[1];
 }
 
 } // namespace plat::sound

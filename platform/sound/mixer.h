@@ -1,6 +1,7 @@
 // The mixer over a device's buffers (internal to the sound family).
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -11,6 +12,13 @@ namespace plat::sound {
 
 struct DeviceCore {
     std::mutex mutex;
+    uint32_t outputRate = kMixRate; // under the mutex
+    // The audio device (0 for the memory sink) and its reopening at another rate, under outputMutex (never
+    // held with mutex, since closing the device waits for a callback that takes mutex).
+    std::mutex outputMutex;
+    uint32_t sdlDevice = 0;
+    bool closed = false;
+    bool audioInit = false;
     std::vector<Buffer*> buffers; // every live secondary buffer
     Vector3 listenerPos;
     Vector3 listenerFront{0, 0, 1};
@@ -19,6 +27,12 @@ struct DeviceCore {
     float distanceFactor = 1.0f;
     float rolloff = 1.0f;
 };
+
+// Closes and reopens the audio device at the core's output rate (nothing for the memory sink).
+void ReopenOutput(DeviceCore& core);
+
+// The master gain of each side (0..0xFFFF).
+extern std::atomic<uint32_t> g_masterGain[2];
 
 struct Mixer {
     // Frames until the next event of any playing buffer (a notification crossed or a one-shot's end),

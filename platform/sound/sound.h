@@ -1,5 +1,5 @@
 // The sound device: a device object that makes secondary buffers, and a mixer that plays every playing
-// buffer into one 48 kHz, 16-bit stereo output.
+// buffer into one 16-bit stereo output, at 48 kHz unless the primary buffer's format sets another rate.
 //
 // Two outputs exist: the machine's audio device (SDL, mixed in its callback) and a memory sink for tests,
 // which renders a given number of frames on the caller's thread and hands the samples back. A render stops
@@ -10,9 +10,9 @@
 // Mixing rule, per buffer and output side: attenuation (hundredths of a decibel) = -volume, plus |pan| on the
 // side away from the pan, plus the 3D attenuation; gain = round(32768 * 10^(-att/2000)) as Q15, 0 at 10000 or
 // more. 8-bit samples become (s - 128) * 256; mono feeds both sides. The source position is a 32.32 frame
-// count stepped by rate / 48000 with linear interpolation towards the next frame (which wraps when looping
-// and is silence past a one-shot's end). Each side adds (sample * gain) >> 15 in 32 bits; the sum saturates
-// to 16.
+// count stepped by rate / output rate with linear interpolation towards the next frame (which wraps when
+// looping and is silence past a one-shot's end). Each side adds (sample * gain) >> 15 in 32 bits; the sum is
+// scaled by the master gain of that side (sum * value / 65535, truncated toward zero) and saturates to 16.
 #pragma once
 
 #include <atomic>
@@ -67,6 +67,7 @@ struct BufferDesc {
 
 enum Status : uint32_t {
     kStatusPlaying = 0x1,
+    kStatusLost = 0x2,
     kStatusLooping = 0x4,
 };
 
@@ -117,10 +118,13 @@ class Buffer {
     uint32_t Flags() const { return flags_; }
     bool IsPrimary() const { return (flags_ & kBufferPrimary) != 0; }
 
-    // Locks bytes at offset (wrapping to the start for the part past the end) for writing.
+    // Locks bytes at offset (wrapping to the start for the part past the end) for writing. A lost buffer
+    // refuses (IsLost tells the two failures apart).
     int Lock(uint32_t offset, uint32_t bytes, LockRegion* region, uint32_t flags = 0);
     int Unlock(const LockRegion& region);
 
+    // Starts the buffer at its cursor; a notification whose offset is the cursor fires at once. A lost buffer
+    // refuses.
     int Play(uint32_t flags);
     int Stop();
     uint32_t GetStatus() const;
@@ -133,12 +137,16 @@ class Buffer {
     int32_t GetPan() const;
     int SetFrequency(uint32_t hz);
     uint32_t GetFrequency() const;
-    // Only on the primary buffer; the mixer's format stays.
+    // Only on the primary buffer: the device's output runs at the format's rate from then on (the output
+    // stays 16-bit stereo).
     int SetFormat(const WaveFormat& f);
 
-    // Our buffers are never lost to another program: Restore has nothing to do.
-    int Restore() { return 1; }
-    bool IsLost() const { return false; }
+    // Our buffers are never lost to another program; only tests lose one. Restore of a lost buffer stops it,
+    // puts its cursor at 0 and fills its memory with silence; after the given number of restores it is no
+    // longer lost (each earlier restore leaves it lost).
+    int Restore();
+    bool IsLost() const;
+    void LoseForTests(int restoresNeeded = 1);
 
     // Replaces the notifications (only while stopped).
     int SetNotifications(const std::vector<Notification>& list);
@@ -168,6 +176,7 @@ class Buffer {
 
     // Mixer state, under the device lock.
     bool playing_ = false;
+    int lost_ = 0; // restores still needed
     bool looping_ = false;
     uint64_t pos_ = 0; // 32.32 frames
     int32_t volume_ = 0;
@@ -195,7 +204,9 @@ class Device {
 
     DeviceKind Kind() const { return kind_; }
     int SetCooperativeLevel(CooperativeLevel level); // accepted, no effect
+    // 16-bit stereo at the output rate.
     WaveFormat PrimaryFormat() const;
+    uint32_t OutputRate() const;
     // nullptr for a bad description or format.
     BufferPtr CreateBuffer(const BufferDesc& desc);
     // A buffer that shares the source's samples and plays on its own: stopped at position 0, without
@@ -229,7 +240,6 @@ class Device {
     Device(DeviceKind kind, std::shared_ptr<DeviceCore> core);
     DeviceKind kind_;
     std::shared_ptr<DeviceCore> core_;
-    uint32_t sdlDevice_ = 0;
     std::atomic<uint64_t> rendered_{0};
     BufferPtr systemSound_;
 };
@@ -239,5 +249,10 @@ void SetMemorySinkForTests(bool on);
 
 // Q15 gain of an attenuation in hundredths of a decibel (0 at 10000 or more).
 int32_t GainOf(int32_t attenuation);
+
+// The program's master gain, one value per output side (0 silent .. 0xFFFF unchanged; larger values are
+// taken as 0xFFFF). It applies to every device's output. 0xFFFF at start-up.
+void SetMasterGain(uint32_t left, uint32_t right);
+void GetMasterGain(uint32_t* left, uint32_t* right);
 
 } // namespace plat::sound

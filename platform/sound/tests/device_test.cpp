@@ -134,15 +134,17 @@ TEST(Device, NotificationsFireAtTheirFramesInOrderAcrossTheWrap) {
     b->Stop();
     worker.Join();
 
-    const std::vector<std::pair<int, uint64_t>> expected = {{1, 500},  {0, 1000}, {1, 1500},
+    // Play starts the cursor on the notification at 0, which fires at once.
+    const std::vector<std::pair<int, uint64_t>> expected = {{0, 0},    {1, 500},  {0, 1000}, {1, 1500},
                                                             {0, 2000}, {1, 2500}, {2, 2500}};
     EXPECT_EQ(expected, seen);
     ASSERT_EQ(2500u * 2, out.size());
-    EXPECT_EQ(0, out[2 * 999]);
-    EXPECT_EQ(101, out[2 * 1000]); // written at frame 500
-    EXPECT_EQ(202, out[2 * 1500]); // written at frame 1000
-    EXPECT_EQ(103, out[2 * 2000]); // written at frame 1500
-    EXPECT_EQ(103, out[2 * 2499 + 1]);
+    EXPECT_EQ(0, out[2 * 499]);
+    EXPECT_EQ(201, out[2 * 999]);  // written at frame 0
+    EXPECT_EQ(102, out[2 * 1000]); // written at frame 500
+    EXPECT_EQ(203, out[2 * 1500]); // written at frame 1000
+    EXPECT_EQ(104, out[2 * 2000]); // written at frame 1500
+    EXPECT_EQ(104, out[2 * 2499 + 1]);
 }
 
 TEST(Device, OneShotEndsStoppedWithItsStopEventSetAndSilenceAfter) {
