@@ -1,10 +1,10 @@
 #include "minigame/framework/tables.h"
 
 const std::string SoundPathTable[16] = {
-    "voice/SH000.ogg",     "voice/SHS00.ogg",     "voice/SHS01.ogg",      "se/SystemOk.ogg",
-    "se/Shot.ogg",         "se/ShotHadouTame.ogg", "se/ShotHadouHou.ogg", "se/ShotLaser.ogg",
-    "se/ShotMusic.ogg",    "se/ShotExplosion.ogg", "se/ShotExpBurst.ogg", "se/ItemGet.ogg",
-    "se/Mistake.ogg",      "se/BearRush.ogg",     "se/Break.ogg",         "se/BreakGround.ogg",
+    "voice/SH000.ogg",  "voice/SHS00.ogg",      "voice/SHS01.ogg",     "se/SystemOk.ogg",
+    "se/Shot.ogg",      "se/ShotHadouTame.ogg", "se/ShotHadouHou.ogg", "se/ShotLaser.ogg",
+    "se/ShotMusic.ogg", "se/ShotExplosion.ogg", "se/ShotExpBurst.ogg", "se/ItemGet.ogg",
+    "se/Mistake.ogg",   "se/BearRush.ogg",      "se/Break.ogg",        "se/BreakGround.ogg",
 };
 
 const RankingDefault DefaultRankingTable[200] = {
@@ -240,9 +240,10 @@ const CTexRect MidBossFrameRects[4] = {
 };
 
 const int32_t BossPartPlacements[13][4] = {
-    {0, 134, 400, -30}, {-62, 120, -40, 268}, {-92, 88, -120, 148}, {62, 120, 880, 244},  {92, 88, 980, 113},
-    {-36, 70, -38, 78}, {36, 70, 848, 52},    {-80, 34, -88, 10},   {80, 34, 884, 14},    {0, 18, 306, -80},
-    {-58, -22, -105, -70}, {58, -22, 964, -96}, {0, -50, 610, -205},
+    {0, 134, 400, -30},  {-62, 120, -40, 268}, {-92, 88, -120, 148},  {62, 120, 880, 244},
+    {92, 88, 980, 113},  {-36, 70, -38, 78},   {36, 70, 848, 52},     {-80, 34, -88, 10},
+    {80, 34, 884, 14},   {0, 18, 306, -80},    {-58, -22, -105, -70}, {58, -22, 964, -96},
+    {0, -50, 610, -205},
 };
 
 const int32_t BossPartOffsets[10][2] = {
@@ -285,16 +286,16 @@ const CFloatRect EnemyQuadRects[6] = {
 };
 
 const CTexRect MessageFaceRects[20] = {
-    TexelRect(1, 123, 68, 178),   TexelRect(70, 123, 137, 178),  // character 0
-    TexelRect(389, 1, 456, 56),   TexelRect(389, 58, 456, 113),  // 1
+    TexelRect(1, 123, 68, 178),    TexelRect(70, 123, 137, 178),  // character 0
+    TexelRect(389, 1, 456, 56),    TexelRect(389, 58, 456, 113),  // 1
     TexelRect(141, 191, 208, 246), TexelRect(210, 223, 277, 278), // 2
-    TexelRect(1, 123, 68, 178),   TexelRect(70, 123, 137, 178),  // 3
-    TexelRect(1, 123, 68, 178),   TexelRect(70, 123, 137, 178),  // 4
-    TexelRect(1, 123, 68, 178),   TexelRect(70, 123, 137, 178),  // 5
-    TexelRect(297, 1, 364, 56),   TexelRect(366, 1, 433, 56),    // 6
+    TexelRect(1, 123, 68, 178),    TexelRect(70, 123, 137, 178),  // 3
+    TexelRect(1, 123, 68, 178),    TexelRect(70, 123, 137, 178),  // 4
+    TexelRect(1, 123, 68, 178),    TexelRect(70, 123, 137, 178),  // 5
+    TexelRect(297, 1, 364, 56),    TexelRect(366, 1, 433, 56),    // 6
     TexelRect(260, 267, 327, 322), TexelRect(74, 268, 141, 323),  // 7
-    TexelRect(73, 123, 140, 178), TexelRect(142, 123, 209, 178), // 8
-    TexelRect(297, 1, 364, 56),   TexelRect(366, 1, 433, 56),    // 9
+    TexelRect(73, 123, 140, 178),  TexelRect(142, 123, 209, 178), // 8
+    TexelRect(297, 1, 364, 56),    TexelRect(366, 1, 433, 56),    // 9
 };
 
 const CFloatRect TitleQuadRects[3] = {

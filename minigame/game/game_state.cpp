@@ -67,18 +67,26 @@ int CGameState::PollInput(HWND /*window*/, bool overlayMode) {
     if (!playback) {
         if (focused) {
             if (haveJoystick) {
-                if (joy.x < 0x4000) inputX = -1, idleCounter = kIdleFrames;
-                else if (joy.x > 0xC000) inputX = 1, idleCounter = kIdleFrames;
-                if (joy.y < 0x4000) inputY = -1, idleCounter = kIdleFrames;
-                else if (joy.y > 0xC000) inputY = 1, idleCounter = kIdleFrames;
+                if (joy.x < 0x4000)
+                    inputX = -1, idleCounter = kIdleFrames;
+                else if (joy.x > 0xC000)
+                    inputX = 1, idleCounter = kIdleFrames;
+                if (joy.y < 0x4000)
+                    inputY = -1, idleCounter = kIdleFrames;
+                else if (joy.y > 0xC000)
+                    inputY = 1, idleCounter = kIdleFrames;
                 for (int k = 0; k < 4; ++k)
                     if (joy.buttons & (1u << k)) keys[k][keyHalf] = true, idleCounter = kIdleFrames;
             }
             // Read after the joystick, so the keyboard's direction wins.
-            if (in::IsKeyDown(in::vk::Left)) inputX = -1, idleCounter = kIdleFrames;
-            else if (in::IsKeyDown(in::vk::Right)) inputX = 1, idleCounter = kIdleFrames;
-            if (in::IsKeyDown(in::vk::Up)) inputY = -1, idleCounter = kIdleFrames;
-            else if (in::IsKeyDown(in::vk::Down)) inputY = 1, idleCounter = kIdleFrames;
+            if (in::IsKeyDown(in::vk::Left))
+                inputX = -1, idleCounter = kIdleFrames;
+            else if (in::IsKeyDown(in::vk::Right))
+                inputX = 1, idleCounter = kIdleFrames;
+            if (in::IsKeyDown(in::vk::Up))
+                inputY = -1, idleCounter = kIdleFrames;
+            else if (in::IsKeyDown(in::vk::Down))
+                inputY = 1, idleCounter = kIdleFrames;
             const int keyCodes[4] = {in::vk::Space, in::vk::Return, kKeyP, kKeyZ};
             for (int k = 0; k < 4; ++k)
                 if (in::IsKeyDown(keyCodes[k])) keys[k][keyHalf] = true, idleCounter = kIdleFrames;

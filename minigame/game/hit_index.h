@@ -14,9 +14,9 @@ using RECT = plat::gamehost::Rect;
 class CHitIndex {
   public:
     struct Event {
-        int32_t x;    // clipped left edge (start) or right edge (end), 0..800
+        int32_t x; // clipped left edge (start) or right edge (end), 0..800
         bool isStart;
-        RECT rect;    // as registered, not clipped
+        RECT rect; // as registered, not clipped
         CTask* owner;
         int32_t id;
     };

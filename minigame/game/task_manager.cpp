@@ -63,7 +63,8 @@ void CTaskManager::RemoveFinished() {
                 ++i;
                 continue;
             }
-            for (auto& layer : layers) layer.erase(std::remove(layer.begin(), layer.end(), task), layer.end());
+            for (auto& layer : layers)
+                layer.erase(std::remove(layer.begin(), layer.end(), task), layer.end());
             // Taken out of the group before the release, so a destructor that looks at the group sees it
             // gone.
             CSharedHandle<CTask> dropped = group[i];
