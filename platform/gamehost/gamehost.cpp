@@ -149,7 +149,9 @@ bool StartVideo() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-    // The joystick is optional: without the subsystem the game reads "no joystick".
+    // The joystick is optional: without the subsystem the game reads "no joystick". Its state is kept
+    // while another window is in front; the game itself ignores it then.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     SDL_InitSubSystem(SDL_INIT_JOYSTICK);
     static std::once_flag once;
     std::call_once(once, [] { g_userEvent = SDL_RegisterEvents(1); });

@@ -295,3 +295,45 @@ TEST(GameHostFrames, LetterboxIsTheLargestCentred43Area) {
 }
 
 } // namespace
+
+TEST(GameHostInput, JoystickZeroIsReadAfterEveryPump) {
+    plat::input::Reset();
+    WindowThread w;
+    EXPECT_FALSE(plat::input::GetJoystick(nullptr));
+    // SDL's virtual joystick stands in for a device: two axes, four buttons.
+    SDL_Joystick* j = nullptr;
+    w.Run([&] {
+        const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 4, 0);
+        if (index >= 0) j = SDL_JoystickOpen(index);
+        if (j) {
+            SDL_JoystickSetVirtualAxis(j, 0, -32768);
+            SDL_JoystickSetVirtualAxis(j, 1, 32767);
+            SDL_JoystickSetVirtualButton(j, 0, 1);
+            SDL_JoystickSetVirtualButton(j, 3, 1);
+        }
+    });
+    if (!j) GTEST_SKIP() << "no virtual joystick: " << SDL_GetError();
+    plat::input::JoystickState st;
+    bool seen = false;
+    for (int i = 0; i < 200 && !seen; ++i) {
+        w.Run([] {}); // one more pump
+        seen = plat::input::GetJoystick(&st) && st.buttons == 0x9;
+        if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(st.x, 0u);
+    EXPECT_EQ(st.y, 65535u);
+    EXPECT_EQ(st.z, 32768u); // an axis it does not have stays centred
+    w.Run([&] {
+        SDL_JoystickClose(j);
+        SDL_JoystickDetachVirtual(0);
+    });
+    bool gone = false;
+    for (int i = 0; i < 200 && !gone; ++i) {
+        w.Run([] {});
+        gone = !plat::input::GetJoystick(nullptr);
+        if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(gone);
+    plat::input::Reset();
+}
