@@ -27,7 +27,7 @@ Frame MakeFrame() {
     std::mt19937 rng(11);
     Frame f;
     for (int i = 0; i < 200; ++i) {
-        const int x = int(rng() % 820) - 10, y = int(rng() % 600), w = 8 + int(rng() % 60),
+        const int x = int(rng() % 730), y = int(rng() % 600), w = 8 + int(rng() % 60),
                   h = 8 + int(rng() % 60);
         f.rects.push_back({x, y, x + w, y + h});
     }
