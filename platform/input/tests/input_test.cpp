@@ -84,15 +84,15 @@ TEST_F(InputTest, PointerAndCursorRequests) {
 TEST(InputCodes, FixedValues) {
     struct {
         int code, value;
-    } table[] = {{in::vk::Up, 0x26},      {in::vk::Down, 0x28},     {in::vk::Left, 0x25},
-                 {in::vk::Right, 0x27},   {in::vk::Return, 0x0D},   {in::vk::Space, 0x20},
-                 {in::vk::Backspace, 8},  {in::vk::Control, 0x11},  {in::vk::Shift, 0x10},
-                 {in::vk::Alt, 0x12},     {in::vk::Tab, 9},         {in::vk::Escape, 0x1B},
-                 {in::vk::PageUp, 0x21},  {in::vk::PageDown, 0x22}, {in::vk::End, 0x23},
-                 {in::vk::Home, 0x24},    {in::vk::F1 + 11, 0x7B},  {in::vk::Digit0 + 9, 0x39},
-                 {in::vk::Numpad0, 0x60}, {in::vk::A + 25, 0x5A},   {in::vk::NonConvert, 0x1D},
-                 {in::vk::LButton, 1},    {in::vk::RButton, 2},     {in::vk::MButton, 4},
-                 {in::vk::CapsLock, 0x14}, {in::vk::NumLock, 0x90}, {in::vk::ScrollLock, 0x91}};
+    } table[] = {{in::vk::Up, 0x26},       {in::vk::Down, 0x28},     {in::vk::Left, 0x25},
+                 {in::vk::Right, 0x27},    {in::vk::Return, 0x0D},   {in::vk::Space, 0x20},
+                 {in::vk::Backspace, 8},   {in::vk::Control, 0x11},  {in::vk::Shift, 0x10},
+                 {in::vk::Alt, 0x12},      {in::vk::Tab, 9},         {in::vk::Escape, 0x1B},
+                 {in::vk::PageUp, 0x21},   {in::vk::PageDown, 0x22}, {in::vk::End, 0x23},
+                 {in::vk::Home, 0x24},     {in::vk::F1 + 11, 0x7B},  {in::vk::Digit0 + 9, 0x39},
+                 {in::vk::Numpad0, 0x60},  {in::vk::A + 25, 0x5A},   {in::vk::NonConvert, 0x1D},
+                 {in::vk::LButton, 1},     {in::vk::RButton, 2},     {in::vk::MButton, 4},
+                 {in::vk::CapsLock, 0x14}, {in::vk::NumLock, 0x90},  {in::vk::ScrollLock, 0x91}};
     for (auto& row : table) EXPECT_EQ(row.code, row.value);
 }
 
