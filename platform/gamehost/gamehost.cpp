@@ -149,6 +149,10 @@ bool StartVideo() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    // The joystick is optional: without the subsystem the game reads "no joystick". Its state is kept
+    // while another window is in front; the game itself ignores it then.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    SDL_InitSubSystem(SDL_INIT_JOYSTICK);
     static std::once_flag once;
     std::call_once(once, [] { g_userEvent = SDL_RegisterEvents(1); });
     return g_userEvent != uint32_t(-1);
@@ -377,6 +381,10 @@ int VirtualKey(SDL_Keycode k, bool* generic) {
         return vk::Pause;
     case SDLK_CAPSLOCK:
         return vk::CapsLock;
+    case SDLK_NUMLOCKCLEAR:
+        return vk::NumLock;
+    case SDLK_SCROLLLOCK:
+        return vk::ScrollLock;
     case SDLK_KP_MULTIPLY:
         return vk::Multiply;
     case SDLK_KP_PLUS:
@@ -418,6 +426,52 @@ int GenericOf(int code) {
     return code;
 }
 
+// Joystick 0, opened by the window thread that pumps and read after every pump.
+std::mutex g_joyMutex;
+SDL_Joystick* g_joystick = nullptr;
+bool g_joystickFed = false; // the joystick's state is in platform/input
+
+uint32_t AxisValue(SDL_Joystick* j, int axis) {
+    if (axis >= SDL_JoystickNumAxes(j)) return 32768;
+    return uint32_t(int32_t(SDL_JoystickGetAxis(j, axis)) + 32768);
+}
+
+void PollJoystick() {
+    std::lock_guard<std::mutex> hold(g_joyMutex);
+    if (!SDL_WasInit(SDL_INIT_JOYSTICK)) return;
+    if (g_joystick && !SDL_JoystickGetAttached(g_joystick)) {
+        SDL_JoystickClose(g_joystick);
+        g_joystick = nullptr;
+    }
+    if (!g_joystick && SDL_NumJoysticks() > 0) g_joystick = SDL_JoystickOpen(0);
+    if (!g_joystick) {
+        if (g_joystickFed) plat::input::FeedJoystickGone();
+        g_joystickFed = false;
+        return;
+    }
+    plat::input::JoystickState st;
+    st.x = AxisValue(g_joystick, 0);
+    st.y = AxisValue(g_joystick, 1);
+    st.z = AxisValue(g_joystick, 2);
+    const int buttons = std::min(SDL_JoystickNumButtons(g_joystick), 32);
+    for (int b = 0; b < buttons; ++b)
+        if (SDL_JoystickGetButton(g_joystick, b)) st.buttons |= 1u << b;
+    plat::input::FeedJoystick(st);
+    g_joystickFed = true;
+}
+
+void CloseJoystick() {
+    std::lock_guard<std::mutex> hold(g_joyMutex);
+    if (g_joystick) SDL_JoystickClose(g_joystick);
+    g_joystick = nullptr;
+    if (g_joystickFed) plat::input::FeedJoystickGone();
+    g_joystickFed = false;
+}
+
+void FeedLocks(uint16_t mod) {
+    plat::input::FeedLockToggles((mod & KMOD_CAPS) != 0, (mod & KMOD_NUM) != 0, (mod & KMOD_SCROLL) != 0);
+}
+
 // Turns one SDL event into messages for the windows it concerns (feeding platform/input first).
 void Translate(const SDL_Event& e) {
     if (e.type == g_userEvent) {
@@ -439,9 +493,12 @@ void Translate(const SDL_Event& e) {
             Route({w, WM_CLOSE, 0, 0});
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
+            plat::input::FeedFocus(true);
+            FeedLocks(uint16_t(SDL_GetModState()));
             Route({w, WM_ACTIVATEAPP, 1, 0});
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
+            plat::input::FeedFocus(false);
             plat::input::ReleaseAll();
             Route({w, WM_ACTIVATEAPP, 0, 0});
             break;
@@ -474,6 +531,7 @@ void Translate(const SDL_Event& e) {
         const int code = VirtualKey(e.key.keysym.sym, &lr);
         if (code == 0) return;
         const bool down = e.type == SDL_KEYDOWN;
+        FeedLocks(e.key.keysym.mod);
         plat::input::FeedKey(code, down);
         if (!w) return;
         const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0 || GenericOf(code) == plat::input::vk::Alt;
@@ -555,6 +613,7 @@ bool Take(ThreadQueue& q, Msg* msg, bool remove) {
         SDL_PumpEvents();
         SDL_Event e;
         while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) Translate(e);
+        PollJoystick();
         for (Hwnd w : WindowsOf(q.threadId)) UpdateInspect(w);
     }
     std::lock_guard<std::mutex> hold(q.mutex);
@@ -589,7 +648,11 @@ struct ThreadCleanup {
             for (Sent* s : queue->sent) s->done.Set();
             queue->sent.clear();
         }
-        if (queue->videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (queue->videoStarted) {
+            CloseJoystick();
+            SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
         std::lock_guard<std::mutex> hold(g_mutex);
         g_queues.erase(queue->threadId);
         if (g_focus && !g_focus->alive) g_focus = nullptr;

@@ -12,6 +12,10 @@ struct State {
     int cursor_count = 0;
     bool move_pending = false;
     Point move_to;
+    bool focused = false;
+    bool caps = false, num = false, scroll = false;
+    bool joystick = false;
+    JoystickState joy;
 };
 
 std::mutex g_mutex;
@@ -67,6 +71,56 @@ void ReleaseAll() {
 void Reset() {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_state = State{};
+}
+
+void FeedFocus(bool focused) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_state.focused = focused;
+}
+
+void FeedLockToggles(bool caps, bool num, bool scroll) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_state.caps = caps;
+    g_state.num = num;
+    g_state.scroll = scroll;
+}
+
+void FeedJoystick(const JoystickState& state) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_state.joystick = true;
+    g_state.joy = state;
+}
+
+void FeedJoystickGone() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_state.joystick = false;
+    g_state.joy = JoystickState{};
+}
+
+bool HasFocus() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_state.focused;
+}
+
+bool IsKeyToggled(int code) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    switch (code) {
+    case vk::CapsLock:
+        return g_state.caps;
+    case vk::NumLock:
+        return g_state.num;
+    case vk::ScrollLock:
+        return g_state.scroll;
+    default:
+        return false;
+    }
+}
+
+bool GetJoystick(JoystickState* out) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (!g_state.joystick) return false;
+    if (out) *out = g_state.joy;
+    return true;
 }
 
 KeyQuery QueryKey(int code) {

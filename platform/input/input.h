@@ -47,6 +47,8 @@ constexpr int Subtract = 0x6D;
 constexpr int Decimal = 0x6E;
 constexpr int Divide = 0x6F;
 constexpr int F1 = 0x70; // F1 + n - 1 for Fn (1..12)
+constexpr int NumLock = 0x90;
+constexpr int ScrollLock = 0x91;
 constexpr int LShift = 0xA0;
 constexpr int RShift = 0xA1;
 constexpr int LControl = 0xA2;
@@ -72,8 +74,24 @@ void FeedPointer(int x, int y);
 // Every key and button is up (window lost focus: the releases will never arrive). Taps already
 // recorded stay until queried.
 void ReleaseAll();
-// Back to the start state: nothing held, nothing tapped, pointer (0, 0), cursor shown (count 0).
+// Back to the start state: nothing held, nothing tapped, pointer (0, 0), cursor shown (count 0), no focus,
+// no lock key on, no joystick.
 void Reset();
+// The program's window gained (true) or lost (false) the input focus.
+void FeedFocus(bool focused);
+// The toggle states of Caps Lock, Num Lock and Scroll Lock, as the keyboard reports them.
+void FeedLockToggles(bool caps, bool num, bool scroll);
+
+// Joystick 0: axes 0..65535 (centre 32768), buttons in bits 0..31 (bit n = button n + 1).
+struct JoystickState {
+    uint32_t x = 32768;
+    uint32_t y = 32768;
+    uint32_t z = 32768;
+    uint32_t buttons = 0;
+};
+// Joystick 0 is attached with this state; FeedJoystickGone detaches it.
+void FeedJoystick(const JoystickState& state);
+void FeedJoystickGone();
 
 // ---- queries (engine, once per frame) ----
 // Down now and tapped since the previous query; clears the tapped mark of that code.
@@ -82,6 +100,13 @@ KeyQuery QueryKey(int code);
 bool IsKeyDown(int code);
 // All 256 codes at once: 0x80 set while down. Does not touch the tapped marks.
 std::array<std::uint8_t, kKeyCount> KeyboardSnapshot();
+
+// True while the program's window has the input focus.
+bool HasFocus();
+// The toggle state of vk::CapsLock, vk::NumLock or vk::ScrollLock (false for any other code).
+bool IsKeyToggled(int code);
+// Joystick 0's state; false ("no joystick") when none is attached, *out then unchanged.
+bool GetJoystick(JoystickState* out);
 
 // Pointer position in client coordinates (last fed, or last set by SetCursorPos).
 struct Point {

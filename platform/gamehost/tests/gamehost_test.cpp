@@ -152,6 +152,8 @@ TEST(GameHostQueue, SdlEventsBecomeMessages) {
         {key(SDL_KEYUP, SDLK_z, 0), WM_KEYUP, WParam(plat::input::vk::A + 25), false, 0},
         {key(SDL_KEYDOWN, SDLK_RETURN, KMOD_LALT), WM_SYSKEYDOWN, WParam(plat::input::vk::Return), false, 0},
         {key(SDL_KEYDOWN, SDLK_LSHIFT, KMOD_LSHIFT), WM_KEYDOWN, WParam(plat::input::vk::Shift), false, 0},
+        {key(SDL_KEYDOWN, SDLK_NUMLOCKCLEAR, KMOD_NUM | KMOD_SCROLL), WM_KEYDOWN,
+         WParam(plat::input::vk::NumLock), false, 0},
         {motion, WM_MOUSEMOVE, 0, true, (34 << 16) | 12},
         {button, WM_LBUTTONDOWN, 0, true, (4 << 16) | 3},
     };
@@ -177,6 +179,16 @@ TEST(GameHostQueue, SdlEventsBecomeMessages) {
     EXPECT_TRUE(plat::input::IsKeyDown(plat::input::vk::LShift));
     EXPECT_TRUE(plat::input::IsKeyDown(plat::input::vk::LButton));
     EXPECT_EQ(plat::input::CursorPos().x, 3);
+    // The lock toggles come from the key events' modifier state; the focus from the window events.
+    EXPECT_TRUE(plat::input::IsKeyToggled(plat::input::vk::NumLock));
+    EXPECT_TRUE(plat::input::IsKeyToggled(plat::input::vk::ScrollLock));
+    EXPECT_FALSE(plat::input::IsKeyToggled(plat::input::vk::CapsLock));
+    EXPECT_FALSE(plat::input::HasFocus());
+    const SDL_Event gained = win(SDL_WINDOWEVENT_FOCUS_GAINED);
+    PushSdlEvent(&gained);
+    for (int i = 0; i < 200 && !plat::input::HasFocus(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(plat::input::HasFocus());
     plat::input::Reset();
 }
 
@@ -283,3 +295,45 @@ TEST(GameHostFrames, LetterboxIsTheLargestCentred43Area) {
 }
 
 } // namespace
+
+TEST(GameHostInput, JoystickZeroIsReadAfterEveryPump) {
+    plat::input::Reset();
+    WindowThread w;
+    EXPECT_FALSE(plat::input::GetJoystick(nullptr));
+    // SDL's virtual joystick stands in for a device: two axes, four buttons.
+    SDL_Joystick* j = nullptr;
+    w.Run([&] {
+        const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 4, 0);
+        if (index >= 0) j = SDL_JoystickOpen(index);
+        if (j) {
+            SDL_JoystickSetVirtualAxis(j, 0, -32768);
+            SDL_JoystickSetVirtualAxis(j, 1, 32767);
+            SDL_JoystickSetVirtualButton(j, 0, 1);
+            SDL_JoystickSetVirtualButton(j, 3, 1);
+        }
+    });
+    if (!j) GTEST_SKIP() << "no virtual joystick: " << SDL_GetError();
+    plat::input::JoystickState st;
+    bool seen = false;
+    for (int i = 0; i < 200 && !seen; ++i) {
+        w.Run([] {}); // one more pump
+        seen = plat::input::GetJoystick(&st) && st.buttons == 0x9;
+        if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(st.x, 0u);
+    EXPECT_EQ(st.y, 65535u);
+    EXPECT_EQ(st.z, 32768u); // an axis it does not have stays centred
+    w.Run([&] {
+        SDL_JoystickClose(j);
+        SDL_JoystickDetachVirtual(0);
+    });
+    bool gone = false;
+    for (int i = 0; i < 200 && !gone; ++i) {
+        w.Run([] {});
+        gone = !plat::input::GetJoystick(nullptr);
+        if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(gone);
+    plat::input::Reset();
+}

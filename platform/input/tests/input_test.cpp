@@ -84,13 +84,45 @@ TEST_F(InputTest, PointerAndCursorRequests) {
 TEST(InputCodes, FixedValues) {
     struct {
         int code, value;
-    } table[] = {{in::vk::Up, 0x26},      {in::vk::Down, 0x28},     {in::vk::Left, 0x25},
-                 {in::vk::Right, 0x27},   {in::vk::Return, 0x0D},   {in::vk::Space, 0x20},
-                 {in::vk::Backspace, 8},  {in::vk::Control, 0x11},  {in::vk::Shift, 0x10},
-                 {in::vk::Alt, 0x12},     {in::vk::Tab, 9},         {in::vk::Escape, 0x1B},
-                 {in::vk::PageUp, 0x21},  {in::vk::PageDown, 0x22}, {in::vk::End, 0x23},
-                 {in::vk::Home, 0x24},    {in::vk::F1 + 11, 0x7B},  {in::vk::Digit0 + 9, 0x39},
-                 {in::vk::Numpad0, 0x60}, {in::vk::A + 25, 0x5A},   {in::vk::NonConvert, 0x1D},
-                 {in::vk::LButton, 1},    {in::vk::RButton, 2},     {in::vk::MButton, 4}};
+    } table[] = {{in::vk::Up, 0x26},       {in::vk::Down, 0x28},     {in::vk::Left, 0x25},
+                 {in::vk::Right, 0x27},    {in::vk::Return, 0x0D},   {in::vk::Space, 0x20},
+                 {in::vk::Backspace, 8},   {in::vk::Control, 0x11},  {in::vk::Shift, 0x10},
+                 {in::vk::Alt, 0x12},      {in::vk::Tab, 9},         {in::vk::Escape, 0x1B},
+                 {in::vk::PageUp, 0x21},   {in::vk::PageDown, 0x22}, {in::vk::End, 0x23},
+                 {in::vk::Home, 0x24},     {in::vk::F1 + 11, 0x7B},  {in::vk::Digit0 + 9, 0x39},
+                 {in::vk::Numpad0, 0x60},  {in::vk::A + 25, 0x5A},   {in::vk::NonConvert, 0x1D},
+                 {in::vk::LButton, 1},     {in::vk::RButton, 2},     {in::vk::MButton, 4},
+                 {in::vk::CapsLock, 0x14}, {in::vk::NumLock, 0x90},  {in::vk::ScrollLock, 0x91}};
     for (auto& row : table) EXPECT_EQ(row.code, row.value);
+}
+
+TEST_F(InputTest, FocusLockTogglesAndJoystickAreFedAndReset) {
+    EXPECT_FALSE(in::HasFocus());
+    in::FeedFocus(true);
+    EXPECT_TRUE(in::HasFocus());
+    in::FeedLockToggles(false, true, true);
+    EXPECT_FALSE(in::IsKeyToggled(in::vk::CapsLock));
+    EXPECT_TRUE(in::IsKeyToggled(in::vk::NumLock));
+    EXPECT_TRUE(in::IsKeyToggled(in::vk::ScrollLock));
+    EXPECT_FALSE(in::IsKeyToggled(in::vk::Space));
+    in::JoystickState js;
+    js.x = 17;
+    EXPECT_FALSE(in::GetJoystick(&js));
+    EXPECT_EQ(js.x, 17u); // "no joystick" leaves the output alone
+    in::JoystickState fed;
+    fed.x = 0;
+    fed.y = 65535;
+    fed.buttons = 0x5;
+    in::FeedJoystick(fed);
+    ASSERT_TRUE(in::GetJoystick(&js));
+    EXPECT_EQ(js.x, 0u);
+    EXPECT_EQ(js.y, 65535u);
+    EXPECT_EQ(js.buttons, 0x5u);
+    in::FeedJoystickGone();
+    EXPECT_FALSE(in::GetJoystick(nullptr));
+    in::FeedJoystick(fed);
+    in::Reset();
+    EXPECT_FALSE(in::HasFocus());
+    EXPECT_FALSE(in::IsKeyToggled(in::vk::NumLock));
+    EXPECT_FALSE(in::GetJoystick(nullptr));
 }

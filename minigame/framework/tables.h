@@ -1,0 +1,57 @@
+// The game's constant tables: the sound-effect files, the default high scores, and the rectangles and
+// offsets that screens and actors place and texture their quads with. Texture coordinates are stored as
+// u = x / 512 and v = y / 512 of a 512 × 512 texture, which floats hold exactly.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "minigame/framework/task.h"
+
+// A texture rectangle: left u, top v, right u, bottom v.
+struct CTexRect {
+    float u0, v0, u1, v1;
+};
+// A rectangle given in texels of the 512 × 512 texture.
+constexpr CTexRect TexelRect(int x0, int y0, int x1, int y1) {
+    return {x0 / 512.0f, y0 / 512.0f, x1 / 512.0f, y1 / 512.0f};
+}
+
+// A quad around a pivot: corner (-pivot × scale), size (width × scale, height × scale).
+struct CPivotQuad {
+    float pivotX, pivotY, width, height;
+    CTexRect tex;
+};
+// A quad by position and size in pixels, with its texture rectangle.
+struct CPlacedQuad {
+    int32_t x, y, width, height;
+    CTexRect tex;
+};
+struct CFloatRect {
+    float x, y, width, height;
+};
+
+// Sound effect n is the file of row n.
+extern const std::string SoundPathTable[16];
+
+// Score, name, character.
+using RankingDefault = CNamedValue;
+// Table t = mode × 10 + character, ten records best first.
+extern const RankingDefault DefaultRankingTable[200];
+
+extern const CFloatRect BulletQuadRect;
+// Mid-boss A's four quarters (EnemyB cells 5 to 8).
+extern const CTexRect MidBossFrameRects[4];
+// {anchor dx, anchor dy, entry x, entry y}.
+extern const int32_t BossPartPlacements[13][4];
+extern const int32_t BossPartOffsets[10][2];
+extern const CPivotQuad SelectCursorQuads[2];
+extern const CPivotQuad SelectMarkQuad;
+// {x, y, width, height} by character.
+extern const CPlacedQuad PortraitQuads[10];
+// {a, b, width, height} by character: the strip's screen corners are (b, a)-(b + height, a + width).
+extern const CPlacedQuad PortraitStripQuads[10];
+extern const CFloatRect EnemyQuadRects[6];
+// Rectangle 2c + f: character c, frame f; each 67 × 55.
+extern const CTexRect MessageFaceRects[20];
+extern const CFloatRect TitleQuadRects[3];

@@ -1,0 +1,26 @@
+#include "minigame/framework/task.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<uint64_t> g_nextSerial{1};
+} // namespace
+
+CTask::CTask() : serial_(g_nextSerial.fetch_add(1, std::memory_order_relaxed)) {}
+
+CGameContext::CGameContext(CDeviceLock* lock, const CSharedHandle<CD3DDevice>& device,
+                           const CSharedHandle<CSoundDevice>& sound, HWND mainWindow)
+    : deviceLock(lock), device(device), sound(sound), mainWindow(mainWindow) {}
+
+CGameContext::~CGameContext() = default;
+
+CExplosionTask::CExplosionTask(int x, int y, int flags, float velocityX, float velocityY, int drawLayer,
+                               bool loud)
+    : velocityX(velocityX), velocityY(velocityY), drawLayer(drawLayer), flags(flags), loud(loud) {
+    this->x = static_cast<float>(x);
+    this->y = static_cast<float>(y);
+}
+
+CExplosionTask::~CExplosionTask() {
+    texture.Release();
+}

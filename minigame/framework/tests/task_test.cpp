@@ -1,0 +1,89 @@
+// The task base's defaults and serials, the game context's devices and the explosion record.
+#include <gtest/gtest.h>
+
+#include "minigame/framework/task.h"
+#include "testkit/task_probe.h"
+
+namespace {
+class Plain : public CTask {
+  public:
+    void Move(CGameContext*) override {}
+    void Draw(CD3DDevice*) override {}
+};
+} // namespace
+
+TEST(TaskBase, DefaultsAnswerFromTheFields) {
+    Plain t;
+    EXPECT_EQ(t.state, 0);
+    EXPECT_FALSE(t.IsFinished());
+    EXPECT_FALSE(t.IsAlive(3));
+    EXPECT_EQ(t.GetKind(), 0);
+    EXPECT_FALSE(t.Damage(1, 10));
+    EXPECT_EQ(t.GetHp(1), 0);
+    float pos[2] = {1, 2};
+    EXPECT_FALSE(t.GetPosition(pos));
+    EXPECT_EQ(pos[0], -999.0f);
+    EXPECT_EQ(pos[1], -999.0f);
+    t.finished = true;
+    t.alive = true;
+    t.kind = 7;
+    EXPECT_TRUE(t.IsFinished());
+    EXPECT_TRUE(t.IsAlive(0));
+    EXPECT_EQ(t.GetKind(), 7);
+}
+
+TEST(TaskBase, SerialsRiseAndAreNeverReused) {
+    uint64_t last = 0;
+    for (int i = 0; i < 5; ++i) {
+        auto* t = new Plain;
+        EXPECT_GT(t->Serial(), last);
+        last = t->Serial();
+        delete t;
+    }
+}
+
+TEST(GameContext, HandsOutItsDevices) {
+    CGameContext empty(new CDeviceLock, CSharedHandle<CD3DDevice>(), CSharedHandle<CSoundDevice>(), nullptr);
+    EXPECT_EQ(empty.GetDevice(), nullptr);
+    EXPECT_EQ(empty.GetSoundDevice(), nullptr);
+    EXPECT_FALSE(empty.powerSaveAllowed);
+    EXPECT_NE(empty.deviceLock.LockedElementAt(0), nullptr);
+}
+
+TEST(ExplosionTask, ConstructorTakesItsSevenArgumentsInOrder) {
+    CSharedHandle<CTask> handle;
+    {
+        CSharedHandle<CExplosionTask> h;
+        h.AdoptBgObject(new CExplosionTask(12, -7, 1, 1.5f, -2.25f, 4, true));
+        CExplosionTask* e = h.Get();
+        EXPECT_EQ(e->x, 12.0f);
+        EXPECT_EQ(e->y, -7.0f);
+        EXPECT_EQ(e->flags, 1);
+        EXPECT_EQ(e->velocityX, 1.5f);
+        EXPECT_EQ(e->velocityY, -2.25f);
+        EXPECT_EQ(e->drawLayer, 4);
+        EXPECT_TRUE(e->loud);
+        EXPECT_EQ(e->scale, 1.0f);
+        EXPECT_EQ(e->state, 0);
+        EXPECT_FALSE(e->finished);
+        EXPECT_FALSE(e->alive);
+        EXPECT_EQ(e->frameCounter, 0);
+        EXPECT_EQ(e->sequenceRow, 0);
+        EXPECT_EQ(e->texture.Get(), nullptr);
+        handle = h;
+    }
+    EXPECT_EQ(handle.UseCount(), 1);
+    handle.Release();
+}
+
+TEST(TaskProbe, RecordsItsCalls) {
+    std::vector<std::string> log;
+    tk::TaskProbe p("a", &log);
+    p.deadIds = {2};
+    p.Move(nullptr);
+    p.Draw(nullptr);
+    EXPECT_TRUE(p.IsAlive(1));
+    EXPECT_FALSE(p.IsAlive(2));
+    p.Damage(1, 5);
+    EXPECT_EQ(log, (std::vector<std::string>{"a.move", "a.draw", "a.alive 1", "a.alive 2", "a.damage 1 5"}));
+}

@@ -1,0 +1,19 @@
+// The game's font: a picture container of glyphs with a number and three buffers of its own.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "minigame/framework/cz20.h"
+
+class CFont : public CCz20File {
+  public:
+    CFont() = default;
+    ~CFont() override = default;
+
+    // Loads the glyphs; -1 when they could not be read.
+    int Load();
+
+    int32_t glyphValue = 0;
+    std::vector<uint8_t> buffers[3];
+};
