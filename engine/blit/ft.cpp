@@ -513,9 +513,8 @@ __attribute__((target("avx2"))) inline __m256i Half8(__m256i dv, __m256i sv, __m
     }
 }
 
-// Eight pixels at a time, each 128-bit lane working as the four-pixel row does; the lanes' last four
-// target bytes are carried through unchanged, so the two 16-byte stores write back only the 24 bytes the
-// step owns. It stops two pixels early: the second target load reads 28 bytes.
+// Eight pixels at a time, each 128-bit lane working as the four-pixel row does on twelve target bytes; the
+// step reads and writes exactly its 24 target bytes.
 template <int Op, bool AlphaKey>
 __attribute__((target("avx2"))) int32_t VectorRow8(uint8_t* d, const uint8_t* s, int32_t w, int L,
                                                    const uint8_t* sel) {
@@ -525,21 +524,26 @@ __attribute__((target("avx2"))) int32_t VectorRow8(uint8_t* d, const uint8_t* s,
         _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
     const __m256i alphas =
         _mm256_broadcastsi128_si256(_mm_setr_epi8(3, 3, 3, 7, 7, 7, 11, 11, 11, 15, 15, 15, -1, -1, -1, -1));
-    const __m256i tailKeep =
-        _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1));
     const __m256i z = _mm256_setzero_si256(), level = _mm256_set1_epi16(int16_t(L));
     int32_t j = 0;
-    for (; j + 10 <= w; j += 8, d += 24, s += 32) {
+    for (; j + 8 <= w; j += 8, d += 24, s += 32) {
         const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
         const __m256i sc = _mm256_shuffle_epi8(px, colours);
-        const __m256i dc = _mm256_inserti128_si256(
-            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d))),
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 12)), 1);
+        const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+        const __m128i d1 = _mm_alignr_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + 16)), d0, 12);
+        const __m256i dc = _mm256_inserti128_si256(_mm256_castsi128_si256(d0), d1, 1);
         __m256i out;
         if constexpr (Op == VEC_ADD) {
             out = _mm256_adds_epu8(dc, sc);
         } else if constexpr (Op == VEC_COPY && !AlphaKey) {
             out = sc;
+        } else if constexpr (Op == VEC_COPY) {
+            // ((255 - a) d) >> 8 is the high half of (255 - a) times d << 8; it stays below 255, so the
+            // source is added with the bytes' own saturation.
+            const __m256i na = _mm256_xor_si256(_mm256_shuffle_epi8(px, alphas), _mm256_set1_epi8(-1));
+            const __m256i lo = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(z, dc), _mm256_unpacklo_epi8(na, z));
+            const __m256i hi = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(z, dc), _mm256_unpackhi_epi8(na, z));
+            out = _mm256_adds_epu8(_mm256_packus_epi16(lo, hi), sc);
         } else {
             const __m256i a = AlphaKey ? _mm256_shuffle_epi8(px, alphas) : _mm256_set1_epi8(-1);
             const __m256i lo = Half8<Op>(_mm256_unpacklo_epi8(dc, z), _mm256_unpacklo_epi8(sc, z),
@@ -548,18 +552,21 @@ __attribute__((target("avx2"))) int32_t VectorRow8(uint8_t* d, const uint8_t* s,
                                          _mm256_unpackhi_epi8(a, z), level);
             out = _mm256_packus_epi16(lo, hi);
         }
-        __m256i keep = tailKeep;
-        if constexpr (AlphaKey)
-            keep = _mm256_or_si256(keep, _mm256_cmpeq_epi8(_mm256_shuffle_epi8(px, alphas), z));
-        if (sel) {
-            int64_t eight;
-            std::memcpy(&eight, sel + j, 8);
-            keep = _mm256_or_si256(
-                keep, _mm256_cmpeq_epi8(_mm256_shuffle_epi8(_mm256_set1_epi64x(eight), spread), z));
+        if (AlphaKey || sel) {
+            __m256i keep = AlphaKey ? _mm256_cmpeq_epi8(_mm256_shuffle_epi8(px, alphas), z) : z;
+            if (sel) {
+                int64_t eight;
+                std::memcpy(&eight, sel + j, 8);
+                keep = _mm256_or_si256(
+                    keep, _mm256_cmpeq_epi8(_mm256_shuffle_epi8(_mm256_set1_epi64x(eight), spread), z));
+            }
+            out = _mm256_blendv_epi8(out, dc, keep);
         }
-        out = _mm256_blendv_epi8(out, dc, keep);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(out));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 12), _mm256_extracti128_si256(out, 1));
+        // The lanes' twelve bytes each, joined into the step's 24.
+        const __m128i o1 = _mm256_extracti128_si256(out, 1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
+                         _mm_blend_epi16(_mm256_castsi256_si128(out), _mm_slli_si128(o1, 12), 0xC0));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm_srli_si128(o1, 4));
     }
     return j;
 }

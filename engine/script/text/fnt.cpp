@@ -8,7 +8,7 @@
 #include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
-#include <tmmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "engine/display/simd.h"
@@ -185,14 +185,83 @@ __attribute__((target("ssse3"))) int32_t BlendRow24Vector(const RowBlend24& r, u
     }
     return j;
 }
+// A 16-entry table in both lanes.
+__attribute__((target("avx2"))) inline __m256i Table8(const uint8_t* t) {
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
+}
+
+// The blend on sixteen 16-bit lanes.
+template <bool Opaque>
+__attribute__((target("avx2"))) inline __m256i GlyphHalf8(__m256i dv, __m256i wv, __m256i tv) {
+    const __m256i m = _mm256_mullo_epi16(dv, wv);
+    const __m256i x = Opaque ? _mm256_srli_epi16(_mm256_mulhi_epu16(m, _mm256_set1_epi16(int16_t(0x8889))), 3)
+                             : _mm256_srli_epi16(m, 8);
+    return _mm256_add_epi16(x, tv);
+}
+
+// Eight pixels at a time, each 128-bit lane as the four-pixel row, reading and writing exactly the step's
+// 24 target bytes.
+template <bool Opaque>
+__attribute__((target("avx2"))) int32_t BlendRow24Vector8(const RowBlend24& r, uint8_t* d, const uint8_t* cov,
+                                                          int32_t n) {
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, -1, -1, -1, -1, 4, 4, 4, 5, 5,
+                                            5, 6, 6, 6, 7, 7, 7, -1, -1, -1, -1);
+    const __m256i laneB =
+        _mm256_broadcastsi128_si256(_mm_setr_epi8(-1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, 0, 0, 0, 0));
+    const __m256i laneG =
+        _mm256_broadcastsi128_si256(_mm_setr_epi8(0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, 0, 0, 0));
+    const __m256i weights = Table8(r.weight), tB = Table8(r.term[0]), tG = Table8(r.term[1]),
+                  tR = Table8(r.term[2]);
+    const __m256i z = _mm256_setzero_si256();
+    int32_t j = 0;
+    for (; j + 8 <= n; j += 8, d += 24) {
+        int64_t eight;
+        std::memcpy(&eight, cov + j, 8);
+        if (eight == 0) continue;
+        const __m256i c = _mm256_shuffle_epi8(_mm256_set1_epi64x(eight), spread);
+        const __m256i w = _mm256_shuffle_epi8(weights, c);
+        const __m256i term = _mm256_blendv_epi8(
+            _mm256_blendv_epi8(_mm256_shuffle_epi8(tR, c), _mm256_shuffle_epi8(tG, c), laneG),
+            _mm256_shuffle_epi8(tB, c), laneB);
+        const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+        const __m128i d1 = _mm_alignr_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + 16)), d0, 12);
+        const __m256i dc = _mm256_inserti128_si256(_mm256_castsi128_si256(d0), d1, 1);
+        const __m256i lo = GlyphHalf8<Opaque>(_mm256_unpacklo_epi8(dc, z), _mm256_unpacklo_epi8(w, z),
+                                              _mm256_unpacklo_epi8(term, z));
+        const __m256i hi = GlyphHalf8<Opaque>(_mm256_unpackhi_epi8(dc, z), _mm256_unpackhi_epi8(w, z),
+                                              _mm256_unpackhi_epi8(term, z));
+        __m256i out = _mm256_packus_epi16(lo, hi);
+        if constexpr (!Opaque) out = _mm256_blendv_epi8(out, dc, _mm256_cmpeq_epi8(c, z));
+        const __m128i o1 = _mm256_extracti128_si256(out, 1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
+                         _mm_blend_epi16(_mm256_castsi256_si128(out), _mm_slli_si128(o1, 12), 0xC0));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm_srli_si128(o1, 4));
+    }
+    return j;
+}
 #endif
 
-// Blends n pixels from d on with coverages cov[0..n).
-void BlendRow24(const RowBlend24& r, uint8_t* d, const uint8_t* cov, int32_t n) {
+// Blends n pixels from d on with coverages cov[0..n), which is followed by at least 8 zero bytes; room:
+// the pixels of the target row from d on.
+void BlendRow24(const RowBlend24& r, uint8_t* d, const uint8_t* cov, int32_t n, int32_t room) {
     int32_t j = 0;
 #if defined(__x86_64__) || defined(__i386__)
-    if (DRW_SimdLevel() >= DRW_SIMD_SSSE3)
-        j = r.opaque ? BlendRow24Vector<true>(r, d, cov, n) : BlendRow24Vector<false>(r, d, cov, n);
+    // The coverages past n are 0, which gives the target's own bytes: where the target row has room, the
+    // last step runs whole instead of pixel by pixel.
+    auto whole = [&](int32_t m) { return room >= ((n + m - 1) & ~(m - 1)) ? (n + m - 1) & ~(m - 1) : n; };
+    const int32_t level = DRW_SimdLevel();
+    if (level >= DRW_SIMD_AVX2) {
+        const int32_t m = whole(8);
+        j = r.opaque ? BlendRow24Vector8<true>(r, d, cov, m) : BlendRow24Vector8<false>(r, d, cov, m);
+        if (j >= n) return;
+    }
+    if (level >= DRW_SIMD_SSSE3) {
+        const int32_t m = whole(4);
+        j += r.opaque ? BlendRow24Vector<true>(r, d + 3 * j, cov + j, m - j)
+                      : BlendRow24Vector<false>(r, d + 3 * j, cov + j, m - j);
+    }
+#else
+    (void)room;
 #endif
     for (d += 3 * j; j < n; ++j, d += 3) BlendPixel24(r, d, cov[j]);
 }
@@ -213,16 +282,32 @@ void WalkGlyphRows(int32_t targetW, int32_t targetH, int32_t x, int32_t y, const
     if (w <= 0) return;
     const int32_t pairs = w / 2;
     const int32_t n = 2 * pairs + ((w & 1) && wholePair ? 1 : 0);
+    // The row's coverages and eight zeros behind them.
     uint8_t local[512];
     std::vector<uint8_t> large;
     uint8_t* cov = local;
-    if (size_t(n) > sizeof local) {
-        large.resize(size_t(n));
+    if (size_t(n) + 8 > sizeof local) {
+        large.resize(size_t(n) + 8);
         cov = large.data();
     }
+    std::memset(cov + n, 0, 8);
+#if defined(__SSE2__)
+    const bool wide = DRW_SimdLevel() >= DRW_SIMD_SSSE3;
+#endif
     for (int32_t r = 0; r < h; ++r) {
         const uint8_t* src = glyph + int64_t(sy + r) * rowBytes + sx / 2;
-        for (int32_t i = 0; i < pairs; ++i) {
+        int32_t i = 0;
+#if defined(__SSE2__)
+        if (wide) {
+            const __m128i low = _mm_set1_epi8(15);
+            for (; i + 8 <= pairs; i += 8) {
+                const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i));
+                const __m128i lo = _mm_and_si128(b, low), hi = _mm_and_si128(_mm_srli_epi16(b, 4), low);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(cov + 2 * i), _mm_unpacklo_epi8(lo, hi));
+            }
+        }
+#endif
+        for (; i < pairs; ++i) {
             cov[2 * i] = src[i] & 15;
             cov[2 * i + 1] = uint8_t(src[i] >> 4);
         }
@@ -329,7 +414,7 @@ void FNT_DrawGlyphPlain_F(BmpF* target, int32_t x, int32_t y, const uint8_t* gly
     const int64_t stride = int64_t(target->width) * 3;
     WalkGlyphRows(target->width, target->height, x, y, glyph, w, d, (w + 1) / 2, false, clip,
                   [&](int32_t tx, int32_t ty, const uint8_t* cov, int32_t n) {
-                      BlendRow24(blend, pixels + ty * stride + int64_t(tx) * 3, cov, n);
+                      BlendRow24(blend, pixels + ty * stride + int64_t(tx) * 3, cov, n, target->width - tx);
                   });
 }
 
@@ -344,7 +429,7 @@ void FNT_DrawGlyphOutline_F(BmpF* target, int32_t x, int32_t y, const uint8_t* g
     // The padding nibble of an odd row belongs to the rim: clip the cell at its stored width.
     WalkGlyphRows(target->width, target->height, x, y, glyph, rowBytes * 2, h, rowBytes, true, clip,
                   [&](int32_t tx, int32_t ty, const uint8_t* cov, int32_t n) {
-                      BlendRow24(blend, pixels + ty * stride + int64_t(tx) * 3, cov, n);
+                      BlendRow24(blend, pixels + ty * stride + int64_t(tx) * 3, cov, n, target->width - tx);
                   });
 }
 
