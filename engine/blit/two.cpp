@@ -3,10 +3,17 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define ORR_TWO_VECTOR 1
+#endif
 
 #include "engine/blit/drawmode.h"
 #include "engine/blit/ft.h"
 #include "engine/display/interlace.h"
+#include "engine/display/simd.h"
 #include "engine/display/split.h"
 #include "engine/display/tables.h"
 #include "engine/shell/services/dbg.h"
@@ -175,7 +182,107 @@ template <int K, int Branch> void BlendCells(const DrawParam* p, int32_t step) {
     }
 }
 
+// ---- vector rows of the opaque cross-fade: min(255, mul(dw, d) + mul(w1, s1) + mul(w2, s2)) --------------
+
+#if defined(ORR_TWO_VECTOR)
+// Four pixels at a time in 16-bit lanes; mul(k, x) with k <= 256 is (k x) >> 8.
+__attribute__((target("ssse3"))) int32_t FadeRow4(uint8_t* d, const uint8_t* a, const uint8_t* b, int32_t w,
+                                                  int dw, int w1, int w2) {
+    const __m128i colours = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m128i z = _mm_setzero_si128(), kd = _mm_set1_epi16(int16_t(dw)), k1 = _mm_set1_epi16(int16_t(w1)),
+                  k2 = _mm_set1_epi16(int16_t(w2));
+    auto term = [](__m128i v, __m128i k) { return _mm_srli_epi16(_mm_mullo_epi16(v, k), 8); };
+    int32_t j = 0;
+    for (; j + 4 <= w; j += 4, d += 12, a += 16, b += 16) {
+        const __m128i x = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)), colours);
+        const __m128i y = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), colours);
+        uint32_t tail;
+        std::memcpy(&tail, d + 8, 4);
+        const __m128i dc = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d)),
+                                              _mm_cvtsi32_si128(int32_t(tail)));
+        const __m128i lo = _mm_add_epi16(
+            _mm_add_epi16(term(_mm_unpacklo_epi8(dc, z), kd), term(_mm_unpacklo_epi8(x, z), k1)),
+            term(_mm_unpacklo_epi8(y, z), k2));
+        const __m128i hi = _mm_add_epi16(
+            _mm_add_epi16(term(_mm_unpackhi_epi8(dc, z), kd), term(_mm_unpackhi_epi8(x, z), k1)),
+            term(_mm_unpackhi_epi8(y, z), k2));
+        const __m128i out = _mm_packus_epi16(lo, hi);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d), out);
+        tail = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(out, 8)));
+        std::memcpy(d + 8, &tail, 4);
+    }
+    return j;
+}
+
+__attribute__((target("avx2"))) inline __m256i FadeTerm8(__m256i v, __m256i k) {
+    return _mm256_srli_epi16(_mm256_mullo_epi16(v, k), 8);
+}
+
+// Eight pixels at a time, each lane as the four-pixel row, reading and writing exactly the step's 24 bytes.
+__attribute__((target("avx2"))) int32_t FadeRow8(uint8_t* d, const uint8_t* a, const uint8_t* b, int32_t w,
+                                                 int dw, int w1, int w2) {
+    const __m256i colours =
+        _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+    const __m256i z = _mm256_setzero_si256(), kd = _mm256_set1_epi16(int16_t(dw)),
+                  k1 = _mm256_set1_epi16(int16_t(w1)), k2 = _mm256_set1_epi16(int16_t(w2));
+    int32_t j = 0;
+    for (; j + 8 <= w; j += 8, d += 24, a += 32, b += 32) {
+        const __m256i x =
+            _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a)), colours);
+        const __m256i y =
+            _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b)), colours);
+        const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+        const __m128i d1 = _mm_alignr_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + 16)), d0, 12);
+        const __m256i dc = _mm256_inserti128_si256(_mm256_castsi128_si256(d0), d1, 1);
+        const __m256i lo = _mm256_add_epi16(_mm256_add_epi16(FadeTerm8(_mm256_unpacklo_epi8(dc, z), kd),
+                                                             FadeTerm8(_mm256_unpacklo_epi8(x, z), k1)),
+                                            FadeTerm8(_mm256_unpacklo_epi8(y, z), k2));
+        const __m256i hi = _mm256_add_epi16(_mm256_add_epi16(FadeTerm8(_mm256_unpackhi_epi8(dc, z), kd),
+                                                             FadeTerm8(_mm256_unpackhi_epi8(x, z), k1)),
+                                            FadeTerm8(_mm256_unpackhi_epi8(y, z), k2));
+        const __m256i out = _mm256_packus_epi16(lo, hi);
+        const __m128i o1 = _mm256_extracti128_si256(out, 1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
+                         _mm_blend_epi16(_mm256_castsi256_si128(out), _mm_slli_si128(o1, 12), 0xC0));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm_srli_si128(o1, 4));
+    }
+    return j;
+}
+#endif
+
+// The cross-fade of two opaque images (key -1, no brightness) walking left to right: the vector rows
+// where the level allows, the plain rule for the rest of each row. False when the record is not one.
+bool FadeRows(const DrawParam* p, int32_t step, int Branch) {
+#if defined(ORR_TWO_VECTOR)
+    const int32_t level = DRW_SimdLevel();
+    if (level < DRW_SIMD_SSSE3 || Branch == 2 || p->colourKey != -1 || (p->flags & DRW_FLIP_X)) return false;
+    const DrawTables* t = DrwTables;
+    const BmpT *i1 = p->src.T(), *i2 = p->src2.T();
+    const Walk2 g = WalkOf(p, i1->pixels, i1->width, 4, i2->pixels, i2->width, 4);
+    const int P = Progress(p), Q = 256 - P, M = DRW_LevelIndex(p->level);
+    const int w1 = Branch == 0 ? (M * P) >> 8 : P, w2 = Branch == 0 ? (M * Q) >> 8 : Q;
+    const int dw = std::max(0, 256 - w1 - w2);
+    auto mul = [t](int k, int x) { return int(t->WeightTable[k][x]); };
+    for (int32_t i = 0; i < p->height; i++) {
+        if (DRW_InterlaceSkipsRow(step, p->dstPt[0].y + i)) continue;
+        uint8_t* d = g.dst + i * g.dstRow;
+        const uint8_t* a = g.s1 + i * g.row1;
+        const uint8_t* b = g.s2 + i * g.row2;
+        int32_t j = level >= DRW_SIMD_AVX2 ? FadeRow8(d, a, b, p->width, dw, w1, w2) : 0;
+        j += FadeRow4(d + 3 * j, a + 4 * j, b + 4 * j, p->width - j, dw, w1, w2);
+        for (d += 3 * j, a += 4 * j, b += 4 * j; j < p->width; j++, d += 3, a += 4, b += 4)
+            for (int ch = 0; ch < 3; ch++)
+                d[ch] = uint8_t(std::min(mul(dw, d[ch]) + mul(w1, a[ch]) + mul(w2, b[ch]), 255));
+    }
+    return true;
+#else
+    (void)p, (void)step, (void)Branch;
+    return false;
+#endif
+}
+
 template <int Branch> void BlendKind(const DrawParam* p, int32_t step) {
+    if (FadeRows(p, step, Branch)) return;
     switch (KindOf(p->colourKey, true)) {
     case KEY_OPAQUE:
         BlendCells<KEY_OPAQUE, Branch>(p, step);
