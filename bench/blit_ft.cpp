@@ -266,6 +266,23 @@ void BM_Pixman_CrossFadeSrcThenAdd(benchmark::State& state) {
     pixman_image_unref(p);
 }
 BENCHMARK(BM_Pixman_CrossFadeSrcThenAdd);
+
+// The cross-fade in its cheapest pixman form, beside BM_FTT_CrossFade128: image 2 by SRC, then image 1
+// OVER it through the solid mask P (the opaque image 2 standing in for both, as the fade draws opaque
+// images).
+void BM_Pixman_CrossFadeSrcThenOverMask(benchmark::State& state) {
+    PixmanFrame f;
+    pixman_image_t* p = Solid(0x8000);
+    for (auto _ : state) {
+        pixman_image_composite32(PIXMAN_OP_SRC, f.src2, nullptr, f.dst, 0, 0, 0, 0, 0, 0, kW, kH);
+        pixman_image_composite32(PIXMAN_OP_OVER, f.src2, p, f.dst, 0, 0, 0, 0, 0, 0, kW, kH);
+        benchmark::DoNotOptimize(f.dstBits[0]);
+        benchmark::ClobberMemory();
+    }
+    Rate(state, int64_t(kW) * kH);
+    pixman_image_unref(p);
+}
+BENCHMARK(BM_Pixman_CrossFadeSrcThenOverMask);
 #endif
 
 } // namespace
