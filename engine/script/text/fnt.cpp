@@ -106,6 +106,7 @@ Blend24 MakeBlend24(int32_t red, int32_t green, int32_t blue, int32_t alpha, boo
 // table's (target * weight) >> 8 + term, saturated, weight 255 - a; coverage 0 keeps the target.
 struct RowBlend24 {
     bool opaque;
+    int32_t level; // the vector level the rows take
     uint8_t weight[16];
     uint8_t term[3][16]; // B, G, R
 };
@@ -113,6 +114,7 @@ struct RowBlend24 {
 RowBlend24 MakeRowBlend24(const Blend24& b) {
     RowBlend24 r{};
     r.opaque = b.alpha >= 256;
+    r.level = DRW_SimdLevel();
     for (int c = 0; c < 16; ++c) {
         const int a = r.opaque ? c : b.t.GlyphAlphaTable[c][b.alpha];
         r.weight[c] = uint8_t(r.opaque ? 15 - c : 255 - a);
@@ -249,7 +251,7 @@ void BlendRow24(const RowBlend24& r, uint8_t* d, const uint8_t* cov, int32_t n, 
     // The coverages past n are 0, which gives the target's own bytes: where the target row has room, the
     // last step runs whole instead of pixel by pixel.
     auto whole = [&](int32_t m) { return room >= ((n + m - 1) & ~(m - 1)) ? (n + m - 1) & ~(m - 1) : n; };
-    const int32_t level = DRW_SimdLevel();
+    const int32_t level = r.level;
     if (level >= DRW_SIMD_AVX2) {
         const int32_t m = whole(8);
         j = r.opaque ? BlendRow24Vector8<true>(r, d, cov, m) : BlendRow24Vector8<false>(r, d, cov, m);
