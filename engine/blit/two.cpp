@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -344,6 +345,96 @@ template <class Pick> void ChooseKind(const DrawParam* p, int32_t step, const Pi
     }
 }
 
+// ---- vector rows of the neutral rule wipe: ((255 - D) d >> 8) + (D s >> 8), D = 0 leaving the pixel ------
+
+#if defined(ORR_TWO_VECTOR)
+__attribute__((target("ssse3"))) int32_t RuleRow4(uint8_t* d, const uint8_t* s, const uint8_t* D, int32_t w) {
+    const __m128i spread = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, -1, -1, -1, -1);
+    const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi8(-1);
+    int32_t j = 0;
+    for (; j + 4 <= w; j += 4, d += 12, s += 12) {
+        int32_t four;
+        std::memcpy(&four, D + j, 4);
+        if (four == 0) continue;
+        const __m128i wv = _mm_shuffle_epi8(_mm_cvtsi32_si128(four), spread), nw = _mm_xor_si128(wv, full);
+        uint32_t tail, stail;
+        std::memcpy(&tail, d + 8, 4);
+        std::memcpy(&stail, s + 8, 4);
+        const __m128i dc = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d)),
+                                              _mm_cvtsi32_si128(int32_t(tail)));
+        const __m128i sc = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s)),
+                                              _mm_cvtsi32_si128(int32_t(stail)));
+        const __m128i lo = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(z, dc), _mm_unpacklo_epi8(nw, z)),
+                                         _mm_mulhi_epu16(_mm_unpacklo_epi8(z, sc), _mm_unpacklo_epi8(wv, z)));
+        const __m128i hi = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpackhi_epi8(z, dc), _mm_unpackhi_epi8(nw, z)),
+                                         _mm_mulhi_epu16(_mm_unpackhi_epi8(z, sc), _mm_unpackhi_epi8(wv, z)));
+        const __m128i leave = _mm_cmpeq_epi8(wv, z);
+        const __m128i out =
+            _mm_or_si128(_mm_and_si128(leave, dc), _mm_andnot_si128(leave, _mm_packus_epi16(lo, hi)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d), out);
+        tail = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(out, 8)));
+        std::memcpy(d + 8, &tail, 4);
+    }
+    return j;
+}
+
+// 24 bytes at p as two lanes of twelve.
+__attribute__((target("avx2"))) inline __m256i Load24(const uint8_t* p) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_alignr_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16)), a, 12);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
+}
+
+__attribute__((target("avx2"))) int32_t RuleRow8(uint8_t* d, const uint8_t* s, const uint8_t* D, int32_t w) {
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, -1, -1, -1, -1, 4, 4, 4, 5, 5,
+                                            5, 6, 6, 6, 7, 7, 7, -1, -1, -1, -1);
+    const __m256i z = _mm256_setzero_si256(), full = _mm256_set1_epi8(-1);
+    int32_t j = 0;
+    for (; j + 8 <= w; j += 8, d += 24, s += 24) {
+        int64_t eight;
+        std::memcpy(&eight, D + j, 8);
+        if (eight == 0) continue;
+        const __m256i wv = _mm256_shuffle_epi8(_mm256_set1_epi64x(eight), spread),
+                      nw = _mm256_xor_si256(wv, full);
+        const __m256i dc = Load24(d), sc = Load24(s);
+        const __m256i lo =
+            _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(z, dc), _mm256_unpacklo_epi8(nw, z)),
+                             _mm256_mulhi_epu16(_mm256_unpacklo_epi8(z, sc), _mm256_unpacklo_epi8(wv, z)));
+        const __m256i hi =
+            _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpackhi_epi8(z, dc), _mm256_unpackhi_epi8(nw, z)),
+                             _mm256_mulhi_epu16(_mm256_unpackhi_epi8(z, sc), _mm256_unpackhi_epi8(wv, z)));
+        const __m256i out = _mm256_blendv_epi8(_mm256_packus_epi16(lo, hi), dc, _mm256_cmpeq_epi8(wv, z));
+        const __m128i o1 = _mm256_extracti128_si256(out, 1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
+                         _mm_blend_epi16(_mm256_castsi256_si128(out), _mm_slli_si128(o1, 12), 0xC0));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm_srli_si128(o1, 4));
+    }
+    return j;
+}
+#endif
+
+// One row of the neutral rule wipe through the vector rows: the weights gathered through the rule's
+// palette and the ramp, then blended; false when the level has none.
+bool RuleRowVector(uint8_t* d, const uint8_t* s, const uint8_t* r, ptrdiff_t rStep, int32_t w,
+                   const uint8_t* ramp, const uint8_t* pal, std::vector<uint8_t>& D) {
+#if defined(ORR_TWO_VECTOR)
+    const int32_t level = DRW_SimdLevel();
+    if (level < DRW_SIMD_SSSE3) return false;
+    for (int32_t j = 0; j < w; j++, r += rStep) D[size_t(j)] = ramp[pal[*r * 4]];
+    int32_t j = level >= DRW_SIMD_AVX2 ? RuleRow8(d, s, D.data(), w) : 0;
+    j += RuleRow4(d + 3 * j, s + 3 * j, D.data() + j, w - j);
+    for (d += 3 * j, s += 3 * j; j < w; j++, d += 3, s += 3) {
+        const int v = D[size_t(j)];
+        if (!v) continue;
+        for (int ch = 0; ch < 3; ch++) d[ch] = uint8_t((((255 - v) * d[ch]) >> 8) + ((v * s[ch]) >> 8));
+    }
+    return true;
+#else
+    (void)d, (void)s, (void)r, (void)rStep, (void)w, (void)ramp, (void)pal, (void)D;
+    return false;
+#endif
+}
+
 // ---- the 8-bit second image ---------------------------------------------------------------------------
 
 bool HasPixelsB(const BmpB* b) {
@@ -427,12 +518,14 @@ int32_t DRW_DrawBMP_FFB_Rule(DrawParam* p, int32_t interlace) {
     const int lv[3] = {Clamp255(p->colour[0].b), Clamp255(p->colour[0].g), Clamp255(p->colour[0].r)};
     const uint8_t* ramp = t->RuleRampTable + offset;
     const uint8_t* pal = rule->palette;
+    std::vector<uint8_t> weights(neutral ? size_t(std::max(p->width, 0)) : 0);
     for (int32_t i = 0; i < p->height; i++) {
         if (DRW_InterlaceSkipsRow(interlace, p->dstPt[0].y + i)) continue;
         uint8_t* d = g.dst + i * g.dstRow;
         const uint8_t* s = g.s1 + i * g.row1;
         const uint8_t* r = g.s2 + i * g.row2;
         if (neutral) {
+            if (g.step1 == 3 && RuleRowVector(d, s, r, g.step2, p->width, ramp, pal, weights)) continue;
             // D <= 255 keeps both products below 255 and their sum at most 255; D = 0 leaves the pixel.
             for (int32_t j = 0; j < p->width; j++, d += 3, s += g.step1, r += g.step2) {
                 const int D = ramp[pal[*r * 4]];

@@ -76,6 +76,36 @@ TEST_F(TwoImageCases, WideOpaqueCrossFadesGiveTheReferenceBytesAtEveryLevel) {
                     }
 }
 
+// Wide neutral rule wipes, mirrored in y or not, at every vector level: the reference's bytes.
+TEST_F(TwoImageCases, WideRuleWipesGiveTheReferenceBytesAtEveryLevel) {
+    BmpF first, base;
+    BmpB rule;
+    tk::RandomF(&first, 45, 6, 41);
+    tk::RandomB(&rule, 45, 6, false, 42);
+    tk::RandomF(&base, 50, 8, 43);
+    for (int progress : {0, 1, 77, 128, 200, 256})
+        for (int softness : {1, 64, 256})
+            for (uint32_t flags : {0u, 0x10u, 0x20u})
+                for (int w : {45, 39, 8}) {
+                    RefTwo r = Whole(w, 6, w, 6, 0, progress, 2, 1);
+                    r.softness = softness, r.flags = flags;
+                    uint8_t ramp[768];
+                    tk::RefStartRamp(ramp);
+                    BmpF want;
+                    IMG_CopyF(&want, &base);
+                    tk::RefDrawFFB(want, first, rule, r, ramp);
+                    for (int lv = DRW_SIMD_PLAIN; lv <= DRW_SimdDetected(); lv++) {
+                        BmpF got;
+                        IMG_CopyF(&got, &base);
+                        DRW_SetSimdLimit(lv);
+                        DRW_DrawBMP_FFB(tk::RefTwoParam(r, &got, &first, &rule), 0);
+                        DRW_SetSimdLimit(DRW_SIMD_AVX2);
+                        ASSERT_EQ(0, std::memcmp(got.pixels, want.pixels, IMG_SizeF(&got)))
+                            << progress << " " << softness << " " << flags << " " << w << " level " << lv;
+                    }
+                }
+}
+
 TEST_F(TwoImageCases, CrossFadeAndItsOverlapSpans) {
     struct Case {
         const char* what;

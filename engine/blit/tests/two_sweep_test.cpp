@@ -171,7 +171,18 @@ TEST_P(TwoImageMatchesReference, OverProgressKeysBrightnessFlagsAndPlacement) {
                     DRW_SetSimdLimit(DRW_SIMD_AVX2);
                 } else if (c.kind == FFB) {
                     ASSERT_NO_THROW(tk::RefDrawFFB(want, f1, rule, r, ramp)) << what;
+                    for (int lv = DRW_SimdDetected(); lv > DRW_SIMD_PLAIN; lv--) {
+                        DRW_SetSimdLimit(lv);
+                        DRW_DrawBMP_FFB(tk::RefTwoParam(r, &got, &f1, &rule), r.step);
+                        DRW_SetSimdLimit(DRW_SIMD_AVX2);
+                        ASSERT_EQ(FirstDifference(Bytes(got, TW * TH * 3), Bytes(want, TW * TH * 3), TW, 3),
+                                  "")
+                            << what << " level " << lv;
+                        IMG_CopyF(&got, &baseF);
+                    }
+                    DRW_SetSimdLimit(DRW_SIMD_PLAIN);
                     DRW_DrawBMP_FFB(tk::RefTwoParam(r, &got, &f1, &rule), r.step);
+                    DRW_SetSimdLimit(DRW_SIMD_AVX2);
                     ASSERT_EQ(0, std::memcmp(ramp, DrwTables->RuleRampTable, 768)) << what;
                 } else {
                     BmpB* mask = rep == 1 ? &maskHalf : n % 7 == 0 ? &maskShort : &maskFull;
