@@ -277,6 +277,91 @@ __attribute__((target("avx2"))) int32_t FbRow8(uint8_t* d, const uint8_t* s, int
     }
     return j;
 }
+// Blend under an alpha key, eight pixels a step: s holds the halved colours with the alphas, s2 the full
+// colours. 255: mul(256 - L, d) + c, wrapping; 1..254: mul(255 - m, d) + mul(m, c2) with m = mul(L, a);
+// 0 leaves the target.
+__attribute__((target("avx2"))) int32_t FbBlendAlphaRow8(uint8_t* d, const uint8_t* s, const uint8_t* s2,
+                                                         int32_t w, int L) {
+    const __m256i colours =
+        _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+    const __m256i alphas =
+        _mm256_broadcastsi128_si256(_mm_setr_epi8(3, 3, 3, 7, 7, 7, 11, 11, 11, 15, 15, 15, -1, -1, -1, -1));
+    const __m256i z = _mm256_setzero_si256(), full = _mm256_set1_epi8(-1),
+                  keep = _mm256_set1_epi16(int16_t(256 - L)), level = _mm256_set1_epi16(int16_t(L)),
+                  c255 = _mm256_set1_epi16(255);
+    int32_t j = 0;
+    for (; j + 8 <= w; j += 8, d += 24, s += 32, s2 += 32) {
+        const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+        const __m256i c = _mm256_shuffle_epi8(px, colours), a = _mm256_shuffle_epi8(px, alphas);
+        const __m256i c2 =
+            _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s2)), colours);
+        const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+        const __m128i d1 = _mm_alignr_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + 16)), d0, 12);
+        const __m256i dc = _mm256_inserti128_si256(_mm256_castsi128_si256(d0), d1, 1);
+        const __m256i dlo = _mm256_unpacklo_epi8(z, dc), dhi = _mm256_unpackhi_epi8(z, dc);
+        // Opaque cells.
+        const __m256i olo = _mm256_mulhi_epu16(dlo, keep), ohi = _mm256_mulhi_epu16(dhi, keep);
+        const __m256i opaque = _mm256_add_epi8(_mm256_packus_epi16(olo, ohi), c);
+        // Partial cells.
+        const __m256i mlo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(a, z), level), 8);
+        const __m256i mhi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(a, z), level), 8);
+        const __m256i plo = _mm256_add_epi16(_mm256_mulhi_epu16(dlo, _mm256_sub_epi16(c255, mlo)),
+                                             _mm256_mulhi_epu16(_mm256_unpacklo_epi8(z, c2), mlo));
+        const __m256i phi = _mm256_add_epi16(_mm256_mulhi_epu16(dhi, _mm256_sub_epi16(c255, mhi)),
+                                             _mm256_mulhi_epu16(_mm256_unpackhi_epi8(z, c2), mhi));
+        __m256i out = _mm256_blendv_epi8(_mm256_packus_epi16(plo, phi), opaque, _mm256_cmpeq_epi8(a, full));
+        out = _mm256_blendv_epi8(out, dc, _mm256_cmpeq_epi8(a, z));
+        const __m128i o1 = _mm256_extracti128_si256(out, 1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
+                         _mm_blend_epi16(_mm256_castsi256_si128(out), _mm_slli_si128(o1, 12), 0xC0));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm_srli_si128(o1, 4));
+    }
+    return j;
+}
+
+// Blend under an alpha key through the AVX2 rows: both palettes gathered, then the rows; false without
+// AVX2.
+bool FbBlendAlphaRows(const DrawParam* p, const PaletteSource& s, const uint8_t* p2, int L) {
+    if (DRW_SimdLevel() < DRW_SIMD_AVX2) return false;
+    const DrawTables& T = *DrwTables;
+    const Walk wk = MakeWalk(p, s);
+    uint32_t colour[256], colour2[256];
+    for (int i = 0; i < 256; i++) {
+        std::memcpy(&colour[i], s.palette + 4 * i, 4);
+        std::memcpy(&colour2[i], p2 + 4 * i, 4);
+    }
+    std::vector<uint32_t> row(size_t(std::max(wk.w, 0))), row2(row.size());
+    uint8_t* d = wk.dst;
+    int32_t k = wk.src;
+    for (int32_t i = 0; i < wk.h; i++) {
+        const uint8_t* px = s.pixels + k;
+        const int32_t xs = wk.xs;
+        for (int32_t j = 0; j < wk.w; j++) {
+            const uint8_t index = px[j * xs];
+            const uint32_t a = s.alpha ? s.alpha[k + j * xs] : colour[index] >> 24;
+            row[size_t(j)] = (colour[index] & 0xFFFFFFu) | a << 24;
+            row2[size_t(j)] = colour2[index];
+        }
+        k += wk.w * xs;
+        const auto* g = reinterpret_cast<const uint8_t*>(row.data());
+        const auto* g2 = reinterpret_cast<const uint8_t*>(row2.data());
+        int32_t j = FbBlendAlphaRow8(d, g, g2, wk.w, L);
+        for (d += 3 * j, g += 4 * j, g2 += 4 * j; j < wk.w; j++, d += 3, g += 4, g2 += 4) {
+            const uint8_t a = g[3];
+            if (a == 0) continue;
+            if (a == 255) {
+                for (int ch = 0; ch < 3; ch++) d[ch] = uint8_t(T.WeightTable[256 - L][d[ch]] + g[ch]);
+                continue;
+            }
+            const int m = T.WeightTable[L][a];
+            for (int ch = 0; ch < 3; ch++)
+                d[ch] = uint8_t(T.WeightTable[255 - m][d[ch]] + T.WeightTable[m][g2[ch]]);
+        }
+        d += wk.dstSkip;
+        k += wk.srcSkip;
+    }
+    return true;
+}
 #endif
 
 // Draws the rectangle through the vector rows; false when the level has none (nothing drawn then).
@@ -461,6 +546,9 @@ int32_t DRW_DrawBMP_FB_Blend(const DrawParam* p, const PaletteSource& s, const u
         });
         break;
     default:
+#if defined(ORR_FB_VECTOR)
+        if (FbBlendAlphaRows(p, s, p2, L)) break;
+#endif
         ForEach(wk, [&](int32_t, int32_t, uint8_t* d, int32_t k) {
             const uint8_t a = AlphaAt(s, k);
             if (a == 0) return;
