@@ -270,10 +270,9 @@ __attribute__((target("avx2"))) int32_t FbRow8(uint8_t* d, const uint8_t* s, int
             out = _mm256_add_epi8(_mm256_packus_epi16(lo, hi), c);
         }
         out = _mm256_blendv_epi8(out, dc, _mm256_cmpeq_epi8(a, z));
-        const __m128i o1 = _mm256_extracti128_si256(out, 1);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
-                         _mm_blend_epi16(_mm256_castsi256_si128(out), _mm_slli_si128(o1, 12), 0xC0));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm_srli_si128(o1, 4));
+        const __m256i packed = _mm256_permutevar8x32_epi32(out, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(packed));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(packed, 1));
     }
     return j;
 }
@@ -311,10 +310,9 @@ __attribute__((target("avx2"))) int32_t FbBlendAlphaRow8(uint8_t* d, const uint8
                                              _mm256_mulhi_epu16(_mm256_unpackhi_epi8(z, c2), mhi));
         __m256i out = _mm256_blendv_epi8(_mm256_packus_epi16(plo, phi), opaque, _mm256_cmpeq_epi8(a, full));
         out = _mm256_blendv_epi8(out, dc, _mm256_cmpeq_epi8(a, z));
-        const __m128i o1 = _mm256_extracti128_si256(out, 1);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
-                         _mm_blend_epi16(_mm256_castsi256_si128(out), _mm_slli_si128(o1, 12), 0xC0));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm_srli_si128(o1, 4));
+        const __m256i packed = _mm256_permutevar8x32_epi32(out, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(packed));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(packed, 1));
     }
     return j;
 }

@@ -563,10 +563,9 @@ __attribute__((target("avx2"))) int32_t VectorRow8(uint8_t* d, const uint8_t* s,
             out = _mm256_blendv_epi8(out, dc, keep);
         }
         // The lanes' twelve bytes each, joined into the step's 24.
-        const __m128i o1 = _mm256_extracti128_si256(out, 1);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
-                         _mm_blend_epi16(_mm256_castsi256_si128(out), _mm_slli_si128(o1, 12), 0xC0));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm_srli_si128(o1, 4));
+        const __m256i packed = _mm256_permutevar8x32_epi32(out, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(packed));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(packed, 1));
     }
     return j;
 }
