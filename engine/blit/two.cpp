@@ -433,6 +433,54 @@ bool RuleRowVector(uint8_t* d, const uint8_t* s, const uint8_t* r, ptrdiff_t rSt
 #endif
 }
 
+// ---- AVX2 rows of the neutral full-size mask transition ---------------------------------------------------
+//
+// Per mask value v the weights of the target, image 2 and image 1 as bytes (the 256 weights of v = 128 and
+// v = 255 are taken by selecting image 2 or image 1 whole, v = 0 by keeping the target):
+// min(255, mul(wd, d) + mul(w2, c2) + mul(w1, s1)).
+
+#if defined(ORR_TWO_VECTOR)
+__attribute__((target("avx2"))) inline __m256i Weight8(const uint8_t* w, __m256i spread) {
+    int64_t eight;
+    std::memcpy(&eight, w, 8);
+    return _mm256_shuffle_epi8(_mm256_set1_epi64x(eight), spread);
+}
+
+__attribute__((target("avx2"))) inline __m256i Term8(__m256i x, __m256i w) {
+    const __m256i z = _mm256_setzero_si256();
+    return _mm256_packus_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(z, x), _mm256_unpacklo_epi8(w, z)),
+                               _mm256_mulhi_epu16(_mm256_unpackhi_epi8(z, x), _mm256_unpackhi_epi8(w, z)));
+}
+
+// v, wd, w2, w1: the row's mask values and weights; c2: image 2's colours gathered as 32-bit pixels.
+__attribute__((target("avx2"))) int32_t MaskRow8(uint8_t* d, const uint8_t* s1, const uint8_t* c2,
+                                                 const uint8_t* v, const uint8_t* wd, const uint8_t* w2,
+                                                 const uint8_t* w1, int32_t w) {
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, -1, -1, -1, -1, 4, 4, 4, 5, 5,
+                                            5, 6, 6, 6, 7, 7, 7, -1, -1, -1, -1);
+    const __m256i colours =
+        _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+    const __m256i z = _mm256_setzero_si256(), v128 = _mm256_set1_epi8(-128), v255 = _mm256_set1_epi8(-1);
+    int32_t j = 0;
+    for (; j + 8 <= w; j += 8, d += 24, s1 += 24, c2 += 32) {
+        const __m256i vv = Weight8(v + j, spread);
+        const __m256i dc = Load24(d), sc = Load24(s1);
+        const __m256i cc =
+            _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(c2)), colours);
+        __m256i out = _mm256_adds_epu8(
+            _mm256_adds_epu8(Term8(dc, Weight8(wd + j, spread)), Term8(cc, Weight8(w2 + j, spread))),
+            Term8(sc, Weight8(w1 + j, spread)));
+        out = _mm256_blendv_epi8(out, cc, _mm256_cmpeq_epi8(vv, v128));
+        out = _mm256_blendv_epi8(out, sc, _mm256_cmpeq_epi8(vv, v255));
+        out = _mm256_blendv_epi8(out, dc, _mm256_cmpeq_epi8(vv, z));
+        const __m256i packed = _mm256_permutevar8x32_epi32(out, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(packed));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(packed, 1));
+    }
+    return j;
+}
+#endif
+
 // ---- the 8-bit second image ---------------------------------------------------------------------------
 
 bool HasPixelsB(const BmpB* b) {
@@ -611,6 +659,37 @@ int32_t DRW_DrawBMP_FFBM_Mask(DrawParam* p, int32_t interlace) {
         }
     };
     const uint8_t* m = mask->pixels;
+#if defined(ORR_TWO_VECTOR)
+    if (!half && DRW_SimdLevel() >= DRW_SIMD_AVX2 && g.step1 == 3) {
+        uint8_t td[256], t2[256], t1[256];
+        for (int v = 0; v < 256; v++) {
+            td[v] = uint8_t(std::min<int>(wt[v].d, 255));
+            t2[v] = uint8_t(std::min<int>(wt[v].c2, 255));
+            t1[v] = uint8_t(std::min<int>(wt[v].s1, 255));
+        }
+        const size_t n = size_t(std::max(p->width, 0));
+        std::vector<uint8_t> vs(n), wd(n), w2(n), w1(n);
+        std::vector<uint32_t> colours(n);
+        for (int32_t i = 0; i < p->height; i++) {
+            const uint8_t* mr = m + ptrdiff_t(i) * p->width;
+            if (DRW_InterlaceSkipsRow(interlace, p->dstPt[0].y + i)) continue;
+            uint8_t* d = g.dst + i * g.dstRow;
+            const uint8_t* s1 = g.s1 + i * g.row1;
+            const uint8_t* s2 = g.s2 + i * g.row2;
+            for (int32_t j = 0; j < p->width; j++) {
+                const uint8_t v = ramp[mr[j]];
+                vs[size_t(j)] = v, wd[size_t(j)] = td[v], w2[size_t(j)] = t2[v], w1[size_t(j)] = t1[v];
+                std::memcpy(&colours[size_t(j)], pal2 + s2[j * g.step2] * 4, 4);
+            }
+            int32_t j = MaskRow8(d, s1, reinterpret_cast<const uint8_t*>(colours.data()), vs.data(),
+                                 wd.data(), w2.data(), w1.data(), p->width);
+            for (d += 3 * j, s1 += 3 * j, s2 += j * g.step2; j < p->width;
+                 j++, d += 3, s1 += 3, s2 += g.step2)
+                cell(d, s1, s2, vs[size_t(j)]);
+        }
+        return 1;
+    }
+#endif
     if (!half) {
         for (int32_t i = 0; i < p->height; i++) {
             const uint8_t* mr = m + ptrdiff_t(i) * p->width;

@@ -106,6 +106,39 @@ TEST_F(TwoImageCases, WideRuleWipesGiveTheReferenceBytesAtEveryLevel) {
                 }
 }
 
+// Wide full-size mask transitions, mirrored in y or not, at every vector level: the reference's bytes.
+TEST_F(TwoImageCases, WideMaskTransitionsGiveTheReferenceBytesAtEveryLevel) {
+    BmpF first, base;
+    BmpB second, mask;
+    tk::RandomF(&first, 45, 6, 51);
+    tk::RandomB(&second, 45, 6, false, 52);
+    tk::RandomB(&mask, 45, 6, false, 53);
+    tk::RandomF(&base, 50, 8, 54);
+    // Mask values that meet the ramp's special weights: 0, 128 and 255 after the offset.
+    for (int k = 0; k < 45 * 6; k += 7) mask.pixels[k] = uint8_t(k % 3 == 0 ? 0 : k % 3 == 1 ? 128 : 255);
+    uint8_t ramp[768];
+    tk::RefStartRamp(ramp);
+    std::memcpy(DrwTables->RuleRampTable, ramp, 768);
+    for (int progress : {0, 1, 77, 128, 200, 256})
+        for (uint32_t flags : {0u, 0x10u, 0x20u})
+            for (int w : {45, 39, 8}) {
+                RefTwo r = Whole(w, 6, w, 6, 0, progress, 2, 1);
+                r.flags = flags;
+                BmpF want;
+                IMG_CopyF(&want, &base);
+                tk::RefDrawFFBM(want, first, second, mask, r, ramp);
+                for (int lv = DRW_SIMD_PLAIN; lv <= DRW_SimdDetected(); lv++) {
+                    BmpF got;
+                    IMG_CopyF(&got, &base);
+                    DRW_SetSimdLimit(lv);
+                    DRW_DrawBMP_FFBM(tk::RefTwoParam(r, &got, &first, &second, &mask), 0);
+                    DRW_SetSimdLimit(DRW_SIMD_AVX2);
+                    ASSERT_EQ(0, std::memcmp(got.pixels, want.pixels, IMG_SizeF(&got)))
+                        << progress << " " << flags << " " << w << " level " << lv;
+                }
+            }
+}
+
 TEST_F(TwoImageCases, CrossFadeAndItsOverlapSpans) {
     struct Case {
         const char* what;

@@ -187,7 +187,18 @@ TEST_P(TwoImageMatchesReference, OverProgressKeysBrightnessFlagsAndPlacement) {
                 } else {
                     BmpB* mask = rep == 1 ? &maskHalf : n % 7 == 0 ? &maskShort : &maskFull;
                     ASSERT_NO_THROW(tk::RefDrawFFBM(want, f1, pal2, *mask, r, ramp)) << what;
+                    for (int lv = DRW_SimdDetected(); lv > DRW_SIMD_PLAIN; lv--) {
+                        DRW_SetSimdLimit(lv);
+                        DRW_DrawBMP_FFBM(tk::RefTwoParam(r, &got, &f1, &pal2, mask), r.step);
+                        DRW_SetSimdLimit(DRW_SIMD_AVX2);
+                        ASSERT_EQ(FirstDifference(Bytes(got, TW * TH * 3), Bytes(want, TW * TH * 3), TW, 3),
+                                  "")
+                            << what << " level " << lv;
+                        IMG_CopyF(&got, &baseF);
+                    }
+                    DRW_SetSimdLimit(DRW_SIMD_PLAIN);
                     DRW_DrawBMP_FFBM(tk::RefTwoParam(r, &got, &f1, &pal2, mask), r.step);
+                    DRW_SetSimdLimit(DRW_SIMD_AVX2);
                     // The ramp before and after a rule wipe.
                     if (n % 11 == 5) {
                         RefTwo rr = r;
