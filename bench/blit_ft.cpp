@@ -10,6 +10,7 @@
 
 #include "bench/blit_bench.h"
 #include "engine/blit/ft.h"
+#include "engine/display/simd.h"
 #include "engine/blit/two.h"
 #include "engine/display/tables.h"
 #include "testkit/blit_ref_ft.h"
@@ -66,6 +67,17 @@ void BM_FT_CopyOpaque(benchmark::State& state) {
     Blit(state, f, f.Param(&f.opaque, kW, 0, 0, -1));
 }
 BENCHMARK(BM_FT_CopyOpaque);
+
+// The alpha copy, Add and Blend at each vector level the processor has (0: the plain loops).
+void BM_FT_AtLevel(benchmark::State& state) {
+    Frame f;
+    const int ops[3][3] = {{0, 0, -2}, {1, 0, -2}, {11, 128, -2}};
+    const int* op = ops[state.range(0)];
+    DRW_SetSimdLimit(int32_t(state.range(1)));
+    Blit(state, f, f.Param(&f.src, kW, op[0], op[1], op[2]));
+    DRW_SetSimdLimit(DRW_SIMD_AVX2);
+}
+BENCHMARK(BM_FT_AtLevel)->ArgsProduct({{0, 1, 2}, {0, 1, 2}})->ArgNames({"op", "level"});
 
 void BM_FT_AddAlpha(benchmark::State& state) {
     Frame f;
@@ -254,6 +266,23 @@ void BM_Pixman_CrossFadeSrcThenAdd(benchmark::State& state) {
     pixman_image_unref(p);
 }
 BENCHMARK(BM_Pixman_CrossFadeSrcThenAdd);
+
+// The cross-fade in its cheapest pixman form, beside BM_FTT_CrossFade128: image 2 by SRC, then image 1
+// OVER it through the solid mask P (the opaque image 2 standing in for both, as the fade draws opaque
+// images).
+void BM_Pixman_CrossFadeSrcThenOverMask(benchmark::State& state) {
+    PixmanFrame f;
+    pixman_image_t* p = Solid(0x8000);
+    for (auto _ : state) {
+        pixman_image_composite32(PIXMAN_OP_SRC, f.src2, nullptr, f.dst, 0, 0, 0, 0, 0, 0, kW, kH);
+        pixman_image_composite32(PIXMAN_OP_OVER, f.src2, p, f.dst, 0, 0, 0, 0, 0, 0, kW, kH);
+        benchmark::DoNotOptimize(f.dstBits[0]);
+        benchmark::ClobberMemory();
+    }
+    Rate(state, int64_t(kW) * kH);
+    pixman_image_unref(p);
+}
+BENCHMARK(BM_Pixman_CrossFadeSrcThenOverMask);
 #endif
 
 } // namespace

@@ -1,16 +1,27 @@
 // Frame composition costs: an empty frame (the record scan alone), one full-screen 24-bit graphic beside a
-// direct blit of the same image, a typical frame, and the full-screen scaling of the present beside a plain
-// copy of the same bytes.
+// direct blit of the same image, a keyed frame, the typical frame (a background, two 400 x 600 characters
+// with alpha, a 760 x 180 window with alpha and three lines of 20 outlined characters) whole and as its
+// composition and its text apart, frames of 1, 8 and 32 alpha graphics, and the full-screen scaling of the
+// present beside a plain copy of the same bytes.
+//
+// Goal: the typical frame at or under 0.3 ms on one core.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/blit/ff.h"
 #include "engine/display/drw.h"
 #include "engine/display/manager/dsp.h"
 #include "engine/display/tables.h"
+#include "engine/script/text/fnt.h"
+#include "engine/script/text/txt_render.h"
 #include "platform/system/debug.h"
+#include "testkit/blit_ref_ft.h"
+#include "testkit/font_writer.h"
+#include "testkit/tempdir.h"
 
 namespace {
 
@@ -66,6 +77,16 @@ void DirectBlitOfTheSameImage(benchmark::State& state) {
 }
 BENCHMARK(DirectBlitOfTheSameImage)->Unit(benchmark::kMicrosecond);
 
+// A 32-bit slot of a standing-character-like picture: a third transparent, a third opaque, a third edge.
+void FillAlpha(int32_t slot, int32_t w, int32_t h, uint32_t seed) {
+    DSP_CreateBmp(slot, IMG_FORMAT_T, w, h);
+    BmpT& t = DSP_SlotRecord(slot)->t;
+    BmpT pic;
+    tk::MixedAlphaT(&pic, w, h, seed);
+    std::memcpy(t.pixels, pic.pixels, IMG_SizeT(&t));
+    IMG_FreeT(&pic);
+}
+
 // F background, three keyed 400 x 600 pictures, a 760 x 180 blended window and ten rectangles.
 void TypicalFrame(benchmark::State& state) {
     BmpF& s = Screen();
@@ -90,6 +111,111 @@ void TypicalFrame(benchmark::State& state) {
     DSP_ResetModuleForTests();
 }
 BENCHMARK(TypicalFrame)->Unit(benchmark::kMicrosecond);
+
+constexpr int32_t kTextSize = 26, kOutline = 2;
+
+void LoadFontOnce() {
+    static const bool loaded = [] {
+        Screen();
+        testkit::TempGameDir game("orr-bench-frame");
+        if (!testkit::WriteFontFiles(game.GameDir() + "/fon", {.size = kTextSize, .outline = kOutline}))
+            return false;
+        FNT_SetFontArchive("fon");
+        FNT_ReleaseAll();
+        FNT_LoadFont(kTextSize, 0);
+        return FNT_Slot(0).size == kTextSize && FNT_Slot(0).outline == kOutline;
+    }();
+    if (!loaded) std::abort();
+}
+
+// The background, the two characters and the window of the typical frame.
+void SetUpTypicalGraphics() {
+    DSP_ResetModuleForTests();
+    Fill(1, kW, kH, 1);
+    DSP_SetBmpGraphic(0, 1, 0, 1, -1);
+    for (int32_t i = 0; i < 2; ++i) {
+        FillAlpha(2 + i, 400, 600, uint32_t(11 + i));
+        DSP_SetBmpGraphic(1 + i, 2 + i, 1, 1, -2);
+        DSP_SetGraphicPos(1 + i, 40 + 320 * i, 0);
+    }
+    FillAlpha(4, 760, 180, 13);
+    DSP_SetBmpGraphic(3, 4, 2, 1, -2);
+    DSP_SetGraphicPos(3, 20, 410);
+}
+
+// Three lines of 20 different double-byte characters, the rim pass and the text pass.
+void DrawTypicalText(BmpF& s, std::string& text) {
+    const ClipBox clip{0, 0, kW, kH};
+    int32_t ex = 0, ey = 0;
+    benchmark::DoNotOptimize(TXT_DrawText(&s, 24, 40, 430, 20, 3, 0, 8, &ex, &ey, &clip, kTextSize,
+                                          text.data(), 0, -1, -1, 128, 128, 128, 256, kOutline, 0));
+}
+
+std::string TypicalText() {
+    std::string text;
+    for (int i = 0; i < 60; ++i) {
+        text += char(0xB0 + i / 94);
+        text += char(0xA1 + i % 94);
+    }
+    return text;
+}
+
+void TypicalAlphaFrame(benchmark::State& state) {
+    BmpF& s = Screen();
+    LoadFontOnce();
+    SetUpTypicalGraphics();
+    std::string text = TypicalText();
+    for (auto _ : state) {
+        DSP_RenderFrame(&s, 24, 0, 0, 1);
+        DrawTypicalText(s, text);
+        benchmark::ClobberMemory();
+    }
+    DSP_ResetModuleForTests();
+}
+BENCHMARK(TypicalAlphaFrame)->Unit(benchmark::kMicrosecond);
+
+void TypicalAlphaFrameCompositionOnly(benchmark::State& state) {
+    BmpF& s = Screen();
+    SetUpTypicalGraphics();
+    for (auto _ : state) {
+        DSP_RenderFrame(&s, 24, 0, 0, 1);
+        benchmark::ClobberMemory();
+    }
+    DSP_ResetModuleForTests();
+}
+BENCHMARK(TypicalAlphaFrameCompositionOnly)->Unit(benchmark::kMicrosecond);
+
+void TypicalAlphaFrameTextOnly(benchmark::State& state) {
+    BmpF& s = Screen();
+    LoadFontOnce();
+    std::string text = TypicalText();
+    for (auto _ : state) {
+        DrawTypicalText(s, text);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(TypicalAlphaFrameTextOnly)->Unit(benchmark::kMicrosecond);
+
+// The background and n graphics of 200 x 150 with alpha spread over the screen.
+void AlphaGraphics(benchmark::State& state) {
+    BmpF& s = Screen();
+    DSP_ResetModuleForTests();
+    Fill(1, kW, kH, 1);
+    DSP_SetBmpGraphic(0, 1, 0, 1, -1);
+    FillAlpha(2, 200, 150, 17);
+    const int32_t n = int32_t(state.range(0));
+    for (int32_t i = 0; i < n; ++i) {
+        DSP_SetBmpGraphic(1 + i, 2, 1, 1, -2);
+        DSP_SetGraphicPos(1 + i, (i * 150) % (kW - 200), (i * 90) % (kH - 150));
+    }
+    for (auto _ : state) {
+        DSP_RenderFrame(&s, 24, 0, 0, 1);
+        benchmark::ClobberMemory();
+    }
+    state.counters["graphics"] = double(n);
+    DSP_ResetModuleForTests();
+}
+BENCHMARK(AlphaGraphics)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMicrosecond);
 
 void ScaledPresentTo1920x1080(benchmark::State& state) {
     BmpF& s = Screen();

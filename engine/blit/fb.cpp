@@ -2,10 +2,18 @@
 #include "engine/blit/fb.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define ORR_FB_VECTOR 1
+#endif
 
 #include "engine/blit/drawmode.h"
 #include "engine/blit/wobble.h"
 #include "engine/blit/zoom.h"
+#include "engine/display/simd.h"
 #include "engine/display/tables.h"
 #include "engine/shell/services/dbg.h"
 #include "engine/shell/services/eval.h"
@@ -182,6 +190,233 @@ int32_t WobbleTiles(const DrawParam* p, const PaletteSource& s, bool blend) {
     return 1;
 }
 
+// ---- vector rows: a row gathered through the palette into 32-bit pixels, then the rule on whole rows ----
+//
+// The gather puts each pixel's colour B, G, R and a fourth byte the rule reads: Copy takes its alpha (255
+// where no key leaves it out, 0 for the key's index), giving mul(255 - a, d) + mul(a, c), c itself at 255
+// and the target at 0; Blend takes 0 for the key's index and 255 otherwise, giving mul(256 - L, d) + c
+// (wrapping as the byte sum does) where not 0.
+
+enum FbVecOp { FBV_COPY, FBV_BLEND };
+
+#if defined(ORR_FB_VECTOR)
+template <int Op>
+__attribute__((target("ssse3"))) int32_t FbRow4(uint8_t* d, const uint8_t* s, int32_t w, int L) {
+    const __m128i colours = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m128i alphas = _mm_setr_epi8(3, 3, 3, 7, 7, 7, 11, 11, 11, 15, 15, 15, -1, -1, -1, -1);
+    const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi8(-1), keep = _mm_set1_epi16(int16_t(256 - L));
+    int32_t j = 0;
+    for (; j + 4 <= w; j += 4, d += 12, s += 16) {
+        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128i c = _mm_shuffle_epi8(px, colours), a = _mm_shuffle_epi8(px, alphas);
+        uint32_t tail;
+        std::memcpy(&tail, d + 8, 4);
+        const __m128i dc = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d)),
+                                              _mm_cvtsi32_si128(int32_t(tail)));
+        __m128i out;
+        if constexpr (Op == FBV_COPY) {
+            const __m128i na = _mm_xor_si128(a, full);
+            const __m128i lo =
+                _mm_add_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(z, dc), _mm_unpacklo_epi8(na, z)),
+                              _mm_mulhi_epu16(_mm_unpacklo_epi8(z, c), _mm_unpacklo_epi8(a, z)));
+            const __m128i hi =
+                _mm_add_epi16(_mm_mulhi_epu16(_mm_unpackhi_epi8(z, dc), _mm_unpackhi_epi8(na, z)),
+                              _mm_mulhi_epu16(_mm_unpackhi_epi8(z, c), _mm_unpackhi_epi8(a, z)));
+            out = _mm_packus_epi16(lo, hi);
+            const __m128i opaque = _mm_cmpeq_epi8(a, full);
+            out = _mm_or_si128(_mm_and_si128(opaque, c), _mm_andnot_si128(opaque, out));
+        } else {
+            const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dc, z), keep), 8);
+            const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dc, z), keep), 8);
+            out = _mm_add_epi8(_mm_packus_epi16(lo, hi), c);
+        }
+        const __m128i leave = _mm_cmpeq_epi8(a, z);
+        out = _mm_or_si128(_mm_and_si128(leave, dc), _mm_andnot_si128(leave, out));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d), out);
+        tail = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(out, 8)));
+        std::memcpy(d + 8, &tail, 4);
+    }
+    return j;
+}
+
+template <int Op>
+__attribute__((target("avx2"))) int32_t FbRow8(uint8_t* d, const uint8_t* s, int32_t w, int L) {
+    const __m256i colours =
+        _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+    const __m256i alphas =
+        _mm256_broadcastsi128_si256(_mm_setr_epi8(3, 3, 3, 7, 7, 7, 11, 11, 11, 15, 15, 15, -1, -1, -1, -1));
+    const __m256i z = _mm256_setzero_si256(), full = _mm256_set1_epi8(-1),
+                  keep = _mm256_set1_epi16(int16_t(256 - L));
+    int32_t j = 0;
+    for (; j + 8 <= w; j += 8, d += 24, s += 32) {
+        const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+        const __m256i c = _mm256_shuffle_epi8(px, colours), a = _mm256_shuffle_epi8(px, alphas);
+        const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+        const __m128i d1 = _mm_alignr_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + 16)), d0, 12);
+        const __m256i dc = _mm256_inserti128_si256(_mm256_castsi128_si256(d0), d1, 1);
+        __m256i out;
+        if constexpr (Op == FBV_COPY) {
+            const __m256i na = _mm256_xor_si256(a, full);
+            const __m256i lo =
+                _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(z, dc), _mm256_unpacklo_epi8(na, z)),
+                                 _mm256_mulhi_epu16(_mm256_unpacklo_epi8(z, c), _mm256_unpacklo_epi8(a, z)));
+            const __m256i hi =
+                _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpackhi_epi8(z, dc), _mm256_unpackhi_epi8(na, z)),
+                                 _mm256_mulhi_epu16(_mm256_unpackhi_epi8(z, c), _mm256_unpackhi_epi8(a, z)));
+            out = _mm256_blendv_epi8(_mm256_packus_epi16(lo, hi), c, _mm256_cmpeq_epi8(a, full));
+        } else {
+            const __m256i lo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(dc, z), keep), 8);
+            const __m256i hi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(dc, z), keep), 8);
+            out = _mm256_add_epi8(_mm256_packus_epi16(lo, hi), c);
+        }
+        out = _mm256_blendv_epi8(out, dc, _mm256_cmpeq_epi8(a, z));
+        const __m256i packed = _mm256_permutevar8x32_epi32(out, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(packed));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(packed, 1));
+    }
+    return j;
+}
+// Blend under an alpha key, eight pixels a step: s holds the halved colours with the alphas, s2 the full
+// colours. 255: mul(256 - L, d) + c, wrapping; 1..254: mul(255 - m, d) + mul(m, c2) with m = mul(L, a);
+// 0 leaves the target.
+__attribute__((target("avx2"))) int32_t FbBlendAlphaRow8(uint8_t* d, const uint8_t* s, const uint8_t* s2,
+                                                         int32_t w, int L) {
+    const __m256i colours =
+        _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+    const __m256i alphas =
+        _mm256_broadcastsi128_si256(_mm_setr_epi8(3, 3, 3, 7, 7, 7, 11, 11, 11, 15, 15, 15, -1, -1, -1, -1));
+    const __m256i z = _mm256_setzero_si256(), full = _mm256_set1_epi8(-1),
+                  keep = _mm256_set1_epi16(int16_t(256 - L)), level = _mm256_set1_epi16(int16_t(L)),
+                  c255 = _mm256_set1_epi16(255);
+    int32_t j = 0;
+    for (; j + 8 <= w; j += 8, d += 24, s += 32, s2 += 32) {
+        const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+        const __m256i c = _mm256_shuffle_epi8(px, colours), a = _mm256_shuffle_epi8(px, alphas);
+        const __m256i c2 =
+            _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s2)), colours);
+        const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+        const __m128i d1 = _mm_alignr_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + 16)), d0, 12);
+        const __m256i dc = _mm256_inserti128_si256(_mm256_castsi128_si256(d0), d1, 1);
+        const __m256i dlo = _mm256_unpacklo_epi8(z, dc), dhi = _mm256_unpackhi_epi8(z, dc);
+        // Opaque cells.
+        const __m256i olo = _mm256_mulhi_epu16(dlo, keep), ohi = _mm256_mulhi_epu16(dhi, keep);
+        const __m256i opaque = _mm256_add_epi8(_mm256_packus_epi16(olo, ohi), c);
+        // Partial cells.
+        const __m256i mlo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(a, z), level), 8);
+        const __m256i mhi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(a, z), level), 8);
+        const __m256i plo = _mm256_add_epi16(_mm256_mulhi_epu16(dlo, _mm256_sub_epi16(c255, mlo)),
+                                             _mm256_mulhi_epu16(_mm256_unpacklo_epi8(z, c2), mlo));
+        const __m256i phi = _mm256_add_epi16(_mm256_mulhi_epu16(dhi, _mm256_sub_epi16(c255, mhi)),
+                                             _mm256_mulhi_epu16(_mm256_unpackhi_epi8(z, c2), mhi));
+        __m256i out = _mm256_blendv_epi8(_mm256_packus_epi16(plo, phi), opaque, _mm256_cmpeq_epi8(a, full));
+        out = _mm256_blendv_epi8(out, dc, _mm256_cmpeq_epi8(a, z));
+        const __m256i packed = _mm256_permutevar8x32_epi32(out, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(packed));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(packed, 1));
+    }
+    return j;
+}
+
+// Blend under an alpha key through the AVX2 rows: both palettes gathered, then the rows; false without
+// AVX2.
+bool FbBlendAlphaRows(const DrawParam* p, const PaletteSource& s, const uint8_t* p2, int L) {
+    if (DRW_SimdLevel() < DRW_SIMD_AVX2) return false;
+    const DrawTables& T = *DrwTables;
+    const Walk wk = MakeWalk(p, s);
+    uint32_t colour[256], colour2[256];
+    for (int i = 0; i < 256; i++) {
+        std::memcpy(&colour[i], s.palette + 4 * i, 4);
+        std::memcpy(&colour2[i], p2 + 4 * i, 4);
+    }
+    std::vector<uint32_t> row(size_t(std::max(wk.w, 0))), row2(row.size());
+    uint8_t* d = wk.dst;
+    int32_t k = wk.src;
+    for (int32_t i = 0; i < wk.h; i++) {
+        const uint8_t* px = s.pixels + k;
+        const int32_t xs = wk.xs;
+        for (int32_t j = 0; j < wk.w; j++) {
+            const uint8_t index = px[j * xs];
+            const uint32_t a = s.alpha ? s.alpha[k + j * xs] : colour[index] >> 24;
+            row[size_t(j)] = (colour[index] & 0xFFFFFFu) | a << 24;
+            row2[size_t(j)] = colour2[index];
+        }
+        k += wk.w * xs;
+        const auto* g = reinterpret_cast<const uint8_t*>(row.data());
+        const auto* g2 = reinterpret_cast<const uint8_t*>(row2.data());
+        int32_t j = FbBlendAlphaRow8(d, g, g2, wk.w, L);
+        for (d += 3 * j, g += 4 * j, g2 += 4 * j; j < wk.w; j++, d += 3, g += 4, g2 += 4) {
+            const uint8_t a = g[3];
+            if (a == 0) continue;
+            if (a == 255) {
+                for (int ch = 0; ch < 3; ch++) d[ch] = uint8_t(T.WeightTable[256 - L][d[ch]] + g[ch]);
+                continue;
+            }
+            const int m = T.WeightTable[L][a];
+            for (int ch = 0; ch < 3; ch++)
+                d[ch] = uint8_t(T.WeightTable[255 - m][d[ch]] + T.WeightTable[m][g2[ch]]);
+        }
+        d += wk.dstSkip;
+        k += wk.srcSkip;
+    }
+    return true;
+}
+#endif
+
+// Draws the rectangle through the vector rows; false when the level has none (nothing drawn then).
+// alphaKey: the fourth byte is the pixel's alpha; otherwise 255, or 0 for the key's index.
+template <int Op> bool FbVectorRows(const DrawParam* p, const PaletteSource& s, bool alphaKey, int L) {
+#if defined(ORR_FB_VECTOR)
+    const int32_t level = DRW_SimdLevel();
+    if (level < DRW_SIMD_SSSE3) return false;
+    const DrawTables& T = *DrwTables;
+    const Walk wk = MakeWalk(p, s);
+    const int32_t key = KeyIndex(p->colourKey);
+    uint32_t colour[256];
+    for (int i = 0; i < 256; i++) std::memcpy(&colour[i], s.palette + 4 * i, 4);
+    std::vector<uint32_t> row(size_t(std::max(wk.w, 0)));
+    uint8_t* d = wk.dst;
+    int32_t k = wk.src;
+    for (int32_t i = 0; i < wk.h; i++) {
+        uint32_t* out = row.data();
+        const uint8_t* px = s.pixels + k;
+        const int32_t xs = wk.xs;
+        if (alphaKey && s.alpha) {
+            const uint8_t* al = s.alpha + k;
+            for (int32_t j = 0; j < wk.w; j++)
+                out[j] = (colour[px[j * xs]] & 0xFFFFFFu) | uint32_t(al[j * xs]) << 24;
+        } else if (alphaKey) {
+            for (int32_t j = 0; j < wk.w; j++) out[j] = colour[px[j * xs]];
+        } else {
+            for (int32_t j = 0; j < wk.w; j++) {
+                const uint8_t index = px[j * xs];
+                out[j] = (colour[index] & 0xFFFFFFu) | (index == key ? 0u : 0xFF000000u);
+            }
+        }
+        k += wk.w * xs;
+        const auto* g = reinterpret_cast<const uint8_t*>(row.data());
+        int32_t j = level >= DRW_SIMD_AVX2 ? FbRow8<Op>(d, g, wk.w, L) : 0;
+        j += FbRow4<Op>(d + 3 * j, g + 4 * j, wk.w - j, L);
+        for (d += 3 * j, g += 4 * j; j < wk.w; j++, d += 3, g += 4) {
+            const uint8_t a = g[3];
+            if (a == 0) continue;
+            for (int ch = 0; ch < 3; ch++) {
+                if constexpr (Op == FBV_COPY)
+                    d[ch] =
+                        a == 255 ? g[ch] : uint8_t(T.WeightTable[255 - a][d[ch]] + T.WeightTable[a][g[ch]]);
+                else
+                    d[ch] = uint8_t(T.WeightTable[256 - L][d[ch]] + g[ch]);
+            }
+        }
+        d += wk.dstSkip;
+        k += wk.srcSkip;
+    }
+    return true;
+#else
+    (void)p, (void)s, (void)alphaKey, (void)L;
+    return false;
+#endif
+}
+
 constexpr FbSpanEntry CopyEntry = {"Copy", DRW_DrawBMP_FB_Copy, nullptr, false};
 
 } // namespace
@@ -192,7 +427,10 @@ int32_t DRW_DrawBMP_FB_Copy(const DrawParam* p, const PaletteSource& s) {
     const uint8_t* pal = s.palette;
     const uint8_t* px = s.pixels;
     const int32_t key = KeyIndex(p->colourKey);
-    switch (KindOf(p->colourKey)) {
+    const KeyKind kind = KindOf(p->colourKey);
+    if ((kind == KEY_ALPHA || kind == KEY_INDEX) && FbVectorRows<FBV_COPY>(p, s, kind == KEY_ALPHA, 0))
+        return 1;
+    switch (kind) {
     case KEY_NONE:
         ForEach(wk, [&](int32_t, int32_t, uint8_t* d, int32_t k) { Put(d, pal + 4 * px[k]); });
         break;
@@ -294,7 +532,9 @@ int32_t DRW_DrawBMP_FB_Blend(const DrawParam* p, const PaletteSource& s, const u
         d[1] = uint8_t(keep[d[1]] + c[1]);
         d[2] = uint8_t(keep[d[2]] + c[2]);
     };
-    switch (KindOf(p->colourKey)) {
+    const KeyKind kind = KindOf(p->colourKey);
+    if ((kind == KEY_NONE || kind == KEY_INDEX) && FbVectorRows<FBV_BLEND>(p, s, false, L)) return 1;
+    switch (kind) {
     case KEY_NONE:
         ForEach(wk, [&](int32_t, int32_t, uint8_t* d, int32_t k) { mix(d, pal + 4 * px[k]); });
         break;
@@ -304,6 +544,9 @@ int32_t DRW_DrawBMP_FB_Blend(const DrawParam* p, const PaletteSource& s, const u
         });
         break;
     default:
+#if defined(ORR_FB_VECTOR)
+        if (FbBlendAlphaRows(p, s, p2, L)) break;
+#endif
         ForEach(wk, [&](int32_t, int32_t, uint8_t* d, int32_t k) {
             const uint8_t a = AlphaAt(s, k);
             if (a == 0) return;

@@ -5,13 +5,14 @@
 #include <type_traits>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "engine/blit/drawmode.h"
 #include "engine/blit/ff.h"
 #include "engine/blit/rect.h"
 #include "engine/display/interlace.h"
+#include "engine/display/simd.h"
 #include "engine/display/tables.h"
 
 namespace {
@@ -150,14 +151,48 @@ template <class RowFn> void ByteRows(const Walk& k, RowFn&& row) {
     }
 }
 
+#if defined(__SSE2__)
+// 32 bytes a step: the saturating sum, difference, or the two-weight blend of AddBytes, SubBytes and
+// BlendBytes; returns the bytes done.
+template <int Op>
+__attribute__((target("avx2"))) int64_t Bytes32(uint8_t* d, const uint8_t* s, int64_t n, int32_t L) {
+    const __m256i wd = _mm256_set1_epi16(int16_t(256 - L)), ws = _mm256_set1_epi16(int16_t(L));
+    const __m256i z = _mm256_setzero_si256();
+    int64_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        __m256i out;
+        if constexpr (Op == 0) {
+            out = _mm256_adds_epu8(a, b);
+        } else if constexpr (Op == 1) {
+            out = _mm256_subs_epu8(a, b);
+        } else {
+            const __m256i lo =
+                _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(a, z), wd), 8),
+                                 _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(b, z), ws), 8));
+            const __m256i hi =
+                _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(a, z), wd), 8),
+                                 _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(b, z), ws), 8));
+            out = _mm256_packus_epi16(lo, hi);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
+    }
+    return i;
+}
+#endif
+
 void AddBytes(uint8_t* d, const uint8_t* s, int64_t n) {
     int64_t i = 0;
 #if defined(__SSE2__)
-    for (; i + 16 <= n; i += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_adds_epu8(a, b));
-    }
+    const int32_t level = DRW_SimdLevel();
+    if (level >= DRW_SIMD_AVX2) i = Bytes32<0>(d, s, n, 0);
+    if (level >= DRW_SIMD_SSSE3)
+        for (; i + 16 <= n; i += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_adds_epu8(a, b));
+        }
 #endif
     const uint8_t* add = DrwTables->AddClampTable;
     for (; i < n; i++) d[i] = add[d[i] + s[i]];
@@ -166,11 +201,14 @@ void AddBytes(uint8_t* d, const uint8_t* s, int64_t n) {
 void SubBytes(uint8_t* d, const uint8_t* s, int64_t n) {
     int64_t i = 0;
 #if defined(__SSE2__)
-    for (; i + 16 <= n; i += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_subs_epu8(a, b));
-    }
+    const int32_t level = DRW_SimdLevel();
+    if (level >= DRW_SIMD_AVX2) i = Bytes32<1>(d, s, n, 0);
+    if (level >= DRW_SIMD_SSSE3)
+        for (; i + 16 <= n; i += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_subs_epu8(a, b));
+        }
 #endif
     const uint8_t* sub = DrwTables->SubClampTable;
     for (; i < n; i++) d[i] = sub[d[i] - s[i] + 255];
@@ -187,13 +225,16 @@ void BlendBytes(uint8_t* d, const uint8_t* s, int64_t n, int32_t L) {
         const __m128i y = _mm_srli_epi16(_mm_mullo_epi16(b, ws), 8);
         return _mm_add_epi16(x, y);
     };
-    for (; i + 16 <= n; i += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        const __m128i lo = half(_mm_unpacklo_epi8(a, z), _mm_unpacklo_epi8(b, z));
-        const __m128i hi = half(_mm_unpackhi_epi8(a, z), _mm_unpackhi_epi8(b, z));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(lo, hi));
-    }
+    const int32_t level = DRW_SimdLevel();
+    if (level >= DRW_SIMD_AVX2) i = Bytes32<2>(d, s, n, L);
+    if (level >= DRW_SIMD_SSSE3)
+        for (; i + 16 <= n; i += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            const __m128i lo = half(_mm_unpacklo_epi8(a, z), _mm_unpacklo_epi8(b, z));
+            const __m128i hi = half(_mm_unpackhi_epi8(a, z), _mm_unpackhi_epi8(b, z));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(lo, hi));
+        }
 #endif
     const uint8_t* wdT = DrwTables->WeightTable[256 - L];
     const uint8_t* wsT = DrwTables->WeightTable[L];

@@ -12,12 +12,13 @@
 #include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
-#include <tmmintrin.h>
+#include <immintrin.h>
 #define ORR_FT_VECTOR 1
 #endif
 
 #include "engine/blit/drawmode.h"
 #include "engine/blit/rect.h"
+#include "engine/display/simd.h"
 #include "engine/display/interlace.h"
 #include "engine/display/tables.h"
 #include "engine/shell/services/dbg.h"
@@ -443,10 +444,6 @@ bool g_fast = true;
 enum VecOp { VEC_COPY, VEC_ADD, VEC_BLEND };
 
 #if defined(ORR_FT_VECTOR)
-bool HaveSsse3() {
-    static const bool have = __builtin_cpu_supports("ssse3");
-    return have;
-}
 
 // Four pixels at a time: the source's B, G, R and its alpha spread over the target's 12 bytes, the rule
 // worked in 16-bit lanes, and cells with alpha 0 under key -2 left as they were.
@@ -501,6 +498,85 @@ __attribute__((target("ssse3"))) int32_t VectorRow(uint8_t* d, const uint8_t* s,
     }
     return j;
 }
+
+// The rule on sixteen 16-bit lanes of target, source and alpha.
+template <int Op>
+__attribute__((target("avx2"))) inline __m256i Half8(__m256i dv, __m256i sv, __m256i av, __m256i level) {
+    const __m256i c255 = _mm256_set1_epi16(255);
+    if constexpr (Op == VEC_COPY) {
+        const __m256i t = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(c255, av), dv), 8);
+        return _mm256_add_epi16(t, sv);
+    } else {
+        const __m256i wd = _mm256_sub_epi16(c255, _mm256_srli_epi16(_mm256_mullo_epi16(level, av), 8));
+        return _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(wd, dv), 8),
+                                _mm256_srli_epi16(_mm256_mullo_epi16(level, sv), 8));
+    }
+}
+
+// Eight pixels at a time, each 128-bit lane working as the four-pixel row does on twelve target bytes; the
+// step reads and writes exactly its 24 target bytes.
+template <int Op, bool AlphaKey>
+__attribute__((target("avx2"))) int32_t VectorRow8(uint8_t* d, const uint8_t* s, int32_t w, int L,
+                                                   const uint8_t* sel) {
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, -1, -1, -1, -1, 4, 4, 4, 5, 5,
+                                            5, 6, 6, 6, 7, 7, 7, -1, -1, -1, -1);
+    const __m256i colours =
+        _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+    const __m256i alphas =
+        _mm256_broadcastsi128_si256(_mm_setr_epi8(3, 3, 3, 7, 7, 7, 11, 11, 11, 15, 15, 15, -1, -1, -1, -1));
+    const __m256i z = _mm256_setzero_si256(), level = _mm256_set1_epi16(int16_t(L));
+    int32_t j = 0;
+    for (; j + 8 <= w; j += 8, d += 24, s += 32) {
+        const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+        const __m256i sc = _mm256_shuffle_epi8(px, colours);
+        const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+        const __m128i d1 = _mm_alignr_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + 16)), d0, 12);
+        const __m256i dc = _mm256_inserti128_si256(_mm256_castsi128_si256(d0), d1, 1);
+        __m256i out;
+        if constexpr (Op == VEC_ADD) {
+            out = _mm256_adds_epu8(dc, sc);
+        } else if constexpr (Op == VEC_COPY && !AlphaKey) {
+            out = sc;
+        } else if constexpr (Op == VEC_COPY) {
+            // ((255 - a) d) >> 8 is the high half of (255 - a) times d << 8; it stays below 255, so the
+            // source is added with the bytes' own saturation.
+            const __m256i na = _mm256_xor_si256(_mm256_shuffle_epi8(px, alphas), _mm256_set1_epi8(-1));
+            const __m256i lo = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(z, dc), _mm256_unpacklo_epi8(na, z));
+            const __m256i hi = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(z, dc), _mm256_unpackhi_epi8(na, z));
+            out = _mm256_adds_epu8(_mm256_packus_epi16(lo, hi), sc);
+        } else {
+            const __m256i a = AlphaKey ? _mm256_shuffle_epi8(px, alphas) : _mm256_set1_epi8(-1);
+            const __m256i lo = Half8<Op>(_mm256_unpacklo_epi8(dc, z), _mm256_unpacklo_epi8(sc, z),
+                                         _mm256_unpacklo_epi8(a, z), level);
+            const __m256i hi = Half8<Op>(_mm256_unpackhi_epi8(dc, z), _mm256_unpackhi_epi8(sc, z),
+                                         _mm256_unpackhi_epi8(a, z), level);
+            out = _mm256_packus_epi16(lo, hi);
+        }
+        if (AlphaKey || sel) {
+            __m256i keep = AlphaKey ? _mm256_cmpeq_epi8(_mm256_shuffle_epi8(px, alphas), z) : z;
+            if (sel) {
+                int64_t eight;
+                std::memcpy(&eight, sel + j, 8);
+                keep = _mm256_or_si256(
+                    keep, _mm256_cmpeq_epi8(_mm256_shuffle_epi8(_mm256_set1_epi64x(eight), spread), z));
+            }
+            out = _mm256_blendv_epi8(out, dc, keep);
+        }
+        // The lanes' twelve bytes each, joined into the step's 24.
+        const __m256i packed = _mm256_permutevar8x32_epi32(out, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(packed));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(packed, 1));
+    }
+    return j;
+}
+
+// The widest rows the level allows, then the four-pixel rows; returns the pixels done.
+template <int Op, bool AlphaKey>
+int32_t VectorRowAt(int32_t level, uint8_t* d, const uint8_t* s, int32_t w, int L, const uint8_t* sel) {
+    int32_t j = 0;
+    if (level >= DRW_SIMD_AVX2) j = VectorRow8<Op, AlphaKey>(d, s, w, L, sel);
+    return j + VectorRow<Op, AlphaKey>(d + 3 * j, s + 4 * j, w - j, L, sel ? sel + j : nullptr);
+}
 #endif
 
 // The vector rows apply to neutral draws under key -1 or -2 that walk the source left to right; the
@@ -510,7 +586,8 @@ __attribute__((target("ssse3"))) int32_t VectorRow(uint8_t* d, const uint8_t* s,
 template <template <bool> class OpT, class Init>
 bool VectorRows(const DrawParam* p, int32_t step, int op, int32_t key, bool selective, const Init& init) {
 #if defined(ORR_FT_VECTOR)
-    if (!g_fast || !HaveSsse3() || !Neutral(p->colour[0]) || (p->flags & DRW_FLIP_X) ||
+    const int32_t level = DRW_SimdLevel();
+    if (!g_fast || level < DRW_SIMD_SSSE3 || !Neutral(p->colour[0]) || (p->flags & DRW_FLIP_X) ||
         (key != -1 && key != -2))
         return false;
     const Ctx c = CtxOf(p);
@@ -530,22 +607,22 @@ bool VectorRows(const DrawParam* p, int32_t step, int op, int32_t key, bool sele
         int32_t j;
         switch (op * 2 + (alphaKey ? 1 : 0)) {
         case VEC_COPY * 2:
-            j = VectorRow<VEC_COPY, false>(d, s, g.w, c.L, sel);
+            j = VectorRowAt<VEC_COPY, false>(level, d, s, g.w, c.L, sel);
             break;
         case VEC_COPY * 2 + 1:
-            j = VectorRow<VEC_COPY, true>(d, s, g.w, c.L, sel);
+            j = VectorRowAt<VEC_COPY, true>(level, d, s, g.w, c.L, sel);
             break;
         case VEC_ADD * 2:
-            j = VectorRow<VEC_ADD, false>(d, s, g.w, c.L, sel);
+            j = VectorRowAt<VEC_ADD, false>(level, d, s, g.w, c.L, sel);
             break;
         case VEC_ADD * 2 + 1:
-            j = VectorRow<VEC_ADD, true>(d, s, g.w, c.L, sel);
+            j = VectorRowAt<VEC_ADD, true>(level, d, s, g.w, c.L, sel);
             break;
         case VEC_BLEND * 2:
-            j = VectorRow<VEC_BLEND, false>(d, s, g.w, c.L, sel);
+            j = VectorRowAt<VEC_BLEND, false>(level, d, s, g.w, c.L, sel);
             break;
         default:
-            j = VectorRow<VEC_BLEND, true>(d, s, g.w, c.L, sel);
+            j = VectorRowAt<VEC_BLEND, true>(level, d, s, g.w, c.L, sel);
             break;
         }
         for (d += 3 * j, s += 4 * j; j < g.w; j++, d += 3, s += 4) {

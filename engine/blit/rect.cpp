@@ -7,7 +7,13 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define ORR_RECT_VECTOR 1
+#endif
+
 #include "engine/display/drw.h"
+#include "engine/display/simd.h"
 #include "engine/shell/services/dbg.h"
 #include "platform/system/crand.h"
 
@@ -39,7 +45,6 @@ bool PrepareRect(RectJob* job, int32_t x, int32_t y, int32_t w, int32_t h, int32
     return job->mode != kNega && job->mode != kMono;
 }
 
-
 int Channel(int32_t v) {
     return std::clamp<int32_t>(v, 0, 255);
 }
@@ -63,7 +68,8 @@ bool ArithmeticRect(uint8_t* top, int64_t stride, const RectJob& j, const uint8_
         ForEachColourByte<kBytes>(top, stride, j, c, [&](int d, int s) { return t.AddClampTable[d + s]; });
         return true;
     case kSub:
-        ForEachColourByte<kBytes>(top, stride, j, c, [&](int d, int s) { return t.SubClampTable[d - s + 255]; });
+        ForEachColourByte<kBytes>(top, stride, j, c,
+                                  [&](int d, int s) { return t.SubClampTable[d - s + 255]; });
         return true;
     case kHardLight:
         ForEachColourByte<kBytes>(top, stride, j, c, [&](int d, int s) { return t.LightTable[s][d]; });
@@ -74,8 +80,7 @@ bool ArithmeticRect(uint8_t* top, int64_t stride, const RectJob& j, const uint8_
 }
 
 // Mesh: the pattern's pixels take px (kBytes bytes), the others keep the target.
-template <int kBytes>
-void MeshRect(uint8_t* top, int64_t stride, const RectJob& j, const uint8_t* px) {
+template <int kBytes> void MeshRect(uint8_t* top, int64_t stride, const RectJob& j, const uint8_t* px) {
     for (int32_t row = 0; row < j.h; row++) {
         const uint32_t mask = DRW_MeshRow(j.level, row);
         if (!mask) continue;
@@ -83,6 +88,93 @@ void MeshRect(uint8_t* top, int64_t stride, const RectJob& j, const uint8_t* px)
         for (int32_t k = 0; k < j.w; k++, p += kBytes)
             if (DRW_MeshRowBit(mask, k)) std::memcpy(p, px, kBytes);
     }
+}
+
+// ---- vector rows of the 24-bit Add, Sub and Blend rectangles -------------------------------------------
+//
+// A row is 3w contiguous bytes over the colour repeated every three; the rows take 48 (or 96) bytes a step
+// with the colour laid out at the step's three phases, and the rest byte by byte through the tables.
+
+enum RectVecOp { RECT_ADD, RECT_SUB, RECT_BLEND };
+
+#if defined(ORR_RECT_VECTOR)
+// keep: 256 - L; the Blend's colour part is already in the pattern.
+template <int Op> inline __m128i RectOp16(__m128i d, __m128i pattern, __m128i keep) {
+    if constexpr (Op == RECT_ADD) return _mm_adds_epu8(d, pattern);
+    if constexpr (Op == RECT_SUB) return _mm_subs_epu8(d, pattern);
+    const __m128i z = _mm_setzero_si128();
+    const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, z), keep), 8);
+    const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, z), keep), 8);
+    return _mm_adds_epu8(_mm_packus_epi16(lo, hi), pattern);
+}
+
+template <int Op> int64_t RectRow16(uint8_t* d, int64_t n, const __m128i p[3], __m128i keep) {
+    int64_t i = 0;
+    for (; i + 48 <= n; i += 48)
+        for (int k = 0; k < 3; k++) {
+            __m128i* at = reinterpret_cast<__m128i*>(d + i + 16 * k);
+            _mm_storeu_si128(at, RectOp16<Op>(_mm_loadu_si128(at), p[k], keep));
+        }
+    return i;
+}
+
+template <int Op>
+__attribute__((target("avx2"))) inline __m256i RectOp32(__m256i d, __m256i pattern, __m256i keep) {
+    if constexpr (Op == RECT_ADD) return _mm256_adds_epu8(d, pattern);
+    if constexpr (Op == RECT_SUB) return _mm256_subs_epu8(d, pattern);
+    const __m256i z = _mm256_setzero_si256();
+    const __m256i lo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, z), keep), 8);
+    const __m256i hi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, z), keep), 8);
+    return _mm256_adds_epu8(_mm256_packus_epi16(lo, hi), pattern);
+}
+
+template <int Op>
+__attribute__((target("avx2"))) int64_t RectRow32(uint8_t* d, int64_t n, const uint8_t* patterns, int L) {
+    __m256i p[3];
+    for (int k = 0; k < 3; k++)
+        p[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(patterns + 32 * k));
+    const __m256i keep = _mm256_set1_epi16(int16_t(256 - L));
+    int64_t i = 0;
+    for (; i + 96 <= n; i += 96)
+        for (int k = 0; k < 3; k++) {
+            __m256i* at = reinterpret_cast<__m256i*>(d + i + 32 * k);
+            _mm256_storeu_si256(at, RectOp32<Op>(_mm256_loadu_si256(at), p[k], keep));
+        }
+    return i;
+}
+#endif
+
+// The rows of an Add, Sub or Blend rectangle through the vector steps; false when the level has none.
+// c: the colour as the rule adds it (for Blend, the colour part of each channel).
+template <int Op> bool RectRows(uint8_t* top, int64_t stride, const RectJob& j, const uint8_t c[3]) {
+#if defined(ORR_RECT_VECTOR)
+    const int32_t level = DRW_SimdLevel();
+    if (level < DRW_SIMD_SSSE3) return false;
+    const DrawTables& t = *DrwTables;
+    const int L = Op == RECT_BLEND ? j.level : 0;
+    // The colour over 96 bytes from channel 0: three 32-byte steps, or the first 48 as three 16-byte ones.
+    uint8_t wide[96];
+    for (int i = 0; i < 96; i++) wide[i] = c[i % 3];
+    __m128i p[3];
+    for (int k = 0; k < 3; k++) p[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wide + 16 * k));
+    const __m128i keep = _mm_set1_epi16(int16_t(256 - L));
+    const int64_t n = int64_t(j.w) * 3;
+    for (int32_t row = 0; row < j.h; row++) {
+        uint8_t* d = top + row * stride;
+        int64_t i = level >= DRW_SIMD_AVX2 ? RectRow32<Op>(d, n, wide, L) : 0;
+        i += RectRow16<Op>(d + i, n - i, p, keep);
+        for (; i < n; i++) {
+            const int ch = int(i % 3);
+            if constexpr (Op == RECT_ADD) d[i] = t.AddClampTable[d[i] + c[ch]];
+            if constexpr (Op == RECT_SUB) d[i] = t.SubClampTable[d[i] - c[ch] + 255];
+            if constexpr (Op == RECT_BLEND) d[i] = uint8_t(t.WeightTable[256 - L][d[i]] + c[ch]);
+        }
+    }
+    return true;
+#else
+    (void)top, (void)stride, (void)j, (void)c;
+    return false;
+#endif
 }
 
 } // namespace
@@ -105,11 +197,15 @@ int32_t PRM_DrawRect_F(BmpF* dst, int32_t x, int32_t y, int32_t w, int32_t h, co
     const DrawTables& t = *DrwTables;
     const int64_t stride = int64_t(dst->width) * 3;
     uint8_t* const top = dst->pixels + int64_t(j.y) * stride + int64_t(j.x) * 3;
+    if (j.mode == kAdd && RectRows<RECT_ADD>(top, stride, j, c)) return 1;
+    if (j.mode == kSub && RectRows<RECT_SUB>(top, stride, j, c)) return 1;
     if (ArithmeticRect<3>(top, stride, j, c, t)) return 1;
     switch (j.mode) {
     case kBlend: {
         const uint8_t* keep = t.WeightTable[256 - j.level];
         const uint8_t* give = t.WeightTable[j.level];
+        const uint8_t part[3] = {give[c[0]], give[c[1]], give[c[2]]};
+        if (RectRows<RECT_BLEND>(top, stride, j, part)) break;
         ForEachColourByte<3>(top, stride, j, c, [&](int d, int s) { return uint8_t(keep[d] + give[s]); });
         break;
     }

@@ -3,10 +3,18 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
+#include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define ORR_TWO_VECTOR 1
+#endif
 
 #include "engine/blit/drawmode.h"
 #include "engine/blit/ft.h"
 #include "engine/display/interlace.h"
+#include "engine/display/simd.h"
 #include "engine/display/split.h"
 #include "engine/display/tables.h"
 #include "engine/shell/services/dbg.h"
@@ -175,7 +183,106 @@ template <int K, int Branch> void BlendCells(const DrawParam* p, int32_t step) {
     }
 }
 
+// ---- vector rows of the opaque cross-fade: min(255, mul(dw, d) + mul(w1, s1) + mul(w2, s2)) --------------
+
+#if defined(ORR_TWO_VECTOR)
+// Four pixels at a time in 16-bit lanes; mul(k, x) with k <= 256 is (k x) >> 8.
+__attribute__((target("ssse3"))) int32_t FadeRow4(uint8_t* d, const uint8_t* a, const uint8_t* b, int32_t w,
+                                                  int dw, int w1, int w2) {
+    const __m128i colours = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m128i z = _mm_setzero_si128(), kd = _mm_set1_epi16(int16_t(dw)), k1 = _mm_set1_epi16(int16_t(w1)),
+                  k2 = _mm_set1_epi16(int16_t(w2));
+    auto term = [](__m128i v, __m128i k) { return _mm_srli_epi16(_mm_mullo_epi16(v, k), 8); };
+    int32_t j = 0;
+    for (; j + 4 <= w; j += 4, d += 12, a += 16, b += 16) {
+        const __m128i x = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)), colours);
+        const __m128i y = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), colours);
+        uint32_t tail;
+        std::memcpy(&tail, d + 8, 4);
+        const __m128i dc = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d)),
+                                              _mm_cvtsi32_si128(int32_t(tail)));
+        const __m128i lo = _mm_add_epi16(
+            _mm_add_epi16(term(_mm_unpacklo_epi8(dc, z), kd), term(_mm_unpacklo_epi8(x, z), k1)),
+            term(_mm_unpacklo_epi8(y, z), k2));
+        const __m128i hi = _mm_add_epi16(
+            _mm_add_epi16(term(_mm_unpackhi_epi8(dc, z), kd), term(_mm_unpackhi_epi8(x, z), k1)),
+            term(_mm_unpackhi_epi8(y, z), k2));
+        const __m128i out = _mm_packus_epi16(lo, hi);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d), out);
+        tail = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(out, 8)));
+        std::memcpy(d + 8, &tail, 4);
+    }
+    return j;
+}
+
+__attribute__((target("avx2"))) inline __m256i FadeTerm8(__m256i v, __m256i k) {
+    return _mm256_srli_epi16(_mm256_mullo_epi16(v, k), 8);
+}
+
+// Eight pixels at a time, each lane as the four-pixel row, reading and writing exactly the step's 24 bytes.
+__attribute__((target("avx2"))) int32_t FadeRow8(uint8_t* d, const uint8_t* a, const uint8_t* b, int32_t w,
+                                                 int dw, int w1, int w2) {
+    const __m256i colours =
+        _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+    const __m256i z = _mm256_setzero_si256(), kd = _mm256_set1_epi16(int16_t(dw)),
+                  k1 = _mm256_set1_epi16(int16_t(w1)), k2 = _mm256_set1_epi16(int16_t(w2));
+    int32_t j = 0;
+    for (; j + 8 <= w; j += 8, d += 24, a += 32, b += 32) {
+        const __m256i x =
+            _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a)), colours);
+        const __m256i y =
+            _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b)), colours);
+        const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+        const __m128i d1 = _mm_alignr_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + 16)), d0, 12);
+        const __m256i dc = _mm256_inserti128_si256(_mm256_castsi128_si256(d0), d1, 1);
+        const __m256i lo = _mm256_add_epi16(_mm256_add_epi16(FadeTerm8(_mm256_unpacklo_epi8(dc, z), kd),
+                                                             FadeTerm8(_mm256_unpacklo_epi8(x, z), k1)),
+                                            FadeTerm8(_mm256_unpacklo_epi8(y, z), k2));
+        const __m256i hi = _mm256_add_epi16(_mm256_add_epi16(FadeTerm8(_mm256_unpackhi_epi8(dc, z), kd),
+                                                             FadeTerm8(_mm256_unpackhi_epi8(x, z), k1)),
+                                            FadeTerm8(_mm256_unpackhi_epi8(y, z), k2));
+        const __m256i out = _mm256_packus_epi16(lo, hi);
+        const __m256i packed = _mm256_permutevar8x32_epi32(out, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(packed));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(packed, 1));
+    }
+    return j;
+}
+#endif
+
+// The cross-fade of two opaque images (key -1, no brightness) walking left to right: the vector rows
+// where the level allows, the plain rule for the rest of each row. False when the record is not one.
+bool FadeRows(const DrawParam* p, int32_t step, int Branch) {
+#if defined(ORR_TWO_VECTOR)
+    const int32_t level = DRW_SimdLevel();
+    if (level < DRW_SIMD_SSSE3 || Branch == 2 || p->colourKey != -1 || (p->flags & DRW_FLIP_X)) return false;
+    const DrawTables* t = DrwTables;
+    const BmpT *i1 = p->src.T(), *i2 = p->src2.T();
+    const Walk2 g = WalkOf(p, i1->pixels, i1->width, 4, i2->pixels, i2->width, 4);
+    const int P = Progress(p), Q = 256 - P, M = DRW_LevelIndex(p->level);
+    const int w1 = Branch == 0 ? (M * P) >> 8 : P, w2 = Branch == 0 ? (M * Q) >> 8 : Q;
+    const int dw = std::max(0, 256 - w1 - w2);
+    auto mul = [t](int k, int x) { return int(t->WeightTable[k][x]); };
+    for (int32_t i = 0; i < p->height; i++) {
+        if (DRW_InterlaceSkipsRow(step, p->dstPt[0].y + i)) continue;
+        uint8_t* d = g.dst + i * g.dstRow;
+        const uint8_t* a = g.s1 + i * g.row1;
+        const uint8_t* b = g.s2 + i * g.row2;
+        int32_t j = level >= DRW_SIMD_AVX2 ? FadeRow8(d, a, b, p->width, dw, w1, w2) : 0;
+        j += FadeRow4(d + 3 * j, a + 4 * j, b + 4 * j, p->width - j, dw, w1, w2);
+        for (d += 3 * j, a += 4 * j, b += 4 * j; j < p->width; j++, d += 3, a += 4, b += 4)
+            for (int ch = 0; ch < 3; ch++)
+                d[ch] = uint8_t(std::min(mul(dw, d[ch]) + mul(w1, a[ch]) + mul(w2, b[ch]), 255));
+    }
+    return true;
+#else
+    (void)p, (void)step, (void)Branch;
+    return false;
+#endif
+}
+
 template <int Branch> void BlendKind(const DrawParam* p, int32_t step) {
+    if (FadeRows(p, step, Branch)) return;
     switch (KindOf(p->colourKey, true)) {
     case KEY_OPAQUE:
         BlendCells<KEY_OPAQUE, Branch>(p, step);
@@ -236,6 +343,143 @@ template <class Pick> void ChooseKind(const DrawParam* p, int32_t step, const Pi
         break;
     }
 }
+
+// ---- vector rows of the neutral rule wipe: ((255 - D) d >> 8) + (D s >> 8), D = 0 leaving the pixel ------
+
+#if defined(ORR_TWO_VECTOR)
+__attribute__((target("ssse3"))) int32_t RuleRow4(uint8_t* d, const uint8_t* s, const uint8_t* D, int32_t w) {
+    const __m128i spread = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, -1, -1, -1, -1);
+    const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi8(-1);
+    int32_t j = 0;
+    for (; j + 4 <= w; j += 4, d += 12, s += 12) {
+        int32_t four;
+        std::memcpy(&four, D + j, 4);
+        if (four == 0) continue;
+        const __m128i wv = _mm_shuffle_epi8(_mm_cvtsi32_si128(four), spread), nw = _mm_xor_si128(wv, full);
+        uint32_t tail, stail;
+        std::memcpy(&tail, d + 8, 4);
+        std::memcpy(&stail, s + 8, 4);
+        const __m128i dc = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d)),
+                                              _mm_cvtsi32_si128(int32_t(tail)));
+        const __m128i sc = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s)),
+                                              _mm_cvtsi32_si128(int32_t(stail)));
+        const __m128i lo = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(z, dc), _mm_unpacklo_epi8(nw, z)),
+                                         _mm_mulhi_epu16(_mm_unpacklo_epi8(z, sc), _mm_unpacklo_epi8(wv, z)));
+        const __m128i hi = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpackhi_epi8(z, dc), _mm_unpackhi_epi8(nw, z)),
+                                         _mm_mulhi_epu16(_mm_unpackhi_epi8(z, sc), _mm_unpackhi_epi8(wv, z)));
+        const __m128i leave = _mm_cmpeq_epi8(wv, z);
+        const __m128i out =
+            _mm_or_si128(_mm_and_si128(leave, dc), _mm_andnot_si128(leave, _mm_packus_epi16(lo, hi)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d), out);
+        tail = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(out, 8)));
+        std::memcpy(d + 8, &tail, 4);
+    }
+    return j;
+}
+
+// 24 bytes at p as two lanes of twelve.
+__attribute__((target("avx2"))) inline __m256i Load24(const uint8_t* p) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_alignr_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16)), a, 12);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
+}
+
+__attribute__((target("avx2"))) int32_t RuleRow8(uint8_t* d, const uint8_t* s, const uint8_t* D, int32_t w) {
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, -1, -1, -1, -1, 4, 4, 4, 5, 5,
+                                            5, 6, 6, 6, 7, 7, 7, -1, -1, -1, -1);
+    const __m256i z = _mm256_setzero_si256(), full = _mm256_set1_epi8(-1);
+    int32_t j = 0;
+    for (; j + 8 <= w; j += 8, d += 24, s += 24) {
+        int64_t eight;
+        std::memcpy(&eight, D + j, 8);
+        if (eight == 0) continue;
+        const __m256i wv = _mm256_shuffle_epi8(_mm256_set1_epi64x(eight), spread),
+                      nw = _mm256_xor_si256(wv, full);
+        const __m256i dc = Load24(d), sc = Load24(s);
+        const __m256i lo =
+            _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(z, dc), _mm256_unpacklo_epi8(nw, z)),
+                             _mm256_mulhi_epu16(_mm256_unpacklo_epi8(z, sc), _mm256_unpacklo_epi8(wv, z)));
+        const __m256i hi =
+            _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpackhi_epi8(z, dc), _mm256_unpackhi_epi8(nw, z)),
+                             _mm256_mulhi_epu16(_mm256_unpackhi_epi8(z, sc), _mm256_unpackhi_epi8(wv, z)));
+        const __m256i out = _mm256_blendv_epi8(_mm256_packus_epi16(lo, hi), dc, _mm256_cmpeq_epi8(wv, z));
+        const __m256i packed = _mm256_permutevar8x32_epi32(out, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(packed));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(packed, 1));
+    }
+    return j;
+}
+#endif
+
+// One row of the neutral rule wipe through the vector rows: the weights gathered through the rule's
+// palette and the ramp, then blended; false when the level has none.
+bool RuleRowVector(uint8_t* d, const uint8_t* s, const uint8_t* r, ptrdiff_t rStep, int32_t w,
+                   const uint8_t* ramp, const uint8_t* pal, std::vector<uint8_t>& D) {
+#if defined(ORR_TWO_VECTOR)
+    const int32_t level = DRW_SimdLevel();
+    if (level < DRW_SIMD_SSSE3) return false;
+    for (int32_t j = 0; j < w; j++, r += rStep) D[size_t(j)] = ramp[pal[*r * 4]];
+    int32_t j = level >= DRW_SIMD_AVX2 ? RuleRow8(d, s, D.data(), w) : 0;
+    j += RuleRow4(d + 3 * j, s + 3 * j, D.data() + j, w - j);
+    for (d += 3 * j, s += 3 * j; j < w; j++, d += 3, s += 3) {
+        const int v = D[size_t(j)];
+        if (!v) continue;
+        for (int ch = 0; ch < 3; ch++) d[ch] = uint8_t((((255 - v) * d[ch]) >> 8) + ((v * s[ch]) >> 8));
+    }
+    return true;
+#else
+    (void)d, (void)s, (void)r, (void)rStep, (void)w, (void)ramp, (void)pal, (void)D;
+    return false;
+#endif
+}
+
+// ---- AVX2 rows of the neutral full-size mask transition ---------------------------------------------------
+//
+// Per mask value v the weights of the target, image 2 and image 1 as bytes (the 256 weights of v = 128 and
+// v = 255 are taken by selecting image 2 or image 1 whole, v = 0 by keeping the target):
+// min(255, mul(wd, d) + mul(w2, c2) + mul(w1, s1)).
+
+#if defined(ORR_TWO_VECTOR)
+__attribute__((target("avx2"))) inline __m256i Weight8(const uint8_t* w, __m256i spread) {
+    int64_t eight;
+    std::memcpy(&eight, w, 8);
+    return _mm256_shuffle_epi8(_mm256_set1_epi64x(eight), spread);
+}
+
+__attribute__((target("avx2"))) inline __m256i Term8(__m256i x, __m256i w) {
+    const __m256i z = _mm256_setzero_si256();
+    return _mm256_packus_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(z, x), _mm256_unpacklo_epi8(w, z)),
+                               _mm256_mulhi_epu16(_mm256_unpackhi_epi8(z, x), _mm256_unpackhi_epi8(w, z)));
+}
+
+// v, wd, w2, w1: the row's mask values and weights; c2: image 2's colours gathered as 32-bit pixels.
+__attribute__((target("avx2"))) int32_t MaskRow8(uint8_t* d, const uint8_t* s1, const uint8_t* c2,
+                                                 const uint8_t* v, const uint8_t* wd, const uint8_t* w2,
+                                                 const uint8_t* w1, int32_t w) {
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, -1, -1, -1, -1, 4, 4, 4, 5, 5,
+                                            5, 6, 6, 6, 7, 7, 7, -1, -1, -1, -1);
+    const __m256i colours =
+        _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+    const __m256i z = _mm256_setzero_si256(), v128 = _mm256_set1_epi8(-128), v255 = _mm256_set1_epi8(-1);
+    int32_t j = 0;
+    for (; j + 8 <= w; j += 8, d += 24, s1 += 24, c2 += 32) {
+        const __m256i vv = Weight8(v + j, spread);
+        const __m256i dc = Load24(d), sc = Load24(s1);
+        const __m256i cc =
+            _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(c2)), colours);
+        __m256i out = _mm256_adds_epu8(
+            _mm256_adds_epu8(Term8(dc, Weight8(wd + j, spread)), Term8(cc, Weight8(w2 + j, spread))),
+            Term8(sc, Weight8(w1 + j, spread)));
+        out = _mm256_blendv_epi8(out, cc, _mm256_cmpeq_epi8(vv, v128));
+        out = _mm256_blendv_epi8(out, sc, _mm256_cmpeq_epi8(vv, v255));
+        out = _mm256_blendv_epi8(out, dc, _mm256_cmpeq_epi8(vv, z));
+        const __m256i packed = _mm256_permutevar8x32_epi32(out, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(packed));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(packed, 1));
+    }
+    return j;
+}
+#endif
 
 // ---- the 8-bit second image ---------------------------------------------------------------------------
 
@@ -320,12 +564,14 @@ int32_t DRW_DrawBMP_FFB_Rule(DrawParam* p, int32_t interlace) {
     const int lv[3] = {Clamp255(p->colour[0].b), Clamp255(p->colour[0].g), Clamp255(p->colour[0].r)};
     const uint8_t* ramp = t->RuleRampTable + offset;
     const uint8_t* pal = rule->palette;
+    std::vector<uint8_t> weights(neutral ? size_t(std::max(p->width, 0)) : 0);
     for (int32_t i = 0; i < p->height; i++) {
         if (DRW_InterlaceSkipsRow(interlace, p->dstPt[0].y + i)) continue;
         uint8_t* d = g.dst + i * g.dstRow;
         const uint8_t* s = g.s1 + i * g.row1;
         const uint8_t* r = g.s2 + i * g.row2;
         if (neutral) {
+            if (g.step1 == 3 && RuleRowVector(d, s, r, g.step2, p->width, ramp, pal, weights)) continue;
             // D <= 255 keeps both products below 255 and their sum at most 255; D = 0 leaves the pixel.
             for (int32_t j = 0; j < p->width; j++, d += 3, s += g.step1, r += g.step2) {
                 const int D = ramp[pal[*r * 4]];
@@ -413,6 +659,37 @@ int32_t DRW_DrawBMP_FFBM_Mask(DrawParam* p, int32_t interlace) {
         }
     };
     const uint8_t* m = mask->pixels;
+#if defined(ORR_TWO_VECTOR)
+    if (!half && DRW_SimdLevel() >= DRW_SIMD_AVX2 && g.step1 == 3) {
+        uint8_t td[256], t2[256], t1[256];
+        for (int v = 0; v < 256; v++) {
+            td[v] = uint8_t(std::min<int>(wt[v].d, 255));
+            t2[v] = uint8_t(std::min<int>(wt[v].c2, 255));
+            t1[v] = uint8_t(std::min<int>(wt[v].s1, 255));
+        }
+        const size_t n = size_t(std::max(p->width, 0));
+        std::vector<uint8_t> vs(n), wd(n), w2(n), w1(n);
+        std::vector<uint32_t> colours(n);
+        for (int32_t i = 0; i < p->height; i++) {
+            const uint8_t* mr = m + ptrdiff_t(i) * p->width;
+            if (DRW_InterlaceSkipsRow(interlace, p->dstPt[0].y + i)) continue;
+            uint8_t* d = g.dst + i * g.dstRow;
+            const uint8_t* s1 = g.s1 + i * g.row1;
+            const uint8_t* s2 = g.s2 + i * g.row2;
+            for (int32_t j = 0; j < p->width; j++) {
+                const uint8_t v = ramp[mr[j]];
+                vs[size_t(j)] = v, wd[size_t(j)] = td[v], w2[size_t(j)] = t2[v], w1[size_t(j)] = t1[v];
+                std::memcpy(&colours[size_t(j)], pal2 + s2[j * g.step2] * 4, 4);
+            }
+            int32_t j = MaskRow8(d, s1, reinterpret_cast<const uint8_t*>(colours.data()), vs.data(),
+                                 wd.data(), w2.data(), w1.data(), p->width);
+            for (d += 3 * j, s1 += 3 * j, s2 += j * g.step2; j < p->width;
+                 j++, d += 3, s1 += 3, s2 += g.step2)
+                cell(d, s1, s2, vs[size_t(j)]);
+        }
+        return 1;
+    }
+#endif
     if (!half) {
         for (int32_t i = 0; i < p->height; i++) {
             const uint8_t* mr = m + ptrdiff_t(i) * p->width;

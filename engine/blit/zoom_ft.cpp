@@ -4,10 +4,18 @@
 // others the mode's alpha rule), and any other key leaves out the pixels whose whole 32-bit value equals it.
 // Sums that index a table are held at 255, so a colour brighter than its alpha cannot read past a row.
 #include <algorithm>
+#include <cstring>
+#include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define ORR_ZOOM_FT_VECTOR 1
+#endif
 
 #include "engine/blit/drawmode.h"
 #include "engine/blit/zoom.h"
 #include "engine/blit/zoom_walk.h"
+#include "engine/display/simd.h"
 #include "engine/display/tables.h"
 
 namespace {
@@ -123,13 +131,137 @@ struct CopyBlended {
     }
 };
 
+// ---- vector rows of the neutral Copy: each target row's samples gathered into 32-bit pixels, then the
+// rule on the whole row: alpha 255 takes the colour, 0 leaves the target, others mul(255 - a, d) + p with
+// the byte sum wrapping as the plain rule's does.
+
+#if defined(ORR_ZOOM_FT_VECTOR)
+__attribute__((target("ssse3"))) int32_t CopyRow4(uint8_t* d, const uint8_t* s, int32_t w) {
+    const __m128i colours = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m128i alphas = _mm_setr_epi8(3, 3, 3, 7, 7, 7, 11, 11, 11, 15, 15, 15, -1, -1, -1, -1);
+    const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi8(-1);
+    int32_t j = 0;
+    for (; j + 4 <= w; j += 4, d += 12, s += 16) {
+        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128i c = _mm_shuffle_epi8(px, colours), a = _mm_shuffle_epi8(px, alphas);
+        uint32_t tail;
+        std::memcpy(&tail, d + 8, 4);
+        const __m128i dc = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d)),
+                                              _mm_cvtsi32_si128(int32_t(tail)));
+        const __m128i na = _mm_xor_si128(a, full);
+        const __m128i lo = _mm_mulhi_epu16(_mm_unpacklo_epi8(z, dc), _mm_unpacklo_epi8(na, z));
+        const __m128i hi = _mm_mulhi_epu16(_mm_unpackhi_epi8(z, dc), _mm_unpackhi_epi8(na, z));
+        __m128i out = _mm_add_epi8(_mm_packus_epi16(lo, hi), c);
+        const __m128i opaque = _mm_cmpeq_epi8(a, full), leave = _mm_cmpeq_epi8(a, z);
+        out = _mm_or_si128(_mm_and_si128(opaque, c), _mm_andnot_si128(opaque, out));
+        out = _mm_or_si128(_mm_and_si128(leave, dc), _mm_andnot_si128(leave, out));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d), out);
+        tail = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(out, 8)));
+        std::memcpy(d + 8, &tail, 4);
+    }
+    return j;
+}
+
+__attribute__((target("avx2"))) int32_t CopyRow8(uint8_t* d, const uint8_t* s, int32_t w) {
+    const __m256i colours =
+        _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+    const __m256i alphas =
+        _mm256_broadcastsi128_si256(_mm_setr_epi8(3, 3, 3, 7, 7, 7, 11, 11, 11, 15, 15, 15, -1, -1, -1, -1));
+    const __m256i z = _mm256_setzero_si256(), full = _mm256_set1_epi8(-1);
+    int32_t j = 0;
+    for (; j + 8 <= w; j += 8, d += 24, s += 32) {
+        const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+        const __m256i c = _mm256_shuffle_epi8(px, colours), a = _mm256_shuffle_epi8(px, alphas);
+        const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+        const __m128i d1 = _mm_alignr_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + 16)), d0, 12);
+        const __m256i dc = _mm256_inserti128_si256(_mm256_castsi128_si256(d0), d1, 1);
+        const __m256i na = _mm256_xor_si256(a, full);
+        const __m256i lo = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(z, dc), _mm256_unpacklo_epi8(na, z));
+        const __m256i hi = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(z, dc), _mm256_unpackhi_epi8(na, z));
+        __m256i out = _mm256_add_epi8(_mm256_packus_epi16(lo, hi), c);
+        out = _mm256_blendv_epi8(out, c, _mm256_cmpeq_epi8(a, full));
+        out = _mm256_blendv_epi8(out, dc, _mm256_cmpeq_epi8(a, z));
+        const __m256i packed = _mm256_permutevar8x32_epi32(out, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(packed));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(packed, 1));
+    }
+    return j;
+}
+#endif
+
+// The neutral Copy under key -1 or -2 through the vector rows, walking as zoom::Rows does; false when the
+// level or the record has none.
+bool VectorCopy(const FTSpan& c) {
+#if defined(ORR_ZOOM_FT_VECTOR)
+    const int32_t level = DRW_SimdLevel();
+    if (level < DRW_SIMD_SSSE3 || !c.neutral || c.kind == KEY_VALUE) return false;
+    const zoom::Walk& g = c.g;
+    const int32_t n = g.jHi - g.jLo;
+    if (n <= 0) return true;
+    std::vector<int64_t> off(static_cast<size_t>(n));
+    {
+        int64_t s = 0, ex = g.ex0;
+        for (int32_t k = 0; k < n; k++) {
+            off[size_t(k)] = s;
+            s += g.colStep;
+            ex += g.r;
+            if (ex >= g.W0) {
+                ex -= g.W0;
+                s += g.colDir;
+            }
+        }
+    }
+    std::vector<uint32_t> row(static_cast<size_t>(n));
+    const uint32_t fill = c.kind == KEY_NONE ? 0xFF000000u : 0;
+    const DrawTables& T = *DrwTables;
+    uint8_t* drow = g.dst;
+    int64_t srow = g.rowStart, ey = g.ey0;
+    const uint8_t* last = nullptr;
+    int64_t lastRow = 0;
+    for (int32_t i = g.iLo; i < g.iHi; i++) {
+        if (c.kind == KEY_NONE && last && lastRow == srow) {
+            std::memcpy(drow, last, size_t(n) * 3);
+        } else {
+            const uint8_t* base = c.sp + srow * 4;
+            for (int32_t k = 0; k < n; k++) {
+                std::memcpy(&row[size_t(k)], base + off[size_t(k)] * 4, 4);
+                row[size_t(k)] |= fill;
+            }
+            const auto* q = reinterpret_cast<const uint8_t*>(row.data());
+            uint8_t* d = drow;
+            int32_t j = level >= DRW_SIMD_AVX2 ? CopyRow8(d, q, n) : 0;
+            j += CopyRow4(d + 3 * j, q + 4 * j, n - j);
+            for (d += 3 * j, q += 4 * j; j < n; j++, d += 3, q += 4) {
+                const uint8_t a = q[3];
+                if (a == 0) continue;
+                for (int k = 0; k < 3; k++)
+                    d[k] = a == 255 ? q[k] : uint8_t(T.WeightTable[255 - a][d[k]] + q[k]);
+            }
+            last = drow;
+            lastRow = srow;
+        }
+        drow += g.dstStride;
+        srow += g.rowStep;
+        ey += g.R;
+        if (ey >= g.H0) {
+            ey -= g.H0;
+            srow += g.rowDir;
+        }
+    }
+    return true;
+#else
+    (void)c;
+    return false;
+#endif
+}
+
 } // namespace
 
 int32_t DRW_DrawZOOM_FT_Copy(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
                              int32_t fy) {
     FTSpan c;
     if (!Prepare(p, W0, H0, S0, T0, fx, fy, &c)) return 1;
-    Run<true>(c, CopyOpaque{c}, CopyBlended{c});
+    if (!VectorCopy(c)) Run<true>(c, CopyOpaque{c}, CopyBlended{c});
     return 1;
 }
 

@@ -8,8 +8,13 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
+
 #include "engine/display/drw.h"
 #include "engine/display/interlace.h"
+#include "engine/display/simd.h"
 #include "engine/shell/images/img.h"
 
 namespace host = plat::host;
@@ -21,6 +26,11 @@ struct Back {
     int32_t w = 0, h = 0;
     // Source column (times 3) of each back column inside the picture rectangle.
     std::vector<int32_t> columns;
+    // Groups of five back pixels read from one 16-byte window of the source row: the window's start and
+    // the byte shuffle that picks the group's 15 bytes from it. Only the leading groups whose window and
+    // 16-byte store lie inside their rows are listed.
+    std::vector<int32_t> groupStart;
+    std::vector<uint8_t> groupShuffle; // 16 a group
     int32_t mapSrcW = -1, mapRectW = -1;
     // The picture rectangle of the last scaling; the bars outside it are black.
     int32_t rx = -1, ry = -1, rw = -1, rh = -1;
@@ -125,6 +135,20 @@ bool SizesFit(int32_t iw, int32_t ih, int32_t width, int32_t height) {
 
 namespace {
 
+#if defined(__x86_64__) || defined(__i386__)
+// The listed groups of a row, five pixels a step; returns the pixels done.
+__attribute__((target("ssse3"))) int32_t GatherGroups(uint8_t* row, const uint8_t* src, const Back& b) {
+    const size_t n = b.groupStart.size();
+    for (size_t g = 0; g < n; ++g) {
+        const __m128i window = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + b.groupStart[g]));
+        const __m128i pick =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.groupShuffle.data() + 16 * g));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 15 * g), _mm_shuffle_epi8(window, pick));
+    }
+    return int32_t(5 * n);
+}
+#endif
+
 const uint8_t* ScaleInto(const uint8_t* bgr, int32_t width, int32_t height, int32_t cw, int32_t ch,
                          int32_t rx, int32_t ry, int32_t rw, int32_t rh) {
     uint8_t* back = BackImage(cw, ch);
@@ -140,6 +164,16 @@ const uint8_t* ScaleInto(const uint8_t* bgr, int32_t width, int32_t height, int3
         for (int32_t x = 0; x < rw; ++x) b.columns[size_t(x)] = int32_t(int64_t(x) * width / rw) * 3;
         b.mapSrcW = width;
         b.mapRectW = rw;
+        b.groupStart.clear();
+        b.groupShuffle.clear();
+        for (int32_t g = 0; 5 * g + 5 <= rw && 15 * g + 16 <= 3 * rw; ++g) {
+            const int32_t start = b.columns[size_t(5 * g)];
+            if (b.columns[size_t(5 * g + 4)] + 3 - start > 16 || start + 16 > 3 * width) break;
+            b.groupStart.push_back(start);
+            for (int32_t k = 0; k < 15; ++k)
+                b.groupShuffle.push_back(uint8_t(b.columns[size_t(5 * g + k / 3)] - start + k % 3));
+            b.groupShuffle.push_back(0x80);
+        }
     }
     const size_t stride = size_t(cw) * 3;
     int32_t lastSrc = -1;
@@ -153,7 +187,19 @@ const uint8_t* ScaleInto(const uint8_t* bgr, int32_t width, int32_t height, int3
         lastSrc = sy;
         const uint8_t* src = bgr + size_t(sy) * size_t(width) * 3;
         const int32_t* col = b.columns.data();
-        for (int32_t x = 0; x < rw; ++x) {
+        int32_t x = 0;
+#if defined(__x86_64__) || defined(__i386__)
+        if (DRW_SimdLevel() >= DRW_SIMD_SSSE3) x = GatherGroups(row, src, b);
+#endif
+        // Four bytes a pixel, each store's fourth byte overwritten by the next pixel; the last pixel of the
+        // row, and every pixel of the frame's last row (whose fourth byte would lie past the frame), three.
+        if (sy + 1 < height)
+            for (; x + 1 < rw; ++x) {
+                uint32_t v;
+                std::memcpy(&v, src + col[x], 4);
+                std::memcpy(row + x * 3, &v, 4);
+            }
+        for (; x < rw; ++x) {
             const uint8_t* px = src + col[x];
             row[x * 3] = px[0];
             row[x * 3 + 1] = px[1];

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/blit/fb.h"
+#include "engine/display/simd.h"
 #include "engine/blit/ripple.h"
 #include "engine/display/drawparam.h"
 #include "engine/display/interlace.h"
@@ -90,26 +91,37 @@ void Check(const Case& c, int* failures) {
         return;
     }
 
-    RandCursor = c.seed * 977u;
-    const int32_t phase = DRW_GetInterlacePhase();
-    DRW_SetInterlacePhase(c.phase);
-    const int got = DRW_DrawBMP_FB(ParamOf(&prod, &src, c), c.step);
-    DRW_SetInterlacePhase(phase);
+    // Copy and Blend at every vector level the processor has and with the plain loops; the other modes
+    // once, as the processor's level leaves them.
+    const bool levels = c.mode == 0 || c.mode == 11;
+    for (int lv = levels ? DRW_SIMD_PLAIN : DRW_SIMD_AVX2;
+         lv <= (levels ? DRW_SimdDetected() : DRW_SIMD_AVX2); lv++) {
+        tk::RandomF(&prod, kTW, kTH, c.seed + 1);
+        DRW_SetSimdLimit(lv);
+        RandCursor = c.seed * 977u;
+        const int32_t phase = DRW_GetInterlacePhase();
+        DRW_SetInterlacePhase(c.phase);
+        const int got = DRW_DrawBMP_FB(ParamOf(&prod, &src, c), c.step);
+        DRW_SetInterlacePhase(phase);
 
-    const bool same = got == expected && RandCursor == cursor &&
-                      std::memcmp(prod.pixels, ref.pixels, size_t(kTW) * kTH * 3) == 0 &&
-                      std::memcmp(palette.data(), src.palette, 1024) == 0;
-    if (!same) {
-        ++*failures;
-        std::ostringstream o;
-        for (int i = 0; i < kTW * kTH * 3; i++)
-            if (prod.pixels[i] != ref.pixels[i]) {
-                o << " first difference at pixel (" << (i / 3) % kTW << "," << (i / 3) / kTW << ") byte "
-                  << i % 3 << ": " << int(prod.pixels[i]) << " vs " << int(ref.pixels[i]);
-                break;
-            }
-        ADD_FAILURE() << c.Text() << ": result " << got << " vs " << expected << ", cursor " << RandCursor
-                      << " vs " << cursor << o.str();
+        const bool same = got == expected && RandCursor == cursor &&
+                          std::memcmp(prod.pixels, ref.pixels, size_t(kTW) * kTH * 3) == 0 &&
+                          std::memcmp(palette.data(), src.palette, 1024) == 0;
+        if (!same) {
+            ++*failures;
+            std::ostringstream o;
+            for (int i = 0; i < kTW * kTH * 3; i++)
+                if (prod.pixels[i] != ref.pixels[i]) {
+                    o << " first difference at pixel (" << (i / 3) % kTW << "," << (i / 3) / kTW << ") byte "
+                      << i % 3 << ": " << int(prod.pixels[i]) << " vs " << int(ref.pixels[i]);
+                    break;
+                }
+            ADD_FAILURE() << c.Text() << ": result " << got << " vs " << expected << ", cursor " << RandCursor
+                          << " vs " << cursor << o.str() << " level " << lv;
+        }
+
+        DRW_SetSimdLimit(DRW_SIMD_AVX2);
+        if (!same) return;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/blit/ff.h"
+#include "engine/display/simd.h"
 #include "engine/blit/ripple.h"
 #include "engine/display/clip.h"
 #include "engine/shell/services/eval.h"
@@ -138,7 +139,7 @@ const Placement kPlacements[] = {
     {"full width no clip", 0, 2, 17, 9, 0, 0, 1, {}, true},
 };
 
-class FFSweep : public ::testing::TestWithParam<std::tuple<int, bool>> {
+class FFSweep : public ::testing::TestWithParam<std::tuple<int, int>> {
   protected:
     void SetUp() override {
         savedScreen_ = ScreenClipBox;
@@ -179,6 +180,7 @@ class FFSweep : public ::testing::TestWithParam<std::tuple<int, bool>> {
         ScreenClipBox = savedScreen_;
         DRW_SetInterlacePhase(savedPhase_);
         DRW_SetFastPathsFF(savedFast_);
+        DRW_SetSimdLimit(DRW_SIMD_AVX2);
         ScreenSpanWidth = savedSpanW_;
         ScreenSpanHeight = savedSpanH_;
         RandCursor = savedCursor_;
@@ -200,7 +202,11 @@ class FFSweep : public ::testing::TestWithParam<std::tuple<int, bool>> {
 
 TEST_P(FFSweep, MatchesTheReferenceOverTheWholeTarget) {
     const ModeLevels& m = Modes()[size_t(std::get<0>(GetParam()))];
-    DRW_SetFastPathsFF(std::get<1>(GetParam()));
+    // 0: the plain loops; 1, 2: the fast paths with the vector rows up to that level.
+    const int fast = std::get<1>(GetParam());
+    if (fast > DRW_SimdDetected()) GTEST_SKIP() << "the processor has no vector level " << fast;
+    DRW_SetFastPathsFF(fast > 0);
+    DRW_SetSimdLimit(fast > 0 ? fast : DRW_SIMD_AVX2);
     // Every mode, level, key, brightness, mirror and interlace combination; the placement rotates through
     // the list (19 entries, prime to the other list sizes) so that the placements meet every other value.
     size_t counter = 0, draws = 0;
@@ -251,13 +257,15 @@ TEST_P(FFSweep, MatchesTheReferenceOverTheWholeTarget) {
     EXPECT_GT(draws, 0u);
 }
 
-std::string SweepName(const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
+std::string SweepName(const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
     return std::string(Modes()[size_t(std::get<0>(info.param))].name) +
-           (std::get<1>(info.param) ? "_FastPaths" : "_PlainLoops");
+           (std::get<1>(info.param) == 0   ? "_PlainLoops"
+            : std::get<1>(info.param) == 1 ? "_FastPathsSsse3"
+                                           : "_FastPathsAvx2");
 }
 
 INSTANTIATE_TEST_SUITE_P(AllModes, FFSweep,
-                         ::testing::Combine(::testing::Range(0, int(Modes().size())), ::testing::Bool()),
+                         ::testing::Combine(::testing::Range(0, int(Modes().size())), ::testing::Range(0, 3)),
                          SweepName);
 
 } // namespace

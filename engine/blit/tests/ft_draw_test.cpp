@@ -1,6 +1,7 @@
 // 32-bit images onto 24-bit targets: a sweep against the reference model, the edge cases with their
 // expected bytes, and the span table against the family's support matrix.
 #include "engine/blit/ft.h"
+#include "engine/display/simd.h"
 
 #include <gtest/gtest.h>
 
@@ -108,13 +109,15 @@ TEST_P(FTMatchesReference, OverLevelsKeysBrightnessFlagsInterlaceAndPlacement) {
                 IMG_CopyF(&got, &base);
                 DRW_SetInterlacePhase(r.phase);
                 ASSERT_NO_THROW(tk::RefDrawFT(want, src, r)) << Describe(r, premult);
-                // Once with the vector rows and once with the plain loops only.
-                for (bool fast : {true, false}) {
+                // With the fast paths off, at each vector level the processor has, and on.
+                for (int lv = -1; lv <= DRW_SimdDetected() + 1; lv++) {
                     IMG_CopyF(&got, &base);
-                    DRW_SetFastPathsFT(fast);
+                    DRW_SetFastPathsFT(lv >= 0);
+                    DRW_SetSimdLimit(lv > DRW_SimdDetected() || lv < 0 ? DRW_SIMD_AVX2 : lv);
                     DRW_DrawBMP_FT(MakeFT(&got, &src, r), r.step);
                     DRW_SetFastPathsFT(true);
-                    ASSERT_EQ(Bytes(got), Bytes(want)) << Describe(r, premult) << " fast " << fast;
+                    DRW_SetSimdLimit(DRW_SIMD_AVX2);
+                    ASSERT_EQ(Bytes(got), Bytes(want)) << Describe(r, premult) << " level " << lv;
                 }
             }
 }
@@ -141,9 +144,14 @@ TEST(FTDraw, VectorRowsGiveThePlainBytes) {
                     IMG_CopyF(&want, &base);
                     IMG_CopyF(&got, &base);
                     tk::RefDrawFT(want, src, r);
-                    DRW_DrawBMP_FT(MakeFT(&got, &src, r), 0);
-                    ASSERT_EQ(Bytes(got), Bytes(want))
-                        << mode << " " << key << " " << level << " " << premult;
+                    for (int lv = DRW_SIMD_SSSE3; lv <= DRW_SimdDetected(); lv++) {
+                        IMG_CopyF(&got, &base);
+                        DRW_SetSimdLimit(lv);
+                        DRW_DrawBMP_FT(MakeFT(&got, &src, r), 0);
+                        DRW_SetSimdLimit(DRW_SIMD_AVX2);
+                        ASSERT_EQ(Bytes(got), Bytes(want))
+                            << mode << " " << key << " " << level << " " << premult << " level " << lv;
+                    }
                 }
     }
 }

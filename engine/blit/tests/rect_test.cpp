@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/display/drw.h"
+#include "engine/display/simd.h"
 #include "platform/system/crand.h"
 #include "platform/system/debug.h"
 
@@ -676,6 +677,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, RectFixed, ::testing::ValuesIn(kFixed), [](const
     for (const char* p = info.param.name; *p; p++) name += std::isalnum(uint8_t(*p)) ? *p : '_';
     return name;
 });
+
+// Wide 24-bit Add, Sub and Blend rectangles, whose rows take the vector steps, at every vector level.
+TEST(RectVectorRows, WideRowsGiveTheReferenceBytesAtEveryLevel) {
+    TablesScope tables(0);
+    constexpr int W = 131, H = 3;
+    plat::CRandGenerator seed(99);
+    std::vector<uint8_t> start(size_t(W) * H * 3);
+    for (auto& v : start) v = uint8_t(seed.Next() >> 5);
+    const int colours[][3] = {{0, 0, 0}, {255, 255, 255}, {200, 17, 90}, {1, 128, 254}};
+    for (int mode : {1, 3, 11})
+        for (int level : {1, 77, 128, 255})
+            for (const auto& c : colours)
+                for (int x : {0, 1, 2})
+                    for (int w : {1, 15, 16, 17, 32, 33, 63, 64, 65, 128}) {
+                        const uint32_t word = Word(mode, level);
+                        const ClipBox all{0, 0, W, H};
+                        std::vector<uint8_t> want(start);
+                        RefRectBytes(want.data(), 3, W, H, x, 0, w, H, &all, c[0], c[1], c[2], word, nullptr);
+                        for (int lv = DRW_SIMD_PLAIN; lv <= DRW_SimdDetected(); lv++) {
+                            BmpF img;
+                            ASSERT_EQ(IMG_CreateF(&img, W, H), 1);
+                            std::memcpy(img.pixels, start.data(), start.size());
+                            DRW_SetSimdLimit(lv);
+                            PRM_DrawRect_F(&img, x, 0, w, H, &all, c[0], c[1], c[2], word);
+                            DRW_SetSimdLimit(DRW_SIMD_AVX2);
+                            ASSERT_EQ(std::vector<uint8_t>(img.pixels, img.pixels + start.size()), want)
+                                << "mode " << mode << " level " << level << " x " << x << " w " << w
+                                << " vector level " << lv;
+                        }
+                    }
+}
 
 TEST(RectDissolve, BlackensExactlyWhereTheGeneratorValueIsAtMostTheLevel) {
     TablesScope tables(0);

@@ -10,6 +10,7 @@
 
 #include "engine/blit/ft.h"
 #include "engine/blit/two.h"
+#include "engine/display/simd.h"
 #include "engine/display/blit8_16/hh.h"
 #include "platform/system/debug.h"
 #include "testkit/blit_ref_two.h"
@@ -43,6 +44,100 @@ class TwoImageCases : public ::testing::Test {
 };
 
 // ---- FTT ----------------------------------------------------------------------------------------------
+
+// Wide opaque cross-fades, the graphic itself blended or not, mirrored in y or not, at every vector level:
+// the reference's bytes over the whole target.
+TEST_F(TwoImageCases, WideOpaqueCrossFadesGiveTheReferenceBytesAtEveryLevel) {
+    BmpT a, b;
+    tk::RandomT(&a, 45, 6, 31);
+    tk::RandomT(&b, 45, 6, 32);
+    BmpF base;
+    tk::RandomF(&base, 50, 8, 33);
+    for (int drawMode : {0, 11})
+        for (int progress : {0, 1, 77, 128, 255, 256})
+            for (int level : {1, 128, 200, 256})
+                for (uint32_t flags : {0u, 0x20u})
+                    for (int w : {45, 39, 8}) {
+                        RefTwo r = Whole(w, 6, w, 6, 0, progress, 2, 1);
+                        r.mode = drawMode, r.level = level, r.flags = flags;
+                        BmpF want;
+                        IMG_CopyF(&want, &base);
+                        tk::RefDrawFTT(want, a, b, r);
+                        for (int lv = DRW_SIMD_PLAIN; lv <= DRW_SimdDetected(); lv++) {
+                            BmpF got;
+                            IMG_CopyF(&got, &base);
+                            DRW_SetSimdLimit(lv);
+                            DRW_DrawBMP_FTT(tk::RefTwoParam(r, &got, &a, &b), 0);
+                            DRW_SetSimdLimit(DRW_SIMD_AVX2);
+                            ASSERT_EQ(0, std::memcmp(got.pixels, want.pixels, IMG_SizeF(&got)))
+                                << drawMode << " " << progress << " " << level << " " << flags << " " << w
+                                << " level " << lv;
+                        }
+                    }
+}
+
+// Wide neutral rule wipes, mirrored in y or not, at every vector level: the reference's bytes.
+TEST_F(TwoImageCases, WideRuleWipesGiveTheReferenceBytesAtEveryLevel) {
+    BmpF first, base;
+    BmpB rule;
+    tk::RandomF(&first, 45, 6, 41);
+    tk::RandomB(&rule, 45, 6, false, 42);
+    tk::RandomF(&base, 50, 8, 43);
+    for (int progress : {0, 1, 77, 128, 200, 256})
+        for (int softness : {1, 64, 256})
+            for (uint32_t flags : {0u, 0x10u, 0x20u})
+                for (int w : {45, 39, 8}) {
+                    RefTwo r = Whole(w, 6, w, 6, 0, progress, 2, 1);
+                    r.softness = softness, r.flags = flags;
+                    uint8_t ramp[768];
+                    tk::RefStartRamp(ramp);
+                    BmpF want;
+                    IMG_CopyF(&want, &base);
+                    tk::RefDrawFFB(want, first, rule, r, ramp);
+                    for (int lv = DRW_SIMD_PLAIN; lv <= DRW_SimdDetected(); lv++) {
+                        BmpF got;
+                        IMG_CopyF(&got, &base);
+                        DRW_SetSimdLimit(lv);
+                        DRW_DrawBMP_FFB(tk::RefTwoParam(r, &got, &first, &rule), 0);
+                        DRW_SetSimdLimit(DRW_SIMD_AVX2);
+                        ASSERT_EQ(0, std::memcmp(got.pixels, want.pixels, IMG_SizeF(&got)))
+                            << progress << " " << softness << " " << flags << " " << w << " level " << lv;
+                    }
+                }
+}
+
+// Wide full-size mask transitions, mirrored in y or not, at every vector level: the reference's bytes.
+TEST_F(TwoImageCases, WideMaskTransitionsGiveTheReferenceBytesAtEveryLevel) {
+    BmpF first, base;
+    BmpB second, mask;
+    tk::RandomF(&first, 45, 6, 51);
+    tk::RandomB(&second, 45, 6, false, 52);
+    tk::RandomB(&mask, 45, 6, false, 53);
+    tk::RandomF(&base, 50, 8, 54);
+    // Mask values that meet the ramp's special weights: 0, 128 and 255 after the offset.
+    for (int k = 0; k < 45 * 6; k += 7) mask.pixels[k] = uint8_t(k % 3 == 0 ? 0 : k % 3 == 1 ? 128 : 255);
+    uint8_t ramp[768];
+    tk::RefStartRamp(ramp);
+    std::memcpy(DrwTables->RuleRampTable, ramp, 768);
+    for (int progress : {0, 1, 77, 128, 200, 256})
+        for (uint32_t flags : {0u, 0x10u, 0x20u})
+            for (int w : {45, 39, 8}) {
+                RefTwo r = Whole(w, 6, w, 6, 0, progress, 2, 1);
+                r.flags = flags;
+                BmpF want;
+                IMG_CopyF(&want, &base);
+                tk::RefDrawFFBM(want, first, second, mask, r, ramp);
+                for (int lv = DRW_SIMD_PLAIN; lv <= DRW_SimdDetected(); lv++) {
+                    BmpF got;
+                    IMG_CopyF(&got, &base);
+                    DRW_SetSimdLimit(lv);
+                    DRW_DrawBMP_FFBM(tk::RefTwoParam(r, &got, &first, &second, &mask), 0);
+                    DRW_SetSimdLimit(DRW_SIMD_AVX2);
+                    ASSERT_EQ(0, std::memcmp(got.pixels, want.pixels, IMG_SizeF(&got)))
+                        << progress << " " << flags << " " << w << " level " << lv;
+                }
+            }
+}
 
 TEST_F(TwoImageCases, CrossFadeAndItsOverlapSpans) {
     struct Case {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/blit/two.h"
+#include "engine/display/simd.h"
 #include "engine/display/blit8_16/hh.h"
 #include "testkit/blit_ref_two.h"
 #include "testkit/image_builder.h"
@@ -155,15 +156,49 @@ TEST_P(TwoImageMatchesReference, OverProgressKeysBrightnessFlagsAndPlacement) {
                 IMG_CopyF(&got, &baseF);
                 if (c.kind == FTT) {
                     ASSERT_NO_THROW(tk::RefDrawFTT(want, t1[pair], t2[pair], r)) << what;
+                    // Every vector level the processor has, then the plain loops.
+                    for (int lv = DRW_SimdDetected(); lv > DRW_SIMD_PLAIN; lv--) {
+                        DRW_SetSimdLimit(lv);
+                        DRW_DrawBMP_FTT(tk::RefTwoParam(r, &got, &t1[pair], &t2[pair]), r.step);
+                        DRW_SetSimdLimit(DRW_SIMD_AVX2);
+                        ASSERT_EQ(FirstDifference(Bytes(got, TW * TH * 3), Bytes(want, TW * TH * 3), TW, 3),
+                                  "")
+                            << what << " level " << lv;
+                        IMG_CopyF(&got, &baseF);
+                    }
+                    DRW_SetSimdLimit(DRW_SIMD_PLAIN);
                     DRW_DrawBMP_FTT(tk::RefTwoParam(r, &got, &t1[pair], &t2[pair]), r.step);
+                    DRW_SetSimdLimit(DRW_SIMD_AVX2);
                 } else if (c.kind == FFB) {
                     ASSERT_NO_THROW(tk::RefDrawFFB(want, f1, rule, r, ramp)) << what;
+                    for (int lv = DRW_SimdDetected(); lv > DRW_SIMD_PLAIN; lv--) {
+                        DRW_SetSimdLimit(lv);
+                        DRW_DrawBMP_FFB(tk::RefTwoParam(r, &got, &f1, &rule), r.step);
+                        DRW_SetSimdLimit(DRW_SIMD_AVX2);
+                        ASSERT_EQ(FirstDifference(Bytes(got, TW * TH * 3), Bytes(want, TW * TH * 3), TW, 3),
+                                  "")
+                            << what << " level " << lv;
+                        IMG_CopyF(&got, &baseF);
+                    }
+                    DRW_SetSimdLimit(DRW_SIMD_PLAIN);
                     DRW_DrawBMP_FFB(tk::RefTwoParam(r, &got, &f1, &rule), r.step);
+                    DRW_SetSimdLimit(DRW_SIMD_AVX2);
                     ASSERT_EQ(0, std::memcmp(ramp, DrwTables->RuleRampTable, 768)) << what;
                 } else {
                     BmpB* mask = rep == 1 ? &maskHalf : n % 7 == 0 ? &maskShort : &maskFull;
                     ASSERT_NO_THROW(tk::RefDrawFFBM(want, f1, pal2, *mask, r, ramp)) << what;
+                    for (int lv = DRW_SimdDetected(); lv > DRW_SIMD_PLAIN; lv--) {
+                        DRW_SetSimdLimit(lv);
+                        DRW_DrawBMP_FFBM(tk::RefTwoParam(r, &got, &f1, &pal2, mask), r.step);
+                        DRW_SetSimdLimit(DRW_SIMD_AVX2);
+                        ASSERT_EQ(FirstDifference(Bytes(got, TW * TH * 3), Bytes(want, TW * TH * 3), TW, 3),
+                                  "")
+                            << what << " level " << lv;
+                        IMG_CopyF(&got, &baseF);
+                    }
+                    DRW_SetSimdLimit(DRW_SIMD_PLAIN);
                     DRW_DrawBMP_FFBM(tk::RefTwoParam(r, &got, &f1, &pal2, mask), r.step);
+                    DRW_SetSimdLimit(DRW_SIMD_AVX2);
                     // The ramp before and after a rule wipe.
                     if (n % 11 == 5) {
                         RefTwo rr = r;

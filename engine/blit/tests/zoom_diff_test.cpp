@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/blit/zoom.h"
+#include "engine/display/simd.h"
 #include "engine/display/interlace.h"
 #include "testkit/blit_ref_ft.h"
 #include "testkit/blit_ref_zoom.h"
@@ -223,11 +224,13 @@ struct Sweep {
         }
 
         DRW_SetInterlacePhase(il.phase);
-        // Every other draw runs with the fast paths off.
-        DRW_SetFastPathsZOOM(draws % 2 == 0);
+        // The draws take turns: the fast paths off, the vector rows at SSSE3, everything on.
+        DRW_SetFastPathsZOOM(draws % 3 != 0);
+        DRW_SetSimdLimit(draws % 3 == 0 ? DRW_SIMD_PLAIN : draws % 3 == 1 ? DRW_SIMD_SSSE3 : DRW_SIMD_AVX2);
         const int32_t r = family == FAMILY_FF   ? DRW_DrawZOOM_FF(p, il.step)
                           : family == FAMILY_FT ? DRW_DrawZOOM_FT(p, il.step)
                                                 : DRW_DrawZOOM_FB(p, il.step);
+        DRW_SetSimdLimit(DRW_SIMD_AVX2);
         draws++;
         if (std::memcmp(expected.pixels, before.data(), bytes) != 0) changed++;
         const bool same = r == 1 && std::memcmp(expected.pixels, im.target.pixels, bytes) == 0;

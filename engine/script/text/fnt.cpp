@@ -3,8 +3,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+#include "engine/display/simd.h"
 #include "engine/display/tables.h"
 #include "engine/shell/datafiles/datafile.h"
 #include "engine/shell/services/dbg.h"
@@ -92,6 +99,222 @@ struct Blend24 {
 Blend24 MakeBlend24(int32_t red, int32_t green, int32_t blue, int32_t alpha, bool dark) {
     Blend24 b{.alpha = alpha, .k = {uint8_t(blue), uint8_t(green), uint8_t(red)}, .dark = dark};
     return b;
+}
+
+// The blend of one call spread over the sixteen coverages: each coverage's weight of the target and its
+// colour term per channel. Opaque: target * weight / 15 + term, weight 15 - c. Translucent: the weight
+// table's (target * weight) >> 8 + term, saturated, weight 255 - a; coverage 0 keeps the target.
+struct RowBlend24 {
+    bool opaque;
+    int32_t level; // the vector level the rows take
+    uint8_t weight[16];
+    uint8_t term[3][16]; // B, G, R
+};
+
+RowBlend24 MakeRowBlend24(const Blend24& b) {
+    RowBlend24 r{};
+    r.opaque = b.alpha >= 256;
+    r.level = DRW_SimdLevel();
+    for (int c = 0; c < 16; ++c) {
+        const int a = r.opaque ? c : b.t.GlyphAlphaTable[c][b.alpha];
+        r.weight[c] = uint8_t(r.opaque ? 15 - c : 255 - a);
+        for (int ch = 0; ch < 3; ++ch)
+            r.term[ch][c] = b.dark     ? 0
+                            : r.opaque ? b.t.GlyphAlphaTable[c][b.k[ch]]
+                                       : b.t.WeightTable[a][b.k[ch]];
+    }
+    return r;
+}
+
+// One pixel of a row; coverage 0 leaves it.
+inline void BlendPixel24(const RowBlend24& r, uint8_t* px, int c) {
+    if (!c) return;
+    const DrawTables& t = *DrwTables;
+    if (r.opaque) {
+        for (int ch = 0; ch < 3; ++ch) px[ch] = uint8_t(t.GlyphAlphaTable[15 - c][px[ch]] + r.term[ch][c]);
+    } else {
+        for (int ch = 0; ch < 3; ++ch)
+            px[ch] = uint8_t(std::min(255, t.WeightTable[r.weight[c]][px[ch]] + r.term[ch][c]));
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Four pixels at a time: the coverages spread over the twelve target bytes and looked up as weights and
+// colour terms, the blend worked in 16-bit lanes. x / 15 for x <= 3825 is (x * 0x8889) >> 19.
+template <bool Opaque>
+__attribute__((target("ssse3"))) int32_t BlendRow24Vector(const RowBlend24& r, uint8_t* d, const uint8_t* cov,
+                                                          int32_t n) {
+    const __m128i spread = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, -1, -1, -1, -1);
+    const __m128i laneB = _mm_setr_epi8(-1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, 0, 0, 0, 0);
+    const __m128i laneG = _mm_setr_epi8(0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, 0, 0, 0);
+    const __m128i weights = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.weight));
+    const __m128i tB = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.term[0]));
+    const __m128i tG = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.term[1]));
+    const __m128i tR = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.term[2]));
+    const __m128i z = _mm_setzero_si128(), div15 = _mm_set1_epi16(int16_t(0x8889));
+    int32_t j = 0;
+    for (; j + 4 <= n; j += 4, d += 12) {
+        int32_t four;
+        std::memcpy(&four, cov + j, 4);
+        if (four == 0) continue;
+        const __m128i c = _mm_shuffle_epi8(_mm_cvtsi32_si128(four), spread);
+        const __m128i w = _mm_shuffle_epi8(weights, c);
+        const __m128i term =
+            _mm_or_si128(_mm_or_si128(_mm_and_si128(laneB, _mm_shuffle_epi8(tB, c)),
+                                      _mm_and_si128(laneG, _mm_shuffle_epi8(tG, c))),
+                         _mm_andnot_si128(_mm_or_si128(laneB, laneG), _mm_shuffle_epi8(tR, c)));
+        uint32_t tail;
+        std::memcpy(&tail, d + 8, 4);
+        const __m128i dc = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d)),
+                                              _mm_cvtsi32_si128(int32_t(tail)));
+        auto half = [&](__m128i dv, __m128i wv, __m128i tv) {
+            const __m128i m = _mm_mullo_epi16(dv, wv);
+            const __m128i x = Opaque ? _mm_srli_epi16(_mm_mulhi_epu16(m, div15), 3) : _mm_srli_epi16(m, 8);
+            return _mm_add_epi16(x, tv);
+        };
+        const __m128i lo =
+            half(_mm_unpacklo_epi8(dc, z), _mm_unpacklo_epi8(w, z), _mm_unpacklo_epi8(term, z));
+        const __m128i hi =
+            half(_mm_unpackhi_epi8(dc, z), _mm_unpackhi_epi8(w, z), _mm_unpackhi_epi8(term, z));
+        __m128i out = _mm_packus_epi16(lo, hi);
+        if constexpr (!Opaque) {
+            const __m128i keep = _mm_cmpeq_epi8(c, z);
+            out = _mm_or_si128(_mm_and_si128(keep, dc), _mm_andnot_si128(keep, out));
+        }
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d), out);
+        tail = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(out, 8)));
+        std::memcpy(d + 8, &tail, 4);
+    }
+    return j;
+}
+// A 16-entry table in both lanes.
+__attribute__((target("avx2"))) inline __m256i Table8(const uint8_t* t) {
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
+}
+
+// The blend on sixteen 16-bit lanes.
+template <bool Opaque>
+__attribute__((target("avx2"))) inline __m256i GlyphHalf8(__m256i dv, __m256i wv, __m256i tv) {
+    const __m256i m = _mm256_mullo_epi16(dv, wv);
+    const __m256i x = Opaque ? _mm256_srli_epi16(_mm256_mulhi_epu16(m, _mm256_set1_epi16(int16_t(0x8889))), 3)
+                             : _mm256_srli_epi16(m, 8);
+    return _mm256_add_epi16(x, tv);
+}
+
+// Eight pixels at a time, each 128-bit lane as the four-pixel row, reading and writing exactly the step's
+// 24 target bytes.
+template <bool Opaque>
+__attribute__((target("avx2"))) int32_t BlendRow24Vector8(const RowBlend24& r, uint8_t* d, const uint8_t* cov,
+                                                          int32_t n) {
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, -1, -1, -1, -1, 4, 4, 4, 5, 5,
+                                            5, 6, 6, 6, 7, 7, 7, -1, -1, -1, -1);
+    const __m256i laneB =
+        _mm256_broadcastsi128_si256(_mm_setr_epi8(-1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, 0, 0, 0, 0));
+    const __m256i laneG =
+        _mm256_broadcastsi128_si256(_mm_setr_epi8(0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, 0, 0, 0));
+    const __m256i weights = Table8(r.weight), tB = Table8(r.term[0]), tG = Table8(r.term[1]),
+                  tR = Table8(r.term[2]);
+    const __m256i z = _mm256_setzero_si256();
+    int32_t j = 0;
+    for (; j + 8 <= n; j += 8, d += 24) {
+        int64_t eight;
+        std::memcpy(&eight, cov + j, 8);
+        if (eight == 0) continue;
+        const __m256i c = _mm256_shuffle_epi8(_mm256_set1_epi64x(eight), spread);
+        const __m256i w = _mm256_shuffle_epi8(weights, c);
+        const __m256i term = _mm256_blendv_epi8(
+            _mm256_blendv_epi8(_mm256_shuffle_epi8(tR, c), _mm256_shuffle_epi8(tG, c), laneG),
+            _mm256_shuffle_epi8(tB, c), laneB);
+        const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+        const __m128i d1 = _mm_alignr_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + 16)), d0, 12);
+        const __m256i dc = _mm256_inserti128_si256(_mm256_castsi128_si256(d0), d1, 1);
+        const __m256i lo = GlyphHalf8<Opaque>(_mm256_unpacklo_epi8(dc, z), _mm256_unpacklo_epi8(w, z),
+                                              _mm256_unpacklo_epi8(term, z));
+        const __m256i hi = GlyphHalf8<Opaque>(_mm256_unpackhi_epi8(dc, z), _mm256_unpackhi_epi8(w, z),
+                                              _mm256_unpackhi_epi8(term, z));
+        __m256i out = _mm256_packus_epi16(lo, hi);
+        if constexpr (!Opaque) out = _mm256_blendv_epi8(out, dc, _mm256_cmpeq_epi8(c, z));
+        const __m256i packed = _mm256_permutevar8x32_epi32(out, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(packed));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(packed, 1));
+    }
+    return j;
+}
+#endif
+
+// Blends n pixels from d on with coverages cov[0..n), which is followed by at least 8 zero bytes; room:
+// the pixels of the target row from d on.
+void BlendRow24(const RowBlend24& r, uint8_t* d, const uint8_t* cov, int32_t n, int32_t room) {
+    int32_t j = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    // The coverages past n are 0, which gives the target's own bytes: where the target row has room, the
+    // last step runs whole instead of pixel by pixel.
+    auto whole = [&](int32_t m) { return room >= ((n + m - 1) & ~(m - 1)) ? (n + m - 1) & ~(m - 1) : n; };
+    const int32_t level = r.level;
+    if (level >= DRW_SIMD_AVX2) {
+        const int32_t m = whole(8);
+        j = r.opaque ? BlendRow24Vector8<true>(r, d, cov, m) : BlendRow24Vector8<false>(r, d, cov, m);
+        if (j >= n) return;
+    }
+    if (level >= DRW_SIMD_SSSE3) {
+        const int32_t m = whole(4);
+        j += r.opaque ? BlendRow24Vector<true>(r, d + 3 * j, cov + j, m - j)
+                      : BlendRow24Vector<false>(r, d + 3 * j, cov + j, m - j);
+    }
+#else
+    (void)room;
+#endif
+    for (d += 3 * j; j < n; ++j, d += 3) BlendPixel24(r, d, cov[j]);
+}
+
+// Walks the clipped glyph cell as WalkGlyph does, a row at a time: row(target x, target y, coverages, n)
+// with the row's coverages (0 included) laid out one byte a pixel.
+template <class RowFn>
+void WalkGlyphRows(int32_t targetW, int32_t targetH, int32_t x, int32_t y, const uint8_t* glyph,
+                   int32_t imageW, int32_t imageH, int32_t rowBytes, bool wholePair, const ClipBox* clip,
+                   RowFn row) {
+    int32_t dx = x, dy = y, sx = 0, sy = 0, w = imageW, h = imageH;
+    if (!ClipRect(&dx, &dy, targetW, targetH, &sx, &sy, imageW, imageH, &w, &h, clip)) return;
+    if (sx & 1) {
+        ++sx;
+        ++dx;
+        --w;
+    }
+    if (w <= 0) return;
+    const int32_t pairs = w / 2;
+    const int32_t n = 2 * pairs + ((w & 1) && wholePair ? 1 : 0);
+    // The row's coverages and eight zeros behind them.
+    uint8_t local[512];
+    std::vector<uint8_t> large;
+    uint8_t* cov = local;
+    if (size_t(n) + 8 > sizeof local) {
+        large.resize(size_t(n) + 8);
+        cov = large.data();
+    }
+    std::memset(cov + n, 0, 8);
+#if defined(__SSE2__)
+    const bool wide = DRW_SimdLevel() >= DRW_SIMD_SSSE3;
+#endif
+    for (int32_t r = 0; r < h; ++r) {
+        const uint8_t* src = glyph + int64_t(sy + r) * rowBytes + sx / 2;
+        int32_t i = 0;
+#if defined(__SSE2__)
+        if (wide) {
+            const __m128i low = _mm_set1_epi8(15);
+            for (; i + 8 <= pairs; i += 8) {
+                const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i));
+                const __m128i lo = _mm_and_si128(b, low), hi = _mm_and_si128(_mm_srli_epi16(b, 4), low);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(cov + 2 * i), _mm_unpacklo_epi8(lo, hi));
+            }
+        }
+#endif
+        for (; i < pairs; ++i) {
+            cov[2 * i] = src[i] & 15;
+            cov[2 * i + 1] = uint8_t(src[i] >> 4);
+        }
+        if (n & 1) cov[n - 1] = src[pairs] & 15;
+        row(dx, dy + r, cov, n);
+    }
 }
 
 // Scales a 16-bit pixel by w / 16 (w 0-16) over the two interleaved channel groups.
@@ -187,11 +410,13 @@ void FNT_DrawGlyphPlain_F(BmpF* target, int32_t x, int32_t y, const uint8_t* gly
                           const ClipBox* clip) {
     if (!target || !target->pixels || !glyph || alpha <= 0 || d <= 0) return;
     const int32_t w = GlyphWidth(d, half);
-    const Blend24 blend = MakeBlend24(red, green, blue, alpha, dark != 0);
+    const RowBlend24 blend = MakeRowBlend24(MakeBlend24(red, green, blue, alpha, dark != 0));
     uint8_t* pixels = target->pixels;
     const int64_t stride = int64_t(target->width) * 3;
-    WalkGlyph(target->width, target->height, x, y, glyph, w, d, (w + 1) / 2, false, clip,
-              [&](int32_t tx, int32_t ty, int c) { blend(pixels + ty * stride + int64_t(tx) * 3, c); });
+    WalkGlyphRows(target->width, target->height, x, y, glyph, w, d, (w + 1) / 2, false, clip,
+                  [&](int32_t tx, int32_t ty, const uint8_t* cov, int32_t n) {
+                      BlendRow24(blend, pixels + ty * stride + int64_t(tx) * 3, cov, n, target->width - tx);
+                  });
 }
 
 void FNT_DrawGlyphOutline_F(BmpF* target, int32_t x, int32_t y, const uint8_t* glyph, int32_t d, int32_t o,
@@ -199,12 +424,14 @@ void FNT_DrawGlyphOutline_F(BmpF* target, int32_t x, int32_t y, const uint8_t* g
     if (!target || !target->pixels || !glyph || alpha <= 0 || d <= 0 || o < 0) return;
     const int32_t w = GlyphWidth(d, half) + 2 * o, h = d + 2 * o;
     const int32_t rowBytes = (w + 1) / 2;
-    const Blend24 blend = MakeBlend24(0, 0, 0, alpha, true);
+    const RowBlend24 blend = MakeRowBlend24(MakeBlend24(0, 0, 0, alpha, true));
     uint8_t* pixels = target->pixels;
     const int64_t stride = int64_t(target->width) * 3;
     // The padding nibble of an odd row belongs to the rim: clip the cell at its stored width.
-    WalkGlyph(target->width, target->height, x, y, glyph, rowBytes * 2, h, rowBytes, true, clip,
-              [&](int32_t tx, int32_t ty, int c) { blend(pixels + ty * stride + int64_t(tx) * 3, c); });
+    WalkGlyphRows(target->width, target->height, x, y, glyph, rowBytes * 2, h, rowBytes, true, clip,
+                  [&](int32_t tx, int32_t ty, const uint8_t* cov, int32_t n) {
+                      BlendRow24(blend, pixels + ty * stride + int64_t(tx) * 3, cov, n, target->width - tx);
+                  });
 }
 
 void FNT_DrawGlyph_F(BmpF* target, int32_t x, int32_t y, const uint8_t* glyph, int32_t d, int32_t red,

@@ -1,12 +1,14 @@
 // The debug font's cells and glyphs, and the presentation of the window-side image in a window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/display/drw.h"
+#include "engine/display/simd.h"
 #include "engine/display/interlace.h"
 #include "engine/display/manager/tests/dsp_fixture.h"
 
@@ -277,6 +279,42 @@ TEST(PresentScale, FullScreenSamplesNearestIntoACentredFourByThreeRectangle) {
     out = DRW_ScaleToClient(img.pixels, 800, 600, 1280, 1024);
     EXPECT_EQ(out[(size_t(31) * 1280 + 640) * 3 + 2], 0);
     EXPECT_NE(out[(size_t(32) * 1280 + 640) * 3 + 2], 0);
+}
+
+// Every pixel of the picture rectangle against nearest sampling, for frames and clients that scale up,
+// down and by one, at every vector level; the source image is exactly its bytes long, so a read past
+// the frame shows under the address checker.
+TEST(PresentScale, EveryLevelSamplesEveryPixelNearest) {
+    struct Size {
+        int w, h, cw, ch;
+    };
+    const Size sizes[] = {{800, 600, 1920, 1080}, {800, 600, 640, 480}, {800, 600, 800, 600},
+                          {37, 11, 1001, 700},    {640, 480, 333, 250}, {5, 3, 17, 13}};
+    for (const Size& z : sizes) {
+        std::vector<uint8_t> img(size_t(z.w) * z.h * 3);
+        for (size_t i = 0; i < img.size(); ++i) img[i] = uint8_t(i * 7 + i / 251);
+        int rw = z.cw, rh = z.ch;
+        if (int64_t(z.cw) * 3 >= int64_t(z.ch) * 4)
+            rw = int(int64_t(z.ch) * 4 / 3);
+        else
+            rh = int(int64_t(z.cw) * 3 / 4);
+        const int rx = (z.cw - rw) / 2, ry = (z.ch - rh) / 2;
+        for (int lv = DRW_SIMD_PLAIN; lv <= DRW_SimdDetected(); ++lv) {
+            DRW_SetSimdLimit(lv);
+            // A first call at another size, so the column maps are rebuilt for this one.
+            DRW_ScaleToClient(img.data(), z.w, z.h, z.cw + 1, z.ch);
+            const uint8_t* out = DRW_ScaleToClient(img.data(), z.w, z.h, z.cw, z.ch);
+            for (int y = 0; y < rh; ++y)
+                for (int x = 0; x < rw; ++x) {
+                    const uint8_t* p = out + (size_t(ry + y) * z.cw + size_t(rx + x)) * 3;
+                    const uint8_t* q =
+                        img.data() + (size_t(y * z.h / rh) * z.w + size_t(int64_t(x) * z.w / rw)) * 3;
+                    ASSERT_TRUE(std::equal(q, q + 3, p)) << z.w << "x" << z.h << " to " << z.cw << "x" << z.ch
+                                                         << " at " << x << "," << y << " level " << lv;
+                }
+        }
+        DRW_SetSimdLimit(DRW_SIMD_AVX2);
+    }
 }
 
 } // namespace

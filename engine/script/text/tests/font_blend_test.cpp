@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "engine/display/simd.h"
 #include "engine/display/tables.h"
 #include "engine/script/text/fnt.h"
 #include "engine/shell/images/img.h"
+#include "testkit/image_builder.h"
 
 namespace {
 
@@ -157,6 +162,68 @@ TEST_F(Blenders, SixteenBitInBothLayouts) {
         FNT_DrawGlyph_H(&img, 0, 0, g.data(), 2, kR, kG, kB, 256, 0, 0, nullptr);
         EXPECT_EQ(img.pixels[0], IMG_PackH(kR, kG, kB));
     }
+}
+
+// Whole glyphs at every vector level against the plain loops, byte for byte over the target, and the plain
+// loops against the blend rule where the cell lies wholly inside: sizes odd and even, full and half width,
+// outlines, placements crossing every edge and the clip box, alphas at and between the table's ends.
+TEST_F(Blenders, TwentyFourBitRowsAtEveryLevelGiveThePlainBytes) {
+    std::mt19937 rng(41);
+    constexpr int kW = 61, kH = 40;
+    BmpF base;
+    tk::RandomF(&base, kW, kH, 7);
+    const ClipBox box{3, 2, 55, 36};
+    int n = 0;
+    for (int d : {5, 16, 24, 25})
+        for (int o : {-1, 0, 2, 3})
+            for (int alpha : {1, 77, 128, 255, 256, 300})
+                for (int rep = 0; rep < 6; ++rep, ++n) {
+                    const int half = n % 2, dark = (n / 2) % 2;
+                    const int gw = (half ? d / 2 : d) + (o >= 0 ? 2 * o : 0), gh = d + (o >= 0 ? 2 * o : 0);
+                    if (gw <= 0) continue;
+                    std::vector<uint8_t> glyph(size_t((gw + 1) / 2) * gh);
+                    for (uint8_t& b : glyph) b = uint8_t(rng() % 4 == 0 ? 0 : rng());
+                    const bool inside = rep < 2;
+                    const int x = inside ? 3 + int(rng() % 20) : int(rng() % (kW + 20)) - 30;
+                    const int y = inside ? 2 + int(rng() % 5) : int(rng() % (kH + 20)) - 30;
+                    const ClipBox* clip = rep % 3 == 2 ? &box : nullptr;
+                    auto draw = [&](BmpF& f) {
+                        if (o >= 0)
+                            FNT_DrawGlyphOutline_F(&f, x, y, glyph.data(), d, o, alpha, half, clip);
+                        else
+                            FNT_DrawGlyphPlain_F(&f, x, y, glyph.data(), d, 200, 30, 129, alpha, dark, half,
+                                                 clip);
+                    };
+                    BmpF plain;
+                    IMG_CopyF(&plain, &base);
+                    DRW_SetSimdLimit(DRW_SIMD_PLAIN);
+                    draw(plain);
+                    for (int lv = DRW_SIMD_SSSE3; lv <= DRW_SimdDetected(); ++lv) {
+                        BmpF got;
+                        IMG_CopyF(&got, &base);
+                        DRW_SetSimdLimit(lv);
+                        draw(got);
+                        ASSERT_EQ(0, std::memcmp(got.pixels, plain.pixels, IMG_SizeF(&got)))
+                            << "d " << d << " o " << o << " alpha " << alpha << " case " << n << " level "
+                            << lv;
+                    }
+                    DRW_SetSimdLimit(DRW_SIMD_AVX2);
+                    if (!inside || clip || (o < 0 && gw % 2)) continue;
+                    const Case t{0, alpha, o >= 0 || dark};
+                    const int k[3] = {t.dark ? 0 : 129, t.dark ? 0 : 30, t.dark ? 0 : 200};
+                    for (int gy = 0; gy < gh; ++gy)
+                        for (int gx = 0; gx < gw; ++gx) {
+                            Case c = t;
+                            c.c = (glyph[size_t(gy) * ((gw + 1) / 2) + gx / 2] >> (4 * (gx & 1))) & 15;
+                            const size_t at = (size_t(y + gy) * kW + size_t(x + gx)) * 3;
+                            for (int ch = 0; ch < 3; ++ch) {
+                                const int want =
+                                    c.c ? Ref24(base.pixels[at + ch], k[ch], c) : base.pixels[at + ch];
+                                ASSERT_EQ(plain.pixels[at + ch], std::min(255, want))
+                                    << "case " << n << " at " << gx << "," << gy;
+                            }
+                        }
+                }
 }
 
 } // namespace

@@ -1,0 +1,20 @@
+// The vector levels the fast rows of the blitters, the glyph drawer and the present choose from at run
+// time: the processor's own (read once), capped by a limit the tests set to sweep every level against the
+// plain loops.
+#pragma once
+
+#include <cstdint>
+
+enum DrwSimdLevel : int32_t {
+    DRW_SIMD_PLAIN = 0, // the plain loops only
+    DRW_SIMD_SSSE3 = 1, // 16-byte rows
+    DRW_SIMD_AVX2 = 2,  // 32-byte rows
+};
+
+// The highest level this processor runs.
+int32_t DRW_SimdDetected();
+// Caps the level the rows use; DRW_SIMD_AVX2 (the start value) leaves the processor's own.
+void DRW_SetSimdLimit(int32_t level);
+int32_t DRW_SimdLimit();
+// The level in force: the lower of the processor's and the limit.
+int32_t DRW_SimdLevel();
