@@ -21,6 +21,7 @@
 #include "engine/scenes/scn_game.h"
 #include "engine/scenes/scn_savelist.h"
 #include "engine/scenes/scn_sysmenu.h"
+#include "engine/scenes/scn_title.h"
 #include "engine/scenes/tests/scene_fixture.h"
 #include "engine/script/text/fnt.h"
 #include "engine/script/lng.h"
@@ -28,6 +29,7 @@
 #include "engine/script/message/mes_text.h"
 #include "engine/script/text/txt_render.h"
 #include "engine/shell/app.h"
+#include "engine/shell/dialog.h"
 #include "engine/shell/services/input.h"
 #include "engine/shell/services/syssave.h"
 #include "platform/input/input.h"
@@ -98,6 +100,9 @@ class DemoGameTest : public scenetest::SceneTest {
         // loaded before the first frame (the main game's first frame then resets the scene).
         GameMode = 3;
         APP_SetStartScriptName(kDemoMorningScript);
+        savedNameDialog_ = Shell.nameDialog;
+        Shell.nameDialog = &APP_NameDialog;
+        plat::host::TakeDialogRecords();
         APP_StartFirstScript();
         APP_SetScriptActive(1);
     }
@@ -107,6 +112,10 @@ class DemoGameTest : public scenetest::SceneTest {
         AVG_ReleaseSound();
         plat::sound::SetMemorySinkForTests(false);
         GameMode = savedMode_;
+        Shell.nameDialog = savedNameDialog_;
+        for (auto& e : TitleModes) e = ModeEntry{};
+        Title = TitleState{};
+        TitleSkipOpening = 0;
         LNG_ClearOpFlags();
         SYS_ResetSysSave();
         plat::input::Reset();
@@ -180,6 +189,14 @@ class DemoGameTest : public scenetest::SceneTest {
         return s.used && s.kind == 10;
     }
     static bool Choosing() { return Selection.selecting && !Selection.revealing; }
+    static bool TitleMenu() { return GameMode == 1 && TitleModes[0].mode == 2 && TitleModes[1].mode == 17; }
+    // The title's new game: the name dialog takes the standard names.
+    void NewGame() {
+        std::string why;
+        ASSERT_TRUE(plat::host::Init(&why)) << why; // the dialog's modal loop runs on the host
+        plat::host::QueueDialogScript(129, {plat::host::act::Press(1037), plat::host::act::Press(1)});
+        Click(400, 385 + 16);
+    }
     static std::string Shown() {
         const char* text = DSP_GetTextBuffer(kMessageSlot);
         return text ? text : "";
@@ -238,6 +255,7 @@ class DemoGameTest : public scenetest::SceneTest {
     SysConfigT savedConfig_;
     DebugConfigT savedDebug_;
     int32_t savedMode_ = 0;
+    void (*savedNameDialog_)() = nullptr;
 };
 
 TEST_F(DemoGameTest, PlaysFromTheMorningThroughTheChoiceToTheIntervalAndStartsOver) {
@@ -353,10 +371,19 @@ TEST_F(DemoGameTest, PlaysFromTheMorningThroughTheChoiceToTheIntervalAndStartsOv
     EXPECT_NE(Shown().find(kDemoLastLine), std::string::npos) << Shown();
     Click(300, 300);
 
-    // "GameEnd": the screen fades out, the title's stand-in starts a new game, and the morning comes again.
-    ASSERT_TRUE(RunUntil([] { return Running(kDemoMorningScript); })) << "the game did not start over";
-    EXPECT_EQ(GameMode, 3);
+    // The park at noon, then "GameEnd": the screen fades out and the title wipes in without movies (the end
+    // set the skip-intro flag), the extras item among its menu's. New game asks the hero's name, and the
+    // morning comes again.
+    ASSERT_TRUE(RunUntil(TitleMenu, 1200)) << "no title menu";
+    EXPECT_EQ(SYS_GetViewFlag(0, kDemoEventPicture), 1);
+    EXPECT_NE(SYS_GetReplayNo(kDemoReplayByte), 0);
+    EXPECT_EQ(Title.items[3], 2) << "no extras item";
+    EXPECT_EQ(DSP_GetGraphicDisp(8), 1);
+    NewGame();
+    ASSERT_TRUE(RunUntil([] { return GameMode == 3 && Running(kDemoMorningScript); })) << "the game did not start over";
+    EXPECT_EQ(plat::host::TakeDialogRecords().size(), 1u) << "no name dialog";
     EXPECT_EQ(ScriptFlags[2], 0);
+    ASSERT_TRUE(RunUntil([] { return SceneBack.number == kDemoMorningBack; })) << "no morning";
 
     // The sound: silence until the music starts, the intro's tone, then the loop part's, and the voice's
     // tone over the music once the voice line plays.

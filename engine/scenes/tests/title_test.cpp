@@ -373,3 +373,41 @@ TEST_F(TitleTest, SmokeOfTheUncalledOperations) {
     EXPECT_EQ(TitleModes[1].next, 5);
     EXPECT_EQ(SCN_SetTitleModeAfter(9, 5, 0), 0);
 }
+
+TEST_F(TitleTest, AReplayStartsFromTheListAndComesBackToIt) {
+    TitleLaterEdition = 1; // the replay item of the extras menu
+    SYS_SetGameFlag(80, 1);
+    SYS_SetReplayNo(1);
+    ASSERT_TRUE(Dir().WriteFile("game/grp/th001000.tga", tk::GalleryThumbnail("REPLAY 1")));
+    ASSERT_TRUE(testkit::WaitingScript().WriteFile(Dir().Join("game/sdt/800000010.sdt")));
+    TitleSkipOpening = 1;
+    ASSERT_TRUE(RunTo(17));
+    Click(3);
+    ASSERT_TRUE(RunTo(9, 40));
+    Click(2);
+    ASSERT_EQ(State(), 21);
+    ASSERT_TRUE(RunTo(21, 5));
+    for (int i = 0; i < 60 && ReplaySelect.screen.state != 4; i++) Frame();
+    ASSERT_EQ(ReplaySelect.screen.state, 4);
+    EXPECT_EQ(MNU_Text(40076).value_or(""), "タイトルへ戻る");
+    plat::input::FeedPointer(55 + 80, 114 + 60);
+    Frame();
+    plat::input::FeedKey(vk::LButton, true);
+    Frame();
+    plat::input::FeedKey(vk::LButton, false);
+    EXPECT_EQ(Title.result, 3);
+    EXPECT_EQ(Title.replay, 10);
+    int32_t mode = 1;
+    for (int i = 0; i < 100 && mode == 1; i++) mode = Frame();
+    ASSERT_EQ(mode, 3);
+    EXPECT_EQ(Play.replay_mode, 1);
+    EXPECT_EQ(std::string(LNG_LoadedFileName()), "800000010.sdt");
+    EXPECT_EQ(MNU_Text(40076).value_or(""), "リプレイ選択画面に戻る");
+    // Back from the replay's end: straight into the list, the replay flag cleared there.
+    for (auto& e : TitleModes) e = ModeEntry{};
+    ASSERT_TRUE(RunTo(21, 10));
+    for (int i = 0; i < 10 && ReplaySelect.screen.state != 4; i++) Frame();
+    EXPECT_EQ(ReplaySelect.screen.state, 4);
+    EXPECT_EQ(Play.replay_mode, 0);
+    EXPECT_EQ(MNU_Text(40076).value_or(""), "タイトルへ戻る");
+}
