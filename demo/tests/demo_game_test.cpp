@@ -20,6 +20,7 @@
 #include "engine/scenes/bak_bmp.h"
 #include "engine/scenes/scn_game.h"
 #include "engine/scenes/scn_savelist.h"
+#include "engine/scenes/scn_extras.h"
 #include "engine/scenes/scn_sysmenu.h"
 #include "engine/scenes/scn_title.h"
 #include "engine/scenes/tests/scene_fixture.h"
@@ -190,6 +191,37 @@ class DemoGameTest : public scenetest::SceneTest {
     }
     static bool Choosing() { return Selection.selecting && !Selection.revealing; }
     static bool TitleMenu() { return GameMode == 1 && TitleModes[0].mode == 2 && TitleModes[1].mode == 17; }
+    // The title's extras: the gallery shows the park at noon as the first thumbnail of page 1 and a click
+    // opens it full screen; the music room lists the morning's track and a click plays it.
+    void VisitTheExtras() {
+        constexpr int32_t A = 40, G = 40;
+        Click(400, 385 + 3 * 40 + 16);
+        ASSERT_TRUE(RunUntil([] { return TitleModes[1].mode == 9; }, 60)) << "no extras menu";
+        Click(400, 385 + 16);
+        ASSERT_TRUE(RunUntil([] { return CgGallery.screen.state == 4; }, 120)) << "no gallery";
+        EXPECT_STREQ(DSP_GraphicRecord(G + 30)->string, "01/12");
+        EXPECT_EQ(DSP_GetGraphicBmp(G + 15), A + 11);
+        EXPECT_EQ(CgGallery.seenCount[0], 1);
+        EXPECT_EQ(CgGallery.seenCount[1], 0);
+        Click(55 + 80, 114 + 60);
+        ASSERT_TRUE(RunUntil([] { return CgGallery.screen.state == 8; }, 120)) << "no picture";
+        EXPECT_EQ(DSP_GetGraphicBmp(G + 37), A + 57);
+        EXPECT_EQ(DSP_GraphicRecord(G + 37)->width, 800);
+        RightClick();
+        ASSERT_TRUE(RunUntil([] { return CgGallery.screen.state == 4; }, 120));
+        RightClick();
+        ASSERT_TRUE(RunUntil([] { return TitleModes[1].mode == 9; }, 120)) << "the gallery did not close";
+        Click(400, 385 + 40 + 16);
+        ASSERT_TRUE(RunUntil([] { return MusicRoom.screen.state == 4; }, 120)) << "no music room";
+        EXPECT_EQ(DSP_IsGraphic(G + 27), 1) << "the morning's track";
+        EXPECT_EQ(DSP_IsGraphic(G + 28), 0);
+        Click(20 + 92, 160 + 14);
+        EXPECT_EQ(MusicRoom.playing, 0);
+        RightClick();
+        ASSERT_TRUE(RunUntil([] { return TitleModes[1].mode == 9; }, 120)) << "the music room did not close";
+        RightClick();
+        ASSERT_TRUE(RunUntil(TitleMenu, 120)) << "the extras menu did not close";
+    }
     // The title's new game: the name dialog takes the standard names.
     void NewGame() {
         std::string why;
@@ -379,6 +411,7 @@ TEST_F(DemoGameTest, PlaysFromTheMorningThroughTheChoiceToTheIntervalAndStartsOv
     EXPECT_NE(SYS_GetReplayNo(kDemoReplayByte), 0);
     EXPECT_EQ(Title.items[3], 2) << "no extras item";
     EXPECT_EQ(DSP_GetGraphicDisp(8), 1);
+    VisitTheExtras();
     NewGame();
     ASSERT_TRUE(RunUntil([] { return GameMode == 3 && Running(kDemoMorningScript); })) << "the game did not start over";
     EXPECT_EQ(plat::host::TakeDialogRecords().size(), 1u) << "no name dialog";

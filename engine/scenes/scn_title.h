@@ -40,3 +40,6 @@ int32_t SCN_GetClearLevel();
 uint32_t SCN_TitleClock();
 int32_t SCN_AnySaveExists();
 void SCN_TitleNop();
+
+// Tests: the title, its extras, the test mode and the staff roll at their start values.
+void SCN_ResetTitleForTests();
