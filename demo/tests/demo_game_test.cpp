@@ -192,7 +192,7 @@ class DemoGameTest : public scenetest::SceneTest {
     static bool Choosing() { return Selection.selecting && !Selection.revealing; }
     static bool TitleMenu() { return GameMode == 1 && TitleModes[0].mode == 2 && TitleModes[1].mode == 17; }
     // The title's extras: the gallery shows the park at noon as the first thumbnail of page 1 and a click
-    // opens it full screen; the music room lists the morning's track and a click plays it.
+    // opens it full screen; the music room lists the morning's track (and the gallery's) and a click plays it.
     void VisitTheExtras() {
         constexpr int32_t A = 40, G = 40;
         Click(400, 385 + 3 * 40 + 16);
@@ -214,7 +214,8 @@ class DemoGameTest : public scenetest::SceneTest {
         Click(400, 385 + 40 + 16);
         ASSERT_TRUE(RunUntil([] { return MusicRoom.screen.state == 4; }, 120)) << "no music room";
         EXPECT_EQ(DSP_IsGraphic(G + 27), 1) << "the morning's track";
-        EXPECT_EQ(DSP_IsGraphic(G + 28), 0);
+        EXPECT_EQ(DSP_IsGraphic(G + 28), 1) << "the gallery's own music, heard just now";
+        EXPECT_EQ(DSP_IsGraphic(G + 29), 0);
         Click(20 + 92, 160 + 14);
         EXPECT_EQ(MusicRoom.playing, 0);
         RightClick();
