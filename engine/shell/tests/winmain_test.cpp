@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/scenes/scn_title.h"
 #include "engine/shell/app.h"
 #include "engine/shell/services/config.h"
 #include "engine/shell/services/trace.h"
@@ -67,6 +68,39 @@ TEST(WinMainRun, ExitOrderAfterTheQuitCommand) {
     APP_ResetFrameForTest();
     APP_ResetStartForTest();
     DebugConfig = DebugConfigT{};
+}
+
+// A "/d" run holds the frame rate at 30 while the test mode runs, and leaves the player's setting as it was.
+TEST(WinMainRun, TheTestModeLeavesTheStoredFrameRate) {
+    testkit::TempGameDir dir;
+    ASSERT_TRUE(dir.WriteFile("game/CONFIG.ini", std::string("[DEFAULT]\r\nframe=60\r\n")));
+    APP_ResetFrameForTest();
+    APP_ResetStartForTest();
+    SysConfig = SysConfigT{};
+    DebugConfig = DebugConfigT{};
+    int frames = 0, thirty = 0;
+    APP_SetTraceSink([&](const char* name) {
+        if (std::string(name) != "SCN_RunTestMode") return;
+        if (frames >= 3 && SysConfig.frame == 30) thirty++;
+        if (++frames == 10) host::Post(MainWindow, host::Msg::Command, 40073);
+    });
+    char arg0[] = "Orrisen";
+    char arg1[] = "/d";
+    char* argv[] = {arg0, arg1, nullptr};
+    EXPECT_EQ(WinMain(2, argv), 0);
+    APP_SetTraceSink({});
+    EXPECT_GE(frames, 10);
+    EXPECT_GE(thirty, 6) << "the test mode's frames at 30 a second";
+    const std::string ini = dir.ReadFile("game/CONFIG.ini");
+    EXPECT_NE(ini.find("frame=60"), std::string::npos) << ini;
+    EXPECT_EQ(ini.find("frame=30"), std::string::npos) << ini;
+    host::Shutdown();
+    MainWindow = host::kNoWnd;
+    APP_ResetFrameForTest();
+    APP_ResetStartForTest();
+    SysConfig = SysConfigT{};
+    DebugConfig = DebugConfigT{};
+    SCN_ResetTitleForTests();
 }
 
 // A started copy of the program.
