@@ -348,17 +348,55 @@ TEST_F(TitleTest, ExtrasMenuBlendsByEdition) {
     }
 }
 
-TEST_F(TitleTest, LoadListSlotGivesResultTwo) {
+TEST_F(TitleTest, ALoadFromTheListContinuesTheSavedScene) {
+    // A scene of 3/5 saved into slot 0.
+    ASSERT_TRUE(testkit::WaitingScript().WriteFile(Dir().Join("game/sdt/EV_0305MORNING.sdt")));
+    LNG_BindContext(&MainContext);
+    ASSERT_TRUE(LNG_LoadScript("EV_0305MORNING.sdt"));
+    LNG_RunFrame(&MainContext);
+    ModeTable[0].mode = ModeTable[0].next = 1;
+    ScriptFlags[0] = 3;
+    ScriptFlags[1] = 5;
+    ASSERT_EQ(SCN_WriteSaveSlot(0), 1);
+    Reset();
+    ResetTitle();
+
     TitleSkipOpening = 1;
     ASSERT_TRUE(RunTo(17));
+    // The list opens and closes back to the menu.
     Click(1);
-    Frame();
     ASSERT_EQ(State(), 18);
-    // The list fades in and shows; closing it with cancel goes back to the menu.
-    for (int i = 0; i < 40; i++) Frame();
+    for (int i = 0; i < 40 && SaveList.state != 6; i++) Frame();
+    ASSERT_EQ(SaveList.state, 6);
     Tap(vk::Escape);
     ASSERT_TRUE(RunTo(17, 60));
     EXPECT_EQ(Title.result, 0);
+    // Slot 0, then yes.
+    Click(1);
+    for (int i = 0; i < 40 && SaveList.state != 6; i++) Frame();
+    auto ClickAt = [this](int32_t x, int32_t y) {
+        plat::input::FeedPointer(x, y);
+        Frame();
+        plat::input::FeedKey(vk::LButton, true);
+        Frame();
+        plat::input::FeedKey(vk::LButton, false);
+    };
+    ClickAt(16 + 190, 112 + 37);
+    for (int i = 0; i < 40 && SaveList.state != 5; i++) Frame();
+    ASSERT_EQ(SaveList.state, 5);
+    ClickAt(461 + 65, 320 + 16);
+    EXPECT_EQ(Title.result, 2);
+    EXPECT_EQ(State(), 26);
+    int32_t mode = 1;
+    for (int i = 0; i < 100 && mode == 1; i++) mode = Frame();
+    ASSERT_EQ(mode, 3);
+    EXPECT_EQ(Play.replay_mode, 0);
+    EXPECT_TRUE(calls_.empty()) << "no name dialog for a load";
+    // The main game rebuilds the saved scene.
+    for (int i = 0; i < 120 && (SCN_IsLoading() || i == 0); i++) SCN_RunMainGame(MainContext.state);
+    EXPECT_EQ(SCN_IsLoading(), 0);
+    EXPECT_STREQ(LNG_LoadedFileName(), "EV_0305MORNING.sdt");
+    EXPECT_EQ(ScriptFlags[1], 5);
 }
 
 TEST_F(TitleTest, SmokeOfTheUncalledOperations) {
