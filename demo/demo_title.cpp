@@ -36,7 +36,8 @@ bool DEMO_WriteTitle(const std::string& root) {
     std::snprintf(name, sizeof name, "tv%06d.tga", kDemoEventPicture);
     if (!Write(grp + "/" + name, tk::GalleryThumbnail("THE PARK"))) return false;
     if (!Write(grp + "/th001000.tga", tk::GalleryThumbnail("REPLAY 1"))) return false;
-    const std::string table = "# The demo's own row of the gallery, beside the engine's known ones.\n3 1040 1041\n";
+    const std::string table =
+        "# The demo's own row of the gallery, beside the engine's known ones.\n3 1040 1041\n";
     if (!Write(grp + "/gallery.txt", std::vector<uint8_t>(table.begin(), table.end()))) return false;
     testkit::FontFileSpec font;
     font.size = 28, font.variant = 0, font.readable = true;

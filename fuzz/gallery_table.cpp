@@ -21,7 +21,8 @@ void Setup() {
     SYS_ResetSysSave();
     // Every third number of both kinds counts as seen (in memory only: nothing is written).
     for (int32_t n = 0; n < kSysSavePictures; n += 3)
-        for (int32_t half = 0; half < 2; half++) SYS_SetBits(SysSaveData.view + half * kSysSaveViewHalf, 1, n, 1);
+        for (int32_t half = 0; half < 2; half++)
+            SYS_SetBits(SysSaveData.view + half * kSysSaveViewHalf, 1, n, 1);
 }
 
 } // namespace

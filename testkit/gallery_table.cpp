@@ -18,7 +18,9 @@ std::vector<std::vector<uint8_t>> GalleryTableSeeds() {
         B(FullGalleryTable()),
         B("# comment\r\n3 2000 2001\n\n139\t100200 100205 # tall\n12 5000\n"),
         B("3 2000 2001"),
-        B(std::string("3 20\0" "00\n", 8)),
+        B(std::string("3 20\0"
+                      "00\n",
+                      8)),
         B(big),
         B("3 1234567890123456789012345678901234567890\n"),
         B("-3 2000\n"),

@@ -15,7 +15,8 @@ struct Rgb {
 // A top-down picture of 1 (palette index), 3 (B, G, R) or 4 (premultiplied B, G, R, A) bytes a pixel.
 class Canvas {
   public:
-    Canvas(int w, int h, int bytes) : w_(w), h_(h), n_(bytes), px_(size_t(w) * size_t(h) * size_t(bytes), 0) {}
+    Canvas(int w, int h, int bytes)
+        : w_(w), h_(h), n_(bytes), px_(size_t(w) * size_t(h) * size_t(bytes), 0) {}
 
     void Put(int x, int y, Rgb c, int a = 255) {
         if (x < 0 || y < 0 || x >= w_ || y >= h_) return;
@@ -44,7 +45,8 @@ class Canvas {
             if (!rows) continue;
             for (int j = 0; j < 5; j++)
                 for (int i = 0; i < 3; i++)
-                    if (rows[j] & (4 >> i)) Fill(x + int(k) * 4 * scale + i * scale, y + j * scale, scale, scale, c);
+                    if (rows[j] & (4 >> i))
+                        Fill(x + int(k) * 4 * scale + i * scale, y + j * scale, scale, scale, c);
         }
     }
     void Centred(int x, int y, int w, int h, int scale, const std::string& s, Rgb c) {
@@ -102,8 +104,8 @@ ImageBytes Screen(const std::string& label, Rgb top, Rgb bottom, int height = 60
 // Menu items: rows of 32, main menu 0-4 then extras 5-9, looks at x 0, 188, 376; the emblem at (564, 0).
 ImageBytes MenuSheet() {
     Canvas c(741, 320, 4);
-    const char* labels[10] = {"NEW GAME", "LOAD", "SIDE OPTION", "EXTRAS", "EXIT",
-                              "GALLERY",  "MUSIC ROOM", "REPLAY", "",        "BACK"};
+    const char* labels[10] = {"NEW GAME", "LOAD",       "SIDE OPTION", "EXTRAS", "EXIT",
+                              "GALLERY",  "MUSIC ROOM", "REPLAY",      "",       "BACK"};
     for (int i = 0; i < 10; i++)
         for (int look = 0; look < 3; look++) {
             c.Box(look * 188, i * 32, 188, 32, kFace[look], kEdge[look], 230);
@@ -134,10 +136,8 @@ NamedPictures TitlePictures() {
     title.Gradient({40, 30, 90}, {200, 120, 160});
     title.Centred(0, 120, 800, 120, 12, "ORRISEN", kWhite);
     return {
-        {"black.bmp", black.Bmp()},
-        {"t0000.tga", Screen("", {10, 10, 30}, {40, 20, 60})},
-        {"t0001.tga", title.Tga()},
-        {"t0010.tga", MenuSheet()},
+        {"black.bmp", black.Bmp()}, {"t0000.tga", Screen("", {10, 10, 30}, {40, 20, 60})},
+        {"t0001.tga", title.Tga()}, {"t0010.tga", MenuSheet()},
         {"f0052.bmp", mask.Bmp()},
     };
 }

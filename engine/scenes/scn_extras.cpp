@@ -164,8 +164,7 @@ void GalleryLabel() {
 }
 
 int32_t PictureName(int32_t n, char* out, size_t size) {
-    if (n < 100000)
-        return std::snprintf(out, size, "v0%05d.tga", n);
+    if (n < 100000) return std::snprintf(out, size, "v0%05d.tga", n);
     return std::snprintf(out, size, "h0%05d.tga", n - 100000);
 }
 
@@ -200,8 +199,7 @@ void Browse() {
         SYS_MoveCursorToArea(nullptr, page, target);
         h = target;
     }
-    for (int32_t k = 0; k < GALLERY_CELLS; k++)
-        DSP_SetGraphicGrey(ThumbGraphic(g.set, k), k == h ? 128 : 96);
+    for (int32_t k = 0; k < GALLERY_CELLS; k++) DSP_SetGraphicGrey(ThumbGraphic(g.set, k), k == h ? 128 : 96);
     DSP_SetGraphicSrcPos(GG(kGalPrev), 0, h == kPrevArea ? 64 : 0);
     DSP_SetGraphicSrcPos(GG(kGalNext), 0, h == kNextArea ? 96 : 32);
     DSP_SetGraphicSrcPos(GG(kGalBackButton), h == kBackArea ? kBackW : 0, 0);
@@ -526,7 +524,8 @@ void SCN_BuildSeenList() {
     }
 }
 
-bool SCN_GalleryNames(int32_t slot, char* thumbnail, size_t thumbnailSize, char* picture, size_t pictureSize) {
+bool SCN_GalleryNames(int32_t slot, char* thumbnail, size_t thumbnailSize, char* picture,
+                      size_t pictureSize) {
     if (slot < 0 || slot >= GALLERY_SLOTS) return false;
     const int32_t first = CgGallery.seen[slot][0];
     if (first <= 0) return false;
@@ -553,7 +552,8 @@ void SCN_ShowGalleryPage(int32_t page) {
         DSP_ResetBmp(slot);
         if (GalleryTable[row][0] == 0) continue;
         char name[32];
-        if (!SCN_GalleryNames(row, name, sizeof name, nullptr, 0)) std::snprintf(name, sizeof name, "t1100.tga");
+        if (!SCN_GalleryNames(row, name, sizeof name, nullptr, 0))
+            std::snprintf(name, sizeof name, "t1100.tga");
         Picture(slot, IMG_FORMAT_F, name);
         DSP_SetBmpGraphic(graphic, slot, 31, 1, -1);
         DSP_SetGraphicRect(graphic, CellX(k), CellY(k), 0, 0, kCellW, kCellH);
@@ -794,7 +794,7 @@ int32_t SCN_RunMusicRoom() {
         LNG_RequestResync();
         m.playing = -1;
         m.previous = -1;
-        const char* names[] = {"t2000.tga", "t2001.tga", "t2010.tga", "t2020.tga",
+        const char* names[] = {"t2000.tga", "t2001.tga", "t2010.tga",  "t2020.tga",
                                "t2021.tga", "t2100.tga", "sys0111.tga"};
         for (int32_t i = 0; i < 7; i++) Picture(MS(1 + i), i == 0 ? IMG_FORMAT_F : IMG_FORMAT_T, names[i]);
         DSP_SetBmpGraphic(MG(1), MS(1), 30, 0, -1);
@@ -805,8 +805,8 @@ int32_t SCN_RunMusicRoom() {
         for (int32_t n = 0; n < MUSIC_TRACKS; n++) {
             if (!TrackOpen(n)) continue;
             DSP_SetBmpGraphic(MG(27 + n), MS(3), 31, 1, -2);
-            DSP_SetGraphicRect(MG(27 + n), 40 + TrackX(n), 164 + TrackY(n), 160 * (n / 10), 20 * (n % 10), 160,
-                               20);
+            DSP_SetGraphicRect(MG(27 + n), 40 + TrackX(n), 164 + TrackY(n), 160 * (n / 10), 20 * (n % 10),
+                               160, 20);
         }
         DSP_SetBmpGraphic(MG(70), MS(4), 31, 0, -2);
         DSP_SetGraphicRect(MG(70), 281, 86, 0, 0, 282, 24);

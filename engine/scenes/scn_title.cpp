@@ -37,7 +37,7 @@ constexpr int32_t kItemY = 385;
 constexpr int32_t kItemStep = 40;
 constexpr int32_t kItemW = 188;
 constexpr int32_t kItemH = 32;
-constexpr int32_t kMainItems = 5;  // graphics 5-9
+constexpr int32_t kMainItems = 5;   // graphics 5-9
 constexpr int32_t kExtraItems = 10; // graphics 10-14
 constexpr int32_t kMaskSlot = 3;
 constexpr int32_t kQuitCommand = 40073;
@@ -58,7 +58,8 @@ void Next(int32_t state) {
 
 // Item i of a menu (0 main, 1 extras) in its normal (0), hovered (1) or pressed (2) look.
 void ItemLook(int32_t extras, int32_t i, int32_t look) {
-    DSP_SetGraphicSrcPos((extras ? kExtraItems : kMainItems) + i, look * kItemW, kItemH * i + (extras ? 160 : 0));
+    DSP_SetGraphicSrcPos((extras ? kExtraItems : kMainItems) + i, look * kItemW,
+                         kItemH * i + (extras ? 160 : 0));
 }
 
 void QuitNow() {

@@ -11,7 +11,8 @@
 extern ModeEntry TitleModes[MODE_ENTRIES];
 
 constexpr int TITLE_ITEMS = 10; // five main-menu items, then five extras-menu items
-// The skip-intro flag is TitleSkipOpening and the replay flag Play.replay_mode (engine/shell/services/state.h).
+// The skip-intro flag is TitleSkipOpening and the replay flag Play.replay_mode
+// (engine/shell/services/state.h).
 struct TitleState {
     int32_t result = 0; // 0 none, 1 new game, 2 continue a loaded game, 3 replay, 4 opening again, 5 exit
     int32_t replay = 0;

@@ -30,7 +30,8 @@ class ExtrasTest : public SystemScreenTest {
   protected:
     void SetUp() override {
         SystemScreenTest::SetUp();
-        for (const auto& [name, bytes] : tk::ExtrasPictures()) ASSERT_TRUE(dir_->WriteFile("game/grp/" + name, bytes));
+        for (const auto& [name, bytes] : tk::ExtrasPictures())
+            ASSERT_TRUE(dir_->WriteFile("game/grp/" + name, bytes));
         SCN_ResetGalleryTable();
         CgGallery = CgGalleryState{};
         ReplaySelect = ReplaySelectState{};
@@ -49,8 +50,7 @@ class ExtrasTest : public SystemScreenTest {
         if (!DSP_IsBmp(slot)) return -1;
         return DSP_SlotRecord(slot)->f.pixels[0];
     }
-    template <typename Run>
-    static int32_t Step(Run run, const Actions& a = {}) {
+    template <typename Run> static int32_t Step(Run run, const Actions& a = {}) {
         Press(a);
         const int32_t r = run();
         NoInput();
@@ -60,8 +60,7 @@ class ExtrasTest : public SystemScreenTest {
     static int32_t Replay(const Actions& a = {}) { return Step(SCN_RunReplaySelect, a); }
     static int32_t Music(const Actions& a = {}) { return Step(SCN_RunMusicRoom, a); }
     // Frames of a screen until its state is `state`.
-    template <typename Run>
-    static bool Until(Run run, const int32_t& state, int32_t want, int limit = 200) {
+    template <typename Run> static bool Until(Run run, const int32_t& state, int32_t want, int limit = 200) {
         for (int i = 0; i < limit && state != want; i++) Step(run);
         return state == want;
     }
@@ -83,7 +82,8 @@ TEST_F(ExtrasTest, TheKnownRowsAndTheTableFile) {
     KnownStand();
     {
         plat::ScopedDebugCapture capture;
-        const auto file = Bytes("# the game's own rows\r\n3 2000 2001\n\n139\t100200 100205 # tall\n12 5000\n");
+        const auto file =
+            Bytes("# the game's own rows\r\n3 2000 2001\n\n139\t100200 100205 # tall\n12 5000\n");
         EXPECT_EQ(SCN_ParseGalleryTable(file.data(), file.size()), 1);
         EXPECT_EQ(Row(3), (std::vector<int32_t>{2000, 2001}));
         EXPECT_EQ(Row(139), (std::vector<int32_t>{100200, 100205}));
@@ -148,7 +148,8 @@ TEST_F(ExtrasTest, GalleryStepsThroughTheSeenVariants) {
     // Row 2 of seven with the 2nd, 4th and 7th seen.
     for (int32_t n : {1031, 1033, 1036}) SYS_SetViewFlag(0, n);
     Write("tv001030.tga", tk::GalleryThumbnail("1030"));
-    for (const char* name : {"v001031.tga", "v001033.tga", "v001036.tga"}) Write(name, tk::EventPicture(name));
+    for (const char* name : {"v001031.tga", "v001033.tga", "v001036.tga"})
+        Write(name, tk::EventPicture(name));
     SCN_OpenCgGallery(A, G, 40, P);
     EXPECT_EQ(Gallery(), -1); // the building frame
     const int32_t set0 = 15;  // the first page's thumbnails
@@ -228,10 +229,10 @@ TEST_F(ExtrasTest, PicturesGrowAndTallOnesScroll) {
     struct Size {
         int32_t f, x, y, w, h;
     };
-    for (const Size& s : {Size{0, 586, 114, 160, 120},
-                          Size{d / 2, 586 - 586 * e / 256, 114 - 114 * e / 256, 160 + 640 * e / 256,
-                               120 + 480 * e / 256},
-                          Size{d, 0, 0, 800, 600}}) {
+    for (const Size& s :
+         {Size{0, 586, 114, 160, 120},
+          Size{d / 2, 586 - 586 * e / 256, 114 - 114 * e / 256, 160 + 640 * e / 256, 120 + 480 * e / 256},
+          Size{d, 0, 0, 800, 600}}) {
         while (CgGallery.screen.frames < s.f) Gallery();
         Gallery();
         const DspGraphic& g = Gr(G + 37);

@@ -20,7 +20,8 @@ class StaffRollTest : public SceneTest {
   protected:
     static void SetUpTestSuite() {
         dir_ = new testkit::TempGameDir("orr-staff");
-        for (const auto& [name, bytes] : tk::StaffRollPictures()) ASSERT_TRUE(dir_->WriteFile("game/grp/" + name, bytes));
+        for (const auto& [name, bytes] : tk::StaffRollPictures())
+            ASSERT_TRUE(dir_->WriteFile("game/grp/" + name, bytes));
     }
     static void TearDownTestSuite() {
         delete dir_;
@@ -170,10 +171,10 @@ TEST_F(StaffRollTest, Roll61TitleRules) {
         uint32_t phase;
         int32_t mode, level;
     };
-    for (const Row& r : {Row{kP61 / 8, SCN_MODE_BLEND, int32_t((kP61 / 8) * 1024 / kP61)},
-                         Row{kP61 / 2 + 1, SCN_MODE_COPY, 0},
-                         Row{7 * kP61 / 8, SCN_MODE_BLEND,
-                             256 - int32_t((7 * kP61 / 8 - 3 * kP61 / 4) * 1024 / kP61)}}) {
+    for (const Row& r :
+         {Row{kP61 / 8, SCN_MODE_BLEND, int32_t((kP61 / 8) * 1024 / kP61)},
+          Row{kP61 / 2 + 1, SCN_MODE_COPY, 0},
+          Row{7 * kP61 / 8, SCN_MODE_BLEND, 256 - int32_t((7 * kP61 / 8 - 3 * kP61 / 4) * 1024 / kP61)}}) {
         At(45 * kP61 + r.phase);
         EXPECT_EQ(Slot(557), 152 + 25) << r.phase;
         EXPECT_EQ(Mode(557), r.mode) << r.phase;

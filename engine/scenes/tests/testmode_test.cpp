@@ -25,7 +25,8 @@ class TestModeTest : public SceneTest {
         SceneTest::SetUp();
         scenetest::ResetEngineFrame();
         dir_ = std::make_unique<testkit::TempGameDir>("orr-testmode");
-        for (const auto& [name, bytes] : tk::TestModePictures()) ASSERT_TRUE(dir_->WriteFile("game/grp/" + name, bytes));
+        for (const auto& [name, bytes] : tk::TestModePictures())
+            ASSERT_TRUE(dir_->WriteFile("game/grp/" + name, bytes));
         testkit::FontFileSpec font;
         font.size = 28;
         ASSERT_TRUE(testkit::WriteFontFiles(dir_->Join("game/fon"), font));

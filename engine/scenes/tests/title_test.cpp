@@ -28,8 +28,10 @@ class TitleTest : public SystemScreenTest {
   protected:
     void SetUp() override {
         SystemScreenTest::SetUp();
-        for (const auto& [name, bytes] : tk::TitlePictures()) ASSERT_TRUE(Dir().WriteFile("game/grp/" + name, bytes));
-        for (const auto& [name, bytes] : tk::ExtrasPictures()) ASSERT_TRUE(Dir().WriteFile("game/grp/" + name, bytes));
+        for (const auto& [name, bytes] : tk::TitlePictures())
+            ASSERT_TRUE(Dir().WriteFile("game/grp/" + name, bytes));
+        for (const auto& [name, bytes] : tk::ExtrasPictures())
+            ASSERT_TRUE(Dir().WriteFile("game/grp/" + name, bytes));
         testkit::FontFileSpec font;
         font.size = 16;
         ASSERT_TRUE(testkit::WriteFontFiles(Dir().Join("game/fon"), font));
@@ -132,7 +134,8 @@ TEST_F(TitleTest, WalksByStartFlags) {
         int32_t framesIn15 = 0, framesIn16 = 0;
         for (int i = 0; i < 400 && (states.empty() || (states.back() != 17 && states.back() != 21)); i++) {
             if (phases.empty() || phases.back() != TitleModes[0].mode) phases.push_back(TitleModes[0].mode);
-            if (TitleModes[0].mode == 2 && (states.empty() || states.back() != State())) states.push_back(State());
+            if (TitleModes[0].mode == 2 && (states.empty() || states.back() != State()))
+                states.push_back(State());
             if (State() == 15) framesIn15 = F();
             if (State() == 16) framesIn16 = F();
             EXPECT_EQ(Frame(), 1);
@@ -204,7 +207,8 @@ TEST_F(TitleTest, ClearLevelAndTheExtrasItem) {
         bool f80, f87;
         int32_t level;
     };
-    for (const Case& c : {Case{false, false, 0}, Case{true, false, 1}, Case{false, true, 2}, Case{true, true, 2}}) {
+    for (const Case& c :
+         {Case{false, false, 0}, Case{true, false, 1}, Case{false, true, 2}, Case{true, true, 2}}) {
         SYS_ResetSysSave();
         SYS_SetGameFlag(80, c.f80);
         SYS_SetGameFlag(87, c.f87);
