@@ -1,7 +1,8 @@
 // The demo game played from start to end, headless: the folder DEMO_WriteGame writes, the engine's frame
 // as the window runs it (polls, the main script's frame, the game mode), the memory sound sink read after
 // every frame, and the reader's clicks and digit keys injected between frames. The game goes from the
-// morning through the choice to the interval, ends, and starts over.
+// morning through the choice to the interval and ends; the title then opens its gallery and music room, and
+// its new game starts the story over.
 #include <gtest/gtest.h>
 
 #include <algorithm>
