@@ -18,10 +18,12 @@
 #include "engine/shell/services/config.h"
 #include "engine/shell/services/trace.h"
 #include "platform/host/host.h"
+#include "platform/input/input.h"
 #include "platform/system/clock.h"
 #include "platform/system/files.h"
 #include "platform/system/instance.h"
 #include "testkit/tempdir.h"
+#include "testkit/title_pictures.h"
 
 extern char** environ;
 
@@ -96,6 +98,50 @@ TEST(WinMainRun, TheTestModeLeavesTheStoredFrameRate) {
     EXPECT_EQ(ini.find("frame=30"), std::string::npos) << ini;
     host::Shutdown();
     MainWindow = host::kNoWnd;
+    APP_ResetFrameForTest();
+    APP_ResetStartForTest();
+    SysConfig = SysConfigT{};
+    DebugConfig = DebugConfigT{};
+    SCN_ResetTitleForTests();
+}
+
+// "/t" opens the title at its picture; its exit item fades the title out and ends the program with code 0.
+TEST(WinMainRun, TheTitlesExitEndsTheProgram) {
+    testkit::TempGameDir dir;
+    for (const auto& [name, bytes] : tk::TitlePictures()) ASSERT_TRUE(dir.WriteFile("game/grp/" + name, bytes));
+    APP_ResetFrameForTest();
+    APP_ResetStartForTest();
+    SysConfig = SysConfigT{};
+    DebugConfig = DebugConfigT{};
+    SCN_ResetTitleForTests();
+    int stage = 0, titleFrames = 0, fadeFrames = 0;
+    APP_SetTraceSink([&](const char* name) {
+        if (std::string(name) != "SCN_RunTitle") return;
+        titleFrames++;
+        if (stage == 0 && TitleModes[1].mode == 17) {
+            plat::input::FeedPointer(400, 385 + 4 * 40 + 16);
+            stage = 1;
+        } else if (stage == 1) {
+            plat::input::FeedKey(plat::input::vk::LButton, true);
+            stage = 2;
+        } else if (stage == 2) {
+            plat::input::FeedKey(plat::input::vk::LButton, false);
+            stage = 3;
+        }
+        if (TitleModes[1].mode == 25) fadeFrames++;
+        if (titleFrames > 2000) host::Post(MainWindow, host::Msg::Command, 40073); // never stuck
+    });
+    char arg0[] = "Orrisen";
+    char arg1[] = "/t";
+    char* argv[] = {arg0, arg1, nullptr};
+    EXPECT_EQ(WinMain(2, argv), 0);
+    APP_SetTraceSink({});
+    EXPECT_EQ(stage, 3) << "the menu never came";
+    EXPECT_LE(titleFrames, 2000) << "the exit item did not end the program";
+    EXPECT_GE(fadeFrames, 32) << "the title faded out first";
+    host::Shutdown();
+    MainWindow = host::kNoWnd;
+    plat::input::Reset();
     APP_ResetFrameForTest();
     APP_ResetStartForTest();
     SysConfig = SysConfigT{};
