@@ -53,6 +53,7 @@ constexpr int32_t kLabelFont = 28;
 constexpr int32_t kLabelLayer = 40;
 constexpr int32_t kStill = 0, kOver = 1;
 constexpr int32_t kCube = 10;
+constexpr int32_t kBackdrop = 9; // black behind the cube, so that its turning leaves no trail
 constexpr int32_t kFirstFlat = 20, kLastFlat = 35;
 constexpr int32_t kMosaic = 15, kRipple = 20, kNoise = 14;
 int32_t g_nextFlat = kFirstFlat;
@@ -186,11 +187,20 @@ void RunStep(int32_t step) {
     if (step < 0 || step >= TEST_STEPS) step = 0;
     const TestStep& s = TestSteps[step];
     Label(s.label);
-    if (step != 0) HideCube();
+    if (step != 0) {
+        HideCube();
+        DSP_SetGraphicDisp(kBackdrop, 0);
+    }
     switch (step) {
     case 0:
         DSP_SetGraphicDisp(kStill, 0);
         DSP_SetGraphicDisp(kOver, 0);
+        if (!DSP_IsGraphic(kBackdrop)) {
+            DSP_SetPrimGraphic(kBackdrop, DSP_KIND_FLAT, DSP_PRIM_RECT, 0, 1);
+            DSP_SetGraphicDstRect(kBackdrop, 0, 0, SCN_W, SCN_H);
+            DSP_SetGraphicBright(kBackdrop, 0, 0, 0);
+        }
+        DSP_SetGraphicDisp(kBackdrop, 1);
         Cube(f);
         break;
     case 1:
