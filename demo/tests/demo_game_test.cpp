@@ -193,7 +193,8 @@ class DemoGameTest : public scenetest::SceneTest {
     static bool Choosing() { return Selection.selecting && !Selection.revealing; }
     static bool TitleMenu() { return GameMode == 1 && TitleModes[0].mode == 2 && TitleModes[1].mode == 17; }
     // The title's extras: the gallery shows the park at noon as the first thumbnail of page 1 and a click
-    // opens it full screen; the music room lists the morning's track (and the gallery's) and a click plays it.
+    // opens it full screen; the music room lists the morning's track (and the gallery's) and a click plays
+    // it.
     void VisitTheExtras() {
         constexpr int32_t A = 40, G = 40;
         Click(400, 385 + 3 * 40 + 16);
@@ -413,9 +414,30 @@ TEST_F(DemoGameTest, PlaysFromTheMorningThroughTheChoiceToTheIntervalAndStartsOv
     EXPECT_NE(SYS_GetReplayNo(kDemoReplayByte), 0);
     EXPECT_EQ(Title.items[3], 2) << "no extras item";
     EXPECT_EQ(DSP_GetGraphicDisp(8), 1);
+    // The hover sound: effect 9108 when the pointer comes onto an item, nothing while it stays there.
+    {
+        const size_t frame = kFrameSamples;
+        for (int i = 0; i < 10; i++) Frame();
+        const size_t start = sound_.size() / 2;
+        plat::input::FeedPointer(400, 385 + 40 + 16);
+        for (int i = 0; i < 10; i++) Frame();
+        const size_t stay = sound_.size() / 2;
+        for (int i = 0; i < 10; i++) Frame();
+        const Tone hover = ToneIn(sound_, start, stay - start, 1500);
+        EXPECT_GT(hover.rms, 100.0) << "no effect on the hover";
+        EXPECT_GT(hover.share, 0.3);
+        EXPECT_LT(ToneIn(sound_, stay + frame, 8 * frame, 1500).rms, 10.0) << "the effect again";
+        plat::input::FeedPointer(kRestX, kRestY);
+        Frame();
+    }
     VisitTheExtras();
+    const size_t newGameAt = sound_.size() / 2;
     NewGame();
-    ASSERT_TRUE(RunUntil([] { return GameMode == 3 && Running(kDemoMorningScript); })) << "the game did not start over";
+    for (int i = 0; i < 16; i++) Frame();
+    EXPECT_GT(ToneIn(sound_, newGameAt, sound_.size() / 2 - newGameAt, 587).share, 0.3)
+        << "no new-game effect";
+    ASSERT_TRUE(RunUntil([] { return GameMode == 3 && Running(kDemoMorningScript); }))
+        << "the game did not start over";
     EXPECT_EQ(plat::host::TakeDialogRecords().size(), 1u) << "no name dialog";
     EXPECT_EQ(ScriptFlags[2], 0);
     ASSERT_TRUE(RunUntil([] { return SceneBack.number == kDemoMorningBack; })) << "no morning";

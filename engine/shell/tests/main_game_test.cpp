@@ -77,7 +77,8 @@ class MainGameTest : public SceneTest {
         ASSERT_TRUE(d.WriteFile("game/grp/sys0011.tga", Tga(1200, 40, 8)));
         for (const auto& [name, bytes] : tk::SystemScreenPictures())
             ASSERT_TRUE(d.WriteFile("game/grp/" + name, bytes));
-        for (const auto& [name, bytes] : tk::TitlePictures()) ASSERT_TRUE(d.WriteFile("game/grp/" + name, bytes));
+        for (const auto& [name, bytes] : tk::TitlePictures())
+            ASSERT_TRUE(d.WriteFile("game/grp/" + name, bytes));
         // The calendar view of March.
         ASSERT_TRUE(d.WriteFile("game/grp/cal003.tga", Tga(8, 8, 24)));
         ASSERT_TRUE(d.WriteFile("game/grp/cal010.tga", Tga(8, 8, 32)));

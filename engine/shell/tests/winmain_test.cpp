@@ -108,7 +108,8 @@ TEST(WinMainRun, TheTestModeLeavesTheStoredFrameRate) {
 // "/t" opens the title at its picture; its exit item fades the title out and ends the program with code 0.
 TEST(WinMainRun, TheTitlesExitEndsTheProgram) {
     testkit::TempGameDir dir;
-    for (const auto& [name, bytes] : tk::TitlePictures()) ASSERT_TRUE(dir.WriteFile("game/grp/" + name, bytes));
+    for (const auto& [name, bytes] : tk::TitlePictures())
+        ASSERT_TRUE(dir.WriteFile("game/grp/" + name, bytes));
     APP_ResetFrameForTest();
     APP_ResetStartForTest();
     SysConfig = SysConfigT{};
