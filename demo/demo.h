@@ -27,6 +27,19 @@ bool DEMO_WriteFonts(const std::string& root);
 bool DEMO_WriteMovies(const std::string& root);
 bool DEMO_WriteAnimations(const std::string& root);     // the corridor's companion sprite, the streamed bell
 bool DEMO_WriteSystemPictures(const std::string& root); // the system menu's and lists' pictures in "grp"
+// The title's and its extras' pictures, the gallery table, the test mode's samples and font 28.
+bool DEMO_WriteTitle(const std::string& root);
+
+// The event picture the interval shows before the game ends ("v001010.tga", the gallery's first row), and
+// the replay it opens: "800000010.sdt", a short scene that ends the game again.
+constexpr int32_t kDemoEventPicture = 1010;
+constexpr int32_t kDemoReplayByte = 1;
+constexpr const char* kDemoReplayScript = "800000010.sdt";
+testkit::SdtBuilder DEMO_ReplayScript();
+// The game flag set before the end, which opens the title's extras.
+constexpr int32_t kDemoClearFlag = 80;
+// The gallery's music and the new game's effect.
+constexpr int32_t kDemoGalleryMusic = 10;
 
 // The movies of movie size 0 (numbered colour bars, a number a second) and the script that plays them:
 // the opening MPEG, the logo, the opening movie, then the end of the game.

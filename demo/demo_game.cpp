@@ -14,5 +14,5 @@ bool DEMO_WriteGame(const std::string& root) {
     }
     return DEMO_WriteScripts(root) && DEMO_WritePictures(root) && DEMO_WriteWindow(root) &&
            DEMO_WriteSystemPictures(root) && DEMO_WriteSound(root) && DEMO_WriteMovies(root) &&
-           DEMO_WriteAnimations(root);
+           DEMO_WriteAnimations(root) && DEMO_WriteTitle(root);
 }

@@ -98,6 +98,22 @@ testkit::SdtBuilder DEMO_IntervalScript() {
     b.Cmd("WaitAvi");
     b.Cmd("ResetAvi");
     b.Cmd("SetMessage2", {Text(kDemoLastLine), kPageEnd, 1});
+    // The park at noon, an event picture of the gallery's first row: showing it marks it as seen. "V"
+    // transition, picture, variant, frames.
+    b.Cmd("V", {kBlendTransition, kDemoEventPicture / 10, kDemoEventPicture % 10, 30});
+    b.Cmd("WaitFrame", {40});
+    b.Cmd("SetReplayNo", {kDemoReplayByte});
+    b.Cmd("SetGameFlag", {kDemoClearFlag, 1});
+    b.Cmd("GameEnd", {0});
+    return b;
+}
+
+testkit::SdtBuilder DEMO_ReplayScript() {
+    testkit::SdtBuilder b;
+    b.StartBlock(0);
+    b.Cmd("M", {kDemoMusic, 0, 1, 255});
+    Background(b, kBlendTransition, kDemoMorningBack, 30);
+    b.Cmd("SetMessage2", {Text(kQuestion), kPageEnd, 1});
     b.Cmd("GameEnd", {0});
     return b;
 }
@@ -110,7 +126,8 @@ bool DEMO_WriteScripts(const std::string& root) {
             return false;
         }
         for (const auto& [name, script] : {std::pair{kDemoMorningScript, DEMO_MorningScript()},
-                                           std::pair{kDemoIntervalScript, DEMO_IntervalScript()}}) {
+                                           std::pair{kDemoIntervalScript, DEMO_IntervalScript()},
+                                           std::pair{kDemoReplayScript, DEMO_ReplayScript()}}) {
             if (!script.WriteFile(dir + name)) {
                 std::fprintf(stderr, "make_demo: cannot write %s%s\n", dir.c_str(), name);
                 return false;

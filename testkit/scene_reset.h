@@ -1,9 +1,9 @@
 // The scene as a new game finds it, for the test and fuzz programs that link the engine: an empty display
 // manager at full brightness with the screen's clip, picture folder "grp", every scene record (background,
 // time mode, transition, scroll, noise, shake, colour fade, characters, chip scene, overlay pictures, AVI
-// layers, screen effects, ripples) at its start value, the main game's mode table cleared, the random
-// generator at seed 1 and no scripted answers for warning boxes. Header-only: testkit itself does not link
-// the engine.
+// layers, screen effects, ripples, the title and its screens, the test mode, the staff roll) at its start
+// value, the main game's mode table cleared, the random generator at seed 1 and no scripted answers for
+// warning boxes. Header-only: testkit itself does not link the engine.
 #pragma once
 
 #include "engine/display/drw.h"
@@ -19,6 +19,7 @@
 #include "engine/scenes/chr.h"
 #include "engine/scenes/scn_save.h"
 #include "engine/scenes/scn_sysmenu.h"
+#include "engine/scenes/scn_title.h"
 #include "engine/script/lng_cmd_scene.h"
 #include "engine/shell/images/grpdir.h"
 #include "engine/shell/services/mode.h"
@@ -50,6 +51,7 @@ inline void ResetScene() {
     BAK_ResetEffectsForTests();
     SCN_ResetSaveForTests();
     SCN_ResetSystemScreensForTests();
+    SCN_ResetTitleForTests();
     DRW_ResetRippleModule();
     AVG_ResetModesForTests();
     plat::SetCRandState(1);

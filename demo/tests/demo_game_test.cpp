@@ -1,7 +1,8 @@
 // The demo game played from start to end, headless: the folder DEMO_WriteGame writes, the engine's frame
 // as the window runs it (polls, the main script's frame, the game mode), the memory sound sink read after
 // every frame, and the reader's clicks and digit keys injected between frames. The game goes from the
-// morning through the choice to the interval, ends, and starts over.
+// morning through the choice to the interval and ends; the title then opens its gallery and music room, and
+// its new game starts the story over.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,7 +22,9 @@
 #include "engine/scenes/bak_bmp.h"
 #include "engine/scenes/scn_game.h"
 #include "engine/scenes/scn_savelist.h"
+#include "engine/scenes/scn_extras.h"
 #include "engine/scenes/scn_sysmenu.h"
+#include "engine/scenes/scn_title.h"
 #include "engine/scenes/tests/scene_fixture.h"
 #include "engine/script/text/fnt.h"
 #include "engine/script/lng.h"
@@ -29,6 +32,7 @@
 #include "engine/script/message/mes_text.h"
 #include "engine/script/text/txt_render.h"
 #include "engine/shell/app.h"
+#include "engine/shell/dialog.h"
 #include "engine/shell/services/input.h"
 #include "engine/shell/services/syssave.h"
 #include "platform/input/input.h"
@@ -100,6 +104,9 @@ class DemoGameTest : public scenetest::SceneTest {
         GameMode = 3;
         DSP_SetMovieFolder("mov"); // as the start-up sets it
         APP_SetStartScriptName(kDemoMorningScript);
+        savedNameDialog_ = Shell.nameDialog;
+        Shell.nameDialog = &APP_NameDialog;
+        plat::host::TakeDialogRecords();
         APP_StartFirstScript();
         APP_SetScriptActive(1);
     }
@@ -109,6 +116,10 @@ class DemoGameTest : public scenetest::SceneTest {
         AVG_ReleaseSound();
         plat::sound::SetMemorySinkForTests(false);
         GameMode = savedMode_;
+        Shell.nameDialog = savedNameDialog_;
+        for (auto& e : TitleModes) e = ModeEntry{};
+        Title = TitleState{};
+        TitleSkipOpening = 0;
         LNG_ClearOpFlags();
         SYS_ResetSysSave();
         plat::input::Reset();
@@ -190,6 +201,47 @@ class DemoGameTest : public scenetest::SceneTest {
         return -1;
     }
     static bool Choosing() { return Selection.selecting && !Selection.revealing; }
+    static bool TitleMenu() { return GameMode == 1 && TitleModes[0].mode == 2 && TitleModes[1].mode == 17; }
+    // The title's extras: the gallery shows the park at noon as the first thumbnail of page 1 and a click
+    // opens it full screen; the music room lists the morning's track (and the gallery's) and a click plays
+    // it.
+    void VisitTheExtras() {
+        constexpr int32_t A = 40, G = 40;
+        Click(400, 385 + 3 * 40 + 16);
+        ASSERT_TRUE(RunUntil([] { return TitleModes[1].mode == 9; }, 60)) << "no extras menu";
+        Click(400, 385 + 16);
+        ASSERT_TRUE(RunUntil([] { return CgGallery.screen.state == 4; }, 120)) << "no gallery";
+        EXPECT_STREQ(DSP_GraphicRecord(G + 30)->string, "01/12");
+        EXPECT_EQ(DSP_GetGraphicBmp(G + 15), A + 11);
+        EXPECT_EQ(CgGallery.seenCount[0], 1);
+        EXPECT_EQ(CgGallery.seenCount[1], 0);
+        Click(55 + 80, 114 + 60);
+        ASSERT_TRUE(RunUntil([] { return CgGallery.screen.state == 8; }, 120)) << "no picture";
+        EXPECT_EQ(DSP_GetGraphicBmp(G + 37), A + 57);
+        EXPECT_EQ(DSP_GraphicRecord(G + 37)->width, 800);
+        RightClick();
+        ASSERT_TRUE(RunUntil([] { return CgGallery.screen.state == 4; }, 120));
+        RightClick();
+        ASSERT_TRUE(RunUntil([] { return TitleModes[1].mode == 9; }, 120)) << "the gallery did not close";
+        Click(400, 385 + 40 + 16);
+        ASSERT_TRUE(RunUntil([] { return MusicRoom.screen.state == 4; }, 120)) << "no music room";
+        EXPECT_EQ(DSP_IsGraphic(G + 27), 1) << "the morning's track";
+        EXPECT_EQ(DSP_IsGraphic(G + 28), 1) << "the gallery's own music, heard just now";
+        EXPECT_EQ(DSP_IsGraphic(G + 29), 0);
+        Click(20 + 92, 160 + 14);
+        EXPECT_EQ(MusicRoom.playing, 0);
+        RightClick();
+        ASSERT_TRUE(RunUntil([] { return TitleModes[1].mode == 9; }, 120)) << "the music room did not close";
+        RightClick();
+        ASSERT_TRUE(RunUntil(TitleMenu, 120)) << "the extras menu did not close";
+    }
+    // The title's new game: the name dialog takes the standard names.
+    void NewGame() {
+        std::string why;
+        ASSERT_TRUE(plat::host::Init(&why)) << why; // the dialog's modal loop runs on the host
+        plat::host::QueueDialogScript(129, {plat::host::act::Press(1037), plat::host::act::Press(1)});
+        Click(400, 385 + 16);
+    }
     static std::string Shown() {
         const char* text = DSP_GetTextBuffer(kMessageSlot);
         return text ? text : "";
@@ -248,6 +300,7 @@ class DemoGameTest : public scenetest::SceneTest {
     SysConfigT savedConfig_;
     DebugConfigT savedDebug_;
     int32_t savedMode_ = 0;
+    void (*savedNameDialog_)() = nullptr;
 };
 
 TEST_F(DemoGameTest, PlaysFromTheMorningThroughTheChoiceToTheIntervalAndStartsOver) {
@@ -379,10 +432,41 @@ TEST_F(DemoGameTest, PlaysFromTheMorningThroughTheChoiceToTheIntervalAndStartsOv
     EXPECT_NE(Shown().find(kDemoLastLine), std::string::npos) << Shown();
     Click(300, 300);
 
-    // "GameEnd": the screen fades out, the title's stand-in starts a new game, and the morning comes again.
-    ASSERT_TRUE(RunUntil([] { return Running(kDemoMorningScript); })) << "the game did not start over";
-    EXPECT_EQ(GameMode, 3);
+    // The park at noon, then "GameEnd": the screen fades out and the title wipes in without movies (the end
+    // set the skip-intro flag), the extras item among its menu's. New game asks the hero's name, and the
+    // morning comes again.
+    ASSERT_TRUE(RunUntil(TitleMenu, 1200)) << "no title menu";
+    EXPECT_EQ(SYS_GetViewFlag(0, kDemoEventPicture), 1);
+    EXPECT_NE(SYS_GetReplayNo(kDemoReplayByte), 0);
+    EXPECT_EQ(Title.items[3], 2) << "no extras item";
+    EXPECT_EQ(DSP_GetGraphicDisp(8), 1);
+    // The hover sound: effect 9108 when the pointer comes onto an item, nothing while it stays there.
+    {
+        const size_t frame = kFrameSamples;
+        for (int i = 0; i < 10; i++) Frame();
+        const size_t start = sound_.size() / 2;
+        plat::input::FeedPointer(400, 385 + 40 + 16);
+        for (int i = 0; i < 10; i++) Frame();
+        const size_t stay = sound_.size() / 2;
+        for (int i = 0; i < 10; i++) Frame();
+        const Tone hover = ToneIn(sound_, start, stay - start, 1500);
+        EXPECT_GT(hover.rms, 100.0) << "no effect on the hover";
+        EXPECT_GT(hover.share, 0.3);
+        EXPECT_LT(ToneIn(sound_, stay + frame, 8 * frame, 1500).rms, 10.0) << "the effect again";
+        plat::input::FeedPointer(kRestX, kRestY);
+        Frame();
+    }
+    VisitTheExtras();
+    const size_t newGameAt = sound_.size() / 2;
+    NewGame();
+    for (int i = 0; i < 16; i++) Frame();
+    EXPECT_GT(ToneIn(sound_, newGameAt, sound_.size() / 2 - newGameAt, 587).share, 0.3)
+        << "no new-game effect";
+    ASSERT_TRUE(RunUntil([] { return GameMode == 3 && Running(kDemoMorningScript); }))
+        << "the game did not start over";
+    EXPECT_EQ(plat::host::TakeDialogRecords().size(), 1u) << "no name dialog";
     EXPECT_EQ(ScriptFlags[2], 0);
+    ASSERT_TRUE(RunUntil([] { return SceneBack.number == kDemoMorningBack; })) << "no morning";
 
     // The sound: silence until the music starts, the intro's tone, then the loop part's, and the voice's
     // tone over the music once the voice line plays.

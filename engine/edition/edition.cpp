@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "engine/scenes/scn_title.h"
 #include "engine/script/dbgwin.h"
 #include "engine/script/text/txt_render.h"
 #include "engine/shell/datafiles/kcap.h"
@@ -31,5 +32,6 @@ void EDN_SelectLaterEdition() {
     FIL_InsertLookupStep(EDN_LookupPatchArchives);
     EDN_SetTexts(kLaterEditionTexts);
     TXT_SetLaterEdition(true);
+    SCN_SetTitleLaterEdition(1);
     DBG_SetScriptListingEnabled(0);
 }

@@ -73,3 +73,14 @@ SideOptionState SideOption;
 
 SaveListState SaveList;
 ScreenBases SaveListBases;
+
+void SCN_ResetTitleForTests() {
+    for (auto& e : TitleModes) e = ModeEntry{};
+    Title = TitleState{};
+    CgGallery = CgGalleryState{};
+    ReplaySelect = ReplaySelectState{};
+    MusicRoom = MusicRoomState{};
+    for (auto& e : TestModes) e = TestModeEntry{};
+    TestSamplesLoaded = 0;
+    StaffRollState = StaffRoll{};
+}

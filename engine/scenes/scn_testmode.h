@@ -14,6 +14,18 @@ struct TestModeEntry {
 };
 extern TestModeEntry TestModes[MODE_ENTRIES];
 extern int32_t TestSamplesLoaded;
+// The frame-rate setting found at the test mode's first frame (-1 before it ran); the test mode holds the
+// setting at 30 while it runs, and the program's tear-down puts this value back.
+extern int32_t TestSavedFrameRate;
+void SCN_RestoreTestFrameRate();
+
+constexpr int32_t TEST_STEPS = 21;
+struct TestStep {
+    const char* label; // UTF-8; nullptr for none
+    int32_t frames;    // 0: the step stays
+    int32_t next;
+};
+extern const TestStep TestSteps[TEST_STEPS];
 
 void SCN_CommitTestModes();
 void SCN_SetTestMode(int32_t entry, int32_t mode);

@@ -11,7 +11,8 @@
 extern ModeEntry TitleModes[MODE_ENTRIES];
 
 constexpr int TITLE_ITEMS = 10; // five main-menu items, then five extras-menu items
-// The skip-intro flag is TitleSkipOpening (engine/shell/services/state.h).
+// The skip-intro flag is TitleSkipOpening and the replay flag Play.replay_mode
+// (engine/shell/services/state.h).
 struct TitleState {
     int32_t result = 0; // 0 none, 1 new game, 2 continue a loaded game, 3 replay, 4 opening again, 5 exit
     int32_t replay = 0;
@@ -19,9 +20,11 @@ struct TitleState {
     int32_t lastHover = -1;          // the previous frame's hovered item
     int32_t frame = 0;               // free-running frame counter
     int32_t items[TITLE_ITEMS] = {}; // 0 hidden, 1 shown dimmed, 2 shown and choosable
-    int32_t replayRunning = 0;
 };
 extern TitleState Title;
+// 1 in the later edition: the extras menu blends in and defines its replay item (2) as well.
+extern int32_t TitleLaterEdition;
+void SCN_SetTitleLaterEdition(int32_t on);
 
 // 0 when a game is to start, else 1.
 int32_t SCN_RunTitleLoop();
@@ -38,3 +41,6 @@ int32_t SCN_GetClearLevel();
 uint32_t SCN_TitleClock();
 int32_t SCN_AnySaveExists();
 void SCN_TitleNop();
+
+// Tests: the title, its extras, the test mode and the staff roll at their start values.
+void SCN_ResetTitleForTests();

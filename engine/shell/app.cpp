@@ -229,6 +229,7 @@ void APP_ConnectModules() {
     SYS_ConnectDataLookup(&FIL_DataExists);
     Shell.enableScreenMenu = &APP_EnableScreenMenu;
     Shell.showCrashDialog = &APP_ShowCrashDialog;
+    Shell.nameDialog = &APP_NameDialog;
 }
 
 void APP_ResetStartForTest() {

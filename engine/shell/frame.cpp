@@ -9,6 +9,7 @@
 #include "engine/display/manager/dsp.h"
 #include "engine/display/manager/dsp_anime.h"
 #include "engine/scenes/scn.h"
+#include "engine/scenes/scn_testmode.h"
 #include "engine/script/dbgwin.h"
 #include "engine/script/text/fnt.h"
 #include "engine/script/lng.h"
@@ -225,6 +226,7 @@ void APP_GameInit() {
 
 void APP_GameTerm() {
     APP_Trace("APP_GameTerm");
+    SCN_RestoreTestFrameRate(); // the test mode's 30 frames a second are not the player's setting
     SYS_SaveConfig();
     LNG_ResetContext(&MainContext);
     DSP_ResetAll();

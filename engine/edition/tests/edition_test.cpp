@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/scenes/scn_title.h"
 #include "engine/shell/services/dbg.h"
 #include "engine/shell/datafiles/kcap.h"
 #include "platform/host/host.h"
@@ -30,6 +31,7 @@ class LaterEdition : public ::testing::Test {
     void TearDown() override {
         FIL_ResetLookupSteps();
         EDN_SetTexts(nullptr);
+        SCN_SetTitleLaterEdition(0);
     }
     void Archive(const std::string& path, const std::string& member, const std::string& bytes,
                  bool packed = false) {
@@ -55,6 +57,11 @@ class LaterEdition : public ::testing::Test {
     }
     testkit::TempGameDir game_;
 };
+
+// The title's extras menu offers its replay item.
+TEST_F(LaterEdition, TheTitleShowsTheReplayItem) {
+    EXPECT_EQ(TitleLaterEdition, 1);
+}
 
 TEST_F(LaterEdition, HighestNumberedPatchArchiveWins) {
     Archive("nolpa.pak", "x", "base");

@@ -111,6 +111,8 @@ struct ShellCalls {
     void (*enableScreenMenu)(int32_t grey) = nullptr;
     // Shows the imitation crash report of the script command "SetUsoErr".
     void (*showCrashDialog)() = nullptr;
+    // Runs the hero's name dialog (129) in its modal loop (the title's new game).
+    void (*nameDialog)() = nullptr;
 };
 
 extern ShellCalls Shell;

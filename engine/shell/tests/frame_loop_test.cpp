@@ -243,7 +243,7 @@ TEST_F(FrameLoop, DispatchByGameMode) {
         int32_t after;
     };
     const Case cases[] = {
-        {1, "SCN_RunTitle", 3}, // the stand-in title starts a new game at once
+        {1, "SCN_RunTitle", 1}, // the title stays on its first frame
         {3, "SCN_RunMainGame", 3},
         {2, nullptr, 2},
         {4, nullptr, 4},

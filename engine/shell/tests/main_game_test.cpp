@@ -12,6 +12,7 @@
 #include "engine/scenes/scn_map.h"
 #include "engine/scenes/scn_savelist.h"
 #include "engine/scenes/scn_sysmenu.h"
+#include "engine/scenes/scn_title.h"
 #include "engine/scenes/tests/scene_fixture.h"
 #include "engine/script/text/fnt.h"
 #include "engine/script/lng.h"
@@ -29,6 +30,7 @@
 #include "testkit/image_builder.h"
 #include "testkit/sdt_builder.h"
 #include "testkit/system_pictures.h"
+#include "testkit/title_pictures.h"
 #include "testkit/tempdir.h"
 
 namespace {
@@ -74,6 +76,8 @@ class MainGameTest : public SceneTest {
         ASSERT_TRUE(d.WriteFile("game/grp/sys0010.tga", Tga(1200, 40, 8)));
         ASSERT_TRUE(d.WriteFile("game/grp/sys0011.tga", Tga(1200, 40, 8)));
         for (const auto& [name, bytes] : tk::SystemScreenPictures())
+            ASSERT_TRUE(d.WriteFile("game/grp/" + name, bytes));
+        for (const auto& [name, bytes] : tk::TitlePictures())
             ASSERT_TRUE(d.WriteFile("game/grp/" + name, bytes));
         // The calendar view of March.
         ASSERT_TRUE(d.WriteFile("game/grp/cal003.tga", Tga(8, 8, 24)));
@@ -364,18 +368,25 @@ TEST_F(MainGameTest, GameEndFadesOutTearsDownAndTheTitleStartsAgain) {
     EXPECT_EQ(Play.cut_lock, 0) << "the game reset ends the no-skip switch";
     EXPECT_EQ(MatrixValue, 0);
     EXPECT_EQ(GameMode, 3);
-    // The leave state returns the title for one frame; the next entry starts a game.
+    // The leave state returns the title, which wipes in without its movies (the skip-intro flag is set) and
+    // stays until its new game starts the first event again.
     Frame();
     EXPECT_EQ(GameMode, 1);
     EXPECT_EQ(State(), 0);
+    ASSERT_TRUE(RunUntil([] { return TitleModes[0].mode == 2 && TitleModes[1].mode == 17; }, 300));
+    EXPECT_EQ(GameMode, 1);
+    plat::input::FeedPointer(400, 385 + 16);
     Frame();
-    EXPECT_EQ(GameMode, 3);
+    Key(vk::LButton);
+    ASSERT_TRUE(RunUntil([] { return GameMode == 3; }, 300));
     Frame();
     EXPECT_EQ(State(), 1);
     EXPECT_STREQ(LNG_LoadedFileName(), "EV_0301MORNING.sdt");
     EXPECT_EQ(ScriptFlags[0], 3);
     EXPECT_EQ(ScriptFlags[1], 1);
     EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    for (auto& e : TitleModes) e = ModeEntry{};
+    Title = TitleState{};
 }
 
 TEST_F(MainGameTest, TheSceneIsIdleOnlyWhenNothingMovesAndTheReaderIsAwaited) {

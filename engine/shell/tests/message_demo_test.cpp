@@ -122,10 +122,10 @@ class MessageDemoTest : public SceneTest {
         SysConfig.msg_page = 0;
         SysConfig.tx_lbtrg = 1;
         plat::input::FeedPointer(100, 580);
-        // The title's "new game"; the main game's first frame resets the scene, shows the first background
-        // and starts the day's first event.
-        GameMode = 1;
-        Frame();
+        // As the title's new game leaves it: the main game's first frame resets the scene, shows the first
+        // background and starts the day's first event.
+        LNG_ClearOpFlags();
+        GameMode = 3;
         Frame();
     }
     void TearDown() override {

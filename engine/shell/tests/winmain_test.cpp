@@ -13,14 +13,17 @@
 #include <thread>
 #include <vector>
 
+#include "engine/scenes/scn_title.h"
 #include "engine/shell/app.h"
 #include "engine/shell/services/config.h"
 #include "engine/shell/services/trace.h"
 #include "platform/host/host.h"
+#include "platform/input/input.h"
 #include "platform/system/clock.h"
 #include "platform/system/files.h"
 #include "platform/system/instance.h"
 #include "testkit/tempdir.h"
+#include "testkit/title_pictures.h"
 
 extern char** environ;
 
@@ -67,6 +70,84 @@ TEST(WinMainRun, ExitOrderAfterTheQuitCommand) {
     APP_ResetFrameForTest();
     APP_ResetStartForTest();
     DebugConfig = DebugConfigT{};
+}
+
+// A "/d" run holds the frame rate at 30 while the test mode runs, and leaves the player's setting as it was.
+TEST(WinMainRun, TheTestModeLeavesTheStoredFrameRate) {
+    testkit::TempGameDir dir;
+    ASSERT_TRUE(dir.WriteFile("game/CONFIG.ini", std::string("[DEFAULT]\r\nframe=60\r\n")));
+    APP_ResetFrameForTest();
+    APP_ResetStartForTest();
+    SysConfig = SysConfigT{};
+    DebugConfig = DebugConfigT{};
+    int frames = 0, thirty = 0;
+    APP_SetTraceSink([&](const char* name) {
+        if (std::string(name) != "SCN_RunTestMode") return;
+        if (frames >= 3 && SysConfig.frame == 30) thirty++;
+        if (++frames == 10) host::Post(MainWindow, host::Msg::Command, 40073);
+    });
+    char arg0[] = "Orrisen";
+    char arg1[] = "/d";
+    char* argv[] = {arg0, arg1, nullptr};
+    EXPECT_EQ(WinMain(2, argv), 0);
+    APP_SetTraceSink({});
+    EXPECT_GE(frames, 10);
+    EXPECT_GE(thirty, 6) << "the test mode's frames at 30 a second";
+    const std::string ini = dir.ReadFile("game/CONFIG.ini");
+    EXPECT_NE(ini.find("frame=60"), std::string::npos) << ini;
+    EXPECT_EQ(ini.find("frame=30"), std::string::npos) << ini;
+    host::Shutdown();
+    MainWindow = host::kNoWnd;
+    APP_ResetFrameForTest();
+    APP_ResetStartForTest();
+    SysConfig = SysConfigT{};
+    DebugConfig = DebugConfigT{};
+    SCN_ResetTitleForTests();
+}
+
+// "/t" opens the title at its picture; its exit item fades the title out and ends the program with code 0.
+TEST(WinMainRun, TheTitlesExitEndsTheProgram) {
+    testkit::TempGameDir dir;
+    for (const auto& [name, bytes] : tk::TitlePictures())
+        ASSERT_TRUE(dir.WriteFile("game/grp/" + name, bytes));
+    APP_ResetFrameForTest();
+    APP_ResetStartForTest();
+    SysConfig = SysConfigT{};
+    DebugConfig = DebugConfigT{};
+    SCN_ResetTitleForTests();
+    int stage = 0, titleFrames = 0, fadeFrames = 0;
+    APP_SetTraceSink([&](const char* name) {
+        if (std::string(name) != "SCN_RunTitle") return;
+        titleFrames++;
+        if (stage == 0 && TitleModes[1].mode == 17) {
+            plat::input::FeedPointer(400, 385 + 4 * 40 + 16);
+            stage = 1;
+        } else if (stage == 1) {
+            plat::input::FeedKey(plat::input::vk::LButton, true);
+            stage = 2;
+        } else if (stage == 2) {
+            plat::input::FeedKey(plat::input::vk::LButton, false);
+            stage = 3;
+        }
+        if (TitleModes[1].mode == 25) fadeFrames++;
+        if (titleFrames > 2000) host::Post(MainWindow, host::Msg::Command, 40073); // never stuck
+    });
+    char arg0[] = "Orrisen";
+    char arg1[] = "/t";
+    char* argv[] = {arg0, arg1, nullptr};
+    EXPECT_EQ(WinMain(2, argv), 0);
+    APP_SetTraceSink({});
+    EXPECT_EQ(stage, 3) << "the menu never came";
+    EXPECT_LE(titleFrames, 2000) << "the exit item did not end the program";
+    EXPECT_GE(fadeFrames, 32) << "the title faded out first";
+    host::Shutdown();
+    MainWindow = host::kNoWnd;
+    plat::input::Reset();
+    APP_ResetFrameForTest();
+    APP_ResetStartForTest();
+    SysConfig = SysConfigT{};
+    DebugConfig = DebugConfigT{};
+    SCN_ResetTitleForTests();
 }
 
 // A started copy of the program.

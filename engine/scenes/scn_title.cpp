@@ -1,0 +1,621 @@
+// The title: the maker's logo and the opening movie, the title picture wiped in through its mask, the menu
+// (new game, load, side option, extras, exit), the extras menu with the picture gallery, the music room and
+// the replay list, and the fade-out into the game or out of the program.
+#include "engine/scenes/scn_title.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/display/manager/dsp.h"
+#include "engine/media/sound.h"
+#include "engine/scenes/bak_effect.h"
+#include "engine/scenes/scene_util.h"
+#include "engine/scenes/scn_extras.h"
+#include "engine/scenes/scn_movie.h"
+#include "engine/scenes/scn_savelist.h"
+#include "engine/scenes/scn_sysmenu.h"
+#include "engine/script/lng.h"
+#include "engine/script/main_script.h"
+#include "engine/script/text/fnt.h"
+#include "engine/shell/images/grpdir.h"
+#include "engine/shell/images/slot.h"
+#include "engine/shell/menus/menu.h"
+#include "engine/shell/services/input.h"
+#include "engine/shell/services/state.h"
+#include "engine/shell/services/syssave.h"
+#include "engine/shell/services/sysutil.h"
+#include "engine/shell/services/trace.h"
+#include "engine/shell/datafiles/fil.h"
+#include "platform/host/host.h"
+
+int32_t TitleLaterEdition = 0;
+
+namespace {
+
+constexpr int32_t kItemX = 306;
+constexpr int32_t kItemY = 385;
+constexpr int32_t kItemStep = 40;
+constexpr int32_t kItemW = 188;
+constexpr int32_t kItemH = 32;
+constexpr int32_t kMainItems = 5;   // graphics 5-9
+constexpr int32_t kExtraItems = 10; // graphics 10-14
+constexpr int32_t kMaskSlot = 3;
+constexpr int32_t kQuitCommand = 40073;
+constexpr int32_t kReturnCommand = 40076;
+
+int32_t& LoopState() {
+    return TitleModes[1].mode;
+}
+int32_t Frames() {
+    return TitleModes[1].frames;
+}
+int32_t Copy() {
+    return SCN_ModeWord(SCN_MODE_COPY, 0);
+}
+void Next(int32_t state) {
+    SCN_SetTitleMode(1, state);
+}
+
+// Item i of a menu (0 main, 1 extras) in its normal (0), hovered (1) or pressed (2) look.
+void ItemLook(int32_t extras, int32_t i, int32_t look) {
+    DSP_SetGraphicSrcPos((extras ? kExtraItems : kMainItems) + i, look * kItemW,
+                         kItemH * i + (extras ? 160 : 0));
+}
+
+void QuitNow() {
+    plat::host::Post(MainWindow, plat::host::Msg::Command, kQuitCommand);
+}
+
+// The items of one menu drawn as at rest: normal look, opaque.
+void MenuAtRest(int32_t extras) {
+    SCN_ShowTitleMenuItems(extras, 1);
+    for (int32_t i = 0; i < 5; i++) {
+        ItemLook(extras, i, 0);
+        DSP_SetGraphicMode((extras ? kExtraItems : kMainItems) + i, Copy());
+    }
+}
+
+void SetMainItemsDisp(int32_t visible) {
+    for (int32_t i = 0; i < 5; i++) DSP_SetGraphicDisp(kMainItems + i, visible);
+}
+
+void LoadTitlePictures() {
+    const char* grp = IMG_GetGrpDir();
+    DSP_SetGlobalBright(128, 128, 128);
+    DSP_LoadBmp(0, IMG_FORMAT_F, "t0000.tga", nullptr, 256, grp);
+    DSP_LoadBmp(1, IMG_FORMAT_F, "t0001.tga", nullptr, 256, grp);
+    DSP_LoadBmp(2, IMG_FORMAT_T, "t0010.tga", nullptr, 256, grp);
+    DSP_LoadBmp(kMaskSlot, IMG_FORMAT_B, "f0052.bmp", nullptr, 256, grp);
+    DSP_SetBmpGraphic(0, 0, 0, 0, -1);
+    DSP_SetBmpGraphic(1, 1, 1, 0, -1);
+    for (int32_t g : {2, 3}) {
+        DSP_SetBmpGraphic(g, 2, g, 0, -2);
+        DSP_SetGraphicRect(g, 477, 304, 564, 0, 177, 68);
+    }
+    for (int32_t i = 0; i < 5; i++) {
+        DSP_SetBmpGraphic(kMainItems + i, 2, 2, 0, -2);
+        DSP_SetGraphicRect(kMainItems + i, kItemX, kItemY + kItemStep * i, 0, kItemH * i, kItemW, kItemH);
+        DSP_SetBmpGraphic(kExtraItems + i, 2, 3, 0, -2);
+        DSP_SetGraphicRect(kExtraItems + i, kItemX, kItemY + kItemStep * i, 0, kItemH * i + 160, kItemW,
+                           kItemH);
+        DSP_SetGraphicMode(kExtraItems + i, SCN_ModeWord(SCN_MODE_BLEND, 0));
+    }
+}
+
+// The hovered item of the current menu, after the up and down keys (main menu: nearest enabled item in the
+// direction; extras menu: one step within 0-3, onto an enabled item only).
+int32_t Hover(int32_t page, int32_t h, bool extras) {
+    const GameInputT& in = GameInput;
+    int32_t target = -1;
+    if (in.up || in.down) {
+        if (extras) {
+            target = std::clamp(h + (in.up ? -1 : 1), 0, 3);
+        } else if (in.up) {
+            target = std::clamp(h - 1, 0, 4);
+            while (target > 0 && !SYS_IsHitAreaOn(page, target)) target--;
+        } else {
+            target = std::clamp(h + 1, 0, 4);
+            while (target < 4 && !SYS_IsHitAreaOn(page, target)) target++;
+        }
+        if (SYS_IsHitAreaOn(page, target)) {
+            SYS_MoveCursorToArea(nullptr, page, target);
+            h = target;
+        }
+    }
+    return h;
+}
+
+void HoverSound(int32_t h) {
+    if (h != -1 && h != Title.lastHover) AVG_PlaySE(9108, 255);
+}
+
+void MainMenu(int32_t hit) {
+    const int32_t h = Hover(0, hit, false);
+    MenuAtRest(0);
+    HoverSound(h);
+    Title.lastHover = h;
+    if (h < 0 || h > 4) return;
+    ItemLook(0, h, 1);
+    if (!GameInput.decide) return;
+    ItemLook(0, h, 2);
+    switch (h) {
+    case 0:
+        AVG_PlaySE(9111, 255);
+        Title.result = 1;
+        Next(25);
+        break;
+    case 1:
+        AVG_PlaySE(9104, 255);
+        SCN_OpenSaveList(2, 40, 40, 40, -1, -1, 1, 0);
+        SCN_RunSaveList();
+        Next(18);
+        break;
+    case 2:
+        AVG_PlaySE(9104, 255);
+        SCN_OpenSideOption(40, 40, 40, 1, 0);
+        SCN_RunSideOption();
+        Next(19);
+        break;
+    case 3:
+        AVG_PlaySE(9104, 255);
+        Next(7);
+        break;
+    default:
+        AVG_PlaySE(9104, 255);
+        Title.result = 5;
+        Next(25);
+        break;
+    }
+}
+
+void ExtrasMenu(int32_t hit) {
+    const int32_t h = Hover(1, hit, true);
+    MenuAtRest(1);
+    SetMainItemsDisp(0);
+    DSP_SetGraphicDisp(20, 0);
+    HoverSound(h);
+    Title.lastHover = h;
+    if (h >= 0 && h <= 4) {
+        ItemLook(1, h, 1);
+        if (GameInput.decide) {
+            ItemLook(1, h, 2);
+            AVG_PlaySE(9104, 255);
+            switch (h) {
+            case 0:
+                SCN_OpenCgGallery(40, 40, 40, 2);
+                Next(20);
+                break;
+            case 1:
+                SCN_OpenMusicRoom(40, 40, 40, 2);
+                Next(22);
+                break;
+            case 2:
+                SCN_OpenReplaySelect(40, 40, 40, 2, 0);
+                Next(21);
+                break;
+            case 4:
+                Next(8);
+                break;
+            default:
+                break;
+            }
+            return;
+        }
+    }
+    if (GameInput.cancel) {
+        AVG_PlaySE(9107, 255);
+        Next(8);
+    }
+}
+
+// States 7 and 8: the extras items blended in over the main ones (open) or back (close), 24 frames.
+void BlendMenus(bool open) {
+    const int32_t f = Frames();
+    for (int32_t i = 0; i < 5; i++) {
+        if (open && i == 2 && !TitleLaterEdition) continue;
+        const int32_t level = SCN_Clamp256(int64_t(f - 2 * i) * 16);
+        const int32_t extras = open ? level : 256 - level;
+        DSP_SetGraphicDisp(kExtraItems + i, 1);
+        DSP_SetGraphicMode(kExtraItems + i, SCN_BlendWord(extras));
+        DSP_SetGraphicDisp(kMainItems + i, 1);
+        DSP_SetGraphicMode(kMainItems + i, SCN_BlendWord(256 - extras));
+    }
+    DSP_SetGraphicDisp(13, 0);
+}
+
+void FadeIn() {
+    const int32_t f = Frames();
+    DSP_SetGraphicDisp(0, 1);
+    DSP_SetGraphicDisp(1, 1);
+    DSP_SetGraphicGrey(0, std::min(8 * f, 128));
+    DSP_SetGraphicMask(1, kMaskSlot, 8 * f - 128, 32);
+}
+
+void MenuFadeIn() {
+    const int32_t f = Frames();
+    if (f == 0) SCN_SetTitleMenuAreas();
+    DSP_SetGraphicDisp(2, 1);
+    DSP_SetGraphicMode(2, SCN_ModeAt(16, std::clamp(128 - 4 * f, 0, 255)));
+    if (f >= 32) {
+        DSP_SetGraphicDisp(3, 1);
+        DSP_SetGraphicMode(3, SCN_ModeWord(SCN_MODE_ADD, 0));
+        DSP_SetGraphicGrey(3, std::clamp(640 - 16 * f, 0, 128));
+        DSP_SetGraphicZoomCenter(3, 565, 323, (f - 32) * 8);
+    }
+    SCN_ShowTitleMenuItems(0, 1);
+    for (int32_t i = 0; i < 5; i++)
+        DSP_SetGraphicMode(kMainItems + i, SCN_BlendWord(int64_t(f - 4 * i - 40) * 256 / 16));
+}
+
+void FadeOut() {
+    const int32_t f = Frames();
+    const int32_t y = ((Title.frame / 2) % 189) * 128;
+    DSP_SetGraphicDisp(0, 1);
+    DSP_SetGraphicZoomRect(0, 0, 0, 800, 256, 0, y, 400, 128);
+    if (f == 0) AVG_StopBgm(60);
+    const int32_t b = std::clamp(128 - 8 * f, 0, 128);
+    DSP_SetGlobalBright(b, b, b);
+}
+
+void EndPicture() {
+    const int32_t f = Frames();
+    DSP_SetGraphicDisp(0, 1);
+    if (SCN_GetClearLevel() == 2) {
+        DSP_SetGraphicGrey(0, std::min(f * 128 / 45, 128));
+    } else {
+        DSP_SetGraphicGrey(0, std::min(f * 128 / 15, 128));
+        DSP_SetGraphicDisp(1, 1);
+        DSP_SetGraphicMode(1, SCN_BlendWord(int64_t(f - 30) * 256 / 30));
+    }
+}
+
+// State 13: the title picture built; back from a replay straight into the replay list.
+void Build() {
+    LoadTitlePictures();
+    if (Play.replay_mode) {
+        for (int32_t i = 0; i < 5; i++) {
+            DSP_SetGraphicMode(kMainItems + i, SCN_ModeWord(SCN_MODE_BLEND, 0));
+            DSP_SetGraphicDisp(kExtraItems + i, 1);
+        }
+        DSP_SetGraphicDisp(13, 0);
+        SCN_SetTitleMenuAreas();
+        SCN_OpenReplaySelect(40, 40, 40, 2, 0);
+        Next(21);
+    } else {
+        LNG_RequestResync();
+        Next(15);
+    }
+}
+
+void Enter() {
+    DSP_ResetAll();
+    DSP_LoadBmp(0, IMG_FORMAT_F, "black.bmp", nullptr, 256, IMG_GetGrpDir());
+    DSP_SetBmpGraphic(0, 0, 0, 1, -1);
+    LNG_RequestResync();
+    AVG_StopBgm(0);
+    MNU_Grey(kReturnCommand, true);
+    FNT_ReleaseAll();
+    FNT_LoadFont(16, 0);
+    const int32_t initial[TITLE_ITEMS] = {2, 2, 2, SCN_GetClearLevel() > 0 ? 2 : 0, 2, 2, 2, 2, 0, 2};
+    std::copy(initial, initial + TITLE_ITEMS, Title.items);
+    Title.result = 0;
+    Next(Play.replay_mode || TitleSkipOpening ? 13 : 1);
+}
+
+int32_t Leave() {
+    if (Title.result != 3 && !AVG_IsBgmFadeDone()) return 1;
+    DSP_ResetAll();
+    switch (Title.result) {
+    case 1:
+    case 2:
+    case 3:
+        Next(0);
+        return 0;
+    case 4:
+        Title.result = 0;
+        Next(5);
+        return 1;
+    default:
+        Next(0);
+        return 1;
+    }
+}
+
+} // namespace
+
+void SCN_SetTitleLaterEdition(int32_t on) {
+    TitleLaterEdition = on ? 1 : 0;
+}
+
+int32_t SCN_RunTitle() {
+    APP_Trace("SCN_RunTitle");
+    SYS_UpdateGameInput();
+    int32_t next = 1;
+    switch (TitleModes[0].mode) {
+    case 1:
+        SCN_TitleStartHook();
+        SCN_SetTitleMode(0, 2);
+        break;
+    case 2:
+        if (SCN_RunTitleLoop() == 0) SCN_SetTitleMode(0, 3);
+        AVG_UpdateSound();
+        BAK_UpdateScreenFade();
+        break;
+    case 3:
+        SCN_LeaveTitle();
+        switch (Title.result) {
+        case 1:
+            if (Shell.nameDialog) Shell.nameDialog();
+            Play.replay_mode = 0;
+            APP_StartFirstScript();
+            next = 3;
+            break;
+        case 2:
+            Play.replay_mode = 0;
+            next = 3;
+            break;
+        case 3:
+            Play.replay_mode = 1;
+            APP_StartScriptNo(Title.replay);
+            SYS_SetHitPage(0);
+            next = 3;
+            break;
+        default:
+            break;
+        }
+        SCN_SetTitleMode(0, 0);
+        SCN_CommitTitleModes();
+        return next;
+    default:
+        SCN_ResetTitleLoop();
+        SCN_SetTitleMode(0, 1);
+        break;
+    }
+    SCN_CommitTitleModes();
+    return 1;
+}
+
+int32_t SCN_RunTitleLoop() {
+    const int32_t page = SYS_GetHitPage();
+    const int32_t hit = SYS_GetHitAreaOn(-1, page);
+    const GameInputT& in = GameInput;
+    Play.skip_held = Play.skip_request = 0;
+    SCN_TitleClock();
+    Title.frame++;
+    int32_t result = 1;
+    const int32_t f = Frames();
+    int32_t state = LoopState();
+    if (state < 0 || state > 27) state = 13;
+    switch (state) {
+    case 0:
+        Enter();
+        break;
+    case 1:
+        SCN_PlayMovieAvi(3, 0);
+        Next(2);
+        break;
+    case 2:
+        if (!SCN_IsMoviePlaying()) Next(SYS_GetGameFlag(98) ? 5 : 13);
+        break;
+    case 5:
+        SCN_PlayMovieAvi(0, 0);
+        Next(6);
+        break;
+    case 6:
+        if (!SCN_IsMoviePlaying()) Next(13);
+        break;
+    case 15:
+        if (f >= 48) {
+            Next(16);
+            DSP_SetGraphicDisp(0, 0);
+            DSP_ResetGraphicMask(1);
+        } else {
+            FadeIn();
+        }
+        break;
+    case 16:
+        if (f >= 72) {
+            Next(17);
+            DSP_SetGraphicDisp(3, 0);
+        } else {
+            MenuFadeIn();
+        }
+        break;
+    case 17:
+        SYS_SetHitPage(0);
+        MainMenu(hit);
+        break;
+    case 18: {
+        const int32_t r = SCN_RunSaveList();
+        if (r == 0 || r == 1) {
+            for (int32_t g = 0; g <= 20; g++) DSP_SetGraphicDisp(g, 1);
+            SCN_ShowTitleMenuItems(0, 1);
+            if (r == 0) Next(17);
+        } else if (r == 2) {
+            for (int32_t g = 0; g <= 20; g++) DSP_SetGraphicDisp(g, 0);
+        } else if (r == -2) {
+            Title.result = 2;
+            Next(26);
+        }
+        for (int32_t g = 15; g <= 18; g++) DSP_SetGraphicDisp(g, 0);
+        break;
+    }
+    case 19: {
+        const int32_t r = SCN_RunSideOption();
+        if (r == 0 || r == 1) SCN_ShowTitleMenuItems(0, 1);
+        if (r == 0) Next(17);
+        if (r == 2) SetMainItemsDisp(0);
+        break;
+    }
+    case 7:
+        if (f >= 24) {
+            Title.page = 1;
+            SCN_SetExtrasMenuAreas();
+            Next(9);
+        } else {
+            BlendMenus(true);
+        }
+        break;
+    case 9:
+        ExtrasMenu(hit);
+        break;
+    case 8:
+        if (f >= 24) {
+            for (int32_t i = 0; i < 5; i++) DSP_SetGraphicDisp(kExtraItems + i, 0);
+            Title.page = 0;
+            SYS_SetHitPage(0);
+            Next(17);
+        } else {
+            BlendMenus(false);
+        }
+        break;
+    case 20:
+    case 22: {
+        const int32_t r = state == 20 ? SCN_RunCgGallery() : SCN_RunMusicRoom();
+        SetMainItemsDisp(r == 0 ? 0 : 1);
+        if (r == 1) {
+            Next(9);
+            SYS_SetHitPage(1);
+        }
+        break;
+    }
+    case 21: {
+        const int32_t r = SCN_RunReplaySelect();
+        if (r == -1) {
+            for (int32_t g = 0; g <= 9; g++) DSP_SetGraphicDisp(g, 1);
+        } else if (r == 0) {
+            SetMainItemsDisp(0);
+        } else if (r == 1) {
+            SetMainItemsDisp(1);
+            Title.page = 1;
+            SCN_SetExtrasMenuAreas();
+            Next(9);
+            SYS_SetHitPage(1);
+        } else if (r >= 2) {
+            for (int32_t g = 0; g <= 14; g++) DSP_SetGraphicDisp(g, 0);
+            Title.result = 3;
+            Title.replay = r - 2;
+            Next(26);
+        }
+        break;
+    }
+    case 25:
+        if (f >= 32) {
+            if (Title.result == 5) {
+                Next(27);
+                QuitNow();
+            } else {
+                Next(26);
+            }
+        } else {
+            FadeOut();
+        }
+        break;
+    case 26:
+        result = Leave();
+        break;
+    case 27:
+        if (f >= 60 || in.decide || in.cancel) {
+            QuitNow();
+            Next(3);
+        } else {
+            EndPicture();
+        }
+        break;
+    case 3:
+    case 4:
+        break;
+    default: // 10-14, 23, 24
+        Build();
+        break;
+    }
+    return result;
+}
+
+void SCN_CommitTitleModes() {
+    for (auto& e : TitleModes) {
+        e.frames = e.mode == e.next ? (e.frames == INT32_MAX ? e.frames : e.frames + 1) : 0;
+        e.mode = e.next;
+    }
+}
+
+void SCN_SetTitleMode(int32_t entry, int32_t mode) {
+    if (entry < 0 || entry >= MODE_ENTRIES) return;
+    TitleModes[entry].next = mode;
+}
+
+int32_t SCN_SetTitleModeAfter(int32_t entry, int32_t mode, int32_t frames) {
+    if (entry < 0 || entry >= MODE_ENTRIES || TitleModes[entry].frames < frames) return 0;
+    TitleModes[entry].next = mode;
+    return 1;
+}
+
+void SCN_ResetTitleLoop() {
+    APP_SetScriptActive(0);
+    TitleModes[1].mode = TitleModes[1].next = 0;
+    TitleModes[1].frames = 0;
+}
+
+void SCN_TitleStartHook() {}
+
+void SCN_LeaveTitle() {
+    DSP_ResetAll();
+    APP_SetScriptActive(1);
+}
+
+void SCN_SetTitleMenuAreas() {
+    SYS_ClearAllHitAreas();
+    SYS_SetHitPage(0);
+    for (int32_t i = 0; i < 5; i++)
+        SYS_SetHitArea(0, i, kItemX, kItemY + kItemStep * i, kItemW, kItemH, Title.items[i] == 2 ? 1 : 0);
+}
+
+void SCN_SetExtrasMenuAreas() {
+    SYS_SetHitPage(1);
+    for (int32_t i = 0; i < 5; i++) {
+        if (i == 2 && !TitleLaterEdition) continue;
+        SYS_SetHitArea(1, i, kItemX, kItemY + kItemStep * i, kItemW, kItemH, Title.items[5 + i] == 2 ? 1 : 0);
+    }
+}
+
+void SCN_ShowTitleMenuItems(int32_t extras, int32_t show) {
+    const int32_t base = extras ? kExtraItems : kMainItems;
+    const int32_t other = extras ? kMainItems : kExtraItems;
+    for (int32_t i = 0; i < 5; i++) {
+        const int32_t state = Title.items[(extras ? 5 : 0) + i];
+        const int32_t g = base + i;
+        if (state == 0) {
+            DSP_SetGraphicDisp(g, 0);
+        } else if (state == 1) {
+            if (show == 1) {
+                DSP_SetGraphicDisp(g, 1);
+                DSP_SetGraphicGrey(g, 64);
+            }
+        } else {
+            DSP_SetGraphicDisp(g, 1);
+            DSP_SetGraphicGrey(g, 128);
+        }
+        DSP_SetGraphicDisp(other + i, 0);
+    }
+}
+
+int32_t SCN_GetClearLevel() {
+    if (SYS_GetGameFlag(87)) return 2;
+    if (SYS_GetGameFlag(80)) return 1;
+    return 0;
+}
+
+uint32_t SCN_TitleClock() {
+    return SYS_GetTime();
+}
+
+int32_t SCN_AnySaveExists() {
+    for (int32_t n = 0; n < 100; n++) {
+        char name[32];
+        std::snprintf(name, sizeof name, "save_%02d.sav", n);
+        if (FIL_Exists(name)) return 1;
+    }
+    return 0;
+}
+
+void SCN_TitleNop() {}
