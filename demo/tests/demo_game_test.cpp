@@ -95,7 +95,7 @@ class DemoGameTest : public scenetest::SceneTest {
         AVG_InitSound();
         ASSERT_NE(SND_Manager(), nullptr);
         // As the engine starts with the script named on its command line: the main game, and the script
-        // loaded before the first frame (the main game's first frame then resets the scene).
+        // loaded before the first frame (it takes its first turn after the main game's first frame).
         GameMode = 3;
         APP_SetStartScriptName(kDemoMorningScript);
         APP_StartFirstScript();
@@ -124,8 +124,7 @@ class DemoGameTest : public scenetest::SceneTest {
         SYS_PollMouse(nullptr, 1);
         DSP_SetAnimeLevel(SysConfig.level);
         DSP_UpdateAnimeAll(SysConfig.frame, SysConfig.ami);
-        const int32_t result = APP_IsScriptActive() ? LNG_RunFrame(&MainContext) : 0;
-        APP_DispatchMode(result);
+        APP_DispatchMode(APP_RunScriptTurn());
         const std::vector<int16_t> out = SND_Manager()->Device()->Render(kFrameSamples);
         sound_.insert(sound_.end(), out.begin(), out.end());
         if (musicFrame_ < 0 && !AVG_IsBgmIdle()) musicFrame_ = frames_;

@@ -17,6 +17,7 @@
 #include "engine/shell/services/config.h"
 #include "engine/shell/services/dbg.h"
 #include "engine/shell/services/input.h"
+#include "engine/shell/services/mode.h"
 #include "engine/shell/services/syssave.h"
 #include "engine/shell/services/sysutil.h"
 #include "engine/shell/services/trace.h"
@@ -159,7 +160,7 @@ void APP_Update() {
     switch (UpdateState) {
     case 1:
         APP_ApplyDebugKeys();
-        if (APP_IsScriptActive()) LastScriptResult = LNG_RunFrame(&MainContext);
+        LastScriptResult = APP_RunScriptTurn();
         NextUpdateState = APP_DispatchMode(LastScriptResult);
         break;
     case 2:
@@ -174,6 +175,16 @@ void APP_Update() {
         NextUpdateState = 1;
         break;
     }
+}
+
+int32_t APP_RunScriptTurn() {
+    if (!APP_IsScriptActive()) return LastScriptResult;
+    // The main game's first frame resets the scene and clears the messages after the script's turn: a
+    // script already running then (the command line's) waits for the frame after, so that what it starts
+    // first is not undone.
+    const bool gameStarting = GameMode == 3 && (ModeTable[0].mode < 1 || ModeTable[0].mode > 8);
+    if (gameStarting) return MainContext.state;
+    return LNG_RunFrame(&MainContext);
 }
 
 void APP_ApplyDebugKeys() {
