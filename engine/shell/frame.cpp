@@ -197,7 +197,13 @@ void APP_ApplyDebugKeys() {
     if (Pressed('G')) d.game_flag_view = Toggle(d.game_flag_view);
     if (Pressed('R')) d.reg_view = Cycle3(d.reg_view);
     if (Pressed('C')) SYS_ClearDebugConfig();
-    if (Pressed('L') && d.debug) DBG_ListScript(); // the running script's listing
+    // The running script's listing; L again closes it.
+    if (Pressed('L') && d.debug) {
+        if (DBG_ScriptListWindow() != host::kNoWnd)
+            DBG_CloseScriptList();
+        else
+            DBG_ListScript();
+    }
 }
 
 int32_t APP_DispatchMode(int32_t scriptResult) {
