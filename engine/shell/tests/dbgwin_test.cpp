@@ -99,7 +99,9 @@ TEST_F(DebugWindows, DebugWindowsGoBesideTheMainWindowOnTheScreen) {
         EXPECT_GE(x, 0);
         EXPECT_LE(x + 190, 1280);
         const bool room = c.mx - 8 - 190 >= 0 || c.mx + 806 + 8 + 190 <= 1280;
-        if (room) EXPECT_TRUE(x + 190 <= c.mx || x >= c.mx + 806) << c.mx;
+        if (room) {
+            EXPECT_TRUE(x + 190 <= c.mx || x >= c.mx + 806) << c.mx;
+        }
     }
     // No room on either side: against the screen's edge on the preferred side.
     int x = -1, y = -1;
