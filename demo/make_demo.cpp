@@ -3,11 +3,14 @@
 #include <cstdio>
 
 #include "demo/demo.h"
+#include "platform/system/debug.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: make_demo <folder>\n");
         return 2;
     }
+    // The libraries' debug lines (the movie check's decoder) stay off the terminal; failures are printed.
+    plat::SetDebugEcho(false);
     return DEMO_WriteGame(argv[1]) ? 0 : 1;
 }

@@ -41,8 +41,9 @@ namespace vk = plat::input::vk;
 
 constexpr int32_t kMessageSlot = 4;
 constexpr uint32_t kFrameSamples = kDemoSoundRate / 60; // output frames the mixer makes per game frame
-// The text box of the message: 20 cells of 34 pixels from (48, 50), ten rows.
-constexpr DemoRect kTextBox = {48, 50, 20 * 34, 400};
+// The text box of the message: 20 cells of 34 pixels from (48, 50), ten rows, and the dark rim of the
+// outline font (2 pixels) around it.
+constexpr DemoRect kTextBox = {48 - 2, 50 - 2, 20 * 34 + 4, 400 + 4};
 // Where the pointer rests between clicks: on the ground, clear of the window's hit areas and the choices.
 constexpr int32_t kRestX = 100, kRestY = 580;
 // The default family name, "Ｐａｌｓｔｏ", which "*nl" stands for.

@@ -171,7 +171,9 @@ GenerateResult GenerateFontFile(int item, const std::string& folder, TAAFontEx& 
             if (hooks.pump) hooks.pump();
             renderer.SetCanvas(&sheet.GetCanvas());
             DrawPreviewText(renderer, e, passes, c, dy);
-            FitHalfGlyph(sheet, half_pixels, dx, work);
+            // An outline file's glyphs are drawn `outline` pixels in from the cell's corner, so that the
+            // plain glyph sits where the rim leaves room: that offset is the centred place.
+            FitHalfGlyph(sheet, half_pixels, dx - f.outline, work);
             for (int y = 0; y < c; ++y, pos += h / 2) PackRow(work, y, h / 2, half_pixels, out.data() + pos);
         }
     } catch (...) {
