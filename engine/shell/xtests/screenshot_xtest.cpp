@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QMenuBar>
 
 #include <algorithm>
@@ -282,6 +286,43 @@ TEST_F(Screenshot, AFullScreenRoundTripThroughTheMenuBandGivesTheWindowBack) {
     EXPECT_EQ(gw, 800);
     EXPECT_EQ(gh, 600);
     Keep("round-trip", got, gw, gh);
+}
+
+// Warning boxes over the window, answered as a person would: afterwards the window shows the frames that
+// follow, not the one from before the boxes.
+TEST_F(Screenshot, AfterWarningBoxesTheWindowShowsTheNextFrame) {
+    h::ClearBoxScript(); // real boxes
+    int answered = 0;
+    QTimer answer;
+    answer.setInterval(250);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                box->button(QMessageBox::Ok)->click();
+                ++answered;
+            }
+    });
+    answer.start();
+    for (int i = 0; i < 3; ++i)
+        h::MessageBox(MainWindow, "警告", "sys000" + std::to_string(i) + ".tga",
+                      h::kBoxOk | h::kBoxIconWarning);
+    answer.stop();
+    EXPECT_EQ(answered, 3);
+    // The next frame differs from the one before the boxes (no shake now).
+    const std::vector<uint8_t> before(ScreenImageF.pixels, ScreenImageF.pixels + IMG_SizeF(&ScreenImageF));
+    DSP_SetShake(0, 0);
+    UpdateState = 1;
+    APP_PresentFrame();
+    const std::vector<uint8_t> want(ScreenImageF.pixels, ScreenImageF.pixels + IMG_SizeF(&ScreenImageF));
+    ASSERT_NE(want, before);
+    int w = 0, hgt = 0;
+    std::vector<uint8_t> got;
+    EXPECT_TRUE(Pump([&] {
+        APP_PresentFrame();
+        got = Grab(&w, &hgt);
+        return got == want;
+    })) << "the window still shows an earlier frame";
+    Keep("after-boxes", got, w, hgt);
 }
 
 } // namespace
