@@ -89,11 +89,13 @@ tk::ImageBytes Buttons() {
 tk::ImageBytes Icon(bool pageEnd) {
     tk::TgaSpec s;
     s.width = kIconCell * kIconCells, s.height = kIconCell, s.bits = 8, s.type = 1, s.topDown = true;
-    s.mapEntryBits = 24;
-    s.map.assign(256 * 3, 0);
-    const uint8_t bgr[4][3] = {{0, 0, 0}, {255, 255, 255}, {255, 200, 120}, {160, 96, 40}};
+    // Map entries of 32 bits: entry 0 (around the mark) has alpha 0, so the alpha key leaves it out and the
+    // mark stands on the window rather than on a black square.
+    s.mapEntryBits = 32;
+    s.map.assign(256 * 4, 0);
+    const uint8_t bgra[4][4] = {{0, 0, 0, 0}, {255, 255, 255, 255}, {255, 200, 120, 255}, {160, 96, 40, 255}};
     for (int i = 0; i < 4; ++i)
-        for (int c = 0; c < 3; ++c) s.map[size_t(i) * 3 + size_t(c)] = bgr[i][c];
+        for (int c = 0; c < 4; ++c) s.map[size_t(i) * 4 + size_t(c)] = bgra[i][c];
     s.pixels.assign(size_t(s.width) * size_t(s.height), 0);
     for (int cell = 0; cell < kIconCells; ++cell) {
         const int phase = cell < kIconCells / 2 ? cell : kIconCells - cell; // 0 .. 15 .. 1

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "demo/demo.h"
+#include "platform/media/mpeg_decoder.h"
 #include "platform/system/debug.h"
 
 int main(int argc, char** argv) {
@@ -10,7 +11,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make_demo <folder>\n");
         return 2;
     }
-    // The libraries' debug lines (the movie check's decoder) stay off the terminal; failures are printed.
+    // The libraries' debug lines (the movie encoder's and decoder's) stay off the terminal; failures are
+    // printed.
     plat::SetDebugEcho(false);
+    plat::media::RouteLibraryLog();
     return DEMO_WriteGame(argv[1]) ? 0 : 1;
 }
