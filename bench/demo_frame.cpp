@@ -45,8 +45,7 @@ constexpr int kKeyWait = 4; // the message state while the reader is awaited
 void Update() {
     SYS_PollKeyboard(1);
     SYS_PollMouse(nullptr, 1);
-    const int32_t result = APP_IsScriptActive() ? LNG_RunFrame(&MainContext) : 0;
-    APP_DispatchMode(result);
+    APP_DispatchMode(APP_RunScriptTurn());
 }
 
 bool Still() {

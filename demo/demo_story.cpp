@@ -54,8 +54,6 @@ void Character(testkit::SdtBuilder& b, int pose, int locate) {
 testkit::SdtBuilder DEMO_MorningScript() {
     testkit::SdtBuilder b;
     b.StartBlock(0);
-    // A black moment: a new game resets the scene in the frames after the script has started.
-    b.Cmd("WaitFrame", {4});
     b.Cmd("M", {kDemoMusic, 0, 1, 255});
     Background(b, kBlendTransition, kDemoMorningBack, 60);
     Character(b, kDemoMorningPose, kDemoMorningLocate);

@@ -5,15 +5,19 @@
 // cursor, pressed), each button's rows at its source y; rows between buttons stay clear.
 // sys0010.tga and sys0011.tga (palette): the line-end and page-end key-wait icons, 30 animation cells of
 // 40 x 40 side by side on palette entry 0.
-// Fonts 16 and 34, variant 0, with their outline files (widths 1 and 2), drawn readably.
+// Fonts 16 and 34, variant 0, with their outline files (widths 1 and 2), made by the font tool's generator.
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <string>
 
 #include "demo/demo.h"
+#include "platform/codepage/codepage.h"
 #include "platform/system/files.h"
-#include "testkit/font_writer.h"
 #include "testkit/image_builder.h"
+#include "tools/fontcreator/ft_backend.h"
+#include "tools/fontcreator/generator.h"
+#include "tools/fontcreator/tables.h"
 
 namespace {
 
@@ -85,11 +89,13 @@ tk::ImageBytes Buttons() {
 tk::ImageBytes Icon(bool pageEnd) {
     tk::TgaSpec s;
     s.width = kIconCell * kIconCells, s.height = kIconCell, s.bits = 8, s.type = 1, s.topDown = true;
-    s.mapEntryBits = 24;
-    s.map.assign(256 * 3, 0);
-    const uint8_t bgr[4][3] = {{0, 0, 0}, {255, 255, 255}, {255, 200, 120}, {160, 96, 40}};
+    // Map entries of 32 bits: entry 0 (around the mark) has alpha 0, so the alpha key leaves it out and the
+    // mark stands on the window rather than on a black square.
+    s.mapEntryBits = 32;
+    s.map.assign(256 * 4, 0);
+    const uint8_t bgra[4][4] = {{0, 0, 0, 0}, {255, 255, 255, 255}, {255, 200, 120, 255}, {160, 96, 40, 255}};
     for (int i = 0; i < 4; ++i)
-        for (int c = 0; c < 3; ++c) s.map[size_t(i) * 3 + size_t(c)] = bgr[i][c];
+        for (int c = 0; c < 4; ++c) s.map[size_t(i) * 4 + size_t(c)] = bgra[i][c];
     s.pixels.assign(size_t(s.width) * size_t(s.height), 0);
     for (int cell = 0; cell < kIconCells; ++cell) {
         const int phase = cell < kIconCells / 2 ? cell : kIconCells - cell; // 0 .. 15 .. 1
@@ -123,6 +129,70 @@ bool Write(const std::string& path, const tk::ImageBytes& bytes) {
 
 } // namespace
 
+namespace {
+
+// The demo's fonts, made by the font tool's generator from an installed CJK face: every half-width
+// character (the scripts' letters, digits and signs) and the full-width letters and digits (the hero's
+// names); the other full-width glyphs are left as the generator leaves an empty entry.
+bool GenerateFonts(const std::filesystem::path& fon, const std::filesystem::path& work) {
+    std::string full;
+    for (const std::string& line : glyphorn::SplitList(glyphorn::BuildFullTable())) {
+        const std::string utf8 = plat::cp::ToUtf8(plat::cp::CodePage::k936, line);
+        const bool used =
+            utf8.size() == 3 && ((utf8 >= "０" && utf8 <= "９") || (utf8 >= "Ａ" && utf8 <= "Ｚ") ||
+                                 (utf8 >= "ａ" && utf8 <= "ｚ"));
+        full += (used ? line : std::string()) + "\n";
+    }
+    if (!plat::WriteWholeFile((work / glyphorn::kFullList).string(), full.data(), full.size())) return false;
+    const std::string half = glyphorn::BuildHalfTable();
+    if (!plat::WriteWholeFile((work / glyphorn::kHalfList).string(), half.data(), half.size())) return false;
+
+    glyphorn::FreeTypeBackend backend;
+    if (!backend.Ok()) {
+        std::fprintf(stderr, "make_demo: the font library does not start\n");
+        return false;
+    }
+    glyphorn::LogFont face;
+    face.face = kDemoFontFace;
+    face.charset = glyphorn::kCharsetGb2312;
+    if (backend.FaceInUse(face).empty()) {
+        std::fprintf(stderr, "make_demo: no font is installed for \"%s\" (./dev setup installs it)\n",
+                     kDemoFontFace);
+        return false;
+    }
+    for (int item = 0; item < 4; ++item) {
+        const glyphorn::FontFileItem& f = glyphorn::kFontFiles[item];
+        glyphorn::Bitmap24 screen(f.cell, f.cell);
+        glyphorn::TAAFontEx renderer(&screen.GetCanvas(), &backend);
+        renderer.SetQuality(glyphorn::aqHigh);
+        face.height = f.glyph_size;
+        screen.GetCanvas().font = face;
+        // The outline files hold the rim behind the letters: the glyph blurred over a few passes, at the
+        // offset that centres the plain glyph in the larger cell.
+        int passes = 1;
+        if (f.outline > 0) {
+            renderer.Effect().SetBlur(100);
+            passes = 2 * f.outline + 1;
+        }
+        const glyphorn::GenerateResult r =
+            glyphorn::GenerateFontFile(item, work.string(), renderer, passes, f.outline, f.outline);
+        if (!r.ok) {
+            std::fprintf(stderr, "make_demo: %s: %s\n", f.file, r.message.c_str());
+            return false;
+        }
+        std::error_code ec;
+        std::filesystem::rename(work / f.file, fon / f.file, ec);
+        if (ec) {
+            std::fprintf(stderr, "make_demo: cannot write %s: %s\n", (fon / f.file).string().c_str(),
+                         ec.message().c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool DEMO_WriteWindowPictures(const std::string& root) {
     if (!plat::DirectoryExists(root + "/grp") && !plat::CreateDirectory(root + "/grp")) {
         std::fprintf(stderr, "make_demo: cannot create %s/grp\n", root.c_str());
@@ -134,21 +204,23 @@ bool DEMO_WriteWindowPictures(const std::string& root) {
 }
 
 bool DEMO_WriteFonts(const std::string& root) {
-    try {
-        for (const auto& [size, outline] : {std::pair{16, 1}, std::pair{34, 2}}) {
-            testkit::FontFileSpec font;
-            font.size = size, font.variant = 0, font.outline = outline, font.readable = true;
-            if (!testkit::WriteFontFiles(root + "/fon", font)) {
-                std::fprintf(stderr, "make_demo: cannot write the size-%d font into %s/fon\n", size,
-                             root.c_str());
-                return false;
-            }
-        }
-        return true;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "make_demo: %s\n", e.what());
+    namespace fs = std::filesystem;
+    const fs::path fon = fs::path(root) / "fon";
+    const fs::path work = fon / ".glyphorn";
+    std::error_code ec;
+    fs::create_directories(work, ec);
+    if (ec) {
+        std::fprintf(stderr, "make_demo: cannot create %s\n", work.string().c_str());
         return false;
     }
+    bool ok = false;
+    try {
+        ok = GenerateFonts(fon, work);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "make_demo: %s\n", e.what());
+    }
+    fs::remove_all(work, ec);
+    return ok;
 }
 
 bool DEMO_WriteWindow(const std::string& root) {

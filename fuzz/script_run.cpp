@@ -181,8 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } else {
             SYS_PollKeyboard(1);
             SYS_PollMouse(nullptr, 1);
-            const int32_t result = APP_IsScriptActive() ? LNG_RunFrame(&MainContext) : 0;
-            APP_DispatchMode(result);
+            APP_DispatchMode(APP_RunScriptTurn());
         }
         Check();
         Keys(pass, false);

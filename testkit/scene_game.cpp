@@ -216,8 +216,6 @@ bool Put(const std::string& path, const tk::ImageBytes& bytes, std::string* erro
 SdtBuilder SceneGameScript() {
     SdtBuilder b;
     b.StartBlock(0);
-    // A started game resets its scene after the script's first frame: show nothing before that.
-    b.Cmd("WaitFrame", {2});
     b.Cmd("B", {-1, kSceneFirstBack / 10, kSceneFirstBack % 10});
     b.Cmd("WaitFrame", {30});
     b.Cmd("B", {kSceneRuleWipe, kSceneSecondBack / 10, kSceneSecondBack % 10, 60});

@@ -2,6 +2,8 @@
 // game folder holds every file under the name and in the format the engine looks for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -12,6 +14,7 @@
 #include "engine/display/tables.h"
 #include "engine/script/cmd_dispatch.h"
 #include "engine/script/text/fnt.h"
+#include "engine/script/text/glyphmap.h"
 #include "engine/script/lng.h"
 #include "engine/script/message/mes_select.h"
 #include "engine/script/message/mes_text.h"
@@ -24,6 +27,7 @@
 #include "engine/shell/images/slot.h"
 #include "engine/shell/services/state.h"
 #include "engine/shell/services/syssave.h"
+#include "platform/codepage/codepage.h"
 #include "platform/host/host.h"
 #include "platform/system/files.h"
 #include "testkit/tempdir.h"
@@ -125,6 +129,63 @@ TEST_F(DemoData, WindowPicturesAndFontsLoadWhereTheWindowDrawsFrom) {
         EXPECT_EQ(lit(x + w + 34, y, 68, h), 0) << "nothing right of the entry";
     }
     IMG_FreeF(&frame);
+}
+
+// The demo's fonts come from the font tool's generator: a demo line laid out at the engine's half-width
+// advance has every letter whole inside its own cell, so no two letters overlap; the full-width letters of
+// the hero's name are drawn, and a character the demo does not use is an empty glyph.
+TEST_F(DemoData, TheGeneratedFontsKeepEveryLetterOfALineInItsOwnCell) {
+    ASSERT_TRUE(DEMO_WriteFonts(game.GameDir()));
+    for (const auto& [size, outline] :
+         {std::pair{16, 0}, std::pair{34, 0}, std::pair{16, 1}, std::pair{34, 2}}) {
+        SCOPED_TRACE(std::to_string(size) + (outline ? " outline" : ""));
+        char name[32];
+        std::snprintf(name, sizeof name, "game/fon/font%02d.%s0", size, outline ? "fk" : "fd");
+        const auto read = plat::ReadWholeFile(game.Join(name));
+        ASSERT_TRUE(read);
+        const std::vector<uint8_t>& data = *read;
+        ASSERT_EQ(int64_t(data.size()), FNT_FileSize(size, outline));
+        const int rows = FNT_FullCellSize(size, outline), row = FNT_HalfRowBytes(size, outline);
+        const int shown = FNT_HalfCellWidth(size, outline);
+        // Ink columns of a half-width glyph, [left, right); left > right when it has none.
+        auto ink = [&](char ch, int* left, int* right) {
+            const int64_t at = FNT_HalfGlyphOffset(size, outline, FNT_HalfGlyphNo(uint8_t(ch)));
+            *left = row * 2, *right = 0;
+            for (int y = 0; y < rows; ++y)
+                for (int x = 0; x < row * 2; ++x)
+                    if ((data[size_t(at + y * row + x / 2)] >> (x % 2 * 4)) & 15) {
+                        *left = std::min(*left, x);
+                        *right = std::max(*right, x + 1);
+                    }
+        };
+        const std::string line = "Good morning  the first day of spring is here";
+        int previousRight = -1;
+        for (size_t i = 0; i < line.size(); ++i) {
+            int left = 0, right = 0;
+            ink(line[i], &left, &right);
+            if (line[i] == ' ') {
+                EXPECT_GT(left, right) << "ink in the space";
+                continue;
+            }
+            ASSERT_LT(left, right) << "no ink for '" << line[i] << "'";
+            EXPECT_LE(right, shown) << "'" << line[i] << "' reaches past its cell";
+            const int x = int(i) * shown; // where the engine puts it
+            EXPECT_GT(x + left, previousRight - 1) << "'" << line[i] << "' overlaps the letter before it";
+            previousRight = x + right;
+        }
+        // The hero's name is full-width; a character no demo text uses is left empty.
+        auto fullInk = [&](const char* utf8) {
+            const std::string gbk = plat::cp::FromUtf8(plat::cp::CodePage::k936, utf8);
+            const int g = FNT_FullGlyphNo(uint16_t(uint8_t(gbk[0]) << 8 | uint8_t(gbk[1])));
+            const int64_t at = FNT_FullGlyphOffset(size, outline, g);
+            int n = 0;
+            for (int64_t b = 0; b < FNT_FullGlyphBytes(size, outline); ++b) n += data[size_t(at + b)] != 0;
+            return n;
+        };
+        EXPECT_GT(fullInk("Ｐ"), 0);
+        EXPECT_GT(fullInk("ａ"), 0);
+        EXPECT_EQ(fullInk("测"), 0);
+    }
 }
 
 // The folder DEMO_WriteGame writes: every picture under the name the engine builds for it, in the format

@@ -46,8 +46,9 @@ namespace vk = plat::input::vk;
 
 constexpr int32_t kMessageSlot = 4;
 constexpr uint32_t kFrameSamples = kDemoSoundRate / 60; // output frames the mixer makes per game frame
-// The text box of the message: 20 cells of 34 pixels from (48, 50), ten rows.
-constexpr DemoRect kTextBox = {48, 50, 20 * 34, 400};
+// The text box of the message: 20 cells of 34 pixels from (48, 50), ten rows, and the dark rim of the
+// outline font (2 pixels) around it.
+constexpr DemoRect kTextBox = {48 - 2, 50 - 2, 20 * 34 + 4, 400 + 4};
 // Where the pointer rests between clicks: on the ground, clear of the window's hit areas and the choices.
 constexpr int32_t kRestX = 100, kRestY = 580;
 // The default family name, "Ｐａｌｓｔｏ", which "*nl" stands for.
@@ -100,7 +101,7 @@ class DemoGameTest : public scenetest::SceneTest {
         AVG_InitSound();
         ASSERT_NE(SND_Manager(), nullptr);
         // As the engine starts with the script named on its command line: the main game, and the script
-        // loaded before the first frame (the main game's first frame then resets the scene).
+        // loaded before the first frame (it takes its first turn after the main game's first frame).
         GameMode = 3;
         DSP_SetMovieFolder("mov"); // as the start-up sets it
         APP_SetStartScriptName(kDemoMorningScript);
@@ -137,8 +138,7 @@ class DemoGameTest : public scenetest::SceneTest {
         SYS_PollMouse(nullptr, 1);
         DSP_SetAnimeLevel(SysConfig.level);
         DSP_UpdateAnimeAll(SysConfig.frame, SysConfig.ami);
-        const int32_t result = APP_IsScriptActive() ? LNG_RunFrame(&MainContext) : 0;
-        APP_DispatchMode(result);
+        APP_DispatchMode(APP_RunScriptTurn());
         const std::vector<int16_t> out = SND_Manager()->Device()->Render(kFrameSamples);
         sound_.insert(sound_.end(), out.begin(), out.end());
         if (musicFrame_ < 0 && !AVG_IsBgmIdle()) musicFrame_ = frames_;

@@ -1,6 +1,7 @@
 // The sound-loading list and the script listing.
 #include "engine/script/dbgwin.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -23,8 +24,8 @@ namespace {
 constexpr int kListId = 1032;
 // Lines of the sound-loading list kept in view.
 constexpr int kSoundLogVisible = 24;
-// The sound-loading list opens this far left of the main window.
-constexpr int kSoundLogOffsetX = 232;
+// Space between a debug window and the main window.
+constexpr int kBesideGap = 8;
 
 host::Wnd g_soundLog = host::kNoWnd;
 host::Wnd g_scriptList = host::kNoWnd;
@@ -32,6 +33,24 @@ bool g_listingEnabled = true;
 
 std::string Utf8(const std::string& bytes) {
     return plat::cp::ToUtf8(plat::cp::CodePage::k936, bytes);
+}
+
+// Moves a debug window beside the main window (or beside its stored place while it has none).
+void PlaceBesideMain(host::Wnd wnd, bool leftFirst) {
+    int mx = 0, my = 0, mw = 0, mh = 0;
+    if (MainWindow == host::kNoWnd || !host::GetWindowPos(MainWindow, &mx, &my)) {
+        if (SYS_RegReadInt("pos_x", &mx) != 0) mx = 0;
+        if (SYS_RegReadInt("pos_y", &my) != 0) my = 0;
+    } else {
+        host::GetWindowSize(MainWindow, &mw, &mh);
+    }
+    int w = 0, h = 0;
+    host::GetListWindowSize(wnd, &w, &h);
+    const int sw = host::SystemMetric(host::Metric::ScreenWidth);
+    const int sh = host::SystemMetric(host::Metric::ScreenHeight);
+    int x = 0, y = 0;
+    DBG_PlaceBeside(mx, my, mw, mh, w, h, sw, sh, leftFirst, &x, &y);
+    host::MoveListWindow(wnd, x, y);
 }
 
 host::Wnd OpenScriptList() {
@@ -45,6 +64,7 @@ host::Wnd OpenScriptList() {
     spec.listWidth = 120;
     spec.listHeight = 428;
     g_scriptList = host::CreateListWindow(spec, DBG_ScriptListProc);
+    if (g_scriptList != host::kNoWnd) PlaceBesideMain(g_scriptList, false);
     return g_scriptList;
 }
 
@@ -81,10 +101,7 @@ host::LResult DBG_SoundLogProc(host::Wnd wnd, host::Msg kind, host::WParam, host
     switch (kind) {
     case host::Msg::Create: {
         g_soundLog = wnd;
-        int32_t x = 0, y = 0;
-        if (SYS_RegReadInt("pos_x", &x) != 0) x = 0;
-        if (SYS_RegReadInt("pos_y", &y) != 0) y = 0;
-        host::MoveListWindow(wnd, x - kSoundLogOffsetX, y);
+        PlaceBesideMain(wnd, true);
         break;
     }
     case host::Msg::Destroy:
@@ -225,6 +242,25 @@ void DBG_ListScript() {
         if (cut) break;
         pos += length;
     }
+}
+
+void DBG_PlaceBeside(int mx, int my, int mw, int mh, int w, int h, int sw, int sh, bool leftFirst, int* x,
+                     int* y) {
+    const int left = mx - kBesideGap - w, right = mx + mw + kBesideGap;
+    const bool leftFits = left >= 0, rightFits = sw <= 0 || right + w <= sw;
+    int px = 0;
+    if (leftFirst ? leftFits : !rightFits && leftFits)
+        px = left;
+    else if (rightFits)
+        px = right;
+    else // no room on either side: at the screen's edge on the preferred side
+        px = leftFirst ? 0 : std::max(0, sw - w);
+    *x = px;
+    *y = std::max(0, sh > 0 ? std::min(my, sh - h) : my);
+}
+
+void DBG_CloseScriptList() {
+    if (g_scriptList != host::kNoWnd) host::DestroyListWindow(g_scriptList);
 }
 
 void DBG_SetScriptListingEnabled(int32_t on) {

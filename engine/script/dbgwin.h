@@ -25,6 +25,13 @@ int32_t DBG_FormatArgs(int32_t position, int32_t opcode, std::string& line);
 int32_t DBG_FormatArgTypes(int32_t position, const uint8_t* types, std::string& line);
 // The later edition carries the listing's window but no listing: 0 turns the listing off.
 void DBG_SetScriptListingEnabled(int32_t on);
+// Where a debug window of outer size w x h goes beside the main window's frame (mx, my, mw, mh) on a
+// sw x sh screen: on the preferred side when it fits there, else on the other, else against the screen's
+// edge on the preferred side; its top at the main window's, kept on the screen.
+void DBG_PlaceBeside(int mx, int my, int mw, int mh, int w, int h, int sw, int sh, bool leftFirst, int* x,
+                     int* y);
+// Closes the script listing when it is open.
+void DBG_CloseScriptList();
 // The windows while open (0 when closed).
 plat::host::Wnd DBG_SoundLogWindow();
 plat::host::Wnd DBG_ScriptListWindow();

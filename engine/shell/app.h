@@ -82,6 +82,9 @@ void APP_GameInit();
 void APP_GameTerm();
 // Runs one frame of the current game mode; 2 once the quit was requested, else 1.
 int32_t APP_DispatchMode(int32_t scriptResult);
+// The main script's turn in a frame (when it is active); returns its state for the game mode. A script
+// running as the main game starts takes its first turn in the frame after the game's reset.
+int32_t APP_RunScriptTurn();
 
 void APP_RequestQuit();
 int32_t APP_IsQuitRequested();

@@ -13,6 +13,7 @@
 #include "engine/shell/services/trace.h"
 #include "engine/shell/window.h"
 #include "platform/system/clock.h"
+#include "platform/system/debug.h"
 #include "platform/system/files.h"
 #include "platform/system/instance.h"
 
@@ -120,8 +121,12 @@ int WinMain(int argc, char** argv) {
         if (params.title_skip) TitleSkipOpening = 1;
         DebugConfig.debug = params.debug;
     }
+    // Debug lines (the processor report and the like) reach the terminal only with the debug switch on:
+    // the command line's now, the stored one once the settings are read.
+    plat::SetDebugEcho(DebugConfig.debug != 0);
     SYS_DetectCpu();
     APP_Init();
+    plat::SetDebugEcho(DebugConfig.debug != 0);
 
     if (haveCommandLine) {
         if (auto t = plat::LastWriteTimeUtc(plat::OwnProgramFile()))

@@ -52,7 +52,7 @@ std::map<int32_t, host::DialogTemplate> BuildTemplates() {
         113, "环境信息", {C(1030, CtlKind::ReadOnlyText, ""), C(kIdOk, CtlKind::DefaultButton, "OK")}, {}};
     t[117] = {117,
               "Skelda",
-              {C(118, CtlKind::Icon, ""),
+              {C(118, CtlKind::Icon, "error"),
                Label("此程序进行了非法操作将被强行关闭。\n\n如无法关闭， "
                      "请联系程序制作者。"),
                C(kIdOk, CtlKind::DefaultButton, "关闭(&C)"), C(kIdCancel, CtlKind::Button, "详细(&D)>>")},

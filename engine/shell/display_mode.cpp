@@ -18,6 +18,7 @@
 #include "engine/shell/services/registry.h"
 #include "engine/shell/services/sysutil.h"
 #include "engine/shell/services/trace.h"
+#include "engine/shell/window.h"
 
 namespace host = plat::host;
 
@@ -298,6 +299,7 @@ int32_t APP_ChangeDisplayMode(int32_t width, int32_t height, int32_t) {
         if (SYS_RegReadInt("pos_x", &x) != 0) x = 0;
         if (SYS_RegReadInt("pos_y", &y) != 0) y = 0;
         host::SetFullScreen(MainWindow, false, false);
+        MenuBarShown = 0; // the window has its own bar again
         host::MoveWindow(MainWindow, x, y);
     } else {
         int32_t dw = 0, dh = 0;

@@ -18,6 +18,7 @@
 #include "engine/shell/services/config.h"
 #include "engine/shell/services/dbg.h"
 #include "engine/shell/services/input.h"
+#include "engine/shell/services/mode.h"
 #include "engine/shell/services/syssave.h"
 #include "engine/shell/services/sysutil.h"
 #include "engine/shell/services/trace.h"
@@ -160,7 +161,7 @@ void APP_Update() {
     switch (UpdateState) {
     case 1:
         APP_ApplyDebugKeys();
-        if (APP_IsScriptActive()) LastScriptResult = LNG_RunFrame(&MainContext);
+        LastScriptResult = APP_RunScriptTurn();
         NextUpdateState = APP_DispatchMode(LastScriptResult);
         break;
     case 2:
@@ -177,6 +178,16 @@ void APP_Update() {
     }
 }
 
+int32_t APP_RunScriptTurn() {
+    if (!APP_IsScriptActive()) return LastScriptResult;
+    // The main game's first frame resets the scene and clears the messages after the script's turn: a
+    // script already running then (the command line's) waits for the frame after, so that what it starts
+    // first is not undone.
+    const bool gameStarting = GameMode == 3 && (ModeTable[0].mode < 1 || ModeTable[0].mode > 8);
+    if (gameStarting) return MainContext.state;
+    return LNG_RunFrame(&MainContext);
+}
+
 void APP_ApplyDebugKeys() {
     DebugConfigT& d = DebugConfig;
     if (Pressed('F')) d.fps_view = Toggle(d.fps_view);
@@ -187,7 +198,13 @@ void APP_ApplyDebugKeys() {
     if (Pressed('G')) d.game_flag_view = Toggle(d.game_flag_view);
     if (Pressed('R')) d.reg_view = Cycle3(d.reg_view);
     if (Pressed('C')) SYS_ClearDebugConfig();
-    if (Pressed('L') && d.debug) DBG_ListScript(); // the running script's listing
+    // The running script's listing; L again closes it.
+    if (Pressed('L') && d.debug) {
+        if (DBG_ScriptListWindow() != host::kNoWnd)
+            DBG_CloseScriptList();
+        else
+            DBG_ListScript();
+    }
 }
 
 int32_t APP_DispatchMode(int32_t scriptResult) {

@@ -2,6 +2,7 @@
 // set-up.
 #include "engine/shell/window.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/display/drw.h"
@@ -463,14 +464,13 @@ host::LResult APP_WndProc(host::Wnd wnd, host::Msg kind, host::WParam wparam, ho
         if (host::IsFullScreen(wnd)) {
             const int32_t x = host::SignedLoWord(static_cast<uintptr_t>(lparam));
             const int32_t y = host::SignedHiWord(static_cast<uintptr_t>(lparam));
-            const int32_t strip =
-                2 *
-                (host::SystemMetric(host::Metric::MenuHeight) + host::SystemMetric(host::Metric::BorderY)) /
-                3;
-            if (!MenuBarShown && x >= 0 && x < kScreenWidth && y >= 0 && y < strip) {
+            const bool inBand = APP_InMenuBand(wnd, x, y);
+            // Shown while the pointer is in the band (or over the bar, which covers it) or a menu of the bar
+            // is open; hidden once the pointer leaves it for the picture below.
+            if (!MenuBarShown && inBand) {
                 APP_ShowMenuBar(1);
                 MenuBarShown = 1;
-            } else if (MenuBarShown) {
+            } else if (MenuBarShown && !inBand && MenuBlockCount != 4) {
                 APP_ShowMenuBar(0);
                 MenuBarShown = 0;
             }
@@ -495,6 +495,15 @@ host::LResult APP_WndProc(host::Wnd wnd, host::Msg kind, host::WParam wparam, ho
     default:
         return host::DefaultHandling(wnd, kind, wparam, lparam);
     }
+}
+
+bool APP_InMenuBand(host::Wnd wnd, int32_t fx, int32_t fy) {
+    int32_t cx = 0, cy = 0, px = 0, py = 0, pw = 0, ph = 0;
+    host::FrameToClient(wnd, fx, fy, &cx, &cy);
+    if (!host::GetPictureRect(wnd, &px, &py, &pw, &ph)) return false;
+    const int32_t bar =
+        host::SystemMetric(host::Metric::MenuHeight) + host::SystemMetric(host::Metric::BorderY);
+    return cy < std::max(py, bar);
 }
 
 void APP_ResetWindowForTest() {

@@ -8,7 +8,10 @@
 #include <QDialog>
 #include <QFont>
 #include <QFontInfo>
+#include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -111,6 +114,15 @@ QFont DialogFont() {
     return f;
 }
 
+// A label of nothing but dashes stands for a rule across the dialog.
+bool IsRule(const std::string& text) {
+    return text.size() >= 3 && text.find_first_not_of('-') == std::string::npos;
+}
+
+bool IsButton(const Ctl& c) {
+    return c.def.kind == CtlKind::Button || c.def.kind == CtlKind::DefaultButton;
+}
+
 QWidget* MakeWidget(Running* run, Ctl& c, QWidget* parent) {
     const int id = c.def.id;
     switch (c.def.kind) {
@@ -136,13 +148,25 @@ QWidget* MakeWidget(Running* run, Ctl& c, QWidget* parent) {
         return e;
     }
     case CtlKind::Static: {
+        if (IsRule(c.def.text)) {
+            auto* f = new QFrame(parent);
+            f->setFrameShape(QFrame::HLine);
+            f->setFrameShadow(QFrame::Sunken);
+            return f;
+        }
         auto* l = new QLabel(Q(c.def.text), parent);
         l->setTextFormat(Qt::PlainText);
         return l;
     }
     case CtlKind::Icon: {
         auto* l = new QLabel(parent);
-        l->setPixmap(parent->style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
+        QIcon icon = QApplication::windowIcon();
+        if (c.def.text == "error")
+            icon = parent->style()->standardIcon(QStyle::SP_MessageBoxCritical);
+        else if (icon.isNull())
+            icon = parent->style()->standardIcon(QStyle::SP_MessageBoxInformation);
+        l->setPixmap(icon.pixmap(32, 32));
+        l->setAlignment(Qt::AlignTop);
         return l;
     }
     case CtlKind::Trackbar: {
@@ -168,6 +192,7 @@ DialogRecord Snapshot(Running* run, const DialogTemplate& tpl) {
     DialogRecord rec;
     rec.id = tpl.id;
     rec.caption = tpl.caption;
+    rec.title = U(run->dialog->windowTitle());
     rec.font_family = U(run->dialog->font().family());
     rec.font_points = run->dialog->font().pointSize();
     rec.result = run->result;
@@ -181,6 +206,13 @@ DialogRecord Snapshot(Running* run, const DialogTemplate& tpl) {
         s.checked = IsChecked(run->id, c.def.id);
         s.enabled = c.widget && c.widget->isEnabled();
         s.trackbar = c.tb;
+        if (c.widget) {
+            const QRect g = c.widget->geometry();
+            s.x = g.x();
+            s.y = g.y();
+            s.w = g.width();
+            s.h = g.height();
+        }
         rec.controls.push_back(s);
     }
     return rec;
@@ -231,26 +263,58 @@ int RunDialog(Wnd owner, const DialogTemplate& tpl, DlgProc proc, void* user) {
     detail::HostWindow* parent = detail::FindHostWindow(owner);
     HostDialog dialog(parent, &run);
     run.dialog = &dialog;
-    dialog.setWindowTitle(Q(tpl.caption));
+    // A dialog without a caption of its own shows its owner's.
+    QString title = Q(tpl.caption);
+    if (title.isEmpty() && parent) title = parent->windowTitle();
+    dialog.setWindowTitle(title);
     dialog.setFont(DialogFont());
     dialog.setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    // The rows share one grid, so that the n-th controls of rows line up (labels, trackbars, their ends and
+    // buttons); a row of one control spans the grid, and a row of buttons alone sits at the right end
+    // beneath it.
     auto* layout = new QVBoxLayout(&dialog);
+    QGridLayout* grid = nullptr;
+    int gridRow = 0;
     run.ctls.reserve(tpl.controls.size());
     for (const DialogControl& def : tpl.controls) run.ctls.push_back(Ctl{def, nullptr, {}});
     std::size_t next = 0;
     std::size_t row = 0;
     while (next < run.ctls.size()) {
         const std::size_t n =
-            row < tpl.rows.size() ? static_cast<std::size_t>(std::max(tpl.rows[row], 1)) : 1;
-        auto* line = new QHBoxLayout;
-        for (std::size_t i = 0; i < n && next < run.ctls.size(); ++i, ++next) {
-            Ctl& c = run.ctls[next];
-            c.widget = MakeWidget(&run, c, &dialog);
-            line->addWidget(c.widget);
+            std::min(row < tpl.rows.size() ? static_cast<std::size_t>(std::max(tpl.rows[row], 1)) : 1,
+                     run.ctls.size() - next);
+        bool buttons = true;
+        for (std::size_t i = 0; i < n; ++i) buttons = buttons && IsButton(run.ctls[next + i]);
+        if (buttons) {
+            auto* line = new QHBoxLayout;
+            line->addStretch(1);
+            for (std::size_t i = 0; i < n; ++i, ++next) {
+                Ctl& c = run.ctls[next];
+                c.widget = MakeWidget(&run, c, &dialog);
+                line->addWidget(c.widget);
+            }
+            layout->addLayout(line);
+            grid = nullptr;
+        } else {
+            if (!grid) {
+                grid = new QGridLayout;
+                gridRow = 0;
+                layout->addLayout(grid);
+            }
+            for (std::size_t i = 0; i < n; ++i, ++next) {
+                Ctl& c = run.ctls[next];
+                c.widget = MakeWidget(&run, c, &dialog);
+                if (n == 1)
+                    grid->addWidget(c.widget, gridRow, 0, 1, -1);
+                else
+                    grid->addWidget(c.widget, gridRow, static_cast<int>(i));
+            }
+            ++gridRow;
         }
-        layout->addLayout(line);
         ++row;
     }
+    layout->activate();
+    dialog.adjustSize();
     D().running[run.id] = &run;
 
     auto script = D().scripts.find(tpl.id);

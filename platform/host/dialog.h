@@ -23,8 +23,8 @@ enum class CtlKind {
     CheckBox,
     Edit,         // one-line edit box
     ReadOnlyText, // read-only multi-line edit box
-    Static,       // label
-    Icon,         // the program's icon
+    Static,       // label; a text of dashes alone is drawn as a rule
+    Icon,         // the program's icon; the text "error" gives the system's error picture instead
     Trackbar,     // horizontal slider with tick marks
     MultiList,    // list with multiple selection
 };
@@ -116,10 +116,12 @@ struct DialogControlState {
     bool checked = false;
     bool enabled = true;
     TrackbarInfo trackbar;
+    int x = 0, y = 0, w = 0, h = 0; // where the dialog's layout put it
 };
 struct DialogRecord {
     int id = 0;
     std::string caption;
+    std::string title; // what the window's title bar shows (the owner's caption when `caption` is empty)
     std::string font_family;
     int font_points = 0;
     std::vector<DialogControlState> controls; // at the end of the run

@@ -163,14 +163,16 @@ bool ShowMenuBarOverlay(Wnd wnd, bool show) {
         QMenuBar* right = nullptr;
         for (QMenu* m : w->top_menus) {
             if (m->parent() == w->right_bar) {
-                if (!right) {
-                    right = new QMenuBar(bar);
-                    bar->setCornerWidget(right, Qt::TopRightCorner);
-                }
+                if (!right) right = new QMenuBar(bar);
                 right->addMenu(m);
             } else {
                 bar->addMenu(m);
             }
+        }
+        // Set once it holds its popups: the bar lays its corner out when the corner is set.
+        if (right) {
+            right->adjustSize();
+            bar->setCornerWidget(right, Qt::TopRightCorner);
         }
         // The client area's palette is black; the bar keeps the desktop's colours so its captions show.
         QPalette pal = QApplication::palette(w->menuBar());

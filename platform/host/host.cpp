@@ -1,6 +1,7 @@
 #include "platform/host/host.h"
 
 #include "platform/host/host_window.h"
+#include "platform/host/qt_chinese.h"
 #include "platform/input/input.h"
 #include "platform/system/instance.h"
 
@@ -335,6 +336,7 @@ bool Init(std::string* why) {
         });
     new QApplication(g_argc, g_argv); // lives for the rest of the process
     qInstallMessageHandler(previous);
+    LoadQtChinese();
     if (!QGuiApplication::primaryScreen()) {
         if (why) *why = "the window system reports no screen";
         return false;
@@ -724,7 +726,10 @@ bool SetMenuItemChecked(Wnd wnd, int command, bool checked) {
     QAction* a = Item(wnd, command);
     if (!a) return false;
     QSignalBlocker block(a);
+    // Checkable only while checked: an unchecked command shows no box (see BuildMenu).
+    a->setCheckable(true);
     a->setChecked(checked);
+    a->setCheckable(checked);
     return true;
 }
 
@@ -1157,20 +1162,28 @@ void HostWindow::BuildMenu(const std::vector<MenuEntry>& entries) {
         case MenuEntry::Item: {
             if (stack.empty()) break; // items sit in popups
             QAction* a = stack.back()->addAction(Q(e.text));
-            a->setCheckable(true);
+            // A command shows a check mark only while the program has it checked; commands that are
+            // actions never show a box.
+            a->setCheckable(e.checked);
             a->setChecked(e.checked);
             a->setEnabled(!e.grayed);
             const int command = e.command;
             QObject::connect(a, &QAction::triggered, [this, a, command](bool checked) {
                 // Check marks follow the program, not the click.
                 QSignalBlocker block(a);
-                a->setChecked(!checked);
+                if (a->isCheckable()) a->setChecked(!checked);
                 Post(id, Msg::Command, MakeLong(static_cast<std::uint32_t>(command), kFromMenu), 0);
             });
             items[command] = a;
             break;
         }
         }
+    }
+    // The bar lays out its corner once, when the corner is set: set it again now that it holds its popups,
+    // or it stays empty until something else lays the bar out.
+    if (right_bar) {
+        right_bar->adjustSize();
+        bar->setCornerWidget(right_bar, Qt::TopRightCorner);
     }
 }
 

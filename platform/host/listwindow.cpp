@@ -103,7 +103,11 @@ QFont DialogFont() {
 
 void DialogUnitsToPixels(int duX, int duY, int* px, int* py) {
     const QFontMetrics m(DialogFont());
-    const int avg = m.averageCharWidth() > 0 ? m.averageCharWidth() : 8;
+    // The base width is the mean of the Latin letters' advances, as dialog units have always been: a CJK
+    // face's own average counts its full-width glyphs and would make the windows twice as wide.
+    const int letters =
+        m.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int avg = letters > 0 ? (letters + 26) / 52 : 8;
     const int height = m.height() > 0 ? m.height() : 16;
     if (px) *px = duX * avg / 4;
     if (py) *py = duY * height / 8;

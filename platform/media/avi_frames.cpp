@@ -1,4 +1,5 @@
 #include "platform/media/avi_frames.h"
+#include "platform/media/mpeg_decoder.h"
 
 #include <cstring>
 
@@ -98,6 +99,7 @@ class CodecFrames : public AviFrameDecoder {
             std::memcpy(ctx_->extradata, format.data() + 40, format.size() - 40);
             ctx_->extradata_size = int(format.size() - 40);
         }
+        RouteLibraryLog();
         if (avcodec_open2(ctx_, codec, nullptr) < 0) return false;
         width_ = w;
         height_ = h;

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <mutex>
+
+#include "platform/system/debug.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -16,6 +20,25 @@ extern "C" {
 
 namespace plat::media {
 namespace {
+void LibraryLog(void* avcl, int level, const char* format, va_list args);
+} // namespace
+
+void RouteLibraryLog() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_callback(&LibraryLog); });
+}
+
+namespace {
+
+// The decoding library's own complaints (a damaged packet, an underflow) go to the debug output with the
+// program's other debug lines instead of straight to the terminal.
+void LibraryLog(void* avcl, int level, const char* format, va_list args) {
+    if (level > AV_LOG_WARNING) return;
+    char line[1024];
+    int prefix = 1;
+    av_log_format_line2(avcl, level, format, args, line, sizeof line, &prefix);
+    DebugOutput(line);
+}
 
 constexpr int kIoBufferSize = 32768;
 constexpr size_t kMaxQueuedPackets = 1024; // per stream, while the other stream is being looked for
@@ -134,6 +157,7 @@ struct MpegDecoder::Impl {
             av_free(buffer);
             return false;
         }
+        RouteLibraryLog();
         fmt = avformat_alloc_context();
         if (!fmt) return false;
         fmt->pb = io;

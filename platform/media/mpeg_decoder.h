@@ -18,6 +18,10 @@ constexpr int kMpegMaxSide = 4096;
 // How the pictures are converted (libswscale flags; the size never changes).
 int MpegPictureScaleFlags();
 
+// Sends the decoding library's warnings and errors to the debug output instead of the terminal (set once
+// for the process; every decoder calls it before opening).
+void RouteLibraryLog();
+
 struct MpegPicture {
     std::vector<uint8_t> bgr; // width * 3 bytes a row, top-down
     double ptsMs = 0;         // from the movie's start

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/media/wavefile.h"
 #include "platform/sound/mixer.h"
@@ -343,9 +345,32 @@ namespace {
 // into an event that only SDL's event loop reads, and the program would no longer stop on it.
 int InitAudio() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A driver named by the person running the program wins; without a place to play, the dummy driver.
+    const char* named = std::getenv("SDL_AUDIODRIVER");
+    if ((!named || !*named) && !SoundOutputPresent()) SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
     return SDL_InitSubSystem(SDL_INIT_AUDIO);
 }
 } // namespace
+
+bool SoundOutputPresent(const std::string& devSnd, const std::string& runtimeDir, const char* pulseServer) {
+    if (pulseServer && *pulseServer) return true;
+    std::error_code ec;
+    if (!runtimeDir.empty()) {
+        for (const char* socket : {"pulse/native", "pipewire-0"})
+            if (std::filesystem::exists(std::filesystem::path(runtimeDir) / socket, ec)) return true;
+    }
+    // Playback devices are named pcmC<card>D<device>p.
+    for (std::filesystem::directory_iterator it(devSnd, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind("pcm", 0) == 0 && name.back() == 'p') return true;
+    }
+    return false;
+}
+
+bool SoundOutputPresent() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return SoundOutputPresent("/dev/snd", runtime ? runtime : "", std::getenv("PULSE_SERVER"));
+}
 
 Device::Device(DeviceKind kind, std::shared_ptr<DeviceCore> core) : kind_(kind), core_(std::move(core)) {}
 

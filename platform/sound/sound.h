@@ -244,6 +244,12 @@ class Device {
     BufferPtr systemSound_;
 };
 
+// Whether there is somewhere to play sound: a sound card's playback device under `devSnd`, or a sound
+// server (PULSE_SERVER given, or a PulseAudio or PipeWire socket in `runtimeDir`). Without one the device
+// opens SDL's dummy driver instead of letting the real drivers fail noisily.
+bool SoundOutputPresent(const std::string& devSnd, const std::string& runtimeDir, const char* pulseServer);
+bool SoundOutputPresent();
+
 void SetNoDeviceForTests(bool on);
 void SetMemorySinkForTests(bool on);
 

@@ -1,5 +1,6 @@
 #include "platform/system/debug.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -16,6 +17,7 @@ DebugSink& Sink() {
     return sink;
 }
 thread_local int t_lastError = 0;
+std::atomic<bool> g_echo{true};
 
 } // namespace
 
@@ -29,8 +31,17 @@ void DebugOutput(std::string_view text) {
         sink(text);
         return;
     }
+    if (!g_echo.load()) return;
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
+}
+
+void SetDebugEcho(bool on) {
+    g_echo.store(on);
+}
+
+bool DebugEcho() {
+    return g_echo.load();
 }
 
 DebugSink SetDebugSink(DebugSink sink) {

@@ -10,8 +10,13 @@ namespace plat {
 
 using DebugSink = std::function<void(std::string_view text)>;
 
-// Writes the text as it stands (no newline is added) to the sink, else to stderr.
+// Writes the text as it stands (no newline is added) to the sink, else to stderr while the echo is on.
 void DebugOutput(std::string_view text);
+
+// Whether debug output without a sink reaches stderr (on at start; a program turns it off when the person
+// running it has not asked for debug lines, as a debugger's output window would stay unseen).
+void SetDebugEcho(bool on);
+bool DebugEcho();
 
 // Installs a sink (an empty one restores stderr); returns the sink installed before.
 DebugSink SetDebugSink(DebugSink sink);

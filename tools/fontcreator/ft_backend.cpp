@@ -18,11 +18,11 @@
 namespace glyphorn {
 
 namespace {
-// Fontconfig keeps its configuration until FcFini; release it when the process ends.
+// Fontconfig keeps its configuration for the rest of the process. It is not finalised at exit: the window's
+// toolkit shares the library and still holds its caches then, which finalising would trip over.
 void EnsureFontconfig() {
     static const bool once = [] {
         FcInit();
-        std::atexit(FcFini);
         return true;
     }();
     (void)once;
@@ -53,6 +53,7 @@ std::u32string Decode(std::string_view t) {
 }
 
 struct FaceRef {
+    std::string family;
     std::string file;
     int index = 0;
     bool embolden = false;
@@ -120,6 +121,9 @@ struct FreeTypeBackend::Impl {
                 FcPatternGetInteger(m, FC_SLANT, 0, &slant);
                 FcPatternGetCharSet(m, FC_CHARSET, 0, &cs);
                 FaceRef r;
+                FcChar8* family = nullptr;
+                if (FcPatternGetString(m, FC_FAMILY, 0, &family) == FcResultMatch)
+                    r.family = reinterpret_cast<const char*>(family);
                 r.file = reinterpret_cast<const char*>(file);
                 r.index = index;
                 r.embolden = bold && weight < FC_WEIGHT_DEMIBOLD;
@@ -201,6 +205,12 @@ FreeTypeBackend::FreeTypeBackend() : impl_(std::make_unique<Impl>()) {
 }
 
 FreeTypeBackend::~FreeTypeBackend() = default;
+
+std::string FreeTypeBackend::FaceInUse(const LogFont& lf) {
+    if (!impl_->lib) return {};
+    const auto& chain = impl_->Chain(lf);
+    return chain.empty() ? std::string() : chain.front().family;
+}
 
 bool FreeTypeBackend::Ok() const {
     return impl_->lib != nullptr;

@@ -23,6 +23,9 @@ class FreeTypeBackend : public TextBackend {
 
     Size TextExtent(const LogFont& font, std::string_view text) override;
     void DrawText(const LogFont& font, std::string_view text, int x, int y, GreyImage& target) override;
+    // The family fontconfig picks first for the font (the closest installed CJK face when the font asks
+    // for GB2312 and its own family is missing); empty when none is installed.
+    std::string FaceInUse(const LogFont& font) override;
     bool Ok() const;
 
     // Installed font families (fontconfig), sorted, without duplicates.

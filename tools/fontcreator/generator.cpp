@@ -1,6 +1,7 @@
 #include "tools/fontcreator/generator.h"
 #include "engine/script/text/glyphmap.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -82,6 +83,48 @@ void PackRow(const Bitmap24& bmp, int y, int bytes, int pixels, uint8_t* out) {
     for (int x = 0; x < bytes; ++x) out[x] = static_cast<uint8_t>(nib(2 * x) | nib(2 * x + 1) << 4);
 }
 
+void FitHalfGlyph(const Bitmap24& sheet, int pixels, int dx, Bitmap24& cell) {
+    const int h = std::min(sheet.Height(), cell.Height());
+    pixels = std::clamp(pixels, 0, cell.Width());
+    for (int y = 0; y < cell.Height(); ++y)
+        std::fill(cell.Row(y), cell.Row(y) + cell.Width() * 3, uint8_t{255});
+    // The ink's columns: any sample that packs to a nibble above 0.
+    int left = sheet.Width(), right = 0;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = sheet.Row(y);
+        for (int x = 0; x < sheet.Width(); ++x)
+            if (row[x * 3 + 2] < 240) {
+                left = std::min(left, x);
+                right = std::max(right, x + 1);
+            }
+    }
+    if (right <= left || pixels <= 0) return;
+    const int ink = right - left;
+    auto put = [&](int x, int y, int red) {
+        uint8_t* p = cell.Row(y) + x * 3;
+        p[0] = p[1] = p[2] = static_cast<uint8_t>(red);
+    };
+    if (ink <= pixels) {
+        const int at = std::clamp((pixels - ink) / 2 + dx, 0, pixels - ink);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < ink; ++x) put(at + x, y, sheet.Row(y)[(left + x) * 3 + 2]);
+        return;
+    }
+    // Narrowed: each cell column takes the mean darkness of the sheet columns it covers.
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = sheet.Row(y);
+        for (int t = 0; t < pixels; ++t) {
+            const int64_t from = int64_t(t) * ink, to = int64_t(t + 1) * ink; // in 1/pixels of a column
+            int64_t dark = 0;
+            for (int64_t x = from / pixels; x < (to + pixels - 1) / pixels; ++x) {
+                const int64_t lo = std::max(from, x * pixels), hi = std::min(to, (x + 1) * pixels);
+                dark += (255 - row[(left + x) * 3 + 2]) * (hi - lo);
+            }
+            put(t, y, 255 - static_cast<int>(dark / ink));
+        }
+    }
+}
+
 GenerateResult GenerateFontFile(int item, const std::string& folder, TAAFontEx& renderer, int passes, int dx,
                                 int dy, const GenerateHooks& hooks) {
     GenerateResult res;
@@ -119,10 +162,18 @@ GenerateResult GenerateFontFile(int item, const std::string& folder, TAAFontEx& 
             for (int y = 0; y < c; ++y, pos += a) PackRow(work, y, a, c, out.data() + pos);
             if (hooks.progress) hooks.progress(static_cast<int>(j * 100 / n));
         }
+        // Half-width entries are drawn on a wide sheet and then fitted into their cell (FitHalfGlyph).
+        Bitmap24 sheet(3 * c, c);
+        sheet.GetCanvas().brush = work.GetCanvas().brush;
+        sheet.GetCanvas().font = work.GetCanvas().font;
         work.SetSize(h, c);
         for (const std::string& e : half) {
             if (hooks.pump) hooks.pump();
-            DrawPreviewText(renderer, e, passes, dx, dy);
+            renderer.SetCanvas(&sheet.GetCanvas());
+            DrawPreviewText(renderer, e, passes, c, dy);
+            // An outline file's glyphs are drawn `outline` pixels in from the cell's corner, so that the
+            // plain glyph sits where the rim leaves room: that offset is the centred place.
+            FitHalfGlyph(sheet, half_pixels, dx - f.outline, work);
             for (int y = 0; y < c; ++y, pos += h / 2) PackRow(work, y, h / 2, half_pixels, out.data() + pos);
         }
     } catch (...) {

@@ -47,6 +47,12 @@ void DrawPreviewText(TAAFontEx& renderer, std::string_view text, int passes, int
 // `pixels` on are padding and written 0.
 void PackRow(const Bitmap24& bmp, int y, int bytes, int pixels, uint8_t* out);
 
+// Lays the ink of a half-width entry drawn on `sheet` (white paper, the entry's pen at x = `pen`) into the
+// first `pixels` columns of `cell` (white elsewhere): centred, so that every letter sits in the middle of
+// the same advance, moved by dx as far as the cell allows, and narrowed (by area) when it is wider than
+// the cell, so that nothing is cut off.
+void FitHalfGlyph(const Bitmap24& sheet, int pixels, int dx, Bitmap24& cell);
+
 struct GenerateHooks {
     std::function<void(const std::string& text)> status; // status panel text
     std::function<void(int percent)> progress;           // after each full-width entry: j * 100 / n

@@ -73,6 +73,8 @@ class TextBackend {
     // Draws the text white (255) on what lies there, samples 0 or 255 only, with the text's top-left at (x,
     // y), rotated counter-clockwise about that point by the font's escapement.
     virtual void DrawText(const LogFont& font, std::string_view text, int x, int y, GreyImage& target) = 0;
+    // The face that draws the font: its own, or the installed one standing in when it is missing.
+    virtual std::string FaceInUse(const LogFont& font) { return font.face; }
 };
 
 // Rotates a sample buffer counter-clockwise by angle (radians) about its top-left corner and lays its white

@@ -12,6 +12,11 @@ void EditorController::FormCreate() {
     ui_.SetStatus(3, "GBK");
 }
 
+void EditorController::SetUnsaved(bool on) {
+    unsaved_ = on;
+    ui_.SetUnsavedMark(on);
+}
+
 bool EditorController::SaveQuestion() {
     if (!unsaved_) return true;
     Answer a = ui_.Ask("文件尚未保存，保存吗？", "提示", true);
@@ -21,7 +26,7 @@ bool EditorController::SaveQuestion() {
         ui_.SetStatus(2, "修改失败");
         return false;
     }
-    unsaved_ = false;
+    SetUnsaved(false);
     return true;
 }
 
@@ -78,7 +83,7 @@ void EditorController::DragFileProc(const std::vector<std::string>& paths) {
 void EditorController::FileSaveExecute() {
     if (!loaded_) return;
     if (script_.SaveSdtFile(current_)) {
-        unsaved_ = false;
+        SetUnsaved(false);
         ui_.SetStatus(2, "修改成功");
     } else {
         ui_.SetStatus(2, "修改失败");
@@ -130,12 +135,12 @@ Line EditorController::MemoToLine(const std::string& memoText) {
 void EditorController::Memo1Change(const std::string& memoText) {
     if (selected_ < 0) return;
     current_[selected_] = MemoToLine(memoText);
-    unsaved_ = true;
+    SetUnsaved(true);
     ShowLine(selected_);
 }
 
 void EditorController::Memo1KeyPress() {
-    unsaved_ = true;
+    SetUnsaved(true);
 }
 
 void EditorController::ListBox2DblClick(int index) {
@@ -150,7 +155,7 @@ void EditorController::ListBox2DblClick(int index) {
 void EditorController::UnDoExecute() {
     if (selected_ < 0) return;
     current_[selected_] = script_.LoadedLines()[selected_];
-    unsaved_ = true;
+    SetUnsaved(true);
     ShowLine(selected_);
     ui_.SetMemoText(GbkToUtf8(current_[selected_]));
 }
@@ -158,7 +163,7 @@ void EditorController::UnDoExecute() {
 void EditorController::UndoAllExecute() {
     if (selected_ < 0) return;
     current_ = script_.LoadedLines();
-    unsaved_ = true;
+    SetUnsaved(true);
     ShowAllLines();
     ui_.SetMemoText(GbkToUtf8(current_[selected_]));
 }
@@ -171,7 +176,7 @@ void EditorController::EncodeExecute() {
     ShowAllLines();
     encodeEnabled_ = false;
     ui_.SetEncodeEnabled(false);
-    unsaved_ = true;
+    SetUnsaved(true);
 }
 
 void EditorController::GBK2JISExecute() {
@@ -180,13 +185,13 @@ void EditorController::GBK2JISExecute() {
     for (size_t i = 0; i < current_.size(); ++i) loaded[i] = GbkToJis(current_[i]);
     current_ = loaded;
     ShowAllLines();
-    unsaved_ = true;
+    SetUnsaved(true);
 }
 
 void EditorController::EncodeOneExecute() {
     if (selected_ < 0) return;
     current_[selected_] = JisToGbk(current_[selected_]);
-    unsaved_ = true;
+    SetUnsaved(true);
     ShowLine(selected_);
     ui_.SetMemoText(GbkToUtf8(current_[selected_]));
 }

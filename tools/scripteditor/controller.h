@@ -32,6 +32,8 @@ class EditorUi : public MessageSink {
     virtual void SetStatus(int panel, const std::string& text) = 0;
     virtual void SetSaveEnabled(bool on) = 0;
     virtual void SetEncodeEnabled(bool on) = 0;
+    // Marks the window while there are changes no save has written yet.
+    virtual void SetUnsavedMark(bool) {}
 };
 
 class EditorController {
@@ -74,6 +76,7 @@ class EditorController {
 
   private:
     bool SaveQuestion();
+    void SetUnsaved(bool on);
     void OpenScript(const std::string& path);
     void ShowAllLines();
     void ShowLine(int index);

@@ -70,7 +70,7 @@ TForm1::TForm1(std::unique_ptr<FormDialogs> dialogs)
 TForm1::~TForm1() = default;
 
 void TForm1::BuildLayout() {
-    setWindowTitle(QStringLiteral("Velquor脚本编辑器1.02"));
+    setWindowTitle(BaseCaption());
     resize(612, 574);
     QFont listFont(QStringLiteral("宋体"));
     listFont.setPixelSize(14);
@@ -234,7 +234,7 @@ Answer TForm1::Ask(const std::string& text, const std::string& caption, bool wit
     return dialogs_->Ask(this, Q(text), Q(caption), withCancel);
 }
 void TForm1::Message(const std::string& text, const std::string& caption) {
-    dialogs_->Message(this, Q(text), caption.empty() ? windowTitle() : Q(caption));
+    dialogs_->Message(this, Q(text), caption.empty() ? BaseCaption() : Q(caption));
 }
 
 void TForm1::SetScriptLines(const std::vector<std::string>& lines) {
@@ -271,6 +271,20 @@ void TForm1::SetSaveEnabled(bool on) {
 }
 void TForm1::SetEncodeEnabled(bool on) {
     Encode->setEnabled(on);
+}
+void TForm1::SetUnsavedMark(bool on) {
+    setWindowTitle(on ? QStringLiteral("* ") + BaseCaption() : BaseCaption());
+}
+
+QString TForm1::BaseCaption() {
+    return QStringLiteral("Velquor脚本编辑器1.02");
+}
+
+void TForm1::OpenCommandLine(const QStringList& arguments) {
+    std::vector<std::string> paths;
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        if (!arguments[i].isEmpty()) paths.push_back(S(arguments[i]));
+    ctl_.DragFileProc(paths);
 }
 
 } // namespace penlode

@@ -34,6 +34,10 @@ class TForm1 : public QMainWindow, private EditorUi {
     ~TForm1() override;
 
     EditorController& Controller() { return ctl_; }
+    // Opens the first of the files named on the command line, as dropping them on the window does.
+    void OpenCommandLine(const QStringList& arguments);
+    // The window's caption without the unsaved mark.
+    static QString BaseCaption();
     QListWidget* ListBox1 = nullptr;
     QListWidget* ListBox2 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
@@ -73,6 +77,7 @@ class TForm1 : public QMainWindow, private EditorUi {
     void SetStatus(int panel, const std::string& text) override;
     void SetSaveEnabled(bool on) override;
     void SetEncodeEnabled(bool on) override;
+    void SetUnsavedMark(bool on) override;
 
     void BuildLayout();
 

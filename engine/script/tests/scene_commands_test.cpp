@@ -516,7 +516,8 @@ TEST_F(SceneCommands, SceneGameBuildsItsPictureStepByStep) {
     int32_t slideFrom = 0, slideTo = 0;
     bool together = false;
     for (int frame = 0; frame < 1500; frame++) {
-        const int32_t state = LNG_RunFrame(&ctx);
+        // As the engine's frame: the script's first turn comes after the main game's start.
+        const int32_t state = frame == 0 ? ctx.state : LNG_RunFrame(&ctx);
         SCN_RunMainGame(state);
         see(first, SceneBack.shown && SceneBack.number == testkit::kSceneFirstBack, frame);
         see(wipe, SceneTrans.active && SceneTrans.kind == uint32_t(testkit::kSceneRuleWipe), frame);

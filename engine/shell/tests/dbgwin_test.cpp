@@ -61,9 +61,11 @@ TEST_F(DebugWindows, SoundLogOpensBesideTheMainWindowAndKeepsTheLast24InView) {
     ASSERT_NE(w, host::kNoWnd);
     DBG_OpenSoundLogWindow(1); // already open: the same window
     EXPECT_EQ(DBG_SoundLogWindow(), w);
-    int x = 0, y = 0;
+    // No main window here: beside its stored place, on the left.
+    int x = 0, y = 0, lw = 0, lh = 0;
     host::GetListWindowPos(w, &x, &y);
-    EXPECT_EQ(x, 268);
+    host::GetListWindowSize(w, &lw, &lh);
+    EXPECT_EQ(x, 500 - 8 - lw);
     EXPECT_EQ(y, 100);
     for (int i = 0; i < 30; i++) DBG_SoundLog("OK[%s]CHR_VOL[%d]%s", "v0001", i, "");
     EXPECT_EQ(host::ListCount(w, 1032), 30);
@@ -72,6 +74,41 @@ TEST_F(DebugWindows, SoundLogOpensBesideTheMainWindowAndKeepsTheLast24InView) {
     host::RequestCloseListWindow(w); // the user closes it
     EXPECT_EQ(DBG_SoundLogWindow(), host::kNoWnd);
     DBG_SoundLog("after close"); // nothing open: nothing happens
+}
+
+TEST_F(DebugWindows, DebugWindowsGoBesideTheMainWindowOnTheScreen) {
+    // Main window at (mx, my), 806 x 648, on a 1280 x 1024 screen; a 190 x 320 list.
+    const struct {
+        int mx, my;
+        bool leftFirst;
+        int x, y;
+    } cases[] = {
+        {240, 100, true, 42, 100},   // room on the left
+        {100, 100, true, 914, 100},  // too little on the left: the right
+        {60, 100, false, 874, 100},  // the right preferred and free
+        {300, 100, false, 102, 100}, // the right preferred but too narrow: the left
+        {237, 900, true, 39, 704},   // kept on the screen vertically
+        {-300, -50, true, 514, 0},   // main window partly off-screen: right of it, top on the screen
+    };
+    for (const auto& c : cases) {
+        int x = -1, y = -1;
+        DBG_PlaceBeside(c.mx, c.my, 806, 648, 190, 320, 1280, 1024, c.leftFirst, &x, &y);
+        EXPECT_EQ(x, c.x) << c.mx << "," << c.my;
+        EXPECT_EQ(y, c.y) << c.mx << "," << c.my;
+        // Never off the screen, and never over the main window when a side had room.
+        EXPECT_GE(x, 0);
+        EXPECT_LE(x + 190, 1280);
+        const bool room = c.mx - 8 - 190 >= 0 || c.mx + 806 + 8 + 190 <= 1280;
+        if (room) {
+            EXPECT_TRUE(x + 190 <= c.mx || x >= c.mx + 806) << c.mx;
+        }
+    }
+    // No room on either side: against the screen's edge on the preferred side.
+    int x = -1, y = -1;
+    DBG_PlaceBeside(100, 0, 1100, 900, 190, 320, 1280, 1024, true, &x, &y);
+    EXPECT_EQ(x, 0);
+    DBG_PlaceBeside(100, 0, 1100, 900, 190, 320, 1280, 1024, false, &x, &y);
+    EXPECT_EQ(x, 1090);
 }
 
 TEST_F(DebugWindows, SoundLogStaysEmptyWithTheDebugSwitchOff) {
@@ -189,8 +226,10 @@ TEST_F(DebugWindows, TheLKeyListsTheMainScriptInDebugMode) {
     EXPECT_EQ(DBG_ScriptListWindow(), host::kNoWnd);
     DebugConfig.debug = 1;
     APP_ApplyDebugKeys();
-    KeyState = saved;
     EXPECT_EQ(host::ListLines(DBG_ScriptListWindow(), 1032), std::vector<std::string>{"SetFlag( 5, 1 )"});
+    APP_ApplyDebugKeys(); // L again closes the listing
+    EXPECT_EQ(DBG_ScriptListWindow(), host::kNoWnd);
+    KeyState = saved;
     LNG_ResetContext(&MainContext);
 }
 

@@ -10,6 +10,7 @@
 #include "engine/shell/services/cpu.h"
 #include "engine/shell/dialog.h"
 #include "engine/shell/services/namestore.h"
+#include "engine/shell/services/state.h"
 #include "engine/shell/services/syssave.h"
 #include "engine/shell/services/sysutil.h"
 #include "engine/shell/tests/window_fixture.h"
@@ -129,6 +130,43 @@ TEST_F(Dialogs, EachOpensFromItsControlTable) {
     }
     EXPECT_EQ(APP_DialogTemplate(999).id, 0);
     EXPECT_FALSE(h::DialogFontFamily().empty());
+}
+
+TEST_F(Dialogs, LayoutLinesUpTheVolumeRowsAndDrawsTheVersionRule) {
+    h::RunDialog(
+        MainWindow, APP_DialogTemplate(119), [](h::Dlg, h::DlgMsg, int, void*) {}, nullptr);
+    const h::DialogRecord volume = Only();
+    const auto* bgm = Control(volume, 1033);
+    ASSERT_NE(bgm, nullptr);
+    for (int id : {1034, 1036}) {
+        const auto* t = Control(volume, id);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->x, bgm->x) << id;
+        EXPECT_EQ(t->w, bgm->w) << id;
+        EXPECT_GT(t->y, bgm->y) << id;
+    }
+    EXPECT_EQ(Control(volume, 1035)->x, Control(volume, 1037)->x);
+    // OK and Cancel beneath the trackbars, at the right.
+    EXPECT_GT(Control(volume, 1)->y, Control(volume, 1036)->y);
+    EXPECT_GT(Control(volume, 2)->x, Control(volume, 1)->x);
+
+    h::SetCaption(MainWindow, kProductTitle);
+    h::RunDialog(
+        MainWindow, APP_DialogTemplate(125), [](h::Dlg, h::DlgMsg, int, void*) {}, nullptr);
+    const h::DialogRecord version = Only();
+    EXPECT_EQ(version.caption, "");
+    EXPECT_EQ(version.title, kProductTitle); // no caption of its own: the window's
+    const h::DialogControlState* rule = nullptr;
+    const h::DialogControlState* rights = nullptr;
+    for (const auto& c : version.controls) {
+        if (c.text.find("----") == 0) rule = &c;
+        if (c.text.find("Copyright") == 0) rights = &c;
+    }
+    ASSERT_NE(rule, nullptr);
+    ASSERT_NE(rights, nullptr);
+    EXPECT_LE(rule->h, 4) << "the rule is drawn as text";
+    EXPECT_GE(rule->w, rights->w);
+    EXPECT_GT(rule->y, rights->y);
 }
 
 TEST_F(Dialogs, VolumePositionsAreSixteenthsAndOkStoresThem) {

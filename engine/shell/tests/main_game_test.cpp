@@ -178,8 +178,7 @@ class MainGameTest : public SceneTest {
     static void Frame() {
         SYS_PollKeyboard(1);
         SYS_PollMouse(nullptr, 1);
-        const int32_t result = APP_IsScriptActive() ? LNG_RunFrame(&MainContext) : 0;
-        APP_DispatchMode(result);
+        APP_DispatchMode(APP_RunScriptTurn());
     }
     static void Key(int code) {
         plat::input::FeedKey(code, true);

@@ -11,12 +11,15 @@
 #include "engine/scenes/tests/scene_fixture.h"
 #include "engine/script/text/fnt.h"
 #include "engine/script/lng.h"
+#include "engine/script/main_script.h"
 #include "engine/script/message/mes.h"
 #include "engine/script/message/mes_select.h"
 #include "engine/script/message/mes_text.h"
 #include "engine/script/text/txt_render.h"
 #include "engine/shell/app.h"
 #include "engine/shell/services/input.h"
+#include "engine/shell/services/mode.h"
+#include "engine/shell/services/state.h"
 #include "engine/shell/services/syssave.h"
 #include "platform/input/input.h"
 #include "testkit/font_writer.h"
@@ -54,6 +57,15 @@ testkit::SdtBuilder MessageScript() {
     b.Op("Inc", {1});
     b.Op("Wait", {30});
     b.Op("Goto", {forever});
+    return b;
+}
+
+// A start script whose very first instruction is a message, then its end.
+testkit::SdtBuilder FirstMessageScript() {
+    testkit::SdtBuilder b;
+    b.StartBlock(0);
+    b.Cmd("SetMessage2", {"FIRST OF ALL.", 2, 1});
+    b.Op("End");
     return b;
 }
 
@@ -108,6 +120,7 @@ class MessageDemoTest : public SceneTest {
         ASSERT_TRUE(g_game->WriteFile("game/bak/b000000.bmp", tk::BuildBmp(back)));
         ASSERT_TRUE(g_game->MakeDir("game/sdt"));
         ASSERT_TRUE(MessageScript().WriteFile(g_game->Join("game/sdt/EV_0301MORNING.sdt")));
+        ASSERT_TRUE(FirstMessageScript().WriteFile(g_game->Join("game/sdt/FIRSTMES.sdt")));
     }
     static void TearDownTestSuite() {
         FNT_ReleaseAll();
@@ -144,8 +157,7 @@ class MessageDemoTest : public SceneTest {
     static void Frame() {
         SYS_PollKeyboard(1);
         SYS_PollMouse(nullptr, 1);
-        const int32_t result = APP_IsScriptActive() ? LNG_RunFrame(&MainContext) : 0;
-        APP_DispatchMode(result);
+        APP_DispatchMode(APP_RunScriptTurn());
     }
     // Runs frames until done() holds, at most `limit`; true when it held.
     static bool RunUntil(const std::function<bool()>& done, int limit = 600) {
@@ -293,6 +305,25 @@ TEST_F(MessageDemoTest, ThreeChoicesAreRevealedAndADigitPicksOne) {
     EXPECT_EQ(MainContext.reg[3], 1);
     ASSERT_TRUE(RunUntil(KeyWait));
     EXPECT_NE(std::string(DSP_GetTextBuffer(kMessageSlot)).find("THE END."), std::string::npos);
+}
+
+TEST_F(MessageDemoTest, AStartScriptWhoseFirstInstructionIsAMessageShowsItAndEnds) {
+    // As the command line starts it: loaded before the first frame, the main game not begun yet.
+    APP_StopScript();
+    MES_ClearAll();
+    MES_Init();
+    LNG_ClearOpFlags();
+    for (auto& e : ModeTable) e = ModeEntry{};
+    GameMode = 3;
+    APP_SetStartScriptName("FIRSTMES.sdt");
+    ASSERT_EQ(APP_StartFirstScript(), 1);
+    APP_SetScriptActive(1);
+    ASSERT_TRUE(RunUntil(KeyWait, 300)) << "the message never started";
+    EXPECT_NE(std::string(DSP_GetTextBuffer(kMessageSlot)).find("FIRST OF ALL."), std::string::npos);
+    EXPECT_STREQ(LNG_LoadedFileName(), "FIRSTMES.sdt");
+    Key(vk::Return);
+    // Its end hands the game to the calendar, which starts the day's event.
+    EXPECT_TRUE(RunUntil([] { return std::string(LNG_LoadedFileName()) != "FIRSTMES.sdt"; }, 60));
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // procedure's mouse, menu and key handling.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -362,27 +364,47 @@ TEST_F(WindowCommand, MaximizeGoesFullScreenExceptWhenMinimized) {
     EXPECT_TRUE(h::IsFullScreen(MainWindow));
 }
 
-TEST_F(WindowCommand, TheTopStripShowsTheBarInFullScreenOnly) {
+TEST_F(WindowCommand, TheTopBandShowsTheBarInFullScreenUntilThePointerLeavesIt) {
     APP_SyncMenu();
-    auto Move = [](int x, int y) {
+    // Moves at client pixels, as the window procedure gets them (in frame pixels).
+    auto Move = [](int cx, int cy) {
+        int fx = cx, fy = cy;
+        h::ClientToFrame(MainWindow, cx, cy, &fx, &fy);
         h::Send(MainWindow, h::Msg::MouseMove, 0,
-                static_cast<h::LParam>(h::MakeLong(static_cast<uint32_t>(x), static_cast<uint32_t>(y))));
+                static_cast<h::LParam>(h::MakeLong(static_cast<uint32_t>(fx), static_cast<uint32_t>(fy))));
     };
     Move(10, 0);
     EXPECT_EQ(MenuBarShown, 0); // a window keeps its bar anyway
     Command(41000);
-    const int strip = 2 * (h::SystemMetric(h::Metric::MenuHeight) + h::SystemMetric(h::Metric::BorderY)) / 3;
-    Move(10, strip);
+    int px = 0, py = 0, pw = 0, ph = 0;
+    ASSERT_TRUE(h::GetPictureRect(MainWindow, &px, &py, &pw, &ph));
+    const int band =
+        std::max(py, h::SystemMetric(h::Metric::MenuHeight) + h::SystemMetric(h::Metric::BorderY));
+    int cw = 0, chgt = 0;
+    h::GetClientSize(MainWindow, &cw, &chgt);
+    Move(10, band + 40);
     EXPECT_EQ(MenuBarShown, 0);
-    Move(10, strip - 1);
+    Move(10, band - 1);
     EXPECT_EQ(MenuBarShown, 1);
     EXPECT_TRUE(h::IsMenuBarOverlayShown(MainWindow));
-    Move(10, 0); // any further move inside the client hides it again
+    // Moves inside the band keep it, across the whole width: no toggling.
+    for (int x : {0, 10, cw / 2, cw - 1}) {
+        Move(x, band / 2);
+        EXPECT_EQ(MenuBarShown, 1) << x;
+        Move(x, 0);
+        EXPECT_EQ(MenuBarShown, 1) << x;
+    }
+    Move(10, band + 40); // down into the picture
     EXPECT_EQ(MenuBarShown, 0);
     EXPECT_FALSE(h::IsMenuBarOverlayShown(MainWindow));
-    Move(800, 0); // right of the frame
-    EXPECT_EQ(MenuBarShown, 0);
-    Move(-1, 0);
+    // A menu of the bar open: the bar stays until the menu has closed.
+    Move(cw - 1, 0);
+    ASSERT_EQ(MenuBarShown, 1);
+    h::Send(MainWindow, h::Msg::InitMenu);
+    Move(10, band + 40);
+    EXPECT_EQ(MenuBarShown, 1);
+    h::Send(MainWindow, h::Msg::ExitMenuLoop);
+    Move(10, band + 41);
     EXPECT_EQ(MenuBarShown, 0);
 }
 

@@ -3,6 +3,14 @@
 // top strip brings the menu bar over the frame and takes it away again.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QMenuBar>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +29,7 @@
 #include "engine/shell/menus/resources.h"
 #include "engine/shell/window.h"
 #include "platform/host/host.h"
+#include "platform/host/host_window.h"
 #include "platform/system/env.h"
 #include "testkit/tempdir.h"
 
@@ -199,6 +208,121 @@ TEST_F(Screenshot, FullScreenShowsTheNearestScaledFrameBetweenBlackBars) {
 
     h::Send(MainWindow, h::Msg::Command, 40005);
     EXPECT_FALSE(h::IsFullScreen(MainWindow));
+}
+
+// Both programs' menu bars show every popup of the main menu from the start, the right-aligned "帮助" at the
+// bar's right end.
+TEST_F(Screenshot, TheMenuBarShowsEveryPopupAtStart) {
+    Pump([] { return false; }, 300);
+    h::detail::HostWindow* w = h::detail::FindHostWindow(MainWindow);
+    ASSERT_NE(w, nullptr);
+    const auto captions = h::MenuBarCaptions(MainWindow);
+    ASSERT_EQ(captions.size(), 4u);
+    EXPECT_EQ(captions.back(), (std::pair<std::string, bool>{"帮助", true}));
+    ASSERT_NE(w->right_bar, nullptr);
+    EXPECT_TRUE(w->right_bar->isVisible());
+    EXPECT_GT(w->right_bar->width(), 20);
+    EXPECT_GT(w->right_bar->x(), w->menuBar()->width() / 2);
+    for (QAction* a : w->menuBar()->actions()) EXPECT_TRUE(a->isVisible()) << a->text().toStdString();
+}
+
+// Full screen and back after the pointer went through the top band: the bar shows there and stays while
+// the pointer is over it, and the window comes back with its size, place, menu bar and picture.
+TEST_F(Screenshot, AFullScreenRoundTripThroughTheMenuBandGivesTheWindowBack) {
+    const std::vector<uint8_t> want(ScreenImageF.pixels, ScreenImageF.pixels + IMG_SizeF(&ScreenImageF));
+    int w0 = 0, h0 = 0, x0 = 0, y0 = 0;
+    Pump([] { return false; }, 300);
+    h::GetWindowSize(MainWindow, &w0, &h0);
+    h::GetWindowPos(MainWindow, &x0, &y0);
+    h::Send(MainWindow, h::Msg::Command, 40080); // what Alt+Enter sends
+    ASSERT_TRUE(h::IsFullScreen(MainWindow));
+    Pump([] { return false; }, 300);
+    int px = 0, py = 0, pw = 0, ph = 0;
+    ASSERT_TRUE(h::GetPictureRect(MainWindow, &px, &py, &pw, &ph));
+    const int bar = h::SystemMetric(h::Metric::MenuHeight) + h::SystemMetric(h::Metric::BorderY);
+    const int band = std::max(py, bar);
+    // A pointer path down the screen, up into the band, along it and back down, and up again.
+    const int path[][2] = {{640, 400},       {640, 200}, {600, band + 30}, {600, band - 1},
+                           {500, band / 2},  {300, 1},   {900, 2},         {1270, band / 2},
+                           {640, band + 60}, {640, 400}, {100, 0},         {100, band / 2}};
+    std::vector<int> shown;
+    for (const auto& p : path) {
+        h::MovePointerToClient(MainWindow, p[0], p[1]);
+        Pump([] { return false; }, 120);
+        shown.push_back(MenuBarShown);
+    }
+    EXPECT_EQ(shown, (std::vector<int>{0, 0, 0, 1, 1, 1, 1, 1, 0, 0, 1, 1}));
+    EXPECT_TRUE(h::IsMenuBarOverlayShown(MainWindow));
+
+    h::Send(MainWindow, h::Msg::Command, 40080);
+    EXPECT_FALSE(h::IsFullScreen(MainWindow));
+    EXPECT_EQ(MenuBarShown, 0);
+    int w1 = 0, h1 = 0, x1 = 0, y1 = 0;
+    // Settled: the same size and place for a while, no resizing back and forth.
+    int changes = 0, lastW = -1, lastH = -1;
+    for (int i = 0; i < 20; ++i) {
+        Pump([] { return false; }, 50);
+        h::GetWindowSize(MainWindow, &w1, &h1);
+        if (lastW >= 0 && (w1 != lastW || h1 != lastH)) ++changes;
+        lastW = w1;
+        lastH = h1;
+    }
+    EXPECT_EQ(changes, 0) << "the window keeps resizing";
+    h::GetWindowPos(MainWindow, &x1, &y1);
+    EXPECT_EQ(w1, w0);
+    EXPECT_EQ(h1, h0);
+    EXPECT_EQ(x1, x0);
+    EXPECT_EQ(y1, y0);
+    h::detail::HostWindow* hw = h::detail::FindHostWindow(MainWindow);
+    EXPECT_TRUE(hw->menuBar()->isVisible());
+    EXPECT_TRUE(hw->right_bar && hw->right_bar->isVisible());
+    int gw = 0, gh = 0;
+    std::vector<uint8_t> got;
+    EXPECT_TRUE(Pump([&] {
+        h::Send(MainWindow, h::Msg::Paint);
+        got = Grab(&gw, &gh);
+        return got == want;
+    })) << "the window's picture differs after the round trip";
+    EXPECT_EQ(gw, 800);
+    EXPECT_EQ(gh, 600);
+    Keep("round-trip", got, gw, gh);
+}
+
+// Warning boxes over the window, answered as a person would: afterwards the window shows the frames that
+// follow, not the one from before the boxes.
+TEST_F(Screenshot, AfterWarningBoxesTheWindowShowsTheNextFrame) {
+    h::ClearBoxScript(); // real boxes
+    int answered = 0;
+    QTimer answer;
+    answer.setInterval(250);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                box->button(QMessageBox::Ok)->click();
+                ++answered;
+            }
+    });
+    answer.start();
+    for (int i = 0; i < 3; ++i)
+        h::MessageBox(MainWindow, "警告", "sys000" + std::to_string(i) + ".tga",
+                      h::kBoxOk | h::kBoxIconWarning);
+    answer.stop();
+    EXPECT_EQ(answered, 3);
+    // The next frame differs from the one before the boxes (no shake now).
+    const std::vector<uint8_t> before(ScreenImageF.pixels, ScreenImageF.pixels + IMG_SizeF(&ScreenImageF));
+    DSP_SetShake(0, 0);
+    UpdateState = 1;
+    APP_PresentFrame();
+    const std::vector<uint8_t> want(ScreenImageF.pixels, ScreenImageF.pixels + IMG_SizeF(&ScreenImageF));
+    ASSERT_NE(want, before);
+    int w = 0, hgt = 0;
+    std::vector<uint8_t> got;
+    EXPECT_TRUE(Pump([&] {
+        APP_PresentFrame();
+        got = Grab(&w, &hgt);
+        return got == want;
+    })) << "the window still shows an earlier frame";
+    Keep("after-boxes", got, w, hgt);
 }
 
 } // namespace

@@ -10,6 +10,10 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QAction>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWheelEvent>
@@ -288,6 +292,45 @@ TEST_F(HostTest, KeyAndMouseEventsPostPackedMessagesAndFeedInput) {
     EXPECT_TRUE(in::IsKeyDown(in::vk::LButton));
     EXPECT_EQ(in::CursorPos().x, -3);
     EXPECT_EQ(in::CursorPos().y, 599);
+}
+
+TEST_F(HostTest, QtsOwnButtonsReadInChinese) {
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel | QMessageBox::Ok);
+    const struct {
+        QMessageBox::StandardButton button;
+        const char* text;
+    } cases[] = {{QMessageBox::Yes, "是"},
+                 {QMessageBox::No, "否"},
+                 {QMessageBox::Cancel, "取消"},
+                 {QMessageBox::Ok, "确定"}};
+    for (const auto& c : cases) {
+        ASSERT_NE(box.button(c.button), nullptr);
+        EXPECT_TRUE(box.button(c.button)->text().startsWith(QString::fromUtf8(c.text)))
+            << box.button(c.button)->text().toStdString();
+    }
+}
+
+TEST_F(HostTest, TheRightAlignedPopupShowsAtStartAndOnlySwitchesShowCheckMarks) {
+    QApplication::processEvents();
+    h::detail::HostWindow* w = h::detail::FindHostWindow(wnd);
+    ASSERT_NE(w->right_bar, nullptr);
+    EXPECT_TRUE(w->right_bar->isVisible());
+    // Laid out at the bar's right end, wide enough for its caption, clear of the left popups.
+    const QRect corner = w->right_bar->geometry();
+    EXPECT_GT(corner.width(), 20);
+    EXPECT_GE(corner.height(), 10);
+    EXPECT_LE(corner.right(), w->menuBar()->width());
+    EXPECT_GT(corner.left(), w->menuBar()->width() / 2);
+    // An action shows no box; a switch is checkable while it is checked.
+    EXPECT_FALSE(w->items.at(40035)->isCheckable());
+    EXPECT_TRUE(w->items.at(40055)->isCheckable());
+    ASSERT_TRUE(h::SetMenuItemChecked(wnd, 40055, false));
+    EXPECT_FALSE(w->items.at(40055)->isCheckable());
+    EXPECT_FALSE(h::IsMenuItemChecked(wnd, 40055));
+    ASSERT_TRUE(h::SetMenuItemChecked(wnd, 40004, true));
+    EXPECT_TRUE(w->items.at(40004)->isCheckable());
+    EXPECT_TRUE(h::IsMenuItemChecked(wnd, 40004));
 }
 
 TEST_F(HostTest, ChoosingAMenuItemGivesInitCommandExit) {

@@ -1,6 +1,10 @@
 #include "platform/host/listwindow.h"
+#include "platform/host/dialog.h"
 
 #include <gtest/gtest.h>
+
+#include <QFont>
+#include <QFontMetrics>
 
 #include <QApplication>
 #include <QWidget>
@@ -97,6 +101,9 @@ TEST_F(ListWindow, DialogUnitsFollowTheDialogFont) {
     EXPECT_GT(y1, 0);
     EXPECT_EQ(x2, 100 * x1); // one average character width per 4 units
     EXPECT_EQ(y2, 100 * y1); // one character height per 8 units
+    // The width unit is the Latin letters' mean advance, not the CJK face's full-width average.
+    const QFontMetrics cjk(QFont(QString::fromStdString(h::DialogFontFamily()), 9));
+    EXPECT_LT(x1, cjk.horizontalAdvance(QStringLiteral("中")));
 }
 
 } // namespace

@@ -1,8 +1,12 @@
 // Device creation, notifications seen by a worker thread, one-shot ends and the system sound player.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -56,6 +60,31 @@ void Fill(Buffer& b, uint32_t offset, uint32_t bytes, int16_t value) {
     for (uint32_t i = 0; i + 1 < r.bytes1; i += 2) std::memcpy(r.ptr1 + i, &value, 2);
     for (uint32_t i = 0; i + 1 < r.bytes2; i += 2) std::memcpy(r.ptr2 + i, &value, 2);
     b.Unlock(r);
+}
+
+TEST(Device, SoundOutputIsACardsPlaybackDeviceOrASoundServer) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("orr-sound-probe-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    const fs::path snd = root / "snd", run = root / "run";
+    fs::create_directories(snd);
+    fs::create_directories(run / "pulse");
+    const auto touch = [](const fs::path& p) { std::ofstream(p).put('x'); };
+    EXPECT_FALSE(SoundOutputPresent(snd.string(), run.string(), nullptr)) << "nothing there";
+    EXPECT_FALSE(SoundOutputPresent((root / "none").string(), "", "")) << "no folders at all";
+    EXPECT_TRUE(SoundOutputPresent(snd.string(), run.string(), "unix:/tmp/pulse")) << "a named server";
+    touch(snd / "controlC0");
+    touch(snd / "pcmC0D0c"); // capture only
+    EXPECT_FALSE(SoundOutputPresent(snd.string(), run.string(), nullptr));
+    touch(snd / "pcmC0D0p");
+    EXPECT_TRUE(SoundOutputPresent(snd.string(), run.string(), nullptr)) << "a playback device";
+    fs::remove(snd / "pcmC0D0p");
+    touch(run / "pipewire-0");
+    EXPECT_TRUE(SoundOutputPresent(snd.string(), run.string(), nullptr)) << "a PipeWire socket";
+    fs::remove(run / "pipewire-0");
+    touch(run / "pulse" / "native");
+    EXPECT_TRUE(SoundOutputPresent(snd.string(), run.string(), nullptr)) << "a PulseAudio socket";
+    fs::remove_all(root);
 }
 
 TEST(Device, SystemDeviceOpensUnderTheDummyDriverAndNoDeviceFails) {

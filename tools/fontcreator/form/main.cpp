@@ -1,4 +1,5 @@
 // Glyphorn: writes the engine's bitmap font files from an installed font.
+#include "platform/host/qt_chinese.h"
 #include "platform/system/files.h"
 #include "tools/fontcreator/form/mainform.h"
 
@@ -7,6 +8,7 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    plat::host::LoadQtChinese();
     const std::string self = plat::OwnProgramFile();
     const QString folder = self.empty() ? QCoreApplication::applicationDirPath()
                                         : QFileInfo(QString::fromStdString(self)).absolutePath();

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -49,10 +50,11 @@ TForm1::TForm1(const QString& folder, TextBackend* backend, QWidget* parent)
         backend_ = own_backend_.get();
     }
     setWindowTitle(U("Velquor Font Creator"));
-    setFixedSize(249, 304);
 
+    // The window takes the size its controls need in the font they are shown in, so no caption is cut.
     auto* top = new QVBoxLayout(this);
     top->setContentsMargins(6, 6, 6, 0);
+    top->setSizeConstraint(QLayout::SetFixedSize);
 
     auto* previewRow = new QHBoxLayout;
     previewRow->addWidget(new QLabel(U("预览:")));
@@ -107,6 +109,10 @@ TForm1::TForm1(const QString& folder, TextBackend* backend, QWidget* parent)
     RadioGroup2->button(0)->setChecked(true);
     top->addWidget(spread);
 
+    FaceLabel = new QLabel;
+    FaceLabel->setWordWrap(true);
+    top->addWidget(FaceLabel);
+
     auto* btnRow = new QHBoxLayout;
     btnSetFont = new QPushButton(U("字体设置"));
     BitBtn1 = new QPushButton(U("生成字库"));
@@ -116,9 +122,9 @@ TForm1::TForm1(const QString& folder, TextBackend* backend, QWidget* parent)
 
     auto* status = new QHBoxLayout;
     StatusPanel0 = new QLabel;
-    StatusPanel0->setFixedWidth(100);
+    StatusPanel0->setMinimumWidth(100);
     StatusPanel1 = new QLabel;
-    StatusPanel1->setFixedWidth(50);
+    StatusPanel1->setMinimumWidth(50);
     ProgressBar1 = new QProgressBar;
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
@@ -127,6 +133,10 @@ TForm1::TForm1(const QString& folder, TextBackend* backend, QWidget* parent)
     status->addWidget(StatusPanel1);
     status->addWidget(ProgressBar1, 1);
     top->addLayout(status);
+    OutputLabel = new QLabel;
+    OutputLabel->setWordWrap(true);
+    OutputLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    top->addWidget(OutputLabel);
 
     // The dialog's initial font and effect.
     dialog_font_.face = "文鼎粗圆简";
@@ -166,7 +176,19 @@ void TForm1::FormCreate() {
     Image1->setFixedSize(c, c);
     speFontSize->setValue(c);
     renderer_->GetCanvas()->font = dialog_font_;
+    ShowFace();
     Preview();
+}
+
+void TForm1::ShowFace() {
+    const QString wanted = QString::fromStdString(dialog_font_.face);
+    const QString used = QString::fromStdString(backend_->FaceInUse(dialog_font_));
+    if (used.isEmpty())
+        FaceLabel->setText(U("字体：%1（未安装，没有可代替的字体）").arg(wanted));
+    else if (used.compare(wanted, Qt::CaseInsensitive) == 0)
+        FaceLabel->setText(U("字体：%1").arg(used));
+    else
+        FaceLabel->setText(U("字体：%1（代替未安装的 %2）").arg(used, wanted));
 }
 
 void TForm1::Preview() {
@@ -212,6 +234,7 @@ void TForm1::btnSetFontClick() {
     renderer_->SetEffect(dialog_effect_);
     renderer_->GetCanvas()->font = dialog_font_;
     speFontSize->setValue(std::abs(dialog_font_.height));
+    ShowFace();
     Preview();
 }
 
@@ -276,6 +299,12 @@ void TForm1::BitBtn1Click() {
     }
     busy_ = false;
     setEnabled(true);
+    const int item = RadioGroup1->checkedId();
+    if (r.ok && item >= 0 && item < 4)
+        OutputLabel->setText(
+            U("已写入：%1").arg(QDir(folder_).absoluteFilePath(QString::fromLatin1(kFontFiles[item].file))));
+    else
+        OutputLabel->clear();
     if (!r.ok) Message(QString::fromStdString(r.message));
     ShowImage();
 }

@@ -44,6 +44,8 @@ class TForm1 : public QWidget {
     QLabel* StatusPanel0;
     QLabel* StatusPanel1;
     QProgressBar* ProgressBar1;
+    QLabel* FaceLabel;   // the face in use, and the configured one it stands in for
+    QLabel* OutputLabel; // where the last generation wrote its file
 
     TAAFontEx& Renderer() { return *renderer_; }
     const Bitmap24& PreviewBitmap() const { return image_; }
@@ -62,6 +64,7 @@ class TForm1 : public QWidget {
 
   private:
     void Preview();
+    void ShowFace();
     void ShowImage();
     void Message(const QString& text);
     int Cell() const;

@@ -95,6 +95,30 @@ TEST_F(FormSmoke, StartsPreviewsAndGenerates) {
     EXPECT_NE(data.substr(4, 162), std::string(162, '\0'));
     EXPECT_EQ(data.substr(4 + 162, 162), std::string(162, '\0'));
     EXPECT_EQ(form.Renderer().GetCanvas(), &const_cast<Bitmap24&>(form.PreviewBitmap()).GetCanvas());
+    // The form says where the file went.
+    EXPECT_TRUE(form.OutputLabel->text().contains(QString::fromStdString((dir / "font16.fk0").string())))
+        << form.OutputLabel->text().toStdString();
+}
+
+TEST_F(FormSmoke, CaptionsFitAndAMissingFaceNamesItsStandIn) {
+    TForm1 form(QString::fromStdString(dir.string()));
+    form.show();
+    QApplication::processEvents();
+    // The default face is not installed here: the form names the face drawing in its place.
+    EXPECT_EQ(form.DialogFont().face, "文鼎粗圆简");
+    const QString face = form.FaceLabel->text();
+    EXPECT_TRUE(face.contains(QString::fromUtf8("文鼎粗圆简"))) << face.toStdString();
+    EXPECT_TRUE(face.contains(QString::fromUtf8("代替"))) << face.toStdString();
+    // Every caption gets at least the room its text needs.
+    for (QAbstractButton* b : form.RadioGroup1->buttons()) {
+        EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+        EXPECT_GE(b->height(), b->sizeHint().height()) << b->text().toStdString();
+    }
+    for (QLabel* l : form.findChildren<QLabel*>()) {
+        if (l->wordWrap() || l->text().isEmpty()) continue;
+        EXPECT_GE(l->width(), l->minimumSizeHint().width()) << l->text().toStdString();
+        EXPECT_GE(l->height(), l->minimumSizeHint().height()) << l->text().toStdString();
+    }
 }
 
 TEST_F(FormSmoke, DialogHeightGoesThroughTheSpin) {

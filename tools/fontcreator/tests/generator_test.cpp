@@ -1,13 +1,17 @@
 #include "engine/script/text/glyphmap.h"
 #include "platform/codepage/codepage.h"
 #include "tools/fontcreator/generator.h"
+#include "tools/fontcreator/ft_backend.h"
 #include "tools/fontcreator/synthetic_backend.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 
@@ -232,6 +236,83 @@ TEST(ListSplit, LineEndsAndCuts) {
     // Cut on a character boundary: 15 single bytes then a double-byte character stay at 15 bytes.
     const std::string line = std::string(15, 'x') + Gbk("测") + "y";
     EXPECT_EQ(SplitList(line)[0], std::string(15, 'x'));
+}
+
+// A sheet with a dark block [x0, x0 + w) on every row, fitted into a 17-column cell of 18.
+TEST(HalfGlyphs, InkIsCentredMovedWithinTheCellAndNarrowedWhenWide) {
+    const struct {
+        int x0, w, dx;
+        int left, width; // ink columns in the cell
+    } cases[] = {
+        {40, 5, 0, 6, 5},   // centred
+        {40, 5, 3, 9, 5},   // moved right
+        {40, 5, 20, 12, 5}, // moved no further than the cell's edge
+        {40, 5, -20, 0, 5}, //  ... on either side
+        {3, 16, 0, 0, 16},  // an odd margin goes to the right
+        {10, 51, 0, 0, 17}, // wider than the cell: narrowed to fill it
+    };
+    for (const auto& c : cases) {
+        Bitmap24 sheet(102, 34), cell(18, 34);
+        for (int y = 0; y < 34; ++y)
+            for (int x = c.x0; x < c.x0 + c.w; ++x) sheet.SetPixel(x, y, MakeColor(0, 0, 0));
+        FitHalfGlyph(sheet, 17, c.dx, cell);
+        for (int y : {0, 20, 33}) {
+            int left = -1, right = -1;
+            for (int x = 0; x < 18; ++x)
+                if (RedOf(cell.Pixel(x, y)) < 128) {
+                    if (left < 0) left = x;
+                    right = x + 1;
+                }
+            EXPECT_EQ(left, c.left) << c.x0 << "+" << c.w << " dx " << c.dx;
+            EXPECT_EQ(right - left, c.width) << c.x0 << "+" << c.w << " dx " << c.dx;
+            EXPECT_EQ(RedOf(cell.Pixel(17, y)), 255) << "the padding column";
+        }
+    }
+    // Nothing on the sheet: an empty cell.
+    Bitmap24 blank(102, 34), cell(18, 34);
+    cell.SetPixel(3, 3, MakeColor(0, 0, 0));
+    FitHalfGlyph(blank, 17, 0, cell);
+    EXPECT_EQ(RedOf(cell.Pixel(3, 3)), 255);
+}
+
+// With an installed face of wide Latin letters, each half-width glyph lies whole and centred in its cell,
+// and the letters keep the face's proportions ("m" and "W" wider than "i").
+TEST_F(Generation, WideLatinLettersLieWholeAndCentredInTheirCells) {
+    FreeTypeBackend ft;
+    ASSERT_TRUE(ft.Ok());
+    TAAFontEx real{&screen.GetCanvas(), &ft};
+    real.SetQuality(aqHigh);
+    screen.GetCanvas().font.face = "DejaVu Sans";
+    screen.GetCanvas().font.charset = 0;
+    if (ft.FaceInUse(screen.GetCanvas().font) != "DejaVu Sans")
+        GTEST_SKIP() << "DejaVu Sans is not installed";
+    const std::vector<std::string> letters = {"m", "i", "W", "o"};
+    Lists({}, letters);
+    screen.GetCanvas().font.height = 34;
+    const GenerateResult r = GenerateFontFile(2, dir.string(), real, 1, 0, 0);
+    ASSERT_TRUE(r.ok) << r.message;
+    const std::string data = ReadAll(dir / kFontFiles[2].file);
+    const int row = FNT_HalfRowBytes(34, 0), pixels = FNT_HalfCellWidth(34, 0);
+    ASSERT_EQ(data.size(), letters.size() * 34 * row);
+    std::map<std::string, int> width;
+    for (size_t i = 0; i < letters.size(); ++i) {
+        int left = pixels, right = 0;
+        for (int y = 0; y < 34; ++y)
+            for (int x = 0; x < pixels; ++x) {
+                const uint8_t b = uint8_t(data[i * 34 * row + y * row + x / 2]);
+                if ((b >> (x % 2 * 4)) & 15) {
+                    left = std::min(left, x);
+                    right = std::max(right, x + 1);
+                }
+            }
+        ASSERT_LT(left, right) << letters[i] << " has no ink";
+        EXPECT_LE(std::abs(left - (pixels - right)), 1)
+            << letters[i] << ": not centred, " << left << ".." << right;
+        width[letters[i]] = right - left;
+    }
+    EXPECT_LT(width["i"], width["o"]);
+    EXPECT_LT(width["o"], width["m"] + 1);
+    EXPECT_LT(width["i"], width["W"]);
 }
 
 } // namespace

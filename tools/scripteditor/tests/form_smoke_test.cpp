@@ -104,5 +104,40 @@ TEST(FormSmoke, OpenConvertEditAndSave) {
     EXPECT_NE(newTarget, oldTarget);
 }
 
+TEST(FormSmoke, TheCommandLineFileOpensAndTheCaptionMarksUnsavedChanges) {
+    testkit::TempDir dir("penlode-args");
+    qputenv("XDG_RUNTIME_DIR", dir.Path().c_str());
+    int argc = 1;
+    char name[] = "penlode_tests";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    const std::string path = dir.Join("EV_0002.sdt");
+    ASSERT_TRUE(WriteWholeFile(path, testkit::SjisSampleScript()));
+
+    TForm1 form(std::make_unique<ScriptedDialogs>(""));
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.OpenCommandLine({QStringLiteral("Penlode"), QString::fromStdString(path)});
+    ASSERT_TRUE(form.Controller().ScriptLoaded());
+    EXPECT_EQ(form.ListBox1->count(), 5);
+    EXPECT_EQ(form.windowTitle(), TForm1::BaseCaption());
+
+    QTest::mouseClick(form.ListBox1->viewport(), Qt::LeftButton, {},
+                      form.ListBox1->visualItemRect(form.ListBox1->item(0)).center());
+    form.Memo1->setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("好"));
+    QApplication::sendEvent(form.Memo1, &press);
+    ASSERT_TRUE(form.Controller().Unsaved());
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("* ") + TForm1::BaseCaption());
+    QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(form.StatusPanel[2]->text(), QStringLiteral("修改成功"));
+    EXPECT_EQ(form.windowTitle(), TForm1::BaseCaption());
+
+    // No file named: the form stays empty.
+    TForm1 empty(std::make_unique<ScriptedDialogs>(""));
+    empty.OpenCommandLine({QStringLiteral("Penlode")});
+    EXPECT_FALSE(empty.Controller().ScriptLoaded());
+}
+
 } // namespace
 } // namespace penlode
