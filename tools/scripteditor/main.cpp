@@ -1,9 +1,11 @@
 // Penlode: lists, converts, edits and writes back the message texts of compiled scripts.
 #include <QApplication>
 
+#include "platform/system/signals.h"
 #include "tools/scripteditor/form.h"
 
 int main(int argc, char** argv) {
+    plat::IgnoreFileSizeSignal(); // a save over the size limit fails and says so
     QApplication app(argc, argv);
     penlode::TForm1 form;
     form.show();

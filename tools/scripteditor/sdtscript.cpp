@@ -354,8 +354,12 @@ bool SdtScript::SaveSdtFile(const std::vector<Line>& lines) {
     if (!BuildFile(lines, file)) return false;
     std::vector<uint8_t> current;
     if (!ReadWholeFile(fileName_, current)) return false;
-    if (!WriteWholeFile(fileName_ + ".bak", current)) return false;
-    return WriteWholeFile(fileName_, file);
+    // The script first: when it cannot be written (read-only, a folder we may not write...) the ".bak" of
+    // the last good save stays. When the ".bak" then cannot be written, the script goes back to what it was.
+    if (!WriteWholeFile(fileName_, file)) return false;
+    if (WriteWholeFile(fileName_ + ".bak", current)) return true;
+    WriteWholeFile(fileName_, current);
+    return false;
 }
 
 } // namespace penlode

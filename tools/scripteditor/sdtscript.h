@@ -35,7 +35,7 @@ class SdtScript {
     LoadResult LoadSdtBytes(const std::string& fileName, const std::vector<uint8_t>& bytes);
 
     // Rebuilds with `lines` (one per loaded line), keeps a ".bak" copy of the file as it is on disk and
-    // writes the new script over it. False (and nothing written) on any failure.
+    // writes the new script over it. False on any failure, with the script and its ".bak" as they were.
     bool SaveSdtFile(const std::vector<Line>& lines);
 
     // The rebuild of a save without file I/O: the whole new file in `out`.

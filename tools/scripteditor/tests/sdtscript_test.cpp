@@ -2,6 +2,9 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "engine/script/format/cmdsig.h"
 #include "testkit/sdt_builder.h"
 #include "testkit/tempdir.h"
@@ -417,6 +420,33 @@ TEST_F(ScriptFile, LineListOfAnotherLengthFailsWithoutWriting) {
         EXPECT_FALSE(s.ok);
         EXPECT_EQ(s.file, original);
         EXPECT_FALSE(s.bakExists);
+    }
+}
+
+TEST_F(ScriptFile, AFailedSaveKeepsTheScriptAndItsBackupAsTheyWere) {
+    SdtBuilder b;
+    b.SetMessage2("one");
+    std::vector<uint8_t> original = b.Build();
+    const std::vector<uint8_t> lastGood = {1, 2, 3};
+    const std::vector<Line> lines = {"one, changed"};
+    struct Case {
+        const char* what;
+        std::string locked; // made read-only before the save
+    };
+    ASSERT_EQ(Load(original), LoadResult::Loaded);
+    const Case cases[] = {
+        {"read-only script", path_}, {"read-only backup", path_ + ".bak"}, {"read-only folder", dir_.Path()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (geteuid() == 0 && c.locked == dir_.Path()) continue; // the super-user writes any folder
+        ASSERT_TRUE(WriteWholeFile(path_, original));
+        ASSERT_TRUE(WriteWholeFile(path_ + ".bak", lastGood));
+        ASSERT_EQ(::chmod(c.locked.c_str(), c.locked == dir_.Path() ? 0500 : 0400), 0);
+        Saved s = Save(&lines);
+        ::chmod(c.locked.c_str(), c.locked == dir_.Path() ? 0700 : 0600);
+        EXPECT_FALSE(s.ok);
+        EXPECT_EQ(s.file, original);
+        EXPECT_EQ(s.bak, lastGood);
     }
 }
 
