@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -132,6 +133,7 @@ TEST(WinMainRun, ACopyThatKeepsItsLockIsSaidAndThisOneEnds) {
 struct Child {
     pid_t pid = -1;
     int status = -1;
+    int signal = 0; // the signal that ended it, or 0
     bool exited = false;
 
     static Child Start(const std::string& program, const std::vector<std::string>& args) {
@@ -153,11 +155,30 @@ struct Child {
             if (waitpid(pid, &st, WNOHANG) == pid) {
                 exited = true;
                 status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+                signal = WIFSIGNALED(st) ? WTERMSIG(st) : 0;
                 return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return false;
+    }
+    // The same under a file-size limit of `bytes` (as "ulimit -f" sets it).
+    static Child StartLimited(const std::string& program, const std::vector<std::string>& args,
+                              rlim_t bytes) {
+        std::vector<std::string> copies = args;
+        std::string name = "Orrisen";
+        std::vector<char*> argv = {name.data()};
+        for (auto& a : copies) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        Child c;
+        c.pid = fork();
+        if (c.pid == 0) {
+            rlimit limit{bytes, bytes};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(99);
+            execve(program.c_str(), argv.data(), environ);
+            _exit(98);
+        }
+        return c;
     }
     ~Child() {
         if (pid > 0 && !exited) {
@@ -237,6 +258,24 @@ TEST(SingleInstance, AStoppedFirstCopyKeepsTheGameFolderToItself) {
     EXPECT_EQ(plat::SendWindowCommand(kProductTitle, 40073, 10000), plat::SendResult::kDone);
     ASSERT_TRUE(a.WaitExit(15000));
     EXPECT_EQ(a.status, 0);
+}
+
+TEST(SingleInstance, AFileSizeLimitMakesTheSaveFailInsteadOfEndingTheProgram) {
+    const std::string program = BuiltProgram();
+    ASSERT_TRUE(plat::FileExists(program)) << program;
+    testkit::TempGameDir dir;
+    ASSERT_TRUE(dir.WriteFile("game/CONFIG.ini", "[DEFAULT]\r\nframe=30\r\n"));
+    Child a = Child::StartLimited(program, {"/d"}, 64); // the settings file at the end is larger
+    ASSERT_GT(a.pid, 0);
+    ASSERT_TRUE(WaitForRunningWindow(20000));
+    EXPECT_EQ(plat::SendWindowCommand(kProductTitle, 40073, 10000), plat::SendResult::kDone);
+    ASSERT_TRUE(a.WaitExit(15000));
+    EXPECT_EQ(a.signal, 0); // SIGXFSZ would have ended it
+    EXPECT_EQ(a.status, 0);
+    EXPECT_EQ(dir.ReadFile("game/CONFIG.ini"), "[DEFAULT]\r\nframe=30\r\n"); // the old file stays
+    const auto entries = plat::ListDirectory(".");
+    ASSERT_TRUE(entries);
+    for (const auto& e : *entries) EXPECT_NE(e.name.back(), '~') << e.name; // nothing half-written
 }
 
 TEST(SingleInstance, SigtermAndSigintQuitInOrderAndTheStartClearsLeftoverTempFiles) {
