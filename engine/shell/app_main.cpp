@@ -70,7 +70,7 @@ int APP_DispatchOne(const host::Message& msg) {
 
 int APP_MessagePass(int* exitCode) {
     // A quit signal ends the run as the menu's quit command does, settings saved.
-    if (plat::TakeQuitSignal() && MainWindow != host::kNoWnd)
+    if (MainWindow != host::kNoWnd && plat::TakeQuitSignal())
         host::Post(MainWindow, host::Msg::Command, static_cast<host::WParam>(kCmdQuitNow));
     host::Message msg;
     if (host::Peek(&msg)) {
