@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/script/format/cmdsig.h"
+#include "platform/system/signals.h"
 #include "tools/scripteditor/fileio.h"
 
 namespace penlode {
@@ -94,7 +95,15 @@ void SdtScript::Clear() {
     cur_ = 0;
 }
 
+namespace {
+// When the program started: temporary files from before then are what a killed save left behind.
+const int64_t kProgramStartNs = plat::WallClockNs();
+} // namespace
+
 LoadResult SdtScript::LoadSdtFile(const std::string& fileName) {
+    const size_t slash = fileName.find_last_of("/\\");
+    plat::RemoveLeftoverTempFiles(slash == std::string::npos ? "." : fileName.substr(0, slash),
+                                  kProgramStartNs);
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(fileName, bytes)) {
         Clear();

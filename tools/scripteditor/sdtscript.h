@@ -29,7 +29,8 @@ class SdtScript {
   public:
     explicit SdtScript(MessageSink& sink) : sink_(sink) {}
 
-    // Loads a script file. Any failure leaves the module "not loaded".
+    // Loads a script file. Any failure leaves the module "not loaded". Temporary files that a save killed
+    // before this program started left in the script's folder are removed first.
     LoadResult LoadSdtFile(const std::string& fileName);
     // The same from bytes already in memory.
     LoadResult LoadSdtBytes(const std::string& fileName, const std::vector<uint8_t>& bytes);

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -448,6 +449,19 @@ TEST_F(ScriptFile, AFailedSaveKeepsTheScriptAndItsBackupAsTheyWere) {
         EXPECT_EQ(s.file, original);
         EXPECT_EQ(s.bak, lastGood);
     }
+}
+
+TEST_F(ScriptFile, LoadingRemovesWhatAKilledSaveLeftBehind) {
+    const std::string left = dir_.Join(".EV_0301MORNING.sdt.0123456789abcdef~");
+    const std::string other = dir_.Join("notes.txt");
+    ASSERT_TRUE(WriteWholeFile(left, {1, 2}));
+    ASSERT_TRUE(WriteWholeFile(other, {3}));
+    const timespec old[2] = {{1000000, 0}, {1000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, left.c_str(), old, 0), 0);
+    ASSERT_EQ(Load(SdtBuilder().Build()), LoadResult::Loaded);
+    struct stat st;
+    EXPECT_NE(::lstat(left.c_str(), &st), 0);
+    EXPECT_EQ(::lstat(other.c_str(), &st), 0);
 }
 
 TEST(CommandSignatures, RowsTheEditorReliesOn) {
