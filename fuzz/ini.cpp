@@ -1,8 +1,13 @@
-// The profile reader and the "Debug" record decoder on any text.
+// The profile reader and the "Debug" record decoder on any text, and the same text as the game folder's
+// CONFIG.ini through the settings loader and the menu marks of the first frame.
 #include "fuzz/fuzz.h"
 
 #include "engine/shell/services/config.h"
+#include "engine/shell/window.h"
+#include "platform/system/files.h"
 #include "platform/system/profile.h"
+
+#include <cstdlib>
 
 #include <string>
 #include <string_view>
@@ -30,6 +35,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ini.DeleteKey("DEFAULT", "wait");
     ini.DeleteSection("Other");
     (void)ini.Serialize();
+
+    // Every loaded setting is one its menu can set; the menu marks take any of them.
+    if (!plat::WriteWholeFile("CONFIG.ini", data, size)) return 0;
+    SysConfig = SysConfigT{};
+    SYS_LoadConfig();
+    const std::pair<const char*, int32_t> loaded[] = {
+        {"screen", SysConfig.screen},
+        {"frame", SysConfig.frame},
+        {"wait", SysConfig.wait},
+        {"msg_wait", SysConfig.msg_wait},
+        {"msg_font", SysConfig.msg_font},
+        {"half_tone", SysConfig.half_tone},
+        {"pcm_fmt", SysConfig.pcm_fmt},
+        {"auto_key", SysConfig.auto_key},
+        {"auto_page", SysConfig.auto_page},
+        {"bgm_vol", SysConfig.bgm_vol},
+        {"side_option", SysConfig.side_option},
+    };
+    for (const auto& [key, value] : loaded)
+        if (!SYS_SettingInRange(key, value)) std::abort();
+    for (int nt5 : {0, 1}) {
+        APP_SetWinNT5ForTest(nt5);
+        APP_SyncMenu();
+    }
+    APP_SetWinNT5ForTest(-1);
     return 0;
 }
 
@@ -53,6 +83,9 @@ std::vector<std::vector<uint8_t>> FuzzSeeds() {
         bytes("[DEFAULT]\nframe=99999999999999999999999\nwait=-2147483649\n"),
         bytes(longLine),
         bytes(withNul),
+        // Settings no menu sets: a display-mode item past every number, a font that does not exist.
+        bytes(
+            "[DEFAULT]\r\nscreen=2147483647\r\nmsg_font=-5\r\nframe=0\r\nwait=3\r\nauto_key=-2147483648\r\n"),
         {},
     };
 }

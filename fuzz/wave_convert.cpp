@@ -138,5 +138,10 @@ std::vector<std::vector<uint8_t>> FuzzSeeds() {
     std::vector<uint8_t> shortFmt = seeds[5];
     shortFmt[17] = 8;
     seeds.push_back(shortFmt);
+    // A PCM format of 65,534 channels of 65,295 bits: the block size no longer fits an int.
+    seeds.push_back({0x01, 'R',  'I',  'F', 'F', 0,    0,    0,    0,    'W',  'A', 'V',
+                     'E',  'f',  'm',  't', ' ', 0x12, 0,    0,    0,    0x01, 0,   0xFE,
+                     0xFF, 0xBC, 0xAC, 0,   0,   0x10, 0xB1, 0x02, 0,    0x04, 0,   0x0F,
+                     0xFF, 0xFF, 0,    'd', 'a', 't',  'a',  0x01, 0x08, 0x07, 0x08});
     return seeds;
 }

@@ -60,7 +60,7 @@ std::vector<std::vector<uint8_t>> PrimitiveFuzzSeeds() {
     AppendPrimFuzzCall(&hostile, c);
     c.routine = 24;
     for (int32_t v : {INT32_MIN, INT32_MAX}) {
-        c.fx = v, c.fy = -v - 1, c.fc = v;
+        c.fx = v, c.fy = ~v, c.fc = v; // ~v is -v - 1 without overflowing
         AppendPrimFuzzCall(&hostile, c);
     }
     seeds.push_back(hostile);

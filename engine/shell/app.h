@@ -13,12 +13,24 @@
 #include "engine/script/main_script.h"
 #include "engine/shell/services/state.h"
 #include "platform/host/host.h"
+#include "platform/system/instance.h"
 
 // ---- Start-up and shutdown ----
 
-// The program entry: argv as the program received it. Returns the exit code of the quit message, or 0 when
-// another instance runs and this one ends at once.
+// The program entry: argv as the program received it. Returns the exit code of the quit message, 0 when
+// another instance runs and this plain start ends at once, or 1 when the instance lock cannot be had (a box
+// has said why).
 int WinMain(int argc, char** argv);
+
+// The process set-up of main before WinMain: a write past the file-size limit fails like any other, and
+// SIGTERM and SIGINT are noted so that the message loop quits as menu command 40073 does.
+void APP_SetUpProcessSignals();
+
+// The single-instance rule: takes the lock, or, with a command line, tells the running copy to quit and
+// waits up to 10 s for its lock. Returns -1 when the lock is held and the start goes on, else the exit code
+// to end with: 0 for a plain second start, 1 after a box when the lock cannot be opened or the running copy
+// does not let go.
+int APP_TakeInstanceLock(plat::InstanceLock& lock, bool haveCommandLine);
 
 void APP_Init();
 void APP_Term();

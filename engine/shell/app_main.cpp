@@ -1,6 +1,7 @@
 // The program entry and the message loop: one instance per user, the command line, start-up, the loop that
 // runs the frame loop or a movie, and shutdown.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "engine/media/movie.h"
@@ -8,6 +9,7 @@
 #include "engine/shell/app.h"
 #include "engine/shell/services/config.h"
 #include "engine/shell/services/cpu.h"
+#include "engine/shell/services/dbg.h"
 #include "engine/shell/services/input.h"
 #include "engine/shell/menus/resources.h"
 #include "engine/shell/services/trace.h"
@@ -16,6 +18,7 @@
 #include "platform/system/debug.h"
 #include "platform/system/files.h"
 #include "platform/system/instance.h"
+#include "platform/system/signals.h"
 
 namespace host = plat::host;
 
@@ -67,6 +70,9 @@ int APP_DispatchOne(const host::Message& msg) {
 }
 
 int APP_MessagePass(int* exitCode) {
+    // A quit signal ends the run as the menu's quit command does, settings saved.
+    if (MainWindow != host::kNoWnd && plat::TakeQuitSignal())
+        host::Post(MainWindow, host::Msg::Command, static_cast<host::WParam>(kCmdQuitNow));
     host::Message msg;
     if (host::Peek(&msg)) {
         if (!host::Get(&msg)) {
@@ -91,7 +97,33 @@ int APP_MessageLoop() {
     return code;
 }
 
+void APP_SetUpProcessSignals() {
+    plat::IgnoreFileSizeSignal();
+    plat::CatchQuitSignals();
+}
+
+int APP_TakeInstanceLock(plat::InstanceLock& lock, bool haveCommandLine) {
+    auto cannotOpen = [&] {
+        const std::string path = lock.Path();
+        DBG_MessageBox(0, DBG_MB_OK | DBG_MB_ICONERROR, kProductTitle, "无法打开程序锁%s：%s\n%s将结束。",
+                       path.empty() ? "（没有可用的运行时文件夹）" : path.c_str(),
+                       std::strerror(lock.OpenError()), kProductTitle);
+        return 1;
+    };
+    if (lock.TryAcquire()) return -1;
+    if (lock.OpenError() != 0) return cannotOpen();
+    if (!haveCommandLine) return 0;
+    // Whatever the answer (a stopped or hung copy does not answer), the lock decides.
+    plat::SendWindowCommand(kProductTitle, kCmdQuitNow, kSendTimeoutMs);
+    if (lock.Acquire(kTakeOverWaitMs)) return -1;
+    if (lock.OpenError() != 0) return cannotOpen();
+    DBG_MessageBox(0, DBG_MB_OK | DBG_MB_ICONERROR, kProductTitle,
+                   "另一个%s正在运行，没有在10秒内结束。\n请先结束它，再重新启动。", kProductTitle);
+    return 1;
+}
+
 int WinMain(int argc, char** argv) {
+    const int64_t startNs = plat::WallClockNs();
     APP_ConnectModules();
     std::string why;
     if (!host::Init(&why)) {
@@ -104,11 +136,9 @@ int WinMain(int argc, char** argv) {
     // quit and takes its place once it has let go of the lock.
     const bool haveCommandLine = argc >= 2 && argv[1] != nullptr;
     plat::InstanceLock lock(kInstanceName);
-    if (!lock.TryAcquire()) {
-        if (!haveCommandLine) return 0;
-        if (plat::SendWindowCommand(kProductTitle, kCmdQuitNow, kSendTimeoutMs) == plat::SendResult::kDone)
-            lock.Acquire(kTakeOverWaitMs);
-    }
+    if (const int code = APP_TakeInstanceLock(lock, haveCommandLine); code >= 0) return code;
+    // Files a killed run left in the middle of a write; the lock says no other copy writes here now.
+    plat::RemoveLeftoverTempFiles(".", startNs);
 
     APP_SetClassName(kProductTitle);
     if (haveCommandLine) {

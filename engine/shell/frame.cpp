@@ -233,7 +233,7 @@ void APP_GameInit() {
     DSP_Init(615, 105, 225, 56);
     APP_SyncMenu();
     if (SysConfig.screen != 0) {
-        const int command = SYS_IsWinNT5() ? 40999 + SysConfig.screen : 40004;
+        const int command = SYS_IsWinNT5() ? 40999 + std::clamp(SysConfig.screen, 0, kMaxScreenItems) : 40004;
         host::Send(MainWindow, host::Msg::Command, static_cast<host::WParam>(command));
     }
     FNT_Term();

@@ -329,9 +329,13 @@ void APP_SyncMenu() {
             MNU_Delete(40004);
             MNU_InsertPopupBefore(40005, "全屏模式", items);
         }
-        const int32_t current = c.screen != 0 ? 40999 + c.screen : 40005;
-        MNU_Check(current, true);
-        MNU_Grey(current, true);
+        // A number no full-screen item can have marks nothing.
+        const bool item = c.screen > 0 && c.screen <= kMaxScreenItems;
+        if (c.screen == 0 || item) {
+            const int32_t current = item ? 40999 + c.screen : 40005;
+            MNU_Check(current, true);
+            MNU_Grey(current, true);
+        }
     } else {
         const int32_t current = c.screen != 0 ? 40004 : 40005;
         MNU_Check(current, true);

@@ -50,7 +50,9 @@ bool ParseWaveImage(const uint8_t* image, size_t size, WaveImage* out) {
             w.dataSize = static_cast<size_t>(std::min<uint64_t>(len, size - body));
             if (w.format.formatTag == kWavePcm) {
                 const WaveFormatEx& f = w.format;
-                if (f.blockAlign == 0 || f.blockAlign != f.channels * f.bitsPerSample / 8) return false;
+                if (f.blockAlign == 0 ||
+                    f.blockAlign != static_cast<uint32_t>(f.channels) * f.bitsPerSample / 8)
+                    return false;
                 if (static_cast<uint64_t>(f.avgBytesPerSec) !=
                     static_cast<uint64_t>(f.samplesPerSec) * f.blockAlign)
                     return false;

@@ -95,21 +95,33 @@ InstanceLock::~InstanceLock() {
     Release();
 }
 
+std::string InstanceLock::Path() const {
+    std::string dir = RuntimeDirectory();
+    return dir.empty() ? std::string() : dir + "/" + name_ + ".lock";
+}
+
 bool InstanceLock::TryAcquire() {
     if (fd_ >= 0) return true;
-    std::string dir = RuntimeDirectory();
-    if (dir.empty()) return false;
-    std::string path = dir + "/" + name_ + ".lock";
+    const std::string path = Path();
+    if (path.empty()) {
+        openError_ = EACCES;
+        SetLastErrorCode(openError_);
+        return false;
+    }
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
-        SetLastErrorCode(errno);
+        openError_ = errno;
+        SetLastErrorCode(openError_);
         return false;
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        SetLastErrorCode(errno);
+        const int e = errno;
+        openError_ = e == EWOULDBLOCK ? 0 : e;
+        SetLastErrorCode(e);
         close(fd);
         return false;
     }
+    openError_ = 0;
     fd_ = fd;
     return true;
 }
@@ -227,6 +239,13 @@ int CommandListener::Poll(const std::function<void(uint32_t command)>& run) {
         if (ours && ReadExact(c, msg, sizeof msg, kReceiveWaitMs) && std::memcmp(msg, kTag, 4) == 0) {
             uint32_t command = static_cast<uint32_t>(msg[4]) | (static_cast<uint32_t>(msg[5]) << 8) |
                                (static_cast<uint32_t>(msg[6]) << 16) | (static_cast<uint32_t>(msg[7]) << 24);
+            // A sender that has stopped waiting (this copy was stopped or busy past its time) has gone on
+            // as if the command had not run; running it now would surprise it.
+            pollfd gone{c, POLLRDHUP, 0};
+            if (poll(&gone, 1, 0) > 0 && (gone.revents & (POLLRDHUP | POLLHUP)) != 0) {
+                close(c);
+                continue;
+            }
             if (run) run(command);
             ++handled;
             uint8_t ack = kAck;

@@ -30,10 +30,17 @@ class InstanceLock {
     void Release();
 
     const std::string& Name() const { return name_; }
+    // Why the last try failed: 0 when another copy holds the lock, else the system's error number for a
+    // lock that could not be opened at all (no safe runtime folder, a folder or another user's file in its
+    // place...).
+    int OpenError() const { return openError_; }
+    // The lock file's path ("" without a runtime folder).
+    std::string Path() const;
 
   private:
     std::string name_;
     int fd_ = -1;
+    int openError_ = 0;
 };
 
 // Path of the command socket for a window class ("" without a runtime folder).
@@ -53,8 +60,8 @@ class CommandListener {
     void Stop();
     bool Listening() const { return fd_ >= 0; }
 
-    // Accepts each waiting connection, reads its command, calls run with it, then acknowledges it.
-    // Returns the number of commands run.
+    // Accepts each waiting connection, reads its command, calls run with it, then acknowledges it. A command
+    // whose sender no longer waits for the acknowledgement is dropped. Returns the number of commands run.
     int Poll(const std::function<void(uint32_t command)>& run);
 
   private:

@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+
+#include "platform/system/debug.h"
+#include "platform/system/files.h"
 
 namespace glyphorn {
 
@@ -21,9 +23,6 @@ std::string CutEntry(std::string_view line) {
     return std::string(line.substr(0, i));
 }
 
-std::string SystemError(const std::string& path) {
-    return path + ": " + std::strerror(errno);
-}
 } // namespace
 
 std::vector<std::string> SplitList(std::string_view bytes) {
@@ -40,25 +39,19 @@ std::vector<std::string> SplitList(std::string_view bytes) {
 }
 
 bool ReadList(const std::string& path, std::vector<std::string>* entries, std::string* error) {
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = SystemError(path);
+    // Regular files only (a FIFO or device in the list's place is refused rather than waited on); one
+    // byte more than the limit is asked for, so a larger file shows.
+    std::string data(kMaxListBytes + 1, '\0');
+    const int64_t got = plat::ReadFileAt(path, 0, data.data(), data.size());
+    if (got < 0) {
+        *error = path + ": " + std::strerror(plat::LastErrorCode());
         return false;
     }
-    std::string data;
-    char buf[65536];
-    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-        data.append(buf, static_cast<size_t>(in.gcount()));
-        if (data.size() > kMaxListBytes) {
-            *error = path + ": 列表文件过大";
-            return false;
-        }
-    }
-    if (in.bad()) {
-        *error = SystemError(path);
+    if (static_cast<uint64_t>(got) > kMaxListBytes) {
+        *error = path + ": 列表文件过大";
         return false;
     }
+    data.resize(static_cast<size_t>(got));
     *entries = SplitList(data);
     if (entries->size() > kMaxListLines) {
         entries->clear();
@@ -137,6 +130,11 @@ GenerateResult GenerateFontFile(int item, const std::string& folder, TAAFontEx& 
     std::vector<std::string> full, half;
     if (!ReadList((dir / kFullList).string(), &full, &res.message)) return res;
     if (!ReadList((dir / kHalfList).string(), &half, &res.message)) return res;
+    if (full.empty() && half.empty()) {
+        // No glyph to write: a font file without any would only look like success.
+        res.message = (dir / kFullList).string() + ", " + (dir / kHalfList).string() + ": 列表文件是空的";
+        return res;
+    }
 
     const int c = f.cell, h = f.half_width, a = c / 2;
     const int half_pixels = FNT_HalfCellWidth(f.glyph_size, f.outline);
@@ -184,25 +182,11 @@ GenerateResult GenerateFontFile(int item, const std::string& folder, TAAFontEx& 
     renderer.SetMaskReuse(false);
     renderer.SetCanvas(saved);
 
-    const std::filesystem::path target = dir / f.file;
-    const std::filesystem::path temp = dir / (std::string(f.file) + ".tmp");
-    {
-        errno = 0;
-        std::ofstream o(temp, std::ios::binary | std::ios::trunc);
-        if (o) o.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
-        if (o) o.flush();
-        if (!o) {
-            res.message = SystemError(target.string());
-            std::error_code ec;
-            std::filesystem::remove(temp, ec);
-            return res;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, target, ec);
-    if (ec) {
-        res.message = target.string() + ": " + ec.message();
-        std::filesystem::remove(temp, ec);
+    // Whole or nothing: a temporary file of a fresh name, created exclusively and never through a link,
+    // then renamed over the old file.
+    const std::string target = (dir / f.file).string();
+    if (!plat::WriteWholeFile(target, out.data(), out.size())) {
+        res.message = target + ": " + std::strerror(plat::LastErrorCode());
         return res;
     }
     if (hooks.status) hooks.status("完成");

@@ -37,7 +37,8 @@ inline constexpr uint64_t kGenerationSeed = 0x5EEDu;
 // nothing is trimmed, and each entry is cut to at most kMaxEntryBytes on a character boundary of code page
 // 936.
 std::vector<std::string> SplitList(std::string_view bytes);
-// Reads a list file; false with a message naming the file when it can't be read or is too large.
+// Reads a list file (a regular file, or a link to one); false with a message naming the file when it can't
+// be read or is too large.
 bool ReadList(const std::string& path, std::vector<std::string>* entries, std::string* error);
 
 // Fills the renderer canvas with its brush, then draws the text `passes` times at (x, y) with a clear brush.
@@ -65,7 +66,9 @@ struct GenerateResult {
 };
 
 // Writes kFontFiles[item].file into folder from the two lists there, drawing each entry `passes` times at
-// offset (dx, dy) with the renderer. The file is written whole (temporary file, then rename).
+// offset (dx, dy) with the renderer. The file is written whole (a temporary file of a fresh name, created
+// exclusively without following links, then a rename); a failure leaves the old file. Two empty lists are
+// refused, with no file.
 GenerateResult GenerateFontFile(int item, const std::string& folder, TAAFontEx& renderer, int passes, int dx,
                                 int dy, const GenerateHooks& hooks = {});
 

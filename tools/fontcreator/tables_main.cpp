@@ -3,19 +3,12 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+
+#include "platform/system/files.h"
 
 namespace {
 bool WriteWhole(const std::filesystem::path& path, const std::string& data) {
-    const std::filesystem::path temp = path.string() + ".tmp";
-    {
-        std::ofstream o(temp, std::ios::binary | std::ios::trunc);
-        o.write(data.data(), static_cast<std::streamsize>(data.size()));
-        if (!o.flush()) return false;
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    return !ec;
+    return plat::WriteWholeFile(path.string(), data.data(), data.size());
 }
 } // namespace
 

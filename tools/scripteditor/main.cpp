@@ -2,9 +2,11 @@
 #include <QApplication>
 
 #include "platform/host/qt_chinese.h"
+#include "platform/system/signals.h"
 #include "tools/scripteditor/form.h"
 
 int main(int argc, char** argv) {
+    plat::IgnoreFileSizeSignal(); // a save over the size limit fails and says so
     QApplication app(argc, argv);
     plat::host::LoadQtChinese();
     penlode::TForm1 form;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/script/format/cmdsig.h"
+#include "platform/system/signals.h"
 #include "tools/scripteditor/fileio.h"
 
 namespace penlode {
@@ -94,7 +95,15 @@ void SdtScript::Clear() {
     cur_ = 0;
 }
 
+namespace {
+// When the program started: temporary files from before then are what a killed save left behind.
+const int64_t kProgramStartNs = plat::WallClockNs();
+} // namespace
+
 LoadResult SdtScript::LoadSdtFile(const std::string& fileName) {
+    const size_t slash = fileName.find_last_of("/\\");
+    plat::RemoveLeftoverTempFiles(slash == std::string::npos ? "." : fileName.substr(0, slash),
+                                  kProgramStartNs);
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(fileName, bytes)) {
         Clear();
@@ -354,8 +363,12 @@ bool SdtScript::SaveSdtFile(const std::vector<Line>& lines) {
     if (!BuildFile(lines, file)) return false;
     std::vector<uint8_t> current;
     if (!ReadWholeFile(fileName_, current)) return false;
-    if (!WriteWholeFile(fileName_ + ".bak", current)) return false;
-    return WriteWholeFile(fileName_, file);
+    // The script first: when it cannot be written (read-only, a folder we may not write...) the ".bak" of
+    // the last good save stays. When the ".bak" then cannot be written, the script goes back to what it was.
+    if (!WriteWholeFile(fileName_, file)) return false;
+    if (WriteWholeFile(fileName_ + ".bak", current)) return true;
+    WriteWholeFile(fileName_, current);
+    return false;
 }
 
 } // namespace penlode

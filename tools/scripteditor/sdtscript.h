@@ -29,13 +29,14 @@ class SdtScript {
   public:
     explicit SdtScript(MessageSink& sink) : sink_(sink) {}
 
-    // Loads a script file. Any failure leaves the module "not loaded".
+    // Loads a script file. Any failure leaves the module "not loaded". Temporary files that a save killed
+    // before this program started left in the script's folder are removed first.
     LoadResult LoadSdtFile(const std::string& fileName);
     // The same from bytes already in memory.
     LoadResult LoadSdtBytes(const std::string& fileName, const std::vector<uint8_t>& bytes);
 
     // Rebuilds with `lines` (one per loaded line), keeps a ".bak" copy of the file as it is on disk and
-    // writes the new script over it. False (and nothing written) on any failure.
+    // writes the new script over it. False on any failure, with the script and its ".bak" as they were.
     bool SaveSdtFile(const std::vector<Line>& lines);
 
     // The rebuild of a save without file I/O: the whole new file in `out`.

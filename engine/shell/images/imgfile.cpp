@@ -160,8 +160,14 @@ uint8_t* IMG_ReadTgaHeader(uint8_t* file, size_t size, uint8_t** bmp, uint8_t** 
     if (w <= 0 || ht <= 0 || w > IMG_MAX_SIDE || ht > IMG_MAX_SIDE) return nullptr;
     const int mapLen = Le16(hd + 5);
     const size_t entry = hd[7] == 24 ? 3 : 4;
-    size_t pixelsAt = kTgaHeaderSize;
-    if (depth == 8) pixelsAt += size_t(mapLen) * entry;
+    // The image ID (its length is byte 0) comes before the colour map; a colour map that a true-colour
+    // file carries is skipped with it.
+    const size_t mapAt = kTgaHeaderSize + hd[0];
+    size_t pixelsAt = mapAt;
+    if (depth == 8)
+        pixelsAt += size_t(mapLen) * entry;
+    else if (hd[1] != 0)
+        pixelsAt += size_t(mapLen) * ((size_t(hd[7]) + 7) / 8);
     if (pixelsAt > size) return nullptr;
     const uint64_t pixelBytes = uint64_t(w) * uint64_t(ht) * uint64_t(depth / 8);
     if (pixelBytes > uint64_t(size - pixelsAt)) return nullptr;
@@ -170,7 +176,7 @@ uint8_t* IMG_ReadTgaHeader(uint8_t* file, size_t size, uint8_t** bmp, uint8_t** 
     uint8_t* p = nullptr;
     if (depth == 8) {
         n = mapLen;
-        uint8_t* map = file + kTgaHeaderSize;
+        uint8_t* map = file + mapAt;
         const int used = std::min(mapLen, 256);
         if (entry == 3) {
             std::memset(g_tgaPalette, 0, sizeof g_tgaPalette);

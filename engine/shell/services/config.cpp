@@ -1,11 +1,14 @@
 #include "engine/shell/services/config.h"
 
 #include "engine/shell/services/cpu.h"
+#include "engine/shell/services/dbg.h"
 #include "engine/shell/services/trace.h"
 #include "platform/system/profile.h"
 #include "platform/system/files.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <string_view>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -105,8 +108,55 @@ std::string CharVoiceKey(int i) {
     return key;
 }
 
+// The values each stored key may hold: the range its menu, dialog or screen sets, or the few values it
+// picks from. A value outside them (an edited or damaged file) would reach tables and file names.
+struct KeyRange {
+    const char* key;
+    int32_t lo, hi;
+    std::initializer_list<int32_t> only; // empty: every value in lo..hi
+};
+
+const KeyRange kKeyRanges[] = {
+    {"screen", 0, 16, {}}, // the window, or one of at most 16 full-screen items
+    {"frame", 15, 60, {15, 20, 30, 45, 60}},
+    {"wait", 0, 4, {0, 1, 2, 4}},
+    {"wheel", 0, 1, {}},
+    {"msg_cut_optin", 0, 3, {}},
+    {"msg_page", 0, 1, {}},
+    {"msg_wait", 0, 3, {}},
+    {"msg_font", 0, 3, {}}, // the four message font variants
+    {"half_tone", 0, 128, {}},
+    {"sound", 0, 1, {}},
+    {"bgm", 0, 1, {}},
+    {"se", 0, 1, {}},
+    {"se_buf", 0, 1, {}},
+    {"pcm_fmt", 0, 5, {}},
+    {"voice", 0, 1, {}},
+    {"bgm_vol", 0, 256, {}},
+    {"se_vol", 0, 256, {}},
+    {"voice_vol", 0, 256, {}},
+    {"side_option", 0, 3, {}},
+    {"mov_lv", 0, 2, {}},
+    {"OverLay", 0, 1, {}},
+    {"tx_pdwon", 0, 1, {}},
+    {"tx_lbtrg", 0, 1, {}},
+    {"auto_key", 60, 300, {}},
+    {"auto_page", 120, 600, {}},
+    {"CharVoiceFlag_", 0, 1, {}}, // every character's switch
+};
+
+// The file's text, parsed once per load.
+const plat::profile::IniText* g_loading = nullptr;
+
+// A key's value as the profile functions read it; a value outside the key's range gives the default.
 int32_t ReadKey(const char* key, int32_t def) {
-    return SYS_IniReadInt(key, def, kSection);
+    std::optional<std::string> text = g_loading ? g_loading->Get(kSection, key) : std::nullopt;
+    if (!text) return def;
+    const int32_t v = plat::profile::ParseInt(*text, def);
+    if (SYS_SettingInRange(key, v)) return v;
+    DBG_Print("CONFIG.ini: %s=%d is outside its range, %d is used\n", key, static_cast<int>(v),
+              static_cast<int>(def));
+    return def;
 }
 
 int FolderLookup(const char* dir, const char* name) {
@@ -170,9 +220,14 @@ int32_t SYS_PickMovieLevel(int32_t level, const int32_t exists[3]) {
 void SYS_LoadConfig() {
     APP_Trace("SYS_LoadConfig");
     SYS_SetIniFile(nullptr, "CONFIG");
+    // The file is read and parsed once; every key is then looked up in that text.
+    plat::profile::IniText ini;
+    plat::profile::LoadText(g_iniFile, &ini);
+    g_loading = &ini;
 
     uint8_t rec[kDebugConfigBytes];
-    if (SYS_IniReadStruct(kDebugKey, rec, kDebugConfigBytes, kSection) == 0)
+    if (std::optional<std::string> v = ini.Get(kSection, kDebugKey);
+        v && plat::profile::DecodeStruct(*v, rec, kDebugConfigBytes))
         SYS_DecodeDebugConfig(rec, DebugConfig);
     for (int32_t& slot : DebugConfig.text_slot) slot = 0;
 
@@ -186,6 +241,23 @@ void SYS_LoadConfig() {
     for (const KeyField& k : kLoadTail) SysConfig.*k.field = ReadKey(k.key, SysConfig.*k.field);
     for (int i = 0; i < kCharVoiceCount; ++i)
         SysConfig.CharVoiceFlag[i] = ReadKey(CharVoiceKey(i).c_str(), SysConfig.CharVoiceFlag[i]);
+    g_loading = nullptr;
+}
+
+int SYS_SettingInRange(const char* key, int32_t value) {
+    if (!key) return 0;
+    const std::string_view name = key;
+    for (const KeyRange& r : kKeyRanges) {
+        const std::string_view rk = r.key;
+        // A key ending in "_" stands for the numbered keys made from it.
+        const bool match =
+            rk.back() == '_' ? name.size() > rk.size() && name.substr(0, rk.size()) == rk : name == rk;
+        if (!match) continue;
+        if (value < r.lo || value > r.hi) return 0;
+        if (r.only.size() == 0) return 1;
+        return std::find(r.only.begin(), r.only.end(), value) != r.only.end() ? 1 : 0;
+    }
+    return 1; // a key without a range
 }
 
 void SYS_ConnectDataLookup(SysDataLookup lookup) {

@@ -77,8 +77,8 @@ extern int32_t OpeningMovieExists[3];
 // Names of the opening movies per level 0-2.
 extern const char* const kOpeningMovieNames[3];
 
-// Loads CONFIG.ini (current folder) into SysConfig and DebugConfig, moving mov_lv to a size whose opening
-// movie exists.
+// Loads CONFIG.ini (current folder; read once) into SysConfig and DebugConfig, moving mov_lv to a size whose
+// opening movie exists.
 void SYS_LoadConfig();
 
 // How SYS_LoadConfig asks whether a file is in a data folder (the movie levels above): the engine's data
@@ -86,6 +86,10 @@ void SYS_LoadConfig();
 // nullptr goes back to the folder look.
 using SysDataLookup = int (*)(const char* dir, const char* name);
 void SYS_ConnectDataLookup(SysDataLookup lookup);
+// 1 when a stored setting's value is one its menu, dialog or screen can set ("CharVoiceFlag_%d" for the
+// voice switches; a key without a range takes any value), else 0. SYS_LoadConfig replaces a value outside
+// its range with the key's default and says so on the debug output.
+int SYS_SettingInRange(const char* key, int32_t value);
 // Writes SysConfig and DebugConfig to CONFIG.ini; failures are ignored.
 void SYS_SaveConfig();
 

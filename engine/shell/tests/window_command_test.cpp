@@ -304,6 +304,18 @@ TEST_F(WindowCommand, ASavedScreenBeyondTheItemsMarksNothing) {
     EXPECT_EQ(SysConfig.screen, 3);
 }
 
+TEST_F(WindowCommand, AnyScreenNumberMarksNothingAndStaysInTheItemRange) {
+    desktop.modes = Modes({60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75});
+    APP_SyncMenu();
+    ASSERT_EQ(ScreenItemCount, kMaxScreenItems);
+    for (int32_t screen : {INT32_MAX, INT32_MIN, 17, -1}) {
+        SysConfig.screen = screen;
+        APP_SyncMenu(); // no item number past the int range
+        for (int i = 0; i < ScreenItemCount; ++i)
+            EXPECT_FALSE(MNU_IsChecked(41000 + i)) << screen << " item " << i;
+    }
+}
+
 // ---- full screen, maximize, the menu bar ----
 
 TEST_F(WindowCommand, AltEnterGoesFullScreenAndBack) {

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -22,8 +25,12 @@
 #include "platform/system/clock.h"
 #include "platform/system/files.h"
 #include "platform/system/instance.h"
+#include "testkit/clock.h"
 #include "testkit/tempdir.h"
 #include "testkit/title_pictures.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 extern char** environ;
 
@@ -150,10 +157,64 @@ TEST(WinMainRun, TheTitlesExitEndsTheProgram) {
     SCN_ResetTitleForTests();
 }
 
+// WinMain when the lock cannot be had: the box it shows and its exit code.
+struct LockRefusal {
+    int code = -1;
+    std::vector<host::BoxRecord> boxes;
+};
+LockRefusal RunWithoutTheLock(bool commandLine) {
+    APP_ResetStartForTest();
+    host::ClearBoxScript();
+    char arg0[] = "Orrisen";
+    char arg1[] = "/d";
+    char* argv[] = {arg0, arg1, nullptr};
+    LockRefusal r;
+    r.code = WinMain(commandLine ? 2 : 1, argv);
+    r.boxes = host::TakeBoxRecords();
+    host::Shutdown();
+    MainWindow = host::kNoWnd;
+    APP_ResetStartForTest();
+    DebugConfig = DebugConfigT{};
+    return r;
+}
+
+TEST(WinMainRun, ALockThatCannotBeOpenedIsSaidAndEndsWithAnError) {
+    testkit::TempGameDir dir;
+    ASSERT_TRUE(dir.MakeDir("run/ORRISEN.lock")); // a folder where the lock file belongs
+    for (bool commandLine : {false, true}) {
+        const LockRefusal r = RunWithoutTheLock(commandLine);
+        EXPECT_EQ(r.code, 1);
+        ASSERT_EQ(r.boxes.size(), 1u);
+        EXPECT_NE(r.boxes[0].text.find("无法打开程序锁"), std::string::npos) << r.boxes[0].text;
+        EXPECT_NE(r.boxes[0].text.find(dir.RuntimeDir() + "/ORRISEN.lock"), std::string::npos);
+        EXPECT_NE(r.boxes[0].text.find(std::strerror(EISDIR)), std::string::npos) << r.boxes[0].text;
+    }
+    EXPECT_FALSE(plat::FileExists("CONFIG.ini")); // nothing started
+}
+
+TEST(WinMainRun, ACopyThatKeepsItsLockIsSaidAndThisOneEnds) {
+    testkit::TempGameDir dir;
+    plat::InstanceLock other("ORRISEN"); // a copy that neither answers nor lets go
+    ASSERT_TRUE(other.TryAcquire());
+    {
+        const LockRefusal plain = RunWithoutTheLock(false);
+        EXPECT_EQ(plain.code, 0); // a plain second start ends quietly
+        EXPECT_TRUE(plain.boxes.empty());
+    }
+    testkit::InstalledManualClock clock(0);
+    const LockRefusal r = RunWithoutTheLock(true);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_GE(clock.SleptMs(), 10000u); // it waited the ten seconds for the lock
+    ASSERT_EQ(r.boxes.size(), 1u);
+    EXPECT_NE(r.boxes[0].text.find("正在运行"), std::string::npos) << r.boxes[0].text;
+    EXPECT_FALSE(plat::FileExists("CONFIG.ini"));
+}
+
 // A started copy of the program.
 struct Child {
     pid_t pid = -1;
     int status = -1;
+    int signal = 0; // the signal that ended it, or 0
     bool exited = false;
 
     static Child Start(const std::string& program, const std::vector<std::string>& args) {
@@ -175,11 +236,30 @@ struct Child {
             if (waitpid(pid, &st, WNOHANG) == pid) {
                 exited = true;
                 status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+                signal = WIFSIGNALED(st) ? WTERMSIG(st) : 0;
                 return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return false;
+    }
+    // The same under a file-size limit of `bytes` (as "ulimit -f" sets it).
+    static Child StartLimited(const std::string& program, const std::vector<std::string>& args,
+                              rlim_t bytes) {
+        std::vector<std::string> copies = args;
+        std::string name = "Orrisen";
+        std::vector<char*> argv = {name.data()};
+        for (auto& a : copies) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        Child c;
+        c.pid = fork();
+        if (c.pid == 0) {
+            rlimit limit{bytes, bytes};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(99);
+            execve(program.c_str(), argv.data(), environ);
+            _exit(98);
+        }
+        return c;
     }
     ~Child() {
         if (pid > 0 && !exited) {
@@ -228,6 +308,78 @@ TEST(SingleInstance, SecondStartsBetweenRealProcesses) {
     EXPECT_EQ(plat::SendWindowCommand(kProductTitle, 40073), plat::SendResult::kDone);
     ASSERT_TRUE(d.WaitExit(15000));
     EXPECT_EQ(d.status, 0);
+}
+
+std::string BuiltProgram() {
+    const std::string self = plat::OwnProgramFile();
+    return self.substr(0, self.rfind('/') + 1) + "Orrisen";
+}
+
+TEST(SingleInstance, AStoppedFirstCopyKeepsTheGameFolderToItself) {
+    const std::string program = BuiltProgram();
+    ASSERT_TRUE(plat::FileExists(program)) << program;
+    testkit::TempGameDir dir;
+
+    Child a = Child::Start(program, {"/d"});
+    ASSERT_GT(a.pid, 0);
+    ASSERT_TRUE(WaitForRunningWindow(20000));
+    ASSERT_EQ(kill(a.pid, SIGSTOP), 0);
+
+    // The stopped copy neither answers nor lets go of its lock: the new one says so and ends.
+    Child b = Child::Start(program, {"/d"});
+    ASSERT_TRUE(b.WaitExit(30000));
+    EXPECT_EQ(b.status, 1);
+
+    ASSERT_EQ(kill(a.pid, SIGCONT), 0);
+    // The first copy has its lock still; a plain start ends at once.
+    Child c = Child::Start(program, {});
+    ASSERT_TRUE(c.WaitExit(10000));
+    EXPECT_EQ(c.status, 0);
+    EXPECT_FALSE(a.WaitExit(200));
+    EXPECT_EQ(plat::SendWindowCommand(kProductTitle, 40073, 10000), plat::SendResult::kDone);
+    ASSERT_TRUE(a.WaitExit(15000));
+    EXPECT_EQ(a.status, 0);
+}
+
+TEST(SingleInstance, AFileSizeLimitMakesTheSaveFailInsteadOfEndingTheProgram) {
+    const std::string program = BuiltProgram();
+    ASSERT_TRUE(plat::FileExists(program)) << program;
+    testkit::TempGameDir dir;
+    ASSERT_TRUE(dir.WriteFile("game/CONFIG.ini", "[DEFAULT]\r\nframe=30\r\n"));
+    Child a = Child::StartLimited(program, {"/d"}, 64); // the settings file at the end is larger
+    ASSERT_GT(a.pid, 0);
+    ASSERT_TRUE(WaitForRunningWindow(20000));
+    EXPECT_EQ(plat::SendWindowCommand(kProductTitle, 40073, 10000), plat::SendResult::kDone);
+    ASSERT_TRUE(a.WaitExit(15000));
+    EXPECT_EQ(a.signal, 0); // SIGXFSZ would have ended it
+    EXPECT_EQ(a.status, 0);
+    EXPECT_EQ(dir.ReadFile("game/CONFIG.ini"), "[DEFAULT]\r\nframe=30\r\n"); // the old file stays
+    const auto entries = plat::ListDirectory(".");
+    ASSERT_TRUE(entries);
+    for (const auto& e : *entries) EXPECT_NE(e.name.back(), '~') << e.name; // nothing half-written
+}
+
+TEST(SingleInstance, SigtermAndSigintQuitInOrderAndTheStartClearsLeftoverTempFiles) {
+    const std::string program = BuiltProgram();
+    ASSERT_TRUE(plat::FileExists(program)) << program;
+    for (int sig : {SIGTERM, SIGINT}) {
+        testkit::TempGameDir dir;
+        // What a kill in the middle of a save leaves behind, from before this start.
+        ASSERT_TRUE(dir.WriteFile("game/.Sys.sav.0123456789abcdef~", "half"));
+        timespec old[2] = {{1000000, 0}, {1000000, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, dir.Join("game/.Sys.sav.0123456789abcdef~").c_str(), old, 0), 0);
+
+        Child a = Child::Start(program, {"/d"});
+        ASSERT_GT(a.pid, 0);
+        ASSERT_TRUE(WaitForRunningWindow(20000));
+        struct stat st;
+        EXPECT_NE(lstat(".Sys.sav.0123456789abcdef~", &st), 0);
+        EXPECT_FALSE(plat::FileExists("CONFIG.ini"));
+        ASSERT_EQ(kill(a.pid, sig), 0);
+        ASSERT_TRUE(a.WaitExit(15000));
+        EXPECT_EQ(a.status, 0) << sig;                      // an ordinary end, not the signal's
+        EXPECT_TRUE(plat::FileExists("CONFIG.ini")) << sig; // the settings were saved
+    }
 }
 
 } // namespace

@@ -72,6 +72,30 @@ TEST(InstanceLock, AcquireWaitsForTheHolderOrGivesUp) {
     release.join();
 }
 
+TEST(InstanceLock, ALockThatCannotBeOpenedSaysWhy) {
+    testkit::TempGameDir dir;
+    plat::InstanceLock holder("ORRISEN");
+    ASSERT_TRUE(holder.TryAcquire());
+    plat::InstanceLock waiter("ORRISEN");
+    EXPECT_FALSE(waiter.TryAcquire());
+    EXPECT_EQ(waiter.OpenError(), 0); // only taken
+    holder.Release();
+
+    // A folder in the lock file's place, and a runtime folder we may not write.
+    ASSERT_TRUE(dir.MakeDir("run/FOLDER.lock"));
+    plat::InstanceLock folder("FOLDER");
+    EXPECT_FALSE(folder.TryAcquire());
+    EXPECT_EQ(folder.OpenError(), EISDIR);
+    EXPECT_EQ(folder.Path(), dir.RuntimeDir() + "/FOLDER.lock");
+    if (geteuid() != 0) {
+        chmod(dir.RuntimeDir().c_str(), 0500);
+        plat::InstanceLock shut("SHUT");
+        EXPECT_FALSE(shut.TryAcquire());
+        EXPECT_EQ(shut.OpenError(), EACCES);
+        chmod(dir.RuntimeDir().c_str(), 0700);
+    }
+}
+
 TEST(RuntimeDirectory, FallsBackToAPrivateFolder) {
     testkit::TempGameDir dir;
     auto oldTmp = plat::GetEnvironment("TMPDIR");
@@ -88,6 +112,7 @@ TEST(RuntimeDirectory, FallsBackToAPrivateFolder) {
     EXPECT_EQ(plat::RuntimeDirectory(), "");
     plat::InstanceLock lock("ORRISEN");
     EXPECT_FALSE(lock.TryAcquire());
+    EXPECT_NE(lock.OpenError(), 0);
     chmod(own.c_str(), 0700);
     plat::SetEnvironment("TMPDIR", oldTmp);
 }
@@ -133,9 +158,10 @@ TEST(WindowCommand, ABusyWindowTimesOut) {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     EXPECT_GE(ms.count(), 190);
     EXPECT_LT(ms.count(), 2000);
-    // The late command is still delivered when the window gets round to it, but nobody waits for the answer.
-    int ran = listener.Poll([](uint32_t) {});
-    EXPECT_LE(ran, 1);
+    // When the window gets round to it the sender has given up: the late command is dropped, so a copy that
+    // was stopped does not quit on behalf of a start that has ended.
+    int ran = listener.Poll([](uint32_t) { ADD_FAILURE() << "a command nobody waits for ran"; });
+    EXPECT_EQ(ran, 0);
 }
 
 TEST(WindowCommand, SocketsLeftBehindAreReplacedAndJunkIgnored) {

@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+
 #include <filesystem>
 #include <map>
 #include <fstream>
@@ -210,7 +213,7 @@ TEST_F(Generation, MissingListLeavesTheOldFile) {
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.message.find("gbk.tbl"), std::string::npos) << r.message;
     EXPECT_EQ(ReadAll(dir / "font34.fd0"), "old");
-    EXPECT_FALSE(fs::exists(dir / "font34.fd0.tmp"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2); // nothing left over
     EXPECT_EQ(GenerateFontFile(-1, dir.string(), font, 1, 0, 0).message, "请选择一个生成的字库");
 }
 
@@ -223,6 +226,55 @@ TEST_F(Generation, OversizedListsAreRefused) {
     WriteAll(dir / kFullList, std::string(70000, '\n'));
     r = GenerateFontFile(0, dir.string(), font, 1, 0, 0);
     EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(fs::exists(dir / "font16.fd0"));
+}
+
+TEST_F(Generation, ALinkOfATemporaryNameIsNeverFollowed) {
+    // Links under the names a fixed temporary name would take, pointing out of the folder.
+    const fs::path outside = dir / "outside";
+    fs::create_directories(outside);
+    WriteAll(outside / "victim", "keep");
+    for (const char* name : {"font16.fd0.tmp", ".font16.fd0.tmp", "font16.fd0~"})
+        fs::create_symlink(outside / "victim", dir / name);
+    Lists({Gbk("测")}, {"A"});
+    const std::string written = Run(0);
+    EXPECT_EQ(written.size(), 16u * 16 / 2 + 16u * 8 / 2);
+    EXPECT_EQ(ReadAll(outside / "victim"), "keep");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "font16.fd0")));
+    // A link the user placed as the font file itself is written through, as any write would.
+    fs::remove(dir / "font16.fd0");
+    WriteAll(outside / "mine.fd0", "old");
+    fs::create_symlink(outside / "mine.fd0", dir / "font16.fd0");
+    EXPECT_EQ(Run(0), written);
+    EXPECT_EQ(ReadAll(outside / "mine.fd0"), written);
+}
+
+TEST_F(Generation, ListsThatAreNotRegularFilesOrHoldNothingAreRefused) {
+    WriteAll(dir / kHalfList, "A\n");
+    WriteAll(dir / "font16.fd0", "old");
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo((dir / kFullList).c_str(), 0600), 0); }},
+        {"folder", [&] { fs::create_directory(dir / kFullList); }},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir / kFullList);
+        c.make();
+        const GenerateResult r = GenerateFontFile(0, dir.string(), font, 1, 0, 0); // returns: no wait
+        EXPECT_FALSE(r.ok) << c.what;
+        EXPECT_NE(r.message.find("gbk.tbl"), std::string::npos) << c.what << ": " << r.message;
+        EXPECT_EQ(ReadAll(dir / "font16.fd0"), "old") << c.what;
+    }
+    // Both lists empty: no font file without glyphs either.
+    fs::remove_all(dir / kFullList);
+    fs::remove(dir / "font16.fd0");
+    Lists({}, {});
+    const GenerateResult r = GenerateFontFile(0, dir.string(), font, 1, 0, 0);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.message.find("空"), std::string::npos) << r.message;
     EXPECT_FALSE(fs::exists(dir / "font16.fd0"));
 }
 

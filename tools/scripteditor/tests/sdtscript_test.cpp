@@ -2,6 +2,10 @@
 
 #include <functional>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "engine/script/format/cmdsig.h"
 #include "testkit/sdt_builder.h"
 #include "testkit/tempdir.h"
@@ -418,6 +422,46 @@ TEST_F(ScriptFile, LineListOfAnotherLengthFailsWithoutWriting) {
         EXPECT_EQ(s.file, original);
         EXPECT_FALSE(s.bakExists);
     }
+}
+
+TEST_F(ScriptFile, AFailedSaveKeepsTheScriptAndItsBackupAsTheyWere) {
+    SdtBuilder b;
+    b.SetMessage2("one");
+    std::vector<uint8_t> original = b.Build();
+    const std::vector<uint8_t> lastGood = {1, 2, 3};
+    const std::vector<Line> lines = {"one, changed"};
+    struct Case {
+        const char* what;
+        std::string locked; // made read-only before the save
+    };
+    ASSERT_EQ(Load(original), LoadResult::Loaded);
+    const Case cases[] = {
+        {"read-only script", path_}, {"read-only backup", path_ + ".bak"}, {"read-only folder", dir_.Path()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (geteuid() == 0 && c.locked == dir_.Path()) continue; // the super-user writes any folder
+        ASSERT_TRUE(WriteWholeFile(path_, original));
+        ASSERT_TRUE(WriteWholeFile(path_ + ".bak", lastGood));
+        ASSERT_EQ(::chmod(c.locked.c_str(), c.locked == dir_.Path() ? 0500 : 0400), 0);
+        Saved s = Save(&lines);
+        ::chmod(c.locked.c_str(), c.locked == dir_.Path() ? 0700 : 0600);
+        EXPECT_FALSE(s.ok);
+        EXPECT_EQ(s.file, original);
+        EXPECT_EQ(s.bak, lastGood);
+    }
+}
+
+TEST_F(ScriptFile, LoadingRemovesWhatAKilledSaveLeftBehind) {
+    const std::string left = dir_.Join(".EV_0301MORNING.sdt.0123456789abcdef~");
+    const std::string other = dir_.Join("notes.txt");
+    ASSERT_TRUE(WriteWholeFile(left, {1, 2}));
+    ASSERT_TRUE(WriteWholeFile(other, {3}));
+    const timespec old[2] = {{1000000, 0}, {1000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, left.c_str(), old, 0), 0);
+    ASSERT_EQ(Load(SdtBuilder().Build()), LoadResult::Loaded);
+    struct stat st;
+    EXPECT_NE(::lstat(left.c_str(), &st), 0);
+    EXPECT_EQ(::lstat(other.c_str(), &st), 0);
 }
 
 TEST(CommandSignatures, RowsTheEditorReliesOn) {

@@ -160,6 +160,58 @@ TEST_F(ImageFiles, EightBitAlphaPlaneAndPaletteFollowTheFileLayout) {
     EXPECT_EQ(slot.b.palette[1023], 0);
 }
 
+// A TGA file as other tools write it: an image ID after the header and, for a true-colour picture, a
+// colour map of 24-bit entries it does not use.
+ImageBytes WithIdAndMap(ImageBytes tga, const ImageBytes& id, const ImageBytes& unusedMap) {
+    tga[0] = uint8_t(id.size());
+    ImageBytes extra = id;
+    if (!unusedMap.empty()) {
+        tga[1] = 1;
+        tk::Poke16(tga, 5, uint32_t(unusedMap.size() / 3));
+        tga[7] = 24;
+        extra.insert(extra.end(), unusedMap.begin(), unusedMap.end());
+    }
+    tga.insert(tga.begin() + 18, extra.begin(), extra.end());
+    return tga;
+}
+
+TEST_F(ImageFiles, TgaImageIdAndColourMapOfOtherToolsAreSkipped) {
+    const ImageBytes id = {'m', 'a', 'd', 'e', ' ', 'e', 'l', 's', 'e', 'w', 'h', 'e', 'r', 'e'};
+    const tk::TgaSpec t24{3, 2, 24, false, 2, 24, {}, -1, Seq(18)};
+    const tk::TgaSpec t32{2, 2, 32, true, 2, 24, {}, -1, Seq(16)};
+    const tk::TgaSpec t8{3, 2, 8, false, 1, 24, Seq(6), -1, {0, 1, 1, 0, 1, 0}};
+    struct Case {
+        const char* label;
+        const tk::TgaSpec& spec;
+        ImageBytes id, map;
+        int format;
+    };
+    const Case cases[] = {
+        {"24-bit with an ID", t24, id, {}, 2},
+        {"32-bit with an ID", t32, id, {}, 3},
+        {"24-bit with a colour map", t24, {}, Seq(12, 200), 2},
+        {"32-bit with both", t32, id, Seq(6, 90), 3},
+        {"8-bit with an ID", t8, id, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Put("id.tga", WithIdAndMap(tk::BuildTga(c.spec), c.id, c.map));
+        BmpSlot slot;
+        ASSERT_EQ(IMG_LoadImage("id.tga", &slot, nullptr), 1);
+        EXPECT_EQ(slot.format, c.format);
+        EXPECT_EQ(SlotPixels(slot), c.spec.pixels);
+        if (c.format == 0) {
+            EXPECT_EQ(Pix(slot.b.palette, 3), ImageBytes(c.spec.map.begin(), c.spec.map.begin() + 3));
+        }
+    }
+    // An ID longer than what follows it is a cut file.
+    ImageBytes cut = WithIdAndMap(tk::BuildTga(t24), id, {});
+    cut.resize(18 + id.size() + 10);
+    Put("cut.tga", cut);
+    BmpSlot slot;
+    EXPECT_EQ(IMG_LoadImage("cut.tga", &slot, nullptr), 0);
+}
+
 TEST_F(ImageFiles, TgaColourMapsGivePaletteAndAlpha) {
     struct {
         int entryBits;

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 
@@ -45,17 +48,18 @@ TEST_F(ConfigTest, IntegerValuesAsTheFileHoldsThem) {
         {"[DEFAULT]\r\nframe=30\r\n", &SysConfigT::frame, 30},
         {"[DEFAULT]\r\nwait=4\r\n", &SysConfigT::frame, 60},
         {"[DEFAULT]\r\nframe=30\r\n", &SysConfigT::wait, 2},
-        {"[DEFAULT]\r\nframe= -5\r\n", &SysConfigT::frame, -5},
-        {"[DEFAULT]\r\nframe=12a\r\n", &SysConfigT::frame, 12},
-        {"[DEFAULT]\r\nframe=abc\r\n", &SysConfigT::frame, 0},
+        {"[DEFAULT]\r\nhalf_tone= -5\r\n", &SysConfigT::half_tone, 64}, // outside 0-128: the default
+        {"[DEFAULT]\r\nhalf_tone= 12\r\n", &SysConfigT::half_tone, 12},
+        {"[DEFAULT]\r\nhalf_tone=12a\r\n", &SysConfigT::half_tone, 12},
+        {"[DEFAULT]\r\nhalf_tone=abc\r\n", &SysConfigT::half_tone, 0},
         {"[DEFAULT]\r\nframe=\r\n", &SysConfigT::frame, 60},
-        {"[DEFAULT]\r\nframe=0x1F\r\n", &SysConfigT::frame, 0},
+        {"[DEFAULT]\r\nhalf_tone=0x1F\r\n", &SysConfigT::half_tone, 0},
         {"[default]\nFRAME=30\n", &SysConfigT::frame, 30},
         {"[Other]\nframe=30\n", &SysConfigT::frame, 60},
         {"[DEFAULT]\nCharVoiceFlag_10=0\n", &SysConfigT::auto_page, 240},
         {"[DEFAULT]\nauto_page=600\nOverLay=0\n", &SysConfigT::auto_page, 600},
         {"[DEFAULT]\nOverLay=0\n", &SysConfigT::OverLay, 0},
-        {"[DEFAULT]\nbgm_vol=999\n", &SysConfigT::bgm_vol, 999}, // no range test
+        {"[DEFAULT]\nbgm_vol=999\n", &SysConfigT::bgm_vol, 176}, // outside 0-256
     };
     for (const LoadCase& c : cases) {
         SysConfig = SysConfigT{};
@@ -63,12 +67,96 @@ TEST_F(ConfigTest, IntegerValuesAsTheFileHoldsThem) {
         SYS_LoadConfig();
         EXPECT_EQ(SysConfig.*c.field, c.expected) << c.text;
     }
-    WriteConfig("[DEFAULT]\nCharVoiceFlag_10=0\nCharVoiceFlag_3=7\n");
+    WriteConfig("[DEFAULT]\nCharVoiceFlag_10=0\nCharVoiceFlag_3=7\nCharVoiceFlag_4=0\n");
     SysConfig = SysConfigT{};
     SYS_LoadConfig();
     EXPECT_EQ(SysConfig.CharVoiceFlag[10], 0);
-    EXPECT_EQ(SysConfig.CharVoiceFlag[3], 7);
+    EXPECT_EQ(SysConfig.CharVoiceFlag[4], 0);
+    EXPECT_EQ(SysConfig.CharVoiceFlag[3], 1); // only 0 and 1
     EXPECT_EQ(SysConfig.CharVoiceFlag[0], 1);
+}
+
+TEST_F(ConfigTest, ValuesOutsideWhatTheMenusSetGiveTheDefault) {
+    struct RangeCase {
+        const char* line;
+        int32_t SysConfigT::*field;
+        int32_t expected;
+    };
+    const RangeCase cases[] = {
+        {"screen=2147483647", &SysConfigT::screen, 0},
+        {"screen=16", &SysConfigT::screen, 16},
+        {"screen=17", &SysConfigT::screen, 0},
+        {"screen=-1", &SysConfigT::screen, 0},
+        {"msg_font=-5", &SysConfigT::msg_font, 0},
+        {"msg_font=3", &SysConfigT::msg_font, 3},
+        {"msg_font=4", &SysConfigT::msg_font, 0},
+        {"frame=45", &SysConfigT::frame, 45},
+        {"frame=0", &SysConfigT::frame, 60},
+        {"frame=31", &SysConfigT::frame, 60},
+        {"wait=4", &SysConfigT::wait, 4},
+        {"wait=3", &SysConfigT::wait, 2},
+        {"msg_wait=3", &SysConfigT::msg_wait, 3},
+        {"msg_wait=4", &SysConfigT::msg_wait, 2},
+        {"msg_cut_optin=4", &SysConfigT::msg_cut_optin, 1},
+        {"half_tone=128", &SysConfigT::half_tone, 128},
+        {"half_tone=129", &SysConfigT::half_tone, 64},
+        {"pcm_fmt=5", &SysConfigT::pcm_fmt, 5},
+        {"pcm_fmt=6", &SysConfigT::pcm_fmt, 0},
+        {"se_vol=-1", &SysConfigT::se_vol, 256},
+        {"voice_vol=0", &SysConfigT::voice_vol, 0},
+        {"side_option=4", &SysConfigT::side_option, 0},
+        {"auto_key=59", &SysConfigT::auto_key, 120},
+        {"auto_key=300", &SysConfigT::auto_key, 300},
+        {"auto_page=601", &SysConfigT::auto_page, 240},
+        {"auto_page=120", &SysConfigT::auto_page, 120},
+        {"OverLay=2", &SysConfigT::OverLay, 1},
+        {"wheel=-1", &SysConfigT::wheel, 1},
+        {"tx_lbtrg=1", &SysConfigT::tx_lbtrg, 1},
+        {"bgm=9", &SysConfigT::bgm, 1},
+    };
+    for (const RangeCase& c : cases) {
+        SysConfig = SysConfigT{};
+        WriteConfig(std::string("[DEFAULT]\n") + c.line + "\n");
+        SYS_LoadConfig();
+        EXPECT_EQ(SysConfig.*c.field, c.expected) << c.line;
+    }
+    EXPECT_EQ(SYS_SettingInRange("CharVoiceFlag_10", 2), 0);
+    EXPECT_EQ(SYS_SettingInRange("CharVoiceFlag_10", 0), 1);
+    EXPECT_EQ(SYS_SettingInRange("homepage", -7), 1); // not a numbered setting
+}
+
+// Counts the times the file is opened while `run` runs.
+template <typename Run> int CountOpens(const std::string& path, Run run) {
+    const int fd = inotify_init1(IN_NONBLOCK);
+    if (fd < 0) return -1;
+    if (inotify_add_watch(fd, path.c_str(), IN_OPEN) < 0) {
+        close(fd);
+        return -1;
+    }
+    run();
+    int opens = 0;
+    alignas(inotify_event) char buf[4096];
+    for (;;) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+            if (e->mask & IN_OPEN) ++opens;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        }
+    }
+    close(fd);
+    return opens;
+}
+
+TEST_F(ConfigTest, TheFileIsReadOnceForAWholeLoadAndWrittenOnceForASave) {
+    WriteConfig("[DEFAULT]\nframe=30\nCharVoiceFlag_10=0\n");
+    const std::string path = dir.Join("game/CONFIG.ini");
+    EXPECT_EQ(CountOpens(path, [] { SYS_LoadConfig(); }), 1);
+    EXPECT_EQ(SysConfig.frame, 30);
+    EXPECT_EQ(SysConfig.CharVoiceFlag[10], 0);
+    // The save reads the old text once and replaces the file by a rename.
+    EXPECT_EQ(CountOpens(path, [] { SYS_SaveConfig(); }), 1);
 }
 
 TEST_F(ConfigTest, NoFileKeepsEveryDefault) {
@@ -99,8 +187,13 @@ TEST_F(ConfigTest, MovieLevelFromClockThenAnExistingMovie) {
         int32_t expected;
     };
     const PickCase cases[] = {
-        {"[DEFAULT]\nmov_lv=1\n", 2, 2}, {"[DEFAULT]\nmov_lv=2\n", 0, 0},  {"[DEFAULT]\nmov_lv=0\n", 2, 2},
-        {"[DEFAULT]\nmov_lv=7\n", 0, 7}, {"[DEFAULT]\nmov_lv=2\n", -1, 2}, {"[DEFAULT]\nmov_lv=-1\n", 1, -1},
+        {"[DEFAULT]\nmov_lv=1\n", 2, 2},
+        {"[DEFAULT]\nmov_lv=2\n", 0, 0},
+        {"[DEFAULT]\nmov_lv=0\n", 2, 2},
+        // A level outside 0-2 takes the clock's level (0 here), which then moves to an existing movie.
+        {"[DEFAULT]\nmov_lv=7\n", 2, 2},
+        {"[DEFAULT]\nmov_lv=2\n", -1, 2},
+        {"[DEFAULT]\nmov_lv=-1\n", 1, 1},
     };
     for (const PickCase& c : cases) {
         testkit::TempGameDir game;
