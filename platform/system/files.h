@@ -55,6 +55,21 @@ bool WriteWholeFile(std::string_view name, const void* data, size_t n, PathMode 
 bool WriteFileAt(std::string_view name, uint64_t offset, const void* data, size_t n,
                  PathMode mode = PathMode::kTrusted);
 
+// Writes several regions in one replacement: the old contents, zero-filled up to a region that starts past
+// the end, with the regions patched in over them in order. Creates the file when missing.
+struct FileRegion {
+    uint64_t offset = 0;
+    std::vector<uint8_t> bytes;
+};
+bool WriteFileRegions(std::string_view name, const std::vector<FileRegion>& regions,
+                      PathMode mode = PathMode::kTrusted);
+
+// For tests: called by every whole-file write after the temporary file is written and closed, just before
+// it is renamed over the file; returning false fails the write there (the temporary file is removed and
+// the old file stays). nullptr removes the hook.
+using BeforeRenameHook = bool (*)(const char* temporary, const char* target);
+void SetBeforeRenameHook(BeforeRenameHook hook);
+
 // Appends n bytes at the end (creating the file when missing), also whole or not at all.
 bool AppendToFile(std::string_view name, const void* data, size_t n, PathMode mode = PathMode::kTrusted);
 
@@ -146,10 +161,18 @@ class ReadOnlyFile {
     int64_t ReadAt(uint64_t offset, void* buf, size_t n) const;
     // Path it was opened by (after resolving).
     const std::string& Path() const { return path_; }
+    // What tells this file from another and from an older state of itself, taken when opened: the device
+    // and inode, and the last-write time in nanoseconds since 1970 (0 when closed).
+    uint64_t Device() const { return dev_; }
+    uint64_t Inode() const { return ino_; }
+    int64_t ModifiedNs() const { return mtimeNs_; }
 
   private:
     int fd_ = -1;
     uint64_t size_ = 0;
+    uint64_t dev_ = 0;
+    uint64_t ino_ = 0;
+    int64_t mtimeNs_ = 0;
     std::string path_;
 };
 
