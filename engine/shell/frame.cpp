@@ -152,6 +152,7 @@ void APP_FrameLoop() {
 }
 
 void APP_Update() {
+    SYS_PollSysSave(); // a failed "Sys.sav" write is said here, on the window thread
     SYS_PollKeyboard(WindowActive);
     SYS_PollMouse(reinterpret_cast<void*>(static_cast<uintptr_t>(MainWindow)), WindowActive);
     DSP_SetAnimeLevel(SysConfig.level);
@@ -226,6 +227,7 @@ void APP_GameInit() {
 void APP_GameTerm() {
     APP_Trace("APP_GameTerm");
     SYS_SaveConfig();
+    SYS_FlushSysSave();
     LNG_ResetContext(&MainContext);
     DSP_ResetAll();
     APP_FreePalette();
