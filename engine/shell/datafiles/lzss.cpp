@@ -64,6 +64,8 @@ struct GroupShapes {
 };
 constexpr GroupShapes kGroupShapes;
 
+// Per period d (1-7): where in the period bytes 8 and 16 fall (8 mod d, 16 mod d).
+constexpr uint8_t kPhase[8][2] = {{0, 0}, {0, 0}, {0, 0}, {2, 1}, {0, 0}, {3, 1}, {2, 4}, {1, 2}};
 // Per period d (1-7): the multiplier that repeats a d-byte value through 8 bytes.
 constexpr uint64_t kRepeat[8] = {0,
                                  0x0101010101010101ull,
@@ -187,8 +189,8 @@ LzssDecodeResult FIL_LzssDecodeCore(uint8_t* out, const uint8_t* in, size_t inLe
                             return ((v >> (8 * phase)) | (v << (bits - 8 * phase))) & mask;
                         };
                         const uint64_t repeat = kRepeat[dist];
-                        const uint64_t p0 = v * repeat, p1 = turned(8 % dist) * repeat,
-                                       p2 = turned(16 % dist) * repeat;
+                        const uint64_t p0 = v * repeat, p1 = turned(kPhase[dist][0]) * repeat,
+                                       p2 = turned(kPhase[dist][1]) * repeat;
                         std::memcpy(dst, &p0, 8);
                         std::memcpy(dst + 8, &p1, 8);
                         std::memcpy(dst + 16, &p2, 8);
