@@ -5,7 +5,10 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <thread>
+
+#include <pthread.h>
 
 #include "platform/system/debug.h"
 #include "platform/system/files.h"
@@ -15,6 +18,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+void TheWriterAfterFork();
+
 struct PendingFile {
     std::string path;
     std::vector<FileRegion> regions;
@@ -22,7 +27,21 @@ struct PendingFile {
 
 class Writer {
   public:
+    Writer() {
+        pthread_atfork(nullptr, nullptr, [] { TheWriterAfterFork(); });
+    }
     ~Writer() { Stop(); }
+
+    // In the child of a fork only the forking thread goes on: the writer thread is forgotten (its handle
+    // left behind) and the locks made anew, so the child starts a writer of its own when it needs one.
+    void ForgetAfterFork() {
+        thread_ = nullptr;
+        new (&m_) std::mutex;
+        new (&wake_) std::condition_variable;
+        new (&done_) std::condition_variable;
+        writing_ = false;
+        stop_ = false;
+    }
 
     void Defer(std::string path, uint64_t offset, const void* data, size_t n) {
         std::lock_guard<std::mutex> lock(m_);
@@ -44,10 +63,7 @@ class Writer {
             const uint8_t* p = static_cast<const uint8_t*>(data);
             file->regions.push_back(FileRegion{offset, std::vector<uint8_t>(p, p + n)});
         }
-        if (!thread_.joinable()) {
-            stop_ = false;
-            thread_ = std::thread([this] { Run(); });
-        }
+        StartLocked();
         wake_.notify_one();
     }
 
@@ -56,6 +72,7 @@ class Writer {
         const uint64_t failedBefore = failedWrites_;
         if (!pending_.empty()) {
             ++flushes_;
+            StartLocked();
             wake_.notify_one();
         }
         done_.wait(lock, [&] { return pending_.empty() && !writing_; });
@@ -78,16 +95,27 @@ class Writer {
     bool HasFailures() const { return hasFailures_.load(std::memory_order_relaxed); }
 
     void Stop() {
+        std::thread* thread;
         {
             std::lock_guard<std::mutex> lock(m_);
-            if (!thread_.joinable()) return;
+            if (!thread_) return;
             stop_ = true;
             wake_.notify_one();
+            thread = thread_;
         }
-        thread_.join();
+        thread->join();
+        std::lock_guard<std::mutex> lock(m_);
+        delete thread;
+        thread_ = nullptr;
     }
 
   private:
+    void StartLocked() {
+        if (thread_) return;
+        stop_ = false;
+        thread_ = new std::thread([this] { Run(); });
+    }
+
     void Run() {
         std::unique_lock<std::mutex> lock(m_);
         for (;;) {
@@ -135,12 +163,16 @@ class Writer {
     bool stop_ = false;
     std::chrono::milliseconds interval_{kDeferredWriteIntervalMs};
     Clock::time_point lastWrite_{};
-    std::thread thread_;
+    std::thread* thread_ = nullptr;
 };
 
 Writer& TheWriter() {
     static Writer writer;
     return writer;
+}
+
+void TheWriterAfterFork() {
+    TheWriter().ForgetAfterFork();
 }
 
 } // namespace
