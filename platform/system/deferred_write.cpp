@@ -1,5 +1,6 @@
 #include "platform/system/deferred_write.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -53,15 +54,18 @@ class Writer {
             pending_.push_back(PendingFile{std::move(path), {}});
             file = &pending_.back();
         }
-        FileRegion* region = nullptr;
-        for (FileRegion& r : file->regions) {
-            if (r.offset == offset && r.bytes.size() == n) region = &r;
-        }
-        if (region) {
-            if (n) std::memcpy(region->bytes.data(), data, n);
+        // A region at the same place and of the same size is taken over (moved behind the others, so the
+        // order of the writes stays that of the calls).
+        auto& regions = file->regions;
+        auto same = std::find_if(regions.begin(), regions.end(), [&](const FileRegion& r) {
+            return r.offset == offset && r.bytes.size() == n;
+        });
+        if (same != regions.end()) {
+            std::rotate(same, same + 1, regions.end());
+            if (n) std::memcpy(regions.back().bytes.data(), data, n);
         } else {
             const uint8_t* p = static_cast<const uint8_t*>(data);
-            file->regions.push_back(FileRegion{offset, std::vector<uint8_t>(p, p + n)});
+            regions.push_back(FileRegion{offset, std::vector<uint8_t>(p, p + n)});
         }
         StartLocked();
         wake_.notify_one();

@@ -18,8 +18,8 @@ namespace plat {
 constexpr int kDeferredWriteIntervalMs = 500;
 
 // Hands over n bytes to be written at the offset of the file (a name in the program's own trusted form,
-// taken relative to the current folder as it is now). A region at the same place and of the same size as one
-// still pending replaces it; others are written after it, in order.
+// taken relative to the current folder as it is now). The regions are written in the order handed over; one
+// at the same place and of the same size as one still pending takes that one's place in memory.
 void DeferFileRegion(std::string_view name, uint64_t offset, const void* data, size_t n);
 
 // Writes everything pending now and waits until it is on disk; false when a write failed.

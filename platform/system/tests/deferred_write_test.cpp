@@ -16,14 +16,18 @@ namespace {
 
 TEST(DeferredWrite, RegionsLandInOrderWhenFlushed) {
     testkit::TempGameDir dir;
+    plat::DeferFileRegion("prime.bin", 0, "p", 1); // a write just now: the next ones wait and are batched
+    ASSERT_TRUE(plat::FlushDeferredWrites());
+    plat::SetDeferredWriteInterval(60000);
     ASSERT_TRUE(dir.WriteFile("game/a.bin", "0123456789"));
     plat::DeferFileRegion("a.bin", 2, "xy", 2);
     plat::DeferFileRegion("a.bin", 12, "zz", 2); // past the end: zeros up to it
     plat::DeferFileRegion("a.bin", 3, "abc", 3); // over the first one, after it
-    plat::DeferFileRegion("a.bin", 2, "XY", 2);  // the same place and size: replaces the first
+    plat::DeferFileRegion("a.bin", 2, "XY", 2);  // the place of the first, written after the second
     EXPECT_TRUE(plat::FlushDeferredWrites());
-    EXPECT_EQ(dir.ReadFile("game/a.bin"), std::string("01Xabc6789\0\0zz", 14));
+    EXPECT_EQ(dir.ReadFile("game/a.bin"), std::string("01XYbc6789\0\0zz", 14));
     EXPECT_FALSE(plat::HasDeferredWriteFailures());
+    plat::SetDeferredWriteInterval(plat::kDeferredWriteIntervalMs);
 }
 
 TEST(DeferredWrite, AFailureWaitsForTheCallerWithItsError) {
