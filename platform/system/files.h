@@ -4,7 +4,9 @@
 // both separators and resolved against its base folder (the current folder unless one is given) one component
 // at a time, ignoring ASCII case. An entry that matches exactly wins; otherwise the entry equal to the
 // component without case that sorts first bytewise. A component that does not exist is kept as written, so
-// files and folders that the program creates keep the case it writes.
+// files and folders that the program creates keep the case it writes. A folder's listing, read for a
+// component that does not match exactly, is kept while the folder's last-write time stays the same, so a
+// missing name costs one probe whatever the size of the folder.
 //
 // Names from outside (data, scripts, saves, the user) are resolved in confined mode: an empty name, an
 // absolute name, a drive letter ("C:"), a ".." component or a NUL byte is refused and treated like a missing
