@@ -123,7 +123,6 @@ bool ReadRegion(std::vector<uint8_t>& buf, int32_t offset, int32_t size) {
 // Hands the whole region to the writer thread, which rewrites it in the file (whole or not at all) soon.
 void WriteRegion(const void* data, int32_t offset, int32_t size) {
     if (size >= 0 && offset >= 0) plat::DeferFileRegion(kSysSaveName, uint64_t(offset), data, size_t(size));
-    SYS_PollSysSave();
 }
 
 void WriteFlags() {

@@ -83,10 +83,10 @@ void SYS_SetVoiceIdResetHook(void (*hook)());
 // again.
 void SYS_ResetSysSave();
 
-// Writes what is pending now and waits for it, then reports as SYS_PollSysSave.
+// Writes what is pending now and waits for it, then reports as SYS_PollSysSave (window thread only).
 void SYS_FlushSysSave();
-// Reports failed writes (window thread): the first for a file in a box, the others as debug lines. Cheap
-// when there are none; the frame calls it every frame.
+// Reports failed writes (window thread only): the first for a file in a box, the others as debug lines.
+// Cheap when there are none; the frame calls it every frame (the setters never do, whatever their thread).
 void SYS_PollSysSave();
 
 // The warning for a failed write (format: the file, the system's reason).
