@@ -177,6 +177,12 @@ void BM_LoadDataFromTheLastPlace(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadDataFromTheLastPlace)->Unit(benchmark::kMicrosecond);
 
+std::string MemberName(int i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "m%d.bmp", i);
+    return name;
+}
+
 // A member looked up in an archive of range(0) entries: the last one in the directory, by its name in
 // other case, through the whole data lookup (loose file, base archive, then the folder's archive).
 void BM_LoadDataFromArchiveOf(benchmark::State& state) {
@@ -184,7 +190,7 @@ void BM_LoadDataFromArchiveOf(benchmark::State& state) {
     testkit::TempGameDir game("orr-bench");
     const int n = int(state.range(0));
     tk::KcapBuilder b;
-    for (int i = 0; i + 1 < n; ++i) b.Add("m" + std::to_string(i) + ".bmp", {uint8_t(i)});
+    for (int i = 0; i + 1 < n; ++i) b.Add(MemberName(i), {uint8_t(i)});
     b.Add("x.bmp", Bytes(2000, 7));
     game.WriteFile("game/grp.pak", b.Build());
     FIL_ResetLookupSteps();
@@ -205,7 +211,7 @@ void BM_DataExistsMissingBesideArchivesOf(benchmark::State& state) {
     testkit::TempGameDir game("orr-bench");
     const int n = int(state.range(0));
     tk::KcapBuilder b;
-    for (int i = 0; i < n; ++i) b.Add("m" + std::to_string(i) + ".bmp", {uint8_t(i)});
+    for (int i = 0; i < n; ++i) b.Add(MemberName(i), {uint8_t(i)});
     const Bytes archive = b.Build();
     game.WriteFile("game/grp.pak", archive);
     game.WriteFile("game/nolpa.pak", archive);
