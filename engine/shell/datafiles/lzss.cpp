@@ -169,9 +169,9 @@ LzssDecodeResult FIL_LzssDecodeCore(uint8_t* out, const uint8_t* in, size_t inLe
                     const unsigned r = unsigned(kLzssStart + produced) & (kLzssRingSize - 1);
                     const size_t dist = ((r - pos - 1) & (kLzssRingSize - 1)) + 1;
                     uint8_t* dst = out + produced;
-                    if (dist > produced) {
+                    if (dist > produced) [[unlikely]] {
                         reference(b1, b2); // a source older than the call, in the ring
-                    } else if (dist >= 8) {
+                    } else if (dist >= 8) [[likely]] {
                         // Each 8-byte piece reads bytes already final (with no overlap from 18 bytes on,
                         // the three pieces are one block).
                         std::memcpy(dst, dst - dist, 8);
