@@ -2,6 +2,7 @@
 // the zero-ring unpacker, a data lookup that ends in the last place searched, and two stream readers.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -13,7 +14,9 @@
 #include "engine/shell/datafiles/lzss.h"
 #include "engine/shell/datafiles/pak.h"
 #include "platform/system/debug.h"
+#include "platform/system/files.h"
 #include "testkit/kcap_builder.h"
+#include "testkit/lzss_corpora.h"
 #include "testkit/pak_builder.h"
 #include "testkit/tempdir.h"
 
@@ -83,34 +86,52 @@ size_t PlainDecode(uint8_t* out, const uint8_t* in, size_t n, size_t limit) {
     return o;
 }
 
-const Bytes& Packed() {
-    static const Bytes packed = tk::KcapBuilder::Pack(Image());
-    return packed;
+// The four kinds of data, about 4.5 MB each, unpacked and packed by the engine's encoder.
+struct Corpus {
+    Bytes plain;
+    Bytes packed;
+};
+const Corpus& CorpusOf(int64_t kind) {
+    static Corpus corpora[4];
+    Corpus& c = corpora[kind & 3];
+    if (c.plain.empty()) {
+        c.plain = tk::MakeLzssCorpus(tk::kLzssCorpora[kind & 3], 4500000);
+        c.packed = tk::KcapBuilder::Pack(c.plain);
+    }
+    return c;
+}
+
+void NameCorpus(benchmark::State& state) {
+    state.SetLabel(tk::LzssCorpusName(tk::kLzssCorpora[state.range(0) & 3]));
 }
 
 void BM_LzssDecode(benchmark::State& state) {
     Quiet();
-    const Bytes& p = Packed();
-    Bytes out(Image().size());
+    const Corpus& c = CorpusOf(state.range(0));
+    const Bytes& p = c.packed;
+    Bytes out(c.plain.size());
     for (auto _ : state) {
         benchmark::DoNotOptimize(
             FIL_LzssDecode(out.data(), p.data() + 8, int(p.size() - 8), int(out.size())));
     }
-    if (out != Image()) state.SkipWithError("FIL_LzssDecode output differs");
+    if (out != c.plain) state.SkipWithError("FIL_LzssDecode output differs");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(out.size()));
     state.counters["ratio"] = double(p.size()) / double(out.size());
+    NameCorpus(state);
 }
-BENCHMARK(BM_LzssDecode);
+BENCHMARK(BM_LzssDecode)->DenseRange(0, 3);
 
 void BM_PlainReferenceDecode(benchmark::State& state) {
-    const Bytes& p = Packed();
-    Bytes out(Image().size());
+    const Corpus& c = CorpusOf(state.range(0));
+    const Bytes& p = c.packed;
+    Bytes out(c.plain.size());
     for (auto _ : state)
         benchmark::DoNotOptimize(PlainDecode(out.data(), p.data() + 8, p.size() - 8, out.size()));
-    if (out != Image()) state.SkipWithError("reference output differs");
+    if (out != c.plain) state.SkipWithError("reference output differs");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(out.size()));
+    NameCorpus(state);
 }
-BENCHMARK(BM_PlainReferenceDecode);
+BENCHMARK(BM_PlainReferenceDecode)->DenseRange(0, 3);
 
 void BM_MemcpyOfTheOutput(benchmark::State& state) {
     const Bytes& img = Image();
@@ -156,6 +177,84 @@ void BM_LoadDataFromTheLastPlace(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadDataFromTheLastPlace)->Unit(benchmark::kMicrosecond);
 
+std::string MemberName(int i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "m%d.bmp", i);
+    return name;
+}
+
+// A member looked up in an archive of range(0) entries: the last one in the directory, by its name in
+// other case, through the whole data lookup (loose file, base archive, then the folder's archive).
+void BM_LoadDataFromArchiveOf(benchmark::State& state) {
+    Quiet();
+    testkit::TempGameDir game("orr-bench");
+    const int n = int(state.range(0));
+    tk::KcapBuilder b;
+    for (int i = 0; i + 1 < n; ++i) b.Add(MemberName(i), {uint8_t(i)});
+    b.Add("x.bmp", Bytes(2000, 7));
+    game.WriteFile("game/grp.pak", b.Build());
+    FIL_ResetLookupSteps();
+    FilBuffer out;
+    for (auto _ : state) benchmark::DoNotOptimize(FIL_LoadData("grp", "X.BMP", out));
+    if (out.size() != 2000) state.SkipWithError("not found");
+}
+BENCHMARK(BM_LoadDataFromArchiveOf)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMicrosecond);
+
+// FIL_DataExists of a member that is in no archive and no folder, beside archives of range(0) entries.
+void BM_DataExistsMissingBesideArchivesOf(benchmark::State& state) {
+    Quiet();
+    testkit::TempGameDir game("orr-bench");
+    const int n = int(state.range(0));
+    tk::KcapBuilder b;
+    for (int i = 0; i < n; ++i) b.Add(MemberName(i), {uint8_t(i)});
+    const Bytes archive = b.Build();
+    game.WriteFile("game/grp.pak", archive);
+    game.WriteFile("game/nolpa.pak", archive);
+    int found = 0;
+    for (auto _ : state) found += FIL_DataExists("grp", "none.bmp");
+    if (found != 0) state.SkipWithError("found");
+}
+BENCHMARK(BM_DataExistsMissingBesideArchivesOf)->Arg(100)->Arg(50000)->Unit(benchmark::kMicrosecond);
+
+// A loose file found by its name in other case in a folder of range(0) other files.
+void BM_LooseFileInFolderOf(benchmark::State& state) {
+    Quiet();
+    testkit::TempGameDir game("orr-bench");
+    const int n = int(state.range(0));
+    game.WriteFile("game/grp/x.bmp", std::string(2000, 'x'));
+    char name[32];
+    for (int i = 0; i < n; ++i) {
+        std::snprintf(name, sizeof name, "game/grp/f%05d.bmp", i);
+        game.WriteFile(name, "f");
+    }
+    FIL_ResetLookupSteps();
+    FilBuffer out;
+    for (auto _ : state) benchmark::DoNotOptimize(FIL_LoadData("grp", "X.BMP", out));
+    if (out.size() != 2000) state.SkipWithError("not found");
+}
+BENCHMARK(BM_LooseFileInFolderOf)->Arg(0)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// A name missing from a folder of range(0) files, asked through the platform's case-ignoring lookup.
+void BM_MissingFileInFolderOf(benchmark::State& state) {
+    testkit::TempGameDir game("orr-bench");
+    const int n = int(state.range(0));
+    game.MakeDir("game/grp");
+    char name[32];
+    for (int i = 0; i < n; ++i) {
+        std::snprintf(name, sizeof name, "game/grp/f%05d.bmp", i);
+        game.WriteFile(name, "f");
+    }
+    int found = 0;
+    for (auto _ : state) found += plat::FileExists("grp\\None.bmp", plat::PathMode::kConfined) ? 1 : 0;
+    if (found != 0) state.SkipWithError("found");
+}
+BENCHMARK(BM_MissingFileInFolderOf)->Arg(0)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
 void BM_TwoConcurrentStreamReaders(benchmark::State& state) {
     testkit::TempGameDir game("orr-bench");
     const Bytes a(8 << 20, 1), b(8 << 20, 2);
@@ -181,6 +280,6 @@ void BM_TwoConcurrentStreamReaders(benchmark::State& state) {
     }
     state.SetBytesProcessed(bytes);
 }
-BENCHMARK(BM_TwoConcurrentStreamReaders)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TwoConcurrentStreamReaders)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

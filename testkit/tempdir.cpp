@@ -5,6 +5,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "platform/system/deferred_write.h"
 #include "platform/system/env.h"
 #include "platform/system/files.h"
 
@@ -32,6 +33,8 @@ TempDir::TempDir(std::string_view prefix) {
 }
 
 TempDir::~TempDir() {
+    // Writes handed to the writer thread land before the folder goes (and never in a later test's folder).
+    plat::FlushDeferredWrites();
     std::error_code ec;
     // Make read-only folders of a test removable again; links are not followed.
     for (auto it = fs::recursive_directory_iterator(path_, ec);
@@ -72,6 +75,7 @@ bool TempDir::WriteFile(std::string_view relative, const std::vector<uint8_t>& b
 }
 
 std::string TempDir::ReadFile(std::string_view relative) const {
+    plat::FlushDeferredWrites(); // what the program handed to its writer thread is on disk by now
     std::ifstream in(Join(relative), std::ios::binary);
     if (!in) return std::string();
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -9,7 +9,7 @@
 namespace testkit {
 
 // A fresh folder under the temporary folder, removed with everything in it when the object goes (links inside
-// are removed, never followed).
+// are removed, never followed; deferred writes are flushed first).
 class TempDir {
   public:
     explicit TempDir(std::string_view prefix = "orr-test");
@@ -26,7 +26,7 @@ class TempDir {
     bool MakeDir(std::string_view relative) const;
     bool WriteFile(std::string_view relative, std::string_view bytes) const;
     bool WriteFile(std::string_view relative, const std::vector<uint8_t>& bytes) const;
-    // Reads a file below the folder ("" when missing).
+    // Reads a file below the folder ("" when missing), once the deferred writes are flushed.
     std::string ReadFile(std::string_view relative) const;
 
   private:

@@ -150,6 +150,178 @@ void LNG_TickWait() {
         c->state = LNG_STATE_RUNNING;
 }
 
+namespace {
+
+inline bool Compare(int32_t a, uint32_t op, int32_t b) {
+    switch (op) {
+    case 0:
+        return a < b;
+    case 1:
+        return a <= b;
+    case 2:
+        return a > b;
+    case 3:
+        return a >= b;
+    case 4:
+        return a == b;
+    case 5:
+        return a != b;
+    default:
+        return false;
+    }
+}
+
+inline int32_t Get32(const uint8_t* q) {
+    return int32_t(uint32_t(q[0]) | uint32_t(q[1]) << 8 | uint32_t(q[2]) << 16 | uint32_t(q[3]) << 24);
+}
+
+// Runs the register, jump and arithmetic instructions of the context with one dispatch per instruction (each
+// handler jumps straight to the next one's), as long as they lie whole inside the code and name registers
+// 0-49. Returns at the first instruction it leaves to LNG_Step (anything else, or a fault to report) with
+// c->pc on it, or when *steps reaches the budget; counts every instruction it ran.
+void RunSimple(LangContext* c, int32_t* steps) {
+    const uint8_t* const code = c->code;
+    if (!code) return;
+    const int64_t size = c->code_size;
+    int32_t* const reg = c->reg;
+    const int32_t budget = LangStepBudget;
+    int32_t n = *steps;
+    int32_t pc = c->pc;
+    const uint8_t* q = nullptr;
+    constexpr uint32_t kRegs = kScriptRegisterCount;
+    // Handlers of opcodes 0-31; the others leave.
+    static const void* const kHandlers[32] = {
+        &&out,  &&out,  &&movR, &&movV,   &&swap, &&out,  &&ifR,  &&ifV,  &&ifElseR, &&ifElseV, &&loop,
+        &&jump, &&inc,  &&dec,  &&bitNot, &&neg,  &&addR, &&addV, &&subR, &&subV,    &&mulR,    &&mulV,
+        &&divR, &&divV, &&modR, &&modV,   &&andR, &&andV, &&orR,  &&orV,  &&xorR,    &&xorV,
+    };
+// The next instruction: inside the budget and the code, then by its opcode.
+#define LNG_NEXT()                                                                                           \
+    do {                                                                                                     \
+        if (n >= budget || pc < 0 || int64_t(pc) > size - 2) goto out;                                       \
+        q = code + pc;                                                                                       \
+        const uint32_t op = uint32_t(q[0] | q[1] << 8);                                                      \
+        if (op >= 32) goto out;                                                                              \
+        goto* kHandlers[op];                                                                                 \
+    } while (0)
+// The instruction's whole length lies inside the code; each register operand names 0-49.
+#define LNG_NEED(length)                                                                                     \
+    if (size - pc < (length)) goto out
+#define LNG_REG(at)                                                                                          \
+    if (q[at] >= kRegs) goto out
+#define LNG_DONE(next)                                                                                       \
+    pc = (next);                                                                                             \
+    ++n;                                                                                                     \
+    LNG_NEXT()
+#define LNG_ARITH(nameR, nameV, expr)                                                                        \
+    nameR : {                                                                                                \
+        LNG_NEED(4);                                                                                         \
+        LNG_REG(2);                                                                                          \
+        LNG_REG(3);                                                                                          \
+        const int32_t a = reg[q[2]], b = reg[q[3]];                                                          \
+        reg[q[2]] = (expr);                                                                                  \
+        LNG_DONE(pc + 4);                                                                                    \
+    }                                                                                                        \
+    nameV : {                                                                                                \
+        LNG_NEED(7);                                                                                         \
+        LNG_REG(2);                                                                                          \
+        const int32_t a = reg[q[2]], b = Get32(q + 3);                                                       \
+        reg[q[2]] = (expr);                                                                                  \
+        LNG_DONE(pc + 7);                                                                                    \
+    }
+
+    LNG_NEXT();
+movR:
+    LNG_NEED(4);
+    LNG_REG(2);
+    LNG_REG(3);
+    reg[q[2]] = reg[q[3]];
+    LNG_DONE(pc + 4);
+movV:
+    LNG_NEED(7);
+    LNG_REG(2);
+    reg[q[2]] = Get32(q + 3);
+    LNG_DONE(pc + 7);
+swap : {
+    LNG_NEED(4);
+    LNG_REG(2);
+    LNG_REG(3);
+    const int32_t va = reg[q[2]], vb = reg[q[3]];
+    reg[q[2]] = vb;
+    reg[q[3]] = va;
+    LNG_DONE(pc + 4);
+}
+ifR:
+    LNG_NEED(9);
+    LNG_REG(2);
+    LNG_REG(4);
+    LNG_DONE(Compare(reg[q[2]], q[3], reg[q[4]]) ? Get32(q + 5) : pc + 9);
+ifV:
+    LNG_NEED(12);
+    LNG_REG(2);
+    LNG_DONE(Compare(reg[q[2]], q[3], Get32(q + 4)) ? Get32(q + 8) : pc + 12);
+ifElseR:
+    LNG_NEED(13);
+    LNG_REG(2);
+    LNG_REG(4);
+    LNG_DONE(Get32(q + (Compare(reg[q[2]], q[3], reg[q[4]]) ? 5 : 9)));
+ifElseV:
+    LNG_NEED(16);
+    LNG_REG(2);
+    LNG_DONE(Get32(q + (Compare(reg[q[2]], q[3], Get32(q + 4)) ? 8 : 12)));
+loop : {
+    LNG_NEED(7);
+    LNG_REG(2);
+    const int32_t v = reg[q[2]];
+    if (v > 0) {
+        reg[q[2]] = v - 1;
+        LNG_DONE(Get32(q + 3));
+    }
+    LNG_DONE(pc + 7);
+}
+jump:
+    LNG_NEED(6);
+    LNG_DONE(Get32(q + 2));
+inc:
+    LNG_NEED(3);
+    LNG_REG(2);
+    reg[q[2]] = WrapAdd(reg[q[2]], 1);
+    LNG_DONE(pc + 3);
+dec:
+    LNG_NEED(3);
+    LNG_REG(2);
+    reg[q[2]] = WrapSub(reg[q[2]], 1);
+    LNG_DONE(pc + 3);
+bitNot:
+    LNG_NEED(3);
+    LNG_REG(2);
+    reg[q[2]] = ~reg[q[2]];
+    LNG_DONE(pc + 3);
+neg:
+    LNG_NEED(3);
+    LNG_REG(2);
+    reg[q[2]] = WrapSub(0, reg[q[2]]);
+    LNG_DONE(pc + 3);
+    LNG_ARITH(addR, addV, WrapAdd(a, b))
+    LNG_ARITH(subR, subV, WrapSub(a, b))
+    LNG_ARITH(mulR, mulV, WrapMul(a, b))
+    LNG_ARITH(divR, divV, SafeDiv(a, b))
+    LNG_ARITH(modR, modV, SafeMod(a, b))
+    LNG_ARITH(andR, andV, a & b)
+    LNG_ARITH(orR, orV, a | b)
+    LNG_ARITH(xorR, xorV, a ^ b)
+#undef LNG_ARITH
+#undef LNG_DONE
+#undef LNG_REG
+#undef LNG_NEED
+#undef LNG_NEXT
+out:
+    c->pc = pc;
+    *steps = n;
+}
+
+} // namespace
+
 int32_t LNG_Run() {
     LangContext* c = Ctx();
     if (!c) return 0;
@@ -157,6 +329,7 @@ int32_t LNG_Run() {
     LNG_TickWait();
     int32_t steps = 0;
     while (c->state == LNG_STATE_RUNNING) {
+        RunSimple(c, &steps);
         if (steps >= LangStepBudget) {
             std::string text = DBG_Format(DBG_BOX_TEXT_MAX, "Lang Error : Step Limit (%d)", c->pc);
             LNG_Abort(text.c_str());

@@ -154,6 +154,7 @@ void APP_FrameLoop() {
 }
 
 void APP_Update() {
+    SYS_PollSysSave(); // a failed "Sys.sav" write is said here, on the window thread
     SYS_PollKeyboard(WindowActive);
     SYS_PollMouse(reinterpret_cast<void*>(static_cast<uintptr_t>(MainWindow)), WindowActive);
     DSP_SetAnimeLevel(SysConfig.level);
@@ -245,6 +246,7 @@ void APP_GameTerm() {
     APP_Trace("APP_GameTerm");
     SCN_RestoreTestFrameRate(); // the test mode's 30 frames a second are not the player's setting
     SYS_SaveConfig();
+    SYS_FlushSysSave();
     LNG_ResetContext(&MainContext);
     DSP_ResetAll();
     APP_FreePalette();

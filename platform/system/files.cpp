@@ -1,6 +1,7 @@
 #include "platform/system/files.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -8,8 +9,12 @@
 #include <fcntl.h>
 #include <functional>
 #include <limits.h>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <sys/stat.h>
+#include <time.h>
+#include <unordered_map>
 #include <unistd.h>
 
 #include "platform/system/debug.h"
@@ -23,13 +28,6 @@ bool IsSep(char c) {
 
 char FoldAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-    return true;
 }
 
 std::vector<std::string_view> SplitName(std::string_view name) {
@@ -52,28 +50,84 @@ std::string JoinPath(const std::string& dir, std::string_view comp) {
     return out;
 }
 
+std::atomic<BeforeRenameHook> g_beforeRename{nullptr};
+
 bool Fail(int code) {
     SetLastErrorCode(code);
     return false;
 }
 
-// The entry of dir equal to comp without case that sorts first bytewise; "" when there is none.
-std::string FindNoCase(const std::string& dir, std::string_view comp) {
+std::string Folded(std::string_view n) {
+    std::string out(n);
+    for (char& c : out) c = FoldAscii(c);
+    return out;
+}
+
+// A folder's names by their folded form, each standing for the entry that sorts first bytewise among
+// those equal without case; kept while the folder's device, inode and last-write time stay the same.
+struct FolderListing {
+    int64_t mtimeNs = 0;
+    std::unordered_map<std::string, std::string> byFolded;
+};
+struct FolderKey {
+    uint64_t dev = 0;
+    uint64_t ino = 0;
+    bool operator==(const FolderKey& o) const { return dev == o.dev && ino == o.ino; }
+};
+struct FolderKeyHash {
+    size_t operator()(const FolderKey& k) const { return std::hash<uint64_t>()(k.ino * 31 + k.dev); }
+};
+constexpr size_t kMaxFolderListings = 256;
+// A folder written this recently may change again within the same tick of the file system's clock, which
+// its last-write time would not show: its listing is used once and not kept.
+constexpr int64_t kSettledNs = 50 * 1000000LL;
+std::mutex g_listingsLock;
+std::unordered_map<FolderKey, std::shared_ptr<const FolderListing>, FolderKeyHash> g_listings;
+
+int64_t NowNs() {
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+std::shared_ptr<const FolderListing> ReadListing(const std::string& dir, int64_t mtimeNs) {
     DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-    if (!d) return std::string();
-    std::string best;
-    bool found = false;
+    if (!d) return nullptr;
+    auto listing = std::make_shared<FolderListing>();
+    listing->mtimeNs = mtimeNs;
     while (dirent* e = readdir(d)) {
         std::string_view n(e->d_name);
         if (n == "." || n == "..") continue;
-        if (!EqualNoCase(n, comp)) continue;
-        if (!found || n < std::string_view(best)) {
-            best.assign(n);
-            found = true;
-        }
+        auto [it, added] = listing->byFolded.try_emplace(Folded(n), n);
+        if (!added && n < std::string_view(it->second)) it->second.assign(n);
     }
     closedir(d);
-    return best;
+    return listing;
+}
+
+// The entry of dir equal to comp without case that sorts first bytewise; "" when there is none.
+std::string FindNoCase(const std::string& dir, std::string_view comp) {
+    struct stat st;
+    if (stat(dir.empty() ? "." : dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::string();
+    const FolderKey key{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    const int64_t mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    std::shared_ptr<const FolderListing> listing;
+    {
+        std::lock_guard<std::mutex> lock(g_listingsLock);
+        auto it = g_listings.find(key);
+        if (it != g_listings.end() && it->second->mtimeNs == mtimeNs) listing = it->second;
+    }
+    if (!listing) {
+        listing = ReadListing(dir, mtimeNs);
+        if (!listing) return std::string();
+        if (mtimeNs < NowNs() - kSettledNs) {
+            std::lock_guard<std::mutex> lock(g_listingsLock);
+            if (g_listings.size() >= kMaxFolderListings) g_listings.clear();
+            g_listings[key] = listing;
+        }
+    }
+    auto found = listing->byFolded.find(Folded(comp));
+    return found == listing->byFolded.end() ? std::string() : found->second;
 }
 
 std::optional<std::string> Resolve(std::string_view base, std::string_view name, PathMode mode) {
@@ -113,7 +167,7 @@ std::optional<std::string> Resolve(std::string_view base, std::string_view name,
             missing = true;
         }
     }
-    if (cur.empty()) cur = ".";
+    if (cur.empty()) cur.assign(1, '.');
     return cur;
 }
 
@@ -237,6 +291,13 @@ bool ReplaceFile(const std::string& path, const std::function<bool(int oldFd, in
         ok = false;
         err = errno;
     }
+    if (ok) {
+        const BeforeRenameHook hook = g_beforeRename.load();
+        if (hook && !hook(tmp.c_str(), target.c_str())) {
+            ok = false;
+            err = EIO;
+        }
+    }
     if (ok && rename(tmp.c_str(), target.c_str()) != 0) {
         ok = false;
         err = errno;
@@ -333,6 +394,31 @@ bool WriteWholeFile(std::string_view name, const void* data, size_t n, PathMode 
     auto path = ResolveOrFail(name, mode);
     if (!path) return false;
     return ReplaceFile(*path, [&](int, int tfd) { return WriteAll(tfd, data, n, 0); });
+}
+
+bool WriteFileRegions(std::string_view name, const std::vector<FileRegion>& regions, PathMode mode) {
+    for (const FileRegion& r : regions)
+        if (r.offset > static_cast<uint64_t>(INT64_MAX) - r.bytes.size()) return Fail(EFBIG);
+    auto path = ResolveOrFail(name, mode);
+    if (!path) return false;
+    return ReplaceFile(*path, [&](int ofd, int tfd) {
+        int64_t size = 0;
+        if (ofd >= 0) {
+            size = CopyContents(ofd, tfd);
+            if (size < 0) return false;
+        }
+        for (const FileRegion& r : regions) {
+            if (static_cast<uint64_t>(size) < r.offset && ftruncate(tfd, static_cast<off_t>(r.offset)) != 0)
+                return Fail(errno);
+            if (!WriteAll(tfd, r.bytes.data(), r.bytes.size(), r.offset)) return false;
+            size = std::max<int64_t>(size, static_cast<int64_t>(r.offset + r.bytes.size()));
+        }
+        return true;
+    });
+}
+
+void SetBeforeRenameHook(BeforeRenameHook hook) {
+    g_beforeRename.store(hook);
 }
 
 bool WriteFileAt(std::string_view name, uint64_t offset, const void* data, size_t n, PathMode mode) {
@@ -543,7 +629,8 @@ ReadOnlyFile::~ReadOnlyFile() {
 }
 
 ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept
-    : fd_(other.fd_), size_(other.size_), path_(std::move(other.path_)) {
+    : fd_(other.fd_), size_(other.size_), dev_(other.dev_), ino_(other.ino_), mtimeNs_(other.mtimeNs_),
+      path_(std::move(other.path_)) {
     other.fd_ = -1;
     other.size_ = 0;
 }
@@ -553,6 +640,9 @@ ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
         Close();
         fd_ = other.fd_;
         size_ = other.size_;
+        dev_ = other.dev_;
+        ino_ = other.ino_;
+        mtimeNs_ = other.mtimeNs_;
         path_ = std::move(other.path_);
         other.fd_ = -1;
         other.size_ = 0;
@@ -569,6 +659,9 @@ bool ReadOnlyFile::Open(std::string_view name, PathMode mode) {
     if (fd < 0) return false;
     fd_ = fd;
     size_ = static_cast<uint64_t>(st.st_size);
+    dev_ = static_cast<uint64_t>(st.st_dev);
+    ino_ = static_cast<uint64_t>(st.st_ino);
+    mtimeNs_ = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     path_ = std::move(*path);
     return true;
 }
@@ -577,6 +670,8 @@ void ReadOnlyFile::Close() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
     size_ = 0;
+    dev_ = ino_ = 0;
+    mtimeNs_ = 0;
     path_.clear();
 }
 

@@ -4,7 +4,9 @@
 // both separators and resolved against its base folder (the current folder unless one is given) one component
 // at a time, ignoring ASCII case. An entry that matches exactly wins; otherwise the entry equal to the
 // component without case that sorts first bytewise. A component that does not exist is kept as written, so
-// files and folders that the program creates keep the case it writes.
+// files and folders that the program creates keep the case it writes. A folder's listing, read for a
+// component that does not match exactly, is kept while the folder's last-write time stays the same, so a
+// missing name costs one probe whatever the size of the folder.
 //
 // Names from outside (data, scripts, saves, the user) are resolved in confined mode: an empty name, an
 // absolute name, a drive letter ("C:"), a ".." component or a NUL byte is refused and treated like a missing
@@ -54,6 +56,21 @@ bool WriteWholeFile(std::string_view name, const void* data, size_t n, PathMode 
 // the old end and the offset. The old contents with the region patched in replace the file in one rename.
 bool WriteFileAt(std::string_view name, uint64_t offset, const void* data, size_t n,
                  PathMode mode = PathMode::kTrusted);
+
+// Writes several regions in one replacement: the old contents, zero-filled up to a region that starts past
+// the end, with the regions patched in over them in order. Creates the file when missing.
+struct FileRegion {
+    uint64_t offset = 0;
+    std::vector<uint8_t> bytes;
+};
+bool WriteFileRegions(std::string_view name, const std::vector<FileRegion>& regions,
+                      PathMode mode = PathMode::kTrusted);
+
+// For tests: called by every whole-file write after the temporary file is written and closed, just before
+// it is renamed over the file; returning false fails the write there (the temporary file is removed and
+// the old file stays). nullptr removes the hook.
+using BeforeRenameHook = bool (*)(const char* temporary, const char* target);
+void SetBeforeRenameHook(BeforeRenameHook hook);
 
 // Appends n bytes at the end (creating the file when missing), also whole or not at all.
 bool AppendToFile(std::string_view name, const void* data, size_t n, PathMode mode = PathMode::kTrusted);
@@ -146,10 +163,18 @@ class ReadOnlyFile {
     int64_t ReadAt(uint64_t offset, void* buf, size_t n) const;
     // Path it was opened by (after resolving).
     const std::string& Path() const { return path_; }
+    // What tells this file from another and from an older state of itself, taken when opened: the device
+    // and inode, and the last-write time in nanoseconds since 1970 (0 when closed).
+    uint64_t Device() const { return dev_; }
+    uint64_t Inode() const { return ino_; }
+    int64_t ModifiedNs() const { return mtimeNs_; }
 
   private:
     int fd_ = -1;
     uint64_t size_ = 0;
+    uint64_t dev_ = 0;
+    uint64_t ino_ = 0;
+    int64_t mtimeNs_ = 0;
     std::string path_;
 };
 

@@ -72,6 +72,7 @@ TEST_F(MusicTest, HeardFlagAndTheSameNumber) {
     Start(Bgm(), {}, {});
     AVG_PlayBgm(1, 0, 1, 255, 0); // position 9 of the heard table
     EXPECT_EQ(1, SYS_GetGameFlag(128 + 9));
+    SYS_FlushSysSave();
     EXPECT_TRUE(plat::FileExists("Sys.sav"));
     const int32_t slot = g_currentBgmSlot;
     AVG_PlayBgm(1, 30, 1, 255, 0);

@@ -3,9 +3,13 @@
 
 #include <cctype>
 #include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
 #include <functional>
 #include <map>
 
+#include "engine/script/format/lng_ops.h"
 #include "engine/script/lng.h"
 #include "engine/shell/services/state.h"
 #include "engine/script/tests/script_fixture.h"
@@ -528,3 +532,123 @@ TEST(MachineRun, RequestsResync) {
 }
 
 } // namespace
+
+namespace {
+
+// The frame as one instruction at a time through LNG_Step, the way the machine's loop is defined.
+int32_t RunFrameByStep(LangContext* ctx) {
+    LNG_BindContext(ctx);
+    LNG_TickTimeWait();
+    LNG_TickWait();
+    int32_t steps = 0;
+    while (ctx->state == LNG_STATE_RUNNING) {
+        if (steps >= LangStepBudget) {
+            std::string text = "Lang Error : Step Limit (" + std::to_string(ctx->pc) + ")";
+            LNG_Abort(text.c_str());
+            break;
+        }
+        steps++;
+        if (!LNG_Step()) break;
+    }
+    return ctx->state;
+}
+
+uint32_t g_seed = 99;
+uint32_t Next() {
+    return g_seed = g_seed * 1103515245u + 12345u;
+}
+
+// Random code of register, jump and arithmetic instructions (with some registers past 49, jump targets
+// anywhere, other instructions now and then and a last instruction cut short).
+std::vector<uint8_t> RandomCode() {
+    std::vector<uint8_t> code;
+    const int count = 5 + int(Next() % 60);
+    const uint32_t size = uint32_t(count) * 9;
+    auto reg = [] { return uint8_t(Next() % 16 == 0 ? 40 + Next() % 30 : Next() % 8); };
+    auto value = [&](std::vector<uint8_t>& out, int32_t v) {
+        for (int b = 0; b < 4; ++b) out.push_back(uint8_t(uint32_t(v) >> (8 * b)));
+    };
+    auto target = [&](std::vector<uint8_t>& out) {
+        value(out, Next() % 20 == 0 ? int32_t(Next()) : int32_t(Next() % size));
+    };
+    for (int i = 0; i < count; ++i) {
+        uint16_t op = uint16_t(2 + Next() % 30);
+        if (Next() % 25 == 0) op = uint16_t(Next() % 16 == 0 ? Next() % 50 : 37); // Wait, or anything
+        std::vector<uint8_t> ins = {uint8_t(op), uint8_t(op >> 8)};
+        const char* kinds = op < kLangBaseCount ? LNG_BaseLayouts[op].operands : "";
+        for (const char* k = kinds; *k; ++k) {
+            switch (*k) {
+            case 'R':
+                ins.push_back(reg());
+                break;
+            case 'C':
+                ins.push_back(uint8_t(Next() % 7));
+                break;
+            case 'T':
+                target(ins);
+                break;
+            case 'N':
+                ins.push_back(uint8_t(Next() % 3));
+                ins.push_back(0);
+                break;
+            default: // 'V' and the rest
+                value(ins, Next() % 4 == 0 ? int32_t(Next()) : int32_t(Next() % 9) - 4);
+                break;
+            }
+        }
+        code.insert(code.end(), ins.begin(), ins.end());
+    }
+    code.resize(code.size() - Next() % 3);
+    return code;
+}
+
+} // namespace
+
+TEST(MachineLoop, AgreesWithOneInstructionAtATime) {
+    // Registers, program counter, state, warning boxes and debug lines after each of three frames, over
+    // random programs that loop, fault on registers, jump outside the code and run out of steps.
+    for (int round = 0; round < 400; ++round) {
+        const std::vector<uint8_t> code = RandomCode();
+        int32_t regs[kScriptRegisterCount];
+        for (int32_t& r : regs) r = int32_t(Next() % 5) - 1;
+        LangStepBudget = 50 + int32_t(Next() % 3000);
+        struct Run {
+            LangContext ctx;
+            std::string debug;
+            std::vector<std::string> boxes;
+        } runs[2];
+        for (int way = 0; way < 2; ++way) {
+            Run& run = runs[way];
+            LangContext& ctx = run.ctx;
+            ctx.code = new uint8_t[code.size() + 1]();
+            std::memcpy(ctx.code, code.data(), code.size());
+            ctx.code_size = int32_t(code.size());
+            ctx.state = 0;
+            LNG_StartBlock(&ctx, 0);
+            std::memcpy(ctx.reg, regs, sizeof regs);
+            plat::host::ClearBoxScript();
+            plat::SetCRandState(uint32_t(round)); // Rand draws the same numbers both ways
+            plat::ScopedDebugCapture capture;
+            for (int frame = 0; frame < 3; ++frame) {
+                if (ctx.state == LNG_STATE_FRAME_WAIT || ctx.state == 0) ctx.state = LNG_STATE_RUNNING;
+                if (way == 0)
+                    LNG_RunFrame(&ctx);
+                else
+                    RunFrameByStep(&ctx);
+            }
+            run.debug = capture.Text();
+            run.boxes = scripttest::Boxes();
+        }
+        const LangContext& a = runs[0].ctx;
+        const LangContext& b = runs[1].ctx;
+        ASSERT_EQ(a.pc, b.pc) << "round " << round;
+        ASSERT_EQ(a.state, b.state) << "round " << round;
+        for (int r = 0; r < kScriptRegisterCount; ++r)
+            ASSERT_EQ(a.reg[r], b.reg[r]) << "round " << round << " register " << r;
+        ASSERT_EQ(runs[0].debug, runs[1].debug) << "round " << round;
+        ASSERT_EQ(runs[0].boxes, runs[1].boxes) << "round " << round;
+        for (Run& run : runs) LNG_ResetContext(&run.ctx);
+        LNG_BindContext(nullptr);
+    }
+    LangStepBudget = kLangStepBudget;
+}

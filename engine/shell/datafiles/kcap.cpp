@@ -2,7 +2,11 @@
 #include "engine/shell/datafiles/kcap.h"
 
 #include <cstring>
+#include <ctime>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/shell/datafiles/datafile.h"
@@ -39,25 +43,113 @@ std::string Shown(const char* name) {
     return plat::cp::ToUtf8(plat::cp::CodePage::k936, name ? name : "");
 }
 
-// An archive opened for one lookup: the whole directory read at once.
-struct OpenArchive {
-    plat::ReadOnlyFile file;
-    std::vector<uint8_t> dir;
+// An archive's directory as read once: its raw entries, and the first entry of each name in the form the
+// name comparison folds it to (see FoldedName).
+struct Directory {
     uint32_t count = 0;
+    std::vector<uint8_t> raw;
+    std::unordered_map<std::string, uint32_t> first;
 };
 
-// Opens the archive and reads its directory; false when it is missing or not a resource archive.
-bool OpenDirectory(const char* archive, OpenArchive& a) {
-    if (!archive || !a.file.Open(archive, plat::PathMode::kConfined)) return false;
+// The bytes of a name as FIL_KcapNameEquals compares them: ASCII letters folded, except the byte after a
+// double-byte lead byte; at most max bytes, up to the terminator. Two names are equal exactly when these
+// are.
+std::string FoldedName(const char* name, size_t max) {
+    std::string out;
+    bool trail = false;
+    for (size_t i = 0; i < max && name[i]; ++i) {
+        const uint8_t c = uint8_t(name[i]);
+        out.push_back(char(trail ? c : FoldAscii(c)));
+        trail = !trail && plat::cp::IsLeadByte(plat::cp::CodePage::k936, c);
+    }
+    return out;
+}
+
+// Directories kept by archive file (device and inode), each checked against the file's size and last-write
+// time when opened again. An archive written in the last moments may change again within one tick of the
+// file system's clock: its directory is read for the call and not kept.
+struct ArchiveKey {
+    uint64_t dev = 0;
+    uint64_t ino = 0;
+    bool operator==(const ArchiveKey& o) const { return dev == o.dev && ino == o.ino; }
+};
+struct ArchiveKeyHash {
+    size_t operator()(const ArchiveKey& k) const { return std::hash<uint64_t>()(k.ino * 31 + k.dev); }
+};
+struct KeptDirectory {
+    uint64_t size = 0;
+    int64_t mtimeNs = 0;
+    std::shared_ptr<const Directory> dir;
+};
+constexpr size_t kMaxKeptDirectories = 64;
+constexpr int64_t kSettledNs = 50 * 1000000LL;
+std::mutex g_dirLock;
+std::unordered_map<ArchiveKey, KeptDirectory, ArchiveKeyHash> g_dirs;
+
+int64_t NowNs() {
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+std::shared_ptr<const Directory> ReadDirectory(const plat::ReadOnlyFile& file) {
     uint8_t head[kKcapHeaderSize];
-    if (a.file.ReadAt(0, head, sizeof head) != int64_t(sizeof head)) return false;
+    if (file.ReadAt(0, head, sizeof head) != int64_t(sizeof head)) return nullptr;
     KcapHeader h;
     FIL_KcapReadHeader(head, &h);
-    if (!FIL_KcapIsArchive(h, a.file.Size())) return false;
-    a.count = h.count;
-    a.dir.resize(size_t(h.count) * kKcapEntrySize);
-    return a.dir.empty() ||
-           a.file.ReadAt(kKcapHeaderSize, a.dir.data(), a.dir.size()) == int64_t(a.dir.size());
+    if (!FIL_KcapIsArchive(h, file.Size())) return nullptr;
+    auto dir = std::make_shared<Directory>();
+    dir->count = h.count;
+    dir->raw.resize(size_t(h.count) * kKcapEntrySize);
+    if (!dir->raw.empty() &&
+        file.ReadAt(kKcapHeaderSize, dir->raw.data(), dir->raw.size()) != int64_t(dir->raw.size())) {
+        return nullptr;
+    }
+    dir->first.reserve(h.count);
+    for (uint32_t i = 0; i < h.count; ++i) {
+        const char* name = reinterpret_cast<const char*>(dir->raw.data() + size_t(i) * kKcapEntrySize + 4);
+        dir->first.try_emplace(FoldedName(name, kKcapNameSize), i);
+    }
+    return dir;
+}
+
+// The directory of an open archive; nullptr when it is not a resource archive.
+std::shared_ptr<const Directory> DirectoryOf(const plat::ReadOnlyFile& file) {
+    const ArchiveKey key{file.Device(), file.Inode()};
+    {
+        std::lock_guard<std::mutex> lock(g_dirLock);
+        auto it = g_dirs.find(key);
+        if (it != g_dirs.end() && it->second.size == file.Size() && it->second.mtimeNs == file.ModifiedNs()) {
+            return it->second.dir;
+        }
+    }
+    std::shared_ptr<const Directory> dir = ReadDirectory(file);
+    if (dir && file.ModifiedNs() < NowNs() - kSettledNs) {
+        std::lock_guard<std::mutex> lock(g_dirLock);
+        if (g_dirs.size() >= kMaxKeptDirectories) g_dirs.clear();
+        g_dirs[key] = KeptDirectory{file.Size(), file.ModifiedNs(), dir};
+    }
+    return dir;
+}
+
+// An archive opened for one lookup, with its directory.
+struct OpenArchive {
+    plat::ReadOnlyFile file;
+    std::shared_ptr<const Directory> dir;
+};
+
+// Opens the archive and finds its directory; false when it is missing or not a resource archive.
+bool OpenDirectory(const char* archive, OpenArchive& a) {
+    if (!archive || !a.file.Open(archive, plat::PathMode::kConfined)) return false;
+    a.dir = DirectoryOf(a.file);
+    return a.dir != nullptr;
+}
+
+// Index of the first entry named name, or -1.
+int FindEntry(const Directory& dir, const char* name) {
+    if (!name) return -1;
+    auto it = dir.first.find(FoldedName(name, size_t(-1)));
+    return it == dir.first.end() ? -1 : int(it->second);
 }
 
 // The bytes a member can really have: its size, cut at the end of a file (or image) of fileSize bytes.
@@ -161,18 +253,18 @@ int FIL_KcapLoadFromImage(const uint8_t* image, size_t n, const char* name, FilB
 int FIL_KcapFind(const char* archive, const char* name) {
     OpenArchive a;
     if (!OpenDirectory(archive, a)) return 0;
-    return FIL_KcapFindInDirectory(a.dir.data(), a.count, name) + 1;
+    return FindEntry(*a.dir, name) + 1;
 }
 
 int FIL_KcapLoad(const char* archive, const char* name, FilBuffer& out) {
     out.Free();
     OpenArchive a;
     if (!OpenDirectory(archive, a)) return 0;
-    const int i = FIL_KcapFindInDirectory(a.dir.data(), a.count, name);
+    const int i = FindEntry(*a.dir, name);
     if (i < 0) return 0;
     KcapEntry e;
-    FIL_KcapReadEntry(a.dir.data() + size_t(i) * kKcapEntrySize, &e);
-    a.dir = {};
+    FIL_KcapReadEntry(a.dir->raw.data() + size_t(i) * kKcapEntrySize, &e);
+    a.dir = nullptr;
     const size_t len = StoredLength(e, a.file.Size());
     if (len == 0) return 0;
     if (!e.packed) {
@@ -209,29 +301,13 @@ KcapStream FIL_KcapOpenStream(const char* dir, const char* name, KcapHandle& han
     } else {
         const std::string archive = std::string(dir) + ".pak";
         if (!handle.Open(archive, plat::PathMode::kConfined)) return st;
-        uint8_t head[kKcapHeaderSize];
-        KcapHeader h;
-        bool found = false;
-        if (handle.ReadAt(0, head, sizeof head) == int64_t(sizeof head)) {
-            FIL_KcapReadHeader(head, &h);
-            if (FIL_KcapIsArchive(h, handle.Size())) {
-                uint8_t raw[kKcapEntrySize];
-                for (uint32_t i = 0; i < h.count && !found; ++i) {
-                    if (handle.ReadAt(kKcapHeaderSize + uint64_t(i) * kKcapEntrySize, raw, sizeof raw) !=
-                        int64_t(sizeof raw)) {
-                        break;
-                    }
-                    if (FIL_KcapNameEquals(reinterpret_cast<const char*>(raw + 4), name)) {
-                        FIL_KcapReadEntry(raw, &st.entry);
-                        found = true;
-                    }
-                }
-            }
-        }
-        if (!found) {
+        const std::shared_ptr<const Directory> d = DirectoryOf(handle);
+        const int i = d ? FindEntry(*d, name) : -1;
+        if (i < 0) {
             handle.Close();
             return KcapStream();
         }
+        FIL_KcapReadEntry(d->raw.data() + size_t(i) * kKcapEntrySize, &st.entry);
     }
     if (st.entry.size == 0) handle.Close();
     st.position = 0;
@@ -266,9 +342,9 @@ int FIL_KcapListAll(const char* dir) {
     if (!dir) return 0;
     OpenArchive a;
     if (!OpenDirectory((std::string(dir) + ".pak").c_str(), a)) return 0;
-    for (uint32_t i = 0; i < a.count; ++i) {
+    for (uint32_t i = 0; i < a.dir->count; ++i) {
         KcapEntry e;
-        FIL_KcapReadEntry(a.dir.data() + size_t(i) * kKcapEntrySize, &e);
+        FIL_KcapReadEntry(a.dir->raw.data() + size_t(i) * kKcapEntrySize, &e);
         FilBuffer member;
         FIL_LoadData(dir, e.name, member);
         DBG_Print("%s\n", Shown(e.name).c_str());

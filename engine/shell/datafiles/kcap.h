@@ -5,6 +5,8 @@
 // The byte-level functions (header, entries, name comparison, member unpacking) work on memory, so the
 // file operations and the fuzz targets share them. Every archive is opened through the platform's resolver
 // in its confined mode and read with positioned reads; nothing stays open between calls except a stream.
+// An archive's directory is read once and kept (by file, checked against its size and last-write time each
+// time the archive is opened), so finding a member is one probe of a table of folded names.
 #pragma once
 
 #include <cstddef>

@@ -29,9 +29,52 @@ void PutU32(uint8_t* p, uint32_t v) {
     p[3] = uint8_t(v >> 24);
 }
 
+uint64_t LoadU64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
 uint32_t GetU32(const uint8_t* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
 }
+
+} // namespace
+
+namespace {
+
+// Per flag byte: the number of references, the run of literals before each, then the run after the last.
+struct GroupShapes {
+    uint8_t shape[256][10];
+    constexpr GroupShapes() : shape() {
+        for (unsigned c = 0; c < 256; ++c) {
+            unsigned refs = 0, run = 0;
+            for (unsigned i = 0; i < 8; ++i) {
+                if ((c >> i) & 1) {
+                    ++run;
+                } else {
+                    shape[c][1 + refs++] = uint8_t(run);
+                    run = 0;
+                }
+            }
+            shape[c][0] = uint8_t(refs);
+            shape[c][1 + refs] = uint8_t(run);
+        }
+    }
+};
+constexpr GroupShapes kGroupShapes;
+
+// Per period d (1-7): where in the period bytes 8 and 16 fall (8 mod d, 16 mod d).
+constexpr uint8_t kPhase[8][2] = {{0, 0}, {0, 0}, {0, 0}, {2, 1}, {0, 0}, {3, 1}, {2, 4}, {1, 2}};
+// Per period d (1-7): the multiplier that repeats a d-byte value through 8 bytes.
+constexpr uint64_t kRepeat[8] = {0,
+                                 0x0101010101010101ull,
+                                 0x0001000100010001ull,
+                                 0x0001000001000001ull,
+                                 0x0000000100000001ull,
+                                 0x0000010000000001ull,
+                                 0x0001000000000001ull,
+                                 0x0100000000000001ull};
 
 } // namespace
 
@@ -99,7 +142,69 @@ LzssDecodeResult FIL_LzssDecodeCore(uint8_t* out, const uint8_t* in, size_t inLe
                 res.end = 1;
                 break;
             }
-            // A whole group fits in the input and in the output: no per-item checks.
+            // A whole group fits in the input (with 8 bytes to spare) and in the output: no per-item
+            // checks. A run of literals is copied as one 8-byte piece, what lies past it being rewritten
+            // by what follows.
+            if (iend - ip >= kLzssGroupBytes + 8 &&
+                limit - produced >= size_t(kLzssGroupOutput + kCopySlack)) {
+                const unsigned c = *ip++;
+                if (c == 0xFF) {
+                    std::memcpy(out + produced, ip, 8);
+                    ip += 8;
+                    produced += 8;
+                    continue;
+                }
+                // The group as its references, each behind a run of literals (maybe none), then the last
+                // run: a loop of one round per reference, with the runs copied as 8-byte pieces.
+                const uint8_t* const seg = kGroupShapes.shape[c];
+                const unsigned refs = seg[0];
+                for (unsigned j = 1; j <= refs; ++j) {
+                    const unsigned run = seg[j];
+                    std::memcpy(out + produced, ip, 8);
+                    produced += run;
+                    ip += run;
+                    const unsigned b1 = ip[0], b2 = ip[1];
+                    ip += 2;
+                    const unsigned pos = b1 | ((b2 & 0xF0) << 4);
+                    const unsigned r = unsigned(kLzssStart + produced) & (kLzssRingSize - 1);
+                    const size_t dist = ((r - pos - 1) & (kLzssRingSize - 1)) + 1;
+                    uint8_t* dst = out + produced;
+                    if (dist > produced) [[unlikely]] {
+                        reference(b1, b2); // a source older than the call, in the ring
+                    } else if (dist >= 8) [[likely]] {
+                        // Each 8-byte piece reads bytes already final (with no overlap from 18 bytes on,
+                        // the three pieces are one block).
+                        std::memcpy(dst, dst - dist, 8);
+                        std::memcpy(dst + 8, dst + 8 - dist, 8);
+                        std::memcpy(dst + 16, dst + 16 - dist, 8);
+                        produced += (b2 & 0x0F) + 3;
+                    } else {
+                        // A repeat of the last dist bytes: the three 8-byte pieces are made from them in
+                        // registers (each the period turned to its phase and repeated), so no piece waits
+                        // for the one before it to be stored.
+                        const uint64_t mask = ~uint64_t(0) >> (64 - 8 * dist);
+                        const uint64_t v = LoadU64(dst - dist) & mask;
+                        const unsigned bits = unsigned(8 * dist);
+                        auto turned = [&](unsigned phase) {
+                            return ((v >> (8 * phase)) | (v << (bits - 8 * phase))) & mask;
+                        };
+                        const uint64_t repeat = kRepeat[dist];
+                        const uint64_t p0 = v * repeat, p1 = turned(kPhase[dist][0]) * repeat,
+                                       p2 = turned(kPhase[dist][1]) * repeat;
+                        std::memcpy(dst, &p0, 8);
+                        std::memcpy(dst + 8, &p1, 8);
+                        std::memcpy(dst + 16, &p2, 8);
+                        produced += (b2 & 0x0F) + 3;
+                    }
+                }
+                const unsigned last = seg[refs + 1];
+                std::memcpy(out + produced, ip, 8);
+                produced += last;
+                ip += last;
+                flags = 0;
+                continue;
+            }
+            // The last groups: one item at a time.
             if (iend - ip >= kLzssGroupBytes && limit - produced >= size_t(kLzssGroupOutput + kCopySlack)) {
                 unsigned c = *ip++;
                 for (int i = 0; i < 8; ++i, c >>= 1) {

@@ -4,12 +4,17 @@
 #include "engine/shell/services/state.h"
 #include "engine/shell/services/trace.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "platform/system/debug.h"
+#include "platform/system/deferred_write.h"
 #include "platform/system/files.h"
 
 const char* const kSysSaveName = "Sys.sav";
+const char kSysSaveWriteFailedText[] = "无法写入“%s”：%s\n\n游戏可以继续，但已读记录和标志可能不会被保存。";
 
 SysSaveDataT SysSaveData;
 
@@ -104,15 +109,20 @@ namespace {
 
 void (*g_voiceIdReset)() = nullptr;
 
-// Reads a region into a zeroed buffer; false when nothing came back.
+// Files whose failed write was already shown in a box this run; later failures go to the debug line.
+std::vector<std::string> g_boxedFailures;
+
+// Reads a region into a zeroed buffer; false when nothing came back. What is still to be written goes to
+// the disk first.
 bool ReadRegion(std::vector<uint8_t>& buf, int32_t offset, int32_t size) {
+    SYS_FlushSysSave();
     buf.assign(static_cast<size_t>(size), 0);
     return size > 0 && offset >= 0 && plat::ReadFileAt(kSysSaveName, uint64_t(offset), buf.data(), size_t(size)) > 0;
 }
 
-// Rewrites one whole region of the file in place; a file that cannot be written is skipped silently.
+// Hands the whole region to the writer thread, which rewrites it in the file (whole or not at all) soon.
 void WriteRegion(const void* data, int32_t offset, int32_t size) {
-    if (size >= 0 && offset >= 0) plat::WriteFileAt(kSysSaveName, uint64_t(offset), data, size_t(size));
+    if (size >= 0 && offset >= 0) plat::DeferFileRegion(kSysSaveName, uint64_t(offset), data, size_t(size));
 }
 
 void WriteFlags() {
@@ -156,7 +166,31 @@ int32_t SYS_ScriptRow(int32_t scriptNumber) {
 }
 
 void SYS_ResetSysSave() {
+    // What is pending belongs to the state being left: written now, a failure only as a debug line.
+    plat::FlushDeferredWrites();
+    for (const plat::DeferredWriteFailure& f : plat::TakeDeferredWriteFailures()) {
+        DBG_Print("%s: not written (%s)\n", f.path.c_str(), plat::ErrorText(f.error).c_str());
+    }
     std::memset(&SysSaveData, 0, sizeof SysSaveData);
+    g_boxedFailures.clear();
+}
+
+void SYS_FlushSysSave() {
+    plat::FlushDeferredWrites();
+    SYS_PollSysSave();
+}
+
+void SYS_PollSysSave() {
+    if (!plat::HasDeferredWriteFailures()) return;
+    for (const plat::DeferredWriteFailure& f : plat::TakeDeferredWriteFailures()) {
+        const std::string reason = plat::ErrorText(f.error);
+        if (std::find(g_boxedFailures.begin(), g_boxedFailures.end(), f.path) == g_boxedFailures.end()) {
+            g_boxedFailures.push_back(f.path);
+            DBG_Warning(0, kSysSaveWriteFailedText, f.path.c_str(), reason.c_str());
+        } else {
+            DBG_Print("%s: not written (%s)\n", f.path.c_str(), reason.c_str());
+        }
+    }
 }
 
 // ---- loaders ----

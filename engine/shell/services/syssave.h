@@ -1,8 +1,13 @@
 // The system save "Sys.sav": pictures seen, replays opened, the 1024 game flags and the read-text bits.
 //
 // Memory holds one copy of each of the four regions; the loaders read them once at start-up, and every setter
-// rewrites its whole region of the file in place, so the file is current at every moment (another program
-// reads the game flags from it between two writes).
+// changes memory at once and hands its whole region to the platform's writer thread, which rewrites the file
+// (whole or not at all) at most every 500 ms, so the file is at most half a second behind (another program
+// reads the game flags from it between two writes). Anything of ours that reads the file flushes first, and
+// the end of the game flushes.
+//
+// The first write of a file that fails in a run is shown in one warning box naming the file and the
+// system's reason, on the thread that polls (the window thread); later failures go to the debug line.
 #pragma once
 
 #include <cstdint>
@@ -73,5 +78,16 @@ int32_t SYS_SetBits(uint8_t* data, int32_t w, int32_t n, int32_t value);
 // The voice player's hook: entering a known script resets its override of the voice-id script number.
 void SYS_SetVoiceIdResetHook(void (*hook)());
 
-// Resets memory to its start-up state (all zero); for tests and a restart of the engine.
+// Resets memory to its start-up state (all zero) once what is pending is written (a failure of that write
+// only goes to the debug line); for tests and a restart of the engine. The next failed write shows its box
+// again.
 void SYS_ResetSysSave();
+
+// Writes what is pending now and waits for it, then reports as SYS_PollSysSave (window thread only).
+void SYS_FlushSysSave();
+// Reports failed writes (window thread only): the first for a file in a box, the others as debug lines.
+// Cheap when there are none; the frame calls it every frame (the setters never do, whatever their thread).
+void SYS_PollSysSave();
+
+// The warning for a failed write (format: the file, the system's reason).
+extern const char kSysSaveWriteFailedText[];

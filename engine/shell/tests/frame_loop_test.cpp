@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "engine/shell/services/config.h"
 #include "engine/shell/services/dbg.h"
 #include "engine/shell/services/input.h"
+#include "engine/shell/services/syssave.h"
 #include "engine/shell/services/trace.h"
 #include "engine/shell/window.h"
 #include "platform/host/host.h"
@@ -214,6 +217,38 @@ TEST_F(FrameLoop, QuitRequestDrawsTheLastUpdateThenTearsDown) {
     EXPECT_NE(out.Text().find("main_term\n"), std::string::npos);
     EXPECT_TRUE(Traced("APP_GameTerm"));
     EXPECT_EQ(DSP_RenderFrameCount(), drawn + 1);
+}
+
+// Read marks and flags set just before a normal end are all in "Sys.sav" once the game has ended, though
+// the writer thread would have waited half a second for them.
+TEST_F(FrameLoop, MarksSetBeforeANormalEndAreAllOnDisk) {
+    GameMode = 1;
+    Start();
+    SYS_ResetSysSave();
+    SYS_LoadViewFlags();
+    SYS_LoadReplayNos();
+    SYS_LoadGameFlags();
+    SYS_LoadReadFlags();
+    const int32_t row = 12;
+    SYS_EnterReadScript(ScriptIdTable[row]);
+    for (int32_t m = 1; m < kSysSaveMessages; ++m) SYS_SetReadMessage(m);
+    SYS_SetReadMessage(-1);
+    SYS_SetGameFlag(300, 77);
+    SYS_SetViewFlag(1, 99999);
+    PassAt(FrameClock.due);
+    APP_RequestQuit();
+    PassAt(FrameClock.due);
+    PassAt(FrameClock.due);
+    ASSERT_TRUE(Traced("APP_GameTerm"));
+    std::ifstream in(kSysSaveName, std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(file.size(), size_t(kSysSaveFileSize));
+    const auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
+    for (int32_t m = 0; m < kSysSaveMessages; ++m)
+        ASSERT_EQ(SYS_GetBits(bytes + kSysSaveReadOffset + row * kSysSaveReadRowBytes, 1, m), 1) << m;
+    EXPECT_EQ(bytes[kSysSaveFlagOffset + 300 * 4], 77);
+    EXPECT_EQ(SYS_GetBits(bytes + kSysSaveViewHalf, 1, 99999), 1);
+    SYS_ResetSysSave();
 }
 
 TEST_F(FrameLoop, BenchmarkShowsBlockRates) {

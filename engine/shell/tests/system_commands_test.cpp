@@ -137,6 +137,7 @@ class SystemCommands : public scenetest::SceneTest {
         return 0;
     }
     std::string SysSaveBytes() const {
+        SYS_FlushSysSave();
         std::ifstream in(kSysSaveName, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/system/files.h"
 #include "testkit/tempdir.h"
@@ -98,6 +103,63 @@ TEST(Resolver, TrustedNamesMayLeaveTheFolder) {
     auto b = plat::ResolvePath(dir.Path(), "GAME", PathMode::kConfined);
     ASSERT_TRUE(b);
     EXPECT_EQ(*b, dir.Join("game"));
+}
+
+// Sets a folder's last-write time to a fixed moment long past (plus `seconds`), so its listing is kept.
+void MakeOld(const std::string& path, int seconds = 0) {
+    struct timespec times[2];
+    times[0].tv_sec = 1700000000 + seconds;
+    times[0].tv_nsec = 0;
+    times[1] = times[0];
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// A folder's listing is kept while the folder is unchanged: a lookup after an entry is added, removed or
+// renamed sees the folder as it is, with the exact-match and first-bytewise rules as before.
+TEST(Resolver, KeptListingsFollowTheFolder) {
+    testkit::TempGameDir dir;
+    ASSERT_TRUE(dir.WriteFile("game/grp/Data.bin", "1"));
+    ASSERT_TRUE(dir.WriteFile("game/grp/other.bin", "2"));
+    const std::string grp = dir.Join("game/grp");
+    auto resolve = [](const char* name) {
+        return plat::ResolvePath(name, PathMode::kConfined).value_or("?");
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        const char* name;
+        const char* expected;
+    };
+    const Step steps[] = {
+        {"first listing", [] {}, "grp\\DATA.BIN", "grp/Data.bin"},
+        {"kept", [] {}, "grp\\data.bin", "grp/Data.bin"},
+        {"a name that sorts first is added", [&] { ASSERT_TRUE(dir.WriteFile("game/grp/DATA.bin", "3")); },
+         "grp\\data.BIN", "grp/DATA.bin"},
+        {"the exact name still wins", [] {}, "grp\\Data.bin", "grp/Data.bin"},
+        {"both are removed",
+         [&] {
+             ASSERT_EQ(unlink((grp + "/DATA.bin").c_str()), 0);
+             ASSERT_EQ(unlink((grp + "/Data.bin").c_str()), 0);
+         },
+         "grp\\DATA.BIN", "grp/DATA.BIN"},
+        {"one is renamed into the name",
+         [&] { ASSERT_EQ(rename((grp + "/other.bin").c_str(), (grp + "/data.bin").c_str()), 0); },
+         "grp\\DATA.BIN", "grp/data.bin"},
+    };
+    int age = 0;
+    for (const Step& s : steps) {
+        s.change();
+        MakeOld(grp, age += 10); // each change leaves a different, settled time
+        EXPECT_EQ(resolve(s.name), s.expected) << s.what;
+    }
+    // A folder put in the place of another (another inode) is listed anew even with the same time.
+    ASSERT_TRUE(dir.WriteFile("game/grp2/DATA.BIN", "4"));
+    MakeOld(grp, 99);
+    MakeOld(dir.Join("game/grp2"), 99);
+    EXPECT_EQ(resolve("grp\\Data.Bin"), "grp/data.bin");
+    ASSERT_EQ(rename(grp.c_str(), dir.Join("game/grp-old").c_str()), 0);
+    ASSERT_EQ(rename(dir.Join("game/grp2").c_str(), grp.c_str()), 0);
+    EXPECT_EQ(resolve("grp\\Data.Bin"), "grp/DATA.BIN");
 }
 
 } // namespace

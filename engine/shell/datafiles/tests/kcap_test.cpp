@@ -4,12 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
 #include "platform/host/host.h"
 #include "platform/system/debug.h"
 #include "testkit/kcap_builder.h"
+#include "testkit/tempdir.h"
 
 namespace {
 
@@ -195,6 +201,105 @@ TEST(KcapMembers, StreamProducingADifferentCountWarnsAndKeepsTheBuffer) {
     EXPECT_EQ(s.data, Bytes({'a', 'b', 'c', 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     ASSERT_EQ(s.boxes.size(), 1u);
     EXPECT_EQ(s.boxes[0], kDamaged + "m]");
+}
+
+// Sets a file's last-write time to a fixed moment long past (plus `seconds`), so its directory is kept.
+void MakeOld(const std::string& path, int seconds) {
+    struct timespec times[2];
+    times[0].tv_sec = 1700000000 + seconds;
+    times[0].tv_nsec = 0;
+    times[1] = times[0];
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// A lookup in an archive file (through the kept directory, read once) finds what the walk over the
+// directory finds, for names folded as the archives were made and for two entries that differ in case.
+TEST(KcapFiles, KeptDirectoryFindsWhatTheWalkFinds) {
+    testkit::TempGameDir dir;
+    const std::string full24 = "abcdefghijklmnopqrstuvwx";
+    const std::vector<std::string> stored = {"x.BMP",
+                                             "x.bm",
+                                             "\xB1\xB3.bmp",
+                                             "\x81"
+                                             "a.bmp",
+                                             "\x81"
+                                             "aA.bmp",
+                                             "\xC4",
+                                             full24,
+                                             "A.TXT",
+                                             "a.txt",
+                                             "x.bmp"};
+    tk::KcapBuilder b;
+    for (size_t i = 0; i < stored.size(); ++i) b.Add(stored[i], Str(std::to_string(i)));
+    const Bytes image = b.Build();
+    ASSERT_TRUE(dir.WriteFile("game/grp.pak", image));
+    MakeOld(dir.Join("game/grp.pak"), 0);
+    const std::vector<std::string> asked = {"X.bmp",
+                                            "x.bm",
+                                            "x.bmp",
+                                            "\xB1\xB3.BMP",
+                                            "\x81"
+                                            "A.bmp",
+                                            "\x81"
+                                            "a.bmp",
+                                            "\x81"
+                                            "aa.bmp",
+                                            "\xE4",
+                                            "\xC4",
+                                            full24,
+                                            full24 + "y",
+                                            "ABCDEFGHIJKLMNOPQRSTUVWX",
+                                            "a.TXT",
+                                            "A.txt",
+                                            "",
+                                            "none"};
+    for (int round = 0; round < 2; ++round) {
+        for (const std::string& name : asked) {
+            const int walk = FIL_KcapFindInImage(image.data(), image.size(), name.c_str());
+            EXPECT_EQ(FIL_KcapFind("grp.pak", name.c_str()), walk) << name << " round " << round;
+        }
+    }
+}
+
+// A kept directory is read again when its file changes: rewritten in place at the same size, or replaced
+// by another file of the same time; loads and streams both follow.
+TEST(KcapFiles, AChangedArchiveIsReadAgain) {
+    testkit::TempGameDir dir;
+    const std::string path = dir.Join("game/grp.pak");
+    auto expect = [&](const char* present, const char* gone, const char* contents) {
+        FilBuffer out;
+        plat::ScopedDebugCapture quiet;
+        EXPECT_EQ(FIL_KcapLoad("grp.pak", present, out), 1) << present;
+        EXPECT_EQ(Bytes(out.begin(), out.end()), Str(contents)) << present;
+        EXPECT_EQ(FIL_KcapFind("grp.pak", gone), 0) << gone;
+        KcapHandle handle;
+        const KcapStream st = FIL_KcapOpenStream("grp", present, handle);
+        EXPECT_EQ(st.entry.size, 1u) << present;
+        FIL_KcapCloseStream(handle);
+    };
+    ASSERT_TRUE(dir.WriteFile("game/grp.pak", tk::KcapBuilder().Add("a.bmp", Str("1")).Build()));
+    MakeOld(path, 10);
+    expect("a.bmp", "b.bmp", "1");
+    expect("a.bmp", "b.bmp", "1"); // from the kept directory
+
+    // The same size, written into the same file.
+    {
+        const Bytes other = tk::KcapBuilder().Add("b.bmp", Str("2")).Build();
+        const int fd = open(path.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(pwrite(fd, other.data(), other.size(), 0), ssize_t(other.size()));
+        close(fd);
+    }
+    MakeOld(path, 20);
+    expect("b.bmp", "a.bmp", "2");
+
+    // Another file moved into its place with the same time.
+    ASSERT_TRUE(dir.WriteFile("game/new.pak", tk::KcapBuilder().Add("c.bmp", Str("3")).Build()));
+    MakeOld(path, 30);
+    MakeOld(dir.Join("game/new.pak"), 30);
+    expect("b.bmp", "c.bmp", "2");
+    ASSERT_EQ(rename(dir.Join("game/new.pak").c_str(), path.c_str()), 0);
+    expect("c.bmp", "b.bmp", "3");
 }
 
 } // namespace

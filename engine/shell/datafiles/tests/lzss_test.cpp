@@ -9,6 +9,7 @@
 
 #include "platform/host/host.h"
 #include "platform/system/debug.h"
+#include "testkit/lzss_corpora.h"
 
 namespace {
 
@@ -158,6 +159,66 @@ TEST(LzssDecode, AgreesWithThePlainDecoderOnArbitraryStreams) {
         const LzssDecodeResult got = FIL_LzssDecodeCore(out.data(), in.data(), in.size(), limit, ring);
         ASSERT_EQ(got.produced + (got.overflow ? 1 : 0), want) << "round " << round;
         ASSERT_EQ(Bytes(out.begin(), out.begin() + got.produced), expected) << "round " << round;
+    }
+}
+
+TEST(LzssDecode, AgreesWithThePlainDecoderOnLiteralRuns) {
+    // Flag bytes that are mostly ones (whole literal groups, runs broken by one or two references) and
+    // references of every distance class, against the textbook loop; the output limit falls anywhere.
+    for (int round = 0; round < 300; ++round) {
+        Bytes in;
+        const size_t groups = 1 + Next() % 200;
+        for (size_t g = 0; g < groups; ++g) {
+            uint8_t flag = 0xFF;
+            const int holes = int(Next() % 4);
+            for (int h = 0; h < holes; ++h) flag = uint8_t(flag & ~(1u << (Next() >> 29)));
+            in.push_back(flag);
+            for (int bit = 0; bit < 8; ++bit) {
+                if (flag >> bit & 1) {
+                    in.push_back(uint8_t(Next() >> 24));
+                } else {
+                    // A source 1..40 or far back from the write position 4078 + produced (unknown here:
+                    // any position serves, some near and some far).
+                    const unsigned pos = Next() % 4096;
+                    in.push_back(uint8_t(pos));
+                    in.push_back(uint8_t(((pos >> 4) & 0xF0) | (Next() % 16)));
+                }
+            }
+        }
+        in.resize(in.size() - Next() % 3);
+        const size_t limit = round % 3 == 0 ? Next() % 3000 : 100000;
+        uint8_t ring[4096];
+        for (int i = 0; i < 4096; ++i) ring[i] = uint8_t(i < 4078 ? ' ' : Next() >> 24);
+        size_t want = 0;
+        const Bytes expected = PlainDecode(in, limit, ring, &want);
+        Bytes out(limit + 32, 0);
+        const LzssDecodeResult got = FIL_LzssDecodeCore(out.data(), in.data(), in.size(), limit, ring);
+        ASSERT_EQ(got.produced + (got.overflow ? 1 : 0), want) << "round " << round;
+        ASSERT_EQ(Bytes(out.begin(), out.begin() + got.produced), expected) << "round " << round;
+    }
+}
+
+TEST(LzssDecode, GivesTheBytesOfEachKindOfData) {
+    // Photograph, screenshot, picture rows and text packed by the encoder: the decoder gives them back
+    // exactly, as does the textbook loop on the same stream, also when the output is cut short.
+    for (tk::LzssCorpus kind : tk::kLzssCorpora) {
+        SCOPED_TRACE(tk::LzssCorpusName(kind));
+        const Bytes plain = tk::MakeLzssCorpus(kind, 300000, 7);
+        Bytes packed(FIL_LzssBound(plain.size()));
+        packed.resize(size_t(FIL_LzssEncode(packed.data(), plain.data(), int(plain.size()))));
+        const Bytes stream(packed.begin() + 8, packed.end());
+        uint8_t ring[4096];
+        std::memset(ring, ' ', sizeof ring);
+        for (size_t limit : {plain.size(), plain.size() - 1000, size_t(77777)}) {
+            size_t want = 0;
+            const Bytes expected = PlainDecode(stream, limit, ring, &want);
+            ASSERT_EQ(expected, Bytes(plain.begin(), plain.begin() + ptrdiff_t(limit)));
+            Bytes out(limit + 32, 0);
+            const LzssDecodeResult got =
+                FIL_LzssDecodeCore(out.data(), stream.data(), stream.size(), limit, ring);
+            ASSERT_EQ(got.produced + (got.overflow ? 1 : 0), want) << limit;
+            ASSERT_EQ(Bytes(out.begin(), out.begin() + ptrdiff_t(got.produced)), expected) << limit;
+        }
     }
 }
 

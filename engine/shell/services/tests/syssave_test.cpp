@@ -3,6 +3,7 @@
 #include "engine/shell/services/state.h"
 #include "platform/host/host.h"
 #include "platform/system/debug.h"
+#include "platform/system/deferred_write.h"
 #include "platform/system/files.h"
 #include "testkit/syssave_builder.h"
 #include "testkit/tempdir.h"
@@ -12,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -155,7 +158,117 @@ TEST_F(SysSaveTest, AReadOnlyFileKeepsItsBytesWhileMemoryChanges) {
     SYS_SetGameFlag(5, 9);
     EXPECT_EQ(SYS_GetGameFlag(5), 9);
     EXPECT_EQ(File(), std::vector<uint8_t>(93112, 0));
+    SYS_FlushSysSave();
+    EXPECT_EQ(plat::host::TakeBoxRecords().size(), 1u); // the failure is said once
+}
+
+// Each way "Sys.sav" cannot be written is said once in a box naming the file and the system's reason; play
+// goes on with memory changed, and the next failures go to the debug line only.
+TEST_F(SysSaveTest, TheFirstFailedWriteIsSaidOnceWithTheReason) {
+    struct Case {
+        const char* what;
+        int error;
+        void (*breakIt)(const testkit::TempGameDir& d);
+    };
+    const Case cases[] = {
+        {"a read-only file", EACCES,
+         [](const testkit::TempGameDir& d) { ASSERT_EQ(chmod(d.Join("game/Sys.sav").c_str(), 0444), 0); }},
+        {"a folder in its place", EISDIR,
+         [](const testkit::TempGameDir& d) {
+             ASSERT_EQ(unlink(d.Join("game/Sys.sav").c_str()), 0);
+             ASSERT_TRUE(d.MakeDir("game/Sys.sav"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testkit::TempGameDir game("orr-syssave");
+        SYS_ResetSysSave();
+        plat::host::ClearBoxScript();
+        LoadAll();
+        SYS_FlushSysSave();
+        c.breakIt(game);
+        plat::ScopedDebugCapture debug;
+        SYS_SetGameFlag(5, 9);
+        SYS_FlushSysSave();
+        const auto boxes = plat::host::TakeBoxRecords();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].text.find(game.Join("game/Sys.sav")), std::string::npos) << boxes[0].text;
+        EXPECT_NE(boxes[0].text.find(plat::ErrorText(c.error)), std::string::npos) << boxes[0].text;
+        EXPECT_EQ(SYS_GetGameFlag(5), 9);
+        SYS_SetGameFlag(6, 1);
+        SYS_EnterReadScript(ScriptIdTable[0]);
+        SYS_SetReadMessage(4);
+        SYS_FlushSysSave();
+        EXPECT_TRUE(plat::host::TakeBoxRecords().empty());
+        EXPECT_NE(debug.Text().find("Sys.sav: not written (" + plat::ErrorText(c.error) + ")"),
+                  std::string::npos)
+            << debug.Text();
+        chmod(game.Join("game/Sys.sav").c_str(), 0644);
+        SYS_ResetSysSave();
+    }
+}
+
+// The writer thread shows nothing itself: a failure waits for the window thread's poll.
+TEST_F(SysSaveTest, AFailedWriteIsSaidOnThePollingThread) {
+    LoadAll();
+    SYS_FlushSysSave();
+    plat::SetBeforeRenameHook([](const char*, const char*) { return false; });
+    plat::SetDeferredWriteInterval(0);
+    const uint8_t flag[4] = {1, 0, 0, 0};
+    plat::DeferFileRegion(kSysSaveName, kSysSaveFlagOffset, flag, sizeof flag);
+    for (int i = 0; i < 5000 && !plat::HasDeferredWriteFailures(); ++i) usleep(1000);
+    plat::SetBeforeRenameHook(nullptr);
+    plat::SetDeferredWriteInterval(plat::kDeferredWriteIntervalMs);
+    ASSERT_TRUE(plat::HasDeferredWriteFailures());
     EXPECT_TRUE(plat::host::TakeBoxRecords().empty());
+    SYS_PollSysSave();
+    const auto boxes = plat::host::TakeBoxRecords();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(plat::ErrorText(EIO)), std::string::npos) << boxes[0].text;
+    EXPECT_EQ(File(), std::vector<uint8_t>(93112, 0));
+}
+
+// A writer that dies between writing its temporary file and the rename leaves the old file whole.
+TEST_F(SysSaveTest, AWriterKilledBeforeTheRenameLeavesTheOldFileWhole) {
+    SysSaveBuilder b;
+    b.GameFlag(3, 33).ReadMessage(2, 7);
+    const std::vector<uint8_t> old = b.Bytes();
+    Store(old);
+    plat::StopDeferredWriter(); // the child of the fork starts its own
+    EXPECT_EXIT(
+        {
+            LoadAll();
+            SYS_EnterReadScript(ScriptIdTable[2]);
+            for (int m = 1; m < 100; ++m) SYS_SetReadMessage(m);
+            SYS_SetGameFlag(3, 44);
+            plat::SetBeforeRenameHook([](const char*, const char*) -> bool { _exit(9); });
+            SYS_FlushSysSave();
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(9), "");
+    EXPECT_EQ(File(), old);
+}
+
+// Marks set in a burst reach the file in a few whole writes, every one of them.
+TEST_F(SysSaveTest, ABurstOfMarksIsWrittenInFewReplacements) {
+    LoadAll();
+    SYS_FlushSysSave();
+    static std::atomic<int> renames;
+    renames = 0;
+    plat::SetBeforeRenameHook([](const char*, const char*) {
+        ++renames;
+        return true;
+    });
+    SYS_EnterReadScript(ScriptIdTable[9]);
+    for (int m = 1; m < kSysSaveMessages; ++m) SYS_SetReadMessage(m);
+    SYS_SetReadMessage(-1);
+    SYS_FlushSysSave();
+    plat::SetBeforeRenameHook(nullptr);
+    EXPECT_GE(renames.load(), 1);
+    EXPECT_LE(renames.load(), 3);
+    const std::vector<uint8_t> file = File();
+    for (int m = 0; m < kSysSaveMessages; ++m)
+        ASSERT_EQ(SYS_GetBits(file.data() + kSysSaveReadOffset + 9 * kSysSaveReadRowBytes, 1, m), 1) << m;
 }
 
 TEST_F(SysSaveTest, ReadTextTracking) {
@@ -285,6 +398,7 @@ TEST_F(SysSaveTest, TheMiniGameReadsTheFlagsFromItsOwnFolder) {
     ASSERT_TRUE(dir.MakeDir("game/minigame"));
     // The mini-game opens "../sys.sav" from its folder; the resolver finds the engine's "Sys.sav".
     const std::string minigame = dir.Join("game/minigame");
+    SYS_FlushSysSave(); // the writer's half second has passed when the mini-game starts
     ASSERT_EQ(chdir(minigame.c_str()), 0);
     std::optional<std::vector<uint8_t>> file = plat::ReadWholeFile("../sys.sav");
     ASSERT_EQ(chdir(dir.GameDir().c_str()), 0);

@@ -1,0 +1,69 @@
+// The deferred writer: regions land in order in one replacement, a flush waits for the disk, failures
+// wait for the caller with the system's error, and callers on several threads all land.
+#include "platform/system/deferred_write.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/system/files.h"
+#include "testkit/tempdir.h"
+
+namespace {
+
+TEST(DeferredWrite, RegionsLandInOrderWhenFlushed) {
+    testkit::TempGameDir dir;
+    plat::DeferFileRegion("prime.bin", 0, "p", 1); // a write just now: the next ones wait and are batched
+    ASSERT_TRUE(plat::FlushDeferredWrites());
+    plat::SetDeferredWriteInterval(60000);
+    ASSERT_TRUE(dir.WriteFile("game/a.bin", "0123456789"));
+    plat::DeferFileRegion("a.bin", 2, "xy", 2);
+    plat::DeferFileRegion("a.bin", 12, "zz", 2); // past the end: zeros up to it
+    plat::DeferFileRegion("a.bin", 3, "abc", 3); // over the first one, after it
+    plat::DeferFileRegion("a.bin", 2, "XY", 2);  // the place of the first, written after the second
+    EXPECT_TRUE(plat::FlushDeferredWrites());
+    EXPECT_EQ(dir.ReadFile("game/a.bin"), std::string("01XYbc6789\0\0zz", 14));
+    EXPECT_FALSE(plat::HasDeferredWriteFailures());
+    plat::SetDeferredWriteInterval(plat::kDeferredWriteIntervalMs);
+}
+
+TEST(DeferredWrite, AFailureWaitsForTheCallerWithItsError) {
+    testkit::TempGameDir dir;
+    plat::TakeDeferredWriteFailures();
+    plat::DeferFileRegion("missing/x.bin", 0, "x", 1);
+    EXPECT_FALSE(plat::FlushDeferredWrites());
+    ASSERT_TRUE(plat::HasDeferredWriteFailures());
+    const std::vector<plat::DeferredWriteFailure> failures = plat::TakeDeferredWriteFailures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].path, dir.GameDir() + "/missing/x.bin");
+    EXPECT_EQ(failures[0].error, ENOENT);
+    EXPECT_FALSE(plat::HasDeferredWriteFailures());
+    EXPECT_TRUE(plat::FlushDeferredWrites()); // nothing left to write
+}
+
+TEST(DeferredWrite, CallersOnSeveralThreadsAllLand) {
+    testkit::TempGameDir dir;
+    plat::SetDeferredWriteInterval(1);
+    constexpr int kThreads = 4, kEach = 150;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < kEach; ++i) {
+                const char c = char('a' + t);
+                plat::DeferFileRegion("many.bin", uint64_t(t * kEach + i), &c, 1);
+                if (i % 50 == 0) plat::FlushDeferredWrites();
+            }
+        });
+    }
+    for (std::thread& th : threads) th.join();
+    EXPECT_TRUE(plat::FlushDeferredWrites());
+    plat::SetDeferredWriteInterval(plat::kDeferredWriteIntervalMs);
+    std::string want;
+    for (int t = 0; t < kThreads; ++t) want += std::string(kEach, char('a' + t));
+    EXPECT_EQ(dir.ReadFile("game/many.bin"), want);
+}
+
+} // namespace
