@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "minigame/framework/cz20.h"
@@ -12,7 +13,7 @@ class CFont : public CCz20File {
     ~CFont() override = default;
 
     // Loads the glyphs; -1 when they could not be read.
-    int Load();
+    int Load(const std::string& path);
 
     int32_t glyphValue = 0;
     std::vector<uint8_t> buffers[3];
