@@ -99,7 +99,9 @@ void CAppMessageHook::CreateGame() {
     StartThread(game);
 }
 
-CGameWindowApp::CGameWindowApp() { SetMainWindow(true); }
+CGameWindowApp::CGameWindowApp() {
+    SetMainWindow(true);
+}
 
 CGameWindowApp::~CGameWindowApp() noexcept = default;
 

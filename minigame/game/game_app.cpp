@@ -23,8 +23,11 @@
 namespace d3d = plat::d3d;
 
 const MusicEntry MusicTable[5] = {
-    {"bgm/01_a.ogg", "bgm/01_b.ogg"}, {"bgm/02_a.ogg", "bgm/02_b.ogg"}, {"bgm/03.ogg", ""},
-    {"bgm/04_a.ogg", "bgm/04_b.ogg"}, {"", "bgm/05.ogg"},
+    {"bgm/01_a.ogg", "bgm/01_b.ogg"},
+    {"bgm/02_a.ogg", "bgm/02_b.ogg"},
+    {"bgm/03.ogg", ""},
+    {"bgm/04_a.ogg", "bgm/04_b.ogg"},
+    {"", "bgm/05.ogg"},
 };
 
 const char* const VoicePrefixes[10] = {"voice/SHA", "voice/SHB", "voice/SHC", "voice/SHD", "voice/SHE",
@@ -64,12 +67,19 @@ void InitHighScore() {
     CGameState& s = *CGameState::Instance();
     s.highScore = s.ranking.GetScore(GetGameMode(), GetGameLevel(), 1);
 }
-void ResetScore() { CGameState::Instance()->score = 0; }
-void ResetBreakBonus() { CGameState::Instance()->breakBonus = 100; }
-void ResetReplayPosition() { CGameState::Instance()->replayPosition = 0; }
+void ResetScore() {
+    CGameState::Instance()->score = 0;
+}
+void ResetBreakBonus() {
+    CGameState::Instance()->breakBonus = 100;
+}
+void ResetReplayPosition() {
+    CGameState::Instance()->replayPosition = 0;
+}
 
 CGameApp::CGameApp(const CSharedHandle<CGameContext>& context)
-    : context(context), sePlayer_(new CSePlayer), bgmPlayer_(new CBgmPlayer), voicePlayer_(new CVoicePlayer) {}
+    : context(context), sePlayer_(new CSePlayer), bgmPlayer_(new CBgmPlayer), voicePlayer_(new CVoicePlayer) {
+}
 
 CGameApp::~CGameApp() noexcept {
     overlay.Release();
@@ -234,7 +244,9 @@ void ClearScene() {
     ReleaseUnusedTextures();
 }
 
-template <class T> void Add(T* task, int group) { AddTask(CSharedHandle<CTask>(task), group); }
+template <class T> void Add(T* task, int group) {
+    AddTask(CSharedHandle<CTask>(task), group);
+}
 
 } // namespace
 
@@ -343,15 +355,25 @@ bool CGameApp::ChangeScene(int kind) {
     return overlayStarted;
 }
 
-void CGameApp::StartRecording() { ::StartRecording(*CGameState::Instance()); }
-void CGameApp::LoadReplay(const std::string& path) { ::LoadReplay(*CGameState::Instance(), path); }
-void CGameApp::LoadSettings(const std::string& path) { ::LoadSettings(*this, *CGameState::Instance(), path); }
-void CGameApp::SaveSettings(const std::string& path) { ::SaveSettings(*this, *CGameState::Instance(), path); }
+void CGameApp::StartRecording() {
+    ::StartRecording(*CGameState::Instance());
+}
+void CGameApp::LoadReplay(const std::string& path) {
+    ::LoadReplay(*CGameState::Instance(), path);
+}
+void CGameApp::LoadSettings(const std::string& path) {
+    ::LoadSettings(*this, *CGameState::Instance(), path);
+}
+void CGameApp::SaveSettings(const std::string& path) {
+    ::SaveSettings(*this, *CGameState::Instance(), path);
+}
 void CGameApp::LoadEngineUnlocks(const std::string& path) {
     ::LoadEngineUnlocks(*CGameState::Instance(), path);
 }
 
-CDeviceLock& CGameApp::GetDeviceLock() { return *context.Get()->deviceLock.LockedElementAt(0); }
+CDeviceLock& CGameApp::GetDeviceLock() {
+    return *context.Get()->deviceLock.LockedElementAt(0);
+}
 
 bool CGameApp::IsDeviceWindowed() {
     CD3DDevice* dev = context.Get()->GetDevice();
@@ -362,9 +384,21 @@ void CGameApp::PostToMainWindow(uint32_t message) {
     if (context.Get()->mainWindow) plat::gamehost::PostMessage(context.Get()->mainWindow, message, 0, 0);
 }
 
-int32_t CGameApp::GetMusicVolume() { return bgmPlayer_->volume; }
-void CGameApp::SetMusicVolume(int32_t volume) { bgmPlayer_->SetVolume(volume); }
-int32_t CGameApp::GetSeVolume() { return sePlayer_->volume; }
-void CGameApp::SetSeVolume(int32_t volume) { sePlayer_->volume = volume; }
-int32_t CGameApp::GetVoiceVolume() { return voicePlayer_->volume; }
-void CGameApp::SetVoiceVolume(int32_t volume) { voicePlayer_->volume = volume; }
+int32_t CGameApp::GetMusicVolume() {
+    return bgmPlayer_->volume;
+}
+void CGameApp::SetMusicVolume(int32_t volume) {
+    bgmPlayer_->SetVolume(volume);
+}
+int32_t CGameApp::GetSeVolume() {
+    return sePlayer_->volume;
+}
+void CGameApp::SetSeVolume(int32_t volume) {
+    sePlayer_->volume = volume;
+}
+int32_t CGameApp::GetVoiceVolume() {
+    return voicePlayer_->volume;
+}
+void CGameApp::SetVoiceVolume(int32_t volume) {
+    voicePlayer_->volume = volume;
+}

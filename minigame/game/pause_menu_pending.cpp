@@ -2,7 +2,9 @@
 #include "minigame/game/accessors.h"
 #include "minigame/game/pause_menu.h"
 
-CPauseMenu::CPauseMenu(int mode) : mode(mode) { AddTaskToLayer(this, 6); }
+CPauseMenu::CPauseMenu(int mode) : mode(mode) {
+    AddTaskToLayer(this, 6);
+}
 CPauseMenu::~CPauseMenu() = default;
 
 void CPauseMenu::Move(CGameContext*) {

@@ -38,4 +38,6 @@ class CStandInPlayer : public CTask {
 
 } // namespace
 
-CSharedHandle<CTask> CreatePlayerCharacter(int) { return CSharedHandle<CTask>(new CStandInPlayer); }
+CSharedHandle<CTask> CreatePlayerCharacter(int) {
+    return CSharedHandle<CTask>(new CStandInPlayer);
+}

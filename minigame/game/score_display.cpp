@@ -18,7 +18,9 @@ void CScoreDisplay::Move(CGameContext* context) {
     AddTaskToLayer(this, 5);
 }
 
-void CScoreDisplay::Draw(CD3DDevice* device) { text.Draw(device); }
+void CScoreDisplay::Draw(CD3DDevice* device) {
+    text.Draw(device);
+}
 
 void CScoreDisplay::Rebuild() {
     CGameState& s = *CGameState::Instance();
@@ -43,8 +45,8 @@ void CScoreDisplay::Rebuild() {
     for (int i = 0; i < std::clamp(s.playerSpeedStep, 0, 2) + 1; ++i)
         x = static_cast<float>(text.PutChar(124, x, 528, 0xFFFFFFFFu, 0xFFFFFFFFu, 1, 0));
     const int32_t end = text.PutText("Level", 8, 560, 0xFF00FFFFu, 0xFF8080FFu, 1, 1);
-    text.PutNumber(std::clamp(s.playerPower, 0, 3), static_cast<float>(end + 8), 560, 0xFF00FFFFu, 0xFF8080FFu, 1,
-                   2);
+    text.PutNumber(std::clamp(s.playerPower, 0, 3), static_cast<float>(end + 8), 560, 0xFF00FFFFu,
+                   0xFF8080FFu, 1, 2);
 
     if (s.bonusValue > 0) {
         bonusValue = s.bonusValue;

@@ -5,5 +5,7 @@
 CSelectScene::CSelectScene() = default;
 CSelectScene::~CSelectScene() = default;
 
-void CSelectScene::Move(CGameContext*) { RequestScene(4); }
+void CSelectScene::Move(CGameContext*) {
+    RequestScene(4);
+}
 void CSelectScene::Draw(CD3DDevice*) {}

@@ -28,8 +28,9 @@ AsciiTables BuildTables() {
         int16_t xo, yo;
     };
     const Fixed fixed[] = {
-        {'!', {215, 107, 228, 126}, 10, 7}, {'0', {103, 1, 134, 20}, 0, 7},  {'1', {155, 150, 172, 169}, 5, 6},
-        {'A', {64, 99, 93, 119}, 1, 6},     {'M', {169, 1, 200, 21}, 0, 6},  {'a', {234, 36, 255, 49}, 6, 12},
+        {'!', {215, 107, 228, 126}, 10, 7}, {'0', {103, 1, 134, 20}, 0, 7},
+        {'1', {155, 150, 172, 169}, 5, 6},  {'A', {64, 99, 93, 119}, 1, 6},
+        {'M', {169, 1, 200, 21}, 0, 6},     {'a', {234, 36, 255, 49}, 6, 12},
         {0x80, {97, 92, 127, 122}, 1, 1},   {0x81, {61, 142, 89, 165}, 2, 5},
     };
     bool done[kAsciiGlyphs] = {};
@@ -95,8 +96,12 @@ void DrawQuad(d3d::Device* dev, const CSpriteQuad& q, float shift, bool black) {
 
 } // namespace
 
-const CAsciiRect* AsciiRects() { return Tables().rects.data(); }
-const CAsciiMetric* AsciiMetrics() { return Tables().metrics.data(); }
+const CAsciiRect* AsciiRects() {
+    return Tables().rects.data();
+}
+const CAsciiMetric* AsciiMetrics() {
+    return Tables().metrics.data();
+}
 
 CSpriteList::~CSpriteList() {
     texture.Release();

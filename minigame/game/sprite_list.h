@@ -35,10 +35,10 @@ struct CSpriteQuad {
 };
 
 // Flags of PutChar.
-constexpr int kTextTight = 0x01;      // the glyph's own width as advance, no x offset
+constexpr int kTextTight = 0x01; // the glyph's own width as advance, no x offset
 constexpr int kTextRightToLeft = 0x02;
 constexpr int kTextDouble = 0x04;
-constexpr int kTextTriple = 0x08;     // ignored with kTextDouble
+constexpr int kTextTriple = 0x08; // ignored with kTextDouble
 constexpr int kTextNoShadow = 0x10;
 
 class CSpriteList {

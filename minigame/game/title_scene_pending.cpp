@@ -10,7 +10,6 @@ void CTitleScene::Move(CGameContext* context) {
     if (state == 0) {
         text.LoadAsciiTexture(context);
         state = 1;
-        return;
     }
     if (IsKeyPressed(0) || IsKeyPressed(1)) {
         RequestScene(4);
@@ -23,4 +22,6 @@ void CTitleScene::Move(CGameContext* context) {
     AddTaskToLayer(this, 5);
 }
 
-void CTitleScene::Draw(CD3DDevice* device) { text.Draw(device); }
+void CTitleScene::Draw(CD3DDevice* device) {
+    text.Draw(device);
+}
