@@ -1039,6 +1039,8 @@ void StopTextInput() {
 }
 
 bool ScreenSaverInhibited() { return g_screenSaverInhibited.load(); }
+bool IsCursorCleared() { return g_cursorCleared.load(); }
+void ResetCursorForTest() { g_cursorCleared = false; }
 
 // ---- the message queue ----
 

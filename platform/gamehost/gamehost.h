@@ -238,6 +238,9 @@ WindowState Inspect(Hwnd hwnd);
 void PushSdlEvent(const void* event);
 // True when the SDL cursor is shown.
 bool SdlCursorShown();
+// True while SetCursor(null) keeps the cursor hidden; the reset shows it again.
+bool IsCursorCleared();
+void ResetCursorForTest();
 // True while the desktop's screen saver is held off (the last once-a-second question was refused).
 bool ScreenSaverInhibited();
 
