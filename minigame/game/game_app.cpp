@@ -238,6 +238,14 @@ void CGameApp::LoadVoiceTable(bool forSelect) {
 
 namespace {
 
+// A game and its recording start from the same state whatever happened before: the generator's first seed,
+// no key held in the frame before and no repeat under way.
+void ResetPlayInputs(CGameState& s) {
+    s.random.Seed(5489);
+    for (auto& key : s.keys) key[0] = key[1] = false;
+    s.repeatXLast = s.repeatXHeld = s.repeatYLast = s.repeatYHeld = 0;
+}
+
 void ClearScene() {
     CTaskManager::Instance()->ClearLayers();
     CTaskManager::Instance()->ClearGroups();
@@ -304,9 +312,7 @@ bool CGameApp::ChangeScene(int kind) {
         PlayMusic(3);
         break;
     case kSceneGame:
-        // A game starts from the same random state whatever was drawn before it, so that its recording
-        // plays back as it was played.
-        s.random.Seed(5489);
+        ResetPlayInputs(s);
         ClearScene();
         s.clearEachFrame = true;
         voicePlayer_->Clear();
@@ -322,7 +328,7 @@ bool CGameApp::ChangeScene(int kind) {
         StartRecording();
         break;
     case kSceneDemo: {
-        s.random.Seed(5489);
+        ResetPlayInputs(s);
         ClearScene();
         s.clearEachFrame = true;
         s.clearColour = 0xFF5589D0u;
