@@ -189,6 +189,7 @@ struct Child {
 
 TEST(QuillrunProgram, ASecondStartEndsAtOnceAndTheFirstSavesBothFilesWhenTerminated) {
     testkit::TempGameDir dir; // the children's current folder and runtime folder
+    RefreshCurrentDirectory();
     const std::string lockFile = dir.RuntimeDir() + "/Quillrun.lock";
     Child first = Child::Start();
     ASSERT_GT(first.pid, 0);
@@ -217,6 +218,7 @@ TEST(QuillrunProgram, ASecondStartEndsAtOnceAndTheFirstSavesBothFilesWhenTermina
     EXPECT_EQ(f.GetSize(), 28u);
     EXPECT_EQ(f.Load("ranking.dat"), 0);
     EXPECT_EQ(f.GetSize(), 9600u);
+    SetCurrentDirectoryPath("");
 }
 
 } // namespace
