@@ -1038,9 +1038,15 @@ void StopTextInput() {
     if (auto q = QueueOf(plat::CurrentThreadId(), false); q && q->videoStarted) SDL_StopTextInput();
 }
 
-bool ScreenSaverInhibited() { return g_screenSaverInhibited.load(); }
-bool IsCursorCleared() { return g_cursorCleared.load(); }
-void ResetCursorForTest() { g_cursorCleared = false; }
+bool ScreenSaverInhibited() {
+    return g_screenSaverInhibited.load();
+}
+bool IsCursorCleared() {
+    return g_cursorCleared.load();
+}
+void ResetCursorForTest() {
+    g_cursorCleared = false;
+}
 
 // ---- the message queue ----
 
