@@ -4,6 +4,7 @@
 #include <typeinfo>
 
 #include "minigame/framework/sound_players.h"
+#include "minigame/game/app.h"
 #include "minigame/game/accessors.h"
 #include "minigame/game/message_window.h"
 #include "minigame/game/pause_menu.h"
@@ -300,6 +301,39 @@ TEST(GameLoop, ShutdownClearsThePlayersAndTasksAndSavesBothFiles) {
     EXPECT_EQ(f.GetSize(), 28u);
     EXPECT_EQ(f.Load("ranking.dat"), 0);
     EXPECT_EQ(f.GetSize(), 9600u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(GameLoop, TheHookAllowsPowerSavingOnlyAfter36000IdleFrames) {
+    qrtest::FrameDriver d;
+    CAppMessageHook hook;
+    hook.context.Assign(d.context);
+    const auto answers = [&] {
+        return std::vector<int32_t>{
+            hook.OnMessage(nullptr, plat::gamehost::WM_SYSCOMMAND, SC_SCREENSAVE, 0),
+            hook.OnMessage(nullptr, plat::gamehost::WM_SYSCOMMAND, SC_MONITORPOWER, 0),
+            hook.OnMessage(nullptr, WM_POWER, PWR_SUSPENDREQUEST, 0)};
+    };
+    const std::vector<int32_t> refused = {1, 1, PWR_FAIL}, allowed = {0, 0, 0};
+    d.Start();
+    d.Press(in::vk::Left);
+    d.Steps(35990);
+    EXPECT_EQ(answers(), refused) << "input inside the last 36,000 frames";
+    // The frames that change scenes (the title's demonstrations come and go meanwhile) take no input step,
+    // so the count runs a few frames longer than 36,000.
+    int more = 0;
+    while (answers() != allowed && more < 200) {
+        d.Step();
+        ++more;
+    }
+    EXPECT_EQ(answers(), allowed);
+    EXPECT_LT(d.State().idleCounter, 0);
+    EXPECT_GT(more, 10);
+    d.Press(in::vk::Left);
+    EXPECT_EQ(answers(), refused);
 }
 
 } // namespace
