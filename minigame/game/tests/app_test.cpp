@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "minigame/framework/file.h"
+#include "minigame/framework/sound_device.h"
 #include "minigame/game/app.h"
 #include "platform/d3d/d3d.h"
 #include "platform/gamehost/gamehost.h"
@@ -140,6 +141,29 @@ TEST_F(HookTest, MouseMovesAndButtonsHideTheCursorButDoubleClicksAndTheWheelDoNo
         EXPECT_EQ(Send(m, 0), 0);
         EXPECT_TRUE(gh::IsCursorCleared()) << m;
     }
+}
+
+// The context lets go of the sound device first, then the Direct3D device (the lock last, as the member
+// declared first).
+TEST(GameContext, ReleasesTheSoundDeviceThenTheDevice) {
+    static std::vector<std::string> order;
+    order.clear();
+    struct Sound : CSoundDevice {
+        int IsValid() override { return 1; }
+        CSharedHandle<CSoundBuffer> CreateBuffer() override { return {}; }
+        ~Sound() noexcept override { order.push_back("sound"); }
+    };
+    struct Device : CD3DDevice {
+        ~Device() noexcept override { order.push_back("device"); }
+    };
+    d3d::Script script;
+    script.noDirect3D = true;
+    d3d::ScopedScript use(&script);
+    {
+        CGameContext context(new CDeviceLock, CSharedHandle<CD3DDevice>(new Device),
+                             CSharedHandle<CSoundDevice>(new Sound), nullptr);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"sound", "device"}));
 }
 
 TEST(GameWindowApp, SettingsAreTheGamesWindow) {
