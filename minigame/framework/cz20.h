@@ -72,7 +72,7 @@ class CCz20File : public CFile {
     const Cz20Entry* GetEntry(int n) const;
     size_t GetDataOffset() const { return dataOffset_; }
 
-  private:
+  protected:
     int count_ = 0;
     std::vector<Cz20Entry> entries_;
     std::vector<size_t> starts_; // each entry's first compressed byte in the buffer

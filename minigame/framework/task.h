@@ -52,6 +52,9 @@ class CTask {
 // whether power saving may go ahead, and the main window.
 class CGameContext {
   public:
+    // On the window thread: the device lock, the Direct3D device for the main window, the sound device, and
+    // the main window from the window registry.
+    CGameContext();
     // Takes the lock (owned) and shares the two devices; the main window as given.
     CGameContext(CDeviceLock* lock, const CSharedHandle<CD3DDevice>& device,
                  const CSharedHandle<CSoundDevice>& sound, HWND mainWindow);

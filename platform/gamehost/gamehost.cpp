@@ -1,5 +1,7 @@
 #include "platform/gamehost/gamehost.h"
 
+#include "platform/system/clock.h"
+
 #include <SDL.h>
 #include <signal.h>
 
@@ -99,6 +101,8 @@ Hwnd g_focus = nullptr;
 std::atomic<bool> g_readback{false};
 std::atomic<int> g_quits{0};
 std::atomic<bool> g_cursorShown{true};
+std::atomic<bool> g_cursorCleared{false};
+std::atomic<bool> g_screenSaverInhibited{false};
 volatile sig_atomic_t g_signalled = 0;
 uint32_t g_userEvent = 0;
 
@@ -573,7 +577,7 @@ void Translate(const SDL_Event& e) {
 }
 
 void ApplyCursor() {
-    const bool want = plat::input::CursorVisible();
+    const bool want = plat::input::CursorVisible() && !g_cursorCleared.load();
     if (want != g_cursorShown.load()) {
         SDL_ShowCursor(want ? SDL_ENABLE : SDL_DISABLE);
         g_cursorShown = want;
@@ -596,12 +600,38 @@ void RunSent(ThreadQueue& q) {
     }
 }
 
+// Once a second the top-level windows are asked whether the screen saver may run; any refusal holds it off.
+void AskScreenSaver(ThreadQueue& q) {
+    static thread_local uint32_t last = 0;
+    static thread_local bool asked = false;
+    const uint32_t now = plat::NowMs();
+    if (asked && static_cast<int32_t>(now - last) < 1000) return;
+    asked = true;
+    last = now;
+    bool refused = false;
+    bool any = false;
+    for (Hwnd w : WindowsOf(q.threadId))
+        if (!w->parent && w->sdl && w->proc) {
+            any = true;
+            refused = w->proc(w, WM_SYSCOMMAND, SC_SCREENSAVE, 0) != 0 || refused;
+        }
+    if (!any) return;
+    if (refused != g_screenSaverInhibited.load()) {
+        if (refused)
+            SDL_DisableScreenSaver();
+        else
+            SDL_EnableScreenSaver();
+        g_screenSaverInhibited = refused;
+    }
+}
+
 // One look at everything that may have arrived for the calling thread; a message when one is ready.
 bool Take(ThreadQueue& q, Msg* msg, bool remove) {
     RunSent(q);
     if (q.videoStarted) {
         ApplyCursor();
         for (Hwnd w : WindowsOf(q.threadId)) ShowPending(w);
+        AskScreenSaver(q);
         if (g_signalled) {
             g_signalled = 0;
             for (Hwnd w : WindowsOf(q.threadId))
@@ -995,6 +1025,27 @@ int ShowCursor(bool show) {
     const int n = plat::input::ShowCursor(show);
     if (auto q = QueueOf(plat::CurrentThreadId(), false); q && q->videoStarted) ApplyCursor();
     return n;
+}
+
+void* SetCursor(void* cursor) {
+    void* previous = nullptr;
+    g_cursorCleared = cursor == nullptr;
+    if (auto q = QueueOf(plat::CurrentThreadId(), false); q && q->videoStarted) ApplyCursor();
+    return previous;
+}
+
+void StopTextInput() {
+    if (auto q = QueueOf(plat::CurrentThreadId(), false); q && q->videoStarted) SDL_StopTextInput();
+}
+
+bool ScreenSaverInhibited() {
+    return g_screenSaverInhibited.load();
+}
+bool IsCursorCleared() {
+    return g_cursorCleared.load();
+}
+void ResetCursorForTest() {
+    g_cursorCleared = false;
 }
 
 // ---- the message queue ----

@@ -61,6 +61,8 @@ constexpr WParam SIZE_MAXIMIZED = 2;
 // The maximise command, from the caption button (0xF030) and from a double click on the caption (0xF032).
 constexpr WParam SC_MAXIMIZE = 0xF030;
 constexpr WParam SC_MAXIMIZE2 = 0xF032;
+// Asked of every top-level window once a second: a non-zero answer keeps the desktop's screen saver off.
+constexpr WParam SC_SCREENSAVE = 0xF140;
 
 // Window styles (the game's settings carry them as numbers: 0x10CA0000, 0xCA0000, 0x90000000).
 constexpr uint32_t WS_POPUP = 0x80000000u;
@@ -165,6 +167,11 @@ LResult DefWindowProc(Hwnd hwnd, uint32_t message, WParam wParam, LParam lParam)
 LResult CallWindowProc(WndProc proc, Hwnd hwnd, uint32_t message, WParam wParam, LParam lParam);
 // The system's cursor display count (platform/input's counter), shown through SDL's cursor; the new count.
 int ShowCursor(bool show);
+// Null hides the cursor over the windows until a cursor is set again; the previous cursor (null when hidden,
+// else the arrow, which is null here too).
+void* SetCursor(void* cursor);
+// Keys reach the program unconverted: SDL's text input is stopped (on the owning thread).
+void StopTextInput();
 
 // ---- the message queue ----
 // Any thread. False for a window that does not exist.
@@ -231,5 +238,10 @@ WindowState Inspect(Hwnd hwnd);
 void PushSdlEvent(const void* event);
 // True when the SDL cursor is shown.
 bool SdlCursorShown();
+// True while SetCursor(null) keeps the cursor hidden; the reset shows it again.
+bool IsCursorCleared();
+void ResetCursorForTest();
+// True while the desktop's screen saver is held off (the last once-a-second question was refused).
+bool ScreenSaverInhibited();
 
 } // namespace plat::gamehost

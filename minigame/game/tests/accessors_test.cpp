@@ -26,7 +26,7 @@ TEST_F(GameStateTest, CreationValues) {
     EXPECT_TRUE(s.unlocked[0]);
     for (int c = 1; c < 10; ++c) EXPECT_FALSE(s.unlocked[c]) << c;
     EXPECT_EQ(s.ranking.GetScore(0, 0, 1), 160000);
-    EXPECT_EQ(State().font.Load(), -1);
+    EXPECT_EQ(State().font.Load("data/font.dat"), -1);
     EXPECT_EQ(GetSePlayer(), nullptr);
     EXPECT_EQ(&GetRanking(), &State().ranking);
 }

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <future>
 #include <thread>
@@ -337,3 +338,42 @@ TEST(GameHostInput, JoystickZeroIsReadAfterEveryPump) {
     EXPECT_TRUE(gone);
     plat::input::Reset();
 }
+
+namespace {
+
+std::atomic<int> g_screenSaverAnswer{0};
+
+LResult ScreenSaverProc(Hwnd h, uint32_t m, WParam w, LParam l) {
+    if (m == WM_SYSCOMMAND && w == SC_SCREENSAVE) return g_screenSaverAnswer.load();
+    return DefWindowProc(h, m, w, l);
+}
+
+// Pumps the window thread until the check holds or about three seconds have passed.
+template <class F> bool PumpUntil(WindowThread& t, F check) {
+    for (int i = 0; i < 60; ++i) {
+        bool ok = false;
+        t.Run([&] { ok = check(); });
+        if (ok) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+TEST(GameHostWindows, TheScreenSaverIsHeldOffWhileTheWindowRefusesIt) {
+    WindowThread t;
+    t.Run([&] { SetWindowLong(t.hwnd, GWL_WNDPROC, reinterpret_cast<LParam>(&ScreenSaverProc)); });
+    g_screenSaverAnswer = 1;
+    EXPECT_TRUE(PumpUntil(t, [] { return ScreenSaverInhibited() && !SDL_IsScreenSaverEnabled(); }));
+    g_screenSaverAnswer = 0;
+    EXPECT_TRUE(PumpUntil(t, [] { return !ScreenSaverInhibited() && SDL_IsScreenSaverEnabled(); }));
+}
+
+TEST(GameHostWindows, SetCursorNullHidesTheCursorUntilReset) {
+    WindowThread t;
+    t.Run([] { SetCursor(nullptr); });
+    EXPECT_TRUE(PumpUntil(t, [] { return IsCursorCleared() && !SdlCursorShown(); }));
+    ResetCursorForTest();
+    EXPECT_TRUE(PumpUntil(t, [] { return SdlCursorShown(); }));
+}
+
+} // namespace

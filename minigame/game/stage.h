@@ -1,0 +1,32 @@
+// The stage: its scrolling background, the cloud layer over it and the stage task that sends the waves.
+#pragma once
+
+#include "minigame/framework/task.h"
+
+class CStageBgTask : public CTask {
+  public:
+    explicit CStageBgTask(int height);
+    ~CStageBgTask() override;
+    void Move(CGameContext* context) override;
+    void Draw(CD3DDevice* device) override;
+
+    int32_t height;
+};
+
+class CCloudLayerTask : public CTask {
+  public:
+    CCloudLayerTask();
+    ~CCloudLayerTask() override;
+    void Move(CGameContext* context) override;
+    void Draw(CD3DDevice* device) override;
+};
+
+class CStageTask : public CTask {
+  public:
+    CStageTask();
+    ~CStageTask() override;
+    void Move(CGameContext* context) override;
+    void Draw(CD3DDevice* device) override;
+
+    int32_t counter = 0;
+};

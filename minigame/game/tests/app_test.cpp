@@ -1,0 +1,248 @@
+// The window thread's hook on a fake window and device, and the program itself as two real processes.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "minigame/framework/file.h"
+#include "minigame/framework/sound_device.h"
+#include "minigame/game/app.h"
+#include "platform/d3d/d3d.h"
+#include "platform/gamehost/gamehost.h"
+#include "testkit/tempdir.h"
+
+extern char** environ;
+
+namespace {
+
+namespace d3d = plat::d3d;
+namespace gh = plat::gamehost;
+
+// Registers the calling thread as a window application with an 800 x 600 window (never created), so the
+// device opens windowed on a larger desktop.
+class StubApp : public CWindowAppInterface {
+  public:
+    StubApp() { RegisterWindowApp(this); }
+    ~StubApp() override { UnregisterWindowApp(this); }
+    bool PumpStep() override { return false; }
+    void RequestClose() override {}
+    CWindow* GetWindow() override { return &window; }
+    HWND GetHwnd() override { return nullptr; }
+    int StartAndWait() override { return 0; }
+    void CloseWindow() override {}
+    CTimerList* GetTimers() override { return nullptr; }
+    bool IsMainWindow() override { return false; }
+    void SetMainWindow(bool) override {}
+    CThread* GetThread() override { return nullptr; }
+    CWindow window;
+};
+
+class HookTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        script.desktop = {1024, 768, 60, d3d::kFmtX8R8G8B8};
+        use = std::make_unique<d3d::ScopedScript>(&script);
+        auto* device = new CD3DDevice;
+        ASSERT_TRUE(device->presentParams.windowed);
+        hook.context.Assign(CSharedHandle<CGameContext>(new CGameContext(
+            new CDeviceLock, CSharedHandle<CD3DDevice>(device), CSharedHandle<CSoundDevice>(), nullptr)));
+        gh::ResetCursorForTest();
+    }
+    void TearDown() override { gh::ResetCursorForTest(); }
+    int32_t Send(uint32_t message, WPARAM wParam) { return hook.OnMessage(nullptr, message, wParam, 0); }
+    CGameContext* Context() { return hook.context.Copy().Get(); }
+    bool Windowed() { return Context()->GetDevice()->presentParams.windowed; }
+
+    d3d::Script script;
+    std::unique_ptr<d3d::ScopedScript> use;
+    StubApp app;
+    CAppMessageHook hook;
+};
+
+TEST_F(HookTest, AltEnterAndThePrivateToggleSwitchBothWays) {
+    EXPECT_EQ(Send(gh::WM_SYSKEYDOWN, VK_RETURN), -1);
+    EXPECT_FALSE(Windowed());
+    EXPECT_EQ(Send(gh::WM_SYSKEYDOWN, VK_RETURN), -1);
+    EXPECT_TRUE(Windowed());
+    EXPECT_EQ(Send(kToggleDisplayModeMessage, 0), -1);
+    EXPECT_FALSE(Windowed());
+    EXPECT_EQ(Send(kToggleDisplayModeMessage, 0), -1);
+    EXPECT_TRUE(Windowed());
+    // Other keys with Alt are not the hook's.
+    EXPECT_EQ(Send(gh::WM_SYSKEYDOWN, 0x41), 0);
+    EXPECT_TRUE(Windowed());
+}
+
+TEST_F(HookTest, MaximiseGoesToFullScreenOnlyFromAWindowAndIsNeverLetThrough) {
+    for (WPARAM command : {gh::SC_MAXIMIZE, gh::SC_MAXIMIZE2}) {
+        ASSERT_TRUE(Windowed());
+        EXPECT_EQ(Send(gh::WM_SYSCOMMAND, command), -1);
+        EXPECT_FALSE(Windowed());
+        const size_t resets = script.resets.size();
+        EXPECT_EQ(Send(gh::WM_SYSCOMMAND, command), -1);
+        EXPECT_FALSE(Windowed());
+        EXPECT_EQ(script.resets.size(), resets) << "nothing in full screen";
+        Send(kToggleDisplayModeMessage, 0);
+    }
+}
+
+TEST_F(HookTest, TheRestoreWaitsWhileTheDeviceIsLostAndNeedsAContext) {
+    bool lost = true;
+    script.cooperativeLevel = [&](int) { return lost ? d3d::kErrDeviceLost : d3d::kOk; };
+    const size_t resets = script.resets.size();
+    EXPECT_EQ(Send(kRestoreDeviceMessage, 0), -1);
+    EXPECT_EQ(script.resets.size(), resets);
+    lost = false;
+    EXPECT_EQ(Send(kRestoreDeviceMessage, 0), -1);
+    EXPECT_EQ(script.resets.size(), resets + 1);
+
+    CAppMessageHook empty;
+    EXPECT_EQ(empty.OnMessage(nullptr, kRestoreDeviceMessage, 0, 0), -1);
+    EXPECT_EQ(empty.OnMessage(nullptr, gh::WM_SYSKEYDOWN, VK_RETURN, 0), -1);
+    EXPECT_EQ(empty.OnMessage(nullptr, gh::WM_SYSCOMMAND, SC_SCREENSAVE, 0), 1);
+}
+
+TEST_F(HookTest, ScreenSaverMonitorPowerAndSuspendFollowThePowerSaveFlag) {
+    struct Case {
+        uint32_t message;
+        WPARAM wParam;
+        int32_t busy, idle;
+    };
+    const Case cases[] = {
+        {gh::WM_SYSCOMMAND, SC_SCREENSAVE, 1, 0},
+        {gh::WM_SYSCOMMAND, SC_SCREENSAVE | 0x2, 1, 0},
+        {gh::WM_SYSCOMMAND, SC_MONITORPOWER, 1, 0},
+        {WM_POWER, PWR_SUSPENDREQUEST, PWR_FAIL, 0},
+        {WM_POWER, 0x7, 0, 0},
+        {gh::WM_SYSCOMMAND, 0xF020, 0, 0}, // minimise: not the hook's
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wParam);
+        Context()->powerSaveAllowed = false;
+        EXPECT_EQ(Send(c.message, c.wParam), c.busy);
+        Context()->powerSaveAllowed = true;
+        EXPECT_EQ(Send(c.message, c.wParam), c.idle);
+    }
+}
+
+TEST_F(HookTest, MouseMovesAndButtonsHideTheCursorButDoubleClicksAndTheWheelDoNot) {
+    for (uint32_t m : {WM_LBUTTONDBLCLK, WM_MOUSEWHEEL}) {
+        EXPECT_EQ(Send(m, 0), 0);
+        EXPECT_FALSE(gh::IsCursorCleared());
+    }
+    for (uint32_t m : {gh::WM_MOUSEMOVE, gh::WM_LBUTTONDOWN, gh::WM_LBUTTONUP, gh::WM_RBUTTONDOWN,
+                       gh::WM_RBUTTONUP, gh::WM_MBUTTONDOWN, gh::WM_MBUTTONUP}) {
+        gh::ResetCursorForTest();
+        EXPECT_EQ(Send(m, 0), 0);
+        EXPECT_TRUE(gh::IsCursorCleared()) << m;
+    }
+}
+
+// The context lets go of the sound device first, then the Direct3D device (the lock last, as the member
+// declared first).
+TEST(GameContext, ReleasesTheSoundDeviceThenTheDevice) {
+    static std::vector<std::string> order;
+    order.clear();
+    struct Sound : CSoundDevice {
+        int IsValid() override { return 1; }
+        CSharedHandle<CSoundBuffer> CreateBuffer() override { return {}; }
+        ~Sound() noexcept override { order.push_back("sound"); }
+    };
+    struct Device : CD3DDevice {
+        ~Device() noexcept override { order.push_back("device"); }
+    };
+    d3d::Script script;
+    script.noDirect3D = true;
+    d3d::ScopedScript use(&script);
+    {
+        CGameContext context(new CDeviceLock, CSharedHandle<CD3DDevice>(new Device),
+                             CSharedHandle<CSoundDevice>(new Sound), nullptr);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"sound", "device"}));
+}
+
+TEST(GameWindowApp, SettingsAreTheGamesWindow) {
+    CGameWindowApp app;
+    CWindowSettings s;
+    EXPECT_EQ(app.GetSettings(s), 0);
+    EXPECT_EQ(s.caption, "Quillrun Ver.1.010 (汉化测试版)");
+    EXPECT_EQ(s.className, "Quillrun");
+    EXPECT_EQ(s.width, 800);
+    EXPECT_EQ(s.height, 600);
+    EXPECT_EQ(s.style, 0xCB0000u);
+    EXPECT_TRUE(app.IsMainWindow());
+}
+
+// A started copy of the program, killed if the test leaves it running.
+struct Child {
+    pid_t pid = -1;
+    bool exited = false;
+    int status = -1;
+
+    static Child Start() {
+        Child c;
+        char name[] = "Quillrun";
+        char* argv[] = {name, nullptr};
+        if (posix_spawn(&c.pid, QUILLRUN_PROGRAM, nullptr, nullptr, argv, environ) != 0) c.pid = -1;
+        return c;
+    }
+    bool WaitExit(int ms) {
+        for (int waited = 0; !exited && waited <= ms; waited += 10) {
+            int st = 0;
+            if (waitpid(pid, &st, WNOHANG) == pid) {
+                exited = true;
+                status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return exited;
+    }
+    ~Child() {
+        if (pid > 0 && !exited) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+TEST(QuillrunProgram, ASecondStartEndsAtOnceAndTheFirstSavesBothFilesWhenTerminated) {
+    testkit::TempGameDir dir; // the children's current folder and runtime folder
+    RefreshCurrentDirectory();
+    const std::string lockFile = dir.RuntimeDir() + "/Quillrun.lock";
+    Child first = Child::Start();
+    ASSERT_GT(first.pid, 0);
+    bool locked = false;
+    for (int i = 0; i < 2000 && !locked; ++i) {
+        locked = access(lockFile.c_str(), F_OK) == 0;
+        if (!locked) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(locked);
+    // Time for the window and the game thread to come up.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_FALSE(first.WaitExit(0));
+
+    Child second = Child::Start();
+    ASSERT_GT(second.pid, 0);
+    ASSERT_TRUE(second.WaitExit(30000));
+    EXPECT_EQ(second.status, 0);
+    EXPECT_FALSE(first.WaitExit(200)) << "the first runs on";
+    EXPECT_NE(access((dir.GameDir() + "/system.sav").c_str(), F_OK), 0);
+
+    kill(first.pid, SIGTERM);
+    ASSERT_TRUE(first.WaitExit(60000));
+    EXPECT_EQ(first.status, 0);
+    CFile f;
+    EXPECT_EQ(f.Load("system.sav"), 0);
+    EXPECT_EQ(f.GetSize(), 28u);
+    EXPECT_EQ(f.Load("ranking.dat"), 0);
+    EXPECT_EQ(f.GetSize(), 9600u);
+    SetCurrentDirectoryPath("");
+}
+
+} // namespace

@@ -1,0 +1,20 @@
+// The title scene: the screen the program opens on and returns to.
+#pragma once
+
+#include "minigame/framework/task.h"
+#include "minigame/game/sprite_list.h"
+
+class CTitleScene : public CTask {
+  public:
+    static constexpr int kIdleFrames = 1500;
+
+    CTitleScene();
+    ~CTitleScene() override;
+
+    void Move(CGameContext* context) override;
+    void Draw(CD3DDevice* device) override;
+
+    // Frames left before the demonstration starts.
+    int32_t idleCountdown = kIdleFrames;
+    CSpriteList text;
+};
