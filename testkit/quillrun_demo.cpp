@@ -233,7 +233,7 @@ bool WriteQuillrunDemo(const std::string& folder) {
             ok = ok && write(path, tone(0.3));
     }
     ok = ok && write("se.ar2", effects.Build());
-    for (const MusicEntry& m : MusicTable) {
+    for (const MusicEntry& m : BgmTrackTable) {
         if (*m.intro) ok = ok && write(m.intro, tone(1.0));
         if (*m.loop) ok = ok && write(m.loop, tone(2.0));
     }

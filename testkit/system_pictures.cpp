@@ -4,70 +4,12 @@
 #include <cstdint>
 #include <cstring>
 
-#include "testkit/font_writer.h"
+#include "testkit/pixel_canvas.h"
 
 namespace tk {
 namespace {
 
-struct Rgb {
-    int r, g, b;
-};
-
-// A top-down picture of 3 (B, G, R) or 4 (premultiplied B, G, R, A) bytes a pixel.
-class Canvas {
-  public:
-    Canvas(int w, int h, int bytes)
-        : w_(w), h_(h), n_(bytes), px_(size_t(w) * size_t(h) * size_t(bytes), 0) {}
-
-    void Put(int x, int y, Rgb c, int a = 255) {
-        if (x < 0 || y < 0 || x >= w_ || y >= h_) return;
-        uint8_t* p = &px_[(size_t(y) * size_t(w_) + size_t(x)) * size_t(n_)];
-        const int m = n_ == 4 ? a : 255;
-        p[0] = uint8_t(c.b * m / 255);
-        p[1] = uint8_t(c.g * m / 255);
-        p[2] = uint8_t(c.r * m / 255);
-        if (n_ == 4) p[3] = uint8_t(a);
-    }
-    void Fill(int x, int y, int w, int h, Rgb c, int a = 255) {
-        for (int j = y; j < y + h; j++)
-            for (int i = x; i < x + w; i++) Put(i, j, c, a);
-    }
-    // A filled box with a two-pixel border of another colour.
-    void Box(int x, int y, int w, int h, Rgb face, Rgb edge, int a = 255) {
-        Fill(x, y, w, h, edge, a);
-        Fill(x + 2, y + 2, w - 4, h - 4, face, a);
-    }
-    // Text in the 3 x 5 pixel alphabet, each pixel `scale` wide, one blank column between letters.
-    void Text(int x, int y, int scale, const std::string& s, Rgb c) {
-        for (size_t k = 0; k < s.size(); k++) {
-            const uint8_t* rows = testkit::PixelAlphabetRows(uint8_t(s[k]));
-            if (!rows) continue;
-            for (int j = 0; j < 5; j++)
-                for (int i = 0; i < 3; i++)
-                    if (rows[j] & (4 >> i))
-                        Fill(x + int(k) * 4 * scale + i * scale, y + j * scale, scale, scale, c);
-        }
-    }
-    static int TextW(const std::string& s, int scale) {
-        return s.empty() ? 0 : int(s.size()) * 4 * scale - scale;
-    }
-    void Centred(int x, int y, int w, int h, int scale, const std::string& s, Rgb c) {
-        Text(x + (w - TextW(s, scale)) / 2, y + (h - 5 * scale) / 2, scale, s, c);
-    }
-    ImageBytes Tga() const {
-        TgaSpec s;
-        s.width = w_;
-        s.height = h_;
-        s.bits = n_ * 8;
-        s.topDown = true;
-        s.pixels = px_;
-        return BuildTga(s);
-    }
-
-  private:
-    int w_, h_, n_;
-    ImageBytes px_;
-};
+using Canvas = PixelCanvas;
 
 constexpr Rgb kWhite{255, 255, 255};
 constexpr Rgb kInk{24, 28, 48};

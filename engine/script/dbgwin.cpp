@@ -244,8 +244,8 @@ void DBG_ListScript() {
     }
 }
 
-void DBG_PlaceBeside(int mx, int my, int mw, int mh, int w, int h, int sw, int sh, bool leftFirst, int* x,
-                     int* y) {
+void DBG_PlaceBeside(int mx, int my, int mw, int /*mh: the window sits beside, at its top*/, int w, int h,
+                     int sw, int sh, bool leftFirst, int* x, int* y) {
     const int left = mx - kBesideGap - w, right = mx + mw + kBesideGap;
     const bool leftFits = left >= 0, rightFits = sw <= 0 || right + w <= sw;
     int px = 0;

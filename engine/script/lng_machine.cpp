@@ -152,25 +152,6 @@ void LNG_TickWait() {
 
 namespace {
 
-inline bool Compare(int32_t a, uint32_t op, int32_t b) {
-    switch (op) {
-    case 0:
-        return a < b;
-    case 1:
-        return a <= b;
-    case 2:
-        return a > b;
-    case 3:
-        return a >= b;
-    case 4:
-        return a == b;
-    case 5:
-        return a != b;
-    default:
-        return false;
-    }
-}
-
 inline int32_t Get32(const uint8_t* q) {
     return int32_t(uint32_t(q[0]) | uint32_t(q[1]) << 8 | uint32_t(q[2]) << 16 | uint32_t(q[3]) << 24);
 }
@@ -255,20 +236,20 @@ ifR:
     LNG_NEED(9);
     LNG_REG(2);
     LNG_REG(4);
-    LNG_DONE(Compare(reg[q[2]], q[3], reg[q[4]]) ? Get32(q + 5) : pc + 9);
+    LNG_DONE(LNG_Compare(reg[q[2]], q[3], reg[q[4]]) ? Get32(q + 5) : pc + 9);
 ifV:
     LNG_NEED(12);
     LNG_REG(2);
-    LNG_DONE(Compare(reg[q[2]], q[3], Get32(q + 4)) ? Get32(q + 8) : pc + 12);
+    LNG_DONE(LNG_Compare(reg[q[2]], q[3], Get32(q + 4)) ? Get32(q + 8) : pc + 12);
 ifElseR:
     LNG_NEED(13);
     LNG_REG(2);
     LNG_REG(4);
-    LNG_DONE(Get32(q + (Compare(reg[q[2]], q[3], reg[q[4]]) ? 5 : 9)));
+    LNG_DONE(Get32(q + (LNG_Compare(reg[q[2]], q[3], reg[q[4]]) ? 5 : 9)));
 ifElseV:
     LNG_NEED(16);
     LNG_REG(2);
-    LNG_DONE(Get32(q + (Compare(reg[q[2]], q[3], Get32(q + 4)) ? 8 : 12)));
+    LNG_DONE(Get32(q + (LNG_Compare(reg[q[2]], q[3], Get32(q + 4)) ? 8 : 12)));
 loop : {
     LNG_NEED(7);
     LNG_REG(2);

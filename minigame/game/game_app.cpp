@@ -22,7 +22,7 @@
 
 namespace d3d = plat::d3d;
 
-const MusicEntry MusicTable[5] = {
+const MusicEntry BgmTrackTable[5] = {
     {"bgm/01_a.ogg", "bgm/01_b.ogg"},
     {"bgm/02_a.ogg", "bgm/02_b.ogg"},
     {"bgm/03.ogg", ""},
@@ -110,7 +110,7 @@ void CGameApp::Startup() {
     LoadEngineUnlocks("../sys.sav");
     LoadSettings("system.sav");
     for (const std::string& path : SoundPathTable) sePlayer_->Load(path, context.Get()->GetSoundDevice());
-    for (const MusicEntry& m : MusicTable) bgmPlayer_->AddEntry(m.intro, m.loop);
+    for (const MusicEntry& m : BgmTrackTable) bgmPlayer_->AddEntry(m.intro, m.loop);
     s.font.Load("data/font.dat");
     s.ranking.Load("ranking.dat");
     ChangeScene(kSceneTitle);

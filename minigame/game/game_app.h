@@ -34,7 +34,7 @@ struct MusicEntry {
     const char* intro;
     const char* loop;
 };
-extern const MusicEntry MusicTable[5];
+extern const MusicEntry BgmTrackTable[5];
 extern const char* const VoicePrefixes[10];
 extern const char* const DemoFiles[10];
 // The five shared game voices in front of the character's own.

@@ -30,21 +30,3 @@ int32_t LNG_BaseLength(int32_t opcode, const uint8_t* at, int64_t left) {
     return left >= int64_t(n) + 3 ? n + 3 : -1;
 }
 
-bool LNG_Compare(int32_t a, int32_t op, int32_t b) {
-    switch (op) {
-    case 0:
-        return a < b;
-    case 1:
-        return a <= b;
-    case 2:
-        return a > b;
-    case 3:
-        return a >= b;
-    case 4:
-        return a == b;
-    case 5:
-        return a != b;
-    default:
-        return false;
-    }
-}

@@ -25,4 +25,21 @@ extern const LangBaseLayout LNG_BaseLayouts[kLangBaseCount];
 int32_t LNG_BaseLength(int32_t opcode, const uint8_t* at, int64_t left);
 
 // The scripts' comparison operators 0-5 (<, <=, >, >=, ==, !=); any other operator is false.
-bool LNG_Compare(int32_t a, int32_t op, int32_t b);
+inline bool LNG_Compare(int32_t a, int32_t op, int32_t b) {
+    switch (op) {
+    case 0:
+        return a < b;
+    case 1:
+        return a <= b;
+    case 2:
+        return a > b;
+    case 3:
+        return a >= b;
+    case 4:
+        return a == b;
+    case 5:
+        return a != b;
+    default:
+        return false;
+    }
+}
