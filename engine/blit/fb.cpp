@@ -13,6 +13,7 @@
 #include "engine/blit/drawmode.h"
 #include "engine/blit/wobble.h"
 #include "engine/blit/zoom.h"
+#include "engine/display/rgb_lanes.h"
 #include "engine/display/simd.h"
 #include "engine/display/tables.h"
 #include "engine/shell/services/dbg.h"
@@ -209,10 +210,7 @@ __attribute__((target("ssse3"))) int32_t FbRow4(uint8_t* d, const uint8_t* s, in
     for (; j + 4 <= w; j += 4, d += 12, s += 16) {
         const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
         const __m128i c = _mm_shuffle_epi8(px, colours), a = _mm_shuffle_epi8(px, alphas);
-        uint32_t tail;
-        std::memcpy(&tail, d + 8, 4);
-        const __m128i dc = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d)),
-                                              _mm_cvtsi32_si128(int32_t(tail)));
+        const __m128i dc = rgb_lanes::Load4(d);
         __m128i out;
         if constexpr (Op == FBV_COPY) {
             const __m128i na = _mm_xor_si128(a, full);
@@ -232,9 +230,7 @@ __attribute__((target("ssse3"))) int32_t FbRow4(uint8_t* d, const uint8_t* s, in
         }
         const __m128i leave = _mm_cmpeq_epi8(a, z);
         out = _mm_or_si128(_mm_and_si128(leave, dc), _mm_andnot_si128(leave, out));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(d), out);
-        tail = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(out, 8)));
-        std::memcpy(d + 8, &tail, 4);
+        rgb_lanes::Store4(d, out);
     }
     return j;
 }
@@ -251,9 +247,7 @@ __attribute__((target("avx2"))) int32_t FbRow8(uint8_t* d, const uint8_t* s, int
     for (; j + 8 <= w; j += 8, d += 24, s += 32) {
         const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
         const __m256i c = _mm256_shuffle_epi8(px, colours), a = _mm256_shuffle_epi8(px, alphas);
-        const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-        const __m128i d1 = _mm_alignr_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + 16)), d0, 12);
-        const __m256i dc = _mm256_inserti128_si256(_mm256_castsi128_si256(d0), d1, 1);
+        const __m256i dc = rgb_lanes::Load8(d);
         __m256i out;
         if constexpr (Op == FBV_COPY) {
             const __m256i na = _mm256_xor_si256(a, full);
@@ -270,9 +264,7 @@ __attribute__((target("avx2"))) int32_t FbRow8(uint8_t* d, const uint8_t* s, int
             out = _mm256_add_epi8(_mm256_packus_epi16(lo, hi), c);
         }
         out = _mm256_blendv_epi8(out, dc, _mm256_cmpeq_epi8(a, z));
-        const __m256i packed = _mm256_permutevar8x32_epi32(out, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(packed));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(packed, 1));
+        rgb_lanes::Store8(d, out);
     }
     return j;
 }
@@ -294,9 +286,7 @@ __attribute__((target("avx2"))) int32_t FbBlendAlphaRow8(uint8_t* d, const uint8
         const __m256i c = _mm256_shuffle_epi8(px, colours), a = _mm256_shuffle_epi8(px, alphas);
         const __m256i c2 =
             _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s2)), colours);
-        const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-        const __m128i d1 = _mm_alignr_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + 16)), d0, 12);
-        const __m256i dc = _mm256_inserti128_si256(_mm256_castsi128_si256(d0), d1, 1);
+        const __m256i dc = rgb_lanes::Load8(d);
         const __m256i dlo = _mm256_unpacklo_epi8(z, dc), dhi = _mm256_unpackhi_epi8(z, dc);
         // Opaque cells.
         const __m256i olo = _mm256_mulhi_epu16(dlo, keep), ohi = _mm256_mulhi_epu16(dhi, keep);
@@ -310,9 +300,7 @@ __attribute__((target("avx2"))) int32_t FbBlendAlphaRow8(uint8_t* d, const uint8
                                              _mm256_mulhi_epu16(_mm256_unpackhi_epi8(z, c2), mhi));
         __m256i out = _mm256_blendv_epi8(_mm256_packus_epi16(plo, phi), opaque, _mm256_cmpeq_epi8(a, full));
         out = _mm256_blendv_epi8(out, dc, _mm256_cmpeq_epi8(a, z));
-        const __m256i packed = _mm256_permutevar8x32_epi32(out, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(packed));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(packed, 1));
+        rgb_lanes::Store8(d, out);
     }
     return j;
 }

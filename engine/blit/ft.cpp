@@ -18,6 +18,7 @@
 
 #include "engine/blit/drawmode.h"
 #include "engine/blit/rect.h"
+#include "engine/display/rgb_lanes.h"
 #include "engine/display/simd.h"
 #include "engine/display/interlace.h"
 #include "engine/display/tables.h"
@@ -458,10 +459,7 @@ __attribute__((target("ssse3"))) int32_t VectorRow(uint8_t* d, const uint8_t* s,
     for (; j + 4 <= w; j += 4, d += 12, s += 16) {
         const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
         const __m128i sc = _mm_shuffle_epi8(px, colours);
-        uint32_t tail;
-        std::memcpy(&tail, d + 8, 4);
-        const __m128i dc = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d)),
-                                              _mm_cvtsi32_si128(int32_t(tail)));
+        const __m128i dc = rgb_lanes::Load4(d);
         __m128i out;
         if constexpr (Op == VEC_ADD) {
             out = _mm_adds_epu8(dc, sc);
@@ -492,9 +490,7 @@ __attribute__((target("ssse3"))) int32_t VectorRow(uint8_t* d, const uint8_t* s,
             keep = _mm_or_si128(keep, _mm_cmpeq_epi8(_mm_shuffle_epi8(_mm_cvtsi32_si128(four), spread), z));
         }
         if (AlphaKey || sel) out = _mm_or_si128(_mm_and_si128(keep, dc), _mm_andnot_si128(keep, out));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(d), out);
-        tail = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(out, 8)));
-        std::memcpy(d + 8, &tail, 4);
+        rgb_lanes::Store4(d, out);
     }
     return j;
 }
@@ -529,9 +525,7 @@ __attribute__((target("avx2"))) int32_t VectorRow8(uint8_t* d, const uint8_t* s,
     for (; j + 8 <= w; j += 8, d += 24, s += 32) {
         const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
         const __m256i sc = _mm256_shuffle_epi8(px, colours);
-        const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-        const __m128i d1 = _mm_alignr_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + 16)), d0, 12);
-        const __m256i dc = _mm256_inserti128_si256(_mm256_castsi128_si256(d0), d1, 1);
+        const __m256i dc = rgb_lanes::Load8(d);
         __m256i out;
         if constexpr (Op == VEC_ADD) {
             out = _mm256_adds_epu8(dc, sc);
@@ -563,9 +557,7 @@ __attribute__((target("avx2"))) int32_t VectorRow8(uint8_t* d, const uint8_t* s,
             out = _mm256_blendv_epi8(out, dc, keep);
         }
         // The lanes' twelve bytes each, joined into the step's 24.
-        const __m256i packed = _mm256_permutevar8x32_epi32(out, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(packed));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(packed, 1));
+        rgb_lanes::Store8(d, out);
     }
     return j;
 }

@@ -14,6 +14,7 @@
 #include "engine/blit/drawmode.h"
 #include "engine/blit/ft.h"
 #include "engine/display/interlace.h"
+#include "engine/display/rgb_lanes.h"
 #include "engine/display/simd.h"
 #include "engine/display/split.h"
 #include "engine/display/tables.h"
@@ -197,10 +198,7 @@ __attribute__((target("ssse3"))) int32_t FadeRow4(uint8_t* d, const uint8_t* a, 
     for (; j + 4 <= w; j += 4, d += 12, a += 16, b += 16) {
         const __m128i x = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)), colours);
         const __m128i y = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), colours);
-        uint32_t tail;
-        std::memcpy(&tail, d + 8, 4);
-        const __m128i dc = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d)),
-                                              _mm_cvtsi32_si128(int32_t(tail)));
+        const __m128i dc = rgb_lanes::Load4(d);
         const __m128i lo = _mm_add_epi16(
             _mm_add_epi16(term(_mm_unpacklo_epi8(dc, z), kd), term(_mm_unpacklo_epi8(x, z), k1)),
             term(_mm_unpacklo_epi8(y, z), k2));
@@ -208,9 +206,7 @@ __attribute__((target("ssse3"))) int32_t FadeRow4(uint8_t* d, const uint8_t* a, 
             _mm_add_epi16(term(_mm_unpackhi_epi8(dc, z), kd), term(_mm_unpackhi_epi8(x, z), k1)),
             term(_mm_unpackhi_epi8(y, z), k2));
         const __m128i out = _mm_packus_epi16(lo, hi);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(d), out);
-        tail = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(out, 8)));
-        std::memcpy(d + 8, &tail, 4);
+        rgb_lanes::Store4(d, out);
     }
     return j;
 }
@@ -232,9 +228,7 @@ __attribute__((target("avx2"))) int32_t FadeRow8(uint8_t* d, const uint8_t* a, c
             _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a)), colours);
         const __m256i y =
             _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b)), colours);
-        const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-        const __m128i d1 = _mm_alignr_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + 16)), d0, 12);
-        const __m256i dc = _mm256_inserti128_si256(_mm256_castsi128_si256(d0), d1, 1);
+        const __m256i dc = rgb_lanes::Load8(d);
         const __m256i lo = _mm256_add_epi16(_mm256_add_epi16(FadeTerm8(_mm256_unpacklo_epi8(dc, z), kd),
                                                              FadeTerm8(_mm256_unpacklo_epi8(x, z), k1)),
                                             FadeTerm8(_mm256_unpacklo_epi8(y, z), k2));
@@ -242,9 +236,7 @@ __attribute__((target("avx2"))) int32_t FadeRow8(uint8_t* d, const uint8_t* a, c
                                                              FadeTerm8(_mm256_unpackhi_epi8(x, z), k1)),
                                             FadeTerm8(_mm256_unpackhi_epi8(y, z), k2));
         const __m256i out = _mm256_packus_epi16(lo, hi);
-        const __m256i packed = _mm256_permutevar8x32_epi32(out, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(packed));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(packed, 1));
+        rgb_lanes::Store8(d, out);
     }
     return j;
 }
@@ -356,13 +348,7 @@ __attribute__((target("ssse3"))) int32_t RuleRow4(uint8_t* d, const uint8_t* s, 
         std::memcpy(&four, D + j, 4);
         if (four == 0) continue;
         const __m128i wv = _mm_shuffle_epi8(_mm_cvtsi32_si128(four), spread), nw = _mm_xor_si128(wv, full);
-        uint32_t tail, stail;
-        std::memcpy(&tail, d + 8, 4);
-        std::memcpy(&stail, s + 8, 4);
-        const __m128i dc = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d)),
-                                              _mm_cvtsi32_si128(int32_t(tail)));
-        const __m128i sc = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s)),
-                                              _mm_cvtsi32_si128(int32_t(stail)));
+        const __m128i dc = rgb_lanes::Load4(d), sc = rgb_lanes::Load4(s);
         const __m128i lo = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(z, dc), _mm_unpacklo_epi8(nw, z)),
                                          _mm_mulhi_epu16(_mm_unpacklo_epi8(z, sc), _mm_unpacklo_epi8(wv, z)));
         const __m128i hi = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpackhi_epi8(z, dc), _mm_unpackhi_epi8(nw, z)),
@@ -370,18 +356,9 @@ __attribute__((target("ssse3"))) int32_t RuleRow4(uint8_t* d, const uint8_t* s, 
         const __m128i leave = _mm_cmpeq_epi8(wv, z);
         const __m128i out =
             _mm_or_si128(_mm_and_si128(leave, dc), _mm_andnot_si128(leave, _mm_packus_epi16(lo, hi)));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(d), out);
-        tail = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(out, 8)));
-        std::memcpy(d + 8, &tail, 4);
+        rgb_lanes::Store4(d, out);
     }
     return j;
-}
-
-// 24 bytes at p as two lanes of twelve.
-__attribute__((target("avx2"))) inline __m256i Load24(const uint8_t* p) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i b = _mm_alignr_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16)), a, 12);
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
 }
 
 __attribute__((target("avx2"))) int32_t RuleRow8(uint8_t* d, const uint8_t* s, const uint8_t* D, int32_t w) {
@@ -395,7 +372,7 @@ __attribute__((target("avx2"))) int32_t RuleRow8(uint8_t* d, const uint8_t* s, c
         if (eight == 0) continue;
         const __m256i wv = _mm256_shuffle_epi8(_mm256_set1_epi64x(eight), spread),
                       nw = _mm256_xor_si256(wv, full);
-        const __m256i dc = Load24(d), sc = Load24(s);
+        const __m256i dc = rgb_lanes::Load8(d), sc = rgb_lanes::Load8(s);
         const __m256i lo =
             _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(z, dc), _mm256_unpacklo_epi8(nw, z)),
                              _mm256_mulhi_epu16(_mm256_unpacklo_epi8(z, sc), _mm256_unpacklo_epi8(wv, z)));
@@ -403,9 +380,7 @@ __attribute__((target("avx2"))) int32_t RuleRow8(uint8_t* d, const uint8_t* s, c
             _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpackhi_epi8(z, dc), _mm256_unpackhi_epi8(nw, z)),
                              _mm256_mulhi_epu16(_mm256_unpackhi_epi8(z, sc), _mm256_unpackhi_epi8(wv, z)));
         const __m256i out = _mm256_blendv_epi8(_mm256_packus_epi16(lo, hi), dc, _mm256_cmpeq_epi8(wv, z));
-        const __m256i packed = _mm256_permutevar8x32_epi32(out, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(packed));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(packed, 1));
+        rgb_lanes::Store8(d, out);
     }
     return j;
 }
@@ -464,7 +439,7 @@ __attribute__((target("avx2"))) int32_t MaskRow8(uint8_t* d, const uint8_t* s1, 
     int32_t j = 0;
     for (; j + 8 <= w; j += 8, d += 24, s1 += 24, c2 += 32) {
         const __m256i vv = Weight8(v + j, spread);
-        const __m256i dc = Load24(d), sc = Load24(s1);
+        const __m256i dc = rgb_lanes::Load8(d), sc = rgb_lanes::Load8(s1);
         const __m256i cc =
             _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(c2)), colours);
         __m256i out = _mm256_adds_epu8(
@@ -473,9 +448,7 @@ __attribute__((target("avx2"))) int32_t MaskRow8(uint8_t* d, const uint8_t* s1, 
         out = _mm256_blendv_epi8(out, cc, _mm256_cmpeq_epi8(vv, v128));
         out = _mm256_blendv_epi8(out, sc, _mm256_cmpeq_epi8(vv, v255));
         out = _mm256_blendv_epi8(out, dc, _mm256_cmpeq_epi8(vv, z));
-        const __m256i packed = _mm256_permutevar8x32_epi32(out, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(packed));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(packed, 1));
+        rgb_lanes::Store8(d, out);
     }
     return j;
 }

@@ -11,6 +11,7 @@
 #include <immintrin.h>
 #endif
 
+#include "engine/display/rgb_lanes.h"
 #include "engine/display/simd.h"
 #include "engine/display/tables.h"
 #include "engine/shell/datafiles/datafile.h"
@@ -163,10 +164,7 @@ __attribute__((target("ssse3"))) int32_t BlendRow24Vector(const RowBlend24& r, u
             _mm_or_si128(_mm_or_si128(_mm_and_si128(laneB, _mm_shuffle_epi8(tB, c)),
                                       _mm_and_si128(laneG, _mm_shuffle_epi8(tG, c))),
                          _mm_andnot_si128(_mm_or_si128(laneB, laneG), _mm_shuffle_epi8(tR, c)));
-        uint32_t tail;
-        std::memcpy(&tail, d + 8, 4);
-        const __m128i dc = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d)),
-                                              _mm_cvtsi32_si128(int32_t(tail)));
+        const __m128i dc = rgb_lanes::Load4(d);
         auto half = [&](__m128i dv, __m128i wv, __m128i tv) {
             const __m128i m = _mm_mullo_epi16(dv, wv);
             const __m128i x = Opaque ? _mm_srli_epi16(_mm_mulhi_epu16(m, div15), 3) : _mm_srli_epi16(m, 8);
@@ -181,9 +179,7 @@ __attribute__((target("ssse3"))) int32_t BlendRow24Vector(const RowBlend24& r, u
             const __m128i keep = _mm_cmpeq_epi8(c, z);
             out = _mm_or_si128(_mm_and_si128(keep, dc), _mm_andnot_si128(keep, out));
         }
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(d), out);
-        tail = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(out, 8)));
-        std::memcpy(d + 8, &tail, 4);
+        rgb_lanes::Store4(d, out);
     }
     return j;
 }
@@ -225,18 +221,14 @@ __attribute__((target("avx2"))) int32_t BlendRow24Vector8(const RowBlend24& r, u
         const __m256i term = _mm256_blendv_epi8(
             _mm256_blendv_epi8(_mm256_shuffle_epi8(tR, c), _mm256_shuffle_epi8(tG, c), laneG),
             _mm256_shuffle_epi8(tB, c), laneB);
-        const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-        const __m128i d1 = _mm_alignr_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + 16)), d0, 12);
-        const __m256i dc = _mm256_inserti128_si256(_mm256_castsi128_si256(d0), d1, 1);
+        const __m256i dc = rgb_lanes::Load8(d);
         const __m256i lo = GlyphHalf8<Opaque>(_mm256_unpacklo_epi8(dc, z), _mm256_unpacklo_epi8(w, z),
                                               _mm256_unpacklo_epi8(term, z));
         const __m256i hi = GlyphHalf8<Opaque>(_mm256_unpackhi_epi8(dc, z), _mm256_unpackhi_epi8(w, z),
                                               _mm256_unpackhi_epi8(term, z));
         __m256i out = _mm256_packus_epi16(lo, hi);
         if constexpr (!Opaque) out = _mm256_blendv_epi8(out, dc, _mm256_cmpeq_epi8(c, z));
-        const __m256i packed = _mm256_permutevar8x32_epi32(out, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(packed));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(packed, 1));
+        rgb_lanes::Store8(d, out);
     }
     return j;
 }
