@@ -12,36 +12,11 @@
 #include "minigame/framework/window.h"
 #include "platform/d3d/d3d.h"
 #include "testkit/clock.h"
+#include "testkit/window_app_stub.h"
 
 namespace {
 
 namespace d3d = plat::d3d;
-
-// A window application that only registers the calling thread, with a window of the given client size
-// (never created), so the wrapper finds its request.
-class StubApp : public CWindowAppInterface {
-  public:
-    StubApp(int w, int h) {
-        CWindowSettings s;
-        s.width = w;
-        s.height = h;
-        settings = s;
-        RegisterWindowApp(this);
-    }
-    ~StubApp() override { UnregisterWindowApp(this); }
-    bool PumpStep() override { return false; }
-    void RequestClose() override {}
-    CWindow* GetWindow() override { return &window; }
-    HWND GetHwnd() override { return nullptr; }
-    int StartAndWait() override { return 0; }
-    void CloseWindow() override {}
-    CTimerList* GetTimers() override { return nullptr; }
-    bool IsMainWindow() override { return false; }
-    void SetMainWindow(bool) override {}
-    CThread* GetThread() override { return nullptr; }
-    CWindowSettings settings;
-    CWindow window;
-};
 
 TEST(D3DDeviceCreation, FollowsTheDesktopAndTheInjectedFailures) {
     struct Case {
@@ -72,7 +47,7 @@ TEST(D3DDeviceCreation, FollowsTheDesktopAndTheInjectedFailures) {
         if (c.inject == 2) s.createFails = [](int, uint32_t, const d3d::PresentParams&) { return true; };
         s.noDirect3D = c.inject == 3;
         d3d::ScopedScript use(&s);
-        StubApp app(800, 600);
+        tk::WindowAppStub app(false);
         CD3DDevice dev;
         EXPECT_EQ(dev.state, c.state) << c.name;
         EXPECT_EQ(s.creates.size(), c.creates) << c.name;
@@ -112,7 +87,7 @@ TEST(D3DDeviceSwitch, ResetsWithFallbackAndReportsFailures) {
         d3d::Script s;
         makeScript(s);
         d3d::ScopedScript use(&s);
-        StubApp app(800, 600);
+        tk::WindowAppStub app(false);
         CD3DDevice dev;
         ASSERT_TRUE(dev.presentParams.windowed);
         EXPECT_EQ(dev.SwitchDisplayMode(true), -1);
@@ -142,7 +117,7 @@ TEST(D3DDeviceSwitch, ResetsWithFallbackAndReportsFailures) {
         d3d::Script s;
         makeScript(s);
         d3d::ScopedScript use(&s);
-        StubApp app(800, 600);
+        tk::WindowAppStub app(false);
         CD3DDevice dev;
         const d3d::PresentParams before = dev.presentParams;
         s.resetFails = [](int, const d3d::PresentParams& p) { return !p.windowed; };

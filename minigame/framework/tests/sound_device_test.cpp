@@ -84,7 +84,7 @@ TEST(SoundBuffer, OperationsRefuseOrIgnoreAsTheyShould) {
 TEST(SoundBuffer, WithoutADeviceEveryBufferIsANullObject) {
     sndtest::MemorySink sink;
     plat::sound::SetNoDeviceForTests(true);
-    sndtest::WindowStub window;
+    tk::WindowAppStub window(true);
     {
         CDirectSound dev;
         EXPECT_EQ(dev.GetPlatformDevice(), nullptr);
@@ -109,7 +109,7 @@ TEST(SoundBuffer, WithoutADeviceEveryBufferIsANullObject) {
 
 TEST(SoundBuffer, AThreadWithoutAWindowGetsNoPrimaryAndTheDefaultOutput) {
     sndtest::MemorySink sink;
-    sndtest::WindowStub window(false);
+    tk::WindowAppStub window(false);
     CDirectSound dev;
     ASSERT_NE(dev.GetPlatformDevice(), nullptr);
     EXPECT_TRUE(dev.HookRegistered());

@@ -17,29 +17,9 @@
 #include "testkit/clock.h"
 #include "testkit/ogg_writer.h"
 #include "testkit/tempdir.h"
+#include "testkit/window_app_stub.h"
 
 namespace sndtest {
-
-// Registers the calling thread as a window application with a window of its own.
-class WindowStub : public CWindowAppInterface {
-  public:
-    explicit WindowStub(bool withHandle = true) : withHandle_(withHandle) { RegisterWindowApp(this); }
-    ~WindowStub() override { UnregisterWindowApp(this); }
-    bool PumpStep() override { return false; }
-    void RequestClose() override {}
-    CWindow* GetWindow() override { return &window; }
-    HWND GetHwnd() override { return withHandle_ ? reinterpret_cast<HWND>(&window) : nullptr; }
-    int StartAndWait() override { return 0; }
-    void CloseWindow() override {}
-    CTimerList* GetTimers() override { return nullptr; }
-    bool IsMainWindow() override { return false; }
-    void SetMainWindow(bool) override {}
-    CThread* GetThread() override { return nullptr; }
-    CWindow window;
-
-  private:
-    bool withHandle_;
-};
 
 struct MemorySink {
     MemorySink() { plat::sound::SetMemorySinkForTests(true); }
@@ -65,7 +45,7 @@ class SoundWorld {
 
     testkit::TempGameDir dir;
     MemorySink sink;
-    WindowStub window;
+    tk::WindowAppStub window{true};
     std::unique_ptr<CDirectSound> device;
 };
 

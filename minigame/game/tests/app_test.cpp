@@ -15,6 +15,7 @@
 #include "platform/d3d/d3d.h"
 #include "platform/gamehost/gamehost.h"
 #include "testkit/tempdir.h"
+#include "testkit/window_app_stub.h"
 
 extern char** environ;
 
@@ -22,25 +23,6 @@ namespace {
 
 namespace d3d = plat::d3d;
 namespace gh = plat::gamehost;
-
-// Registers the calling thread as a window application with an 800 x 600 window (never created), so the
-// device opens windowed on a larger desktop.
-class StubApp : public CWindowAppInterface {
-  public:
-    StubApp() { RegisterWindowApp(this); }
-    ~StubApp() override { UnregisterWindowApp(this); }
-    bool PumpStep() override { return false; }
-    void RequestClose() override {}
-    CWindow* GetWindow() override { return &window; }
-    HWND GetHwnd() override { return nullptr; }
-    int StartAndWait() override { return 0; }
-    void CloseWindow() override {}
-    CTimerList* GetTimers() override { return nullptr; }
-    bool IsMainWindow() override { return false; }
-    void SetMainWindow(bool) override {}
-    CThread* GetThread() override { return nullptr; }
-    CWindow window;
-};
 
 class HookTest : public ::testing::Test {
   protected:
@@ -60,7 +42,7 @@ class HookTest : public ::testing::Test {
 
     d3d::Script script;
     std::unique_ptr<d3d::ScopedScript> use;
-    StubApp app;
+    tk::WindowAppStub app{false};
     CAppMessageHook hook;
 };
 
