@@ -30,6 +30,13 @@ struct CPlacedQuad {
 struct CFloatRect {
     float x, y, width, height;
 };
+// A sprite cell: the texture rectangle in texels and the cell it stands in. The image stands at (anchor x,
+// anchor y) inside a cell of width × height centred on the object, so its quad's top-left corner is
+// (anchorX - width / 2, anchorY - height / 2) and its size right - left by bottom - top.
+struct CSpriteCell {
+    int32_t left, top, right, bottom;
+    int32_t anchorX, anchorY, width, height;
+};
 
 // Sound effect n is the file of row n.
 extern const std::string SoundPathTable[16];
@@ -54,4 +61,7 @@ extern const CPlacedQuad PortraitStripQuads[10];
 extern const CFloatRect EnemyQuadRects[6];
 // Rectangle 2c + f: character c, frame f; each 67 × 55.
 extern const CTexRect MessageFaceRects[20];
+// The cells of "tex/EnemyA.cz2" and "tex/EnemyB.cz2" (512 × 512). A cell no actor uses is all zero.
+extern const CSpriteCell EnemyACells[97];
+extern const CSpriteCell EnemyBCells[62];
 extern const CFloatRect TitleQuadRects[3];

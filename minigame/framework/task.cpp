@@ -19,14 +19,3 @@ CGameContext::CGameContext(CDeviceLock* lock, const CSharedHandle<CD3DDevice>& d
     : deviceLock(lock), device(device), sound(sound), mainWindow(mainWindow) {}
 
 CGameContext::~CGameContext() = default;
-
-CExplosionTask::CExplosionTask(int x, int y, int flags, float velocityX, float velocityY, int drawLayer,
-                               bool loud)
-    : velocityX(velocityX), velocityY(velocityY), drawLayer(drawLayer), flags(flags), loud(loud) {
-    this->x = static_cast<float>(x);
-    this->y = static_cast<float>(y);
-}
-
-CExplosionTask::~CExplosionTask() {
-    texture.Release();
-}

@@ -1,5 +1,5 @@
-// The base of every object of the game that moves or draws, the context handed to every Move, the records of
-// the static tables and the explosion effect's record.
+// The base of every object of the game that moves or draws, the context handed to every Move and the records
+// of the static tables.
 #pragma once
 
 #include <cstdint>
@@ -83,26 +83,4 @@ struct CNamedValue {
     int32_t first;
     std::string name;
     int32_t second;
-};
-
-// The explosion effect: flies with its velocity, animates its quad and re-enters its draw layer each frame.
-class CExplosionTask : public CTask {
-  public:
-    CExplosionTask(int x, int y, int flags, float velocityX, float velocityY, int drawLayer, bool loud);
-    ~CExplosionTask() override;
-
-    void Move(CGameContext* context) override;
-    void Draw(CD3DDevice* device) override;
-
-    float velocityX;
-    float velocityY;
-    float corners[8] = {};
-    int32_t frameCounter = 0;
-    int32_t frameIndex = 0;
-    float scale = 1.0f; // doubled on the first Move when bit 0 of the flags is set
-    int32_t drawLayer;
-    int32_t flags;
-    int32_t sequenceRow = 0;
-    bool loud; // sound effect 15 instead of 14
-    CSharedHandle<CTexture> texture;
 };

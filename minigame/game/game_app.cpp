@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "minigame/actors/player.h"
+#include "minigame/actors/stage_task.h"
 #include "minigame/framework/file.h"
 #include "minigame/framework/sound_players.h"
 #include "minigame/framework/tables.h"
@@ -10,7 +12,6 @@
 #include "minigame/game/accessors.h"
 #include "minigame/game/message_window.h"
 #include "minigame/game/pause_menu.h"
-#include "minigame/game/player.h"
 #include "minigame/game/replay.h"
 #include "minigame/game/score_display.h"
 #include "minigame/game/select_scene.h"
@@ -267,7 +268,9 @@ void CGameApp::StartPlay() {
     s.stageProgress = 0;
     s.hudVisible = true;
     SetDialogueCue(-1, -1);
-    AddTask(CreatePlayerCharacter(s.character), 0);
+    CSharedHandle<CTask> player;
+    CreatePlayerCharacter(player, s.character, false);
+    AddTask(player, 0);
     Add(new CMessageWindow, 2);
     Add(new CStageBgTask(600), 1);
     Add(new CCloudLayerTask, 1);

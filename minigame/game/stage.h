@@ -1,4 +1,4 @@
-// The stage: its scrolling background, the cloud layer over it and the stage task that sends the waves.
+// The stage: its scrolling background and the cloud layer over it.
 #pragma once
 
 #include "minigame/framework/task.h"
@@ -19,14 +19,4 @@ class CCloudLayerTask : public CTask {
     ~CCloudLayerTask() override;
     void Move(CGameContext* context) override;
     void Draw(CD3DDevice* device) override;
-};
-
-class CStageTask : public CTask {
-  public:
-    CStageTask();
-    ~CStageTask() override;
-    void Move(CGameContext* context) override;
-    void Draw(CD3DDevice* device) override;
-
-    int32_t counter = 0;
 };

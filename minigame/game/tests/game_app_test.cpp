@@ -10,6 +10,7 @@
 #include "minigame/game/pause_menu.h"
 #include "minigame/game/score_display.h"
 #include "minigame/game/select_scene.h"
+#include "minigame/actors/stage_task.h"
 #include "minigame/game/stage.h"
 #include "minigame/game/tests/frame_driver.h"
 #include "minigame/game/title_scene.h"

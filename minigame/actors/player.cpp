@@ -2,7 +2,7 @@
 // lives, opens the pause on key 2 and ends the game when the clock runs out.
 #include "minigame/game/accessors.h"
 #include "minigame/game/game_state.h"
-#include "minigame/game/player.h"
+#include "minigame/actors/player.h"
 
 namespace {
 
@@ -38,6 +38,7 @@ class CStandInPlayer : public CTask {
 
 } // namespace
 
-CSharedHandle<CTask> CreatePlayerCharacter(int) {
-    return CSharedHandle<CTask>(new CStandInPlayer);
+void CreatePlayerCharacter(CSharedHandle<CTask>& handle, int index, bool) {
+    handle.Release();
+    if (index >= 0 && index <= 9) handle = CSharedHandle<CTask>(new CStandInPlayer);
 }

@@ -1,0 +1,99 @@
+// The short-lived objects that the characters' shared operations create — the common shot, the muzzle
+// flash, the burst of going down and the smoke puff — and the power-up item; with the one quad draw that
+// they and the characters' own objects use.
+#pragma once
+
+#include <cstdint>
+
+#include "minigame/framework/handle.h"
+#include "minigame/framework/task.h"
+#include "minigame/framework/texture.h"
+
+// Draws the quad of `corners` (top-left, top-right, bottom-left, bottom-right, each (dx, dy)) around (x, y),
+// shifted by -0.5, with the texture rectangle `uv` (left, top, right, bottom) and the diffuse `colour`;
+// nothing while the texture handle is empty.
+void DrawEffectQuad(CD3DDevice* device, const CSharedHandle<CTexture>& texture, float x, float y,
+                    const float corners[8], const float uv[4], uint32_t colour);
+
+class CPlayerShot : public CTask {
+  public:
+    CPlayerShot(int x, int y, float speed, int angle, int variant);
+    ~CPlayerShot() override;
+    void Move(CGameContext* context) override;
+    void Draw(CD3DDevice* device) override;
+
+    float vx = 0.0f, vy = 0.0f;
+    int32_t angle = 0;
+    float corners[8] = {};
+    float uv[4] = {};
+    int32_t followFrames = 3;
+    int32_t variant = 0;
+    CSharedHandle<CTexture> texture;
+};
+
+class CMuzzleFlash : public CTask {
+  public:
+    CMuzzleFlash(int ox, int oy, int variant);
+    ~CMuzzleFlash() override;
+    void Move(CGameContext* context) override;
+    void Draw(CD3DDevice* device) override;
+
+    float ox = 0.0f, oy = 0.0f;
+    int32_t variant = 0;
+    int32_t delay = 4;
+    int32_t shown = 0;
+    float corners[8] = {};
+    float uv[4] = {};
+    CSharedHandle<CTexture> texture;
+};
+
+class CDownBurst : public CTask {
+  public:
+    CDownBurst(int x, int y, int vx, int vy, int layer);
+    ~CDownBurst() override;
+    void Move(CGameContext* context) override;
+    void Draw(CD3DDevice* device) override;
+
+    int32_t vx = 0, vy = 0;
+    float corners[8] = {};
+    int32_t rect[4] = {}; // source rectangle of the current frame, in texels
+    int32_t frame = 0;
+    int32_t tick = 0;
+    int32_t drawLayer = 3;
+    CSharedHandle<CTexture> texture;
+};
+
+class CSmokePuff : public CTask {
+  public:
+    CSmokePuff(int x, int y);
+    ~CSmokePuff() override;
+    void Move(CGameContext* context) override;
+    void Draw(CD3DDevice* device) override;
+
+    float sidewaysSpeed = 0.0f;
+    float fallSpeed = 2.0f;
+    int32_t angle = 0;
+    int32_t spin = 0;
+    float size = 0.0f;
+    int32_t alpha = 255;
+    int32_t fadeStep = 6;
+    float corners[8] = {};
+    float uv[4] = {};
+    CSharedHandle<CTexture> texture;
+};
+
+class CItemTask : public CTask {
+  public:
+    CItemTask(int x, int y);
+    ~CItemTask() override;
+    void Move(CGameContext* context) override;
+    void Draw(CD3DDevice* device) override;
+
+    float fallSpeed = 1.0f;
+    int32_t heading = 0;
+    int32_t animFrame = 0;
+    int32_t animTick = 0;
+    float corners[8] = {};
+    float uv[4] = {};
+    CSharedHandle<CTexture> texture;
+};
