@@ -1,0 +1,93 @@
+// What every actor test starts from: a fresh game state and task manager in a game folder of its own, a game
+// context whose Direct3D device records (and can rasterise), sound-effect and voice players with every slot
+// the game uses, and input set directly on the game state frame by frame.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "minigame/framework/file.h"
+#include "minigame/framework/sound_device.h"
+#include "minigame/framework/sound_players.h"
+#include "minigame/framework/task.h"
+#include "minigame/framework/texture.h"
+#include "minigame/game/accessors.h"
+#include "minigame/game/game_state.h"
+#include "minigame/game/task_manager.h"
+#include "platform/d3d/d3d.h"
+#include "platform/input/input.h"
+#include "testkit/tempdir.h"
+
+namespace qract {
+
+class ActorTest : public ::testing::Test {
+  protected:
+    // Rasterising devices draw into their back buffer; the others only record.
+    explicit ActorTest(bool rasterise = false) : rasterise_(rasterise) {}
+
+    void SetUp() override {
+        CGameState::DestroyInstance();
+        CTaskManager::DestroyInstance();
+        plat::input::Reset();
+        RefreshCurrentDirectory();
+        script.noDirect3D = true;
+        use = std::make_unique<plat::d3d::ScopedScript>(&script);
+        auto* dev = new CD3DDevice;
+        recorder = new plat::d3d::RecordingDevice(rasterise_);
+        dev->device = recorder;
+        context = std::make_unique<CGameContext>(new CDeviceLock, CSharedHandle<CD3DDevice>(dev),
+                                                 CSharedHandle<CSoundDevice>(), nullptr);
+        // Files that do not exist still take their slots, so every number the actors play is valid.
+        for (int i = 0; i < 16; ++i) se.Load("se/missing" + std::to_string(i) + ".wav", nullptr);
+        for (int i = 0; i < 32; ++i) voice.Load("voice/missing" + std::to_string(i) + ".ogg");
+        CGameState& s = State();
+        s.sePlayer = &se;
+        s.voicePlayer = &voice;
+        s.collisionEnabled = true;
+        SetTimeLimit(3);
+        ResetPlayerHistory(400, 400);
+    }
+    void TearDown() override {
+        CTaskManager::DestroyInstance();
+        CGameState::DestroyInstance();
+        context.reset();
+        ReleaseUnusedTextures();
+        plat::input::Reset();
+        SetCurrentDirectoryPath("");
+    }
+
+    CGameState& State() { return *CGameState::Instance(); }
+    CTaskManager& Tasks() { return *CTaskManager::Instance(); }
+    CGameContext* Context() { return context.get(); }
+
+    // Starts a frame's input: the directions and keys 0..3 held this frame; what was held in the frame before
+    // stays in the other half, so a key held in both is held, not pressed.
+    void Input(int dx, int dy, bool k0 = false, bool k1 = false, bool k2 = false, bool k3 = false) {
+        CGameState& s = State();
+        s.keyHalf = 1 - s.keyHalf;
+        s.inputX = dx;
+        s.inputY = dy;
+        const bool held[4] = {k0, k1, k2, k3};
+        for (int k = 0; k < 4; ++k) s.keys[k][s.keyHalf] = held[k];
+    }
+    // Writes a file into the game folder.
+    bool Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+        return dir.WriteFile(dir.GameDir().substr(dir.Path().size() + 1) + "/" + name, bytes);
+    }
+
+    testkit::TempGameDir dir;
+    plat::d3d::Script script;
+    std::unique_ptr<plat::d3d::ScopedScript> use;
+    plat::d3d::RecordingDevice* recorder = nullptr; // owned by the device
+    std::unique_ptr<CGameContext> context;
+    CSePlayer se;
+    CVoicePlayer voice;
+
+  private:
+    bool rasterise_;
+};
+
+} // namespace qract
