@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "minigame/framework/file.h"
@@ -22,6 +24,34 @@
 #include "testkit/tempdir.h"
 
 namespace qract {
+
+// A target for the collision index that records what the actors ask of it.
+class FakeTarget : public CTask {
+  public:
+    explicit FakeTarget(int hp = 1000) : hp(hp) { alive = true; }
+    void Move(CGameContext*) override {}
+    void Draw(CD3DDevice*) override {}
+    bool Damage(int hitId, int amount) override {
+        damageCalls.push_back({hitId, amount});
+        hp -= amount;
+        if (hp > 0) return false;
+        alive = false;
+        return true;
+    }
+    int GetHp(int hitId) override {
+        hpCalls.push_back(hitId);
+        return hp;
+    }
+    bool IsAlive(int hitId) override {
+        aliveCalls.push_back(hitId);
+        return alive;
+    }
+
+    int hp;
+    std::vector<std::pair<int, int>> damageCalls; // (hit id, amount)
+    std::vector<int> hpCalls;
+    std::vector<int> aliveCalls;
+};
 
 class ActorTest : public ::testing::Test {
   protected:
@@ -47,6 +77,7 @@ class ActorTest : public ::testing::Test {
         s.sePlayer = &se;
         s.voicePlayer = &voice;
         s.collisionEnabled = true;
+        s.random.Seed(5489);
         SetTimeLimit(3);
         ResetPlayerHistory(400, 400);
     }
@@ -72,6 +103,16 @@ class ActorTest : public ::testing::Test {
         s.inputY = dy;
         const bool held[4] = {k0, k1, k2, k3};
         for (int k = 0; k < 4; ++k) s.keys[k][s.keyHalf] = held[k];
+    }
+    // How many numbers the game's generator has given since `before` (a copy taken earlier); -1 past 100000.
+    int DrawsSince(const CMersenneTwister& before) {
+        CMersenneTwister probe = before;
+        const CMersenneTwister& now = State().random;
+        for (int n = 0; n <= 100000; ++n) {
+            if (probe.index == now.index && std::equal(probe.state, probe.state + 624, now.state)) return n;
+            probe.Next();
+        }
+        return -1;
     }
     // Writes a file into the game folder.
     bool Write(const std::string& name, const std::vector<uint8_t>& bytes) {

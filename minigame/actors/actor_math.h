@@ -1,0 +1,21 @@
+// Arithmetic that every actor shares: float-to-int truncation that saturates instead of overflowing, and
+// the clamp that keeps positions read from the formation file inside a range the arithmetic can carry.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+// Truncates towards zero inside the int range; beyond it saturates, and NaN gives 0.
+inline int32_t TruncToInt(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+    if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(v);
+}
+
+// A position taken from outside data: within ±1,000,000 pixels.
+inline int32_t ClampPosition(int32_t v) {
+    constexpr int32_t limit = 1000000;
+    return v < -limit ? -limit : (v > limit ? limit : v);
+}
