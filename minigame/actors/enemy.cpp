@@ -21,29 +21,29 @@ constexpr CEnemyBox Around(int32_t h) {
 const CEnemyClass EnemyClasses[11] = {
     // type, start, start y, vx, vy, hp base, points, sheet B, row length, cell count, cells, contact, hit,
     // poses when leaving
-    {0, EnemyStart::kFromTop, -96.0f, 0.0f, 6.0f, 100, 110, false, 3, 9,
+    {0, EnemyStart::kAtStartY, -96.0f, 0.0f, 6.0f, 100, 110, false, 3, 9,
      {46, 47, 48, 40, 41, 42, 43, 44, 45}, Around(8), Around(16), false},
-    {1, EnemyStart::kFromTop, -96.0f, 0.0f, 1.2f, 100, 80, true, 8, 24,
+    {1, EnemyStart::kAtStartY, -96.0f, 0.0f, 1.2f, 100, 80, true, 8, 24,
      {9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32},
      {-8, -45, 8, 7}, {-8, -48, 8, 48}, true},
-    {2, EnemyStart::kFromTop, -96.0f, 0.0f, 1.0f, 450, 480, false, 6, 6,
+    {2, EnemyStart::kAtStartY, -96.0f, 0.0f, 1.0f, 450, 480, false, 6, 6,
      {49, 50, 51, 52, 53, 54}, Around(8), Around(24), true},
-    {3, EnemyStart::kFromTop, -96.0f, 0.0f, 12.0f, 100, 250, false, 3, 3,
+    {3, EnemyStart::kAtStartY, -96.0f, 0.0f, 12.0f, 100, 250, false, 3, 3,
      {94, 95, 96}, Around(8), Around(16), false},
-    {4, EnemyStart::kFromTop, -96.0f, 0.0f, 8.0f, 100, 210, false, 2, 6,
+    {4, EnemyStart::kAtStartY, -96.0f, 0.0f, 8.0f, 100, 210, false, 2, 6,
      {15, 16, 17, 18, 19, 20}, Around(12), Around(16), false},
     // Satellite cells front, back for looks 1, 2 and every other look; vy is the descent step.
-    {5, EnemyStart::kFromTop, -96.0f, 0.0f, 2.0f, 200, 200, false, 2, 6,
+    {5, EnemyStart::kAtStartY, -96.0f, 0.0f, 2.0f, 200, 200, false, 2, 6,
      {88, 89, 92, 93, 90, 91}, Around(8), Around(24), false},
-    {6, EnemyStart::kFromTop, -96.0f, 0.0f, 2.5f, 150, 160, false, 5, 15,
+    {6, EnemyStart::kAtStartY, -96.0f, 0.0f, 2.5f, 150, 160, false, 5, 15,
      {85, 86, 87, 86, 85, 82, 83, 84, 83, 82, 79, 80, 81, 80, 79}, Around(8), Around(24), false},
     {7, EnemyStart::kFromSide, 0.0f, 0.0f, 0.0f, 150, 120, false, 3, 3,
      {25, 26, 27}, Around(6), Around(24), false},
     {8, EnemyStart::kPlaced, 0.0f, 0.0f, 0.0f, 150, 180, false, 3, 3,
      {65, 66, 64}, Around(12), Around(18), true},
-    {9, EnemyStart::kFromTop, 672.0f, 0.0f, 0.0f, 100, 240, false, 4, 4,
+    {9, EnemyStart::kAtStartY, 672.0f, 0.0f, 0.0f, 100, 240, false, 4, 4,
      {55, 56, 57, 56}, {-10, -10, 10, 22}, {-8, -32, 8, 16}, true},
-    {10, EnemyStart::kFromTop, -64.0f, 0.0f, 4.0f, 100, 250, false, 1, 3,
+    {10, EnemyStart::kAtStartY, -64.0f, 0.0f, 4.0f, 100, 250, false, 1, 3,
      {3, 4, 5}, Around(8), Around(16), true},
 };
 // clang-format on
@@ -102,6 +102,7 @@ void CEnemy::Move(CGameContext* context) {
     if (hp < 1) {
         finished = true;
         state = -999;
+        BeforeExplosion();
         AddTask(
             CSharedHandle<CTask>(new CExplosionTask(TruncToInt(x), TruncToInt(y), 0, 0.0f, 0.0f, 3, false)),
             1);
@@ -113,12 +114,16 @@ void CEnemy::Move(CGameContext* context) {
         state = 1;
     }
     if (state == 1) {
-        if (--delay < 0) state = 2;
+        Wait();
     } else if (Advance()) {
         return;
     }
     if (finished && !cls->posesWhenLeaving) return;
     PoseAndShow();
+}
+
+void CEnemy::Wait() {
+    if (--delay < 0) state = 2;
 }
 
 void CEnemy::PoseAndShow() {
@@ -157,8 +162,9 @@ void CEnemy::FinishPose() {
     if (flash > 0) --flash;
     const int32_t xi = TruncToInt(x), yi = TruncToInt(y);
     if (!(GetPlayerFlags() & 8)) {
-        RECT player{};
-        GetPlayerHitRect(&player, 0);
+        int px = 0, py = 0;
+        GetPlayerHistoryXY(&px, &py, 0);
+        const RECT player{px - 8, py - 8, px + 8, py + 8};
         const RECT body = BoxAt(xi, yi, cls->contact);
         if (player.left < body.right && body.left < player.right && player.top < body.bottom &&
             body.top < player.bottom)

@@ -23,7 +23,7 @@ struct CEnemyBox {
 // Where a class starts: at (x, start y) from the formation's x; at the side its speed comes from (the
 // crosser: x 832 when the speed is negative, else -32, at the formation's y, moving at (speed, 0)); or where
 // the formation places it, at rest.
-enum class EnemyStart { kFromTop, kFromSide, kPlaced };
+enum class EnemyStart { kAtStartY, kFromSide, kPlaced };
 
 // One row of the class table, for each of the eleven formation types.
 struct CEnemyClass {
@@ -78,8 +78,12 @@ class CEnemy : public CTask {
     // The class's start and hit points for the level; the delay counts down from 0 when negative.
     CEnemy(int type, int x, int delay);
 
+    // State 1: the delay counts down; movement starts on the frame after it goes below 0.
+    virtual void Wait();
     // States 2 and up. True when the class posed and entered its layer itself in this frame.
     virtual bool Advance() = 0;
+    // In the frame of the destruction, before the explosion.
+    virtual void BeforeExplosion() {}
     // Animation and quad of the class, then FinishPose.
     virtual void SetPose() = 0;
     // What every pose ends with: the flash countdown, the contact test and the hit rectangle.
