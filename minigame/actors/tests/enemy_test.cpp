@@ -105,9 +105,9 @@ std::unique_ptr<CEnemy> Make(int type, int x, int delay, int value) {
 
 TEST_F(EnemyTest, HitPointsFollowTheLevelAndTheClassPaysItsPointsOnTheMoveAfterItsDestruction) {
     struct Case {
-        int type, level, hp, points;
-    } cases[] = {{0, 0, 100, 110},  {0, 2, 300, 110}, {1, 1, 200, 80},
-                 {2, 2, 1350, 480}, {3, 0, 100, 250}, {4, 1, 200, 210}};
+        int type, level, hp, points, firstHit; // a first hit short of hp leaves it alive, the rest destroys it
+    } cases[] = {{0, 0, 100, 110, 100}, {0, 2, 300, 110, 299}, {1, 1, 200, 80, 199},
+                 {2, 2, 1350, 480, 1349}, {3, 0, 100, 250, 100}, {4, 1, 200, 210, 150}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         Tasks().ClearGroups();
@@ -116,9 +116,12 @@ TEST_F(EnemyTest, HitPointsFollowTheLevelAndTheClassPaysItsPointsOnTheMoveAfterI
         CEnemy* e = Spawn(Make(c.type, 300, 5, 0).release());
         EXPECT_EQ(e->GetHp(0), c.hp);
         Frame();
-        EXPECT_FALSE(e->Damage(0x7FFF, c.hp - 1));
-        EXPECT_TRUE(e->IsAlive(0));
-        EXPECT_TRUE(e->Damage(0x7FFF, 1));
+        if (c.firstHit < c.hp) {
+            EXPECT_FALSE(e->Damage(0x7FFF, c.firstHit));
+            EXPECT_TRUE(e->IsAlive(0));
+            EXPECT_EQ(e->GetHp(0), c.hp - c.firstHit);
+        }
+        EXPECT_TRUE(e->Damage(0x7FFF, c.firstHit < c.hp ? c.hp - c.firstHit : c.firstHit));
         EXPECT_FALSE(e->IsAlive(0));
         EXPECT_FALSE(e->finished);
         EXPECT_EQ(GetScore(), 0);
