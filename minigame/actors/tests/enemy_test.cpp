@@ -105,8 +105,9 @@ std::unique_ptr<CEnemy> Make(int type, int x, int delay, int value) {
 
 TEST_F(EnemyTest, HitPointsFollowTheLevelAndTheClassPaysItsPointsOnTheMoveAfterItsDestruction) {
     struct Case {
-        int type, level, hp, points, firstHit; // a first hit short of hp leaves it alive, the rest destroys it
-    } cases[] = {{0, 0, 100, 110, 100}, {0, 2, 300, 110, 299}, {1, 1, 200, 80, 199},
+        int type, level, hp, points,
+            firstHit; // a first hit short of hp leaves it alive, the rest destroys it
+    } cases[] = {{0, 0, 100, 110, 100},   {0, 2, 300, 110, 299}, {1, 1, 200, 80, 199},
                  {2, 2, 1350, 480, 1349}, {3, 0, 100, 250, 100}, {4, 1, 200, 210, 150}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
@@ -334,6 +335,7 @@ TEST_F(EnemyTest, TurnToPlayerStepsByThePositiveDifference) {
 
 TEST_F(EnemyTest, AnAimerComesDownBrakesTurnsFiresOnceAtThePlayerAndFlees) {
     ResetPlayerHistory(400, 520);
+    const CMersenneTwister before = State().random;
     auto* e = Spawn(new CAimerEnemy(400, 0, 0));
     EXPECT_EQ(FramesUntil(e, 2), 1);
     const int down = FramesUntil(e, 3);
@@ -355,6 +357,7 @@ TEST_F(EnemyTest, AnAimerComesDownBrakesTurnsFiresOnceAtThePlayerAndFlees) {
     EXPECT_GT(FramesUntil(e, -999), 0);
     EXPECT_LT(e->y, y);
     EXPECT_TRUE(e->finished);
+    EXPECT_EQ(DrawsSince(before), 0);
 }
 
 TEST_F(EnemyTest, AnAimerStillTurningWhenItsThirtyOneFramesAreOverFleesWithoutFiring) {
@@ -495,6 +498,7 @@ TEST_F(EnemyTest, CirclersRingTheMiddleFromTheirOwnGeneratorAndLeaveUpwards) {
 
 TEST_F(EnemyTest, TheSpreadFiresThreeBulletsAtSpeedFourAtTheAimAndEitherSide) {
     ResetPlayerHistory(250, 560);
+    const CMersenneTwister before = State().random;
     auto* e = Spawn(new CSpreadEnemy(500, 0, 200));
     EXPECT_GT(FramesUntil(e, 3), 0);
     EXPECT_EQ(e->vx, -1.5f); // right of the middle: drifts left
@@ -519,6 +523,7 @@ TEST_F(EnemyTest, TheSpreadFiresThreeBulletsAtSpeedFourAtTheAimAndEitherSide) {
         EXPECT_FLOAT_EQ(bullets[i]->targetY, float(4.0 * AngleCos(angles[i])));
     }
     EXPECT_GT(FramesUntil(e, -999), 0);
+    EXPECT_EQ(DrawsSince(before), 0);
 }
 
 TEST_F(EnemyTest, TheSpreadsBrakingPoseStaysOnItsSecondCell) {
