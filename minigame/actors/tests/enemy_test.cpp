@@ -535,3 +535,31 @@ TEST_F(EnemyTest, TheSpreadsBrakingPoseStaysOnItsSecondCell) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EnemyTest, ExtremeFormationValuesRunCleanly) {
+    const int values[] = {INT32_MIN, -1000001, -1, 0, 1000001, INT32_MAX};
+    ResetPlayerHistory(400, 500);
+    for (int type = 0; type <= 4; ++type)
+        for (int x : values)
+            for (int v : values) Spawn(Make(type, x, v == INT32_MAX ? 3 : v, v).release());
+    for (int n = 0; n < 700; ++n) {
+        recorder->ClearLog();
+        Frame();
+        for (auto& h : held_) {
+            auto* e = static_cast<CEnemy*>(h.Get());
+            ASSERT_TRUE(std::isfinite(e->x) && std::isfinite(e->y));
+            ASSERT_LE(std::fabs(e->x), 2000000.0f);
+        }
+    }
+    // Positions from the file are kept within ±1,000,000 pixels.
+    for (auto& h : held_) {
+        auto* e = static_cast<CEnemy*>(h.Get());
+        if (e->state == 1) {
+            EXPECT_LE(std::fabs(e->x), 1000000.0f);
+        }
+    }
+}
+
+} // namespace
