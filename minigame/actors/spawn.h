@@ -22,11 +22,14 @@ enum class SpawnValue : uint8_t {
 // null when there is nothing to create.
 using SpawnCreate = CTask* (*)(const int32_t* values);
 
+// The most values an entry of any type carries.
+constexpr int kSpawnMaxValues = 3;
+
 struct SpawnType {
     int32_t valueCount;
     int32_t voice; // -1: no announcement
     int32_t cueRow;
-    SpawnValue meaning[3];
+    SpawnValue meaning[kSpawnMaxValues];
     SpawnCreate create;
 };
 

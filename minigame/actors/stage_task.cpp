@@ -100,14 +100,15 @@ void CStageTask::SpawnGroup() {
         const FormationEntry& e = entries[i];
         if (e.type < 0 || e.type >= SpawnTable::kTypes) continue;
         const SpawnType& t = spawnTable->types[e.type];
-        if (e.values.size() != static_cast<size_t>(t.valueCount)) continue;
+        if (t.valueCount < 0 || t.valueCount > kSpawnMaxValues ||
+            e.values.size() != static_cast<size_t>(t.valueCount))
+            continue;
         if (t.voice >= 0 && i == 0 && GetPlayerLives() > 0) {
             if (CVoicePlayer* voice = GetVoicePlayer()) voice->Play(t.voice, 0);
             SetDialogueCue(t.cueRow, t.voice);
         }
-        int32_t values[3] = {};
-        for (size_t k = 0; k < e.values.size() && k < 3; ++k)
-            values[k] = FixSpawnValue(t.meaning[k], e.values[k]);
+        int32_t values[kSpawnMaxValues] = {};
+        for (size_t k = 0; k < e.values.size(); ++k) values[k] = FixSpawnValue(t.meaning[k], e.values[k]);
         if (t.create) Add(t.create(values));
     }
 }

@@ -8,6 +8,7 @@
 #include "minigame/actors/spawn.h"
 #include "minigame/actors/stage_task.h"
 #include "minigame/actors/tests/actor_fixture.h"
+#include "testkit/cz20_writer.h"
 #include "testkit/quillrun_formation.h"
 
 namespace {
@@ -135,10 +136,16 @@ TEST(FormationFile, GroupsAndEntriesAsTheWordsGiveThem) {
     }
 }
 
-TEST_F(StageTask, TheFirstFrameLoadsTheFormationAndAMissingFileLeavesItEmpty) {
+TEST_F(StageTask, TheFirstFrameLoadsTheTexturesAndTheFormationAndAMissingFileLeavesItEmpty) {
+    Write("tex/EnemyB.cz2", tk::Cz20Writer().Add(2, 2, 4, std::vector<uint8_t>(16, 0xFF)).Build());
+    Write("tex/BossA2.cz2", tk::Cz20Writer().Add(2, 2, 4, std::vector<uint8_t>(16, 0x80)).Build());
     Frame();
     EXPECT_EQ(stage.state, 1);
     EXPECT_TRUE(stage.formation.empty());
+    EXPECT_EQ(stage.textures[0].Get(), nullptr);
+    EXPECT_NE(stage.textures[1].Get(), nullptr);
+    EXPECT_EQ(stage.textures[2].Get(), nullptr);
+    EXPECT_NE(stage.textures[3].Get(), nullptr);
     Write("data/corps.bin", QrFormationWriter().Words({0, 0}).Build());
     stage.LoadFormation("data/corps");
     stage.LoadFormation("data/corps");
