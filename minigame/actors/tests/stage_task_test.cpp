@@ -84,6 +84,9 @@ class StageTask : public qract::ActorTest {
     }
     void TearDown() override {
         g_log = nullptr;
+        // The textures go back to the cache before the fixture empties it.
+        for (CSharedHandle<CTexture>& t : stage.textures) t.Release();
+        stage.enemies.clear();
         qract::ActorTest::TearDown();
     }
 
