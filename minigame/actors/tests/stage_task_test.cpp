@@ -139,6 +139,29 @@ TEST(FormationFile, GroupsAndEntriesAsTheWordsGiveThem) {
     }
 }
 
+// The demo folder's waves: every entry one of the five regular types, with the values its type takes and
+// each value already in range.
+TEST(FormationFile, TheDemoWavesHoldOnlyEntriesTheRegularEnemiesTake) {
+    const std::vector<uint8_t> file = tk::QrDemoFormation();
+    std::vector<FormationGroup> groups;
+    ParseFormation(file.data(), file.size(), groups);
+    ASSERT_GE(groups.size(), 5u);
+    std::set<int> types;
+    for (const FormationGroup& g : groups) {
+        ASSERT_FALSE(g.entries.empty());
+        for (const FormationEntry& e : g.entries) {
+            ASSERT_GE(e.type, 0);
+            ASSERT_LE(e.type, 4);
+            types.insert(e.type);
+            const SpawnType& t = DefaultSpawnTable.types[e.type];
+            ASSERT_EQ(e.values.size(), size_t(t.valueCount));
+            for (size_t k = 0; k < e.values.size(); ++k)
+                EXPECT_EQ(FixSpawnValue(t.meaning[k], e.values[k]), e.values[k]);
+        }
+    }
+    EXPECT_EQ(types, (std::set<int>{0, 1, 2, 3, 4}));
+}
+
 TEST_F(StageTask, TheFirstFrameLoadsTheTexturesAndTheFormationAndAMissingFileLeavesItEmpty) {
     Write("tex/EnemyB.cz2", tk::Cz20Writer().Add(2, 2, 4, std::vector<uint8_t>(16, 0xFF)).Build());
     Write("tex/BossA2.cz2", tk::Cz20Writer().Add(2, 2, 4, std::vector<uint8_t>(16, 0x80)).Build());
