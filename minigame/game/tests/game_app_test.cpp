@@ -166,12 +166,12 @@ TEST(GameLoop, StartUpOpensTheTitleAndKeyZeroStartsAGameThatPlaysItsCueAfter90Fr
     EXPECT_EQ(d.State().highScore, d.State().ranking.GetScore(0, 1, 1));
     const int time = d.State().timeLeftMs;
     EXPECT_EQ(time, 180500);
-    d.Steps(89);
+    d.Steps(90);
     EXPECT_EQ(d.State().dialogueCueRow, -1);
     d.Step();
     EXPECT_EQ(d.State().dialogueCueRow, 5);
     EXPECT_EQ(d.State().dialogueCueLine, 10);
-    EXPECT_EQ(d.State().timeLeftMs, time - 90 * 16);
+    EXPECT_EQ(d.State().timeLeftMs, time - 91 * 16);
 }
 
 TEST(GameLoop, TheTitleStartsTheDemonstrationAfter1500IdleFrames) {
@@ -194,7 +194,7 @@ TEST(GameLoop, AnOverlayFreezesTheSceneAndASceneItAsksForFollowsItsEnd) {
     auto* stage = dynamic_cast<CStageTask*>(d.Tasks().groups[1][2].Get());
     ASSERT_NE(stage, nullptr);
     d.Press(in::vk::A + 15); // P, key 2: the player asks for the pause
-    const int counter = stage->counter;
+    const int countdown = stage->countdown;
     const int time = d.State().timeLeftMs;
     const std::vector<CTask*> layer5 = d.Tasks().layers[5];
     ASSERT_FALSE(layer5.empty());
@@ -207,7 +207,7 @@ TEST(GameLoop, AnOverlayFreezesTheSceneAndASceneItAsksForFollowsItsEnd) {
         ASSERT_EQ(d.Tasks().layers[6].size(), 1u);
         EXPECT_NE(dynamic_cast<CPauseMenu*>(d.Tasks().layers[6][0]), nullptr);
     }
-    EXPECT_EQ(stage->counter, counter);
+    EXPECT_EQ(stage->countdown, countdown);
     EXPECT_EQ(d.State().timeLeftMs, time);
     // An overlay that asks for the title as it closes: the title comes in the next frame.
     struct Closing : CTask {
@@ -235,10 +235,10 @@ TEST(GameLoop, ALateFrameMovesButNeitherDrawsNorUpdatesSoundNorPresents) {
     ASSERT_NE(stage, nullptr);
     d.Step(true); // uses up its time: the next frame is late
     d.recorder->ClearLog();
-    const int counter = stage->counter;
+    const int countdown = stage->countdown;
     d.app->SePlayer()->Play(3, 0, 0);
     d.Step();
-    EXPECT_EQ(stage->counter, counter + 1);
+    EXPECT_EQ(stage->countdown, countdown - 1);
     EXPECT_EQ(d.Count(RD::kPresent), 0);
     EXPECT_EQ(d.Count(RD::kClear), 0);
     EXPECT_EQ(d.Count(RD::kViewport), 0);
