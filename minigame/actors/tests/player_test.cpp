@@ -557,6 +557,7 @@ TEST_F(PlayerTest, TheSpinOutPausesThenSinksAndTakesTheLifeOnlyAtItsEnd) {
     Frame();
     ASSERT_EQ(p->state, 2);
     EXPECT_EQ(State().playerFlags, 8);
+    // With the frame of the hit, the player stays put for seven frames.
     const float y = p->y;
     for (int f = 1; f <= 6; ++f) {
         PushGameEvent(1); // dropped while down
