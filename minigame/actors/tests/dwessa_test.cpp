@@ -41,18 +41,18 @@ class DwessaTest : public qract::ActorTest {
 
 // ---- the spread ----
 
-struct ShotSpec {
+struct ShotArgs {
     int x, y, angle, variant;
-    bool operator==(const ShotSpec&) const = default;
+    bool operator==(const ShotArgs&) const = default;
 };
-void PrintTo(const ShotSpec& s, std::ostream* os) {
+void PrintTo(const ShotArgs& s, std::ostream* os) {
     *os << "(" << s.x << ", " << s.y << ", 0x" << std::hex << s.angle << std::dec << ", " << s.variant << ")";
 }
 
 TEST_F(DwessaTest, OnePressFiresTwoThreeOrFiveShotsByPower) {
     struct Case {
         int power;
-        std::vector<ShotSpec> shots;
+        std::vector<ShotArgs> shots;
     };
     const Case cases[] = {
         {1, {{392, 340, 0, 0}, {408, 340, 0, 0}}},
@@ -73,7 +73,7 @@ TEST_F(DwessaTest, OnePressFiresTwoThreeOrFiveShotsByPower) {
         p->power = c.power;
         Frame(0, 0, true);
 
-        std::vector<ShotSpec> got;
+        std::vector<ShotArgs> got;
         for (CDwessaShot* s : Made<CDwessaShot>(2)) {
             got.push_back({int(s->x), int(s->y), s->angle, s->variant});
             EXPECT_EQ(s->kind, 2);
