@@ -323,7 +323,7 @@ void CItemTask::Move(CGameContext* context) {
         return;
     }
     if (state != 1) return;
-    x += static_cast<float>(3.0 * AngleCos(heading));
+    x = static_cast<float>(x + 3.0 * AngleCos(heading));
     heading = (heading + 256) & 0xFFFF;
     y += fallSpeed;
     if (!(x >= -32.0f && x <= 832.0f && y >= -32.0f && y <= 632.0f)) {

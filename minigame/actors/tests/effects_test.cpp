@@ -9,6 +9,7 @@
 #include "minigame/actors/effects.h"
 #include "minigame/actors/sprite_tables.h"
 #include "minigame/actors/tests/actor_fixture.h"
+#include "minigame/framework/angle.h"
 #include "minigame/framework/midboss_a.h"
 #include "minigame/framework/tables.h"
 #include "testkit/cz20_writer.h"
@@ -483,6 +484,21 @@ TEST_F(EffectsTest, ItemSwaysTowardsTheMiddleFirst) {
         EXPECT_GT(widest, 200.0f);
         EXPECT_NEAR(item.x, float(c.x), 0.01f);
         EXPECT_EQ(item.heading, c.heading);
+    }
+}
+
+TEST_F(EffectsTest, ItemSwayAddsTheWholeStepToItsPositionBeforeRounding) {
+    // Near the left edge the position is small enough that rounding the step to a float first would drift.
+    ResetPlayerHistory(100, 550);
+    CItemTask item(0, 0);
+    Step(&item);
+    double x = 0.0;
+    int heading = 0xC000;
+    for (int frame = 1; frame <= 300; ++frame) {
+        Step(&item);
+        x = static_cast<float>(x + 3.0 * AngleCos(heading));
+        heading = (heading + 256) & 0xFFFF;
+        ASSERT_EQ(item.x, float(x)) << "frame " << frame;
     }
 }
 
