@@ -155,6 +155,26 @@ TEST_F(PlayerPlayTest, HerPoweredShotsDeal120Each) {
     EXPECT_TRUE(Made<CDwessaShot>(2).empty());
 }
 
+TEST_F(PlayerPlayTest, AnItemTouchedByThePlayerRaisesItsPowerOnTheNextFrame) {
+    Frame();
+    Frame();
+    AddTask(CSharedHandle<CTask>(new CItemTask(p->ix, p->iy - 60)), 1);
+    Frame(); // the item loads
+    Frame(); // it falls to 59 above the player, inside its box: event 1, after the player's Move
+    EXPECT_TRUE(Made<CItemTask>(1).empty());
+    EXPECT_EQ(State().eventQueue, std::vector<int32_t>{1});
+    EXPECT_EQ(p->power, 0);
+    Frame();
+    EXPECT_EQ(p->power, 1);
+    EXPECT_EQ(State().playerPower, 0) << "published at the start of the Move, before the events";
+    ASSERT_EQ(voice.Queue().size(), 1u);
+    EXPECT_EQ(voice.Queue()[0].index, 6);
+    EXPECT_EQ(State().dialogueCueRow, 1);
+    EXPECT_EQ(State().dialogueCueLine, 6);
+    Frame();
+    EXPECT_EQ(State().playerPower, 1);
+}
+
 TEST_F(PlayerPlayTest, GoingDownLeavesABurstThatEndsLongBeforeTheSpinOut) {
     Frame();
     Frame(1, 1);
