@@ -361,37 +361,8 @@ void CPlayerCharacter::UpdateSpriteQuad() {
 }
 
 void CPlayerCharacter::DrawCommon(CD3DDevice* device) {
-    CTexture* tex = Texture().Get();
-    if (!device || !device->device || !tex || !tex->texture) return;
-    d3d::Device* dev = device->device;
-    dev->SetRenderState(d3d::kRsAlphaBlendEnable, 1);
-    dev->SetRenderState(d3d::kRsSrcBlend, d3d::kBlendSrcAlpha);
-    dev->SetRenderState(d3d::kRsDestBlend, d3d::kBlendInvSrcAlpha);
-    dev->SetVertexShader(d3d::kFvfTextured);
-    dev->SetTexture(0, tex->texture);
-    dev->SetTextureStageState(0, d3d::kTssMagFilter, d3d::kFilterLinear);
-    dev->SetTextureStageState(0, d3d::kTssMinFilter, d3d::kFilterLinear);
-    dev->SetTextureStageState(0, d3d::kTssColorArg1, d3d::kTaTexture);
-    dev->SetTextureStageState(0, d3d::kTssColorArg2, d3d::kTaDiffuse);
-    dev->SetTextureStageState(0, d3d::kTssColorOp, d3d::kTopModulate);
-    dev->SetTextureStageState(0, d3d::kTssAlphaArg1, d3d::kTaTexture);
-    dev->SetTextureStageState(0, d3d::kTssAlphaArg2, d3d::kTaDiffuse);
-    dev->SetTextureStageState(0, d3d::kTssAlphaOp, d3d::kTopModulate);
-
     const uint32_t a = static_cast<uint32_t>(alpha < 0 ? 0 : (alpha > 255 ? 255 : alpha));
-    const uint32_t colour = a << 24 | 0xFFFFFFu;
-    struct Vertex {
-        float x, y, z, rhw;
-        uint32_t diffuse;
-        float u, v;
-    };
-    static_assert(sizeof(Vertex) == 28);
-    const float us[4] = {uv[0], uv[2], uv[0], uv[2]};
-    const float vs[4] = {uv[1], uv[1], uv[3], uv[3]};
-    Vertex v[4];
-    for (int i = 0; i < 4; ++i)
-        v[i] = {x + corners[2 * i] - 0.5f, y + corners[2 * i + 1] - 0.5f, 1.0f, 1.0f, colour, us[i], vs[i]};
-    dev->DrawPrimitiveUP(d3d::kPrimTriangleStrip, 2, v, sizeof(Vertex));
+    DrawEffectQuad(device, Texture(), x, y, corners, uv, a << 24 | 0xFFFFFFu);
 }
 
 CPlayerCharacter* AsPlayerCharacter(CTask* task) {
