@@ -97,6 +97,11 @@ struct Program {
     // A blend factor is (source alpha & and) ^ xor in every lane.
     uint64_t srcAnd = 0, srcXor = 0, dstAnd = 0, dstXor = 0;
     bool textured = false, blend = false;
+    // With a flat diffuse colour d, every lane of a textured pixel is min(t * k / 255 + c, 255) for its
+    // texel value t, unless an operation takes the texel twice (flatStage false). All k 255 and all c 0 is
+    // the texel itself. The alpha lane counts only when blending.
+    bool flatStage = false, flatIdentity = false;
+    uint64_t flatK = 0, flatC = 0;
 };
 
 constexpr uint64_t kColourLanes = 0x0000FFFFFFFFFFFFull, kAlphaLane = 0xFFFF000000000000ull;
@@ -111,6 +116,57 @@ void FactorLanes(uint32_t f, uint64_t* andMask, uint64_t* xorMask) {
     const bool invert = f == kBlendOne || f == kBlendInvSrcAlpha;
     *andMask = alpha ? ~0ull : 0;
     *xorMask = invert ? 255 * kEveryLane : 0;
+}
+
+// The lane's k and c for the operation op of arguments a1 and a2 on a flat diffuse value d; false when both
+// arguments are the texel and the operation combines them.
+bool FlatLane(uint32_t op, uint32_t a1, uint32_t a2, uint32_t d, uint32_t* k, uint32_t* c) {
+    const bool t1 = a1 == kTaTexture, t2 = a2 == kTaTexture;
+    switch (op) {
+    case kTopSelectArg1:
+        *k = t1 ? 255 : 0, *c = t1 ? 0 : d;
+        return true;
+    case kTopSelectArg2:
+        *k = t2 ? 255 : 0, *c = t2 ? 0 : d;
+        return true;
+    case kTopModulate:
+        if (t1 && t2) return false;
+        *k = t1 || t2 ? d : 0, *c = t1 || t2 ? 0 : Mul255(d, d);
+        return true;
+    case kTopAdd:
+        if (t1 && t2) return false;
+        *k = t1 || t2 ? 255 : 0, *c = t1 || t2 ? d : std::min<uint32_t>(255, 2 * d);
+        return true;
+    default: // kTopDisable
+        *k = 0, *c = d;
+        return true;
+    }
+}
+
+// Fills the flat-diffuse form of a textured program for the diffuse colour dif (B, G, R, A).
+void MakeFlatStage(Program* p, uint32_t dif) {
+    p->flatStage = false;
+    if (!p->textured) return;
+    uint64_t k = 0, c = 0;
+    bool identity = true;
+    for (int lane = 0; lane < 4; ++lane) {
+        const uint32_t d = (dif >> (8 * lane)) & 0xFF;
+        uint32_t lk, lc;
+        const bool ok = lane < 3 ? FlatLane(p->o.cop, p->o.ca1, p->o.ca2, d, &lk, &lc)
+                                 : FlatLane(p->o.aop, p->o.aa1, p->o.aa2, d, &lk, &lc);
+        if (!ok) {
+            if (lane < 3 || p->blend) return;
+            lk = 255, lc = 0; // an alpha that is never used
+        }
+        if (lane == 3 && !p->blend) lk = 255, lc = 0;
+        identity = identity && lk == 255 && lc == 0;
+        k |= uint64_t(lk) << (16 * lane);
+        c |= uint64_t(lc) << (16 * lane);
+    }
+    p->flatStage = true;
+    p->flatIdentity = identity;
+    p->flatK = k;
+    p->flatC = c;
 }
 
 Program MakeProgram(const Ops& o, bool textured, bool blend) {
@@ -347,6 +403,67 @@ ORR_AVX2 void RowAvx2(uint32_t* dst, const uint8_t* tex, const uint32_t* dif, ui
     std::memcpy(dst + i, d, 4 * size_t(m));
 }
 
+// Rows of textured pixels with a flat diffuse colour: the stage is one multiply and add per lane (none for
+// the texel itself), and blending is either SRCALPHA / INVSRCALPHA (kBlend 1) or any factors (kBlend 2).
+template <bool kIdentity, int kBlend>
+ORR_AVX2 inline __m256i FlatCombineAvx(__m256i t, __m256i f, __m256i k, __m256i c, const LanesAvx& L) {
+    __m256i s = t;
+    if (!kIdentity)
+        s = _mm256_min_epi16(_mm256_add_epi16(Div255Avx(_mm256_mullo_epi16(t, k)), c),
+                             _mm256_set1_epi16(255));
+    if (kBlend == 0) return s;
+    const __m256i alpha = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7,
+                                           6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+    const __m256i sa = _mm256_shuffle_epi8(s, alpha);
+    if (kBlend == 1) {
+        // s * a + d * (255 - a) is at most 255 * 255.
+        const __m256i fd = _mm256_xor_si256(sa, _mm256_set1_epi16(255));
+        return Div255Avx(_mm256_add_epi16(_mm256_mullo_epi16(s, sa), _mm256_mullo_epi16(f, fd)));
+    }
+    const __m256i fs = _mm256_xor_si256(_mm256_and_si256(sa, L.sand), L.sxor);
+    const __m256i fd = _mm256_xor_si256(_mm256_and_si256(sa, L.dand), L.dxor);
+    __m256i p = _mm256_adds_epu16(_mm256_mullo_epi16(s, fs), _mm256_mullo_epi16(f, fd));
+    p = _mm256_min_epu16(p, _mm256_set1_epi16(int16_t(65025)));
+    return Div255Avx(p);
+}
+
+template <bool kIdentity, int kBlend>
+ORR_AVX2 inline void FlatEightAvx(uint32_t* dst, const uint8_t* tex, __m256i k, __m256i c,
+                                  const LanesAvx& L) {
+    const __m256i z = _mm256_setzero_si256();
+    const __m256i opaque = _mm256_set1_epi32(int32_t(0xFF000000u));
+    const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tex));
+    if (kIdentity && kBlend == 0) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_or_si256(t, opaque));
+        return;
+    }
+    __m256i f = z;
+    if (kBlend != 0) f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
+    const __m256i lo =
+        FlatCombineAvx<kIdentity, kBlend>(_mm256_unpacklo_epi8(t, z), _mm256_unpacklo_epi8(f, z), k, c, L);
+    const __m256i hi =
+        FlatCombineAvx<kIdentity, kBlend>(_mm256_unpackhi_epi8(t, z), _mm256_unpackhi_epi8(f, z), k, c, L);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst),
+                        _mm256_or_si256(_mm256_packus_epi16(lo, hi), opaque));
+}
+
+template <bool kIdentity, int kBlend>
+ORR_AVX2 void FlatRowAvx2(uint32_t* dst, const uint8_t* tex, const uint32_t*, uint32_t, int n,
+                          const Program& p) {
+    LanesAvx L;
+    MakeLanesAvx(p, &L);
+    const __m256i k = _mm256_set1_epi64x(int64_t(p.flatK)), c = _mm256_set1_epi64x(int64_t(p.flatC));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) FlatEightAvx<kIdentity, kBlend>(dst + i, tex + 4 * i, k, c, L);
+    if (i == n) return;
+    const int m = n - i;
+    uint32_t d[8] = {}, t[8] = {};
+    std::memcpy(d, dst + i, 4 * size_t(m));
+    std::memcpy(t, tex + 4 * i, 4 * size_t(m));
+    FlatEightAvx<kIdentity, kBlend>(d, reinterpret_cast<const uint8_t*>(t), k, c, L);
+    std::memcpy(dst + i, d, 4 * size_t(m));
+}
+
 #endif // ORR_RASTER_X86
 
 template <size_t... I> constexpr std::array<RowFn, 32> PlainRows(std::index_sequence<I...>) {
@@ -369,6 +486,13 @@ RowFn PickRow(int level, const Program& p, bool flat) {
 #if ORR_RASTER_X86
     static constexpr auto sse2 = Sse2Rows(std::make_index_sequence<32>());
     static constexpr auto avx2 = Avx2Rows(std::make_index_sequence<32>());
+    if (level >= kSimdAvx2 && flat && p.flatStage) {
+        static constexpr RowFn rows[2][3] = {
+            {&FlatRowAvx2<false, 0>, &FlatRowAvx2<false, 1>, &FlatRowAvx2<false, 2>},
+            {&FlatRowAvx2<true, 0>, &FlatRowAvx2<true, 1>, &FlatRowAvx2<true, 2>}};
+        const int blend = !p.blend ? 0 : (p.o.src == kBlendSrcAlpha && p.o.dst == kBlendInvSrcAlpha ? 1 : 2);
+        return rows[p.flatIdentity][blend];
+    }
     if (level >= kSimdAvx2) return avx2[i];
     if (level >= kSimdSse2) return sse2[i];
 #else
@@ -587,7 +711,8 @@ struct Drawer {
     uint32_t minFilter = kFilterPoint, magFilter = kFilterPoint;
 
     // n pixels of row y from x0, with the attributes of triangle t.
-    void Run(const Triangle& t, bool linear, bool flat, RowFn row, int y, int x0, int n) const {
+    void Run(const Triangle& t, const Program& prog, bool linear, bool flat, RowFn row, int y, int x0,
+             int n) const {
         int64_t at[kAttrCount];
         for (int a = 0; a < kAttrCount; ++a) at[a] = t.base[a] + t.gx[a] * (x0 - t.ox) + t.gy[a] * (y - t.oy);
         const int64_t* gx = t.gx;
@@ -626,6 +751,10 @@ struct Drawer {
 
     void DrawTriangle(const Triangle& t) const {
         const bool linear = Linear(t), flat = Flat(t);
+        Program prog = this->prog;
+        if (flat)
+            MakeFlatStage(&prog, Colour(t.base[kB]) | Colour(t.base[kG]) << 8 | Colour(t.base[kR]) << 16 |
+                                     Colour(t.base[kA]) << 24);
         const RowFn row = PickRow(level, prog, flat);
         const int64_t n = int64_t(t.maxX) - t.minX + 1;
         for (int y = t.minY; y <= t.maxY; ++y) {
@@ -635,7 +764,7 @@ struct Drawer {
                 EdgeRange(e0, t.ea[e] * 16, &lo, &hi);
             }
             if (lo > hi) continue;
-            Run(t, linear, flat, row, y, t.minX + int(lo), int(hi - lo + 1));
+            Run(t, prog, linear, flat, row, y, t.minX + int(lo), int(hi - lo + 1));
         }
     }
 
@@ -652,8 +781,12 @@ struct Drawer {
         y1 = std::min<int64_t>(y1, t.maxY);
         if (x0 > x1 || y0 > y1) return;
         const bool linear = Linear(t), flat = Flat(t);
+        Program prog = this->prog;
+        if (flat)
+            MakeFlatStage(&prog, Colour(t.base[kB]) | Colour(t.base[kG]) << 8 | Colour(t.base[kR]) << 16 |
+                                     Colour(t.base[kA]) << 24);
         const RowFn row = PickRow(level, prog, flat);
-        for (int64_t y = y0; y <= y1; ++y) Run(t, linear, flat, row, int(y), int(x0), int(x1 - x0 + 1));
+        for (int64_t y = y0; y <= y1; ++y) Run(t, prog, linear, flat, row, int(y), int(x0), int(x1 - x0 + 1));
     }
 };
 

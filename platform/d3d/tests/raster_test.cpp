@@ -310,7 +310,11 @@ TEST(Raster, FastAndReferenceAgreeOnRandomScenes) {
                 const float u0 = float(inside ? pick(iw - int(su) + 1) : pick(iw * 3) - iw) / tw;
                 const float v0 = float(inside ? pick(ih - int(sv) + 1) : pick(ih * 3) - ih) / th;
                 const float u1 = u0 + su / tw * (pick(8) == 0 ? -1.0f : 1.0f), v1 = v0 + sv / th;
-                const uint32_t colour = uint32_t(rng());
+                // Any colour, white, the game's tints, or near white.
+                const uint32_t colours[] = {uint32_t(rng()), 0xFFFFFFFFu,
+                                            0x80FFFFFFu | (uint32_t(rng()) & 0x7F7F7F),
+                                            uint32_t(rng()) | 0xF8F8F8F8u};
+                const uint32_t colour = colours[pick(4)];
                 const bool shaded = pick(4) == 0;
                 for (int k = 0; k < 4; ++k) {
                     const bool right = (k & 1) != 0, bottom = (k & 2) != 0;
