@@ -786,7 +786,26 @@ struct Drawer {
             MakeFlatStage(&prog, Colour(t.base[kB]) | Colour(t.base[kG]) << 8 | Colour(t.base[kR]) << 16 |
                                      Colour(t.base[kA]) << 24);
         const RowFn row = PickRow(level, prog, flat);
-        for (int64_t y = y0; y <= y1; ++y) Run(t, prog, linear, flat, row, int(y), int(x0), int(x1 - x0 + 1));
+        const int n = int(x1 - x0 + 1);
+        for (int64_t y = y0; y <= y1; ++y) {
+            if (y + kAhead <= y1) Prefetch(t, int(y + kAhead), int(x0), n);
+            Run(t, prog, linear, flat, row, int(y), int(x0), n);
+        }
+    }
+
+    // Rows this far below are asked into the cache: the frame's pixels and the texels the row starts with.
+    static constexpr int kAhead = 2;
+    void Prefetch(const Triangle& t, int y, int x0, int n) const {
+        if (n > 64) return; // long rows keep the hardware's own prefetching going
+        const uint8_t* d = reinterpret_cast<const uint8_t*>(frame.pixels + int64_t(y) * frame.pitch + x0);
+        for (int b = 0; b < 4 * n + 63; b += 64) __builtin_prefetch(d + std::min(b, 4 * n - 1), 1);
+        if (!prog.textured) return;
+        const int64_t u = t.base[kU] + t.gx[kU] * (x0 - t.ox) + t.gy[kU] * (y - t.oy);
+        const int64_t v = t.base[kV] + t.gx[kV] * (x0 - t.ox) + t.gy[kV] * (y - t.oy);
+        const int64_t at =
+            int64_t(smp.Y(v >> 16)) * smp.pitch + int64_t(smp.X(u >> 16)) * TexelBytes(smp.format);
+        const int64_t size = int64_t(smp.pitch) * smp.h;
+        for (int64_t b = at; b < at + 4 * n + 63 && b < size; b += 64) __builtin_prefetch(smp.bits + b);
     }
 };
 
