@@ -56,6 +56,8 @@ void Quad(SoftDevice* dev, float x, float y, float w, float h, uint32_t colour, 
 // A full-screen linear background, 400 blended 32 x 32 sprites (half point, half linear, vertex-coloured, one
 // in ten added) and 200 8 x 16 glyphs.
 void BM_HeavyFrame(benchmark::State& state) {
+    // The vector level of the rasteriser's rows: the processor's own, or the one given.
+    SetRasterSimdLimit(state.range(0));
     SoftDevice* dev = MakeDevice();
     Texture* bg = MakeTexture(dev, 1);
     Texture* sprites = MakeTexture(dev, 2);
@@ -109,10 +111,12 @@ void BM_HeavyFrame(benchmark::State& state) {
     sprites->Release();
     glyphs->Release();
     dev->Release();
+    SetRasterSimdLimit(kSimdAvx2);
 }
-BENCHMARK(BM_HeavyFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeavyFrame)->Unit(benchmark::kMillisecond)->Arg(kSimdAvx2)->Arg(kSimdSse2)->Arg(kSimdPlain);
 
 void BM_Sprite64Blended(benchmark::State& state) {
+    SetRasterSimdLimit(state.range(0));
     SoftDevice* dev = MakeDevice();
     Texture* t = MakeTexture(dev, 4);
     dev->SetVertexShader(kFvfTextured);
@@ -125,8 +129,9 @@ void BM_Sprite64Blended(benchmark::State& state) {
     dev->SetTexture(0, nullptr);
     t->Release();
     dev->Release();
+    SetRasterSimdLimit(kSimdAvx2);
 }
-BENCHMARK(BM_Sprite64Blended);
+BENCHMARK(BM_Sprite64Blended)->Arg(kSimdAvx2)->Arg(kSimdSse2)->Arg(kSimdPlain);
 
 #ifdef HAVE_PIXMAN
 void BM_PixmanOver64(benchmark::State& state) {

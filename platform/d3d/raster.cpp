@@ -310,6 +310,57 @@ void RowSse2(uint32_t* dst, const uint8_t* tex, const uint32_t* dif, uint32_t fl
     std::memcpy(dst + i, d, 4 * size_t(m));
 }
 
+template <bool kIdentity, int kBlend>
+inline __m128i FlatCombineSse(__m128i t, __m128i f, __m128i k, __m128i c, const LanesSse& L) {
+    __m128i s = t;
+    if (!kIdentity)
+        s = _mm_min_epi16(_mm_add_epi16(Div255Sse(_mm_mullo_epi16(t, k)), c), _mm_set1_epi16(255));
+    if (kBlend == 0) return s;
+    const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+    if (kBlend == 1) {
+        const __m128i fd = _mm_xor_si128(sa, _mm_set1_epi16(255));
+        return Div255Sse(_mm_add_epi16(_mm_mullo_epi16(s, sa), _mm_mullo_epi16(f, fd)));
+    }
+    const __m128i fs = _mm_xor_si128(_mm_and_si128(sa, L.sand), L.sxor);
+    const __m128i fd = _mm_xor_si128(_mm_and_si128(sa, L.dand), L.dxor);
+    __m128i p = _mm_adds_epu16(_mm_mullo_epi16(s, fs), _mm_mullo_epi16(f, fd));
+    p = _mm_sub_epi16(p, _mm_subs_epu16(p, _mm_set1_epi16(int16_t(65025))));
+    return Div255Sse(p);
+}
+
+template <bool kIdentity, int kBlend>
+inline void FlatFourSse(uint32_t* dst, const uint8_t* tex, __m128i k, __m128i c, const LanesSse& L) {
+    const __m128i z = _mm_setzero_si128();
+    const __m128i opaque = _mm_set1_epi32(int32_t(0xFF000000u));
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tex));
+    if (kIdentity && kBlend == 0) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(t, opaque));
+        return;
+    }
+    __m128i f = z;
+    if (kBlend != 0) f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+    const __m128i lo =
+        FlatCombineSse<kIdentity, kBlend>(_mm_unpacklo_epi8(t, z), _mm_unpacklo_epi8(f, z), k, c, L);
+    const __m128i hi =
+        FlatCombineSse<kIdentity, kBlend>(_mm_unpackhi_epi8(t, z), _mm_unpackhi_epi8(f, z), k, c, L);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
+}
+
+template <bool kIdentity, int kBlend>
+void FlatRowSse2(uint32_t* dst, const uint8_t* tex, const uint32_t*, uint32_t, int n, const Program& p) {
+    const LanesSse L(p);
+    const __m128i k = _mm_set1_epi64x(int64_t(p.flatK)), c = _mm_set1_epi64x(int64_t(p.flatC));
+    int i = 0;
+    for (; i + 4 <= n; i += 4) FlatFourSse<kIdentity, kBlend>(dst + i, tex + 4 * i, k, c, L);
+    if (i == n) return;
+    const int m = n - i;
+    uint32_t d[4] = {}, t[4] = {};
+    std::memcpy(d, dst + i, 4 * size_t(m));
+    std::memcpy(t, tex + 4 * i, 4 * size_t(m));
+    FlatFourSse<kIdentity, kBlend>(d, reinterpret_cast<const uint8_t*>(t), k, c, L);
+    std::memcpy(dst + i, d, 4 * size_t(m));
+}
+
 ORR_AVX2 inline __m256i Load8(const uint8_t* row, int64_t x) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 4 * x));
 }
@@ -486,12 +537,14 @@ RowFn PickRow(int level, const Program& p, bool flat) {
 #if ORR_RASTER_X86
     static constexpr auto sse2 = Sse2Rows(std::make_index_sequence<32>());
     static constexpr auto avx2 = Avx2Rows(std::make_index_sequence<32>());
-    if (level >= kSimdAvx2 && flat && p.flatStage) {
-        static constexpr RowFn rows[2][3] = {
-            {&FlatRowAvx2<false, 0>, &FlatRowAvx2<false, 1>, &FlatRowAvx2<false, 2>},
-            {&FlatRowAvx2<true, 0>, &FlatRowAvx2<true, 1>, &FlatRowAvx2<true, 2>}};
+    if (level >= kSimdSse2 && flat && p.flatStage) {
+        static constexpr RowFn rows[2][2][3] = {
+            {{&FlatRowSse2<false, 0>, &FlatRowSse2<false, 1>, &FlatRowSse2<false, 2>},
+             {&FlatRowSse2<true, 0>, &FlatRowSse2<true, 1>, &FlatRowSse2<true, 2>}},
+            {{&FlatRowAvx2<false, 0>, &FlatRowAvx2<false, 1>, &FlatRowAvx2<false, 2>},
+             {&FlatRowAvx2<true, 0>, &FlatRowAvx2<true, 1>, &FlatRowAvx2<true, 2>}}};
         const int blend = !p.blend ? 0 : (p.o.src == kBlendSrcAlpha && p.o.dst == kBlendInvSrcAlpha ? 1 : 2);
-        return rows[p.flatIdentity][blend];
+        return rows[level >= kSimdAvx2][p.flatIdentity][blend];
     }
     if (level >= kSimdAvx2) return avx2[i];
     if (level >= kSimdSse2) return sse2[i];
