@@ -629,6 +629,7 @@ struct Sampler {
             int i = 0;
 #if ORR_RASTER_X86
             if (level >= kSimdAvx2) i = LinearRowAvx2(r0, r1, u, gu, fv, n, buf);
+            if (level >= kSimdSse2 && i < n) i += LinearRowSse2(r0, r1, u + gu * i, gu, fv, n - i, buf + i);
 #else
             (void)level;
 #endif
@@ -643,6 +644,55 @@ struct Sampler {
     }
 
 #if ORR_RASTER_X86
+    // Bilinear texels of one row pair of any format, four pixels at a time: the texels are read one by one
+    // and filtered in 16-bit lanes as the AVX2 row does. The number of pixels done.
+    int LinearRowSse2(const uint8_t* r0, const uint8_t* r1, int64_t u, int64_t gu, uint32_t fv, int n,
+                      uint32_t* buf) const {
+        const __m128i z = _mm_setzero_si128();
+        const __m128i wv1 = _mm_set1_epi16(int16_t(fv)), wv0 = _mm_set1_epi16(int16_t(256 - fv));
+        const __m128i half32 = _mm_set1_epi32(32768);
+        int i = 0;
+        for (; i + 4 <= n; i += 4) {
+            uint32_t c[4][4];
+            int16_t f[4];
+            for (int k = 0; k < 4; ++k, u += gu) {
+                const int64_t tu = u - 32768, iu = tu >> 16;
+                const int x0 = X(iu), x1 = X(iu + 1);
+                c[0][k] = Texel(r0, x0);
+                c[1][k] = Texel(r0, x1);
+                c[2][k] = Texel(r1, x0);
+                c[3][k] = Texel(r1, x1);
+                f[k] = int16_t((tu >> 8) & 0xFF);
+            }
+            __m128i v[4];
+            for (int j = 0; j < 4; ++j) v[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c[j]));
+            __m128i res[2];
+            for (int half = 0; half < 2; ++half) {
+                const int16_t fa = f[2 * half], fb = f[2 * half + 1];
+                const __m128i a1 = _mm_setr_epi16(fa, fa, fa, fa, fb, fb, fb, fb);
+                const __m128i a0 = _mm_sub_epi16(_mm_set1_epi16(256), a1);
+                __m128i t[4];
+                for (int j = 0; j < 4; ++j)
+                    t[j] = half ? _mm_unpackhi_epi8(v[j], z) : _mm_unpacklo_epi8(v[j], z);
+                const __m128i h0 = _mm_add_epi16(_mm_mullo_epi16(t[0], a0), _mm_mullo_epi16(t[1], a1));
+                const __m128i h1 = _mm_add_epi16(_mm_mullo_epi16(t[2], a0), _mm_mullo_epi16(t[3], a1));
+                const __m128i l0 = _mm_mullo_epi16(h0, wv0), g0 = _mm_mulhi_epu16(h0, wv0);
+                const __m128i l1 = _mm_mullo_epi16(h1, wv1), g1 = _mm_mulhi_epu16(h1, wv1);
+                const __m128i slo = _mm_srli_epi32(
+                    _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(l0, g0), _mm_unpacklo_epi16(l1, g1)),
+                                  half32),
+                    16);
+                const __m128i shi = _mm_srli_epi32(
+                    _mm_add_epi32(_mm_add_epi32(_mm_unpackhi_epi16(l0, g0), _mm_unpackhi_epi16(l1, g1)),
+                                  half32),
+                    16);
+                res[half] = _mm_packs_epi32(slo, shi);
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + i), _mm_packus_epi16(res[0], res[1]));
+        }
+        return i;
+    }
+
     // Bilinear texels of one row pair, eight pixels at a time while u stays well inside 32 bits and the
     // texels are 32-bit and addressed by a mask or a clamp. The number of pixels done.
     ORR_AVX2 int LinearRowAvx2(const uint8_t* r0, const uint8_t* r1, int64_t u, int64_t gu, uint32_t fv,
