@@ -651,21 +651,40 @@ struct Sampler {
         const __m128i z = _mm_setzero_si128();
         const __m128i wv1 = _mm_set1_epi16(int16_t(fv)), wv0 = _mm_set1_epi16(int16_t(256 - fv));
         const __m128i half32 = _mm_set1_epi32(32768);
+        const bool wide = argb32 || xrgb32;
+        const __m128i alpha = _mm_set1_epi32(xrgb32 ? int32_t(0xFF000000u) : 0);
         int i = 0;
         for (; i + 4 <= n; i += 4) {
-            uint32_t c[4][4];
+            // Per pixel its left and right texels of both rows as two 64-bit halves: one load each when
+            // the two are neighbours in a 32-bit row, two texel reads otherwise.
+            __m128i q0[4], q1[4];
             int16_t f[4];
             for (int k = 0; k < 4; ++k, u += gu) {
                 const int64_t tu = u - 32768, iu = tu >> 16;
-                const int x0 = X(iu), x1 = X(iu + 1);
-                c[0][k] = Texel(r0, x0);
-                c[1][k] = Texel(r0, x1);
-                c[2][k] = Texel(r1, x0);
-                c[3][k] = Texel(r1, x1);
+                const int x0 = X(iu);
                 f[k] = int16_t((tu >> 8) & 0xFF);
+                const bool pair = wide && x0 < w - 1 && (au != kAddressClamp || x0 == iu);
+                if (pair) {
+                    q0[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + 4 * x0));
+                    q1[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + 4 * x0));
+                } else {
+                    const int x1 = X(iu + 1);
+                    q0[k] = _mm_setr_epi32(int32_t(Texel(r0, x0)), int32_t(Texel(r0, x1)), 0, 0);
+                    q1[k] = _mm_setr_epi32(int32_t(Texel(r1, x0)), int32_t(Texel(r1, x1)), 0, 0);
+                }
             }
-            __m128i v[4];
-            for (int j = 0; j < 4; ++j) v[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c[j]));
+            auto lefts = [](const __m128i* q) {
+                return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(_mm_unpacklo_epi64(q[0], q[1])),
+                                                       _mm_castsi128_ps(_mm_unpacklo_epi64(q[2], q[3])),
+                                                       _MM_SHUFFLE(2, 0, 2, 0)));
+            };
+            auto rights = [](const __m128i* q) {
+                return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(_mm_unpacklo_epi64(q[0], q[1])),
+                                                       _mm_castsi128_ps(_mm_unpacklo_epi64(q[2], q[3])),
+                                                       _MM_SHUFFLE(3, 1, 3, 1)));
+            };
+            const __m128i v[4] = {_mm_or_si128(lefts(q0), alpha), _mm_or_si128(rights(q0), alpha),
+                                  _mm_or_si128(lefts(q1), alpha), _mm_or_si128(rights(q1), alpha)};
             __m128i res[2];
             for (int half = 0; half < 2; ++half) {
                 const int16_t fa = f[2 * half], fb = f[2 * half + 1];
@@ -890,25 +909,49 @@ struct Drawer {
                                      Colour(t.base[kA]) << 24);
         const RowFn row = PickRow(level, prog, flat);
         const int n = int(x1 - x0 + 1);
-        for (int64_t y = y0; y <= y1; ++y) {
-            if (y + kAhead <= y1) Prefetch(t, int(y + kAhead), int(x0), n);
-            Run(t, prog, linear, flat, row, int(y), int(x0), n);
+        if (n > kChunk) {
+            for (int64_t y = y0; y <= y1; ++y) Run(t, prog, linear, flat, row, int(y), int(x0), n);
+            return;
         }
-    }
-
-    // Rows this far below are asked into the cache: the frame's pixels and the texels the row starts with.
-    static constexpr int kAhead = 2;
-    void Prefetch(const Triangle& t, int y, int x0, int n) const {
-        if (n > 64) return; // long rows keep the hardware's own prefetching going
-        const uint8_t* d = reinterpret_cast<const uint8_t*>(frame.pixels + int64_t(y) * frame.pitch + x0);
-        for (int b = 0; b < 4 * n + 63; b += 64) __builtin_prefetch(d + std::min(b, 4 * n - 1), 1);
-        if (!prog.textured) return;
-        const int64_t u = t.base[kU] + t.gx[kU] * (x0 - t.ox) + t.gy[kU] * (y - t.oy);
-        const int64_t v = t.base[kV] + t.gx[kV] * (x0 - t.ox) + t.gy[kV] * (y - t.oy);
-        const int64_t at =
-            int64_t(smp.Y(v >> 16)) * smp.pitch + int64_t(smp.X(u >> 16)) * TexelBytes(smp.format);
-        const int64_t size = int64_t(smp.pitch) * smp.h;
-        for (int64_t b = at; b < at + 4 * n + 63 && b < size; b += 64) __builtin_prefetch(smp.bits + b);
+        // One step per row: the attributes move down by their y gradients.
+        int64_t at[kAttrCount];
+        for (int a = 0; a < kAttrCount; ++a)
+            at[a] = t.base[a] + t.gx[a] * (x0 - t.ox) + t.gy[a] * (y0 - t.oy);
+        const uint32_t flatColour =
+            Colour(at[kB]) | Colour(at[kG]) << 8 | Colour(at[kR]) << 16 | Colour(at[kA]) << 24;
+        const int64_t* gx = t.gx;
+        const int texelBytes = prog.textured ? TexelBytes(smp.format) : 0;
+        const int64_t texSize = prog.textured ? int64_t(smp.pitch) * smp.h : 0;
+        uint32_t* dst = frame.pixels + y0 * frame.pitch + x0;
+        uint32_t texels[kChunk], colours[kChunk];
+        for (int64_t y = y0; y <= y1; ++y, dst += frame.pitch) {
+            // Rows two below are asked into the cache: the frame's pixels and the texels the row starts
+            // with. Long rows keep the hardware's own prefetching going.
+            if (y + 2 <= y1 && n <= 64) {
+                const uint8_t* d = reinterpret_cast<const uint8_t*>(dst + 2 * frame.pitch);
+                for (int b = 0; b < 4 * n + 63; b += 64) __builtin_prefetch(d + std::min(b, 4 * n - 1), 1);
+                if (prog.textured) {
+                    const int64_t u = at[kU] + 2 * t.gy[kU], v = at[kV] + 2 * t.gy[kV];
+                    const int64_t first =
+                        int64_t(smp.Y(v >> 16)) * smp.pitch + int64_t(smp.X(u >> 16)) * texelBytes;
+                    for (int64_t b = first; b < first + 4 * n + 63 && b < texSize; b += 64)
+                        __builtin_prefetch(smp.bits + b);
+                }
+            }
+            const uint8_t* tex = nullptr;
+            if (prog.textured)
+                tex = linear ? smp.LinearRun(at[kU], at[kV], gx[kU], gx[kV], n, texels, level)
+                             : smp.PointRun(at[kU], at[kV], gx[kU], gx[kV], n, texels);
+            if (!flat) {
+                int64_t b = at[kB], g = at[kG], r = at[kR], a = at[kA];
+                for (int i = 0; i < n; ++i) {
+                    colours[i] = Colour(b) | Colour(g) << 8 | Colour(r) << 16 | Colour(a) << 24;
+                    b += gx[kB], g += gx[kG], r += gx[kR], a += gx[kA];
+                }
+            }
+            row(dst, tex, flat ? nullptr : colours, flatColour, n, prog);
+            for (int a = 0; a < kAttrCount; ++a) at[a] += t.gy[a];
+        }
     }
 };
 
