@@ -133,6 +133,24 @@ void BM_Sprite64Blended(benchmark::State& state) {
 }
 BENCHMARK(BM_Sprite64Blended)->Arg(kSimdAvx2)->Arg(kSimdSse2)->Arg(kSimdPlain);
 
+// The same sprite stretched from 40 x 40 texels, linear-filtered and tinted: the game's zoomed sprites.
+void BM_Sprite64Scaled(benchmark::State& state) {
+    SoftDevice* dev = MakeDevice();
+    Texture* t = MakeTexture(dev, 5);
+    dev->SetVertexShader(kFvfTextured);
+    dev->SetTexture(0, t);
+    dev->SetRenderState(kRsAlphaBlendEnable, 1);
+    dev->SetRenderState(kRsSrcBlend, kBlendSrcAlpha);
+    dev->SetRenderState(kRsDestBlend, kBlendInvSrcAlpha);
+    dev->SetTextureStageState(0, kTssMagFilter, kFilterLinear);
+    for (auto _ : state) Quad(dev, 100, 100, 64, 64, 0xC0FFE0C0, 0, 0, 40.0f / 512, 40.0f / 512);
+    state.SetItemsProcessed(state.iterations() * 64 * 64);
+    dev->SetTexture(0, nullptr);
+    t->Release();
+    dev->Release();
+}
+BENCHMARK(BM_Sprite64Scaled);
+
 #ifdef HAVE_PIXMAN
 void BM_PixmanOver64(benchmark::State& state) {
     std::vector<uint32_t> src(64 * 64), dst(800 * 600, 0xFF203040);

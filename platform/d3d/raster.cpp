@@ -1,10 +1,10 @@
 // The fast rasteriser. Triangles are set up by the shared rules. The rows of a triangle come from its edge
 // functions; the two triangles of an axis-aligned quad whose planes agree are filled as one rectangle, row
-// by row, with no edge work. Every row runs in two steps: its texels are fetched (read in place when the row
-// maps texels one to one), then one loop combines them with the diffuse colour and blends them into the
-// frame. The combining loops work on 16-bit lanes with the stage's operations and the blend factors as lane
-// masks; they are compiled for SSE2 and AVX2 and chosen at run time, and a plain loop serves other
-// processors and the tests.
+// by row, with no edge work, and when their planes differ each row is split once at their diagonal. Every row
+// runs in two steps: its texels are fetched (read in place when the row maps texels one to one), then one
+// loop combines them with the diffuse colour and blends them into the frame. The combining loops work on
+// 16-bit lanes with the stage's operations and the blend factors as lane masks; they are compiled for SSE2
+// and AVX2 and chosen at run time, and a plain loop serves other processors and the tests.
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -894,6 +894,63 @@ struct Drawer {
     // cover, by the top-left rule, exactly the pixel centres c with left <= 16c < right and top <= 16c <
     // bottom: each inner point of the shared diagonal goes to one of them, and the outer edges and corners
     // follow the rectangle's own edges. Drawn as one rectangle with the first triangle's planes.
+    // The two triangles of an axis-aligned rectangle with planes of their own. Inside the rectangle's bounds
+    // the first triangle's two sides along the rectangle hold for every pixel, so its share of a row is the
+    // side of its diagonal the row's pixels pass, and the second triangle has the rest of the row.
+    void DrawSplitRectangle(const Triangle& a, const Triangle& b, const Triangle& both,
+                            const int64_t* box) const {
+        int e = -1;
+        for (int k = 0; k < 3; ++k)
+            if (a.ea[k] != 0 && a.eb[k] != 0) e = k;
+        int64_t x0 = -FloorDiv16(-box[0]), x1 = -FloorDiv16(-box[2]) - 1;
+        int64_t y0 = -FloorDiv16(-box[1]), y1 = -FloorDiv16(-box[3]) - 1;
+        x0 = std::max<int64_t>(x0, both.minX);
+        x1 = std::min<int64_t>(x1, both.maxX);
+        y0 = std::max<int64_t>(y0, both.minY);
+        y1 = std::min<int64_t>(y1, both.maxY);
+        if (e < 0 || x0 > x1 || y0 > y1) {
+            DrawTriangle(a);
+            DrawTriangle(b);
+            return;
+        }
+        struct Part {
+            bool linear, flat;
+            Program prog;
+            RowFn row;
+        } parts[2];
+        const Triangle* tri[2] = {&a, &b};
+        for (int k = 0; k < 2; ++k) {
+            const Triangle& t = *tri[k];
+            Part& q = parts[k];
+            q.linear = Linear(t);
+            q.flat = Flat(t);
+            q.prog = prog;
+            if (q.flat)
+                MakeFlatStage(&q.prog, Colour(t.base[kB]) | Colour(t.base[kG]) << 8 |
+                                           Colour(t.base[kR]) << 16 | Colour(t.base[kA]) << 24);
+            q.row = PickRow(level, q.prog, q.flat);
+        }
+        const int64_t n = x1 - x0 + 1;
+        const int64_t step = a.ea[e] * 16;
+        int64_t e0 = a.ea[e] * 16 * x0 + a.eb[e] * 16 * y0 + a.ec[e] - a.bias[e];
+        for (int64_t y = y0; y <= y1; ++y, e0 += a.eb[e] * 16) {
+            int64_t lo = 0, hi = n - 1;
+            EdgeRange(e0, step, &lo, &hi);
+            auto run = [&](int k, int64_t from, int64_t to) {
+                if (from <= to)
+                    Run(*tri[k], parts[k].prog, parts[k].linear, parts[k].flat, parts[k].row, int(y),
+                        int(x0 + from), int(to - from + 1));
+            };
+            if (lo > hi) {
+                run(1, 0, n - 1);
+                continue;
+            }
+            run(1, 0, lo - 1);
+            run(0, lo, hi);
+            run(1, hi + 1, n - 1);
+        }
+    }
+
     void DrawRectangle(const Triangle& t, int64_t left, int64_t top, int64_t right, int64_t bottom) const {
         int64_t x0 = -FloorDiv16(-left), x1 = -FloorDiv16(-right) - 1;
         int64_t y0 = -FloorDiv16(-top), y1 = -FloorDiv16(-bottom) - 1;
@@ -1071,14 +1128,17 @@ bool DrawStrip(const Frame& frame, const DrawState& st, const Texture* tex, cons
         const bool hasNext = j + 1 < count;
         const bool nextOk = hasNext && setup(j + 1, &next);
         int64_t box[4];
-        if (curOk && nextOk && rectangle(j, box) && samePlanes(cur, next)) {
+        if (curOk && nextOk && rectangle(j, box)) {
             // Both triangles' bounds lie inside the viewport; their union bounds the rectangle.
             Triangle both = cur;
             both.minX = std::min(cur.minX, next.minX);
             both.minY = std::min(cur.minY, next.minY);
             both.maxX = std::max(cur.maxX, next.maxX);
             both.maxY = std::max(cur.maxY, next.maxY);
-            d.DrawRectangle(both, box[0], box[1], box[2], box[3]);
+            if (samePlanes(cur, next))
+                d.DrawRectangle(both, box[0], box[1], box[2], box[3]);
+            else
+                d.DrawSplitRectangle(cur, next, both, box);
             j += 2;
             curOk = j < count && setup(j, &cur);
             continue;
