@@ -2,6 +2,7 @@
 // over random scenes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/d3d/d3d.h"
+#include "platform/d3d/raster_setup.h"
 #include "platform/d3d/tests/d3d_test_util.h"
 #include "platform/system/debug.h"
 
@@ -210,6 +212,49 @@ TEST(Raster, BadInputDrawsNothing) {
     EXPECT_EQ(text.find("alpha test"), text.rfind("alpha test"));
     EXPECT_NE(text.find("alpha test"), std::string::npos);
     EXPECT_NE(text.find("primitive type"), std::string::npos);
+}
+
+// The set-up's inline rounding and clamping give what the library's llround and fmax / fmin give, ties,
+// the doubles next to them, signed zeros and NaN included.
+TEST(Raster, SetupRoundingMatchesTheLibrary) {
+    const double next = std::nextafter(0.5, 0.0);
+    const double values[] = {0.0,
+                             -0.0,
+                             0.5,
+                             -0.5,
+                             1.5,
+                             -1.5,
+                             2.5,
+                             -2.5,
+                             next,
+                             -next,
+                             1.0 - 1e-16,
+                             65535.5,
+                             -65535.5,
+                             1e-300,
+                             4503599627370495.5,
+                             -4503599627370495.5,
+                             9007199254740993.0,
+                             274877906944.5,
+                             -274877906943.5,
+                             123456.49999999999,
+                             -98765.50000000001};
+    for (double v : values) {
+        EXPECT_EQ(plat::d3d::detail::RoundAway(v), std::llround(v)) << v;
+        for (double lim : {1.0, 8192.0, 1048576.0}) {
+            const double want = std::fmax(-lim, std::fmin(lim, v)),
+                         got = plat::d3d::detail::ClampTo(v, -lim, lim);
+            EXPECT_EQ(got, want) << v;
+            EXPECT_EQ(std::signbit(got), std::signbit(want)) << v;
+        }
+    }
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(plat::d3d::detail::ClampTo(nan, -3.0, 3.0), std::fmax(-3.0, std::fmin(3.0, nan)));
+    std::mt19937_64 rng(5);
+    for (int i = 0; i < 100000; ++i) {
+        const double v = double(int64_t(rng() >> 20) - (int64_t(1) << 43)) / double(1 << (rng() % 20));
+        ASSERT_EQ(plat::d3d::detail::RoundAway(v), std::llround(v)) << v;
+    }
 }
 
 // Restores the rasteriser's vector level when a test ends.
