@@ -151,6 +151,28 @@ void BM_Sprite64Scaled(benchmark::State& state) {
 }
 BENCHMARK(BM_Sprite64Scaled);
 
+// The sprite turned by 30 degrees about its centre, point-sampled and blended.
+void BM_Sprite64Rotated(benchmark::State& state) {
+    SoftDevice* dev = MakeDevice();
+    Texture* t = MakeTexture(dev, 6);
+    dev->SetVertexShader(kFvfTextured);
+    dev->SetTexture(0, t);
+    dev->SetRenderState(kRsAlphaBlendEnable, 1);
+    dev->SetRenderState(kRsSrcBlend, kBlendSrcAlpha);
+    dev->SetRenderState(kRsDestBlend, kBlendInvSrcAlpha);
+    const float c = 0.8660254f, s = 0.5f, cx = 132, cy = 132, e = 64.0f / 512;
+    auto at = [&](float dx, float dy, float u, float v) {
+        return TexturedVertex{cx + c * dx - s * dy, cy + s * dx + c * dy, 1, 1, 0xFFFFFFFF, u, v};
+    };
+    const TexturedVertex v[4] = {at(-32, -32, 0, 0), at(32, -32, e, 0), at(-32, 32, 0, e), at(32, 32, e, e)};
+    for (auto _ : state) dev->DrawPrimitiveUP(kPrimTriangleStrip, 2, v, sizeof(TexturedVertex));
+    state.SetItemsProcessed(state.iterations() * 64 * 64);
+    dev->SetTexture(0, nullptr);
+    t->Release();
+    dev->Release();
+}
+BENCHMARK(BM_Sprite64Rotated);
+
 #ifdef HAVE_PIXMAN
 void BM_PixmanOver64(benchmark::State& state) {
     std::vector<uint32_t> src(64 * 64), dst(800 * 600, 0xFF203040);

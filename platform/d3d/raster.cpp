@@ -597,30 +597,78 @@ struct Sampler {
 
     // The point-sampled texels of n pixels from (u, v) stepping (gu, gv), packed B, G, R, A: in place in the
     // texture when the run reads one row one to one without wrapping, in buf otherwise.
-    const uint8_t* PointRun(int64_t u, int64_t v, int64_t gu, int64_t gv, int n, uint32_t* buf) const {
+    const uint8_t* PointRun(int64_t u, int64_t v, int64_t gu, int64_t gv, int n, uint32_t* buf,
+                            int level) const {
+        if (gv == 0 && gu == 65536 && argb32) {
+            const uint8_t* row = Row(v >> 16);
+            const int64_t ix = u >> 16;
+            if (au == kAddressClamp) {
+                if (ix >= 0 && ix + n <= w) return row + 4 * ix;
+            } else if (const int x = X(ix); x + n <= w) {
+                return row + 4 * x;
+            }
+        }
+        int i = 0;
+#if ORR_RASTER_X86
+        if (level >= kSimdAvx2) i = PointRowAvx2(u, v, gu, gv, n, buf);
+#else
+        (void)level;
+#endif
+        u += gu * i;
+        v += gv * i;
         if (gv == 0) {
             const uint8_t* row = Row(v >> 16);
-            if (gu == 65536 && argb32) {
-                const int64_t ix = u >> 16;
-                if (au == kAddressClamp) {
-                    if (ix >= 0 && ix + n <= w) return row + 4 * ix;
-                } else if (const int x = X(ix); x + n <= w) {
-                    return row + 4 * x;
-                }
-            }
-            for (int i = 0; i < n; ++i, u += gu) buf[i] = Texel(row, X(u >> 16));
+            for (; i < n; ++i, u += gu) buf[i] = Texel(row, X(u >> 16));
         } else {
-            for (int i = 0; i < n; ++i, u += gu, v += gv) buf[i] = Texel(Row(v >> 16), X(u >> 16));
+            for (; i < n; ++i, u += gu, v += gv) buf[i] = Texel(Row(v >> 16), X(u >> 16));
         }
         return reinterpret_cast<const uint8_t*>(buf);
     }
+
+#if ORR_RASTER_X86
+    // Point-sampled 32-bit texels gathered eight at a time while u and v stay well inside 32 bits and both
+    // are addressed by a mask or a clamp. The number of pixels done.
+    ORR_AVX2 int PointRowAvx2(int64_t u, int64_t v, int64_t gu, int64_t gv, int n, uint32_t* buf) const {
+        constexpr int64_t kLimit = int64_t(1) << 30;
+        if (!(argb32 || xrgb32) || n < 8) return 0;
+        if ((maskU < 0 && au != kAddressClamp) || (maskV < 0 && av != kAddressClamp)) return 0;
+        for (int64_t g : {gu, gv})
+            if (g <= -(kLimit >> 3) || g >= (kLimit >> 3)) return 0;
+        for (int64_t c : {u, v, u + gu * (n - 1), v + gv * (n - 1)})
+            if (c <= -kLimit || c >= kLimit) return 0;
+        const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        __m256i uu = _mm256_add_epi32(_mm256_set1_epi32(int32_t(u)),
+                                      _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int32_t(gu))));
+        __m256i vv = _mm256_add_epi32(_mm256_set1_epi32(int32_t(v)),
+                                      _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int32_t(gv))));
+        const __m256i su = _mm256_set1_epi32(int32_t(gu * 8)), sv = _mm256_set1_epi32(int32_t(gv * 8));
+        const __m256i z = _mm256_setzero_si256();
+        const __m256i mu = _mm256_set1_epi32(int32_t(maskU)), mv = _mm256_set1_epi32(int32_t(maskV));
+        const __m256i tu = _mm256_set1_epi32(w - 1), tv = _mm256_set1_epi32(h - 1);
+        const __m256i stride = _mm256_set1_epi32(pitch / 4);
+        const __m256i alpha = _mm256_set1_epi32(xrgb32 ? int32_t(0xFF000000u) : 0);
+        const int* base = reinterpret_cast<const int*>(bits);
+        int i = 0;
+        for (; i + 8 <= n; i += 8, uu = _mm256_add_epi32(uu, su), vv = _mm256_add_epi32(vv, sv)) {
+            const __m256i iu = _mm256_srai_epi32(uu, 16), iv = _mm256_srai_epi32(vv, 16);
+            const __m256i x =
+                maskU >= 0 ? _mm256_and_si256(iu, mu) : _mm256_min_epi32(_mm256_max_epi32(iu, z), tu);
+            const __m256i y =
+                maskV >= 0 ? _mm256_and_si256(iv, mv) : _mm256_min_epi32(_mm256_max_epi32(iv, z), tv);
+            const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(y, stride), x);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(buf + i),
+                                _mm256_or_si256(_mm256_i32gather_epi32(base, at, 4), alpha));
+        }
+        return i;
+    }
+#endif
 
     const uint8_t* LinearRun(int64_t u, int64_t v, int64_t gu, int64_t gv, int n, uint32_t* buf,
                              int level) const {
         // With whole-texel steps and zero fractions every pixel reads its top-left texel at full weight.
         if ((gu & 0xFFFF) == 0 && (gv & 0xFFFF) == 0 && ((u - 32768) & 0xFF00) == 0 &&
             ((v - 32768) & 0xFF00) == 0)
-            return PointRun(u - 32768, v - 32768, gu, gv, n, buf);
+            return PointRun(u - 32768, v - 32768, gu, gv, n, buf, level);
         if (gv == 0) {
             const int64_t tv = v - 32768, iv = tv >> 16;
             const uint8_t* r0 = Row(iv);
@@ -847,7 +895,7 @@ struct Drawer {
             const uint8_t* tex = nullptr;
             if (prog.textured)
                 tex = linear ? smp.LinearRun(at[kU], at[kV], gx[kU], gx[kV], m, texels, level)
-                             : smp.PointRun(at[kU], at[kV], gx[kU], gx[kV], m, texels);
+                             : smp.PointRun(at[kU], at[kV], gx[kU], gx[kV], m, texels, level);
             if (!flat) {
                 int64_t b = at[kB], g = at[kG], r = at[kR], a = at[kA];
                 for (int i = 0; i < m; ++i) {
@@ -998,7 +1046,7 @@ struct Drawer {
             const uint8_t* tex = nullptr;
             if (prog.textured)
                 tex = linear ? smp.LinearRun(at[kU], at[kV], gx[kU], gx[kV], n, texels, level)
-                             : smp.PointRun(at[kU], at[kV], gx[kU], gx[kV], n, texels);
+                             : smp.PointRun(at[kU], at[kV], gx[kU], gx[kV], n, texels, level);
             if (!flat) {
                 int64_t b = at[kB], g = at[kG], r = at[kR], a = at[kA];
                 for (int i = 0; i < n; ++i) {
