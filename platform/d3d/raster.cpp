@@ -1,10 +1,12 @@
 // The fast rasteriser. Triangles are set up by the shared rules. The rows of a triangle come from its edge
 // functions; the two triangles of an axis-aligned quad whose planes agree are filled as one rectangle, row
 // by row, with no edge work, and when their planes differ each row is split once at their diagonal. Every row
-// runs in two steps: its texels are fetched (read in place when the row maps texels one to one), then one
-// loop combines them with the diffuse colour and blends them into the frame. The combining loops work on
-// 16-bit lanes with the stage's operations and the blend factors as lane masks; they are compiled for SSE2
-// and AVX2 and chosen at run time, and a plain loop serves other processors and the tests.
+// runs in two steps: its texels are fetched (read in place when the row maps texels one to one, gathered or
+// filtered in vector lanes otherwise), then one loop combines them with the diffuse colour and blends them
+// into the frame. The combining loops work on 16-bit lanes, with the stage's operations and the blend
+// factors as lane masks, or for a flat diffuse colour one multiply and add per lane. The vector loops are
+// compiled for SSE2 and AVX2 (each function for its own instruction set) and chosen at run time; a plain
+// loop serves other processors, and the tests hold every level to the reference rasteriser.
 #include <algorithm>
 #include <array>
 #include <atomic>
