@@ -56,6 +56,8 @@ void Quad(SoftDevice* dev, float x, float y, float w, float h, uint32_t colour, 
 // A full-screen linear background, 400 blended 32 x 32 sprites (half point, half linear, vertex-coloured, one
 // in ten added) and 200 8 x 16 glyphs.
 void BM_HeavyFrame(benchmark::State& state) {
+    // The vector level of the rasteriser's rows: the processor's own, or the one given.
+    SetRasterSimdLimit(state.range(0));
     SoftDevice* dev = MakeDevice();
     Texture* bg = MakeTexture(dev, 1);
     Texture* sprites = MakeTexture(dev, 2);
@@ -109,10 +111,12 @@ void BM_HeavyFrame(benchmark::State& state) {
     sprites->Release();
     glyphs->Release();
     dev->Release();
+    SetRasterSimdLimit(kSimdAvx2);
 }
-BENCHMARK(BM_HeavyFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeavyFrame)->Unit(benchmark::kMillisecond)->Arg(kSimdAvx2)->Arg(kSimdSse2)->Arg(kSimdPlain);
 
 void BM_Sprite64Blended(benchmark::State& state) {
+    SetRasterSimdLimit(state.range(0));
     SoftDevice* dev = MakeDevice();
     Texture* t = MakeTexture(dev, 4);
     dev->SetVertexShader(kFvfTextured);
@@ -125,8 +129,49 @@ void BM_Sprite64Blended(benchmark::State& state) {
     dev->SetTexture(0, nullptr);
     t->Release();
     dev->Release();
+    SetRasterSimdLimit(kSimdAvx2);
 }
-BENCHMARK(BM_Sprite64Blended);
+BENCHMARK(BM_Sprite64Blended)->Arg(kSimdAvx2)->Arg(kSimdSse2)->Arg(kSimdPlain);
+
+// The same sprite stretched from 40 x 40 texels, linear-filtered and tinted: the game's zoomed sprites.
+void BM_Sprite64Scaled(benchmark::State& state) {
+    SoftDevice* dev = MakeDevice();
+    Texture* t = MakeTexture(dev, 5);
+    dev->SetVertexShader(kFvfTextured);
+    dev->SetTexture(0, t);
+    dev->SetRenderState(kRsAlphaBlendEnable, 1);
+    dev->SetRenderState(kRsSrcBlend, kBlendSrcAlpha);
+    dev->SetRenderState(kRsDestBlend, kBlendInvSrcAlpha);
+    dev->SetTextureStageState(0, kTssMagFilter, kFilterLinear);
+    for (auto _ : state) Quad(dev, 100, 100, 64, 64, 0xC0FFE0C0, 0, 0, 40.0f / 512, 40.0f / 512);
+    state.SetItemsProcessed(state.iterations() * 64 * 64);
+    dev->SetTexture(0, nullptr);
+    t->Release();
+    dev->Release();
+}
+BENCHMARK(BM_Sprite64Scaled);
+
+// The sprite turned by 30 degrees about its centre, point-sampled and blended.
+void BM_Sprite64Rotated(benchmark::State& state) {
+    SoftDevice* dev = MakeDevice();
+    Texture* t = MakeTexture(dev, 6);
+    dev->SetVertexShader(kFvfTextured);
+    dev->SetTexture(0, t);
+    dev->SetRenderState(kRsAlphaBlendEnable, 1);
+    dev->SetRenderState(kRsSrcBlend, kBlendSrcAlpha);
+    dev->SetRenderState(kRsDestBlend, kBlendInvSrcAlpha);
+    const float c = 0.8660254f, s = 0.5f, cx = 132, cy = 132, e = 64.0f / 512;
+    auto at = [&](float dx, float dy, float u, float v) {
+        return TexturedVertex{cx + c * dx - s * dy, cy + s * dx + c * dy, 1, 1, 0xFFFFFFFF, u, v};
+    };
+    const TexturedVertex v[4] = {at(-32, -32, 0, 0), at(32, -32, e, 0), at(-32, 32, 0, e), at(32, 32, e, e)};
+    for (auto _ : state) dev->DrawPrimitiveUP(kPrimTriangleStrip, 2, v, sizeof(TexturedVertex));
+    state.SetItemsProcessed(state.iterations() * 64 * 64);
+    dev->SetTexture(0, nullptr);
+    t->Release();
+    dev->Release();
+}
+BENCHMARK(BM_Sprite64Rotated);
 
 #ifdef HAVE_PIXMAN
 void BM_PixmanOver64(benchmark::State& state) {

@@ -241,6 +241,15 @@ bool DrawStripReference(const Frame& frame, const DrawState& state, const Textur
 // True when the states and the format can be drawn (the reason otherwise).
 bool StateSupported(const DrawState& state, const Texture* texture, std::string* why);
 
+// The vector level of the fast rasteriser's pixel rows: the processor's own (read once), capped by a limit
+// the tests set to hold every level to the reference. The frames are the same at every level.
+enum RasterSimd : int { kSimdPlain = 0, kSimdSse2 = 1, kSimdAvx2 = 2 };
+int RasterSimdDetected();
+// kSimdAvx2 (the start value) leaves the processor's own level.
+void SetRasterSimdLimit(int level);
+// The lower of the processor's level and the limit.
+int RasterSimdLevel();
+
 class Device {
   public:
     virtual ~Device() = default;

@@ -1,18 +1,48 @@
-// The fast rasteriser: spans found per row from the edge functions, attributes stepped along them, and one
-// pixel loop per kind of draw (textured or not, point or linear, blended or not, flat or shaded colour).
+// The fast rasteriser. Triangles are set up by the shared rules. The rows of a triangle come from its edge
+// functions; the two triangles of an axis-aligned quad whose planes agree are filled as one rectangle, row
+// by row, with no edge work, and when their planes differ each row is split once at their diagonal. Every row
+// runs in two steps: its texels are fetched (read in place when the row maps texels one to one, gathered or
+// filtered in vector lanes otherwise), then one loop combines them with the diffuse colour and blends them
+// into the frame. The combining loops work on 16-bit lanes, with the stage's operations and the blend
+// factors as lane masks, or for a flat diffuse colour one multiply and add per lane. The vector loops are
+// compiled for SSE2 and AVX2 (each function for its own instruction set) and chosen at run time; a plain
+// loop serves other processors, and the tests hold every level to the reference rasteriser.
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstring>
+#include <utility>
 
 #include "platform/d3d/raster_setup.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define ORR_RASTER_X86 1
+#define ORR_AVX2 __attribute__((target("avx2")))
+#endif
 
 namespace plat::d3d {
 
 namespace {
 using namespace detail;
 
+int DetectSimd() {
+#if ORR_RASTER_X86
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return kSimdAvx2;
+    return kSimdSse2;
+#else
+    return kSimdPlain;
+#endif
+}
+
+std::atomic<int> g_simdLimit{kSimdAvx2};
+
+// Pixels handled per step of a row (the size of the texel and colour buffers).
+constexpr int kChunk = 256;
+
 struct Ops {
     uint32_t cop, ca1, ca2, aop, aa1, aa2;
-    uint32_t addrU, addrV;
     uint32_t src, dst;
 };
 
@@ -53,62 +83,130 @@ inline uint32_t Colour(int64_t v) {
     return uint32_t(c < 0 ? 0 : (c > 255 ? 255 : c));
 }
 
-struct Sampler {
-    const uint8_t* bits;
-    int pitch, w, h, format;
-    uint32_t au, av;
-    // Wrapping on a power-of-two size is a mask (-1 otherwise); 32-bit texels with alpha are read directly.
-    int64_t maskU = -1, maskV = -1;
-    bool argb32 = false;
+inline uint32_t Load32(const uint8_t* p) {
+    uint32_t c;
+    std::memcpy(&c, p, 4);
+    return c;
+}
 
-    void Prepare() {
-        if (au == kAddressWrap && (w & (w - 1)) == 0) maskU = w - 1;
-        if (av == kAddressWrap && (h & (h - 1)) == 0) maskV = h - 1;
-        argb32 = format == kFmtA8R8G8B8;
-    }
-    int X(int64_t t) const { return maskU >= 0 ? int(t & maskU) : AddressTexel(t, w, au); }
-    int Y(int64_t t) const { return maskV >= 0 ? int(t & maskV) : AddressTexel(t, h, av); }
-    uint32_t Texel(const uint8_t* row, int x) const {
-        if (argb32) {
-            uint32_t c;
-            std::memcpy(&c, row + 4 * x, 4);
-            return c;
-        }
-        return ReadTexel(row, x, format);
-    }
-    uint32_t Point(int64_t u, int64_t v) const {
-        return Texel(bits + int64_t(Y(v >> 16)) * pitch, X(u >> 16));
-    }
-    uint32_t Linear(int64_t u, int64_t v) const {
-        const int64_t tu = u - 32768, tv = v - 32768;
-        const int64_t iu = tu >> 16, iv = tv >> 16;
-        const uint32_t fu = uint32_t(tu >> 8) & 0xFF, fv = uint32_t(tv >> 8) & 0xFF;
-        const int x0 = X(iu), x1 = X(iu + 1);
-        const uint8_t* r0 = bits + int64_t(Y(iv)) * pitch;
-        const uint8_t* r1 = bits + int64_t(Y(iv + 1)) * pitch;
-        const uint32_t c00 = Texel(r0, x0), c10 = Texel(r0, x1);
-        const uint32_t c01 = Texel(r1, x0), c11 = Texel(r1, x1);
-        const uint32_t w00 = (256 - fu) * (256 - fv), w10 = fu * (256 - fv), w01 = (256 - fu) * fv,
-                       w11 = fu * fv;
-        uint32_t out = 0;
-        for (int s = 0; s < 32; s += 8) {
-            const uint32_t sum = ((c00 >> s) & 0xFF) * w00 + ((c10 >> s) & 0xFF) * w10 +
-                                 ((c01 >> s) & 0xFF) * w01 + ((c11 >> s) & 0xFF) * w11;
-            out |= ((sum + 32768) >> 16) << s;
-        }
-        return out;
-    }
+// What a triangle's pixels do, for the plain loop (the operations) and the vector loops (lane masks over the
+// four 16-bit lanes B, G, R, A of a pixel).
+struct Program {
+    Ops o;
+    // Lanes whose first (second) argument is the texel, and lanes whose operation is SELECTARG1, SELECTARG2,
+    // MODULATE, ADD or passes the diffuse value on.
+    uint64_t arg1Tex = 0, arg2Tex = 0, opX = 0, opY = 0, opMul = 0, opAdd = 0, opDif = 0;
+    // A blend factor is (source alpha & and) ^ xor in every lane.
+    uint64_t srcAnd = 0, srcXor = 0, dstAnd = 0, dstXor = 0;
+    bool textured = false, blend = false;
+    // With a flat diffuse colour d, every lane of a textured pixel is min(t * k / 255 + c, 255) for its
+    // texel value t, unless an operation takes the texel twice (flatStage false). All k 255 and all c 0 is
+    // the texel itself. The alpha lane counts only when blending.
+    bool flatStage = false, flatIdentity = false;
+    uint64_t flatK = 0, flatC = 0;
 };
 
-template <bool kTex, bool kLinear, bool kBlend, bool kFlat>
-void Span(uint32_t* dst, int n, int64_t* at, const int64_t* gx, const Ops& o, const Sampler& smp) {
-    int64_t b = at[kB], g = at[kG], r = at[kR], a = at[kA], u = at[kU], v = at[kV];
-    uint32_t db = Colour(b), dg = Colour(g), dr = Colour(r), da = Colour(a);
+constexpr uint64_t kColourLanes = 0x0000FFFFFFFFFFFFull, kAlphaLane = 0xFFFF000000000000ull;
+constexpr uint64_t kEveryLane = 0x0001000100010001ull;
+
+uint64_t LaneMask(bool colour, bool alpha) {
+    return (colour ? kColourLanes : 0) | (alpha ? kAlphaLane : 0);
+}
+
+void FactorLanes(uint32_t f, uint64_t* andMask, uint64_t* xorMask) {
+    const bool alpha = f == kBlendSrcAlpha || f == kBlendInvSrcAlpha;
+    const bool invert = f == kBlendOne || f == kBlendInvSrcAlpha;
+    *andMask = alpha ? ~0ull : 0;
+    *xorMask = invert ? 255 * kEveryLane : 0;
+}
+
+// The lane's k and c for the operation op of arguments a1 and a2 on a flat diffuse value d; false when both
+// arguments are the texel and the operation combines them.
+bool FlatLane(uint32_t op, uint32_t a1, uint32_t a2, uint32_t d, uint32_t* k, uint32_t* c) {
+    const bool t1 = a1 == kTaTexture, t2 = a2 == kTaTexture;
+    switch (op) {
+    case kTopSelectArg1:
+        *k = t1 ? 255 : 0, *c = t1 ? 0 : d;
+        return true;
+    case kTopSelectArg2:
+        *k = t2 ? 255 : 0, *c = t2 ? 0 : d;
+        return true;
+    case kTopModulate:
+        if (t1 && t2) return false;
+        *k = t1 || t2 ? d : 0, *c = t1 || t2 ? 0 : Mul255(d, d);
+        return true;
+    case kTopAdd:
+        if (t1 && t2) return false;
+        *k = t1 || t2 ? 255 : 0, *c = t1 || t2 ? d : std::min<uint32_t>(255, 2 * d);
+        return true;
+    default: // kTopDisable
+        *k = 0, *c = d;
+        return true;
+    }
+}
+
+// Fills the flat-diffuse form of a textured program for the diffuse colour dif (B, G, R, A).
+void MakeFlatStage(Program* p, uint32_t dif) {
+    p->flatStage = false;
+    if (!p->textured) return;
+    uint64_t k = 0, c = 0;
+    bool identity = true;
+    for (int lane = 0; lane < 4; ++lane) {
+        const uint32_t d = (dif >> (8 * lane)) & 0xFF;
+        uint32_t lk, lc;
+        const bool ok = lane < 3 ? FlatLane(p->o.cop, p->o.ca1, p->o.ca2, d, &lk, &lc)
+                                 : FlatLane(p->o.aop, p->o.aa1, p->o.aa2, d, &lk, &lc);
+        if (!ok) {
+            if (lane < 3 || p->blend) return;
+            lk = 255, lc = 0; // an alpha that is never used
+        }
+        if (lane == 3 && !p->blend) lk = 255, lc = 0;
+        identity = identity && lk == 255 && lc == 0;
+        k |= uint64_t(lk) << (16 * lane);
+        c |= uint64_t(lc) << (16 * lane);
+    }
+    p->flatStage = true;
+    p->flatIdentity = identity;
+    p->flatK = k;
+    p->flatC = c;
+}
+
+Program MakeProgram(const Ops& o, bool textured, bool blend) {
+    Program p;
+    p.o = o;
+    p.textured = textured;
+    p.blend = blend;
+    if (textured) {
+        p.arg1Tex = LaneMask(o.ca1 == kTaTexture, o.aa1 == kTaTexture);
+        p.arg2Tex = LaneMask(o.ca2 == kTaTexture, o.aa2 == kTaTexture);
+        p.opX = LaneMask(o.cop == kTopSelectArg1, o.aop == kTopSelectArg1);
+        p.opY = LaneMask(o.cop == kTopSelectArg2, o.aop == kTopSelectArg2);
+        p.opMul = LaneMask(o.cop == kTopModulate, o.aop == kTopModulate);
+        p.opAdd = LaneMask(o.cop == kTopAdd, o.aop == kTopAdd);
+        p.opDif = LaneMask(o.cop == kTopDisable, o.aop == kTopDisable);
+    } else {
+        p.opDif = ~0ull;
+    }
+    FactorLanes(o.src, &p.srcAnd, &p.srcXor);
+    FactorLanes(o.dst, &p.dstAnd, &p.dstXor);
+    return p;
+}
+
+// One row step: n pixels of dst from packed texels (null when untextured) and diffuse colours (null when
+// every pixel has the colour flat).
+using RowFn = void (*)(uint32_t* dst, const uint8_t* tex, const uint32_t* dif, uint32_t flat, int n,
+                       const Program& p);
+
+template <bool kTex, bool kFlat, bool kMul, bool kAdd, bool kBlend>
+void RowPlain(uint32_t* dst, const uint8_t* tex, const uint32_t* dif, uint32_t flat, int n,
+              const Program& p) {
+    const Ops& o = p.o;
     for (int i = 0; i < n; ++i) {
-        if (!kFlat) db = Colour(b), dg = Colour(g), dr = Colour(r), da = Colour(a);
+        const uint32_t dc = kFlat ? flat : dif[i];
+        const uint32_t db = dc & 0xFF, dg = (dc >> 8) & 0xFF, dr = (dc >> 16) & 0xFF, da = dc >> 24;
         uint32_t sb = db, sg = dg, sr = dr, sa = da;
         if (kTex) {
-            const uint32_t t = kLinear ? smp.Linear(u, v) : smp.Point(u, v);
+            const uint32_t t = Load32(tex + 4 * i);
             const uint32_t tb = t & 0xFF, tg = (t >> 8) & 0xFF, tr = (t >> 16) & 0xFF, ta = t >> 24;
             sb = Op(o.cop, Pick(o.ca1, tb, db), Pick(o.ca2, tb, db), db);
             sg = Op(o.cop, Pick(o.ca1, tg, dg), Pick(o.ca2, tg, dg), dg);
@@ -127,24 +225,640 @@ void Span(uint32_t* dst, int n, int64_t* at, const int64_t* gx, const Ops& o, co
             out = sb | (sg << 8) | (sr << 16);
         }
         dst[i] = out | 0xFF000000u;
-        if (!kFlat) b += gx[kB], g += gx[kG], r += gx[kR], a += gx[kA];
-        if (kTex) u += gx[kU], v += gx[kV];
     }
 }
 
-using SpanFn = void (*)(uint32_t*, int, int64_t*, const int64_t*, const Ops&, const Sampler&);
+#if ORR_RASTER_X86
 
-template <bool kTex, bool kLinear, bool kBlend> SpanFn PickFlat(bool flat) {
-    return flat ? Span<kTex, kLinear, kBlend, true> : Span<kTex, kLinear, kBlend, false>;
+// x * y / 255 rounded to nearest for 16-bit lanes whose product is at most 255 * 255: with t = p + 128,
+// (t + (t >> 8)) >> 8 equals (p + 127) / 255 over that whole range.
+inline __m128i Div255Sse(__m128i p) {
+    const __m128i t = _mm_add_epi16(p, _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
 }
-SpanFn PickSpan(bool tex, bool linear, bool blend, bool flat) {
-    if (!tex) return blend ? PickFlat<false, false, true>(flat) : PickFlat<false, false, false>(flat);
-    if (linear) return blend ? PickFlat<true, true, true>(flat) : PickFlat<true, true, false>(flat);
-    return blend ? PickFlat<true, false, true>(flat) : PickFlat<true, false, false>(flat);
+
+struct LanesSse {
+    __m128i m1, m2, mx, my, mmul, madd, mdif, sand, sxor, dand, dxor;
+    explicit LanesSse(const Program& p)
+        : m1(_mm_set1_epi64x(int64_t(p.arg1Tex))), m2(_mm_set1_epi64x(int64_t(p.arg2Tex))),
+          mx(_mm_set1_epi64x(int64_t(p.opX))), my(_mm_set1_epi64x(int64_t(p.opY))),
+          mmul(_mm_set1_epi64x(int64_t(p.opMul))), madd(_mm_set1_epi64x(int64_t(p.opAdd))),
+          mdif(_mm_set1_epi64x(int64_t(p.opDif))), sand(_mm_set1_epi64x(int64_t(p.srcAnd))),
+          sxor(_mm_set1_epi64x(int64_t(p.srcXor))), dand(_mm_set1_epi64x(int64_t(p.dstAnd))),
+          dxor(_mm_set1_epi64x(int64_t(p.dstXor))) {}
+};
+
+// Two pixels in 16-bit lanes: texel x, diffuse d, frame f.
+template <bool kTex, bool kMul, bool kAdd, bool kBlend>
+inline __m128i CombineSse(__m128i x, __m128i d, __m128i f, const LanesSse& L) {
+    __m128i s = d;
+    if (kTex) {
+        const __m128i a1 = _mm_or_si128(_mm_and_si128(L.m1, x), _mm_andnot_si128(L.m1, d));
+        const __m128i a2 = _mm_or_si128(_mm_and_si128(L.m2, x), _mm_andnot_si128(L.m2, d));
+        s = _mm_or_si128(_mm_or_si128(_mm_and_si128(a1, L.mx), _mm_and_si128(a2, L.my)),
+                         _mm_and_si128(d, L.mdif));
+        if (kMul) s = _mm_or_si128(s, _mm_and_si128(Div255Sse(_mm_mullo_epi16(a1, a2)), L.mmul));
+        if (kAdd)
+            s = _mm_or_si128(
+                s, _mm_and_si128(_mm_min_epi16(_mm_add_epi16(a1, a2), _mm_set1_epi16(255)), L.madd));
+    }
+    if (kBlend) {
+        const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+        const __m128i fs = _mm_xor_si128(_mm_and_si128(sa, L.sand), L.sxor);
+        const __m128i fd = _mm_xor_si128(_mm_and_si128(sa, L.dand), L.dxor);
+        __m128i p = _mm_adds_epu16(_mm_mullo_epi16(s, fs), _mm_mullo_epi16(f, fd));
+        // Sums of 255 * 255 and more all give 255.
+        p = _mm_sub_epi16(p, _mm_subs_epu16(p, _mm_set1_epi16(int16_t(65025))));
+        s = Div255Sse(p);
+    }
+    return s;
 }
+
+template <bool kTex, bool kFlat, bool kMul, bool kAdd, bool kBlend>
+inline void FourSse(uint32_t* dst, const uint8_t* tex, const uint32_t* dif, __m128i flat, const LanesSse& L) {
+    const __m128i z = _mm_setzero_si128();
+    const __m128i t = kTex ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(tex)) : z;
+    const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+    __m128i dl = flat, dh = flat;
+    if (!kFlat) {
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dif));
+        dl = _mm_unpacklo_epi8(dv, z);
+        dh = _mm_unpackhi_epi8(dv, z);
+    }
+    const __m128i lo =
+        CombineSse<kTex, kMul, kAdd, kBlend>(_mm_unpacklo_epi8(t, z), dl, _mm_unpacklo_epi8(f, z), L);
+    const __m128i hi =
+        CombineSse<kTex, kMul, kAdd, kBlend>(_mm_unpackhi_epi8(t, z), dh, _mm_unpackhi_epi8(f, z), L);
+    const __m128i out = _mm_or_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(int32_t(0xFF000000u)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), out);
+}
+
+template <bool kTex, bool kFlat, bool kMul, bool kAdd, bool kBlend>
+void RowSse2(uint32_t* dst, const uint8_t* tex, const uint32_t* dif, uint32_t flat, int n, const Program& p) {
+    const LanesSse L(p);
+    const __m128i fl = _mm_unpacklo_epi8(_mm_set1_epi32(int32_t(flat)), _mm_setzero_si128());
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        FourSse<kTex, kFlat, kMul, kAdd, kBlend>(dst + i, kTex ? tex + 4 * i : nullptr,
+                                                 kFlat ? nullptr : dif + i, fl, L);
+    if (i == n) return;
+    // The last one to three pixels go through the same loop from copies.
+    const int m = n - i;
+    uint32_t d[4] = {}, t[4] = {}, c[4] = {};
+    std::memcpy(d, dst + i, 4 * size_t(m));
+    if (kTex) std::memcpy(t, tex + 4 * i, 4 * size_t(m));
+    if (!kFlat) std::memcpy(c, dif + i, 4 * size_t(m));
+    FourSse<kTex, kFlat, kMul, kAdd, kBlend>(d, reinterpret_cast<const uint8_t*>(t), c, fl, L);
+    std::memcpy(dst + i, d, 4 * size_t(m));
+}
+
+template <bool kIdentity, int kBlend>
+inline __m128i FlatCombineSse(__m128i t, __m128i f, __m128i k, __m128i c, const LanesSse& L) {
+    __m128i s = t;
+    if (!kIdentity)
+        s = _mm_min_epi16(_mm_add_epi16(Div255Sse(_mm_mullo_epi16(t, k)), c), _mm_set1_epi16(255));
+    if (kBlend == 0) return s;
+    const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+    if (kBlend == 1) {
+        const __m128i fd = _mm_xor_si128(sa, _mm_set1_epi16(255));
+        return Div255Sse(_mm_add_epi16(_mm_mullo_epi16(s, sa), _mm_mullo_epi16(f, fd)));
+    }
+    const __m128i fs = _mm_xor_si128(_mm_and_si128(sa, L.sand), L.sxor);
+    const __m128i fd = _mm_xor_si128(_mm_and_si128(sa, L.dand), L.dxor);
+    __m128i p = _mm_adds_epu16(_mm_mullo_epi16(s, fs), _mm_mullo_epi16(f, fd));
+    p = _mm_sub_epi16(p, _mm_subs_epu16(p, _mm_set1_epi16(int16_t(65025))));
+    return Div255Sse(p);
+}
+
+template <bool kIdentity, int kBlend>
+inline void FlatFourSse(uint32_t* dst, const uint8_t* tex, __m128i k, __m128i c, const LanesSse& L) {
+    const __m128i z = _mm_setzero_si128();
+    const __m128i opaque = _mm_set1_epi32(int32_t(0xFF000000u));
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tex));
+    if (kIdentity && kBlend == 0) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(t, opaque));
+        return;
+    }
+    __m128i f = z;
+    if (kBlend != 0) f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+    const __m128i lo =
+        FlatCombineSse<kIdentity, kBlend>(_mm_unpacklo_epi8(t, z), _mm_unpacklo_epi8(f, z), k, c, L);
+    const __m128i hi =
+        FlatCombineSse<kIdentity, kBlend>(_mm_unpackhi_epi8(t, z), _mm_unpackhi_epi8(f, z), k, c, L);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
+}
+
+template <bool kIdentity, int kBlend>
+void FlatRowSse2(uint32_t* dst, const uint8_t* tex, const uint32_t*, uint32_t, int n, const Program& p) {
+    const LanesSse L(p);
+    const __m128i k = _mm_set1_epi64x(int64_t(p.flatK)), c = _mm_set1_epi64x(int64_t(p.flatC));
+    int i = 0;
+    for (; i + 4 <= n; i += 4) FlatFourSse<kIdentity, kBlend>(dst + i, tex + 4 * i, k, c, L);
+    if (i == n) return;
+    const int m = n - i;
+    uint32_t d[4] = {}, t[4] = {};
+    std::memcpy(d, dst + i, 4 * size_t(m));
+    std::memcpy(t, tex + 4 * i, 4 * size_t(m));
+    FlatFourSse<kIdentity, kBlend>(d, reinterpret_cast<const uint8_t*>(t), k, c, L);
+    std::memcpy(dst + i, d, 4 * size_t(m));
+}
+
+ORR_AVX2 inline __m256i Load8(const uint8_t* row, int64_t x) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 4 * x));
+}
+
+ORR_AVX2 inline __m256i Div255Avx(__m256i p) {
+    const __m256i t = _mm256_add_epi16(p, _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+
+struct LanesAvx {
+    __m256i m1, m2, mx, my, mmul, madd, mdif, sand, sxor, dand, dxor;
+};
+
+ORR_AVX2 inline void MakeLanesAvx(const Program& p, LanesAvx* L) {
+    L->m1 = _mm256_set1_epi64x(int64_t(p.arg1Tex));
+    L->m2 = _mm256_set1_epi64x(int64_t(p.arg2Tex));
+    L->mx = _mm256_set1_epi64x(int64_t(p.opX));
+    L->my = _mm256_set1_epi64x(int64_t(p.opY));
+    L->mmul = _mm256_set1_epi64x(int64_t(p.opMul));
+    L->madd = _mm256_set1_epi64x(int64_t(p.opAdd));
+    L->mdif = _mm256_set1_epi64x(int64_t(p.opDif));
+    L->sand = _mm256_set1_epi64x(int64_t(p.srcAnd));
+    L->sxor = _mm256_set1_epi64x(int64_t(p.srcXor));
+    L->dand = _mm256_set1_epi64x(int64_t(p.dstAnd));
+    L->dxor = _mm256_set1_epi64x(int64_t(p.dstXor));
+}
+
+template <bool kTex, bool kMul, bool kAdd, bool kBlend>
+ORR_AVX2 inline __m256i CombineAvx(__m256i x, __m256i d, __m256i f, const LanesAvx& L) {
+    __m256i s = d;
+    if (kTex) {
+        const __m256i a1 = _mm256_or_si256(_mm256_and_si256(L.m1, x), _mm256_andnot_si256(L.m1, d));
+        const __m256i a2 = _mm256_or_si256(_mm256_and_si256(L.m2, x), _mm256_andnot_si256(L.m2, d));
+        s = _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(a1, L.mx), _mm256_and_si256(a2, L.my)),
+                            _mm256_and_si256(d, L.mdif));
+        if (kMul) s = _mm256_or_si256(s, _mm256_and_si256(Div255Avx(_mm256_mullo_epi16(a1, a2)), L.mmul));
+        if (kAdd)
+            s = _mm256_or_si256(
+                s,
+                _mm256_and_si256(_mm256_min_epi16(_mm256_add_epi16(a1, a2), _mm256_set1_epi16(255)), L.madd));
+    }
+    if (kBlend) {
+        const __m256i sa = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF);
+        const __m256i fs = _mm256_xor_si256(_mm256_and_si256(sa, L.sand), L.sxor);
+        const __m256i fd = _mm256_xor_si256(_mm256_and_si256(sa, L.dand), L.dxor);
+        __m256i p = _mm256_adds_epu16(_mm256_mullo_epi16(s, fs), _mm256_mullo_epi16(f, fd));
+        p = _mm256_min_epu16(p, _mm256_set1_epi16(int16_t(65025)));
+        s = Div255Avx(p);
+    }
+    return s;
+}
+
+template <bool kTex, bool kFlat, bool kMul, bool kAdd, bool kBlend>
+ORR_AVX2 inline void EightAvx(uint32_t* dst, const uint8_t* tex, const uint32_t* dif, __m256i flat,
+                              const LanesAvx& L) {
+    const __m256i z = _mm256_setzero_si256();
+    const __m256i t = kTex ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tex)) : z;
+    const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
+    __m256i dl = flat, dh = flat;
+    if (!kFlat) {
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dif));
+        dl = _mm256_unpacklo_epi8(dv, z);
+        dh = _mm256_unpackhi_epi8(dv, z);
+    }
+    const __m256i lo =
+        CombineAvx<kTex, kMul, kAdd, kBlend>(_mm256_unpacklo_epi8(t, z), dl, _mm256_unpacklo_epi8(f, z), L);
+    const __m256i hi =
+        CombineAvx<kTex, kMul, kAdd, kBlend>(_mm256_unpackhi_epi8(t, z), dh, _mm256_unpackhi_epi8(f, z), L);
+    const __m256i out = _mm256_or_si256(_mm256_packus_epi16(lo, hi), _mm256_set1_epi32(int32_t(0xFF000000u)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), out);
+}
+
+template <bool kTex, bool kFlat, bool kMul, bool kAdd, bool kBlend>
+ORR_AVX2 void RowAvx2(uint32_t* dst, const uint8_t* tex, const uint32_t* dif, uint32_t flat, int n,
+                      const Program& p) {
+    LanesAvx L;
+    MakeLanesAvx(p, &L);
+    const __m256i fl = _mm256_unpacklo_epi8(_mm256_set1_epi32(int32_t(flat)), _mm256_setzero_si256());
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        EightAvx<kTex, kFlat, kMul, kAdd, kBlend>(dst + i, kTex ? tex + 4 * i : nullptr,
+                                                  kFlat ? nullptr : dif + i, fl, L);
+    if (i == n) return;
+    // The last one to seven pixels go through the same loop from copies.
+    const int m = n - i;
+    uint32_t d[8] = {}, t[8] = {}, c[8] = {};
+    std::memcpy(d, dst + i, 4 * size_t(m));
+    if (kTex) std::memcpy(t, tex + 4 * i, 4 * size_t(m));
+    if (!kFlat) std::memcpy(c, dif + i, 4 * size_t(m));
+    EightAvx<kTex, kFlat, kMul, kAdd, kBlend>(d, reinterpret_cast<const uint8_t*>(t), c, fl, L);
+    std::memcpy(dst + i, d, 4 * size_t(m));
+}
+
+// Rows of textured pixels with a flat diffuse colour: the stage is one multiply and add per lane (none for
+// the texel itself), and blending is either SRCALPHA / INVSRCALPHA (kBlend 1) or any factors (kBlend 2).
+template <bool kIdentity, int kBlend>
+ORR_AVX2 inline __m256i FlatCombineAvx(__m256i t, __m256i f, __m256i k, __m256i c, const LanesAvx& L) {
+    __m256i s = t;
+    if (!kIdentity)
+        s = _mm256_min_epi16(_mm256_add_epi16(Div255Avx(_mm256_mullo_epi16(t, k)), c),
+                             _mm256_set1_epi16(255));
+    if (kBlend == 0) return s;
+    const __m256i alpha = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7,
+                                           6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+    const __m256i sa = _mm256_shuffle_epi8(s, alpha);
+    if (kBlend == 1) {
+        // s * a + d * (255 - a) is at most 255 * 255.
+        const __m256i fd = _mm256_xor_si256(sa, _mm256_set1_epi16(255));
+        return Div255Avx(_mm256_add_epi16(_mm256_mullo_epi16(s, sa), _mm256_mullo_epi16(f, fd)));
+    }
+    const __m256i fs = _mm256_xor_si256(_mm256_and_si256(sa, L.sand), L.sxor);
+    const __m256i fd = _mm256_xor_si256(_mm256_and_si256(sa, L.dand), L.dxor);
+    __m256i p = _mm256_adds_epu16(_mm256_mullo_epi16(s, fs), _mm256_mullo_epi16(f, fd));
+    p = _mm256_min_epu16(p, _mm256_set1_epi16(int16_t(65025)));
+    return Div255Avx(p);
+}
+
+template <bool kIdentity, int kBlend>
+ORR_AVX2 inline void FlatEightAvx(uint32_t* dst, const uint8_t* tex, __m256i k, __m256i c,
+                                  const LanesAvx& L) {
+    const __m256i z = _mm256_setzero_si256();
+    const __m256i opaque = _mm256_set1_epi32(int32_t(0xFF000000u));
+    const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tex));
+    if (kIdentity && kBlend == 0) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_or_si256(t, opaque));
+        return;
+    }
+    __m256i f = z;
+    if (kBlend != 0) f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
+    const __m256i lo =
+        FlatCombineAvx<kIdentity, kBlend>(_mm256_unpacklo_epi8(t, z), _mm256_unpacklo_epi8(f, z), k, c, L);
+    const __m256i hi =
+        FlatCombineAvx<kIdentity, kBlend>(_mm256_unpackhi_epi8(t, z), _mm256_unpackhi_epi8(f, z), k, c, L);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst),
+                        _mm256_or_si256(_mm256_packus_epi16(lo, hi), opaque));
+}
+
+template <bool kIdentity, int kBlend>
+ORR_AVX2 void FlatRowAvx2(uint32_t* dst, const uint8_t* tex, const uint32_t*, uint32_t, int n,
+                          const Program& p) {
+    LanesAvx L;
+    MakeLanesAvx(p, &L);
+    const __m256i k = _mm256_set1_epi64x(int64_t(p.flatK)), c = _mm256_set1_epi64x(int64_t(p.flatC));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) FlatEightAvx<kIdentity, kBlend>(dst + i, tex + 4 * i, k, c, L);
+    if (i == n) return;
+    const int m = n - i;
+    uint32_t d[8] = {}, t[8] = {};
+    std::memcpy(d, dst + i, 4 * size_t(m));
+    std::memcpy(t, tex + 4 * i, 4 * size_t(m));
+    FlatEightAvx<kIdentity, kBlend>(d, reinterpret_cast<const uint8_t*>(t), k, c, L);
+    std::memcpy(dst + i, d, 4 * size_t(m));
+}
+
+#endif // ORR_RASTER_X86
+
+template <size_t... I> constexpr std::array<RowFn, 32> PlainRows(std::index_sequence<I...>) {
+    return {&RowPlain<(I & 1) != 0, (I & 2) != 0, (I & 4) != 0, (I & 8) != 0, (I & 16) != 0>...};
+}
+#if ORR_RASTER_X86
+template <size_t... I> constexpr std::array<RowFn, 32> Sse2Rows(std::index_sequence<I...>) {
+    return {&RowSse2<(I & 1) != 0, (I & 2) != 0, (I & 4) != 0, (I & 8) != 0, (I & 16) != 0>...};
+}
+template <size_t... I> constexpr std::array<RowFn, 32> Avx2Rows(std::index_sequence<I...>) {
+    return {&RowAvx2<(I & 1) != 0, (I & 2) != 0, (I & 4) != 0, (I & 8) != 0, (I & 16) != 0>...};
+}
+#endif
+
+RowFn PickRow(int level, const Program& p, bool flat) {
+    const bool mul = p.textured && p.opMul != 0, add = p.textured && p.opAdd != 0;
+    const size_t i =
+        size_t(p.textured) | size_t(flat) << 1 | size_t(mul) << 2 | size_t(add) << 3 | size_t(p.blend) << 4;
+    static constexpr auto plain = PlainRows(std::make_index_sequence<32>());
+#if ORR_RASTER_X86
+    static constexpr auto sse2 = Sse2Rows(std::make_index_sequence<32>());
+    static constexpr auto avx2 = Avx2Rows(std::make_index_sequence<32>());
+    if (level >= kSimdSse2 && flat && p.flatStage) {
+        static constexpr RowFn rows[2][2][3] = {
+            {{&FlatRowSse2<false, 0>, &FlatRowSse2<false, 1>, &FlatRowSse2<false, 2>},
+             {&FlatRowSse2<true, 0>, &FlatRowSse2<true, 1>, &FlatRowSse2<true, 2>}},
+            {{&FlatRowAvx2<false, 0>, &FlatRowAvx2<false, 1>, &FlatRowAvx2<false, 2>},
+             {&FlatRowAvx2<true, 0>, &FlatRowAvx2<true, 1>, &FlatRowAvx2<true, 2>}}};
+        const int blend = !p.blend ? 0 : (p.o.src == kBlendSrcAlpha && p.o.dst == kBlendInvSrcAlpha ? 1 : 2);
+        return rows[level >= kSimdAvx2][p.flatIdentity][blend];
+    }
+    if (level >= kSimdAvx2) return avx2[i];
+    if (level >= kSimdSse2) return sse2[i];
+#else
+    (void)level;
+#endif
+    return plain[i];
+}
+
+struct Sampler {
+    const uint8_t* bits;
+    int pitch, w, h, format;
+    uint32_t au, av;
+    // Wrapping on a power-of-two size is a mask (-1 otherwise); 32-bit texels with alpha are read directly.
+    int64_t maskU = -1, maskV = -1;
+    bool argb32 = false, xrgb32 = false;
+
+    void Prepare() {
+        if (au == kAddressWrap && (w & (w - 1)) == 0) maskU = w - 1;
+        if (av == kAddressWrap && (h & (h - 1)) == 0) maskV = h - 1;
+        argb32 = format == kFmtA8R8G8B8;
+        xrgb32 = format == kFmtX8R8G8B8;
+    }
+    int X(int64_t t) const { return maskU >= 0 ? int(t & maskU) : AddressTexel(t, w, au); }
+    int Y(int64_t t) const { return maskV >= 0 ? int(t & maskV) : AddressTexel(t, h, av); }
+    const uint8_t* Row(int64_t t) const { return bits + int64_t(Y(t)) * pitch; }
+    uint32_t Texel(const uint8_t* row, int x) const {
+        if (argb32) return Load32(row + 4 * x);
+        return ReadTexel(row, x, format);
+    }
+    uint32_t Linear(int64_t u, int64_t v) const {
+        const int64_t tu = u - 32768, tv = v - 32768;
+        const int64_t iu = tu >> 16, iv = tv >> 16;
+        return Bilinear(Row(iv), Row(iv + 1), X(iu), X(iu + 1), uint32_t(tu >> 8) & 0xFF,
+                        uint32_t(tv >> 8) & 0xFF);
+    }
+    uint32_t Bilinear(const uint8_t* r0, const uint8_t* r1, int x0, int x1, uint32_t fu, uint32_t fv) const {
+        const uint32_t c00 = Texel(r0, x0), c10 = Texel(r0, x1);
+        const uint32_t c01 = Texel(r1, x0), c11 = Texel(r1, x1);
+        const uint32_t w00 = (256 - fu) * (256 - fv), w10 = fu * (256 - fv), w01 = (256 - fu) * fv,
+                       w11 = fu * fv;
+        uint32_t out = 0;
+        for (int s = 0; s < 32; s += 8) {
+            const uint32_t sum = ((c00 >> s) & 0xFF) * w00 + ((c10 >> s) & 0xFF) * w10 +
+                                 ((c01 >> s) & 0xFF) * w01 + ((c11 >> s) & 0xFF) * w11;
+            out |= ((sum + 32768) >> 16) << s;
+        }
+        return out;
+    }
+
+    // The point-sampled texels of n pixels from (u, v) stepping (gu, gv), packed B, G, R, A: in place in the
+    // texture when the run reads one row one to one without wrapping, in buf otherwise.
+    const uint8_t* PointRun(int64_t u, int64_t v, int64_t gu, int64_t gv, int n, uint32_t* buf,
+                            int level) const {
+        if (gv == 0 && gu == 65536 && argb32) {
+            const uint8_t* row = Row(v >> 16);
+            const int64_t ix = u >> 16;
+            if (au == kAddressClamp) {
+                if (ix >= 0 && ix + n <= w) return row + 4 * ix;
+            } else if (const int x = X(ix); x + n <= w) {
+                return row + 4 * x;
+            }
+        }
+        int i = 0;
+#if ORR_RASTER_X86
+        if (level >= kSimdAvx2) i = PointRowAvx2(u, v, gu, gv, n, buf);
+#else
+        (void)level;
+#endif
+        u += gu * i;
+        v += gv * i;
+        if (gv == 0) {
+            const uint8_t* row = Row(v >> 16);
+            for (; i < n; ++i, u += gu) buf[i] = Texel(row, X(u >> 16));
+        } else {
+            for (; i < n; ++i, u += gu, v += gv) buf[i] = Texel(Row(v >> 16), X(u >> 16));
+        }
+        return reinterpret_cast<const uint8_t*>(buf);
+    }
+
+#if ORR_RASTER_X86
+    // Point-sampled 32-bit texels gathered eight at a time while u and v stay well inside 32 bits and both
+    // are addressed by a mask or a clamp. The number of pixels done.
+    ORR_AVX2 int PointRowAvx2(int64_t u, int64_t v, int64_t gu, int64_t gv, int n, uint32_t* buf) const {
+        constexpr int64_t kLimit = int64_t(1) << 30;
+        if (!(argb32 || xrgb32) || n < 8) return 0;
+        if ((maskU < 0 && au != kAddressClamp) || (maskV < 0 && av != kAddressClamp)) return 0;
+        for (int64_t g : {gu, gv})
+            if (g <= -(kLimit >> 3) || g >= (kLimit >> 3)) return 0;
+        for (int64_t c : {u, v, u + gu * (n - 1), v + gv * (n - 1)})
+            if (c <= -kLimit || c >= kLimit) return 0;
+        const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        __m256i uu = _mm256_add_epi32(_mm256_set1_epi32(int32_t(u)),
+                                      _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int32_t(gu))));
+        __m256i vv = _mm256_add_epi32(_mm256_set1_epi32(int32_t(v)),
+                                      _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int32_t(gv))));
+        const __m256i su = _mm256_set1_epi32(int32_t(gu * 8)), sv = _mm256_set1_epi32(int32_t(gv * 8));
+        const __m256i z = _mm256_setzero_si256();
+        const __m256i mu = _mm256_set1_epi32(int32_t(maskU)), mv = _mm256_set1_epi32(int32_t(maskV));
+        const __m256i tu = _mm256_set1_epi32(w - 1), tv = _mm256_set1_epi32(h - 1);
+        const __m256i stride = _mm256_set1_epi32(pitch / 4);
+        const __m256i alpha = _mm256_set1_epi32(xrgb32 ? int32_t(0xFF000000u) : 0);
+        const int* base = reinterpret_cast<const int*>(bits);
+        int i = 0;
+        for (; i + 8 <= n; i += 8, uu = _mm256_add_epi32(uu, su), vv = _mm256_add_epi32(vv, sv)) {
+            const __m256i iu = _mm256_srai_epi32(uu, 16), iv = _mm256_srai_epi32(vv, 16);
+            const __m256i x =
+                maskU >= 0 ? _mm256_and_si256(iu, mu) : _mm256_min_epi32(_mm256_max_epi32(iu, z), tu);
+            const __m256i y =
+                maskV >= 0 ? _mm256_and_si256(iv, mv) : _mm256_min_epi32(_mm256_max_epi32(iv, z), tv);
+            const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(y, stride), x);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(buf + i),
+                                _mm256_or_si256(_mm256_i32gather_epi32(base, at, 4), alpha));
+        }
+        return i;
+    }
+#endif
+
+    const uint8_t* LinearRun(int64_t u, int64_t v, int64_t gu, int64_t gv, int n, uint32_t* buf,
+                             int level) const {
+        // With whole-texel steps and zero fractions every pixel reads its top-left texel at full weight.
+        if ((gu & 0xFFFF) == 0 && (gv & 0xFFFF) == 0 && ((u - 32768) & 0xFF00) == 0 &&
+            ((v - 32768) & 0xFF00) == 0)
+            return PointRun(u - 32768, v - 32768, gu, gv, n, buf, level);
+        if (gv == 0) {
+            const int64_t tv = v - 32768, iv = tv >> 16;
+            const uint8_t* r0 = Row(iv);
+            const uint8_t* r1 = Row(iv + 1);
+            const uint32_t fv = uint32_t(tv >> 8) & 0xFF;
+            int i = 0;
+#if ORR_RASTER_X86
+            if (level >= kSimdAvx2) i = LinearRowAvx2(r0, r1, u, gu, fv, n, buf);
+            if (level >= kSimdSse2 && i < n) i += LinearRowSse2(r0, r1, u + gu * i, gu, fv, n - i, buf + i);
+#else
+            (void)level;
+#endif
+            for (u += gu * i; i < n; ++i, u += gu) {
+                const int64_t tu = u - 32768, iu = tu >> 16;
+                buf[i] = Bilinear(r0, r1, X(iu), X(iu + 1), uint32_t(tu >> 8) & 0xFF, fv);
+            }
+        } else {
+            for (int i = 0; i < n; ++i, u += gu, v += gv) buf[i] = Linear(u, v);
+        }
+        return reinterpret_cast<const uint8_t*>(buf);
+    }
+
+#if ORR_RASTER_X86
+    // Bilinear texels of one row pair of any format, four pixels at a time: the texels are read one by one
+    // and filtered in 16-bit lanes as the AVX2 row does. The number of pixels done.
+    int LinearRowSse2(const uint8_t* r0, const uint8_t* r1, int64_t u, int64_t gu, uint32_t fv, int n,
+                      uint32_t* buf) const {
+        const __m128i z = _mm_setzero_si128();
+        const __m128i wv1 = _mm_set1_epi16(int16_t(fv)), wv0 = _mm_set1_epi16(int16_t(256 - fv));
+        const __m128i half32 = _mm_set1_epi32(32768);
+        const bool wide = argb32 || xrgb32;
+        const __m128i alpha = _mm_set1_epi32(xrgb32 ? int32_t(0xFF000000u) : 0);
+        int i = 0;
+        for (; i + 4 <= n; i += 4) {
+            // Per pixel its left and right texels of both rows as two 64-bit halves: one load each when
+            // the two are neighbours in a 32-bit row, two texel reads otherwise.
+            __m128i q0[4], q1[4];
+            int16_t f[4];
+            for (int k = 0; k < 4; ++k, u += gu) {
+                const int64_t tu = u - 32768, iu = tu >> 16;
+                const int x0 = X(iu);
+                f[k] = int16_t((tu >> 8) & 0xFF);
+                const bool pair = wide && x0 < w - 1 && (au != kAddressClamp || x0 == iu);
+                if (pair) {
+                    q0[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + 4 * x0));
+                    q1[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + 4 * x0));
+                } else {
+                    const int x1 = X(iu + 1);
+                    q0[k] = _mm_setr_epi32(int32_t(Texel(r0, x0)), int32_t(Texel(r0, x1)), 0, 0);
+                    q1[k] = _mm_setr_epi32(int32_t(Texel(r1, x0)), int32_t(Texel(r1, x1)), 0, 0);
+                }
+            }
+            auto lefts = [](const __m128i* q) {
+                return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(_mm_unpacklo_epi64(q[0], q[1])),
+                                                       _mm_castsi128_ps(_mm_unpacklo_epi64(q[2], q[3])),
+                                                       _MM_SHUFFLE(2, 0, 2, 0)));
+            };
+            auto rights = [](const __m128i* q) {
+                return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(_mm_unpacklo_epi64(q[0], q[1])),
+                                                       _mm_castsi128_ps(_mm_unpacklo_epi64(q[2], q[3])),
+                                                       _MM_SHUFFLE(3, 1, 3, 1)));
+            };
+            const __m128i v[4] = {_mm_or_si128(lefts(q0), alpha), _mm_or_si128(rights(q0), alpha),
+                                  _mm_or_si128(lefts(q1), alpha), _mm_or_si128(rights(q1), alpha)};
+            __m128i res[2];
+            for (int half = 0; half < 2; ++half) {
+                const int16_t fa = f[2 * half], fb = f[2 * half + 1];
+                const __m128i a1 = _mm_setr_epi16(fa, fa, fa, fa, fb, fb, fb, fb);
+                const __m128i a0 = _mm_sub_epi16(_mm_set1_epi16(256), a1);
+                __m128i t[4];
+                for (int j = 0; j < 4; ++j)
+                    t[j] = half ? _mm_unpackhi_epi8(v[j], z) : _mm_unpacklo_epi8(v[j], z);
+                const __m128i h0 = _mm_add_epi16(_mm_mullo_epi16(t[0], a0), _mm_mullo_epi16(t[1], a1));
+                const __m128i h1 = _mm_add_epi16(_mm_mullo_epi16(t[2], a0), _mm_mullo_epi16(t[3], a1));
+                const __m128i l0 = _mm_mullo_epi16(h0, wv0), g0 = _mm_mulhi_epu16(h0, wv0);
+                const __m128i l1 = _mm_mullo_epi16(h1, wv1), g1 = _mm_mulhi_epu16(h1, wv1);
+                const __m128i slo = _mm_srli_epi32(
+                    _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(l0, g0), _mm_unpacklo_epi16(l1, g1)),
+                                  half32),
+                    16);
+                const __m128i shi = _mm_srli_epi32(
+                    _mm_add_epi32(_mm_add_epi32(_mm_unpackhi_epi16(l0, g0), _mm_unpackhi_epi16(l1, g1)),
+                                  half32),
+                    16);
+                res[half] = _mm_packs_epi32(slo, shi);
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + i), _mm_packus_epi16(res[0], res[1]));
+        }
+        return i;
+    }
+
+    // Bilinear texels of one row pair, eight pixels at a time while u stays well inside 32 bits and the
+    // texels are 32-bit and addressed by a mask or a clamp. The number of pixels done.
+    ORR_AVX2 int LinearRowAvx2(const uint8_t* r0, const uint8_t* r1, int64_t u, int64_t gu, uint32_t fv,
+                               int n, uint32_t* buf) const {
+        constexpr int64_t kLimit = int64_t(1) << 30;
+        if (!(argb32 || xrgb32) || (maskU < 0 && au != kAddressClamp) || n < 8) return 0;
+        if (gu <= -(kLimit >> 3) || gu >= (kLimit >> 3)) return 0;
+        const int64_t last = u + gu * (n - 1);
+        if (u <= -kLimit || u >= kLimit || last <= -kLimit || last >= kLimit) return 0;
+        const __m256i z = _mm256_setzero_si256();
+        const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        __m256i uu = _mm256_add_epi32(_mm256_set1_epi32(int32_t(u - 32768)),
+                                      _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int32_t(gu))));
+        const __m256i step = _mm256_set1_epi32(int32_t(gu * 8));
+        const __m256i mask = _mm256_set1_epi32(int32_t(maskU));
+        const __m256i top = _mm256_set1_epi32(w - 1);
+        const __m256i alpha = _mm256_set1_epi32(xrgb32 ? int32_t(0xFF000000u) : 0);
+        const __m256i w256 = _mm256_set1_epi32(256);
+        const __m256i wv1 = _mm256_set1_epi16(int16_t(fv)), wv0 = _mm256_set1_epi16(int16_t(256 - fv));
+        const int* p0 = reinterpret_cast<const int*>(r0);
+        const int* p1 = reinterpret_cast<const int*>(r1);
+        const bool clamp = maskU < 0;
+        // Steps of at most one texel keep the eight pixels' left texels within eight of the first one: when
+        // those nine texels lie in the row unwrapped, two loads and a permute per row replace the gathers.
+        const bool near = gu >= 0 && gu <= 65536;
+        int64_t ub = u - 32768;
+        int i = 0;
+        for (; i + 8 <= n; i += 8, uu = _mm256_add_epi32(uu, step), ub += 8 * gu) {
+            const __m256i iu = _mm256_srai_epi32(uu, 16);
+            const __m256i fu = _mm256_and_si256(_mm256_srli_epi32(uu, 8), _mm256_set1_epi32(0xFF));
+            __m256i c00, c10, c01, c11;
+            const int64_t first = ub >> 16;
+            const int64_t xb = clamp ? first : (first & maskU);
+            if (near && xb >= 0 && xb + 8 < w) {
+                const __m256i idx = _mm256_sub_epi32(iu, _mm256_set1_epi32(int32_t(first)));
+                c00 = _mm256_permutevar8x32_epi32(Load8(r0, xb), idx);
+                c10 = _mm256_permutevar8x32_epi32(Load8(r0, xb + 1), idx);
+                c01 = _mm256_permutevar8x32_epi32(Load8(r1, xb), idx);
+                c11 = _mm256_permutevar8x32_epi32(Load8(r1, xb + 1), idx);
+            } else {
+                __m256i x0, x1;
+                if (clamp) {
+                    x0 = _mm256_min_epi32(_mm256_max_epi32(iu, z), top);
+                    x1 = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(iu, _mm256_set1_epi32(1)), z),
+                                          top);
+                } else {
+                    x0 = _mm256_and_si256(iu, mask);
+                    x1 = _mm256_and_si256(_mm256_add_epi32(iu, _mm256_set1_epi32(1)), mask);
+                }
+                c00 = _mm256_i32gather_epi32(p0, x0, 4);
+                c10 = _mm256_i32gather_epi32(p0, x1, 4);
+                c01 = _mm256_i32gather_epi32(p1, x0, 4);
+                c11 = _mm256_i32gather_epi32(p1, x1, 4);
+            }
+            c00 = _mm256_or_si256(c00, alpha);
+            c10 = _mm256_or_si256(c10, alpha);
+            c01 = _mm256_or_si256(c01, alpha);
+            c11 = _mm256_or_si256(c11, alpha);
+            // Each pixel's horizontal weights in the four lanes of its channels.
+            const __m256i wu1 = _mm256_or_si256(fu, _mm256_slli_epi32(fu, 16));
+            const __m256i f0 = _mm256_sub_epi32(w256, fu);
+            const __m256i wu0 = _mm256_or_si256(f0, _mm256_slli_epi32(f0, 16));
+            __m256i res[2];
+            for (int half = 0; half < 2; ++half) {
+                const __m256i a0 = half ? _mm256_unpackhi_epi32(wu0, wu0) : _mm256_unpacklo_epi32(wu0, wu0);
+                const __m256i a1 = half ? _mm256_unpackhi_epi32(wu1, wu1) : _mm256_unpacklo_epi32(wu1, wu1);
+                const __m256i t00 = half ? _mm256_unpackhi_epi8(c00, z) : _mm256_unpacklo_epi8(c00, z);
+                const __m256i t10 = half ? _mm256_unpackhi_epi8(c10, z) : _mm256_unpacklo_epi8(c10, z);
+                const __m256i t01 = half ? _mm256_unpackhi_epi8(c01, z) : _mm256_unpacklo_epi8(c01, z);
+                const __m256i t11 = half ? _mm256_unpackhi_epi8(c11, z) : _mm256_unpacklo_epi8(c11, z);
+                // Row sums of at most 255 * 256 fit 16 bits; the column sum needs 32.
+                const __m256i h0 = _mm256_add_epi16(_mm256_mullo_epi16(t00, a0), _mm256_mullo_epi16(t10, a1));
+                const __m256i h1 = _mm256_add_epi16(_mm256_mullo_epi16(t01, a0), _mm256_mullo_epi16(t11, a1));
+                const __m256i l0 = _mm256_mullo_epi16(h0, wv0), g0 = _mm256_mulhi_epu16(h0, wv0);
+                const __m256i l1 = _mm256_mullo_epi16(h1, wv1), g1 = _mm256_mulhi_epu16(h1, wv1);
+                const __m256i half32 = _mm256_set1_epi32(32768);
+                const __m256i slo =
+                    _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(_mm256_unpacklo_epi16(l0, g0),
+                                                                        _mm256_unpacklo_epi16(l1, g1)),
+                                                       half32),
+                                      16);
+                const __m256i shi =
+                    _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(_mm256_unpackhi_epi16(l0, g0),
+                                                                        _mm256_unpackhi_epi16(l1, g1)),
+                                                       half32),
+                                      16);
+                res[half] = _mm256_packs_epi32(slo, shi);
+            }
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(buf + i), _mm256_packus_epi16(res[0], res[1]));
+        }
+        return i;
+    }
+#endif
+};
 
 // The first offset k >= 0 at which e0 + s * k >= 0, and the last (lo > hi when none).
-inline void EdgeRange(int64_t e0, int64_t s, int64_t n, int64_t* lo, int64_t* hi) {
+inline void EdgeRange(int64_t e0, int64_t s, int64_t* lo, int64_t* hi) {
     if (s == 0) {
         if (e0 < 0) *lo = 1, *hi = 0;
         return;
@@ -158,10 +872,210 @@ inline void EdgeRange(int64_t e0, int64_t s, int64_t n, int64_t* lo, int64_t* hi
         }
         *hi = std::min(*hi, e0 / -s);
     }
-    (void)n;
 }
 
+// Everything the rows of one draw share.
+struct Drawer {
+    Frame frame;
+    Program prog;
+    Sampler smp{};
+    int level = kSimdPlain;
+    uint32_t minFilter = kFilterPoint, magFilter = kFilterPoint;
+
+    // n pixels of row y from x0, with the attributes of triangle t.
+    void Run(const Triangle& t, const Program& prog, bool linear, bool flat, RowFn row, int y, int x0,
+             int n) const {
+        int64_t at[kAttrCount];
+        for (int a = 0; a < kAttrCount; ++a) at[a] = t.base[a] + t.gx[a] * (x0 - t.ox) + t.gy[a] * (y - t.oy);
+        const int64_t* gx = t.gx;
+        const uint32_t flatColour =
+            Colour(at[kB]) | Colour(at[kG]) << 8 | Colour(at[kR]) << 16 | Colour(at[kA]) << 24;
+        uint32_t* dst = frame.pixels + int64_t(y) * frame.pitch + x0;
+        uint32_t texels[kChunk], colours[kChunk];
+        while (n > 0) {
+            const int m = std::min(n, kChunk);
+            const uint8_t* tex = nullptr;
+            if (prog.textured)
+                tex = linear ? smp.LinearRun(at[kU], at[kV], gx[kU], gx[kV], m, texels, level)
+                             : smp.PointRun(at[kU], at[kV], gx[kU], gx[kV], m, texels, level);
+            if (!flat) {
+                int64_t b = at[kB], g = at[kG], r = at[kR], a = at[kA];
+                for (int i = 0; i < m; ++i) {
+                    colours[i] = Colour(b) | Colour(g) << 8 | Colour(r) << 16 | Colour(a) << 24;
+                    b += gx[kB], g += gx[kG], r += gx[kR], a += gx[kA];
+                }
+            }
+            row(dst, tex, flat ? nullptr : colours, flatColour, m, prog);
+            for (int a = 0; a < kAttrCount; ++a) at[a] += gx[a] * m;
+            dst += m;
+            n -= m;
+        }
+    }
+
+    bool Linear(const Triangle& t) const {
+        return prog.textured && (t.minified ? minFilter : magFilter) == kFilterLinear;
+    }
+    static bool Flat(const Triangle& t) {
+        for (int a : {kB, kG, kR, kA})
+            if (t.gx[a] != 0 || t.gy[a] != 0) return false;
+        return true;
+    }
+
+    void DrawTriangle(const Triangle& t) const {
+        const bool linear = Linear(t), flat = Flat(t);
+        Program prog = this->prog;
+        if (flat)
+            MakeFlatStage(&prog, Colour(t.base[kB]) | Colour(t.base[kG]) << 8 | Colour(t.base[kR]) << 16 |
+                                     Colour(t.base[kA]) << 24);
+        const RowFn row = PickRow(level, prog, flat);
+        const int64_t n = int64_t(t.maxX) - t.minX + 1;
+        for (int y = t.minY; y <= t.maxY; ++y) {
+            int64_t lo = 0, hi = n - 1;
+            for (int e = 0; e < 3 && lo <= hi; ++e) {
+                const int64_t e0 = t.ea[e] * 16 * t.minX + t.eb[e] * 16 * y + t.ec[e] - t.bias[e];
+                EdgeRange(e0, t.ea[e] * 16, &lo, &hi);
+            }
+            if (lo > hi) continue;
+            Run(t, prog, linear, flat, row, y, t.minX + int(lo), int(hi - lo + 1));
+        }
+    }
+
+    // The two triangles of an axis-aligned rectangle whose planes give every pixel the same attributes
+    // cover, by the top-left rule, exactly the pixel centres c with left <= 16c < right and top <= 16c <
+    // bottom: each inner point of the shared diagonal goes to one of them, and the outer edges and corners
+    // follow the rectangle's own edges. Drawn as one rectangle with the first triangle's planes.
+    // The two triangles of an axis-aligned rectangle with planes of their own. Inside the rectangle's bounds
+    // the first triangle's two sides along the rectangle hold for every pixel, so its share of a row is the
+    // side of its diagonal the row's pixels pass, and the second triangle has the rest of the row.
+    void DrawSplitRectangle(const Triangle& a, const Triangle& b, const Triangle& both,
+                            const int64_t* box) const {
+        int e = -1;
+        for (int k = 0; k < 3; ++k)
+            if (a.ea[k] != 0 && a.eb[k] != 0) e = k;
+        int64_t x0 = -FloorDiv16(-box[0]), x1 = -FloorDiv16(-box[2]) - 1;
+        int64_t y0 = -FloorDiv16(-box[1]), y1 = -FloorDiv16(-box[3]) - 1;
+        x0 = std::max<int64_t>(x0, both.minX);
+        x1 = std::min<int64_t>(x1, both.maxX);
+        y0 = std::max<int64_t>(y0, both.minY);
+        y1 = std::min<int64_t>(y1, both.maxY);
+        if (e < 0 || x0 > x1 || y0 > y1) {
+            DrawTriangle(a);
+            DrawTriangle(b);
+            return;
+        }
+        struct Part {
+            bool linear, flat;
+            Program prog;
+            RowFn row;
+        } parts[2];
+        const Triangle* tri[2] = {&a, &b};
+        for (int k = 0; k < 2; ++k) {
+            const Triangle& t = *tri[k];
+            Part& q = parts[k];
+            q.linear = Linear(t);
+            q.flat = Flat(t);
+            q.prog = prog;
+            if (q.flat)
+                MakeFlatStage(&q.prog, Colour(t.base[kB]) | Colour(t.base[kG]) << 8 |
+                                           Colour(t.base[kR]) << 16 | Colour(t.base[kA]) << 24);
+            q.row = PickRow(level, q.prog, q.flat);
+        }
+        const int64_t n = x1 - x0 + 1;
+        const int64_t step = a.ea[e] * 16;
+        int64_t e0 = a.ea[e] * 16 * x0 + a.eb[e] * 16 * y0 + a.ec[e] - a.bias[e];
+        for (int64_t y = y0; y <= y1; ++y, e0 += a.eb[e] * 16) {
+            int64_t lo = 0, hi = n - 1;
+            EdgeRange(e0, step, &lo, &hi);
+            auto run = [&](int k, int64_t from, int64_t to) {
+                if (from <= to)
+                    Run(*tri[k], parts[k].prog, parts[k].linear, parts[k].flat, parts[k].row, int(y),
+                        int(x0 + from), int(to - from + 1));
+            };
+            if (lo > hi) {
+                run(1, 0, n - 1);
+                continue;
+            }
+            run(1, 0, lo - 1);
+            run(0, lo, hi);
+            run(1, hi + 1, n - 1);
+        }
+    }
+
+    void DrawRectangle(const Triangle& t, int64_t left, int64_t top, int64_t right, int64_t bottom) const {
+        int64_t x0 = -FloorDiv16(-left), x1 = -FloorDiv16(-right) - 1;
+        int64_t y0 = -FloorDiv16(-top), y1 = -FloorDiv16(-bottom) - 1;
+        x0 = std::max<int64_t>(x0, t.minX);
+        x1 = std::min<int64_t>(x1, t.maxX);
+        y0 = std::max<int64_t>(y0, t.minY);
+        y1 = std::min<int64_t>(y1, t.maxY);
+        if (x0 > x1 || y0 > y1) return;
+        const bool linear = Linear(t), flat = Flat(t);
+        Program prog = this->prog;
+        if (flat)
+            MakeFlatStage(&prog, Colour(t.base[kB]) | Colour(t.base[kG]) << 8 | Colour(t.base[kR]) << 16 |
+                                     Colour(t.base[kA]) << 24);
+        const RowFn row = PickRow(level, prog, flat);
+        const int n = int(x1 - x0 + 1);
+        if (n > kChunk) {
+            for (int64_t y = y0; y <= y1; ++y) Run(t, prog, linear, flat, row, int(y), int(x0), n);
+            return;
+        }
+        // One step per row: the attributes move down by their y gradients.
+        int64_t at[kAttrCount];
+        for (int a = 0; a < kAttrCount; ++a)
+            at[a] = t.base[a] + t.gx[a] * (x0 - t.ox) + t.gy[a] * (y0 - t.oy);
+        const uint32_t flatColour =
+            Colour(at[kB]) | Colour(at[kG]) << 8 | Colour(at[kR]) << 16 | Colour(at[kA]) << 24;
+        const int64_t* gx = t.gx;
+        const int texelBytes = prog.textured ? TexelBytes(smp.format) : 0;
+        const int64_t texSize = prog.textured ? int64_t(smp.pitch) * smp.h : 0;
+        uint32_t* dst = frame.pixels + y0 * frame.pitch + x0;
+        uint32_t texels[kChunk], colours[kChunk];
+        for (int64_t y = y0; y <= y1; ++y, dst += frame.pitch) {
+            // Rows two below are asked into the cache: the frame's pixels and the texels the row starts
+            // with. Long rows keep the hardware's own prefetching going.
+            if (y + 2 <= y1 && n <= 64) {
+                const uint8_t* d = reinterpret_cast<const uint8_t*>(dst + 2 * frame.pitch);
+                for (int b = 0; b < 4 * n + 63; b += 64) __builtin_prefetch(d + std::min(b, 4 * n - 1), 1);
+                if (prog.textured) {
+                    const int64_t u = at[kU] + 2 * t.gy[kU], v = at[kV] + 2 * t.gy[kV];
+                    const int64_t first =
+                        int64_t(smp.Y(v >> 16)) * smp.pitch + int64_t(smp.X(u >> 16)) * texelBytes;
+                    for (int64_t b = first; b < first + 4 * n + 63 && b < texSize; b += 64)
+                        __builtin_prefetch(smp.bits + b);
+                }
+            }
+            const uint8_t* tex = nullptr;
+            if (prog.textured)
+                tex = linear ? smp.LinearRun(at[kU], at[kV], gx[kU], gx[kV], n, texels, level)
+                             : smp.PointRun(at[kU], at[kV], gx[kU], gx[kV], n, texels, level);
+            if (!flat) {
+                int64_t b = at[kB], g = at[kG], r = at[kR], a = at[kA];
+                for (int i = 0; i < n; ++i) {
+                    colours[i] = Colour(b) | Colour(g) << 8 | Colour(r) << 16 | Colour(a) << 24;
+                    b += gx[kB], g += gx[kG], r += gx[kR], a += gx[kA];
+                }
+            }
+            row(dst, tex, flat ? nullptr : colours, flatColour, n, prog);
+            for (int a = 0; a < kAttrCount; ++a) at[a] += t.gy[a];
+        }
+    }
+};
+
 } // namespace
+
+int RasterSimdDetected() {
+    static const int level = DetectSimd();
+    return level;
+}
+
+void SetRasterSimdLimit(int level) {
+    g_simdLimit.store(std::clamp<int>(level, kSimdPlain, kSimdAvx2), std::memory_order_relaxed);
+}
+
+int RasterSimdLevel() {
+    return std::min(RasterSimdDetected(), g_simdLimit.load(std::memory_order_relaxed));
+}
 
 bool StateSupported(const DrawState& st, const Texture* tex, std::string* why) {
     auto fail = [&](const char* text) {
@@ -199,58 +1113,90 @@ bool DrawStrip(const Frame& frame, const DrawState& st, const Texture* tex, cons
     const uint32_t need = st.fvf == kFvfTextured ? 28 : 20;
     if (stride < need || !vertices) return false;
     // A stage whose colour operation is off, or that has no texture, passes the diffuse colour on.
-    const bool textured = tex && st.stage[0][kTssColorOp] != kTopDisable;
-    Ops o{st.stage[0][kTssColorOp],  st.stage[0][kTssColorArg1], st.stage[0][kTssColorArg2],
-          st.stage[0][kTssAlphaOp],  st.stage[0][kTssAlphaArg1], st.stage[0][kTssAlphaArg2],
-          st.stage[0][kTssAddressU], st.stage[0][kTssAddressV],  st.render[kRsSrcBlend],
-          st.render[kRsDestBlend]};
-    Sampler smp{};
+    const uint32_t* s0 = st.stage[0];
+    const bool textured = tex && s0[kTssColorOp] != kTopDisable;
+    const Ops o{s0[kTssColorOp],   s0[kTssColorArg1], s0[kTssColorArg2],      s0[kTssAlphaOp],
+                s0[kTssAlphaArg1], s0[kTssAlphaArg2], st.render[kRsSrcBlend], st.render[kRsDestBlend]};
+    Drawer d;
+    d.frame = frame;
+    d.prog = MakeProgram(o, textured, st.render[kRsAlphaBlendEnable] != 0);
+    d.level = RasterSimdLevel();
+    d.minFilter = s0[kTssMinFilter];
+    d.magFilter = s0[kTssMagFilter];
     if (textured) {
-        smp.bits = tex->Bits();
-        smp.pitch = tex->Pitch();
-        smp.w = int(tex->Width());
-        smp.h = int(tex->Height());
-        smp.format = tex->FormatOf();
-        smp.au = o.addrU;
-        smp.av = o.addrV;
-        smp.Prepare();
+        d.smp.bits = tex->Bits();
+        d.smp.pitch = tex->Pitch();
+        d.smp.w = int(tex->Width());
+        d.smp.h = int(tex->Height());
+        d.smp.format = tex->FormatOf();
+        d.smp.au = s0[kTssAddressU];
+        d.smp.av = s0[kTssAddressV];
+        d.smp.Prepare();
     }
-    const bool blend = st.render[kRsAlphaBlendEnable] != 0;
     const uint8_t* p = static_cast<const uint8_t*>(vertices);
-    Vertex v[3];
-    bool ok[3];
-    for (uint32_t k = 0; k < count + 2; ++k) {
-        const int slot = int(k % 3);
-        ok[slot] = ReadVertex(p + size_t(k) * stride, st.fvf, textured ? tex : nullptr, &v[slot]);
-        if (k < 2) continue;
-        const int i0 = int((k - 2) % 3), i1 = int((k - 1) % 3), i2 = slot;
-        if (!ok[i0] || !ok[i1] || !ok[i2]) continue;
-        // Odd triangles of a strip swap their first two vertices, so every triangle keeps the strip's
-        // winding.
-        const bool odd = ((k - 2) & 1) != 0;
-        Triangle t;
-        if (!SetupTriangle(odd ? v[i1] : v[i0], odd ? v[i0] : v[i1], v[i2], st.render[kRsCullMode],
-                           st.viewport, &t))
-            continue;
-        const bool linear = textured && (t.minified ? st.stage[0][kTssMinFilter]
-                                                    : st.stage[0][kTssMagFilter]) == kFilterLinear;
-        const bool flat = t.gx[kB] == 0 && t.gy[kB] == 0 && t.gx[kG] == 0 && t.gy[kG] == 0 && t.gx[kR] == 0 &&
-                          t.gy[kR] == 0 && t.gx[kA] == 0 && t.gy[kA] == 0;
-        const SpanFn span = PickSpan(textured, linear, blend, flat);
-        const int64_t n = int64_t(t.maxX) - t.minX + 1;
-        for (int y = t.minY; y <= t.maxY; ++y) {
-            int64_t lo = 0, hi = n - 1;
-            for (int e = 0; e < 3 && lo <= hi; ++e) {
-                const int64_t e0 = t.ea[e] * 16 * t.minX + t.eb[e] * 16 * y + t.ec[e] - t.bias[e];
-                EdgeRange(e0, t.ea[e] * 16, n, &lo, &hi);
-            }
-            if (lo > hi) continue;
-            const int x0 = t.minX + int(lo);
-            int64_t at[kAttrCount];
-            for (int a = 0; a < kAttrCount; ++a)
-                at[a] = t.base[a] + t.gx[a] * (x0 - t.ox) + t.gy[a] * (y - t.oy);
-            span(frame.pixels + int64_t(y) * frame.pitch + x0, int(hi - lo + 1), at, t.gx, o, smp);
+    const Texture* scale = textured ? tex : nullptr;
+    // Triangle j of the strip is vertices j, j + 1 and j + 2; odd triangles swap their first two, so every
+    // triangle keeps the strip's winding.
+    auto setup = [&](uint32_t j, Triangle* t) {
+        Vertex v[3];
+        for (int k = 0; k < 3; ++k)
+            if (!ReadVertex(p + size_t(j + uint32_t(k)) * stride, st.fvf, scale, &v[k])) return false;
+        if (j & 1) std::swap(v[0], v[1]);
+        return SetupTriangle(v[0], v[1], v[2], st.render[kRsCullMode], st.viewport, t);
+    };
+    // The snapped corners of triangles j and j + 1 when they make an axis-aligned rectangle split along
+    // their shared edge (vertices j + 1 and j + 2 opposite).
+    auto rectangle = [&](uint32_t j, int64_t* box) {
+        int64_t x[4], y[4];
+        for (int k = 0; k < 4; ++k) {
+            float fx, fy;
+            std::memcpy(&fx, p + size_t(j + uint32_t(k)) * stride, 4);
+            std::memcpy(&fy, p + size_t(j + uint32_t(k)) * stride + 4, 4);
+            x[k] = Snap(fx);
+            y[k] = Snap(fy);
         }
+        if (x[1] == x[2] || y[1] == y[2]) return false;
+        const bool a = x[0] == x[1] && y[0] == y[2] && x[3] == x[2] && y[3] == y[1];
+        const bool b = x[0] == x[2] && y[0] == y[1] && x[3] == x[1] && y[3] == y[2];
+        if (!a && !b) return false;
+        box[0] = std::min(x[1], x[2]);
+        box[1] = std::min(y[1], y[2]);
+        box[2] = std::max(x[1], x[2]);
+        box[3] = std::max(y[1], y[2]);
+        return true;
+    };
+    auto samePlanes = [](const Triangle& a, const Triangle& b) {
+        for (int k = 0; k < kAttrCount; ++k)
+            if (a.gx[k] != b.gx[k] || a.gy[k] != b.gy[k] ||
+                a.base[k] + a.gx[k] * (b.ox - a.ox) + a.gy[k] * (b.oy - a.oy) != b.base[k])
+                return false;
+        return true;
+    };
+    Triangle cur, next;
+    bool curOk = count > 0 && setup(0, &cur);
+    for (uint32_t j = 0; j < count;) {
+        const bool hasNext = j + 1 < count;
+        const bool nextOk = hasNext && setup(j + 1, &next);
+        int64_t box[4];
+        if (curOk && nextOk && rectangle(j, box)) {
+            // Both triangles' bounds lie inside the viewport; their union bounds the rectangle.
+            Triangle both = cur;
+            both.minX = std::min(cur.minX, next.minX);
+            both.minY = std::min(cur.minY, next.minY);
+            both.maxX = std::max(cur.maxX, next.maxX);
+            both.maxY = std::max(cur.maxY, next.maxY);
+            if (samePlanes(cur, next))
+                d.DrawRectangle(both, box[0], box[1], box[2], box[3]);
+            else
+                d.DrawSplitRectangle(cur, next, both, box);
+            j += 2;
+            curOk = j < count && setup(j, &cur);
+            continue;
+        }
+        if (curOk) d.DrawTriangle(cur);
+        cur = next;
+        curOk = nextOk;
+        ++j;
     }
     return true;
 }

@@ -36,6 +36,18 @@ struct Triangle {
     bool minified;
 };
 
+// fmax(lo, fmin(hi, v)) written out so it compiles inline: NaN gives hi, and -0.0 stays -0.0.
+inline double ClampTo(double v, double lo, double hi) {
+    return v >= lo ? (v <= hi ? v : hi) : (v < lo ? lo : hi);
+}
+
+// std::llround (nearest, ties away from zero) for |v| < 2^62, inline: v less its truncation is exact.
+inline int64_t RoundAway(double v) {
+    const int64_t i = static_cast<int64_t>(v);
+    const double f = v - static_cast<double>(i);
+    return i + (f >= 0.5 ? 1 : 0) - (f <= -0.5 ? 1 : 0);
+}
+
 // Reads vertex n of a strip of either format. False when a position is not finite.
 inline bool ReadVertex(const uint8_t* p, uint32_t fvf, const Texture* tex, Vertex* v) {
     float x, y;
@@ -58,13 +70,13 @@ inline bool ReadVertex(const uint8_t* p, uint32_t fvf, const Texture* tex, Verte
         u = std::isfinite(fu) ? double(fu) * tex->Width() : 0.0;
         w = std::isfinite(fv) ? double(fv) * tex->Height() : 0.0;
     }
-    v->a[kU] = std::fmax(-kAttrLimit, std::fmin(kAttrLimit, u));
-    v->a[kV] = std::fmax(-kAttrLimit, std::fmin(kAttrLimit, w));
+    v->a[kU] = ClampTo(u, -kAttrLimit, kAttrLimit);
+    v->a[kV] = ClampTo(w, -kAttrLimit, kAttrLimit);
     return true;
 }
 
 inline int64_t Snap(double c) {
-    c = std::fmax(-kGuardBand, std::fmin(kGuardBand, c));
+    c = ClampTo(c, -kGuardBand, kGuardBand);
     return static_cast<int64_t>(std::nearbyint(c * 16.0)); // default rounding: nearest, ties to even
 }
 
@@ -130,16 +142,16 @@ inline bool SetupTriangle(const Vertex& v0, const Vertex& v1, const Vertex& v2, 
         const double A0 = v[0]->a[k], A1 = v[1]->a[k] - A0, A2 = v[2]->a[k] - A0;
         double dx = (A1 * Y2 - A2 * Y1) / a2;
         double dy = (A2 * X1 - A1 * X2) / a2;
-        dx = std::fmax(-kAttrLimit, std::fmin(kAttrLimit, dx));
-        dy = std::fmax(-kAttrLimit, std::fmin(kAttrLimit, dy));
+        dx = ClampTo(dx, -kAttrLimit, kAttrLimit);
+        dy = ClampTo(dy, -kAttrLimit, kAttrLimit);
         const double b = A0 + dx * (t->ox - X0) + dy * (t->oy - Y0);
-        t->gx[k] = std::llround(dx * 65536.0);
-        t->gy[k] = std::llround(dy * 65536.0);
-        t->base[k] = std::llround(std::fmax(-4 * kAttrLimit, std::fmin(4 * kAttrLimit, b)) * 65536.0);
+        t->gx[k] = RoundAway(dx * 65536.0);
+        t->gy[k] = RoundAway(dy * 65536.0);
+        t->base[k] = RoundAway(ClampTo(b, -4 * kAttrLimit, 4 * kAttrLimit) * 65536.0);
     }
     const double ux = double(t->gx[kU]), vx = double(t->gx[kV]);
     const double uy = double(t->gy[kU]), vy = double(t->gy[kV]);
-    t->minified = std::fmax(ux * ux + vx * vx, uy * uy + vy * vy) > 65536.0 * 65536.0;
+    t->minified = std::max(ux * ux + vx * vx, uy * uy + vy * vy) > 65536.0 * 65536.0;
     return true;
 }
 

@@ -2,14 +2,17 @@
 // over random scenes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/d3d/d3d.h"
+#include "platform/d3d/raster_setup.h"
 #include "platform/d3d/tests/d3d_test_util.h"
 #include "platform/system/debug.h"
 
@@ -211,32 +214,92 @@ TEST(Raster, BadInputDrawsNothing) {
     EXPECT_NE(text.find("primitive type"), std::string::npos);
 }
 
-// Random scenes: mixed states, formats, filters and quads partly off-screen, drawn by both rasterisers.
+// The set-up's inline rounding and clamping give what the library's llround and fmax / fmin give, ties,
+// the doubles next to them, signed zeros and NaN included.
+TEST(Raster, SetupRoundingMatchesTheLibrary) {
+    const double next = std::nextafter(0.5, 0.0);
+    const double values[] = {0.0,
+                             -0.0,
+                             0.5,
+                             -0.5,
+                             1.5,
+                             -1.5,
+                             2.5,
+                             -2.5,
+                             next,
+                             -next,
+                             1.0 - 1e-16,
+                             65535.5,
+                             -65535.5,
+                             1e-300,
+                             4503599627370495.5,
+                             -4503599627370495.5,
+                             9007199254740993.0,
+                             274877906944.5,
+                             -274877906943.5,
+                             123456.49999999999,
+                             -98765.50000000001};
+    for (double v : values) {
+        EXPECT_EQ(plat::d3d::detail::RoundAway(v), std::llround(v)) << v;
+        for (double lim : {1.0, 8192.0, 1048576.0}) {
+            const double want = std::fmax(-lim, std::fmin(lim, v)),
+                         got = plat::d3d::detail::ClampTo(v, -lim, lim);
+            EXPECT_EQ(got, want) << v;
+            EXPECT_EQ(std::signbit(got), std::signbit(want)) << v;
+        }
+    }
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(plat::d3d::detail::ClampTo(nan, -3.0, 3.0), std::fmax(-3.0, std::fmin(3.0, nan)));
+    std::mt19937_64 rng(5);
+    for (int i = 0; i < 100000; ++i) {
+        const double v = double(int64_t(rng() >> 20) - (int64_t(1) << 43)) / double(1 << (rng() % 20));
+        ASSERT_EQ(plat::d3d::detail::RoundAway(v), std::llround(v)) << v;
+    }
+}
+
+// Restores the rasteriser's vector level when a test ends.
+struct SimdLimit {
+    ~SimdLimit() { SetRasterSimdLimit(kSimdAvx2); }
+};
+
+// Random scenes: mixed states, formats, filters and quads partly off-screen, drawn by the reference and by
+// the fast rasteriser at every vector level this processor runs. Half the quads are jittered; the others are
+// sprites: axis-aligned, in any corner order, mapped one to one or scaled, flat or shaded, placed on pixel
+// centres, half-pixel shifts, 1/16 steps or anywhere, so the rectangle path, in-place texel rows, the
+// whole-texel linear path and the vector filters all meet the reference. The canvas is wider than one row
+// step of the fast rasteriser.
 TEST(Raster, FastAndReferenceAgreeOnRandomScenes) {
+    SimdLimit restore;
     std::mt19937 rng(20261215);
     auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
     auto fr = [&](float lo, float hi) { return lo + (hi - lo) * float(rng() % 100000) / 100000.0f; };
     const int formats[] = {kFmtA8R8G8B8, kFmtX8R8G8B8, kFmtR5G6B5, kFmtX1R5G5B5, kFmtA1R5G5B5, kFmtA4R4G4B4};
+    const uint32_t sizes[] = {1, 2, 3, 4, 8, 16, 24, 32, 64, 100, 128};
+    const int levels = RasterSimdDetected() + 1;
     const char* dir = std::getenv("ORR_SCENE_FRAMES");
+    const int W = 300, H = 80;
     for (int scene = 0; scene < 200; ++scene) {
-        d3dtest::Canvas fast(160, 120), ref(160, 120);
+        d3dtest::Canvas ref(W, H);
+        std::vector<std::unique_ptr<d3dtest::Canvas>> fast;
+        for (int l = 0; l < levels; ++l) fast.push_back(std::make_unique<d3dtest::Canvas>(W, H));
         ref.dev->UseReference(true);
         std::vector<Texture*> textures;
         for (int i = 0; i < 3; ++i) {
-            const uint32_t w = 1u << (1 + pick(5)), h = 1u << (1 + pick(5));
-            const int f = formats[pick(6)];
+            // Mostly 32-bit texels, which have the vector paths.
+            const uint32_t w = sizes[pick(11)], h = sizes[pick(11)];
+            const int f = pick(2) ? formats[pick(2)] : formats[pick(6)];
             std::vector<uint8_t> bytes;
             for (uint32_t k = 0; k < w * h * 4; ++k) bytes.push_back(uint8_t(rng()));
-            textures.push_back(fast.MakeTextureBytes(w, h, f, bytes));
+            textures.push_back(ref.MakeTextureBytes(w, h, f, bytes));
         }
         const uint32_t bg = 0xFF000000u | (rng() & 0xFFFFFF);
-        fast.Fill(bg);
         ref.Fill(bg);
+        for (auto& c : fast) c->Fill(bg);
         const int quads = 3 + pick(10);
         for (int q = 0; q < quads; ++q) {
             std::vector<std::pair<int, uint32_t>> rs = {
                 {kRsAlphaBlendEnable, uint32_t(pick(2))},
-                {kRsSrcBlend, uint32_t(pick(2) ? kBlendSrcAlpha : kBlendOne)},
+                {kRsSrcBlend, uint32_t(pick(2) ? kBlendSrcAlpha : (pick(2) ? kBlendOne : kBlendZero))},
                 {kRsDestBlend, uint32_t(pick(2) ? kBlendInvSrcAlpha : (pick(2) ? kBlendZero : kBlendOne))},
                 {kRsCullMode, uint32_t(pick(4) == 0 ? kCullNone : kCullCcw)}};
             std::vector<std::pair<int, uint32_t>> ts = {
@@ -251,16 +314,68 @@ TEST(Raster, FastAndReferenceAgreeOnRandomScenes) {
                 {kTssAddressU, pick(2) ? kAddressWrap : kAddressClamp},
                 {kTssAddressV, pick(2) ? kAddressWrap : kAddressClamp}};
             Texture* tex = pick(5) == 0 ? nullptr : textures[pick(3)];
-            const bool textured = pick(6) != 0;
-            std::vector<TexturedVertex> v(4);
-            const float cx = fr(-40, 200), cy = fr(-40, 160), w = fr(1, 120), h = fr(1, 90);
-            for (int k = 0; k < 4; ++k) {
-                const float kx = (k & 1) ? 1.0f : 0.0f, ky = (k & 2) ? 1.0f : 0.0f;
-                v[k] = {
-                    cx + kx * w + fr(-8, 8),          cy + ky * h + fr(-8, 8),         1, 1, uint32_t(rng()),
-                    fr(-1, 2) * kx + fr(-0.5f, 0.5f), fr(-1, 2) * ky + fr(-0.5f, 0.5f)};
+            bool textured = pick(6) != 0;
+            const bool sprite = pick(2) != 0;
+            if (sprite && pick(2)) {
+                // The game's own sprite states.
+                tex = textures[pick(3)];
+                textured = true;
+                ts[0].second = pick(4) ? kTopModulate : kTopAdd;
+                ts[1].second = kTaTexture;
+                ts[2].second = kTaDiffuse;
+                ts[3].second = pick(2) ? kTopModulate : kTopSelectArg1;
+                ts[4].second = kTaTexture;
+                ts[5].second = kTaDiffuse;
             }
-            for (d3dtest::Canvas* c : {&fast, &ref}) {
+            std::vector<TexturedVertex> v(4);
+            if (!sprite) {
+                const float cx = fr(-40, W + 40), cy = fr(-40, H + 40), w = fr(1, 120), h = fr(1, 90);
+                for (int k = 0; k < 4; ++k) {
+                    const float kx = (k & 1) ? 1.0f : 0.0f, ky = (k & 2) ? 1.0f : 0.0f;
+                    v[k] = {cx + kx * w + fr(-8, 8),
+                            cy + ky * h + fr(-8, 8),
+                            1,
+                            1,
+                            uint32_t(rng()),
+                            fr(-1, 2) * kx + fr(-0.5f, 0.5f),
+                            fr(-1, 2) * ky + fr(-0.5f, 0.5f)};
+                }
+            } else {
+                const float tw = tex ? float(tex->Width()) : 16.0f, th = tex ? float(tex->Height()) : 16.0f;
+                const float offsets[] = {0.0f, -0.5f, 0.25f, -0.5f + 1.0f / 16, fr(-1, 1)};
+                const float x = float(pick(W + 80) - 40) + offsets[pick(5)];
+                const float y = float(pick(H + 40) - 20) + offsets[pick(5)];
+                // Texels one to one, or a stretch or a squeeze of them; mostly from inside the texture.
+                const bool inside = pick(3) != 0;
+                const int iw = int(tw), ih = int(th);
+                const float su = float(1 + pick(inside ? iw : iw + 20)),
+                            sv = float(1 + pick(inside ? ih : ih + 20));
+                const bool oneToOne = pick(2) != 0;
+                const float w = oneToOne ? su : float(1 + pick(300)), h = oneToOne ? sv : float(1 + pick(60));
+                const float u0 = float(inside ? pick(iw - int(su) + 1) : pick(iw * 3) - iw) / tw;
+                const float v0 = float(inside ? pick(ih - int(sv) + 1) : pick(ih * 3) - ih) / th;
+                const float u1 = u0 + su / tw * (pick(8) == 0 ? -1.0f : 1.0f), v1 = v0 + sv / th;
+                // Any colour, white, the game's tints, or near white.
+                const uint32_t colours[] = {uint32_t(rng()), 0xFFFFFFFFu,
+                                            0x80FFFFFFu | (uint32_t(rng()) & 0x7F7F7F),
+                                            uint32_t(rng()) | 0xF8F8F8F8u};
+                const uint32_t colour = colours[pick(4)];
+                const bool shaded = pick(4) == 0;
+                for (int k = 0; k < 4; ++k) {
+                    const bool right = (k & 1) != 0, bottom = (k & 2) != 0;
+                    v[k] = {right ? x + w : x, bottom ? y + h : y, 1, 1, shaded ? uint32_t(rng()) : colour,
+                            right ? u1 : u0,   bottom ? v1 : v0};
+                }
+                // The other corner orders: mirrored (drawn only without culling) and the other diagonal.
+                if (pick(4) == 0) std::swap(v[0], v[1]), std::swap(v[2], v[3]);
+                if (pick(4) == 0) std::swap(v[0], v[2]), std::swap(v[1], v[3]);
+                if (pick(4) == 0) v = {v[1], v[3], v[0], v[2]};
+            }
+            std::vector<d3dtest::Canvas*> all = {&ref};
+            for (auto& c : fast) all.push_back(c.get());
+            for (int l = 0; l <= levels; ++l) {
+                d3dtest::Canvas* c = all[size_t(l)];
+                if (l > 0) SetRasterSimdLimit(l - 1);
                 for (auto [s, val] : rs) c->dev->SetRenderState(s, val);
                 for (auto [s, val] : ts) c->dev->SetTextureStageState(0, s, val);
                 c->dev->SetTexture(0, tex);
@@ -275,9 +390,10 @@ TEST(Raster, FastAndReferenceAgreeOnRandomScenes) {
                 }
             }
         }
-        ASSERT_EQ(fast.Pixels(), ref.Pixels()) << "scene " << scene;
+        for (int l = 0; l < levels; ++l)
+            ASSERT_EQ(fast[size_t(l)]->Pixels(), ref.Pixels()) << "scene " << scene << " level " << l;
         if (dir && scene % 25 == 0)
-            fast.WriteBmp(std::string(dir) + "/raster_scene_" + std::to_string(scene) + ".bmp");
+            ref.WriteBmp(std::string(dir) + "/raster_scene_" + std::to_string(scene) + ".bmp");
         for (Texture* t : textures) t->Release();
     }
 }
