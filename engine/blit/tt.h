@@ -46,6 +46,11 @@ int32_t DRW_DrawBMP_TT_SoftWipe(const DrawParam* p);
 int32_t DRW_DrawBMP_TT_Blinds(const DrawParam* p);
 int32_t DRW_DrawBMP_TT_TileWipe(const DrawParam* p);
 
+// The vector rows of the neutral Copy, Add, Sub and Blend spans (and of the scaled and four-corner copies)
+// give the plain loops' bytes; tests turn them off to compare both (on at start).
+void DRW_SetFastPathsTT(bool on);
+bool DRW_FastPathsTT();
+
 using DRW_TTSpan = int32_t (*)(const DrawParam*);
 // The span of any mode number (Copy for the modes without one).
 DRW_TTSpan DRW_TTSpanOf(int32_t mode);
