@@ -185,6 +185,46 @@ inline int32_t Row(int32_t simd, uint8_t* d, const uint8_t* s, int32_t w, uint32
     return j;
 }
 
+// The rule over the first pixels of a row with every source pixel px (shapes of one colour); returns how many
+// were done.
+template <int R>
+__attribute__((target("ssse3"))) inline int32_t SolidRow4(uint8_t* d, uint32_t px, int32_t w, int L) {
+    const __m128i sv = _mm_set1_epi32(int32_t(px)), lv = _mm_set1_epi16(int16_t(L)), z = _mm_setzero_si128();
+    int32_t j = 0;
+    for (; j + 4 <= w; j += 4, d += 16) {
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), Apply4<R, KIND_OPAQUE>(dv, sv, z, lv));
+    }
+    return j;
+}
+template <int R>
+__attribute__((target("avx2"))) inline int32_t SolidRow8(uint8_t* d, uint32_t px, int32_t w, int L) {
+    const __m256i sv = _mm256_set1_epi32(int32_t(px)), lv = _mm256_set1_epi16(int16_t(L));
+    const __m256i z = _mm256_setzero_si256();
+    int32_t j = 0;
+    if constexpr (R == RULE_COPY) {
+        // A fill: one unaligned store, then aligned ones from the next 32-byte boundary (the pixels in
+        // between written twice with the same bytes).
+        if (w < 8) return 0;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), sv);
+        const int32_t head = int32_t(((32 - (reinterpret_cast<uintptr_t>(d) & 31)) & 31) / 4);
+        if ((reinterpret_cast<uintptr_t>(d) & 3) != 0) return 8;
+        for (j = head; j + 8 <= w; j += 8) _mm256_store_si256(reinterpret_cast<__m256i*>(d + 4 * j), sv);
+        return j;
+    }
+    for (; j + 8 <= w; j += 8, d += 32) {
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), Apply8<R, KIND_OPAQUE>(dv, sv, z, lv));
+    }
+    return j;
+}
+template <int R> inline int32_t SolidRow(int32_t simd, uint8_t* d, uint32_t px, int32_t w, int L) {
+    int32_t j = 0;
+    if (simd >= DRW_SIMD_AVX2) j = SolidRow8<R>(d, px, w, L);
+    if (simd >= DRW_SIMD_SSSE3) j += SolidRow4<R>(d + 4 * j, px, w - j, L);
+    return j;
+}
+
 // The same over sampled source pixels: pixel k of the row reads base[off[k]] (offsets in pixels). key is
 // compared over all 32 bits when whole is set (the scaled family's rule), else over the low 24.
 template <int R, int K>
