@@ -6,6 +6,9 @@
 #include "engine/blit/poly_frame.h"
 #include "engine/blit/prim_px.h"
 #include "engine/blit/rect.h"
+#include "engine/blit/tt.h"
+#include "engine/blit/tt_lanes.h"
+#include "engine/display/simd.h"
 #include "engine/shell/services/dbg.h"
 #include "engine/shell/services/sysutil.h"
 
@@ -103,19 +106,37 @@ int32_t ShapeF(BmpF* dst, const Shape& s, const ClipBox* clip, const Gradient& g
     return 1;
 }
 
+// The start of a 32-bit row filled or blended (level L, 1..255) with px through the vector rows; returns the
+// pixels done.
+int32_t SolidRowT(int32_t simd, PrmOp op, uint8_t* p, int32_t n, uint32_t px, int32_t L) {
+#if defined(ORR_TT_LANES)
+    if (simd > DRW_SIMD_PLAIN) {
+        if (op == PRM_OP_FILL) return tt_lanes::SolidRow<tt_lanes::RULE_COPY>(simd, p, px, n, L);
+        if (op == PRM_OP_BLEND) return tt_lanes::SolidRow<tt_lanes::RULE_BLEND>(simd, p, px, n, L);
+        if (op == PRM_OP_ADD) return tt_lanes::SolidRow<tt_lanes::RULE_ADD>(simd, p, px, n, L);
+        if (op == PRM_OP_SUB) return tt_lanes::SolidRow<tt_lanes::RULE_SUB>(simd, p, px, n, L);
+    }
+#endif
+    (void)simd, (void)op, (void)p, (void)n, (void)px, (void)L;
+    return 0;
+}
+
 int32_t ShapeT(BmpT* dst, const Shape& s, const ClipBox* clip, const Gradient& g, uint32_t modeLevel) {
     if (NoPixels(dst ? dst->pixels : nullptr, dst ? dst->width : 0, dst ? dst->height : 0)) return 0;
     const DrawTables& t = *DrwTables;
+    const int32_t simd = DRW_FastPathsTT() ? DRW_SimdLevel() : DRW_SIMD_PLAIN;
     DrawShape(dst->width, dst->height, clip, s, modeLevel,
               [&](PrmOp op, int32_t L, int32_t y, int32_t xs, int32_t xe) {
                   int32_t rgb[3];
                   g.At(y, rgb);
                   const uint8_t c[3] = {uint8_t(rgb[2]), uint8_t(rgb[1]), uint8_t(rgb[0])};
                   uint8_t* p = dst->pixels + (int64_t(y) * dst->width + xs) * 4;
-                  if (op != PRM_OP_FILL) return PaintBytes<4>(op, L, p, xe - xs, c, t);
                   // B, G, R and 0 in the fourth byte, a grey included.
                   const uint32_t px = uint32_t(c[0]) | uint32_t(c[1]) << 8 | uint32_t(c[2]) << 16;
-                  for (int32_t k = 0; k < xe - xs; k++) std::memcpy(p + 4 * k, &px, 4);
+                  const int32_t done = SolidRowT(simd, op, p, xe - xs, px, L);
+                  p += 4 * done;
+                  if (op != PRM_OP_FILL) return PaintBytes<4>(op, L, p, xe - xs - done, c, t);
+                  for (int32_t k = 0; k < xe - xs - done; k++) std::memcpy(p + 4 * k, &px, 4);
               });
     return 1;
 }

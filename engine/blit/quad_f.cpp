@@ -2,8 +2,10 @@
 #include "engine/blit/quad_f.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/blit/drawmode.h"
+#include "engine/blit/ff.h"
 #include "engine/blit/quad_walk.h"
 #include "engine/display/interlace.h"
 #include "engine/shell/services/dbg.h"
@@ -40,6 +42,43 @@ struct FFLook {
     }
 };
 
+// A span wholly inside the image copied pixel for pixel: the sample's index is stepped itself (the
+// quotients of u and v in one step, each remainder carry one pixel or one row), with no clamp. Each pixel
+// but the last is written as four bytes, the fourth overwritten by the next pixel; the four bytes read stay
+// inside the image unless the span reaches its last pixel, which the span's ends tell (u and v move one way
+// only).
+template <bool kMayReachLast>
+void InsideCopyRun(uint8_t* d, const uint8_t* px, int64_t i, int64_t last, const Sampler& s, int32_t count) {
+    const int64_t W = s.W;
+    const int64_t step = s.ustep + int64_t(s.vstep) * W, rowCarry = int64_t(s.vdir) * W;
+    int32_t ua = 0, va = 0;
+    const int32_t len = s.len, urem = s.urem, vrem = s.vrem, udir = s.udir;
+    for (int32_t k = 0; k + 1 < count; k++, d += 3) {
+        if (!kMayReachLast || i < last)
+            std::memcpy(d, px + i * 3, 4);
+        else
+            std::memcpy(d, px + i * 3, 3);
+        i += step;
+        ua += urem;
+        if (ua >= len) ua -= len, i += udir;
+        va += vrem;
+        if (va >= len) va -= len, i += rowCarry;
+    }
+    std::memcpy(d, px + i * 3, 3);
+}
+
+void InsideCopy(uint8_t* d, const BmpF* src, const Sampler& s, int32_t count) {
+    const int64_t k = count - 1;
+    const int64_t u1 = s.u + k * s.ustep + s.udir * (k * s.urem / s.len);
+    const int64_t v1 = s.v + k * s.vstep + s.vdir * (k * s.vrem / s.len);
+    const bool reachesLast = std::max<int64_t>(s.u, u1) == s.W - 1 && std::max<int64_t>(s.v, v1) == s.H - 1;
+    const int64_t i = int64_t(s.v) * s.W + s.u, last = int64_t(s.W) * s.H - 1;
+    if (reachesLast)
+        InsideCopyRun<true>(d, src->pixels, i, last, s, count);
+    else
+        InsideCopyRun<false>(d, src->pixels, i, last, s, count);
+}
+
 } // namespace
 
 // ---- 24-bit sources -----------------------------------------------------------------------------------
@@ -48,8 +87,13 @@ int32_t DRW_DrawQUAD_FF_Copy(uint8_t* dst, const BmpF* src, ORR_QUAD_PARAMS, int
                              int32_t b) {
     const FFLook t(src, colourKey, r, g, b);
     if (t.neutral && colourKey == -1) {
+        const Sampler s = QUAD_SAMPLER(src->width, src->height);
+        if (DRW_FastPathsFF() && s.W > 0 && s.H > 0 && s.len > 0 && count > 0 && SpanInside(s, count)) {
+            InsideCopy(dst, src, s, count);
+            return 1;
+        }
         Span<3>(
-            dst, QUAD_SAMPLER(src->width, src->height), count, [](int64_t) { return false; },
+            dst, s, count, [](int64_t) { return false; },
             [&](uint8_t* d, int64_t i, int32_t) {
                 const uint8_t* q = src->pixels + i * 3;
                 d[0] = q[0], d[1] = q[1], d[2] = q[2];

@@ -2,9 +2,11 @@
 #include "engine/blit/quad_t.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/blit/drawmode.h"
 #include "engine/blit/quad_walk.h"
+#include "engine/blit/tt.h"
 #include "engine/blit/tt_walk.h"
 #include "engine/shell/services/dbg.h"
 
@@ -39,6 +41,25 @@ struct TTLook {
     }
 };
 
+// A span wholly inside the image copied pixel for pixel: the sample's index is stepped itself (the
+// quotients of u and v in one step, each remainder carry one pixel or one row), with no clamp and no key.
+void InsideCopy(uint8_t* d, const BmpT* src, const Sampler& s, int32_t count) {
+    const int64_t W = s.W;
+    const int64_t step = s.ustep + int64_t(s.vstep) * W, rowCarry = int64_t(s.vdir) * W;
+    const uint32_t* px = reinterpret_cast<const uint32_t*>(src->pixels);
+    int64_t i = int64_t(s.v) * W + s.u;
+    int32_t ua = 0, va = 0;
+    const int32_t len = s.len, urem = s.urem, vrem = s.vrem, udir = s.udir;
+    for (int32_t k = 0; k < count; k++, d += 4) {
+        std::memcpy(d, px + i, 4);
+        i += step;
+        ua += urem;
+        if (ua >= len) ua -= len, i += udir;
+        va += vrem;
+        if (va >= len) va -= len, i += rowCarry;
+    }
+}
+
 } // namespace
 
 // ---- 32-bit sources -----------------------------------------------------------------------------------
@@ -46,8 +67,14 @@ struct TTLook {
 int32_t DRW_DrawQUAD_TT_Copy(uint8_t* dst, const BmpT* src, ORR_QUAD_PARAMS, int32_t r, int32_t g,
                              int32_t b) {
     const TTLook t(src, colourKey, r, g, b);
+    const Sampler s = QUAD_SAMPLER(src->width, src->height);
+    if (t.neutral && !t.keyed && DRW_FastPathsTT() && s.W > 0 && s.H > 0 && s.len > 0 && count > 0 &&
+        SpanInside(s, count)) {
+        InsideCopy(dst, src, s, count);
+        return 1;
+    }
     Span<4>(
-        dst, QUAD_SAMPLER(src->width, src->height), count, [&](int64_t i) { return t.Skips(i); },
+        dst, s, count, [&](int64_t i) { return t.Skips(i); },
         [&](uint8_t* d, int64_t i, int32_t) { t.Whole(d, t.At(i)); });
     return 1;
 }

@@ -1,28 +1,53 @@
 // 32-bit images onto 32-bit targets: the dispatcher and the spans of the colour modes.
 //
 // Each span is one per-pixel operation run through Cells, instantiated once per brightness (neutral or not)
-// and key kind (-1, -2, colour), so the inner loops test nothing but the key or the alpha byte.
+// and key kind (-1, -2, colour), so the inner loops test nothing but the key or the alpha byte. Neutral Copy,
+// Add, Sub and Blend rows that walk the source forward go through the vector rules of tt_lanes.h first.
 #include <algorithm>
 
 #include "engine/blit/drawmode.h"
 #include "engine/blit/tt.h"
+#include "engine/blit/tt_lanes.h"
 #include "engine/blit/tt_walk.h"
 #include "engine/display/clip.h"
+#include "engine/display/simd.h"
 #include "engine/shell/services/dbg.h"
 
 using namespace tt;
 
 namespace {
 
+bool g_fast = true;
+
+// The vector rows of rule R under key kind K over the start of a forward row; returns the pixels done. A
+// colour key with bits above the low 24 matches no pixel, so its rows run as opaque ones.
+template <int R, int K>
+int32_t VectorPart(int32_t simd, uint8_t* d, const uint8_t* s, int32_t w, uint32_t key, int L) {
+#if defined(ORR_TT_LANES)
+    if constexpr (R != tt_lanes::RULE_NONE) {
+        if (simd <= DRW_SIMD_PLAIN) return 0;
+        if (K == KEY_COLOUR && key > 0xFFFFFFu) return tt_lanes::Row<R, KEY_OPAQUE>(simd, d, s, w, key, L);
+        return tt_lanes::Row<R, K>(simd, d, s, w, key, L);
+    }
+#endif
+    (void)simd, (void)d, (void)s, (void)w, (void)key, (void)L;
+    return 0;
+}
+
 // Runs op over every cell of the rectangle the key lets through.
 template <int K, class Op> void Cells(const DrawParam* p, const Op& opIn) {
     const Op op = opIn; // a local copy, so that target stores are not taken to change its fields
     const Walk g = WalkOf(p, 4);
     const uint32_t key = uint32_t(p->colourKey);
+    const int32_t simd =
+        Op::kRule != tt_lanes::RULE_NONE && g_fast && g.srcStep == 4 ? DRW_SimdLevel() : DRW_SIMD_PLAIN;
     for (int32_t i = 0; i < g.h; i++) {
         uint8_t* d = g.dst + i * g.dstRow;
         const uint8_t* s = g.src + i * g.srcRow;
-        for (int32_t j = 0; j < g.w; j++, d += 4, s += g.srcStep) {
+        const int32_t j0 = VectorPart<Op::kRule, K>(simd, d, s, g.w, key, op.c->L);
+        d += 4 * j0;
+        s += g.srcStep * j0;
+        for (int32_t j = j0; j < g.w; j++, d += 4, s += g.srcStep) {
             if (!op.Selected(i, j)) continue;
             if constexpr (K == KEY_OPAQUE) {
                 op.Opaque(d, s, true);
@@ -42,6 +67,7 @@ template <int K, class Op> void Cells(const DrawParam* p, const Op& opIn) {
 }
 
 template <bool N> struct OpBase {
+    static constexpr int kRule = tt_lanes::RULE_NONE; // the vector rule of the neutral key cases
     const Ctx* c = nullptr;
     int Lt(int ch, int x) const { return N ? x : c->light[ch][x]; }
     bool Selected(int32_t, int32_t) const { return true; }
@@ -51,6 +77,7 @@ template <bool N> struct OpBase {
 // pattern modes write 0 there.
 template <bool N> struct CopyOp : OpBase<N> {
     using B = OpBase<N>;
+    static constexpr int kRule = N ? tt_lanes::RULE_COPY : tt_lanes::RULE_NONE;
     bool keepAlpha = true;
     void Opaque(uint8_t* d, const uint8_t* s, bool noKey) const {
         if constexpr (N) {
@@ -72,6 +99,7 @@ template <bool N> struct CopyOp : OpBase<N> {
 // Level 1..255.
 template <bool N> struct BlendOp : OpBase<N> {
     using B = OpBase<N>;
+    static constexpr int kRule = N ? tt_lanes::RULE_BLEND : tt_lanes::RULE_NONE;
     void Opaque(uint8_t* d, const uint8_t* s, bool) const {
         const Ctx& c = *B::c;
         for (int ch = 0; ch < 3; ch++)
@@ -91,6 +119,10 @@ template <bool N> struct BlendOp : OpBase<N> {
 // mul(a, toned s).
 template <bool N, int Kind> struct ArithOp : OpBase<N> {
     using B = OpBase<N>;
+    static constexpr int kRule = !N                 ? tt_lanes::RULE_NONE
+                                 : Kind == DRAW_ADD ? tt_lanes::RULE_ADD
+                                 : Kind == DRAW_SUB ? tt_lanes::RULE_SUB
+                                                    : tt_lanes::RULE_NONE;
     int Apply(int d, int x) const {
         const DrawTables& t = *B::c->t;
         if constexpr (Kind == DRAW_ADD) return t.AddClampTable[d + x];
@@ -166,11 +198,13 @@ template <bool N> struct MonoOp : OpBase<N> {
 };
 
 template <bool N> struct MeshOp : CopyOp<N> {
+    static constexpr int kRule = tt_lanes::RULE_NONE;
     int L = 0;
     bool Selected(int32_t i, int32_t j) const { return DRW_MeshBit(L, i, j); }
 };
 
 template <bool N> struct DissolveOp : CopyOp<N> {
+    static constexpr int kRule = tt_lanes::RULE_NONE;
     const uint8_t (*slice)[64] = nullptr;
     bool Selected(int32_t i, int32_t j) const { return slice[i & 63][j & 63] != 0; }
 };
@@ -269,6 +303,14 @@ template <bool N> void ScatterKind(const DrawParam* p, const Ctx& c) {
 }
 
 } // namespace
+
+void DRW_SetFastPathsTT(bool on) {
+    g_fast = on;
+}
+
+bool DRW_FastPathsTT() {
+    return g_fast;
+}
 
 int32_t DRW_DrawBMP_TT_Copy(const DrawParam* p) {
     if (Neutral(p->colour[0]) && p->colourKey == -1 && !(p->flags & DRW_FLIP_X)) {

@@ -46,6 +46,12 @@ int32_t DRW_DrawBMP_TT_SoftWipe(const DrawParam* p);
 int32_t DRW_DrawBMP_TT_Blinds(const DrawParam* p);
 int32_t DRW_DrawBMP_TT_TileWipe(const DrawParam* p);
 
+// The vector rows of the neutral Copy, Add, Sub and Blend spans, of the four-corner copies and of the
+// one-colour shapes onto 32-bit targets give the plain loops' bytes; tests turn them off to compare both (on
+// at start). The scaled spans follow DRW_SetFastPathsZOOM.
+void DRW_SetFastPathsTT(bool on);
+bool DRW_FastPathsTT();
+
 using DRW_TTSpan = int32_t (*)(const DrawParam*);
 // The span of any mode number (Copy for the modes without one).
 DRW_TTSpan DRW_TTSpanOf(int32_t mode);

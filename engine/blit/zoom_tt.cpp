@@ -1,10 +1,14 @@
 // Scaled spans onto 32-bit targets from 32-bit and palette sources, and their dispatchers.
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "engine/blit/drawmode.h"
+#include "engine/blit/tt_lanes.h"
 #include "engine/blit/tt_walk.h"
 #include "engine/blit/zoom_t.h"
 #include "engine/blit/zoom_walk.h"
+#include "engine/display/simd.h"
 #include "engine/display/tables.h"
 #include "engine/shell/services/dbg.h"
 
@@ -39,12 +43,59 @@ bool Prepare(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0,
     return true;
 }
 
+// zoom::Rows with the vector rows of rule R (tt_lanes.h) drawing the start of every row and px the rest;
+// Reuse copies a row that samples the source row of the last one.
+template <int R, int K, bool Reuse, class Px> void VectorRows(const TTSpan& c, int32_t simd, int L, Px px) {
+    const zoom::Walk& g = c.g;
+    const int32_t n = g.jHi - g.jLo;
+    std::vector<int32_t> off(static_cast<size_t>(n));
+    {
+        int64_t s = 0, ex = g.ex0;
+        for (int32_t k = 0; k < n; k++) {
+            off[size_t(k)] = int32_t(s);
+            s += g.colStep;
+            ex += g.r;
+            if (ex >= g.W0) {
+                ex -= g.W0;
+                s += g.colDir;
+            }
+        }
+    }
+    uint8_t* drow = g.dst;
+    int64_t srow = g.rowStart, ey = g.ey0;
+    const uint8_t* last = nullptr;
+    int64_t lastRow = 0;
+    for (int32_t i = g.iLo; i < g.iHi; i++) {
+        if (Reuse && last && lastRow == srow) {
+            std::memcpy(drow, last, size_t(n) * 4);
+        } else {
+            int32_t k = 0;
+#if defined(ORR_TT_LANES)
+            k = tt_lanes::GatherRow<R, K>(simd, drow, c.sp + srow * 4, off.data(), n, c.key, L);
+#endif
+            for (uint8_t* d = drow + 4 * k; k < n; k++, d += 4) px(d, srow + off[size_t(k)], i, g.jLo + k);
+            last = drow;
+            lastRow = srow;
+        }
+        drow += g.dstStride;
+        srow += g.rowStep;
+        ey += g.R;
+        if (ey >= g.H0) {
+            ey -= g.H0;
+            srow += g.rowDir;
+        }
+    }
+    (void)simd, (void)L;
+}
+
 // Runs opaque<N>(d, q, i, j) for the pixels drawn opaque and blended<N>(d, q, a, i, j) for alpha 1..254
 // under key -2; one loop per brightness and key kind. Pure spans write whole pixels that depend on the
-// source only (neutral), so a row sampling the source row of the last one is copied from it.
-template <bool Pure, class Opaque, class Blended> void Run(const TTSpan& c, Opaque opaque, Blended blended) {
+// source only (neutral), so a row sampling the source row of the last one is copied from it. Neutral
+// spans with a vector rule R (at level L) draw their rows through it while the fast paths are on.
+template <bool Pure, int R = tt_lanes::RULE_NONE, class Opaque, class Blended>
+void Run(const TTSpan& c, Opaque opaque, Blended blended, int L = 0) {
     auto loop = [&]<bool N, int K>() {
-        zoom::Rows<Pure && K == KEY_NONE && N>(c.g, 0, [&](uint8_t* d, int64_t s, int32_t i, int32_t j) {
+        auto px = [&](uint8_t* d, int64_t s, int32_t i, int32_t j) {
             const uint8_t* q = c.sp + s * 4;
             if constexpr (K == KEY_VALUE) {
                 if (Value32(q) == c.key) return;
@@ -58,7 +109,15 @@ template <bool Pure, class Opaque, class Blended> void Run(const TTSpan& c, Opaq
                 }
             }
             opaque.template operator()<N>(d, q, i, j);
-        });
+        };
+        if constexpr (N && R != tt_lanes::RULE_NONE) {
+            const int32_t simd = DRW_FastPathsZOOM() ? DRW_SimdLevel() : DRW_SIMD_PLAIN;
+            if (simd > DRW_SIMD_PLAIN) {
+                VectorRows<R, K, Pure && K == KEY_NONE>(c, simd, L, px);
+                return;
+            }
+        }
+        zoom::Rows<Pure && K == KEY_NONE && N>(c.g, 0, px);
     };
     auto byKey = [&]<bool N>() {
         if (c.kind == KEY_NONE)
@@ -79,6 +138,56 @@ template <bool N> inline int Tone(const TTSpan& c, const uint8_t* q, int k) {
         return q[k];
     else
         return c.c.light[k][q[k]];
+}
+
+#if defined(ORR_TT_LANES)
+// n source pixels each written twice side by side into the target row d and, when d2 is set, into d2 too.
+__attribute__((target("ssse3"))) void DoubleRow4(uint8_t* d, uint8_t* d2, const uint8_t* s, int64_t n) {
+    for (int64_t k = 0; k + 4 <= n; k += 4, s += 16, d += 32) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128i lo = _mm_unpacklo_epi32(v, v), hi = _mm_unpackhi_epi32(v, v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), hi);
+        if (d2) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d2), lo);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d2 + 16), hi);
+            d2 += 32;
+        }
+    }
+}
+__attribute__((target("avx2"))) void DoubleRow8(uint8_t* d, uint8_t* d2, const uint8_t* s, int64_t n) {
+    for (int64_t k = 0; k + 8 <= n; k += 8, s += 32, d += 64) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+        const __m256i lo = _mm256_unpacklo_epi32(v, v), hi = _mm256_unpackhi_epi32(v, v);
+        const __m256i a = _mm256_permute2x128_si256(lo, hi, 0x20),
+                      b = _mm256_permute2x128_si256(lo, hi, 0x31);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), a);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32), b);
+        if (d2) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d2), a);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d2 + 32), b);
+            d2 += 64;
+        }
+    }
+}
+#endif
+
+// The doubled rows of the plain neutral double: n source pixels from s into d (and d2); returns the pixels
+// done, the rest left to the plain loop.
+int64_t DoubleRow(int32_t simd, uint8_t* d, uint8_t* d2, const uint8_t* s, int64_t n) {
+    int64_t k = 0;
+#if defined(ORR_TT_LANES)
+    if (simd >= DRW_SIMD_AVX2) {
+        DoubleRow8(d, d2, s, n);
+        k = n / 8 * 8;
+    }
+    if (simd >= DRW_SIMD_SSSE3) {
+        DoubleRow4(d + 8 * k, d2 ? d2 + 8 * k : nullptr, s + 4 * k, n - k);
+        k += (n - k) / 4 * 4;
+    }
+#endif
+    (void)simd, (void)d, (void)d2, (void)s, (void)n;
+    return k;
 }
 
 auto NoBlend = []<bool N>(uint8_t*, const uint8_t*, int, int32_t, int32_t) {};
@@ -204,7 +313,7 @@ int32_t DRW_DrawZOOM_TT_Copy(const DrawParam* p, int32_t W0, int32_t H0, int32_t
     }
     TTSpan c;
     if (!Prepare(p, W0, H0, S0, T0, fx, fy, true, &c)) return 1;
-    Run<true>(c, CopyOpaque{c}, CopyBlended{c});
+    Run<true, tt_lanes::RULE_COPY>(c, CopyOpaque{c}, CopyBlended{c});
     return 1;
 }
 
@@ -226,7 +335,7 @@ int32_t DRW_DrawZOOM_TT_Blend(const DrawParam* p, int32_t W0, int32_t H0, int32_
             d[k] = uint8_t(t.Sat(t.Mul(255 - a1, d[k]) + v));
         }
     };
-    Run<false>(c, opaque, blended);
+    Run<false, tt_lanes::RULE_BLEND>(c, opaque, blended, L);
     return 1;
 }
 
@@ -241,7 +350,7 @@ int32_t DRW_DrawZOOM_TT_Add(const DrawParam* p, int32_t W0, int32_t H0, int32_t 
     auto blended = [&]<bool N>(uint8_t* d, const uint8_t* q, int a, int32_t, int32_t) {
         for (int k = 0; k < 3; k++) d[k] = uint8_t(t.Sat(d[k] + (N ? q[k] : t.Mul(a, Tone<N>(c, q, k)))));
     };
-    Run<false>(c, opaque, blended);
+    Run<false, tt_lanes::RULE_ADD>(c, opaque, blended);
     return 1;
 }
 
@@ -253,7 +362,7 @@ int32_t DRW_DrawZOOM_TT_Sub(const DrawParam* p, int32_t W0, int32_t H0, int32_t 
     auto opaque = [&]<bool N>(uint8_t* d, const uint8_t* q, int32_t, int32_t) {
         for (int k = 0; k < 3; k++) d[k] = sub[d[k] - Tone<N>(c, q, k) + 255];
     };
-    Run<false>(c, opaque, NoBlend);
+    Run<false, tt_lanes::RULE_SUB>(c, opaque, NoBlend);
     return 1;
 }
 
@@ -344,6 +453,33 @@ int32_t DRW_DrawZOOM_TT_Double(BmpT* dst, int32_t dx, int32_t dy, const BmpT* sr
     const int64_t i0 = std::max<int64_t>(smooth ? 1 : 0, -int64_t(sy));
     const int64_t i1 = std::min<int64_t>(smooth ? int64_t(sh) - 1 : sh, int64_t(src->height) - sy);
     const int64_t W = src->width;
+    const int32_t simd = !smooth && neutral && DRW_FastPathsZOOM() ? DRW_SimdLevel() : DRW_SIMD_PLAIN;
+    if (simd > DRW_SIMD_PLAIN) {
+        // Columns whose two target pixels both lie inside the target go through the vector rows, into
+        // both target rows at once; the columns at the edges are put one by one.
+        const int64_t TW = dst->width, TH = dst->height;
+        const int64_t ja = std::max(j0, -(int64_t(dx) >> 1)), jb = std::min(j1, ((TW - 2 - dx) >> 1) + 1);
+        for (int64_t i = i0; i < i1; i++) {
+            const int64_t ty = int64_t(dy) + 2 * i;
+            if (ty + 1 < 0 || ty >= TH) continue;
+            const uint8_t* row = src->pixels + ((int64_t(sy) + i) * W + sx) * 4;
+            auto edge = [&](int64_t j) {
+                for (int q = 0; q < 4; q++) put(int64_t(dx) + 2 * j + (q & 1), ty + (q >> 1), row + j * 4);
+            };
+            if (ja >= jb) {
+                for (int64_t j = j0; j < j1; j++) edge(j);
+                continue;
+            }
+            for (int64_t j = j0; j < ja; j++) edge(j);
+            uint8_t* top = ty >= 0 ? dst->pixels + (ty * TW + dx + 2 * ja) * 4 : nullptr;
+            uint8_t* bottom = ty + 1 < TH ? dst->pixels + ((ty + 1) * TW + dx + 2 * ja) * 4 : nullptr;
+            const int64_t done =
+                DoubleRow(simd, top ? top : bottom, top ? bottom : nullptr, row + ja * 4, jb - ja);
+            for (int64_t j = ja + done; j < jb; j++) edge(j);
+            for (int64_t j = jb; j < j1; j++) edge(j);
+        }
+        return 1;
+    }
     for (int64_t i = i0; i < i1; i++) {
         const int64_t ty = int64_t(dy) + 2 * i;
         if (ty + 1 < 0 || ty >= dst->height) continue;

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine/blit/tests/prim_fixture.h"
+#include "engine/blit/tt.h"
+#include "engine/display/simd.h"
 #include "platform/system/debug.h"
 
 namespace {
@@ -70,14 +72,23 @@ std::string Describe(const char* geo, const Offset& o, const Clip& c, uint32_t w
            " level " + std::to_string(word >> 16);
 }
 
-// Runs one call on the canvas and the reference from the same start bytes and compares every byte.
+// Runs one call on the canvas and the reference from the same start bytes and compares every byte, the
+// call drawn with the fast paths off and on at each vector level the processor runs.
 template <class Draw, class Ref>
 void Compare(Canvas& canvas, const std::vector<uint8_t>& start, Draw draw, Ref ref, const std::string& what) {
     canvas.Load(start);
     std::vector<uint8_t> want = start;
     ref(canvas.Ref(&want));
-    ASSERT_EQ(draw(), 1) << what;
-    ASSERT_EQ(canvas.Bytes(), want) << what;
+    for (int32_t lv = -1; lv <= DRW_SimdDetected(); lv++) {
+        canvas.Load(start);
+        DRW_SetFastPathsTT(lv >= 0);
+        DRW_SetSimdLimit(lv < 0 ? DRW_SIMD_AVX2 : lv);
+        const int r = draw();
+        DRW_SetFastPathsTT(true);
+        DRW_SetSimdLimit(DRW_SIMD_AVX2);
+        ASSERT_EQ(r, 1) << what << " vector level " << lv;
+        ASSERT_EQ(canvas.Bytes(), want) << what << " vector level " << lv;
+    }
 }
 
 class PrimSweep : public ::testing::TestWithParam<Depth> {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/blit/ff.h"
 #include "engine/blit/quad_f.h"
 #include "engine/display/clip.h"
 #include "engine/display/interlace.h"
@@ -303,6 +304,8 @@ TEST_P(WarpSweep, MatchesTheReferenceOverTheWholeTarget) {
                     IMG_CopyF(&want, &base);
                     IMG_CopyF(&got, &base);
                     DRW_SetInterlacePhase(phase);
+                    // The colour source is drawn with the fast paths off on every other case.
+                    DRW_SetFastPathsFF(n % 2 == 0);
                     if (!fb) {
                         const BmpF& s = k == 3 ? flatF : srcF;
                         q.key = k == 0 ? -1 : k == 1 ? -2 : k == 2 ? presentF : 0x070809;
@@ -319,15 +322,16 @@ TEST_P(WarpSweep, MatchesTheReferenceOverTheWholeTarget) {
                                                   level, q.key, tone),
                                         step);
                     }
+                    DRW_SetFastPathsFF(true);
                     if (std::memcmp(got.pixels, want.pixels, IMG_SizeF(&got)) != 0) {
                         size_t at = 0;
                         while (got.pixels[at] == want.pixels[at]) at++;
                         ADD_FAILURE()
-                            << c.what << " mode " << mode << " level " << level << " key " << q.key
-                            << " tone " << tone.r << "," << tone.g << "," << tone.b << " step " << step << "/"
-                            << phase << " target " << got.width << ": pixel (" << at / 3 % got.width << ", "
-                            << at / 3 / got.width << ") byte " << at % 3 << " got " << int(got.pixels[at])
-                            << " want " << int(want.pixels[at]);
+                            << c.what << " fast " << (n % 2 == 0) << " mode " << mode << " level " << level
+                            << " key " << q.key << " tone " << tone.r << "," << tone.g << "," << tone.b
+                            << " step " << step << "/" << phase << " target " << got.width << ": pixel ("
+                            << at / 3 % got.width << ", " << at / 3 / got.width << ") byte " << at % 3
+                            << " got " << int(got.pixels[at]) << " want " << int(want.pixels[at]);
                         failures++;
                     }
                 }

@@ -1,10 +1,12 @@
 // The blitters onto 32-bit targets against their reference models, byte for byte over the whole target: for
 // each family and mode a seeded sweep over keys, brightness, flags, levels, level words, placements that
-// cross every edge of the target, the clip box and the image, and (scaled families) scales.
+// cross every edge of the target, the clip box and the image, and (scaled families) scales. Every case is
+// drawn with the fast paths off and on at each vector level the processor runs.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
+#include <utility>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,12 +17,26 @@
 #include "engine/blit/zoom_t.h"
 #include "engine/display/clip.h"
 #include "engine/display/drawparam.h"
+#include "engine/display/simd.h"
 #include "testkit/blit_ref_fb.h"
 #include "testkit/blit_ref_ft.h"
 #include "testkit/blit_ref_tt.h"
 #include "testkit/image_builder.h"
 
 namespace {
+
+void SetFast(bool on, int32_t level) {
+    DRW_SetFastPathsZOOM(on);
+    DRW_SetFastPathsTT(on);
+    DRW_SetSimdLimit(level);
+}
+
+// The switch settings each case is drawn under: fast paths off, then on at every vector level.
+std::vector<std::pair<bool, int32_t>> Settings() {
+    std::vector<std::pair<bool, int32_t>> v = {{false, DRW_SIMD_AVX2}};
+    for (int32_t lv = DRW_SIMD_PLAIN; lv <= DRW_SimdDetected(); lv++) v.push_back({true, lv});
+    return v;
+}
 
 constexpr int kTW = 17, kTH = 11, kSW = 13, kSH = 7;
 
@@ -80,7 +96,7 @@ class T32Sweep : public ::testing::TestWithParam<Sweep> {
     }
     void TearDown() override {
         ScreenSpanWidth = savedW_, ScreenSpanHeight = savedH_, ScreenClipBox = savedBox_;
-        DRW_SetFastPathsZOOM(true);
+        SetFast(true, DRW_SIMD_AVX2);
     }
     int32_t savedW_ = 0, savedH_ = 0;
     ClipBox savedBox_ = {};
@@ -206,29 +222,34 @@ TEST_P(T32Sweep, MatchesTheReferenceModelByteForByte) {
         } catch (const std::exception& e) {
             what = e.what();
         }
-        DRW_SetFastPathsZOOM(n % 2 == 0);
-        switch (sw.family) {
-        case TT:
-            DRW_DrawBMP_TT(p);
-            break;
-        case TB:
-            DRW_DrawBMP_TB(p);
-            break;
-        case ZOOM_TT:
-            DRW_DrawZOOM_TT(p);
-            break;
-        case ZOOM_TB:
-            DRW_DrawZOOM_TB(p);
-            break;
-        }
         const size_t bytes = size_t(kTW) * kTH * 4;
         BmpT before;
         tk::MixedAlphaT(&before, kTW, kTH, 99 + uint32_t(n));
         if (std::memcmp(before.pixels, ref.pixels, bytes) != 0) changed++;
-        if (!what.empty() || std::memcmp(prod.pixels, ref.pixels, bytes) != 0) {
+        for (const auto& [fast, simd] : Settings()) {
+            std::memcpy(prod.pixels, before.pixels, bytes);
+            SetFast(fast, simd);
+            switch (sw.family) {
+            case TT:
+                DRW_DrawBMP_TT(p);
+                break;
+            case TB:
+                DRW_DrawBMP_TB(p);
+                break;
+            case ZOOM_TT:
+                DRW_DrawZOOM_TT(p);
+                break;
+            case ZOOM_TB:
+                DRW_DrawZOOM_TB(p);
+                break;
+            }
+            SetFast(true, DRW_SIMD_AVX2);
+            if (what.empty() && std::memcmp(prod.pixels, ref.pixels, bytes) == 0) continue;
             ++failures;
             std::ostringstream o;
-            o << "case " << n << " mode " << sw.mode << " level " << level << " key " << key << " tone "
+            o << (fast ? "fast paths on at vector level " + std::to_string(simd)
+                       : std::string("fast paths off"))
+              << " case " << n << " mode " << sw.mode << " level " << level << " key " << key << " tone "
               << tone.r << "," << tone.g << "," << tone.b << " flags 0x" << std::hex << flags << std::dec
               << " clip " << clipKind << " box " << box.left << "," << box.top << "," << box.right << ","
               << box.bottom << " dst " << cdx << "," << cdy << " " << w << "x" << h << " src " << csx << ","
@@ -241,6 +262,7 @@ TEST_P(T32Sweep, MatchesTheReferenceModelByteForByte) {
                     break;
                 }
             ADD_FAILURE() << o.str();
+            break;
         }
     }
     EXPECT_EQ(failures, 0);
@@ -285,6 +307,7 @@ class QuadSweep : public ::testing::TestWithParam<QuadSweepCase> {
     }
     void TearDown() override {
         ScreenSpanWidth = savedW_, ScreenSpanHeight = savedH_, ScreenClipBox = savedBox_;
+        SetFast(true, DRW_SIMD_AVX2);
     }
     int32_t savedW_ = 0, savedH_ = 0;
     ClipBox savedBox_ = {};
@@ -374,15 +397,22 @@ TEST_P(QuadSweep, MatchesTheReferenceModelByteForByte) {
             uint32_t(q.mode) | uint32_t(q.level) << 16, 0x30);
         DRW_SetParamQuad(&p, q.x[0], q.y[0], q.x[1], q.y[1], q.x[2], q.y[2], q.x[3], q.y[3], q.u[0], q.v[0],
                          q.u[1], q.v[1], q.u[2], q.v[2], q.u[3], q.v[3]);
-        const int r = qc.palette ? DRW_DrawQUAD_TB(p) : DRW_DrawQUAD_TT(p);
         const size_t bytes = size_t(tw) * th * 4;
         BmpT before;
         tk::MixedAlphaT(&before, tw, th, 7 + uint32_t(n));
         if (std::memcmp(before.pixels, ref.pixels, bytes) != 0) changed++;
-        if (r != 1 || !what.empty() || std::memcmp(prod.pixels, ref.pixels, bytes) != 0) {
+        for (const auto& [fast, simd] : Settings()) {
+            std::memcpy(prod.pixels, before.pixels, bytes);
+            SetFast(fast, simd);
+            const int r = qc.palette ? DRW_DrawQUAD_TB(p) : DRW_DrawQUAD_TT(p);
+            SetFast(true, DRW_SIMD_AVX2);
+            if (r == 1 && what.empty() && std::memcmp(prod.pixels, ref.pixels, bytes) == 0) continue;
             ++failures;
             std::ostringstream o;
-            o << "case " << n << " mode " << q.mode << " level " << q.level << " key " << q.key << " corners";
+            o << (fast ? "fast paths on at vector level " + std::to_string(simd)
+                       : std::string("fast paths off"))
+              << " case " << n << " mode " << q.mode << " level " << q.level << " key " << q.key
+              << " corners";
             for (int k = 0; k < 4; k++)
                 o << " (" << q.x[k] << "," << q.y[k] << ":" << q.u[k] << "," << q.v[k] << ")";
             o << " target " << tw << "x" << th << " result " << r;
@@ -394,6 +424,7 @@ TEST_P(QuadSweep, MatchesTheReferenceModelByteForByte) {
                     break;
                 }
             ADD_FAILURE() << o.str();
+            break;
         }
     }
     EXPECT_EQ(failures, 0);
