@@ -11,13 +11,19 @@
 #include "minigame/framework/texture.h"
 #include "minigame/game/accessors.h"
 #include "platform/d3d/d3d.h"
+#include "testkit/cz20_writer.h"
 #include "testkit/quillrun_formation.h"
 #include "testkit/tempdir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static testkit::TempGameDir dir("orr-fuzz-formation");
-    static const std::string relative = dir.GameDir().substr(dir.Path().size() + 1) + "/data/corps.bin";
-    if (!dir.WriteFile(relative, std::vector<uint8_t>(data, data + size))) return 0;
+    static const std::string game = dir.GameDir().substr(dir.Path().size() + 1) + "/";
+    // Small sheets, so that the enemies, their bullets and the explosions draw as well.
+    static const bool sheets = [] {
+        const auto sheet = tk::Cz20Writer().Add(16, 16, 4, std::vector<uint8_t>(16 * 16 * 4, 0xFF)).Build();
+        return dir.WriteFile(game + "tex/EnemyA.cz2", sheet) && dir.WriteFile(game + "tex/EnemyB.cz2", sheet);
+    }();
+    if (!sheets || !dir.WriteFile(game + "data/corps.bin", std::vector<uint8_t>(data, data + size))) return 0;
     RefreshCurrentDirectory();
 
     CGameState::DestroyInstance();
