@@ -3,7 +3,8 @@
 // Each span is one per-pixel operation run through Cells, which is instantiated once per brightness
 // (neutral or not) and key kind (-1, -2, colour key), so the inner loops test nothing but the key or the
 // alpha byte. Sums saturate. Neutral Copy, Add and Blend (and the Copy cells of Mesh, Dissolve and Blinds)
-// under keys -1 and -2 also have vector rows that give the same bytes four pixels at a time.
+// under keys -1 and -2 also have vector rows that give the same bytes four, eight (AVX2) or, for the
+// spans without a cell selection, sixteen (AVX-512) pixels at a time.
 #include "engine/blit/ft.h"
 
 #include <algorithm>
