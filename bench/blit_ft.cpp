@@ -75,9 +75,9 @@ void BM_FT_AtLevel(benchmark::State& state) {
     const int* op = ops[state.range(0)];
     DRW_SetSimdLimit(int32_t(state.range(1)));
     Blit(state, f, f.Param(&f.src, kW, op[0], op[1], op[2]));
-    DRW_SetSimdLimit(DRW_SIMD_AVX2);
+    DRW_SetSimdLimit(DRW_SIMD_AVX512);
 }
-BENCHMARK(BM_FT_AtLevel)->ArgsProduct({{0, 1, 2}, {0, 1, 2}})->ArgNames({"op", "level"});
+BENCHMARK(BM_FT_AtLevel)->ArgsProduct({{0, 1, 2}, {0, 1, 2, 3}})->ArgNames({"op", "level"});
 
 void BM_FT_AddAlpha(benchmark::State& state) {
     Frame f;

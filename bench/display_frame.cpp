@@ -1,8 +1,8 @@
 // Frame composition costs: an empty frame (the record scan alone), one full-screen 24-bit graphic beside a
 // direct blit of the same image, a keyed frame, the typical frame (a background, two 400 x 600 characters
 // with alpha, a 760 x 180 window with alpha and three lines of 20 outlined characters) whole and as its
-// composition and its text apart, frames of 1, 8 and 32 alpha graphics, and the full-screen scaling of the
-// present beside a plain copy of the same bytes.
+// composition and its text apart (and at the AVX2 and AVX-512 levels), frames of 1, 8 and 32 alpha graphics,
+// and the full-screen scaling of the present beside a plain copy of the same bytes.
 //
 // Goal: the typical frame at or under 0.3 ms on one core.
 #include <benchmark/benchmark.h>
@@ -15,6 +15,7 @@
 #include "engine/blit/ff.h"
 #include "engine/display/drw.h"
 #include "engine/display/manager/dsp.h"
+#include "engine/display/simd.h"
 #include "engine/display/tables.h"
 #include "engine/script/text/fnt.h"
 #include "engine/script/text/txt_render.h"
@@ -173,6 +174,18 @@ void TypicalAlphaFrame(benchmark::State& state) {
     DSP_ResetModuleForTests();
 }
 BENCHMARK(TypicalAlphaFrame)->Unit(benchmark::kMicrosecond);
+
+// The same frame with the vector rows capped at a level (2: AVX2, 3: AVX-512), where the processor has it.
+void TypicalAlphaFrameAtLevel(benchmark::State& state) {
+    if (DRW_SimdDetected() < state.range(0)) {
+        state.SkipWithError("level not on this processor");
+        return;
+    }
+    DRW_SetSimdLimit(int32_t(state.range(0)));
+    TypicalAlphaFrame(state);
+    DRW_SetSimdLimit(DRW_SIMD_AVX512);
+}
+BENCHMARK(TypicalAlphaFrameAtLevel)->Arg(DRW_SIMD_AVX2)->Arg(DRW_SIMD_AVX512)->Unit(benchmark::kMicrosecond);
 
 void TypicalAlphaFrameCompositionOnly(benchmark::State& state) {
     BmpF& s = Screen();

@@ -405,6 +405,154 @@ template <int Op> bool FbVectorRows(const DrawParam* p, const PaletteSource& s, 
 #endif
 }
 
+#if defined(ORR_FB_VECTOR)
+// Where each byte of three 64-byte output registers comes from, for 64 pixels laid out as three planes B,
+// G, R: byte o = 3p + c of the output is byte p of plane c. pair[r] picks B (0..63) or G (64..127) with
+// one two-register permute; red[r] picks from R for the bytes redMask[r] marks; pixel[r] is p itself.
+struct PlaneWeave {
+    uint8_t pair[3][64], red[3][64], pixel[3][64];
+    uint64_t redMask[3];
+    constexpr PlaneWeave() : pair(), red(), pixel(), redMask() {
+        for (int r = 0; r < 3; r++)
+            for (int b = 0; b < 64; b++) {
+                const int o = 64 * r + b, px = o / 3, c = o % 3;
+                pair[r][b] = uint8_t(c == 1 ? 64 + px : px);
+                red[r][b] = uint8_t(px);
+                pixel[r][b] = uint8_t(px);
+                if (c == 2) redMask[r] |= uint64_t(1) << b;
+            }
+    }
+};
+constexpr PlaneWeave kWeave;
+
+// One row of Copy under an index key (key 256: none), 64 pixels a step: each channel of the palette is
+// four 64-byte registers looked up by two 128-entry byte permutes and the index's top bit; the three
+// channel planes are woven into the packed 24-bit bytes; pixels holding the key are masked out of the
+// stores, and the row's end is a shorter mask, so no byte beyond the row is touched.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void
+FbKeyedCopyRow64(uint8_t* d, const uint8_t* px, int32_t w, int32_t key, const __m512i (&table)[3][4]) {
+    const __m512i keys = _mm512_set1_epi8(char(key));
+    const bool anyKey = key <= 255;
+    __m512i pair[3], red[3], pixel[3];
+    for (int r = 0; r < 3; r++) {
+        pair[r] = _mm512_loadu_si512(kWeave.pair[r]);
+        red[r] = _mm512_loadu_si512(kWeave.red[r]);
+        pixel[r] = _mm512_loadu_si512(kWeave.pixel[r]);
+    }
+    for (int32_t j = 0; j < w; j += 64, px += 64, d += 192) {
+        const int32_t n = std::min<int32_t>(64, w - j);
+        const __mmask64 valid = n == 64 ? ~__mmask64(0) : (__mmask64(1) << n) - 1;
+        const __m512i x = _mm512_maskz_loadu_epi8(valid, px);
+        const __mmask64 keyed = anyKey ? _mm512_cmpeq_epi8_mask(x, keys) & valid : 0;
+        if (keyed == valid) continue;
+        const __mmask64 high = _mm512_movepi8_mask(x);
+        __m512i plane[3];
+        for (int c = 0; c < 3; c++) {
+            const __m512i lo = _mm512_permutex2var_epi8(table[c][0], x, table[c][1]);
+            const __m512i hi = _mm512_permutex2var_epi8(table[c][2], x, table[c][3]);
+            plane[c] = _mm512_mask_blend_epi8(high, lo, hi);
+        }
+        const __m512i leave = _mm512_movm_epi8(~valid | keyed);
+        for (int r = 0; r < 3; r++) {
+            const __m512i out = _mm512_mask_permutexvar_epi8(
+                _mm512_permutex2var_epi8(plane[0], pair[r], plane[1]), kWeave.redMask[r], red[r], plane[2]);
+            const __mmask64 store =
+                ~_mm512_movepi8_mask(_mm512_maskz_permutexvar_epi8(~__mmask64(0), pixel[r], leave));
+            if (store == ~__mmask64(0))
+                _mm512_storeu_si512(d + 64 * r, out);
+            else
+                _mm512_mask_storeu_epi8(d + 64 * r, store, out);
+        }
+    }
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void
+FbKeyedCopyRows64(const Walk& wk, const PaletteSource& s, int32_t key) {
+    __m512i table[3][4];
+    alignas(64) uint8_t plane[3][256];
+    for (int i = 0; i < 256; i++)
+        for (int c = 0; c < 3; c++) plane[c][i] = s.palette[4 * i + c];
+    for (int c = 0; c < 3; c++)
+        for (int q = 0; q < 4; q++) table[c][q] = _mm512_load_si512(plane[c] + 64 * q);
+    uint8_t* d = wk.dst;
+    int32_t k = wk.src;
+    for (int32_t i = 0; i < wk.h; i++) {
+        FbKeyedCopyRow64(d, s.pixels + k, wk.w, key, table);
+        d += int64_t(wk.w) * 3 + wk.dstSkip;
+        k += wk.w + wk.srcSkip;
+    }
+}
+#endif
+
+// Copy under an index key (or none, key 256): eight pixels a step, their colours looked up one by one and
+// joined into the step's 24 target bytes in three 8-byte stores. A step whose indexes include the key
+// (found by comparing the eight index bytes at once) is drawn pixel by pixel, or left whole when every
+// index is the key. The source walks left to right with a step of 1 or -1.
+bool FbKeyedCopyRows(const DrawParam* p, const PaletteSource& s, int32_t key) {
+    const int32_t level = DRW_SimdLevel();
+    if (level < DRW_SIMD_SSSE3) return false;
+    const Walk wk = MakeWalk(p, s);
+#if defined(ORR_FB_VECTOR)
+    if (level >= DRW_SIMD_AVX512 && wk.xs > 0) {
+        FbKeyedCopyRows64(wk, s, key);
+        return true;
+    }
+#endif
+    uint64_t colour[256];
+    for (int i = 0; i < 256; i++) {
+        const uint8_t* e = s.palette + 4 * i;
+        colour[i] = uint64_t(e[0]) | uint64_t(e[1]) << 8 | uint64_t(e[2]) << 16;
+    }
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    // Indexes xor this have a zero byte where they hold the key; with no key no byte is ever zero.
+    const uint64_t keys = key <= 255 ? uint64_t(key) * kOnes : 0;
+    const bool anyKey = key <= 255;
+    uint8_t* d = wk.dst;
+    int32_t k = wk.src;
+    uint8_t lane[8];
+    for (int32_t i = 0; i < wk.h; i++) {
+        const uint8_t* px = s.pixels + k;
+        const int32_t xs = wk.xs;
+        int32_t j = 0;
+        for (; j + 8 <= wk.w; j += 8, d += 24) {
+            uint64_t ix;
+            if (xs > 0) {
+                std::memcpy(&ix, px + j, 8);
+            } else {
+                for (int n = 0; n < 8; n++) lane[n] = px[-(j + n)];
+                std::memcpy(&ix, lane, 8);
+            }
+            const uint64_t x = ix ^ keys;
+            if (anyKey && ((x - kOnes) & ~x & kHighs) != 0) {
+                if (x == 0) continue;
+                for (int n = 0; n < 8; n++) {
+                    const uint8_t index = uint8_t(ix >> (8 * n));
+                    if (index != key) std::memcpy(d + 3 * n, &colour[index], 3);
+                }
+                continue;
+            }
+            const uint64_t c0 = colour[ix & 255], c1 = colour[(ix >> 8) & 255], c2 = colour[(ix >> 16) & 255],
+                           c3 = colour[(ix >> 24) & 255], c4 = colour[(ix >> 32) & 255],
+                           c5 = colour[(ix >> 40) & 255], c6 = colour[(ix >> 48) & 255],
+                           c7 = colour[ix >> 56];
+            const uint64_t w0 = c0 | c1 << 24 | c2 << 48;
+            const uint64_t w1 = c2 >> 16 | c3 << 8 | c4 << 32 | c5 << 56;
+            const uint64_t w2 = c5 >> 8 | c6 << 16 | c7 << 40;
+            std::memcpy(d, &w0, 8);
+            std::memcpy(d + 8, &w1, 8);
+            std::memcpy(d + 16, &w2, 8);
+        }
+        for (; j < wk.w; j++, d += 3) {
+            const uint8_t index = px[j * xs];
+            if (index != key) std::memcpy(d, &colour[index], 3);
+        }
+        k += wk.w * xs;
+        d += wk.dstSkip;
+        k += wk.srcSkip;
+    }
+    return true;
+}
+
 constexpr FbSpanEntry CopyEntry = {"Copy", DRW_DrawBMP_FB_Copy, nullptr, false};
 
 } // namespace
@@ -416,8 +564,8 @@ int32_t DRW_DrawBMP_FB_Copy(const DrawParam* p, const PaletteSource& s) {
     const uint8_t* px = s.pixels;
     const int32_t key = KeyIndex(p->colourKey);
     const KeyKind kind = KindOf(p->colourKey);
-    if ((kind == KEY_ALPHA || kind == KEY_INDEX) && FbVectorRows<FBV_COPY>(p, s, kind == KEY_ALPHA, 0))
-        return 1;
+    if ((kind == KEY_INDEX || kind == KEY_NONE) && FbKeyedCopyRows(p, s, key)) return 1;
+    if (kind == KEY_ALPHA && FbVectorRows<FBV_COPY>(p, s, true, 0)) return 1;
     switch (kind) {
     case KEY_NONE:
         ForEach(wk, [&](int32_t, int32_t, uint8_t* d, int32_t k) { Put(d, pal + 4 * px[k]); });

@@ -6,14 +6,16 @@
 #include <cstdint>
 
 enum DrwSimdLevel : int32_t {
-    DRW_SIMD_PLAIN = 0, // the plain loops only
-    DRW_SIMD_SSSE3 = 1, // 16-byte rows
-    DRW_SIMD_AVX2 = 2,  // 32-byte rows
+    DRW_SIMD_PLAIN = 0,  // the plain loops only
+    DRW_SIMD_SSSE3 = 1,  // 16-byte rows
+    DRW_SIMD_AVX2 = 2,   // 32-byte rows
+    DRW_SIMD_AVX512 = 3, // 64-byte rows with byte permutes (AVX-512 BW and VBMI)
 };
 
 // The highest level this processor runs.
 int32_t DRW_SimdDetected();
-// Caps the level the rows use; DRW_SIMD_AVX2 (the start value) leaves the processor's own.
+// Caps the level the rows use; DRW_SIMD_AVX512 (the start value) leaves the processor's own. Rows without
+// a 64-byte form take any level from DRW_SIMD_AVX2 up as AVX2.
 void DRW_SetSimdLimit(int32_t level);
 int32_t DRW_SimdLimit();
 // The level in force: the lower of the processor's and the limit.

@@ -3,6 +3,7 @@
 // stay inside the target and whose reads inside the image.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <sstream>
@@ -34,6 +35,8 @@ struct Case {
     int iw, ih;
     int dx, dy, w, h, sx, sy;
     uint32_t seed;
+    int tw = kTW, th = kTH; // the target
+    bool keyRuns = false;   // the image holds runs of index 7 (whole vector steps of the key among them)
 
     std::string Text() const {
         std::ostringstream o;
@@ -56,6 +59,13 @@ void BuildImage(BmpB* b, const Case& c) {
     }
     b->pixels[(c.iw * c.ih) / 2] = 7;
     b->pixels[1] = 7;
+    if (c.keyRuns) {
+        std::mt19937 g(c.seed);
+        for (int run = 0; run < 6; run++) {
+            const int at = int(g() % uint32_t(c.iw * c.ih)), len = 1 + int(g() % 140);
+            for (int i = at; i < std::min(at + len, c.iw * c.ih); i++) b->pixels[i] = 7;
+        }
+    }
 }
 
 DrawParam ParamOf(BmpF* dst, BmpB* src, const Case& c) {
@@ -72,8 +82,9 @@ void Check(const Case& c, int* failures) {
     BmpB src;
     BuildImage(&src, c);
     BmpF prod, ref;
-    tk::RandomF(&prod, kTW, kTH, c.seed + 1);
-    tk::RandomF(&ref, kTW, kTH, c.seed + 1);
+    const int tw = c.tw, th = c.th;
+    tk::RandomF(&prod, tw, th, c.seed + 1);
+    tk::RandomF(&ref, tw, th, c.seed + 1);
     std::vector<uint8_t> palette(src.palette, src.palette + 1024);
 
     tk::RefBlitFB r;
@@ -94,9 +105,9 @@ void Check(const Case& c, int* failures) {
     // Copy and Blend at every vector level the processor has and with the plain loops; the other modes
     // once, as the processor's level leaves them.
     const bool levels = c.mode == 0 || c.mode == 11;
-    for (int lv = levels ? DRW_SIMD_PLAIN : DRW_SIMD_AVX2;
-         lv <= (levels ? DRW_SimdDetected() : DRW_SIMD_AVX2); lv++) {
-        tk::RandomF(&prod, kTW, kTH, c.seed + 1);
+    for (int lv = levels ? DRW_SIMD_PLAIN : DRW_SIMD_AVX512;
+         lv <= (levels ? DRW_SimdDetected() : DRW_SIMD_AVX512); lv++) {
+        tk::RandomF(&prod, tw, th, c.seed + 1);
         DRW_SetSimdLimit(lv);
         RandCursor = c.seed * 977u;
         const int32_t phase = DRW_GetInterlacePhase();
@@ -105,14 +116,14 @@ void Check(const Case& c, int* failures) {
         DRW_SetInterlacePhase(phase);
 
         const bool same = got == expected && RandCursor == cursor &&
-                          std::memcmp(prod.pixels, ref.pixels, size_t(kTW) * kTH * 3) == 0 &&
+                          std::memcmp(prod.pixels, ref.pixels, size_t(tw) * th * 3) == 0 &&
                           std::memcmp(palette.data(), src.palette, 1024) == 0;
         if (!same) {
             ++*failures;
             std::ostringstream o;
-            for (int i = 0; i < kTW * kTH * 3; i++)
+            for (int i = 0; i < tw * th * 3; i++)
                 if (prod.pixels[i] != ref.pixels[i]) {
-                    o << " first difference at pixel (" << (i / 3) % kTW << "," << (i / 3) / kTW << ") byte "
+                    o << " first difference at pixel (" << (i / 3) % tw << "," << (i / 3) / tw << ") byte "
                       << i % 3 << ": " << int(prod.pixels[i]) << " vs " << int(ref.pixels[i]);
                     break;
                 }
@@ -120,7 +131,7 @@ void Check(const Case& c, int* failures) {
                           << " vs " << cursor << o.str() << " level " << lv;
         }
 
-        DRW_SetSimdLimit(DRW_SIMD_AVX2);
+        DRW_SetSimdLimit(DRW_SIMD_AVX512);
         if (!same) return;
     }
 }
@@ -177,6 +188,43 @@ TEST_P(FbSweep, MatchesTheReferenceModelByteForByte) {
         c.sx = -4 + pick(c.iw + 2);
         c.sy = -4 + pick(c.ih + 2);
         c.seed = uint32_t(mode * 100000 + n);
+        Check(c, &failures);
+    }
+    EXPECT_EQ(failures, 0);
+}
+
+TEST_F(FbSweep, WideRowsMatchTheReferenceModelAtEveryLevel) {
+    // Rows of up to 200 pixels, so the widest rows run whole steps and a short last one, over images
+    // holding runs of the key's index; Copy and Blend under each kind of key, mirrored and not.
+    const int modes[] = {0, 11};
+    const int32_t keys[] = {-1, -2, 7, 300};
+    const uint32_t flags[] = {0, 0x10, 0x20};
+    std::mt19937 g(41);
+    auto pick = [&](int n) { return int(g() % uint32_t(n)); };
+    int failures = 0;
+    for (int n = 0; n < 240 && failures < 5; n++) {
+        Case c;
+        c.mode = modes[n % 2];
+        c.level = c.mode == 11 ? 1 + pick(255) : 0;
+        c.key = keys[(n / 2) % 4];
+        c.tone = {128, 128, 128};
+        c.flags = flags[(n / 8) % 3];
+        c.step = c.phase = 0;
+        c.alphaPlane = (n / 24) % 2 == 0;
+        c.clipKind = 0;
+        c.box = {0, 0, 0, 0};
+        c.tw = 210;
+        c.th = 12;
+        c.iw = 60 + pick(150);
+        c.ih = 3 + pick(8);
+        c.keyRuns = true;
+        c.w = 1 + pick(c.iw);
+        c.h = 1 + pick(c.ih);
+        c.dx = pick(c.tw - c.w + 1);
+        c.dy = pick(c.th - c.h + 1);
+        c.sx = pick(c.iw - c.w + 1);
+        c.sy = pick(c.ih - c.h + 1);
+        c.seed = uint32_t(900000 + n);
         Check(c, &failures);
     }
     EXPECT_EQ(failures, 0);

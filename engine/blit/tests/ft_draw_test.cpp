@@ -113,10 +113,10 @@ TEST_P(FTMatchesReference, OverLevelsKeysBrightnessFlagsInterlaceAndPlacement) {
                 for (int lv = -1; lv <= DRW_SimdDetected() + 1; lv++) {
                     IMG_CopyF(&got, &base);
                     DRW_SetFastPathsFT(lv >= 0);
-                    DRW_SetSimdLimit(lv > DRW_SimdDetected() || lv < 0 ? DRW_SIMD_AVX2 : lv);
+                    DRW_SetSimdLimit(lv > DRW_SimdDetected() || lv < 0 ? DRW_SIMD_AVX512 : lv);
                     DRW_DrawBMP_FT(MakeFT(&got, &src, r), r.step);
                     DRW_SetFastPathsFT(true);
-                    DRW_SetSimdLimit(DRW_SIMD_AVX2);
+                    DRW_SetSimdLimit(DRW_SIMD_AVX512);
                     ASSERT_EQ(Bytes(got), Bytes(want)) << Describe(r, premult) << " level " << lv;
                 }
             }
@@ -148,7 +148,7 @@ TEST(FTDraw, VectorRowsGiveThePlainBytes) {
                         IMG_CopyF(&got, &base);
                         DRW_SetSimdLimit(lv);
                         DRW_DrawBMP_FT(MakeFT(&got, &src, r), 0);
-                        DRW_SetSimdLimit(DRW_SIMD_AVX2);
+                        DRW_SetSimdLimit(DRW_SIMD_AVX512);
                         ASSERT_EQ(Bytes(got), Bytes(want))
                             << mode << " " << key << " " << level << " " << premult << " level " << lv;
                     }
