@@ -180,7 +180,7 @@ class FFSweep : public ::testing::TestWithParam<std::tuple<int, int>> {
         ScreenClipBox = savedScreen_;
         DRW_SetInterlacePhase(savedPhase_);
         DRW_SetFastPathsFF(savedFast_);
-        DRW_SetSimdLimit(DRW_SIMD_AVX2);
+        DRW_SetSimdLimit(DRW_SIMD_AVX512);
         ScreenSpanWidth = savedSpanW_;
         ScreenSpanHeight = savedSpanH_;
         RandCursor = savedCursor_;
@@ -206,7 +206,7 @@ TEST_P(FFSweep, MatchesTheReferenceOverTheWholeTarget) {
     const int fast = std::get<1>(GetParam());
     if (fast > DRW_SimdDetected()) GTEST_SKIP() << "the processor has no vector level " << fast;
     DRW_SetFastPathsFF(fast > 0);
-    DRW_SetSimdLimit(fast > 0 ? fast : DRW_SIMD_AVX2);
+    DRW_SetSimdLimit(fast > 0 ? fast : DRW_SIMD_AVX512);
     // Every mode, level, key, brightness, mirror and interlace combination; the placement rotates through
     // the list (19 entries, prime to the other list sizes) so that the placements meet every other value.
     size_t counter = 0, draws = 0;

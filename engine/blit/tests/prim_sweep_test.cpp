@@ -82,10 +82,10 @@ void Compare(Canvas& canvas, const std::vector<uint8_t>& start, Draw draw, Ref r
     for (int32_t lv = -1; lv <= DRW_SimdDetected(); lv++) {
         canvas.Load(start);
         DRW_SetFastPathsTT(lv >= 0);
-        DRW_SetSimdLimit(lv < 0 ? DRW_SIMD_AVX2 : lv);
+        DRW_SetSimdLimit(lv < 0 ? DRW_SIMD_AVX512 : lv);
         const int r = draw();
         DRW_SetFastPathsTT(true);
-        DRW_SetSimdLimit(DRW_SIMD_AVX2);
+        DRW_SetSimdLimit(DRW_SIMD_AVX512);
         ASSERT_EQ(r, 1) << what << " vector level " << lv;
         ASSERT_EQ(canvas.Bytes(), want) << what << " vector level " << lv;
     }

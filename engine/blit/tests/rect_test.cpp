@@ -701,7 +701,7 @@ TEST(RectVectorRows, WideRowsGiveTheReferenceBytesAtEveryLevel) {
                             std::memcpy(img.pixels, start.data(), start.size());
                             DRW_SetSimdLimit(lv);
                             PRM_DrawRect_F(&img, x, 0, w, H, &all, c[0], c[1], c[2], word);
-                            DRW_SetSimdLimit(DRW_SIMD_AVX2);
+                            DRW_SetSimdLimit(DRW_SIMD_AVX512);
                             ASSERT_EQ(std::vector<uint8_t>(img.pixels, img.pixels + start.size()), want)
                                 << "mode " << mode << " level " << level << " x " << x << " w " << w
                                 << " vector level " << lv;

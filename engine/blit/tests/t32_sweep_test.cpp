@@ -33,7 +33,7 @@ void SetFast(bool on, int32_t level) {
 
 // The switch settings each case is drawn under: fast paths off, then on at every vector level.
 std::vector<std::pair<bool, int32_t>> Settings() {
-    std::vector<std::pair<bool, int32_t>> v = {{false, DRW_SIMD_AVX2}};
+    std::vector<std::pair<bool, int32_t>> v = {{false, DRW_SIMD_AVX512}};
     for (int32_t lv = DRW_SIMD_PLAIN; lv <= DRW_SimdDetected(); lv++) v.push_back({true, lv});
     return v;
 }
@@ -96,7 +96,7 @@ class T32Sweep : public ::testing::TestWithParam<Sweep> {
     }
     void TearDown() override {
         ScreenSpanWidth = savedW_, ScreenSpanHeight = savedH_, ScreenClipBox = savedBox_;
-        SetFast(true, DRW_SIMD_AVX2);
+        SetFast(true, DRW_SIMD_AVX512);
     }
     int32_t savedW_ = 0, savedH_ = 0;
     ClipBox savedBox_ = {};
@@ -243,7 +243,7 @@ TEST_P(T32Sweep, MatchesTheReferenceModelByteForByte) {
                 DRW_DrawZOOM_TB(p);
                 break;
             }
-            SetFast(true, DRW_SIMD_AVX2);
+            SetFast(true, DRW_SIMD_AVX512);
             if (what.empty() && std::memcmp(prod.pixels, ref.pixels, bytes) == 0) continue;
             ++failures;
             std::ostringstream o;
@@ -307,7 +307,7 @@ class QuadSweep : public ::testing::TestWithParam<QuadSweepCase> {
     }
     void TearDown() override {
         ScreenSpanWidth = savedW_, ScreenSpanHeight = savedH_, ScreenClipBox = savedBox_;
-        SetFast(true, DRW_SIMD_AVX2);
+        SetFast(true, DRW_SIMD_AVX512);
     }
     int32_t savedW_ = 0, savedH_ = 0;
     ClipBox savedBox_ = {};
@@ -405,7 +405,7 @@ TEST_P(QuadSweep, MatchesTheReferenceModelByteForByte) {
             std::memcpy(prod.pixels, before.pixels, bytes);
             SetFast(fast, simd);
             const int r = qc.palette ? DRW_DrawQUAD_TB(p) : DRW_DrawQUAD_TT(p);
-            SetFast(true, DRW_SIMD_AVX2);
+            SetFast(true, DRW_SIMD_AVX512);
             if (r == 1 && what.empty() && std::memcmp(prod.pixels, ref.pixels, bytes) == 0) continue;
             ++failures;
             std::ostringstream o;

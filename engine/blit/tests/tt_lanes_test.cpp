@@ -50,7 +50,7 @@ class TTLanesRows : public ::testing::Test {
     void TearDown() override {
         DRW_SetFastPathsTT(true);
         DRW_SetFastPathsZOOM(true);
-        DRW_SetSimdLimit(DRW_SIMD_AVX2);
+        DRW_SetSimdLimit(DRW_SIMD_AVX512);
     }
     // Draws with draw() under the fast paths off and then on at every level, each onto the same seeded
     // random target, and compares the bytes.
@@ -70,7 +70,7 @@ class TTLanesRows : public ::testing::Test {
                 DRW_SetFastPathsZOOM(true);
                 DRW_SetSimdLimit(lv);
                 draw(&got);
-                DRW_SetSimdLimit(DRW_SIMD_AVX2);
+                DRW_SetSimdLimit(DRW_SIMD_AVX512);
                 ASSERT_EQ(0, std::memcmp(got.pixels, want.pixels, base.size()))
                     << what << " seed " << seed << " vector level " << lv;
             }

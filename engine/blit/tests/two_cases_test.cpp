@@ -68,7 +68,7 @@ TEST_F(TwoImageCases, WideOpaqueCrossFadesGiveTheReferenceBytesAtEveryLevel) {
                             IMG_CopyF(&got, &base);
                             DRW_SetSimdLimit(lv);
                             DRW_DrawBMP_FTT(tk::RefTwoParam(r, &got, &a, &b), 0);
-                            DRW_SetSimdLimit(DRW_SIMD_AVX2);
+                            DRW_SetSimdLimit(DRW_SIMD_AVX512);
                             ASSERT_EQ(0, std::memcmp(got.pixels, want.pixels, IMG_SizeF(&got)))
                                 << drawMode << " " << progress << " " << level << " " << flags << " " << w
                                 << " level " << lv;
@@ -99,7 +99,7 @@ TEST_F(TwoImageCases, WideRuleWipesGiveTheReferenceBytesAtEveryLevel) {
                         IMG_CopyF(&got, &base);
                         DRW_SetSimdLimit(lv);
                         DRW_DrawBMP_FFB(tk::RefTwoParam(r, &got, &first, &rule), 0);
-                        DRW_SetSimdLimit(DRW_SIMD_AVX2);
+                        DRW_SetSimdLimit(DRW_SIMD_AVX512);
                         ASSERT_EQ(0, std::memcmp(got.pixels, want.pixels, IMG_SizeF(&got)))
                             << progress << " " << softness << " " << flags << " " << w << " level " << lv;
                     }
@@ -132,7 +132,7 @@ TEST_F(TwoImageCases, WideMaskTransitionsGiveTheReferenceBytesAtEveryLevel) {
                     IMG_CopyF(&got, &base);
                     DRW_SetSimdLimit(lv);
                     DRW_DrawBMP_FFBM(tk::RefTwoParam(r, &got, &first, &second, &mask), 0);
-                    DRW_SetSimdLimit(DRW_SIMD_AVX2);
+                    DRW_SetSimdLimit(DRW_SIMD_AVX512);
                     ASSERT_EQ(0, std::memcmp(got.pixels, want.pixels, IMG_SizeF(&got)))
                         << progress << " " << flags << " " << w << " level " << lv;
                 }

@@ -160,7 +160,7 @@ TEST_P(TwoImageMatchesReference, OverProgressKeysBrightnessFlagsAndPlacement) {
                     for (int lv = DRW_SimdDetected(); lv > DRW_SIMD_PLAIN; lv--) {
                         DRW_SetSimdLimit(lv);
                         DRW_DrawBMP_FTT(tk::RefTwoParam(r, &got, &t1[pair], &t2[pair]), r.step);
-                        DRW_SetSimdLimit(DRW_SIMD_AVX2);
+                        DRW_SetSimdLimit(DRW_SIMD_AVX512);
                         ASSERT_EQ(FirstDifference(Bytes(got, TW * TH * 3), Bytes(want, TW * TH * 3), TW, 3),
                                   "")
                             << what << " level " << lv;
@@ -168,13 +168,13 @@ TEST_P(TwoImageMatchesReference, OverProgressKeysBrightnessFlagsAndPlacement) {
                     }
                     DRW_SetSimdLimit(DRW_SIMD_PLAIN);
                     DRW_DrawBMP_FTT(tk::RefTwoParam(r, &got, &t1[pair], &t2[pair]), r.step);
-                    DRW_SetSimdLimit(DRW_SIMD_AVX2);
+                    DRW_SetSimdLimit(DRW_SIMD_AVX512);
                 } else if (c.kind == FFB) {
                     ASSERT_NO_THROW(tk::RefDrawFFB(want, f1, rule, r, ramp)) << what;
                     for (int lv = DRW_SimdDetected(); lv > DRW_SIMD_PLAIN; lv--) {
                         DRW_SetSimdLimit(lv);
                         DRW_DrawBMP_FFB(tk::RefTwoParam(r, &got, &f1, &rule), r.step);
-                        DRW_SetSimdLimit(DRW_SIMD_AVX2);
+                        DRW_SetSimdLimit(DRW_SIMD_AVX512);
                         ASSERT_EQ(FirstDifference(Bytes(got, TW * TH * 3), Bytes(want, TW * TH * 3), TW, 3),
                                   "")
                             << what << " level " << lv;
@@ -182,7 +182,7 @@ TEST_P(TwoImageMatchesReference, OverProgressKeysBrightnessFlagsAndPlacement) {
                     }
                     DRW_SetSimdLimit(DRW_SIMD_PLAIN);
                     DRW_DrawBMP_FFB(tk::RefTwoParam(r, &got, &f1, &rule), r.step);
-                    DRW_SetSimdLimit(DRW_SIMD_AVX2);
+                    DRW_SetSimdLimit(DRW_SIMD_AVX512);
                     ASSERT_EQ(0, std::memcmp(ramp, DrwTables->RuleRampTable, 768)) << what;
                 } else {
                     BmpB* mask = rep == 1 ? &maskHalf : n % 7 == 0 ? &maskShort : &maskFull;
@@ -190,7 +190,7 @@ TEST_P(TwoImageMatchesReference, OverProgressKeysBrightnessFlagsAndPlacement) {
                     for (int lv = DRW_SimdDetected(); lv > DRW_SIMD_PLAIN; lv--) {
                         DRW_SetSimdLimit(lv);
                         DRW_DrawBMP_FFBM(tk::RefTwoParam(r, &got, &f1, &pal2, mask), r.step);
-                        DRW_SetSimdLimit(DRW_SIMD_AVX2);
+                        DRW_SetSimdLimit(DRW_SIMD_AVX512);
                         ASSERT_EQ(FirstDifference(Bytes(got, TW * TH * 3), Bytes(want, TW * TH * 3), TW, 3),
                                   "")
                             << what << " level " << lv;
@@ -198,7 +198,7 @@ TEST_P(TwoImageMatchesReference, OverProgressKeysBrightnessFlagsAndPlacement) {
                     }
                     DRW_SetSimdLimit(DRW_SIMD_PLAIN);
                     DRW_DrawBMP_FFBM(tk::RefTwoParam(r, &got, &f1, &pal2, mask), r.step);
-                    DRW_SetSimdLimit(DRW_SIMD_AVX2);
+                    DRW_SetSimdLimit(DRW_SIMD_AVX512);
                     // The ramp before and after a rule wipe.
                     if (n % 11 == 5) {
                         RefTwo rr = r;

@@ -230,7 +230,7 @@ struct Sweep {
         const int32_t r = family == FAMILY_FF   ? DRW_DrawZOOM_FF(p, il.step)
                           : family == FAMILY_FT ? DRW_DrawZOOM_FT(p, il.step)
                                                 : DRW_DrawZOOM_FB(p, il.step);
-        DRW_SetSimdLimit(DRW_SIMD_AVX2);
+        DRW_SetSimdLimit(DRW_SIMD_AVX512);
         draws++;
         if (std::memcmp(expected.pixels, before.data(), bytes) != 0) changed++;
         const bool same = r == 1 && std::memcmp(expected.pixels, im.target.pixels, bytes) == 0;

@@ -313,7 +313,7 @@ TEST(PresentScale, EveryLevelSamplesEveryPixelNearest) {
                                                          << " at " << x << "," << y << " level " << lv;
                 }
         }
-        DRW_SetSimdLimit(DRW_SIMD_AVX2);
+        DRW_SetSimdLimit(DRW_SIMD_AVX512);
     }
 }
 

@@ -207,7 +207,7 @@ TEST_F(Blenders, TwentyFourBitRowsAtEveryLevelGiveThePlainBytes) {
                             << "d " << d << " o " << o << " alpha " << alpha << " case " << n << " level "
                             << lv;
                     }
-                    DRW_SetSimdLimit(DRW_SIMD_AVX2);
+                    DRW_SetSimdLimit(DRW_SIMD_AVX512);
                     if (!inside || clip || (o < 0 && gw % 2)) continue;
                     const Case t{0, alpha, o >= 0 || dark};
                     const int k[3] = {t.dark ? 0 : 129, t.dark ? 0 : 30, t.dark ? 0 : 200};
