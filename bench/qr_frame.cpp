@@ -187,7 +187,7 @@ struct Waves {
         }
         for (int i = 0; i < 60; ++i) {
             const int x = 360 + next(80), y = 200 + next(340);
-            add(new CPlayerShot(x, y, 16.0f, (next(0x1000) - 0x800) & 0xFFFF, 0), 0, float(x), float(y));
+            add(new CPlayerShot(x, y, 15.0f, (next(0x1000) - 0x800) & 0xFFFF, 0), 2, float(x), float(y));
         }
         for (int i = 0; i < 20; ++i) {
             const int x = 40 + next(720), y = 40 + next(400);
@@ -195,7 +195,7 @@ struct Waves {
         }
         for (int i = 0; i < 100; ++i) {
             const int x = 300 + next(200), y = 300 + next(300);
-            add(new CSmokePuff(x, y), 0, float(x), float(y));
+            add(new CSmokePuff(x, y), 2, float(x), float(y));
         }
         frames = 0;
     }

@@ -86,18 +86,26 @@ struct FrameHash {
     bool operator==(const FrameHash&) const = default;
 };
 
-// The last task of group 2: after every frame's moves it takes the hashes.
+// Takes the hashes once a frame's moves are all made: in the draw of the last layer, which follows every
+// task's Move (tasks that group 2 gains during the frame move after this one) and comes before the finished
+// tasks are removed. The frame driver's frames are never late, so every moving frame draws.
 class HashProbe : public CTask {
   public:
     explicit HashProbe(std::vector<FrameHash>& out) : out_(out) {}
     void Move(CGameContext*) override {
+        moved_ = true;
+        AddTaskToLayer(this, CTaskManager::kLayers - 1);
+    }
+    void Draw(CD3DDevice*) override {
+        if (!moved_) return;
+        moved_ = false;
         CGameState& s = *CGameState::Instance();
         out_.push_back({StateHash(s), GeneratorHash(s.random), TasksHash(*CTaskManager::Instance(), this)});
     }
-    void Draw(CD3DDevice*) override {}
 
   private:
     std::vector<FrameHash>& out_;
+    bool moved_ = false;
 };
 
 // The draws a generator made since it was seeded with 5489 (-1 past 100,000).
