@@ -1,44 +1,408 @@
-// Stand-in until the ten characters are built: an invisible ship that stays at (400, 500), publishes three
-// lives, opens the pause on key 2 and ends the game when the clock runs out.
+#include "minigame/actors/player.h"
+
+#include <limits>
+
+#include "minigame/actors/actor_math.h"
+#include "minigame/actors/dwessa.h"
+#include "minigame/actors/effects.h"
+#include "minigame/framework/angle.h"
+#include "minigame/framework/sound_players.h"
 #include "minigame/game/accessors.h"
 #include "minigame/game/game_state.h"
-#include "minigame/actors/player.h"
+#include "minigame/game/result_task.h"
+
+namespace d3d = plat::d3d;
 
 namespace {
 
-class CStandInPlayer : public CTask {
-  public:
-    void Move(CGameContext*) override {
-        CGameState& s = *CGameState::Instance();
-        if (state == 0) {
-            ResetPlayerHistory(400, 500);
-            SetCollisionEnabled(true);
-            state = 1;
-        }
-        x = 400.0f;
-        y = 500.0f;
-        s.playerPower = 0;
-        s.playerLives = 3;
-        s.playerSpeedStep = 0;
-        PushPlayerHistory(400, 500);
-        if (IsKeyPressed(2)) RequestScene(1);
-        if (GetTimeLeft() <= 0 && IsCollisionEnabled()) {
-            SetCollisionEnabled(false);
-            s.hudVisible = false;
-            RequestScene(2);
-        }
+// Counters that only ever count down stop at the bottom of the range instead of wrapping.
+void CountDown(int32_t& v) {
+    if (v > std::numeric_limits<int32_t>::min()) --v;
+}
+
+void PlaySe(int index) {
+    if (CSePlayer* se = GetSePlayer()) se->Play(index, 2, 0);
+}
+
+void PlayVoice(int index, int priority) {
+    if (CVoicePlayer* v = GetVoicePlayer()) v->Play(index, priority);
+}
+
+// Reads every queued event, which empties the queue.
+void DrainGameEvents() {
+    for (int k = 0; GetGameEvent(k) != -1; ++k) {
     }
-    void Draw(CD3DDevice*) override {}
-    bool GetPosition(float out[2]) override {
-        out[0] = x;
-        out[1] = y;
-        return true;
-    }
+}
+
+template <class T> void Spawn(T* task, int group) {
+    AddTask(CSharedHandle<CTask>(task), group);
+}
+
+struct CDeviceUse {
+    explicit CDeviceUse(CDeviceLock* lock) : lock(lock) { lock->BeginUse(); }
+    ~CDeviceUse() { lock->EndUse(); }
+    CDeviceUse(const CDeviceUse&) = delete;
+    CDeviceUse& operator=(const CDeviceUse&) = delete;
+    CDeviceLock* lock;
 };
 
 } // namespace
 
-void CreatePlayerCharacter(CSharedHandle<CTask>& handle, int index, bool) {
+CPlayerCharacter::CPlayerCharacter(bool preview) : preview(preview) {
+    kind = 1;
+    x = 400.0f;
+    y = 400.0f;
+}
+
+CPlayerCharacter::~CPlayerCharacter() = default;
+
+void CPlayerCharacter::Move(CGameContext*) {}
+void CPlayerCharacter::Draw(CD3DDevice*) {}
+
+void CPlayerCharacter::MoveFrame(CGameContext* context) {
+    CGameState& s = *CGameState::Instance();
+    CheckPlayEnd();
+    switch (state) {
+    case 0: {
+        CD3DDevice* dev = context ? context->GetDevice() : nullptr;
+        CDeviceLock* lock = context ? context->deviceLock.LockedElementAt(0) : nullptr;
+        if (dev && dev->device && lock) {
+            CDeviceUse use(lock);
+            LoadTexture(dev->device, Texture(), Tables().texture, 0);
+        }
+        ResetPlayerHistory(0, 0);
+        s.playerFlags = 0;
+        s.collisionEnabled = true;
+        invulnerableTimer = 0;
+        previewCounter = 0;
+        StartCharacter();
+        state = preview ? 4 : 1;
+        break;
+    }
+    case 1:
+        flags = 0;
+        scale = 1.0f;
+        alpha = 255;
+        if (HandleGameEvents()) state = 2;
+        MoveByInput(4, 8);
+        Attack(false);
+        CycleSpeed();
+        UpdateSpriteQuad();
+        if (!(invulnerableTimer > 0 && invulnerableTimer % 4 == 0)) AddTaskToLayer(this, 3);
+        break;
+    case 2:
+        if (StepSpinOut()) state = 3;
+        UpdateSpriteQuad();
+        AddTaskToLayer(this, 3);
+        break;
+    case 3:
+        Respawn();
+        state = 1;
+        break;
+    case 4: {
+        CountDown(fireCooldown);
+        const int32_t cycle = PreviewCycle();
+        ++previewCounter;
+        if (previewCounter >= cycle || previewCounter < 0) previewCounter = 0;
+        flags = 0;
+        scale = 1.0f;
+        alpha = 255;
+        PreviewStep();
+        UpdateSpriteQuad();
+        AddTaskToLayer(this, 4);
+        break;
+    }
+    default:
+        break;
+    }
+    PushPlayerHistory(ix, iy);
+    s.playerFlags = static_cast<int32_t>(flags);
+}
+
+void CPlayerCharacter::HoldAt(float px, float py) {
+    x = px;
+    y = py;
+    ix = TruncToInt(px);
+    iy = TruncToInt(py);
+}
+
+void CPlayerCharacter::CheckPlayEnd() {
+    CGameState& s = *CGameState::Instance();
+    if (state > 0 && state != 4) {
+        auto endPlay = [&](int resultKind, int endVoice) {
+            const bool newBest = GetRanking().GetRank(GetGameMode(), GetGameLevel(), GetScore()) == 1;
+            s.collisionEnabled = false;
+            s.hudVisible = false;
+            Spawn(new CResultTask(resultKind, 180, 360), 0);
+            PlayVoice(newBest ? 21 : endVoice, 9);
+        };
+        if (s.timeLeftMs <= 0 && s.collisionEnabled) {
+            endPlay(1, 0);
+        } else if (lives <= 0 && s.collisionEnabled) {
+            endPlay(0, 1);
+            state = -999;
+        } else if (stageClear) {
+            endPlay(2, 23);
+            state = -999;
+        } else if (IsKeyPressed(2)) {
+            RequestScene(1);
+        }
+    } else if (state == 0) {
+        DrainGameEvents();
+    }
+    s.playerPower = power;
+    s.playerLives = lives;
+    s.playerSpeedStep = speedLevel;
+}
+
+bool CPlayerCharacter::HandleGameEvents() {
+    bool down = false;
+    bool hitTaken = false;
+    for (int k = 0;; ++k) {
+        const int event = GetGameEvent(k);
+        if (event == -1) break;
+        switch (event) {
+        case 1:
+            if (GetTimeLeft() <= 0) break;
+            PlaySe(11);
+            if (++power > 3) {
+                power = 3;
+                AddScore(3000);
+                SetBonusValue(3000);
+            } else {
+                PlayVoice(6, 0);
+                SetDialogueCue(1, 6);
+            }
+            break;
+        case 2:
+            if (hitTaken || !IsCollisionEnabled()) break;
+            hitTaken = true;
+            PlaySe(12);
+            if (power > 0) {
+                invulnerableTimer = 300;
+                power = 0;
+                PlayVoice(8, 0);
+                SetDialogueCue(3, 8);
+            } else {
+                flags |= 8;
+                Spawn(new CDownBurst(TruncToInt(x), TruncToInt(y), 0, 0, 3), 1);
+                downTimer = 6;
+                PlayVoice(22, 8);
+                SetDialogueCue(17, 22);
+                down = true;
+            }
+            break;
+        case 3:
+            stageClear = true;
+            break;
+        default:
+            break;
+        }
+    }
+    return down;
+}
+
+bool CPlayerCharacter::MoveByInput(int bankDelay, int levelLeaveDelay) {
+    float dx = static_cast<float>(GetInputX());
+    float dy = static_cast<float>(GetInputY());
+    if (dx != 0.0f && dy != 0.0f) {
+        dx *= 0.7f;
+        dy *= 0.7f;
+    }
+
+    // Banking: a new pose waits bankDelay frames before it steps again; at rest the level pose waits.
+    if (pose != poseSeen) {
+        poseSeen = pose;
+        poseTimer = bankDelay;
+    } else if (dx == 0.0f && pose == 0) {
+        poseSeen = 0;
+        poseTimer = bankDelay;
+    } else {
+        CountDown(poseTimer);
+        if (poseTimer < 0) {
+            // {next pose, or -1 to stay; whether the timer takes levelLeaveDelay} by pose.
+            struct Step {
+                int32_t next;
+                bool leaveLevel;
+            };
+            static constexpr Step left[5] = {{1, true}, {2, false}, {-1, false}, {0, false}, {3, false}};
+            static constexpr Step right[5] = {{3, true}, {0, false}, {3, false}, {4, false}, {-1, false}};
+            static constexpr Step rest[5] = {{0, false}, {0, false}, {1, false}, {0, false}, {3, false}};
+            const Step& step = (dx < 0.0f   ? left
+                                : dx > 0.0f ? right
+                                            : rest)[pose >= 0 && pose < 5 ? pose : 0];
+            if (step.next >= 0) {
+                pose = step.next;
+                poseTimer = step.leaveLevel ? levelLeaveDelay : bankDelay;
+                animIndex = 0;
+            } else {
+                poseTimer = -1;
+            }
+        }
+    }
+
+    const bool moved = dx != 0.0f || dy != 0.0f;
+    x += dx * speed;
+    x = x < 0.0f ? 0.0f : (x > 800.0f ? 800.0f : x);
+    y += dy * speed;
+    y = y < 0.0f ? 0.0f : (y > 600.0f ? 600.0f : y);
+    ix = TruncToInt(x);
+    iy = TruncToInt(y);
+
+    if (invulnerableTimer > 0) {
+        --invulnerableTimer;
+        flags |= 8;
+    }
+
+    const int32_t before = puffCounter;
+    CountDown(puffCounter);
+    if (before < 0) Spawn(new CSmokePuff(ix, iy + 50), 2);
+    return moved;
+}
+
+bool CPlayerCharacter::FireNormalShot(int variant, bool inPreview) {
+    if (IsKeyHeld(0)) CountDown(fireCooldown);
+    if (!IsCollisionEnabled() && !inPreview) return false;
+    if (!IsKeyPressed(0) && fireCooldown >= 0) return false;
+    if (!inPreview) PlaySe(4);
+    Spawn(new CPlayerShot(ix, iy - 36, 15.0f, 0, variant), 2);
+    if (power == 0) {
+        flashVariant = flashVariant >= 0 && flashVariant < 2 ? flashVariant + 1 : 0;
+        Spawn(new CMuzzleFlash(1, -84, flashVariant), 2);
+    }
+    fireCooldown = 6;
+    return true;
+}
+
+bool CPlayerCharacter::CycleSpeed() {
+    const bool pressed = IsKeyPressed(1);
+    if (pressed) ++speedLevel;
+    if (speedLevel == 1) {
+        speed = 8.0f;
+    } else if (speedLevel == 2) {
+        speed = 10.0f;
+    } else {
+        speedLevel = 0;
+        speed = 6.0f;
+    }
+    return pressed;
+}
+
+bool CPlayerCharacter::StepSpinOut() {
+    flags = 8;
+    DrainGameEvents();
+    CountDown(downTimer);
+    if (downTimer < 0) {
+        downTimer = -1;
+        y += 2.5f;
+        ix = TruncToInt(x);
+        iy = TruncToInt(y);
+        scale -= 0.015f;
+        angle = (angle + 0x1000) & 0xFFFF;
+        alpha -= 3;
+    }
+    if (scale < 0.01f || alpha < 0) {
+        alpha = 0;
+        --lives;
+        scale = 0.01f;
+        return true;
+    }
+    return false;
+}
+
+void CPlayerCharacter::Respawn() {
+    x = y = 400.0f;
+    ix = iy = 400;
+    flags = 8;
+    angle = 0;
+    scale = 1.0f;
+    alpha = 255;
+    invulnerableTimer = 300;
+    PlayVoice(5, 0);
+    SetDialogueCue(0, 5);
+}
+
+void CPlayerCharacter::UpdateSpriteQuad() {
+    const CCharacterTables& t = Tables();
+    const int32_t p = pose >= 0 && pose < 5 ? pose : 0;
+    const int32_t* row = t.rows[p];
+    int32_t length = 0;
+    while (row[length] != -1) ++length;
+    if (animIndex < 0 || animIndex >= length) animIndex = 0;
+    if (++animTick >= 2) {
+        animTick = 0;
+        if (++animIndex >= length) animIndex = 0;
+    }
+    const int32_t n = row[animIndex];
+    const CSpriteCell& c = t.sprites[n >= 0 && n < t.spriteCount ? n : 0];
+
+    const float left = static_cast<float>(c.anchorX - c.width / 2);
+    const float top = static_cast<float>(c.anchorY - c.height / 2);
+    const float right = left + static_cast<float>(c.right - c.left);
+    const float bottom = top + static_cast<float>(c.bottom - c.top);
+    const float plain[8] = {left, top, right, top, left, bottom, right, bottom};
+    if (angle == 0) {
+        for (int i = 0; i < 8; ++i) corners[i] = plain[i];
+    } else {
+        const double ca = AngleCos(angle), sa = AngleSin(angle);
+        for (int i = 0; i < 8; i += 2) {
+            const double px = plain[i], py = plain[i + 1];
+            corners[i] = static_cast<float>(px * ca - py * sa);
+            corners[i + 1] = static_cast<float>(px * sa + py * ca);
+        }
+    }
+    if (scale != 1.0f)
+        for (float& v : corners) v *= scale;
+
+    uv[0] = static_cast<float>(c.left) / 512.0f;
+    uv[1] = static_cast<float>(c.top) / 512.0f;
+    uv[2] = static_cast<float>(c.right) / 512.0f;
+    uv[3] = static_cast<float>(c.bottom) / 512.0f;
+}
+
+void CPlayerCharacter::DrawCommon(CD3DDevice* device) {
+    CTexture* tex = Texture().Get();
+    if (!device || !device->device || !tex || !tex->texture) return;
+    d3d::Device* dev = device->device;
+    dev->SetRenderState(d3d::kRsAlphaBlendEnable, 1);
+    dev->SetRenderState(d3d::kRsSrcBlend, d3d::kBlendSrcAlpha);
+    dev->SetRenderState(d3d::kRsDestBlend, d3d::kBlendInvSrcAlpha);
+    dev->SetVertexShader(d3d::kFvfTextured);
+    dev->SetTexture(0, tex->texture);
+    dev->SetTextureStageState(0, d3d::kTssMagFilter, d3d::kFilterLinear);
+    dev->SetTextureStageState(0, d3d::kTssMinFilter, d3d::kFilterLinear);
+    dev->SetTextureStageState(0, d3d::kTssColorArg1, d3d::kTaTexture);
+    dev->SetTextureStageState(0, d3d::kTssColorArg2, d3d::kTaDiffuse);
+    dev->SetTextureStageState(0, d3d::kTssColorOp, d3d::kTopModulate);
+    dev->SetTextureStageState(0, d3d::kTssAlphaArg1, d3d::kTaTexture);
+    dev->SetTextureStageState(0, d3d::kTssAlphaArg2, d3d::kTaDiffuse);
+    dev->SetTextureStageState(0, d3d::kTssAlphaOp, d3d::kTopModulate);
+
+    const uint32_t a = static_cast<uint32_t>(alpha < 0 ? 0 : (alpha > 255 ? 255 : alpha));
+    const uint32_t colour = a << 24 | 0xFFFFFFu;
+    struct Vertex {
+        float x, y, z, rhw;
+        uint32_t diffuse;
+        float u, v;
+    };
+    static_assert(sizeof(Vertex) == 28);
+    const float us[4] = {uv[0], uv[2], uv[0], uv[2]};
+    const float vs[4] = {uv[1], uv[1], uv[3], uv[3]};
+    Vertex v[4];
+    for (int i = 0; i < 4; ++i)
+        v[i] = {x + corners[2 * i] - 0.5f, y + corners[2 * i + 1] - 0.5f, 1.0f, 1.0f, colour, us[i], vs[i]};
+    dev->DrawPrimitiveUP(d3d::kPrimTriangleStrip, 2, v, sizeof(Vertex));
+}
+
+CPlayerCharacter* AsPlayerCharacter(CTask* task) {
+    if (!task || task->GetKind() != 1) return nullptr;
+    return dynamic_cast<CPlayerCharacter*>(task);
+}
+
+void CreatePlayerCharacter(CSharedHandle<CTask>& handle, int index, bool preview) {
     handle.Release();
-    if (index >= 0 && index <= 9) handle = CSharedHandle<CTask>(new CStandInPlayer);
+    if (index < 0 || index > 9) return;
+    // Characters 1 to 9 play as character 0 until their own classes exist.
+    CSharedHandle<CDwessaPlayer> character(new CDwessaPlayer(preview));
+    handle = CSharedHandle<CTask>(character);
 }

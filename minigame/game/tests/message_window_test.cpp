@@ -184,7 +184,7 @@ TEST_F(BalloonInPlay, TheCueIsTakenInTheFirstFrameItsVoicePlays) {
     d.Step();
     EXPECT_EQ(d.Tasks().layers[4].size(), 1u);
     EXPECT_EQ(Window()->centreX, 400 + 40 + Window()->width / 2);
-    EXPECT_EQ(Window()->centreY, 500 - 112 + 27);
+    EXPECT_EQ(Window()->centreY, 400 - 112 + 27);
 }
 
 TEST_F(BalloonInPlay, WithTheOptionOffTheCueStaysPosted) {

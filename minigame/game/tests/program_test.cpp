@@ -82,9 +82,9 @@ TEST(QuillrunInProcess, TitleThenAGameWithItsDisplayAndBalloonThenTheSaves) {
         },
         20000));
     EXPECT_EQ(CGameState::Instance()->highScore, 160000);
-    // The balloon beside the ship's place, its portrait in Dwessa's colour.
+    // The balloon above the player at (400, 400), its portrait in Dwessa's colour.
     EXPECT_TRUE(WaitForFrame(
-        hwnd, [&](const Shown& s) { return s.At(450, 400) == 0xE05050; }, 30000));
+        hwnd, [&](const Shown& s) { return s.At(450, 300) == 0xE05050; }, 30000));
 
     gh::PostMessage(hwnd, gh::WM_CLOSE, 0, 0);
     program.join();

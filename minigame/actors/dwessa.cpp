@@ -1,0 +1,135 @@
+#include "minigame/actors/dwessa.h"
+
+#include "minigame/actors/actor_math.h"
+#include "minigame/actors/effects.h"
+#include "minigame/actors/sprite_tables.h"
+#include "minigame/framework/angle.h"
+#include "minigame/framework/sound_players.h"
+#include "minigame/game/accessors.h"
+
+const CSpriteCell (&CDwessaPlayer::SpriteTable)[15] = DwessaSprites;
+
+const CCharacterTables CDwessaPlayer::CharacterTables = {
+    "tex/msDwessa.cz2",
+    DwessaSprites,
+    15,
+    {LevelRow, HalfLeftRow, FullLeftRow, HalfRightRow, FullRightRow},
+};
+
+CDwessaPlayer::CDwessaPlayer(bool preview) : CPlayerCharacter(preview) {}
+
+CDwessaPlayer::~CDwessaPlayer() {
+    texture.Release();
+}
+
+void CDwessaPlayer::Move(CGameContext* context) {
+    MoveFrame(context);
+}
+
+void CDwessaPlayer::Draw(CD3DDevice* device) {
+    DrawCommon(device);
+}
+
+void CDwessaPlayer::Attack(bool inPreview) {
+    if (power == 0)
+        FireNormalShot(0, inPreview);
+    else
+        FireSpread();
+}
+
+void CDwessaPlayer::PreviewStep() {
+    HoldAt(PreviewX, PreviewY);
+    power = previewCounter / PreviewLevelFrames;
+    if (previewCounter > power * PreviewLevelFrames + 8) Attack(true);
+}
+
+bool CDwessaPlayer::FireSpread() {
+    if (IsKeyHeld(0) && fireCooldown > INT32_MIN) --fireCooldown;
+    if (!IsCollisionEnabled() && !preview) return false;
+    if (!IsKeyPressed(0) && fireCooldown >= 0) return false;
+    if (!preview)
+        if (CSePlayer* se = GetSePlayer()) se->Play(4, 2, 0);
+    // {powers that fire it as bits, dx, dy, angle, variant}, in firing order.
+    struct Spread {
+        uint32_t powers;
+        int32_t dx, dy, angle, variant;
+    };
+    static constexpr Spread shots[7] = {
+        {1u << 1, -8, -60, 0, 0},
+        {1u << 1, 8, -60, 0, 0},
+        {1u << 3, -16, 70, 0x9000, 2},
+        {1u << 3, 16, 70, 0x7000, 2},
+        {1u << 2 | 1u << 3, -32, -60, 0xE000, 1},
+        {1u << 2 | 1u << 3, 32, -60, 0x2000, 1},
+        {1u << 2 | 1u << 3, 0, -60, 0, 0},
+    };
+    for (const Spread& s : shots)
+        if (power >= 0 && power < 32 && (s.powers >> power & 1u))
+            AddTask(CSharedHandle<CTask>(new CDwessaShot(ix + s.dx, iy + s.dy, s.angle, s.variant)), 2);
+    fireCooldown = 6;
+    return true;
+}
+
+CDwessaShot::CDwessaShot(int x, int y, int angle, int variant) : angle(angle), variant(variant) {
+    this->x = static_cast<float>(x);
+    this->y = static_cast<float>(y);
+    kind = 2;
+    vx = static_cast<float>(14.0 * AngleSin(angle));
+    vy = static_cast<float>(-14.0 * AngleCos(angle));
+}
+
+CDwessaShot::~CDwessaShot() {
+    texture.Release();
+}
+
+void CDwessaShot::Move(CGameContext* context) {
+    if (state == 0) {
+        CD3DDevice* dev = context ? context->GetDevice() : nullptr;
+        CDeviceLock* lock = context ? context->deviceLock.LockedElementAt(0) : nullptr;
+        if (dev && dev->device && lock) {
+            lock->BeginUse();
+            LoadTexture(dev->device, texture, "tex/msDwessa.cz2", 0);
+            lock->EndUse();
+        }
+        state = 1;
+        return;
+    }
+    if (state != 1) return;
+    x += vx;
+    y += vy;
+    if (x < 0.0f || x > 800.0f || y < 0.0f || y > 600.0f) {
+        finished = true;
+        return;
+    }
+    const CSpriteCell& c = DwessaSprites[10 + (variant >= 0 && variant <= 2 ? variant : 0)];
+    const float left = static_cast<float>(c.anchorX) - static_cast<float>(c.width) / 2.0f;
+    const float top = static_cast<float>(c.anchorY) - static_cast<float>(c.height) / 2.0f - 16.0f;
+    const float right = left + static_cast<float>(c.right - c.left);
+    const float bottom = top + static_cast<float>(c.bottom - c.top);
+    const float plain[8] = {left, top, right, top, left, bottom, right, bottom};
+    const double ca = AngleCos(angle), sa = AngleSin(angle);
+    for (int i = 0; i < 8; i += 2) {
+        const double px = plain[i], py = plain[i + 1];
+        corners[i] = static_cast<float>(px * ca - py * sa);
+        corners[i + 1] = static_cast<float>(px * sa + py * ca);
+    }
+    uv[0] = static_cast<float>(c.left) / 512.0f;
+    uv[1] = static_cast<float>(c.top) / 512.0f;
+    uv[2] = static_cast<float>(c.right) / 512.0f;
+    uv[3] = static_cast<float>(c.bottom) / 512.0f;
+
+    const int32_t hx = TruncToInt(x), hy = TruncToInt(y);
+    const RECT hit{hx - 8, hy - 8, hx + 8, hy + 8};
+    CTask* owner = nullptr;
+    int32_t id = 0;
+    if (FindHitRect(hit, &owner, &id) && owner) {
+        owner->Damage(id, 120);
+        finished = true;
+        return;
+    }
+    AddTaskToLayer(this, 4);
+}
+
+void CDwessaShot::Draw(CD3DDevice* device) {
+    DrawEffectQuad(device, texture, x, y, corners, uv, 0xFFFFFFFFu);
+}
