@@ -1,54 +1,352 @@
 #include "minigame/actors/effects.h"
 
-void DrawEffectQuad(CD3DDevice*, const CSharedHandle<CTexture>&, float, float, const float*, const float*,
-                    uint32_t) {}
+#include <string>
 
-CPlayerShot::CPlayerShot(int x, int y, float, int angle, int variant) : angle(angle), variant(variant) {
+#include "minigame/actors/actor_math.h"
+#include "minigame/actors/sprite_tables.h"
+#include "minigame/framework/angle.h"
+#include "minigame/framework/midboss_a.h"
+#include "minigame/framework/tables.h"
+#include "minigame/game/accessors.h"
+
+namespace d3d = plat::d3d;
+
+namespace {
+
+constexpr float kCommonTexels = 256.0f; // "tex/msCommon.cz2" is 256 × 256
+constexpr float kEnemyATexels = 512.0f; // "tex/EnemyA.cz2" is 512 × 512
+
+// The sprites of the three shot variants and of the three flash variants.
+constexpr int kShotSprites[3] = {6, 10, 11};
+constexpr int kFlashSprites[3] = {12, 13, 14};
+constexpr int kBurstFirstSprite = 15;
+constexpr int kBurstFrames = 7;
+constexpr int kItemFirstCell = 28;
+constexpr int kItemFrames = 6;
+
+// Entry 0 of the texture into the handle, under the device lock. Without a device the handle stays empty and
+// the object moves on without drawing.
+void LoadEffectTexture(CGameContext* context, CSharedHandle<CTexture>& texture, const char* name) {
+    if (!context) return;
+    CD3DDevice* dev = context->GetDevice();
+    CDeviceLock* lock = context->deviceLock.LockedElementAt(0);
+    if (!dev || !dev->device || !lock) return;
+    lock->BeginUse();
+    LoadTexture(dev->device, texture, name, 0);
+    lock->EndUse();
+}
+
+// The rectangle (left, top)-(right, bottom) as corners top-left, top-right, bottom-left, bottom-right, each
+// turned by the angle: (px cos a - py sin a, px sin a + py cos a).
+void RotatedCorners(float out[8], double left, double top, double right, double bottom, int angle) {
+    const double c = AngleCos(angle), s = AngleSin(angle);
+    const double px[4] = {left, right, left, right};
+    const double py[4] = {top, top, bottom, bottom};
+    for (int i = 0; i < 4; ++i) {
+        out[2 * i] = static_cast<float>(px[i] * c - py[i] * s);
+        out[2 * i + 1] = static_cast<float>(px[i] * s + py[i] * c);
+    }
+}
+
+// The cell's corners at its anchor with exact halves, the size of its source rectangle, scaled.
+void CellCorners(float out[8], const CSpriteCell& cell, double scale = 1.0) {
+    const double left = (cell.anchorX - cell.width / 2.0) * scale;
+    const double top = (cell.anchorY - cell.height / 2.0) * scale;
+    const double right = left + (cell.right - cell.left) * scale;
+    const double bottom = top + (cell.bottom - cell.top) * scale;
+    const double xs[4] = {left, right, left, right};
+    const double ys[4] = {top, top, bottom, bottom};
+    for (int i = 0; i < 4; ++i) {
+        out[2 * i] = static_cast<float>(xs[i]);
+        out[2 * i + 1] = static_cast<float>(ys[i]);
+    }
+}
+
+void CellUv(float out[4], const CSpriteCell& cell, float texels) {
+    out[0] = static_cast<float>(cell.left) / texels;
+    out[1] = static_cast<float>(cell.top) / texels;
+    out[2] = static_cast<float>(cell.right) / texels;
+    out[3] = static_cast<float>(cell.bottom) / texels;
+}
+
+int ValidVariant(int variant) {
+    return variant >= 0 && variant <= 2 ? variant : 0;
+}
+
+// Written so that a position that is not a number counts as outside.
+bool OutsideField(float x, float y) {
+    return !(x >= 0.0f && x <= 800.0f && y >= 0.0f && y <= 600.0f);
+}
+
+} // namespace
+
+void DrawEffectQuad(CD3DDevice* device, const CSharedHandle<CTexture>& texture, float x, float y,
+                    const float corners[8], const float uv[4], uint32_t colour) {
+    CTexture* tex = texture.Get();
+    if (!tex || !tex->texture || !device || !device->device) return;
+    d3d::Device* dev = device->device;
+    dev->SetTexture(0, tex->texture);
+    dev->SetTextureStageState(0, d3d::kTssMagFilter, d3d::kFilterLinear);
+    dev->SetTextureStageState(0, d3d::kTssMinFilter, d3d::kFilterLinear);
+    dev->SetTextureStageState(0, d3d::kTssColorArg1, d3d::kTaTexture);
+    dev->SetTextureStageState(0, d3d::kTssColorArg2, d3d::kTaDiffuse);
+    dev->SetTextureStageState(0, d3d::kTssColorOp, d3d::kTopModulate);
+    dev->SetTextureStageState(0, d3d::kTssAlphaArg1, d3d::kTaTexture);
+    dev->SetTextureStageState(0, d3d::kTssAlphaArg2, d3d::kTaDiffuse);
+    dev->SetTextureStageState(0, d3d::kTssAlphaOp, d3d::kTopModulate);
+    dev->SetRenderState(d3d::kRsAlphaBlendEnable, 1);
+    dev->SetRenderState(d3d::kRsSrcBlend, d3d::kBlendSrcAlpha);
+    dev->SetRenderState(d3d::kRsDestBlend, d3d::kBlendInvSrcAlpha);
+    dev->SetVertexShader(d3d::kFvfTextured);
+    const float us[4] = {uv[0], uv[2], uv[0], uv[2]};
+    const float vs[4] = {uv[1], uv[1], uv[3], uv[3]};
+    CQuadVertex v[4];
+    for (int i = 0; i < 4; ++i)
+        v[i] = {corners[2 * i] + x - 0.5f, corners[2 * i + 1] + y - 0.5f, 1.0f, 1.0f, colour, us[i], vs[i]};
+    dev->DrawPrimitiveUP(d3d::kPrimTriangleStrip, 2, v, sizeof(CQuadVertex));
+}
+
+// The common shot.
+
+CPlayerShot::CPlayerShot(int x, int y, float speed, int angle, int variant) : angle(angle), variant(variant) {
     this->x = static_cast<float>(x);
     this->y = static_cast<float>(y);
     kind = 2;
+    vx = static_cast<float>(speed * AngleSin(angle));
+    vy = static_cast<float>(-speed * AngleCos(angle));
 }
-CPlayerShot::~CPlayerShot() = default;
-void CPlayerShot::Move(CGameContext*) {
-    finished = true;
+
+CPlayerShot::~CPlayerShot() {
+    texture.Release();
 }
-void CPlayerShot::Draw(CD3DDevice*) {}
+
+void CPlayerShot::Move(CGameContext* context) {
+    if (state == 0) {
+        LoadEffectTexture(context, texture, "tex/msCommon.cz2");
+        variant = ValidVariant(variant);
+        CellUv(uv, MsCommonSprites[kShotSprites[variant]], kCommonTexels);
+        state = 1;
+        return;
+    }
+    if (state != 1) return;
+    if (followFrames > 0) {
+        int newest[2];
+        GetPlayerHistory(newest, 0);
+        x = static_cast<float>(newest[0]);
+        --followFrames;
+    } else {
+        x += vx;
+    }
+    y += vy;
+    if (OutsideField(x, y)) {
+        finished = true;
+        return;
+    }
+    const CSpriteCell& cell = MsCommonSprites[kShotSprites[variant]];
+    const double left = cell.anchorX - cell.width / 2.0;
+    const double top = cell.anchorY - cell.height / 2.0 - 16.0;
+    RotatedCorners(corners, left, top, left + (cell.right - cell.left), top + (cell.bottom - cell.top),
+                   angle);
+    const int32_t ix = TruncToInt(x), iy = TruncToInt(y);
+    const RECT hit{ix - 8, iy - 8, ix + 8, iy + 8};
+    CTask* owner = nullptr;
+    int32_t id = 0;
+    if (FindHitRect(hit, &owner, &id)) {
+        if (owner) owner->Damage(id, 100);
+        finished = true;
+        return;
+    }
+    AddTaskToLayer(this, 4);
+}
+
+void CPlayerShot::Draw(CD3DDevice* device) {
+    DrawEffectQuad(device, texture, x, y, corners, uv, 0xFFFFFFFFu);
+}
+
+// The muzzle flash.
 
 CMuzzleFlash::CMuzzleFlash(int ox, int oy, int variant)
     : ox(static_cast<float>(ox)), oy(static_cast<float>(oy)), variant(variant) {}
-CMuzzleFlash::~CMuzzleFlash() = default;
-void CMuzzleFlash::Move(CGameContext*) {
-    finished = true;
+
+CMuzzleFlash::~CMuzzleFlash() {
+    texture.Release();
 }
-void CMuzzleFlash::Draw(CD3DDevice*) {}
+
+void CMuzzleFlash::Move(CGameContext* context) {
+    switch (state) {
+    case 0:
+        LoadEffectTexture(context, texture, "tex/msCommon.cz2");
+        variant = ValidVariant(variant);
+        state = 1;
+        break;
+    case 1:
+        if (--delay <= 0) state = 2;
+        break;
+    case 2: {
+        int newest[2];
+        GetPlayerHistory(newest, 0);
+        x = static_cast<float>(newest[0]) + ox;
+        y = static_cast<float>(newest[1]) + oy;
+        if (++shown > 2) {
+            finished = true;
+            break;
+        }
+        const CSpriteCell& cell = MsCommonSprites[kFlashSprites[variant]];
+        CellCorners(corners, cell);
+        CellUv(uv, cell, kCommonTexels);
+        AddTaskToLayer(this, 3);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CMuzzleFlash::Draw(CD3DDevice* device) {
+    DrawEffectQuad(device, texture, x, y, corners, uv, 0xFFFFFFFFu);
+}
+
+// The burst where the player goes down.
 
 CDownBurst::CDownBurst(int x, int y, int vx, int vy, int layer) : vx(vx), vy(vy), drawLayer(layer) {
     this->x = static_cast<float>(x);
     this->y = static_cast<float>(y);
 }
-CDownBurst::~CDownBurst() = default;
-void CDownBurst::Move(CGameContext*) {
-    finished = true;
+
+CDownBurst::~CDownBurst() {
+    texture.Release();
 }
-void CDownBurst::Draw(CD3DDevice*) {}
+
+void CDownBurst::Move(CGameContext* context) {
+    if (state == 0) {
+        LoadEffectTexture(context, texture, "tex/msCommon.cz2");
+        state = 1;
+    }
+    if (state != 1) return;
+    x += static_cast<float>(vx);
+    y += static_cast<float>(vy);
+    if (++tick > 3) {
+        tick = 0;
+        if (++frame >= kBurstFrames) {
+            finished = true;
+            return;
+        }
+    }
+    const CSpriteCell& cell = MsCommonSprites[kBurstFirstSprite + frame];
+    CellCorners(corners, cell, 3.0);
+    rect[0] = cell.left;
+    rect[1] = cell.top;
+    rect[2] = cell.right;
+    rect[3] = cell.bottom;
+    AddTaskToLayer(this, drawLayer);
+}
+
+void CDownBurst::Draw(CD3DDevice* device) {
+    const float uv[4] = {
+        static_cast<float>(rect[0]) / kCommonTexels, static_cast<float>(rect[1]) / kCommonTexels,
+        static_cast<float>(rect[2]) / kCommonTexels, static_cast<float>(rect[3]) / kCommonTexels};
+    DrawEffectQuad(device, texture, x, y, corners, uv, 0xFFFFFFFFu);
+}
+
+// The smoke puff.
 
 CSmokePuff::CSmokePuff(int x, int y) {
-    this->x = static_cast<float>(x);
-    this->y = static_cast<float>(y);
+    // One draw to a local each: the order of the eight is part of every replay.
+    const int r1 = Random();
+    const int r2 = Random();
+    const int r3 = Random();
+    const int r4 = Random();
+    const int r5 = Random();
+    const int r6 = Random();
+    const int r7 = Random();
+    const int r8 = Random();
+    this->x = static_cast<float>(static_cast<double>(x) + (r1 % 40) - 20);
+    this->y = static_cast<float>(static_cast<double>(y) + (r2 % 14) - 7);
+    fallSpeed = static_cast<float>(2.0 + (r3 % 2));
+    size = static_cast<float>(0.6 - (r4 % 40) * 0.01);
+    fadeStep = 6 + (r5 & 3);
+    angle = r6 & 0xFFFF;
+    spin = r7 & 0x7F0;
+    if (r8 % 2 == 0) spin = -spin;
 }
-CSmokePuff::~CSmokePuff() = default;
-void CSmokePuff::Move(CGameContext*) {
-    finished = true;
+
+CSmokePuff::~CSmokePuff() {
+    texture.Release();
 }
-void CSmokePuff::Draw(CD3DDevice*) {}
+
+void CSmokePuff::Move(CGameContext* context) {
+    if (state == 0) {
+        LoadEffectTexture(context, texture, "tex/msCommon.cz2");
+        CellUv(uv, MsCommonSprites[0], kCommonTexels);
+        state = 1;
+        return;
+    }
+    if (state != 1) return;
+    angle = (angle + spin) & 0xFFFF;
+    x += sidewaysSpeed;
+    y += fallSpeed;
+    size = static_cast<float>(size * 0.98);
+    if (size < 0.2f) size = 0.2f;
+    alpha -= fadeStep;
+    if (alpha < 0) alpha = 0;
+    const double half = 16.0 * size;
+    RotatedCorners(corners, -half, -half, half, half, angle);
+    if (alpha < 1 || OutsideField(x, y)) {
+        finished = true;
+        return;
+    }
+    AddTaskToLayer(this, 3);
+}
+
+void CSmokePuff::Draw(CD3DDevice* device) {
+    const uint32_t colour = static_cast<uint32_t>(alpha) << 24 | 0xFFFFFFu;
+    DrawEffectQuad(device, texture, x, y, corners, uv, colour);
+}
+
+// The power-up item.
 
 CItemTask::CItemTask(int x, int y) {
     this->x = static_cast<float>(x);
     this->y = static_cast<float>(y);
     kind = 3;
+    heading = x <= 400 ? 0xC000 : 0x4000;
 }
-CItemTask::~CItemTask() = default;
-void CItemTask::Move(CGameContext*) {
-    finished = true;
+
+CItemTask::~CItemTask() {
+    texture.Release();
 }
-void CItemTask::Draw(CD3DDevice*) {}
+
+void CItemTask::Move(CGameContext* context) {
+    if (state == 0) {
+        LoadEffectTexture(context, texture, "tex/EnemyA.cz2");
+        state = 1;
+        return;
+    }
+    if (state != 1) return;
+    x += static_cast<float>(3.0 * AngleCos(heading));
+    heading = (heading + 256) & 0xFFFF;
+    y += fallSpeed;
+    if (!(x >= -32.0f && x <= 832.0f && y >= -32.0f && y <= 632.0f)) {
+        finished = true;
+        return;
+    }
+    if (++animTick > 4) {
+        animTick = 0;
+        animFrame = (animFrame + 1) % kItemFrames;
+    }
+    const CSpriteCell& cell = EnemyACells[kItemFirstCell + animFrame];
+    CellCorners(corners, cell);
+    CellUv(uv, cell, kEnemyATexels);
+    AddTaskToLayer(this, 3);
+    RECT player{};
+    GetPlayerHitRect(&player, 0);
+    const int32_t ix = TruncToInt(x), iy = TruncToInt(y);
+    if (player.left < ix + 32 && ix - 32 < player.right && player.top < iy + 56 && iy - 56 < player.bottom) {
+        finished = true;
+        PushGameEvent(1);
+    }
+}
+
+void CItemTask::Draw(CD3DDevice* device) {
+    DrawEffectQuad(device, texture, x, y, corners, uv, 0xFFFFFFFFu);
+}
