@@ -15,6 +15,7 @@
 #include "testkit/font_writer.h"
 #include "testkit/ogg_writer.h"
 #include "testkit/quillrun_files.h"
+#include "testkit/quillrun_formation.h"
 
 namespace tk {
 
@@ -314,6 +315,7 @@ bool WriteQuillrunDemo(const std::string& folder) {
         ok && write("tex/EnemyA.cz2", QrEnemyTexture(false)) && write("tex/EnemyB.cz2", QrEnemyTexture(true));
     ok = ok && write("data/font.dat", QrFontFile(QrDialogueCodes()));
     ok = ok && write("data/dialogue.dat", QrDialogueFile(QrDialogueLines()));
+    ok = ok && write("data/corps.bin", QrDemoFormation());
     for (int c = 0; c < 10 && ok; ++c) ok = write(DemoFiles[c], QrDemoReplay(c));
     ok = ok && write("system.sav", SystemSav(1, 1, 1, 0, 0, 0, 0));
     // Tones: effects in "se.ar2" (the voices among them lie loose), music and voices as files.
