@@ -1,4 +1,6 @@
-// The one bullet that enemies fire at the player.
+// The one bullet that enemies fire at the player: it speeds up to its speed over four frames, spins, leaves
+// at the edge of the field and reports a hit on the player through the game's event queue. It cannot be
+// shot and never enters the collision index.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +11,18 @@
 
 class CEnemyBullet : public CTask {
   public:
+    // At (x, y), heading along speed × (-S(angle), C(angle)): angle 0 points down the screen.
     CEnemyBullet(int x, int y, float speed, int angle);
     ~CEnemyBullet() override;
     void Move(CGameContext* context) override;
     void Draw(CD3DDevice* device) override;
+
+    float vx = 0.0f, vy = 0.0f;
+    int32_t spin = 0;      // kept to 16 bits
+    float cornerX[4] = {}; // rotated: top-left, top-right, bottom-left, bottom-right
+    float cornerY[4] = {};
+    float targetX = 0.0f, targetY = 0.0f; // full speed; a component becomes 0 once it is reached
+    float baseX[4] = {};
+    float baseY[4] = {};
+    CSharedHandle<CTexture> texture;
 };

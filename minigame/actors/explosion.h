@@ -8,13 +8,21 @@
 #include "minigame/framework/task.h"
 #include "minigame/framework/texture.h"
 
+// The three frame sequences (cells of "tex/EnemyB.cz2"); a 0 ends a row.
+extern const int32_t ExplosionSequences[3][8];
+
 class CExplosionTask : public CTask {
   public:
     CExplosionTask(int x, int y, int flags, float velocityX, float velocityY, int drawLayer, bool loud);
     ~CExplosionTask() override;
 
+    // The first Move loads the sheet, picks the sequence with one draw of the game's generator, doubles the
+    // size when bit 0 of the flags is set and queues the sound; every Move flies, poses and enters the layer
+    // until the sequence is over.
     void Move(CGameContext* context) override;
     void Draw(CD3DDevice* device) override;
+    // The next tick of the sequence and the quad of its cell: true once the sequence is over.
+    bool Pose();
 
     float velocityX;
     float velocityY;

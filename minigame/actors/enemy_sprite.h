@@ -1,0 +1,37 @@
+// What the enemies, their bullets and the explosions share: cosine and sine of the 16-bit circle, the angle
+// from a point towards the player, the quad of a sprite cell, and the one textured quad they draw.
+#pragma once
+
+#include <cstdint>
+
+#include "minigame/framework/handle.h"
+#include "minigame/framework/tables.h"
+#include "minigame/framework/task.h"
+#include "minigame/framework/texture.h"
+#include "platform/d3d/d3d.h"
+
+// C(a) and S(a): angle 0 points down the screen, so an object of angle a heads along (-S(a), C(a)).
+double EnemyCos(int32_t angle);
+double EnemySin(int32_t angle);
+
+// The angle (0..0xFFFF) at which an object at (ex, ey) heads straight for the player's newest position;
+// 0 when the two positions are the same.
+int32_t AimAngleFrom(int32_t ex, int32_t ey);
+
+// A cell's quad before rotation: its top-left corner at (anchor - cell size / 2), the halves truncated, and
+// the image's size, each scaled. Corners in the order top-left, top-right, bottom-left, bottom-right.
+void CellCorners(const CSpriteCell& cell, double scale, float outX[4], float outY[4]);
+// The cell's texture rectangle (left u, top v, right u, bottom v), left and right swapped when mirrored.
+void CellTexRect(const CSpriteCell& cell, bool mirrored, float out[4]);
+// Rotates corner offsets by the angle: (C·cx - S·cy, S·cx + C·cy).
+void RotateCorners(int32_t angle, const float inX[4], const float inY[4], float outX[4], float outY[4]);
+
+// One quad of four pre-transformed vertices (the corners, given in screen pixels, shifted by -0.5), opaque
+// white, drawn with linear filters, the texture's alpha blended over the frame and the colour operation
+// given (modulate, or add for a white flash). Every state the quad relies on is set here. Nothing without a
+// device or a texture.
+void DrawSpriteQuad(CD3DDevice* device, const CSharedHandle<CTexture>& texture, const float screenX[4],
+                    const float screenY[4], const float uv[4], uint32_t colourOp);
+
+// Loads entry 0 of the sheet into the handle under the device lock; nothing without a context or device.
+void LoadSheet(CGameContext* context, CSharedHandle<CTexture>& texture, const char* name);
