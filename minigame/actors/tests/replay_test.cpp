@@ -15,6 +15,7 @@
 #include "minigame/game/message_window.h"
 #include "minigame/game/replay.h"
 #include "minigame/game/tests/frame_driver.h"
+#include "testkit/quillrun_formation.h"
 
 namespace {
 
@@ -119,15 +120,16 @@ int DrawsSinceFirstSeed(const CMersenneTwister& g) {
     return -1;
 }
 
-// The input of frame f of the scripted game: weaving with the shot held, stretches of tapping, dives up
-// into the waves and back, and a speed change every 40 seconds.
+// The input of frame f of the scripted game: after a second at rest, low on the screen and sweeping from
+// side to side every 75 frames, climbing for a quarter of a second every five seconds; the shot held in
+// bursts, tapped two frames in five from the 10th to the 15th second of every 20, and a speed change every
+// 40 seconds. (Dwessa keeps a life to the end: every hit at power 0 costs one, and no item comes yet.)
 void FeedScriptedInput(int f) {
     const bool rest = f < 60;
-    const int phase = f % 1200;
-    const int dx = rest ? 0 : (f / 45) % 2 ? 1 : -1;
-    const int dy = rest ? 0 : phase < 120 ? -1 : phase < 300 ? 1 : (f / 130) % 3 == 0 ? -1 : 0;
-    const bool tapping = phase >= 600 && phase < 900;
-    const bool key0 = !rest && (tapping ? f % 5 < 2 : f % 240 < 190);
+    const int dx = rest ? 0 : (f / 75) % 2 ? 1 : -1;
+    const int dy = rest ? 0 : f % 300 < 15 ? -1 : 1;
+    const bool tapping = f % 1200 >= 600 && f % 1200 < 900;
+    const bool key0 = !rest && (tapping ? f % 5 < 2 : f % 240 < 200);
     const bool key1 = f % 2400 == 1000;
     in::FeedKey(in::vk::Left, dx < 0);
     in::FeedKey(in::vk::Right, dx > 0);
@@ -156,6 +158,9 @@ class RecordAndReplay {
 
     Runs Run() {
         Runs out;
+        // The demo folder's waves; the other files do not change play (the textures only draw, and sounds
+        // and the balloon follow the sound device).
+        EXPECT_TRUE(d_.Write("data/corps.bin", tk::QrDemoFormation()));
         d_.Start();
         d_.Steps(3);
         for (int i = 0; i < 17; ++i) Random(); // drawn before the game, as a preview would
@@ -227,6 +232,8 @@ TEST(RecordAndReplay, DwessasTwoMinuteGamePlaysBackFrameForFrameAfterACharacterS
         ASSERT_EQ(r.played[i].generator, r.recorded[i].generator) << "generator, frame " << i;
         ASSERT_EQ(r.played[i].tasks, r.recorded[i].tasks) << "tasks, frame " << i;
     }
+    EXPECT_GT(r.scoreAtEnd, 0) << "enemies were shot down";
+    EXPECT_GT(r.mostTasks, 40u) << "waves, bullets, shots and smoke were on the field";
 }
 
 TEST(RecordAndReplay, WithoutTheReseedAtTheStartOfPlayTheRunsPart) {
@@ -239,6 +246,14 @@ TEST(RecordAndReplay, WithoutTheReseedAtTheStartOfPlayTheRunsPart) {
             break;
         }
     EXPECT_LT(firstDiffering, r.recorded.size());
+    // Not only the generator: play itself takes another course.
+    size_t tasksPart = r.recorded.size();
+    for (size_t i = 0; i < r.recorded.size() && i < r.played.size(); ++i)
+        if (r.played[i].tasks != r.recorded[i].tasks) {
+            tasksPart = i;
+            break;
+        }
+    EXPECT_LT(tasksPart, r.recorded.size());
 }
 
 } // namespace
