@@ -1,13 +1,20 @@
 // One game-scene frame of the mini-game on the rasteriser: the moves of the score display, a showing balloon
 // and the stand-in tasks, then the draw of every layer; beside it the clear of an empty 800 x 600 frame in
-// the same run. The frames are not handed to a window here.
+// the same run. The "waves" scene fills the field with the actors of a busy wave (40 enemies of types 0-4,
+// 150 enemy bullets, 60 player shots, 20 explosions, 100 smoke puffs) and measures their moves, collision
+// queries included, and their draw, each on its own. The frames are not handed to a window here.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <string>
 
+#include "minigame/actors/bullet.h"
+#include "minigame/actors/effects.h"
+#include "minigame/actors/enemy.h"
+#include "minigame/actors/explosion.h"
 #include "minigame/framework/file.h"
 #include "minigame/framework/sound_device.h"
+#include "minigame/framework/sound_players.h"
 #include "minigame/game/accessors.h"
 #include "minigame/game/game_app.h"
 #include "minigame/game/message_window.h"
@@ -100,5 +107,180 @@ void BM_EmptyFrame(benchmark::State& state) {
     dev->Release();
 }
 BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond);
+
+// The waves scene: the demo folder's textures, the player's place at (400, 540) in its history, collisions
+// on, and sound players whose every slot exists (no device: queued sounds go nowhere).
+struct Waves {
+    // Frames a population lives before it is built again, so that every kind stays near its count.
+    static constexpr int kFramesPerPopulation = 10;
+
+    Waves() : dir("orr-bench-qr-waves") {
+        tk::WriteQuillrunDemo(dir.Path());
+        SetCurrentDirectoryPath(dir.Path());
+        script.noDirect3D = true;
+        use = std::make_unique<d3d::ScopedScript>(&script);
+        auto* dev = new CD3DDevice;
+        soft = MakeDevice();
+        dev->device = soft;
+        context = CSharedHandle<CGameContext>(new CGameContext(
+            new CDeviceLock, CSharedHandle<CD3DDevice>(dev), CSharedHandle<CSoundDevice>(), nullptr));
+        for (int i = 0; i < 16; ++i) se.Load("se/none" + std::to_string(i) + ".wav", nullptr);
+        for (int i = 0; i < 32; ++i) voice.Load("voice/none" + std::to_string(i) + ".ogg");
+        CGameState& s = *CGameState::Instance();
+        s.sePlayer = &se;
+        s.voicePlayer = &voice;
+        s.random.Seed(5489);
+        s.timeLeftMs = 180500;
+        s.playerLives = 3;
+        SetCollisionEnabled(true);
+        ResetPlayerHistory(400, 540);
+    }
+    ~Waves() {
+        CTaskManager::DestroyInstance();
+        CGameState::DestroyInstance();
+        ReleaseUnusedTextures();
+        context.Release();
+        SetCurrentDirectoryPath("");
+    }
+
+    // A fresh population at positions of a fixed pseudo-random sequence.
+    void Populate() {
+        CTaskManager& tasks = *CTaskManager::Instance();
+        tasks.ClearLayers();
+        tasks.ClearGroups();
+        uint32_t seed = 12345;
+        const auto next = [&](int n) {
+            seed = seed * 1103515245u + 12345u;
+            return int((seed >> 8) % uint32_t(n));
+        };
+        const auto add = [](CTask* t, int group, float x, float y) {
+            t->x = x;
+            t->y = y;
+            AddTask(CSharedHandle<CTask>(t), group);
+        };
+        for (int i = 0; i < 40; ++i) {
+            const int x = 40 + next(720), y = 40 + next(300);
+            CTask* e = nullptr;
+            switch (i % 5) {
+            case 0:
+                e = new CAimerEnemy(x, 0, i % 3);
+                break;
+            case 1:
+                e = new CDiverEnemy(x, 0, i % 3);
+                break;
+            case 2:
+                e = new CHeavyEnemy(x, 0);
+                break;
+            case 3:
+                e = new CCirclerEnemy(x, 0, 1000 + i);
+                break;
+            default:
+                e = new CSpreadEnemy(x, 0, 150 + next(150));
+                break;
+            }
+            add(e, 1, float(x), float(y));
+        }
+        for (int i = 0; i < 150; ++i) {
+            const int x = 10 + next(780), y = 20 + next(520);
+            add(new CEnemyBullet(x, y, float(2 + next(4)), (next(0x6000) - 0x3000) & 0xFFFF), 1, float(x),
+                float(y));
+        }
+        for (int i = 0; i < 60; ++i) {
+            const int x = 360 + next(80), y = 200 + next(340);
+            add(new CPlayerShot(x, y, 15.0f, (next(0x1000) - 0x800) & 0xFFFF, 0), 2, float(x), float(y));
+        }
+        for (int i = 0; i < 20; ++i) {
+            const int x = 40 + next(720), y = 40 + next(400);
+            add(new CExplosionTask(x, y, i % 4 == 0, 0.0f, 1.0f, 3, false), 1, float(x), float(y));
+        }
+        for (int i = 0; i < 100; ++i) {
+            const int x = 300 + next(200), y = 300 + next(300);
+            add(new CSmokePuff(x, y), 2, float(x), float(y));
+        }
+        frames = 0;
+    }
+
+    // One frame's moves as the game loop makes them: the collision index emptied, the layers refilled, the
+    // events the player would take dropped, and the finished tasks removed.
+    void Move() {
+        CGameState& s = *CGameState::Instance();
+        CTaskManager& tasks = *CTaskManager::Instance();
+        s.hitIndex.Clear();
+        tasks.ClearLayers();
+        tasks.MoveAll(context.Get());
+        PushPlayerHistory(400, 540);
+        s.eventQueue.clear();
+        tasks.RemoveFinished();
+        ++frames;
+    }
+    void Draw() {
+        soft->Clear(0, nullptr, d3d::kClearTarget, 0xFF5589D0u, 1.0f, 0);
+        soft->BeginScene();
+        CTaskManager::Instance()->DrawAll(context.Get()->GetDevice());
+        soft->EndScene();
+    }
+    size_t TaskCount() const {
+        size_t n = 0;
+        for (const auto& g : CTaskManager::Instance()->groups) n += g.size();
+        return n;
+    }
+
+    testkit::TempDir dir;
+    d3d::Script script;
+    std::unique_ptr<d3d::ScopedScript> use;
+    d3d::SoftDevice* soft = nullptr;
+    CSharedHandle<CGameContext> context;
+    CSePlayer se;
+    CVoicePlayer voice;
+    int frames = 0;
+};
+
+void PerFrame(benchmark::State& state, double tasks) {
+    state.counters["ms_per_frame"] = benchmark::Counter(
+        double(state.iterations()) / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["tasks"] = tasks;
+}
+
+// The moves of a frame; every tenth frame the population is built again outside the timing.
+void BM_WavesMove(benchmark::State& state) {
+    Waves w;
+    w.Populate();
+    w.Move(); // the first moves load the textures
+    double tasks = 0;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        if (w.frames >= Waves::kFramesPerPopulation) {
+            state.PauseTiming();
+            w.Populate();
+            state.ResumeTiming();
+        }
+        w.Move();
+        tasks += double(w.TaskCount());
+        ++frames;
+    }
+    PerFrame(state, frames ? tasks / double(frames) : 0);
+}
+BENCHMARK(BM_WavesMove)->Unit(benchmark::kMillisecond);
+
+// The draw of every layer (with the frame's clear) after the frame's moves, which run outside the timing.
+void BM_WavesDraw(benchmark::State& state) {
+    Waves w;
+    w.Populate();
+    w.Move();
+    double tasks = 0;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (w.frames >= Waves::kFramesPerPopulation) w.Populate();
+        w.Move();
+        tasks += double(w.TaskCount());
+        ++frames;
+        state.ResumeTiming();
+        w.Draw();
+        benchmark::DoNotOptimize(w.soft->BackBuffer().pixels[0]);
+    }
+    PerFrame(state, frames ? tasks / double(frames) : 0);
+}
+BENCHMARK(BM_WavesDraw)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,10 +1,12 @@
 #include "testkit/quillrun_demo.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
+#include "minigame/actors/sprite_tables.h"
 #include "minigame/framework/tables.h"
 #include "minigame/game/game_app.h"
 #include "minigame/game/sprite_list.h"
@@ -56,6 +58,61 @@ struct Picture {
     }
     std::vector<uint8_t> Cz2() const { return Cz20Writer().Add(int16_t(w), int16_t(h), 4, px).Build(); }
 };
+
+// A colour of its own for cell n of a texture: hues a golden angle apart, brightness and saturation in
+// three steps, so neighbouring frames of one animation differ at a glance.
+uint32_t CellColour(int texture, int n) {
+    const double hue = std::fmod(0.11 * texture + 0.6180339887 * n, 1.0) * 6.0;
+    const double sat = 0.85 - 0.25 * (n % 3), val = 0.95 - 0.2 * ((n / 3) % 2);
+    const int sector = int(hue);
+    const double f = hue - sector;
+    const double p = val * (1 - sat), q = val * (1 - sat * f), t = val * (1 - sat * (1 - f));
+    double r = val, g = t, b = p;
+    switch (sector) {
+    case 1:
+        r = q, g = val, b = p;
+        break;
+    case 2:
+        r = p, g = val, b = t;
+        break;
+    case 3:
+        r = p, g = q, b = val;
+        break;
+    case 4:
+        r = t, g = p, b = val;
+        break;
+    case 5:
+        r = val, g = p, b = q;
+        break;
+    default:
+        break;
+    }
+    return uint32_t(std::lround(r * 255)) << 16 | uint32_t(std::lround(g * 255)) << 8 |
+           uint32_t(std::lround(b * 255));
+}
+
+// A rounded shape filling the cell's rectangle in its colour: opaque inside, a darker rim two pixels in and
+// an alpha edge fading out over the last pixel and a half, so every sprite shows its extent and blending.
+void PaintCell(Picture& p, const CSpriteCell& c, uint32_t rgb) {
+    const int w = c.right - c.left, h = c.bottom - c.top;
+    if (w <= 0 || h <= 0) return;
+    const double hw = w / 2.0, hh = h / 2.0, reach = std::min(hw, hh);
+    const uint32_t rim = (rgb >> 1) & 0x7F7F7Fu;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double u = (x + 0.5 - hw) / hw, v = (y + 0.5 - hh) / hh;
+            const double inside = (1.0 - std::pow(u * u * u * u + v * v * v * v, 0.25)) * reach;
+            if (inside <= 0) continue;
+            const double alpha = std::min(1.0, inside / 1.5);
+            const bool onRim = reach >= 4 && inside >= 1.5 && inside < 2.5;
+            p.Set(c.left + x, c.top + y, uint32_t(std::lround(alpha * 255)) << 24 | (onRim ? rim : rgb));
+        }
+}
+
+template <size_t N>
+void PaintCells(Picture& p, const CSpriteCell (&cells)[N], int texture, int first, int last) {
+    for (int n = first; n <= last && n < int(N); ++n) PaintCell(p, cells[n], CellColour(texture, n));
+}
 
 } // namespace
 
@@ -162,10 +219,15 @@ std::vector<uint8_t> QrMessageCommon() {
     p.Fill(247, 1, 255, 56, 0xE0FFFFFFu); // the right cap
     p.Fill(252, 1, 255, 56, 0xFF303060u);
     p.Fill(134, 86, 151, 102, 0xE0FFFFFFu); // the tail
+    // The effects around them; records 7 to 9 are the tail, cap and middle above.
+    PaintCells(p, MsCommonSprites, 0, 0, 6);
+    PaintCells(p, MsCommonSprites, 0, 10, 21);
     return p.Cz2();
 }
 
-std::vector<uint8_t> QrPortrait(int character) {
+namespace {
+
+Picture PortraitPicture(int character) {
     Picture p(512, 512);
     const uint32_t colours[10] = {0xFFE05050u, 0xFF50A0E0u, 0xFF60C060u, 0xFFE0A040u, 0xFFA060E0u,
                                   0xFF40C0C0u, 0xFFE060A0u, 0xFF808080u, 0xFFC0C040u, 0xFF6080E0u};
@@ -179,20 +241,53 @@ std::vector<uint8_t> QrPortrait(int character) {
         p.Fill(x1 - 24, y0 + 16, x1 - 18, y0 + 24, 0xFF000000u);
         p.Fill(x0 + 20, y1 - 16, x1 - 20, y1 - (face ? 8 : 12), 0xFF000000u);
     }
+    return p;
+}
+
+} // namespace
+
+std::vector<uint8_t> QrPortrait(int character) {
+    Picture p = PortraitPicture(character);
+    // Dwessa's texture holds her ship too; records 13 and 14 are the two faces.
+    if (character == 0) PaintCells(p, DwessaSprites, 1, 0, 12);
+    return p.Cz2();
+}
+
+std::vector<uint8_t> QrEnemyTexture(bool secondSheet) {
+    Picture p(512, 512);
+    if (secondSheet)
+        PaintCells(p, EnemyBCells, 3, 0, 61);
+    else
+        PaintCells(p, EnemyACells, 2, 0, 96);
     return p.Cz2();
 }
 
 std::vector<uint8_t> QrDemoReplay(int character) {
     std::vector<uint8_t> frames;
-    const auto add = [&](int n, uint8_t b) { frames.insert(frames.end(), size_t(n), b); };
-    add(60, 0);
-    for (int k = 0; k < 3; ++k) {
-        add(90, ReplayFrame(true, false, false, false, true, false));
-        add(90, ReplayFrame(false, true, false, false, true, false));
-        add(60, ReplayFrame(false, false, true, false, false, true));
-        add(60, ReplayFrame(false, false, false, true, false, false));
+    const auto frame = [&](int dx, int dy, bool key0, bool key1) {
+        frames.push_back(ReplayFrame(dx<0, dx> 0, dy<0, dy> 0, key0, key1));
+    };
+    // The ship's entry, at rest.
+    for (int f = 0; f < 90; ++f) frame(0, 0, false, false);
+    // Weaving across the screen with the shot held: 40 frames each way, rising and sinking every 150.
+    for (int f = 0; f < 900; ++f)
+        frame((f / 40) % 2 ? 1 : -1, f % 150 < 30 ? -1 : f % 150 < 60 ? 1 : 0, true, false);
+    // Tapping key 0 (two frames down, three up) while sliding right and back, with rests in between.
+    for (int f = 0; f < 600; ++f) {
+        const int phase = f % 200;
+        frame(phase < 70 ? 1 : phase < 100 ? 0 : phase < 170 ? -1 : 0, 0, f % 5 < 2, false);
     }
-    add(120, 0);
+    // One speed change.
+    frame(0, 0, false, true);
+    for (int f = 0; f < 30; ++f) frame(0, 0, false, false);
+    // Faster weaving at the new speed, diagonals included, the shot held in bursts of 60 frames.
+    for (int f = 0; f < 900; ++f) {
+        const int dx = (f / 25) % 2 ? 1 : -1, dy = (f / 75) % 2 ? 1 : -1;
+        frame(dx, f % 100 < 50 ? dy : 0, f % 90 < 60, false);
+    }
+    // Sinking back, tapping one frame in four, then at rest.
+    for (int f = 0; f < 300; ++f) frame(0, f < 60 ? 1 : 0, f % 4 == 0, false);
+    for (int f = 0; f < 120; ++f) frame(0, 0, false, false);
     return ReplayFile(uint8_t(character), 1, 0, 0, frames, true);
 }
 
@@ -216,6 +311,8 @@ bool WriteQuillrunDemo(const std::string& folder) {
     bool ok = write("tex/ASCII.cz2", QrAsciiTexture()) && write("tex/msCommon.cz2", QrMessageCommon());
     for (int c = 0; c < 10 && ok; ++c)
         ok = write(std::string("tex/ms") + portraits[c] + ".cz2", QrPortrait(c));
+    ok =
+        ok && write("tex/EnemyA.cz2", QrEnemyTexture(false)) && write("tex/EnemyB.cz2", QrEnemyTexture(true));
     ok = ok && write("data/font.dat", QrFontFile(QrDialogueCodes()));
     ok = ok && write("data/dialogue.dat", QrDialogueFile(QrDialogueLines()));
     ok = ok && write("data/corps.bin", QrDemoFormation());

@@ -1,7 +1,7 @@
 // The mini-game's placeholder data, one writer per kind of file, shared by its tests and its demo folder:
 // the ASCII texture drawn from the game's own glyph table, the balloon pieces and portraits, the font of the
-// dialogue's full-width letters and digits, the dialogue, tones for every sound, scripted demonstrations and
-// a settings file asking for a window.
+// dialogue's full-width letters and digits, the dialogue, the sprites of the effects, of character 0 and of
+// the enemies, tones for every sound, scripted demonstrations and a settings file asking for a window.
 #pragma once
 
 #include <cstdint>
@@ -31,11 +31,19 @@ std::vector<uint8_t> FullWidthText(const std::string& ascii);
 
 // "tex/ASCII.cz2": every glyph of the table in its rectangle, white with an opaque body.
 std::vector<uint8_t> QrAsciiTexture();
-// "tex/msCommon.cz2": the balloon's middle, cap and tail at the texels the window reads.
+// The sprites of the textures below: every rectangle of the tables holds a rounded shape in a colour of its
+// own within its texture, opaque inside with a darker rim and an alpha edge; texels outside are clear.
+// "tex/msCommon.cz2": the balloon's middle, cap and tail at the texels the window reads (records 7 to 9 of
+// the effect records), and the effect records 0-6 and 10-21 beside them.
 std::vector<uint8_t> QrMessageCommon();
-// "tex/ms<Name>.cz2": two faces of the character at its face-table rectangles.
+// "tex/ms<Name>.cz2": two faces of the character at its face-table rectangles; Dwessa's (character 0) holds
+// her sprite records 0-12 as well, records 13 and 14 being those faces.
 std::vector<uint8_t> QrPortrait(int character);
-// A replay of a few scripted inputs for the character, in the replay format.
+// "tex/EnemyA.cz2" (false) or "tex/EnemyB.cz2" (true): every cell of the table that has a rectangle.
+std::vector<uint8_t> QrEnemyTexture(bool secondSheet);
+// A scripted demonstration for the character, in the replay format: an idle start, then weaving with the
+// shot held, tapping key 0, one speed change (a single press of key 1) and more weaving, ending idle with
+// the end marker.
 std::vector<uint8_t> QrDemoReplay(int character);
 
 // Writes the whole mini-game folder; false on the first failure.
