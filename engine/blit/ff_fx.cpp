@@ -99,26 +99,27 @@ void ScatterRows(const DrawParam* p, const Walk& k, const Tone& t, int32_t L) {
     const int32_t key = p->colourKey, dx = p->dstPt[0].x;
     const int64_t start = DRW_SrcStartIndex(p);
     const int64_t pixStep = k.flipX ? -1 : 1, rowStep = k.flipY ? -int64_t(src->width) : src->width;
-    // The places depend on the source alone, so each row's are found first (and fetched ahead), then the
-    // row is blended in walk order.
-    std::vector<int64_t> at(static_cast<size_t>(k.w));
+    // The places depend on the source alone, so each row's in-image places are listed first, in walk order
+    // and without a branch on whether they fall inside, then blended with the list fetched ahead.
+    constexpr size_t kAhead = 32;
+    std::vector<int64_t> at(size_t(k.w) + kAhead, 0);
+    std::vector<const uint8_t*> from(size_t(k.w));
     uint8_t c = 0;
     for (int32_t i = 0; i < k.h; i++) {
         if (DRW_InterlaceSkipsRow(k.step, k.dy + i)) continue;
         const uint8_t* s = k.Src(i);
         const int64_t y0 = int64_t(k.dy) + i;
+        size_t n = 0;
         for (int32_t j = 0; j < k.w; j++, s += k.sPix) {
-            at[size_t(j)] = -1;
             const uint8_t t0 = c;
             if constexpr (kKey) {
                 if (Value(s) == key) continue;
             }
             const uint64_t x = uint64_t(int64_t(dx) + j + off[t0]);
             const uint64_t y = uint64_t(y0 + off[uint8_t(t0 + 1)]);
-            if (x < TW && y < TH) {
-                at[size_t(j)] = int64_t(y * TW + x) * 3;
-                __builtin_prefetch(dst->pixels + at[size_t(j)], 1);
-            }
+            at[n] = int64_t((y * TW + x) * 3);
+            from[n] = s;
+            n += size_t(x < TW && y < TH);
             if constexpr (!kKey) {
                 // The R byte of the pixel the walk reaches next; past the image it reads 0.
                 int32_t R;
@@ -135,16 +136,19 @@ void ScatterRows(const DrawParam* p, const Walk& k, const Tone& t, int32_t L) {
                 c = uint8_t(t0 + 1);
             }
         }
-        s = k.Src(i);
-        for (int32_t j = 0; j < k.w; j++, s += k.sPix) {
-            if (at[size_t(j)] < 0) continue;
-            uint8_t* d = dst->pixels + at[size_t(j)];
+        // Entries past the list point at the first pixel, so the fetch ahead needs no test.
+        std::fill(at.begin() + ptrdiff_t(n), at.begin() + ptrdiff_t(std::min(n + kAhead, at.size())), 0);
+        for (size_t m = 0; m < kAhead; m++) __builtin_prefetch(dst->pixels + at[m], 1);
+        for (size_t m = 0; m < n; m++) {
+            __builtin_prefetch(dst->pixels + at[m + kAhead], 1);
+            uint8_t* d = dst->pixels + at[m];
+            const uint8_t* q = from[m];
             if constexpr (kNeutral) {
-                for (int ch = 0; ch < 3; ch++) d[ch] = uint8_t(keep[d[ch]] + take[s[ch]]);
+                for (int ch = 0; ch < 3; ch++) d[ch] = uint8_t(keep[d[ch]] + take[q[ch]]);
             } else {
-                d[0] = uint8_t(keep[d[0]] + take[t.lb[s[0]]]);
-                d[1] = uint8_t(keep[d[1]] + take[t.lg[s[1]]]);
-                d[2] = uint8_t(keep[d[2]] + take[t.lr[s[2]]]);
+                d[0] = uint8_t(keep[d[0]] + take[t.lb[q[0]]]);
+                d[1] = uint8_t(keep[d[1]] + take[t.lg[q[1]]]);
+                d[2] = uint8_t(keep[d[2]] + take[t.lr[q[2]]]);
             }
         }
     }
