@@ -64,17 +64,31 @@ struct GroupShapes {
 };
 constexpr GroupShapes kGroupShapes;
 
-// Per period d (1-7): where in the period bytes 8 and 16 fall (8 mod d, 16 mod d).
-constexpr uint8_t kPhase[8][2] = {{0, 0}, {0, 0}, {0, 0}, {2, 1}, {0, 0}, {3, 1}, {2, 4}, {1, 2}};
-// Per period d (1-7): the multiplier that repeats a d-byte value through 8 bytes.
-constexpr uint64_t kRepeat[8] = {0,
-                                 0x0101010101010101ull,
-                                 0x0001000100010001ull,
-                                 0x0001000001000001ull,
-                                 0x0000000100000001ull,
-                                 0x0000010000000001ull,
-                                 0x0001000000000001ull,
-                                 0x0100000000000001ull};
+// Per distance d below 8 (index 8 for any farther one): the mask of the d-byte period, the multiplier that
+// repeats it through 8 bytes, and for the pieces at bytes 8 and 16 the right and left shifts (in bits)
+// that turn the period to the phase they start at (8 mod d, 16 mod d). A farther source keeps its 8 bytes
+// as they are.
+constexpr uint64_t kNearMask[9] = {0,
+                                   0xFFull,
+                                   0xFFFFull,
+                                   0xFFFFFFull,
+                                   0xFFFFFFFFull,
+                                   0xFFFFFFFFFFull,
+                                   0xFFFFFFFFFFFFull,
+                                   0xFFFFFFFFFFFFFFull,
+                                   ~uint64_t(0)};
+constexpr uint64_t kNearRepeat[9] = {0,
+                                     0x0101010101010101ull,
+                                     0x0001000100010001ull,
+                                     0x0001000001000001ull,
+                                     0x0000000100000001ull,
+                                     0x0000010000000001ull,
+                                     0x0001000000000001ull,
+                                     0x0100000000000001ull,
+                                     1};
+constexpr uint8_t kNearTurn[9][4] = {{0, 0, 0, 0},     {0, 8, 0, 8},    {0, 16, 0, 16},
+                                     {16, 8, 8, 16},   {0, 32, 0, 32},  {24, 16, 8, 32},
+                                     {16, 32, 32, 16}, {8, 48, 16, 40}, {0, 0, 0, 0}};
 
 } // namespace
 
@@ -171,30 +185,32 @@ LzssDecodeResult FIL_LzssDecodeCore(uint8_t* out, const uint8_t* in, size_t inLe
                     uint8_t* dst = out + produced;
                     if (dist > produced) [[unlikely]] {
                         reference(b1, b2); // a source older than the call, in the ring
-                    } else if (dist >= 8) [[likely]] {
-                        // Each 8-byte piece reads bytes already final (with no overlap from 18 bytes on,
-                        // the three pieces are one block).
-                        std::memcpy(dst, dst - dist, 8);
-                        std::memcpy(dst + 8, dst + 8 - dist, 8);
-                        std::memcpy(dst + 16, dst + 16 - dist, 8);
-                        produced += (b2 & 0x0F) + 3;
                     } else {
-                        // A repeat of the last dist bytes: the three 8-byte pieces are made from them in
-                        // registers (each the period turned to its phase and repeated), so no piece waits
-                        // for the one before it to be stored.
-                        const uint64_t mask = ~uint64_t(0) >> (64 - 8 * dist);
+                        // The first 8 bytes with no branch on the distance: a source closer than 8
+                        // bytes is its period repeated in a register (a farther one passes unchanged).
+                        // Only a reference longer than 8 bytes asks which kind it is: the pieces after
+                        // the first read bytes already final or, for a near source, are the period
+                        // turned to their phase.
+                        const size_t near = dist < 8 ? dist : 8;
+                        const uint64_t mask = kNearMask[near];
+                        const uint64_t repeat = kNearRepeat[near];
                         const uint64_t v = LoadU64(dst - dist) & mask;
-                        const unsigned bits = unsigned(8 * dist);
-                        auto turned = [&](unsigned phase) {
-                            return ((v >> (8 * phase)) | (v << (bits - 8 * phase))) & mask;
-                        };
-                        const uint64_t repeat = kRepeat[dist];
-                        const uint64_t p0 = v * repeat, p1 = turned(kPhase[dist][0]) * repeat,
-                                       p2 = turned(kPhase[dist][1]) * repeat;
+                        const uint64_t p0 = v * repeat;
                         std::memcpy(dst, &p0, 8);
-                        std::memcpy(dst + 8, &p1, 8);
-                        std::memcpy(dst + 16, &p2, 8);
-                        produced += (b2 & 0x0F) + 3;
+                        const size_t len = (b2 & 0x0F) + 3;
+                        if (len > 8) {
+                            if (dist >= 8) {
+                                std::memcpy(dst + 8, dst + 8 - dist, 8);
+                                std::memcpy(dst + 16, dst + 16 - dist, 8);
+                            } else {
+                                const uint8_t* const turn = kNearTurn[near];
+                                const uint64_t p1 = (((v >> turn[0]) | (v << turn[1])) & mask) * repeat;
+                                const uint64_t p2 = (((v >> turn[2]) | (v << turn[3])) & mask) * repeat;
+                                std::memcpy(dst + 8, &p1, 8);
+                                std::memcpy(dst + 16, &p2, 8);
+                            }
+                        }
+                        produced += len;
                     }
                 }
                 const unsigned last = seg[refs + 1];

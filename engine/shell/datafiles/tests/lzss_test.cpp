@@ -198,6 +198,49 @@ TEST(LzssDecode, AgreesWithThePlainDecoderOnLiteralRuns) {
     }
 }
 
+TEST(LzssDecode, AgreesWithThePlainDecoderOnEveryNearDistanceAndLength) {
+    // Every distance 1..24 with every length: 24 literals, a group of eight references back to back and
+    // one of four references then four literals, then three literal groups, against the textbook loop,
+    // whole and cut at every output offset.
+    uint8_t ring[4096];
+    std::memset(ring, ' ', sizeof ring);
+    for (unsigned dist = 1; dist <= 24; ++dist) {
+        for (unsigned len = 3; len <= 18; ++len) {
+            Bytes in;
+            size_t produced = 0;
+            auto literals = [&] {
+                in.push_back(0xFF);
+                for (int k = 0; k < 8; ++k) in.push_back(uint8_t(Next() >> 24));
+                produced += 8;
+            };
+            auto reference = [&] {
+                const unsigned pos = unsigned(kLzssStart + produced - dist) & (kLzssRingSize - 1);
+                in.push_back(uint8_t(pos));
+                in.push_back(uint8_t(((pos >> 4) & 0xF0) | (len - 3)));
+                produced += len;
+            };
+            for (int g = 0; g < 3; ++g) literals();
+            in.push_back(0x00);
+            for (int k = 0; k < 8; ++k) reference();
+            in.push_back(0xF0);
+            for (int k = 0; k < 4; ++k) reference();
+            for (int k = 0; k < 4; ++k) in.push_back(uint8_t(Next() >> 24));
+            produced += 4;
+            for (int g = 0; g < 3; ++g) literals();
+            for (size_t limit = 0; limit <= produced + 1; ++limit) {
+                const size_t cap = limit == produced + 1 ? 100000 : limit;
+                size_t want = 0;
+                const Bytes expected = PlainDecode(in, cap, ring, &want);
+                Bytes out(cap + 32, 0);
+                const LzssDecodeResult got = FIL_LzssDecodeCore(out.data(), in.data(), in.size(), cap, ring);
+                ASSERT_EQ(got.produced + (got.overflow ? 1 : 0), want) << dist << " " << len << " " << cap;
+                ASSERT_EQ(Bytes(out.begin(), out.begin() + ptrdiff_t(got.produced)), expected)
+                    << dist << " " << len << " " << cap;
+            }
+        }
+    }
+}
+
 TEST(LzssDecode, GivesTheBytesOfEachKindOfData) {
     // Photograph, screenshot, picture rows and text packed by the encoder: the decoder gives them back
     // exactly, as does the textbook loop on the same stream, also when the output is cut short.
