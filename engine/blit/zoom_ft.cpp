@@ -191,18 +191,7 @@ bool VectorCopy(const FTSpan& c) {
     const int32_t n = g.jHi - g.jLo;
     if (n <= 0) return true;
     std::vector<int64_t> off(static_cast<size_t>(n));
-    {
-        int64_t s = 0, ex = g.ex0;
-        for (int32_t k = 0; k < n; k++) {
-            off[size_t(k)] = s;
-            s += g.colStep;
-            ex += g.r;
-            if (ex >= g.W0) {
-                ex -= g.W0;
-                s += g.colDir;
-            }
-        }
-    }
+    zoom::ColumnOffsets(g, off.data());
     std::vector<uint32_t> row(static_cast<size_t>(n));
     const uint32_t fill = c.kind == KEY_NONE ? 0xFF000000u : 0;
     const DrawTables& T = *DrwTables;

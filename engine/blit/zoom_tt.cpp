@@ -49,18 +49,7 @@ template <int R, int K, bool Reuse, class Px> void VectorRows(const TTSpan& c, i
     const zoom::Walk& g = c.g;
     const int32_t n = g.jHi - g.jLo;
     std::vector<int32_t> off(static_cast<size_t>(n));
-    {
-        int64_t s = 0, ex = g.ex0;
-        for (int32_t k = 0; k < n; k++) {
-            off[size_t(k)] = int32_t(s);
-            s += g.colStep;
-            ex += g.r;
-            if (ex >= g.W0) {
-                ex -= g.W0;
-                s += g.colDir;
-            }
-        }
-    }
+    zoom::ColumnOffsets(g, off.data());
     uint8_t* drow = g.dst;
     int64_t srow = g.rowStart, ey = g.ey0;
     const uint8_t* last = nullptr;

@@ -123,6 +123,21 @@ inline bool RowSkipped(int32_t step, int32_t y) {
     return step > 0 && DRW_InterlaceSkipsRow(step, y);
 }
 
+// The source offset of every column of the clipped rectangle from its row's start, in pixels: the column
+// walk stepped once per column.
+template <class T> inline void ColumnOffsets(const Walk& g, T* off) {
+    int64_t s = 0, ex = g.ex0;
+    for (int32_t k = 0; k < g.jHi - g.jLo; k++) {
+        off[k] = T(s);
+        s += g.colStep;
+        ex += g.r;
+        if (ex >= g.W0) {
+            ex -= g.W0;
+            s += g.colDir;
+        }
+    }
+}
+
 // Walks the rectangle: px(d, s, i, j) draws target pixel d (bpp bytes) from source pixel index s, at row i
 // and column j of the clipped rectangle. The column walk is stepped once per call into a table of offsets
 // from the row's start. Pure spans (whose pixels depend on the source only) copy the previous drawn row when
@@ -136,19 +151,8 @@ template <bool Pure, class Px> inline void Rows(const Walk& g, int32_t step, Px 
         heap.resize(size_t(n));
         off = heap.data();
     }
-    {
-        // Every sampled column lies inside the source image, so the offsets fit.
-        int64_t s = 0, ex = g.ex0;
-        for (int32_t k = 0; k < n; k++) {
-            off[k] = int32_t(s);
-            s += g.colStep;
-            ex += g.r;
-            if (ex >= g.W0) {
-                ex -= g.W0;
-                s += g.colDir;
-            }
-        }
-    }
+    // Every sampled column lies inside the source image, so the offsets fit.
+    ColumnOffsets(g, off);
     uint8_t* drow = g.dst;
     int64_t srow = g.rowStart, ey = g.ey0;
     const bool reuse = Pure && DRW_FastPathsZOOM();
