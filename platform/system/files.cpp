@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "platform/system/debug.h"
+#include "platform/system/signals.h"
 
 namespace plat {
 namespace {
@@ -84,12 +85,6 @@ constexpr int64_t kSettledNs = 50 * 1000000LL;
 std::mutex g_listingsLock;
 std::unordered_map<FolderKey, std::shared_ptr<const FolderListing>, FolderKeyHash> g_listings;
 
-int64_t NowNs() {
-    struct timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
 std::shared_ptr<const FolderListing> ReadListing(const std::string& dir, int64_t mtimeNs) {
     DIR* d = opendir(dir.empty() ? "." : dir.c_str());
     if (!d) return nullptr;
@@ -120,7 +115,7 @@ std::string FindNoCase(const std::string& dir, std::string_view comp) {
     if (!listing) {
         listing = ReadListing(dir, mtimeNs);
         if (!listing) return std::string();
-        if (mtimeNs < NowNs() - kSettledNs) {
+        if (mtimeNs < WallClockNs() - kSettledNs) {
             std::lock_guard<std::mutex> lock(g_listingsLock);
             if (g_listings.size() >= kMaxFolderListings) g_listings.clear();
             g_listings[key] = listing;
@@ -698,7 +693,6 @@ int64_t ReadOnlyFile::ReadAt(uint64_t offset, void* buf, size_t n) const {
     }
     return static_cast<int64_t>(done);
 }
-
 
 // ---- SequentialFile ----
 

@@ -2,7 +2,6 @@
 #include "engine/shell/datafiles/kcap.h"
 
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,6 +12,7 @@
 #include "engine/shell/services/dbg.h"
 #include "engine/shell/datafiles/lzss.h"
 #include "platform/codepage/codepage.h"
+#include "platform/system/signals.h"
 
 const char kKcapDamagedText[] =
     "読み込みデータに異常が認められました。HDDまたはメモリ等にエラーがある可能性があります。\n\n"
@@ -86,12 +86,6 @@ constexpr int64_t kSettledNs = 50 * 1000000LL;
 std::mutex g_dirLock;
 std::unordered_map<ArchiveKey, KeptDirectory, ArchiveKeyHash> g_dirs;
 
-int64_t NowNs() {
-    struct timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
 std::shared_ptr<const Directory> ReadDirectory(const plat::ReadOnlyFile& file) {
     uint8_t head[kKcapHeaderSize];
     if (file.ReadAt(0, head, sizeof head) != int64_t(sizeof head)) return nullptr;
@@ -124,7 +118,7 @@ std::shared_ptr<const Directory> DirectoryOf(const plat::ReadOnlyFile& file) {
         }
     }
     std::shared_ptr<const Directory> dir = ReadDirectory(file);
-    if (dir && file.ModifiedNs() < NowNs() - kSettledNs) {
+    if (dir && file.ModifiedNs() < plat::WallClockNs() - kSettledNs) {
         std::lock_guard<std::mutex> lock(g_dirLock);
         if (g_dirs.size() >= kMaxKeptDirectories) g_dirs.clear();
         g_dirs[key] = KeptDirectory{file.Size(), file.ModifiedNs(), dir};
