@@ -97,6 +97,16 @@ void FreeScreen(const ExtrasScreen& s) {
     for (int32_t i = 0; i <= kLastSlot; i++) DSP_ResetBmp(s.slotBase + i);
 }
 
+// Ends a screen: its pictures and slots freed, its hit areas cleared, the record idle again; 1.
+int32_t CloseScreen(ExtrasScreen& s) {
+    FreeScreen(s);
+    SYS_ClearHitPage(s.page);
+    s.active = 0;
+    s.state = 0;
+    s.frames = 0;
+    return 1;
+}
+
 void Picture(int32_t slot, int32_t format, const char* name) {
     DSP_LoadBmp(slot, format, name, nullptr, 256, IMG_GetGrpDir());
 }
@@ -486,12 +496,7 @@ int32_t SCN_RunCgGallery() {
         result = -1;
         break;
     default: // 1
-        FreeScreen(s);
-        SCN_ClearGalleryAreas();
-        s.active = 0;
-        s.state = 0;
-        s.frames = 0;
-        return 1;
+        return CloseScreen(s);
     }
     Tick(s);
     return result;
@@ -670,12 +675,7 @@ int32_t SCN_RunReplaySelect() {
         result = -1;
         break;
     default: // 1
-        FreeScreen(s);
-        SCN_ClearExtrasAreas();
-        s.active = 0;
-        s.state = 0;
-        s.frames = 0;
-        return 1;
+        return CloseScreen(s);
     }
     Tick(s);
     return result;
@@ -868,12 +868,7 @@ int32_t SCN_RunMusicRoom() {
         result = -1;
         break;
     default: // 1
-        FreeScreen(s);
-        SYS_ClearHitPage(s.page);
-        s.active = 0;
-        s.state = 0;
-        s.frames = 0;
-        return 1;
+        return CloseScreen(s);
     }
     Tick(s);
     return result;
