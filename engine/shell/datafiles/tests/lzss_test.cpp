@@ -81,6 +81,22 @@ Bytes PlainDecode(const Bytes& in, size_t limit, const uint8_t* initialRing, siz
     return out;
 }
 
+// The fast decoder against the textbook one on one stream and output limit: the same count (an overflow
+// counts the byte that did not fit) and the same bytes.
+::testing::AssertionResult AgreesWithPlain(const Bytes& in, size_t limit, const uint8_t* ring) {
+    size_t want = 0;
+    const Bytes expected = PlainDecode(in, limit, ring, &want);
+    Bytes out(limit + 32, 0);
+    const LzssDecodeResult got = FIL_LzssDecodeCore(out.data(), in.data(), in.size(), limit, ring);
+    if (got.produced + (got.overflow ? 1 : 0) != want)
+        return ::testing::AssertionFailure()
+               << "produced " << got.produced << (got.overflow ? " + overflow" : "") << ", the plain decoder "
+               << want;
+    if (Bytes(out.begin(), out.begin() + ptrdiff_t(got.produced)) != expected)
+        return ::testing::AssertionFailure() << "the bytes differ";
+    return ::testing::AssertionSuccess();
+}
+
 uint32_t g_seed = 12345;
 uint32_t Next() {
     return g_seed = g_seed * 1103515245u + 12345u;
@@ -153,12 +169,7 @@ TEST(LzssDecode, AgreesWithThePlainDecoderOnArbitraryStreams) {
         const size_t limit = round % 3 == 0 ? Next() % 4000 : 100000;
         uint8_t ring[4096];
         for (int i = 0; i < 4096; ++i) ring[i] = uint8_t(i < 4078 ? ' ' : Next() >> 24);
-        size_t want = 0;
-        const Bytes expected = PlainDecode(in, limit, ring, &want);
-        Bytes out(limit + 32, 0);
-        const LzssDecodeResult got = FIL_LzssDecodeCore(out.data(), in.data(), in.size(), limit, ring);
-        ASSERT_EQ(got.produced + (got.overflow ? 1 : 0), want) << "round " << round;
-        ASSERT_EQ(Bytes(out.begin(), out.begin() + got.produced), expected) << "round " << round;
+        ASSERT_TRUE(AgreesWithPlain(in, limit, ring)) << "round " << round;
     }
 }
 
@@ -189,12 +200,7 @@ TEST(LzssDecode, AgreesWithThePlainDecoderOnLiteralRuns) {
         const size_t limit = round % 3 == 0 ? Next() % 3000 : 100000;
         uint8_t ring[4096];
         for (int i = 0; i < 4096; ++i) ring[i] = uint8_t(i < 4078 ? ' ' : Next() >> 24);
-        size_t want = 0;
-        const Bytes expected = PlainDecode(in, limit, ring, &want);
-        Bytes out(limit + 32, 0);
-        const LzssDecodeResult got = FIL_LzssDecodeCore(out.data(), in.data(), in.size(), limit, ring);
-        ASSERT_EQ(got.produced + (got.overflow ? 1 : 0), want) << "round " << round;
-        ASSERT_EQ(Bytes(out.begin(), out.begin() + got.produced), expected) << "round " << round;
+        ASSERT_TRUE(AgreesWithPlain(in, limit, ring)) << "round " << round;
     }
 }
 
@@ -229,13 +235,7 @@ TEST(LzssDecode, AgreesWithThePlainDecoderOnEveryNearDistanceAndLength) {
             for (int g = 0; g < 3; ++g) literals();
             for (size_t limit = 0; limit <= produced + 1; ++limit) {
                 const size_t cap = limit == produced + 1 ? 100000 : limit;
-                size_t want = 0;
-                const Bytes expected = PlainDecode(in, cap, ring, &want);
-                Bytes out(cap + 32, 0);
-                const LzssDecodeResult got = FIL_LzssDecodeCore(out.data(), in.data(), in.size(), cap, ring);
-                ASSERT_EQ(got.produced + (got.overflow ? 1 : 0), want) << dist << " " << len << " " << cap;
-                ASSERT_EQ(Bytes(out.begin(), out.begin() + ptrdiff_t(got.produced)), expected)
-                    << dist << " " << len << " " << cap;
+                ASSERT_TRUE(AgreesWithPlain(in, cap, ring)) << dist << " " << len << " " << cap;
             }
         }
     }
