@@ -37,9 +37,10 @@ d3d::SoftDevice* MakeDevice() {
     return new d3d::SoftDevice(nullptr, p, d3d::DisplayMode{800, 600, 60, d3d::kFmtX8R8G8B8}, 800, 600);
 }
 
-// The demo folder, the game scene set up by the application and the balloon showing its line.
-struct Scene {
-    Scene() : dir("orr-bench-qr-frame") {
+// The demo folder written into a temporary folder that becomes the current one, and a game context whose
+// device is the software rasteriser.
+struct DemoFolder {
+    explicit DemoFolder(const char* name) : dir(name) {
         tk::WriteQuillrunDemo(dir.Path());
         SetCurrentDirectoryPath(dir.Path());
         script.noDirect3D = true;
@@ -49,6 +50,17 @@ struct Scene {
         dev->device = soft;
         context = CSharedHandle<CGameContext>(new CGameContext(
             new CDeviceLock, CSharedHandle<CD3DDevice>(dev), CSharedHandle<CSoundDevice>(), nullptr));
+    }
+    testkit::TempDir dir;
+    d3d::Script script;
+    std::unique_ptr<d3d::ScopedScript> use;
+    d3d::SoftDevice* soft = nullptr;
+    CSharedHandle<CGameContext> context;
+};
+
+// The demo folder, the game scene set up by the application and the balloon showing its line.
+struct Scene : DemoFolder {
+    Scene() : DemoFolder("orr-bench-qr-frame") {
         app = std::make_unique<CGameApp>(context);
         CGameState::Instance()->font.Load("data/font.dat");
         app->ChangeScene(4);
@@ -69,11 +81,6 @@ struct Scene {
         CGameState::DestroyInstance();
         SetCurrentDirectoryPath("");
     }
-    testkit::TempDir dir;
-    d3d::Script script;
-    std::unique_ptr<d3d::ScopedScript> use;
-    d3d::SoftDevice* soft = nullptr;
-    CSharedHandle<CGameContext> context;
     std::unique_ptr<CGameApp> app;
 };
 
@@ -110,20 +117,11 @@ BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond);
 
 // The waves scene: the demo folder's textures, the player's place at (400, 540) in its history, collisions
 // on, and sound players whose every slot exists (no device: queued sounds go nowhere).
-struct Waves {
+struct Waves : DemoFolder {
     // Frames a population lives before it is built again, so that every kind stays near its count.
     static constexpr int kFramesPerPopulation = 10;
 
-    Waves() : dir("orr-bench-qr-waves") {
-        tk::WriteQuillrunDemo(dir.Path());
-        SetCurrentDirectoryPath(dir.Path());
-        script.noDirect3D = true;
-        use = std::make_unique<d3d::ScopedScript>(&script);
-        auto* dev = new CD3DDevice;
-        soft = MakeDevice();
-        dev->device = soft;
-        context = CSharedHandle<CGameContext>(new CGameContext(
-            new CDeviceLock, CSharedHandle<CD3DDevice>(dev), CSharedHandle<CSoundDevice>(), nullptr));
+    Waves() : DemoFolder("orr-bench-qr-waves") {
         for (int i = 0; i < 16; ++i) se.Load("se/none" + std::to_string(i) + ".wav", nullptr);
         for (int i = 0; i < 32; ++i) voice.Load("voice/none" + std::to_string(i) + ".ogg");
         CGameState& s = *CGameState::Instance();
@@ -225,11 +223,6 @@ struct Waves {
         return n;
     }
 
-    testkit::TempDir dir;
-    d3d::Script script;
-    std::unique_ptr<d3d::ScopedScript> use;
-    d3d::SoftDevice* soft = nullptr;
-    CSharedHandle<CGameContext> context;
     CSePlayer se;
     CVoicePlayer voice;
     int frames = 0;
