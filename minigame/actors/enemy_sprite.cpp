@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "minigame/framework/angle.h"
+#include "minigame/framework/midboss_a.h"
 #include "minigame/game/accessors.h"
 
 namespace d3d = plat::d3d;
@@ -54,15 +55,6 @@ void RotateCorners(int32_t angle, const float inX[4], const float inY[4], float 
     }
 }
 
-namespace {
-struct SpriteVertex {
-    float x, y, z, rhw;
-    uint32_t diffuse;
-    float u, v;
-};
-static_assert(sizeof(SpriteVertex) == 28);
-} // namespace
-
 void DrawSpriteQuad(CD3DDevice* device, const CSharedHandle<CTexture>& texture, const float screenX[4],
                     const float screenY[4], const float uv[4], uint32_t colourOp) {
     d3d::Device* dev = device ? device->device : nullptr;
@@ -70,7 +62,7 @@ void DrawSpriteQuad(CD3DDevice* device, const CSharedHandle<CTexture>& texture, 
     if (!dev || !tex) return;
     const float u[4] = {uv[0], uv[2], uv[0], uv[2]};
     const float v[4] = {uv[1], uv[1], uv[3], uv[3]};
-    SpriteVertex q[4];
+    CQuadVertex q[4];
     for (int i = 0; i < 4; ++i)
         q[i] = {screenX[i] - 0.5f, screenY[i] - 0.5f, 1.0f, 1.0f, 0xFFFFFFFFu, u[i], v[i]};
     dev->SetTexture(0, tex->texture);
@@ -86,7 +78,7 @@ void DrawSpriteQuad(CD3DDevice* device, const CSharedHandle<CTexture>& texture, 
     dev->SetRenderState(d3d::kRsSrcBlend, d3d::kBlendSrcAlpha);
     dev->SetRenderState(d3d::kRsDestBlend, d3d::kBlendInvSrcAlpha);
     dev->SetVertexShader(d3d::kFvfTextured);
-    dev->DrawPrimitiveUP(d3d::kPrimTriangleStrip, 2, q, sizeof(SpriteVertex));
+    dev->DrawPrimitiveUP(d3d::kPrimTriangleStrip, 2, q, sizeof(CQuadVertex));
 }
 
 void LoadSheet(CGameContext* context, CSharedHandle<CTexture>& texture, const char* name) {

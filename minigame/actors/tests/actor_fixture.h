@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "minigame/framework/file.h"
+#include "minigame/framework/midboss_a.h"
 #include "minigame/framework/sound_device.h"
 #include "minigame/framework/sound_players.h"
 #include "minigame/framework/task.h"
@@ -113,6 +115,19 @@ class ActorTest : public ::testing::Test {
             probe.Next();
         }
         return -1;
+    }
+    // The last draw the device recorded, or null.
+    const plat::d3d::RecordingDevice::Call* LastDraw() {
+        const plat::d3d::RecordingDevice::Call* last = nullptr;
+        for (const auto& c : recorder->Calls())
+            if (c.kind == plat::d3d::RecordingDevice::kDraw) last = &c;
+        return last;
+    }
+    // The vertices of a recorded draw.
+    static std::vector<CQuadVertex> VerticesOf(const plat::d3d::RecordingDevice::Call& c) {
+        std::vector<CQuadVertex> v(c.vertices.size() / sizeof(CQuadVertex));
+        std::memcpy(v.data(), c.vertices.data(), v.size() * sizeof(CQuadVertex));
+        return v;
     }
     // Writes a file into the game folder.
     bool Write(const std::string& name, const std::vector<uint8_t>& bytes) {

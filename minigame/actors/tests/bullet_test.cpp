@@ -12,12 +12,6 @@ namespace d3d = plat::d3d;
 
 namespace {
 
-struct Vertex {
-    float x, y, z, rhw;
-    uint32_t diffuse;
-    float u, v;
-};
-
 class BulletTest : public qract::ActorTest {
   protected:
     void SetUp() override {
@@ -143,12 +137,10 @@ TEST_F(BulletTest, AHitOnThePlayerIsReportedAndTheBulletIsStillDrawnInThatFrame)
 TEST_F(BulletTest, ItIsDrawnAsCellFiftyFiveTurnedByItsSpin) {
     auto* b = Fire(400, 300, 0.0f, 0);
     Frame(b);
-    const d3d::RecordingDevice::Call* draw = nullptr;
     b->Move(Context()); // spin 8192
     recorder->ClearLog();
     b->Draw(Context()->GetDevice());
-    for (const auto& c : recorder->Calls())
-        if (c.kind == d3d::RecordingDevice::kDraw) draw = &c;
+    const d3d::RecordingDevice::Call* draw = LastDraw();
     ASSERT_NE(draw, nullptr);
     const d3d::DrawState& st = draw->drawState;
     EXPECT_EQ(st.fvf, d3d::kFvfTextured);
@@ -160,9 +152,8 @@ TEST_F(BulletTest, ItIsDrawnAsCellFiftyFiveTurnedByItsSpin) {
     EXPECT_EQ(st.render[d3d::kRsSrcBlend], d3d::kBlendSrcAlpha);
     EXPECT_EQ(st.render[d3d::kRsDestBlend], d3d::kBlendInvSrcAlpha);
     EXPECT_EQ(draw->primitive, d3d::kPrimTriangleStrip);
-    std::vector<Vertex> v(4);
-    ASSERT_EQ(draw->vertices.size(), sizeof(Vertex) * 4);
-    std::memcpy(v.data(), draw->vertices.data(), sizeof(Vertex) * 4);
+    ASSERT_EQ(draw->vertices.size(), sizeof(CQuadVertex) * 4);
+    const std::vector<CQuadVertex> v = VerticesOf(*draw);
     // The 15 × 19 quad (-7, -9)-(8, 10) turned by 8192 (45 degrees).
     const double c = std::cos(M_PI / 4), s = std::sin(M_PI / 4);
     const float bx[4] = {-7, 8, -7, 8}, by[4] = {-9, -9, 10, 10};

@@ -16,12 +16,6 @@ namespace d3d = plat::d3d;
 
 namespace {
 
-struct Vertex {
-    float x, y, z, rhw;
-    uint32_t diffuse;
-    float u, v;
-};
-
 class EnemyTest : public qract::ActorTest {
   protected:
     void SetUp() override {
@@ -71,17 +65,6 @@ class EnemyTest : public qract::ActorTest {
         for (auto& h : Tasks().groups[1])
             if (auto* t = dynamic_cast<T*>(h.Get())) out.push_back(t);
         return out;
-    }
-    const d3d::RecordingDevice::Call* LastDraw() {
-        const d3d::RecordingDevice::Call* last = nullptr;
-        for (const auto& c : recorder->Calls())
-            if (c.kind == d3d::RecordingDevice::kDraw) last = &c;
-        return last;
-    }
-    static std::vector<Vertex> VerticesOf(const d3d::RecordingDevice::Call& c) {
-        std::vector<Vertex> v(c.vertices.size() / sizeof(Vertex));
-        std::memcpy(v.data(), c.vertices.data(), v.size() * sizeof(Vertex));
-        return v;
     }
     static int Aim(int ex, int ey, int px, int py) {
         return (CAtanTable::Instance().Atan2(ex - px, ey - py) + 0x4000) & 0xFFFF;

@@ -183,21 +183,14 @@ TEST_F(ExplosionTest, ItIsDrawnAsOneQuadOfItsCellAroundThePosition) {
     NextRow(0);
     auto* e = Blast(300, 200, 0, 0, 0, 3, false);
     ASSERT_TRUE(Frame(e));
-    const d3d::RecordingDevice::Call* draw = nullptr;
-    for (const auto& c : recorder->Calls())
-        if (c.kind == d3d::RecordingDevice::kDraw) draw = &c;
+    const d3d::RecordingDevice::Call* draw = LastDraw();
     ASSERT_NE(draw, nullptr);
     EXPECT_EQ(draw->drawState.stage[0][d3d::kTssColorOp], d3d::kTopModulate);
     EXPECT_EQ(draw->drawState.stage[0][d3d::kTssAlphaOp], d3d::kTopSelectArg1);
     EXPECT_EQ(draw->drawState.render[d3d::kRsAlphaBlendEnable], 1u);
     EXPECT_EQ(draw->drawState.stage[0][d3d::kTssMagFilter], d3d::kFilterLinear);
-    struct Vertex {
-        float x, y, z, rhw;
-        uint32_t diffuse;
-        float u, v;
-    } v[4];
-    ASSERT_EQ(draw->vertices.size(), sizeof v);
-    std::memcpy(v, draw->vertices.data(), sizeof v);
+    ASSERT_EQ(draw->vertices.size(), 4 * sizeof(CQuadVertex));
+    const std::vector<CQuadVertex> v = VerticesOf(*draw);
     // Cell 33: (406, 209)-(427, 230) at (24, 21) in a 64 × 64 cell.
     const float xs[4] = {-8, 13, -8, 13}, ys[4] = {-11, -11, 10, 10};
     for (int i = 0; i < 4; ++i) {

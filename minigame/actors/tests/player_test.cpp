@@ -670,9 +670,7 @@ TEST_F(PlayerTest, DrawCommonDrawsTheFadedQuadWithEveryStateItUses) {
     recorder->ClearLog();
     p->Draw(Context()->GetDevice());
 
-    const d3d::RecordingDevice::Call* draw = nullptr;
-    for (const auto& call : recorder->Calls())
-        if (call.kind == d3d::RecordingDevice::kDraw) draw = &call;
+    const d3d::RecordingDevice::Call* draw = LastDraw();
     ASSERT_NE(draw, nullptr);
     EXPECT_EQ(draw->primitive, d3d::kPrimTriangleStrip);
     EXPECT_EQ(draw->primitiveCount, 2u);
@@ -697,13 +695,7 @@ TEST_F(PlayerTest, DrawCommonDrawsTheFadedQuadWithEveryStateItUses) {
             textured = true;
     EXPECT_TRUE(textured);
 
-    struct Vertex {
-        float x, y, z, rhw;
-        uint32_t colour;
-        float u, v;
-    };
-    Vertex v[4];
-    std::memcpy(v, draw->vertices.data(), sizeof v);
+    const std::vector<CQuadVertex> v = VerticesOf(*draw);
     const float xs[4] = {-51, 25, -51, 25}, ys[4] = {-60, -60, 60, 60};
     const float us[4] = {1, 77, 1, 77}, vs[4] = {1, 1, 121, 121};
     for (int i = 0; i < 4; ++i) {
@@ -712,7 +704,7 @@ TEST_F(PlayerTest, DrawCommonDrawsTheFadedQuadWithEveryStateItUses) {
         EXPECT_EQ(v[i].y, 200.0f + ys[i] - 0.5f);
         EXPECT_EQ(v[i].z, 1.0f);
         EXPECT_EQ(v[i].rhw, 1.0f);
-        EXPECT_EQ(v[i].colour, 0x80FFFFFFu);
+        EXPECT_EQ(v[i].diffuse, 0x80FFFFFFu);
         EXPECT_EQ(v[i].u, us[i] / 512.0f);
         EXPECT_EQ(v[i].v, vs[i] / 512.0f);
     }
