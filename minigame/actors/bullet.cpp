@@ -1,6 +1,7 @@
 #include "minigame/actors/bullet.h"
 
 #include "minigame/actors/actor_math.h"
+#include "minigame/actors/effects.h"
 #include "minigame/actors/enemy_sprite.h"
 #include "minigame/framework/tables.h"
 #include "minigame/game/accessors.h"
@@ -41,7 +42,7 @@ CEnemyBullet::~CEnemyBullet() {
 
 void CEnemyBullet::Move(CGameContext* context) {
     if (state == 0) {
-        LoadSheet(context, texture, "tex/EnemyB.cz2");
+        LoadActorTexture(context, texture, "tex/EnemyB.cz2");
         state = 1;
     }
     if (state != 1) return;

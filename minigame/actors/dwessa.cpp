@@ -84,13 +84,7 @@ CDwessaShot::~CDwessaShot() {
 
 void CDwessaShot::Move(CGameContext* context) {
     if (state == 0) {
-        CD3DDevice* dev = context ? context->GetDevice() : nullptr;
-        CDeviceLock* lock = context ? context->deviceLock.LockedElementAt(0) : nullptr;
-        if (dev && dev->device && lock) {
-            lock->BeginUse();
-            LoadTexture(dev->device, texture, "tex/msDwessa.cz2", 0);
-            lock->EndUse();
-        }
+        LoadActorTexture(context, texture, "tex/msDwessa.cz2");
         state = 1;
         return;
     }

@@ -24,18 +24,6 @@ constexpr int kBurstFrames = 7;
 constexpr int kItemFirstCell = 28;
 constexpr int kItemFrames = 6;
 
-// Entry 0 of the texture into the handle, under the device lock. Without a device the handle stays empty and
-// the object moves on without drawing.
-void LoadEffectTexture(CGameContext* context, CSharedHandle<CTexture>& texture, const char* name) {
-    if (!context) return;
-    CD3DDevice* dev = context->GetDevice();
-    CDeviceLock* lock = context->deviceLock.LockedElementAt(0);
-    if (!dev || !dev->device || !lock) return;
-    lock->BeginUse();
-    LoadTexture(dev->device, texture, name, 0);
-    lock->EndUse();
-}
-
 // The rectangle (left, top)-(right, bottom) as corners top-left, top-right, bottom-left, bottom-right, each
 // turned by the angle: (px cos a - py sin a, px sin a + py cos a).
 void RotatedCorners(float out[8], double left, double top, double right, double bottom, int angle) {
@@ -80,6 +68,15 @@ bool OutsideField(float x, float y) {
 
 } // namespace
 
+void LoadActorTexture(CGameContext* context, CSharedHandle<CTexture>& texture, const char* name) {
+    CD3DDevice* dev = context ? context->GetDevice() : nullptr;
+    CDeviceLock* lock = context ? context->deviceLock.LockedElementAt(0) : nullptr;
+    if (!dev || !dev->device || !lock) return;
+    lock->BeginUse();
+    LoadTexture(dev->device, texture, name, 0);
+    lock->EndUse();
+}
+
 void DrawEffectQuad(CD3DDevice* device, const CSharedHandle<CTexture>& texture, float x, float y,
                     const float corners[8], const float uv[4], uint32_t colour) {
     CTexture* tex = texture.Get();
@@ -122,7 +119,7 @@ CPlayerShot::~CPlayerShot() {
 
 void CPlayerShot::Move(CGameContext* context) {
     if (state == 0) {
-        LoadEffectTexture(context, texture, "tex/msCommon.cz2");
+        LoadActorTexture(context, texture, "tex/msCommon.cz2");
         variant = ValidVariant(variant);
         CellUv(uv, MsCommonSprites[kShotSprites[variant]], kCommonTexels);
         state = 1;
@@ -175,7 +172,7 @@ CMuzzleFlash::~CMuzzleFlash() {
 void CMuzzleFlash::Move(CGameContext* context) {
     switch (state) {
     case 0:
-        LoadEffectTexture(context, texture, "tex/msCommon.cz2");
+        LoadActorTexture(context, texture, "tex/msCommon.cz2");
         variant = ValidVariant(variant);
         state = 1;
         break;
@@ -219,7 +216,7 @@ CDownBurst::~CDownBurst() {
 
 void CDownBurst::Move(CGameContext* context) {
     if (state == 0) {
-        LoadEffectTexture(context, texture, "tex/msCommon.cz2");
+        LoadActorTexture(context, texture, "tex/msCommon.cz2");
         state = 1;
     }
     if (state != 1) return;
@@ -276,7 +273,7 @@ CSmokePuff::~CSmokePuff() {
 
 void CSmokePuff::Move(CGameContext* context) {
     if (state == 0) {
-        LoadEffectTexture(context, texture, "tex/msCommon.cz2");
+        LoadActorTexture(context, texture, "tex/msCommon.cz2");
         CellUv(uv, MsCommonSprites[0], kCommonTexels);
         state = 1;
         return;
@@ -318,7 +315,7 @@ CItemTask::~CItemTask() {
 
 void CItemTask::Move(CGameContext* context) {
     if (state == 0) {
-        LoadEffectTexture(context, texture, "tex/EnemyA.cz2");
+        LoadActorTexture(context, texture, "tex/EnemyA.cz2");
         state = 1;
         return;
     }

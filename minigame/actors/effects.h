@@ -9,6 +9,10 @@
 #include "minigame/framework/task.h"
 #include "minigame/framework/texture.h"
 
+// Loads entry 0 of the texture `name` into the handle under the device lock. Without a device the handle
+// stays empty and the object moves on without drawing.
+void LoadActorTexture(CGameContext* context, CSharedHandle<CTexture>& texture, const char* name);
+
 // Draws the quad of `corners` (top-left, top-right, bottom-left, bottom-right, each (dx, dy)) around (x, y),
 // shifted by -0.5, with the texture rectangle `uv` (left, top, right, bottom) and the diffuse `colour`;
 // nothing while the texture handle is empty.

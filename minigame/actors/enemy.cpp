@@ -5,6 +5,7 @@
 
 #include "minigame/actors/actor_math.h"
 #include "minigame/actors/bullet.h"
+#include "minigame/actors/effects.h"
 #include "minigame/actors/enemy_sprite.h"
 #include "minigame/actors/explosion.h"
 #include "minigame/game/accessors.h"
@@ -110,7 +111,7 @@ void CEnemy::Move(CGameContext* context) {
         return;
     }
     if (state == 0) {
-        LoadSheet(context, texture, cls->sheetB ? "tex/EnemyB.cz2" : "tex/EnemyA.cz2");
+        LoadActorTexture(context, texture, cls->sheetB ? "tex/EnemyB.cz2" : "tex/EnemyA.cz2");
         state = 1;
     }
     if (state == 1) {

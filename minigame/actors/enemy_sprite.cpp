@@ -80,12 +80,3 @@ void DrawSpriteQuad(CD3DDevice* device, const CSharedHandle<CTexture>& texture, 
     dev->SetVertexShader(d3d::kFvfTextured);
     dev->DrawPrimitiveUP(d3d::kPrimTriangleStrip, 2, q, sizeof(CQuadVertex));
 }
-
-void LoadSheet(CGameContext* context, CSharedHandle<CTexture>& texture, const char* name) {
-    CD3DDevice* dev = context ? context->GetDevice() : nullptr;
-    CDeviceLock* lock = context ? context->deviceLock.LockedElementAt(0) : nullptr;
-    if (!dev || !dev->device || !lock) return;
-    lock->BeginUse();
-    LoadTexture(dev->device, texture, name, 0);
-    lock->EndUse();
-}

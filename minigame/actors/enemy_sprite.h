@@ -32,6 +32,3 @@ void RotateCorners(int32_t angle, const float inX[4], const float inY[4], float 
 // device or a texture.
 void DrawSpriteQuad(CD3DDevice* device, const CSharedHandle<CTexture>& texture, const float screenX[4],
                     const float screenY[4], const float uv[4], uint32_t colourOp);
-
-// Loads entry 0 of the sheet into the handle under the device lock; nothing without a context or device.
-void LoadSheet(CGameContext* context, CSharedHandle<CTexture>& texture, const char* name);

@@ -1,5 +1,6 @@
 #include "minigame/actors/explosion.h"
 
+#include "minigame/actors/effects.h"
 #include "minigame/actors/enemy_sprite.h"
 #include "minigame/framework/tables.h"
 #include "minigame/framework/sound_players.h"
@@ -26,7 +27,7 @@ CExplosionTask::~CExplosionTask() {
 
 void CExplosionTask::Move(CGameContext* context) {
     if (state == 0) {
-        LoadSheet(context, texture, "tex/EnemyB.cz2");
+        LoadActorTexture(context, texture, "tex/EnemyB.cz2");
         sequenceRow = Random() % 3;
         if (flags & 1) scale = 2.0f;
         if (CSePlayer* se = GetSePlayer()) se->Play(loud ? 15 : 14, 2, 0);

@@ -38,14 +38,6 @@ template <class T> void Spawn(T* task, int group) {
     AddTask(CSharedHandle<CTask>(task), group);
 }
 
-struct CDeviceUse {
-    explicit CDeviceUse(CDeviceLock* lock) : lock(lock) { lock->BeginUse(); }
-    ~CDeviceUse() { lock->EndUse(); }
-    CDeviceUse(const CDeviceUse&) = delete;
-    CDeviceUse& operator=(const CDeviceUse&) = delete;
-    CDeviceLock* lock;
-};
-
 } // namespace
 
 CPlayerCharacter::CPlayerCharacter(bool preview) : preview(preview) {
@@ -64,12 +56,7 @@ void CPlayerCharacter::MoveFrame(CGameContext* context) {
     CheckPlayEnd();
     switch (state) {
     case 0: {
-        CD3DDevice* dev = context ? context->GetDevice() : nullptr;
-        CDeviceLock* lock = context ? context->deviceLock.LockedElementAt(0) : nullptr;
-        if (dev && dev->device && lock) {
-            CDeviceUse use(lock);
-            LoadTexture(dev->device, Texture(), Tables().texture, 0);
-        }
+        LoadActorTexture(context, Texture(), Tables().texture);
         ResetPlayerHistory(0, 0);
         s.playerFlags = 0;
         s.collisionEnabled = true;
