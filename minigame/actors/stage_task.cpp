@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "minigame/framework/bytes.h"
 #include "minigame/framework/file.h"
 #include "minigame/framework/sound_players.h"
 #include "minigame/game/accessors.h"
@@ -9,8 +10,7 @@
 bool CWordCursor::Next(int32_t& out) {
     if (pos_ >= words_) return false;
     const uint8_t* p = data_ + pos_ * 4;
-    out = static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                               uint32_t(p[3]) << 24);
+    out = static_cast<int32_t>(ReadLe32(p));
     ++pos_;
     return true;
 }

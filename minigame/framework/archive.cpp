@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "minigame/framework/bytes.h"
 #include "minigame/framework/archive_key.h"
 
 namespace {
@@ -46,7 +47,7 @@ class DirectoryCursor {
 };
 
 uint32_t U32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    return ReadLe32(p);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "minigame/framework/bytes.h"
 #include "platform/system/files.h"
 
 namespace {
@@ -13,7 +14,7 @@ int16_t I16(const uint8_t* p) {
     return int16_t(uint16_t(p[0] | p[1] << 8));
 }
 int32_t I32(const uint8_t* p) {
-    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+    return int32_t(ReadLe32(p));
 }
 void PutI16(uint8_t* p, int16_t v) {
     p[0] = uint8_t(v);

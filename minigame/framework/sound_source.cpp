@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "minigame/framework/bytes.h"
 #include "platform/media/riff.h"
 
 namespace media = plat::media;
@@ -11,10 +12,10 @@ namespace media = plat::media;
 namespace {
 
 uint16_t Le16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
+    return ReadLe16(p);
 }
 uint32_t Le32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    return ReadLe32(p);
 }
 
 } // namespace

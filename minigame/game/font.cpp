@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "minigame/framework/bytes.h"
+
 namespace d3d = plat::d3d;
 
 namespace {
@@ -17,7 +19,7 @@ int IndexOf(int code) {
 constexpr int64_t kMostOutPer17In = 144;
 
 uint32_t U32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    return ReadLe32(p);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "minigame/framework/bytes.h"
 #include "minigame/framework/file.h"
 #include "minigame/framework/tables.h"
 
@@ -25,8 +26,7 @@ int RankIn(const std::vector<CRankingEntry>& list, int32_t score) {
 }
 
 int32_t Int32At(const uint8_t* p) {
-    return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                                uint32_t(p[3]) << 24);
+    return static_cast<int32_t>(ReadLe32(p));
 }
 void PutInt32(std::vector<uint8_t>& out, int32_t v) {
     const uint32_t u = static_cast<uint32_t>(v);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "minigame/framework/bytes.h"
 #include "minigame/framework/file.h"
 
 const int kUnlockFlags[10] = {0, 83, 84, 85, 86, 86, 88, 89, 90, 93};
@@ -10,8 +11,7 @@ namespace {
 
 int32_t WordAt(const uint8_t* p, size_t n) {
     p += 4 * n;
-    return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                                uint32_t(p[3]) << 24);
+    return static_cast<int32_t>(ReadLe32(p));
 }
 
 bool WindowedUnderLock(CSettingsHost& host) {
