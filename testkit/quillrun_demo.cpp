@@ -16,105 +16,20 @@
 #include "testkit/ogg_writer.h"
 #include "testkit/quillrun_files.h"
 #include "testkit/quillrun_formation.h"
+#include "testkit/quillrun_paint.h"
 
 namespace tk {
 
-const char* const QrCharacterNames[10] = {"DWESSA", "CAVREL", "HESMOR", "JORVA", "LOMVA",
-                                          "NEVU",   "IRVU",   "AMVI",   "ZELBO", "EKLUNE"};
-
 namespace {
-
-// Whether pixel (x, y) of a w x h cell lies on the pixel alphabet's shape of ch (3 x 5, scaled, centred).
-bool AlphabetPixel(int ch, int x, int y, int w, int h) {
-    const uint8_t* rows = testkit::PixelAlphabetRows(ch);
-    if (!rows) return false;
-    const int scale = std::max(1, std::min((w - 2) / 3, (h - 2) / 5));
-    const int ox = (w - 3 * scale) / 2, oy = (h - 5 * scale) / 2;
-    const int cx = (x - ox) / scale, cy = (y - oy) / scale;
-    if (x < ox || y < oy || cx >= 3 || cy >= 5) return false;
-    return (rows[cy] >> (2 - cx)) & 1;
-}
 
 std::vector<uint8_t> Le32(int32_t v) {
     return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
 }
 
-// A BGRA picture of w x h, filled.
-struct Picture {
-    int w, h;
-    std::vector<uint8_t> px;
-    Picture(int w, int h) : w(w), h(h), px(size_t(w) * size_t(h) * 4, 0) {}
-    void Set(int x, int y, uint32_t argb) {
-        if (x < 0 || y < 0 || x >= w || y >= h) return;
-        uint8_t* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
-        p[0] = uint8_t(argb);
-        p[1] = uint8_t(argb >> 8);
-        p[2] = uint8_t(argb >> 16);
-        p[3] = uint8_t(argb >> 24);
-    }
-    void Fill(int x0, int y0, int x1, int y1, uint32_t argb) {
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) Set(x, y, argb);
-    }
-    std::vector<uint8_t> Cz2() const { return Cz20Writer().Add(int16_t(w), int16_t(h), 4, px).Build(); }
-};
-
-// A colour of its own for cell n of a texture: hues a golden angle apart, brightness and saturation in
-// three steps, so neighbouring frames of one animation differ at a glance.
-uint32_t CellColour(int texture, int n) {
-    const double hue = std::fmod(0.11 * texture + 0.6180339887 * n, 1.0) * 6.0;
-    const double sat = 0.85 - 0.25 * (n % 3), val = 0.95 - 0.2 * ((n / 3) % 2);
-    const int sector = int(hue);
-    const double f = hue - sector;
-    const double p = val * (1 - sat), q = val * (1 - sat * f), t = val * (1 - sat * (1 - f));
-    double r = val, g = t, b = p;
-    switch (sector) {
-    case 1:
-        r = q, g = val, b = p;
-        break;
-    case 2:
-        r = p, g = val, b = t;
-        break;
-    case 3:
-        r = p, g = q, b = val;
-        break;
-    case 4:
-        r = t, g = p, b = val;
-        break;
-    case 5:
-        r = val, g = p, b = q;
-        break;
-    default:
-        break;
-    }
-    return uint32_t(std::lround(r * 255)) << 16 | uint32_t(std::lround(g * 255)) << 8 |
-           uint32_t(std::lround(b * 255));
-}
-
-// A rounded shape filling the cell's rectangle in its colour: opaque inside, a darker rim two pixels in and
-// an alpha edge fading out over the last pixel and a half, so every sprite shows its extent and blending.
-void PaintCell(Picture& p, const CSpriteCell& c, uint32_t rgb) {
-    const int w = c.right - c.left, h = c.bottom - c.top;
-    if (w <= 0 || h <= 0) return;
-    const double hw = w / 2.0, hh = h / 2.0, reach = std::min(hw, hh);
-    const uint32_t rim = (rgb >> 1) & 0x7F7F7Fu;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const double u = (x + 0.5 - hw) / hw, v = (y + 0.5 - hh) / hh;
-            const double inside = (1.0 - std::pow(u * u * u * u + v * v * v * v, 0.25)) * reach;
-            if (inside <= 0) continue;
-            const double alpha = std::min(1.0, inside / 1.5);
-            const bool onRim = reach >= 4 && inside >= 1.5 && inside < 2.5;
-            p.Set(c.left + x, c.top + y, uint32_t(std::lround(alpha * 255)) << 24 | (onRim ? rim : rgb));
-        }
-}
-
-template <size_t N>
-void PaintCells(Picture& p, const CSpriteCell (&cells)[N], int texture, int first, int last) {
-    for (int n = first; n <= last && n < int(N); ++n) PaintCell(p, cells[n], CellColour(texture, n));
-}
-
 } // namespace
+
+const char* const QrCharacterNames[10] = {"DWESSA", "CAVREL", "HESMOR", "JORVA", "LOMVA",
+                                          "NEVU",   "IRVU",   "AMVI",   "ZELBO", "EKLUNE"};
 
 uint16_t FullWidthCode(char ch) {
     if (ch >= '0' && ch <= '9') return uint16_t(0x824F + (ch - '0'));
@@ -318,6 +233,12 @@ bool WriteQuillrunDemo(const std::string& folder) {
     ok = ok && write("data/corps.bin", QrDemoFormation());
     for (int c = 0; c < 10 && ok; ++c) ok = write(DemoFiles[c], QrDemoReplay(c));
     ok = ok && write("system.sav", SystemSav(1, 1, 1, 0, 0, 0, 0));
+    QrFiles screens;
+    AddQrStageFiles(screens);
+    AddQrTitleFiles(screens);
+    AddQrSelectFiles(screens);
+    AddQrOptionFiles(screens);
+    for (const auto& [name, bytes] : screens) ok = ok && write(name, bytes);
     // Tones: effects in "se.ar2" (the voices among them lie loose), music and voices as files.
     double hz = 330;
     const auto tone = [&](double seconds) {

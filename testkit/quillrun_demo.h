@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tk {
@@ -45,6 +46,17 @@ std::vector<uint8_t> QrEnemyTexture(bool secondSheet);
 // shot held, tapping key 0, one speed change (a single press of key 1) and more weaving, ending idle with
 // the end marker.
 std::vector<uint8_t> QrDemoReplay(int character);
+
+// The files of one part of the game, by path inside the game folder.
+using QrFiles = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
+// The stage: maps, parts, clouds and the ground and cloud textures.
+void AddQrStageFiles(QrFiles& files);
+// The title: its atlases and character 0's picture.
+void AddQrTitleFiles(QrFiles& files);
+// Character select: its atlas and the ten portraits.
+void AddQrSelectFiles(QrFiles& files);
+// The option screen, the ranking view and the name entry: "tex/Option.cz2".
+void AddQrOptionFiles(QrFiles& files);
 
 // Writes the whole mini-game folder; false on the first failure.
 bool WriteQuillrunDemo(const std::string& folder);

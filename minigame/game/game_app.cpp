@@ -14,10 +14,10 @@
 #include "minigame/game/pause_menu.h"
 #include "minigame/game/replay.h"
 #include "minigame/game/score_display.h"
-#include "minigame/game/select_scene.h"
+#include "minigame/game/char_select.h"
 #include "minigame/game/stage.h"
 #include "minigame/game/task_manager.h"
-#include "minigame/game/title_scene.h"
+#include "minigame/game/title.h"
 #include "platform/gamehost/gamehost.h"
 #include "platform/input/input.h"
 
@@ -300,7 +300,7 @@ bool CGameApp::ChangeScene(int kind) {
         s.clearEachFrame = true;
         voicePlayer_->Clear();
         s.clearColour = 0xFF5589D0u;
-        Add(new CTitleScene, 1);
+        Add(new CTitleTask, 1);
         PlayMusic(2);
         break;
     case kSceneSelect:
@@ -311,7 +311,7 @@ bool CGameApp::ChangeScene(int kind) {
         voicePlayer_->Clear();
         s.character = 0;
         LoadVoiceTable(true);
-        Add(new CSelectScene, 0);
+        Add(new CCharSelectTask, 0);
         PlayMusic(3);
         break;
     case kSceneGame:

@@ -9,11 +9,11 @@
 #include "minigame/game/message_window.h"
 #include "minigame/game/pause_menu.h"
 #include "minigame/game/score_display.h"
-#include "minigame/game/select_scene.h"
+#include "minigame/game/char_select.h"
 #include "minigame/actors/stage_task.h"
 #include "minigame/game/stage.h"
 #include "minigame/game/tests/frame_driver.h"
-#include "minigame/game/title_scene.h"
+#include "minigame/game/title.h"
 #include "testkit/quillrun_files.h"
 
 namespace {
@@ -27,9 +27,9 @@ std::vector<std::string> GroupTypes(FrameDriver& d, int group) {
     std::vector<std::string> out;
     for (auto& h : d.Tasks().groups[group]) {
         CTask* t = h.Get();
-        if (dynamic_cast<CTitleScene*>(t))
+        if (dynamic_cast<CTitleTask*>(t))
             out.push_back("title");
-        else if (dynamic_cast<CSelectScene*>(t))
+        else if (dynamic_cast<CCharSelectTask*>(t))
             out.push_back("select");
         else if (dynamic_cast<CMessageWindow*>(t))
             out.push_back("message");

@@ -4,12 +4,12 @@
 #include "minigame/framework/task.h"
 #include "minigame/game/sprite_list.h"
 
-class CTitleScene : public CTask {
+class CTitleTask : public CTask {
   public:
     static constexpr int kIdleFrames = 1500;
 
-    CTitleScene();
-    ~CTitleScene() override;
+    CTitleTask();
+    ~CTitleTask() override;
 
     void Move(CGameContext* context) override;
     void Draw(CD3DDevice* device) override;

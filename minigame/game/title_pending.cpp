@@ -1,12 +1,12 @@
 // Stand-in until the title scene with its menu and pictures is built: the name in the ASCII font, keys 0
 // and 1 start a game, and 1,500 idle frames the demonstration.
 #include "minigame/game/accessors.h"
-#include "minigame/game/title_scene.h"
+#include "minigame/game/title.h"
 
-CTitleScene::CTitleScene() = default;
-CTitleScene::~CTitleScene() = default;
+CTitleTask::CTitleTask() = default;
+CTitleTask::~CTitleTask() = default;
 
-void CTitleScene::Move(CGameContext* context) {
+void CTitleTask::Move(CGameContext* context) {
     if (state == 0) {
         text.LoadAsciiTexture(context);
         state = 1;
@@ -22,6 +22,6 @@ void CTitleScene::Move(CGameContext* context) {
     AddTaskToLayer(this, 5);
 }
 
-void CTitleScene::Draw(CD3DDevice* device) {
+void CTitleTask::Draw(CD3DDevice* device) {
     text.Draw(device);
 }

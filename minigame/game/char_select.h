@@ -3,10 +3,10 @@
 
 #include "minigame/framework/task.h"
 
-class CSelectScene : public CTask {
+class CCharSelectTask : public CTask {
   public:
-    CSelectScene();
-    ~CSelectScene() override;
+    CCharSelectTask();
+    ~CCharSelectTask() override;
 
     void Move(CGameContext* context) override;
     void Draw(CD3DDevice* device) override;
