@@ -81,7 +81,19 @@ class FakeMixer : public CMixer {
 class RecordingItem : public CMenuItemTask {
   public:
     void Move(CGameContext*) override { messages.push_back(message); }
+    void Draw(CD3DDevice*) override {
+        if (drawLog) drawLog->push_back(index);
+    }
     std::vector<int32_t> messages;
+    std::vector<int>* drawLog = nullptr;
+};
+
+// A frame that notes its draws as -1 in the same log.
+class RecordingFrame : public COptionScreen {
+  public:
+    explicit RecordingFrame(std::vector<int>* log) : COptionScreen(0), log(log) {}
+    void Draw(CD3DDevice*) override { log->push_back(-1); }
+    std::vector<int>* log;
 };
 
 // A window of its own thread that logs every message it receives.
@@ -737,6 +749,42 @@ TEST_F(PauseMenuTest, TheVeilCoversTheFrameAndOnlyThePauseMenuDrawsItsTexts) {
         else
             EXPECT_EQ(texts, 0);
     }
+}
+
+TEST_F(PauseMenuTest, TheOptionScreenAndTheRankingViewDrawTheFrameThenEveryItemInListOrder) {
+    std::vector<int> log;
+    auto record = [&] {
+        menu->frame = CSharedHandle<COptionScreen>(new RecordingFrame(&log));
+        for (RecordingItem* item : RecordItems()) item->drawLog = &log;
+        for (size_t i = 0; i < menu->items.size(); ++i) menu->items[i].Get()->index = int(i);
+    };
+    auto drawn = [&] {
+        log.clear();
+        menu->Draw(device.Get());
+        return log;
+    };
+    const std::vector<int> options = {-1, 0, 1, 2, 3, 4, 5, 6, 7};
+    const std::vector<int> ranking = {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+    Open(1);
+    record();
+    EXPECT_EQ(drawn(), options);
+    Open(2);
+    record();
+    EXPECT_EQ(drawn(), ranking);
+    Tap(kRight);
+    Frame(kDecide);
+    ASSERT_EQ(menu->state, CPauseMenu::kRankingListOpen);
+    EXPECT_EQ(drawn(), ranking);
+    // Back in the pause menu the frame is no longer drawn.
+    Open(0);
+    Tap(kUp);
+    Tap(kDecide);
+    record();
+    EXPECT_EQ(drawn(), options);
+    Tap(kUp);
+    Tap(kDecide);
+    EXPECT_EQ(menu->state, CPauseMenu::kPauseRelease);
+    EXPECT_TRUE(drawn().empty());
 }
 
 TEST_F(PauseMenuTest, TheWordPauseShowsFromTheSeventeenthToTheFortySeventhOfEveryFortyEightFrames) {
