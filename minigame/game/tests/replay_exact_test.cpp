@@ -146,8 +146,11 @@ TEST(ReplayExact, ARecordedGamePlaysBackFrameForFrame) {
             in::FeedKey(in::vk::Return, f % 41 == 5);
             in::FeedKey(in::vk::A + 15, f == 300); // P: the pause
             if (d.app->OverlayRunning()) {
-                // Space closes the pause and stays held into the next frame.
+                // With the cursor left on "Return Game", Space closes the pause and stays held into the
+                // next frame.
                 paused = true;
+                in::FeedKey(in::vk::Up, false);
+                in::FeedKey(in::vk::Down, false);
                 in::FeedKey(in::vk::Space, f >= 310);
                 if (f >= 310) closedAt = f;
             } else if (f == closedAt + 1) {
