@@ -11,6 +11,8 @@
 #include "minigame/framework/angle.h"
 #include "minigame/game/result_task.h"
 #include "minigame/game/sprite_list.h"
+#include "minigame/game/tests/frame_driver.h"
+#include "minigame/game/title.h"
 #include "platform/system/files.h"
 
 namespace {
@@ -682,6 +684,49 @@ TEST_F(ResultTest, TheTextIsDrawnOverTheVeilOnceItsTextureIsThere) {
     EXPECT_EQ(last, r.text.texture.Get()->texture);
     // The veil, then a shadow and a glyph for every character of "TIME UP" and "0".
     EXPECT_EQ(draws, 1 + 2 * 7);
+}
+
+// ---- in the running game ----
+
+TEST(ResultInGame, TimeUpEndsThePlayerSavesTheReplayAndReturnsToTheTitle) {
+    qrtest::FrameDriver d;
+    d.Start();
+    d.Step();
+    d.app->ChangeScene(4);
+    d.Steps(30);
+    ASSERT_FALSE(d.Tasks().groups[0].empty());
+    CSharedHandle<CTask> player = d.Tasks().groups[0][0];
+    ASSERT_NE(AsPlayerCharacter(player.Get()), nullptr);
+    d.State().timeLeftMs = 0;
+    d.Step();
+    CResultTask* result = nullptr;
+    for (auto& h : d.Tasks().groups[0])
+        if (auto* r = dynamic_cast<CResultTask*>(h.Get())) result = r;
+    ASSERT_NE(result, nullptr);
+    ASSERT_EQ(result->resultKind, 1);
+    d.Step(); // the headline
+
+    EXPECT_EQ(player.Get()->state, -999);
+    EXPECT_EQ(AsPlayerCharacter(player.Get())->lives, -1);
+    EXPECT_FALSE(d.State().recording);
+    const std::vector<uint8_t> recorded = d.State().replayBytes;
+    ASSERT_GT(recorded.size(), 4u + 60u);
+    EXPECT_EQ(std::vector<uint8_t>(recorded.end() - 60, recorded.end()), std::vector<uint8_t>(60, 0xFF));
+    CFile file;
+    std::vector<uint8_t> onDisk;
+    ASSERT_EQ(file.Load("replay.dat", &onDisk), 0);
+    EXPECT_EQ(onDisk, recorded);
+    d.Steps(10);
+    EXPECT_EQ(d.State().replayBytes, recorded) << "nothing is recorded after the end";
+
+    // Score 0 enters no list: the 360th waiting frame asks for the title, which the next frame brings.
+    int frames = 10;
+    while (d.Tasks().groups[1].empty() || !dynamic_cast<CTitleTask*>(d.Tasks().groups[1][0].Get())) {
+        ASSERT_LT(frames, 400);
+        d.Step();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 361);
 }
 
 } // namespace
