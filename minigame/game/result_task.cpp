@@ -15,10 +15,14 @@
 
 namespace d3d = plat::d3d;
 
-const uint8_t RingGlyphs[kRingGlyphs] = {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J',        'K',
-                                         'L', 'M', 'N', 'O', 'P', 'Q', 'R', 'S', 'T', 'U',        'V',
-                                         'W', 'X', 'Y', 'Z', '0', '1', '2', '3', '4', '5',        '6',
-                                         '7', '8', '9', '-', '!', '?', '`', '}', ' ', kGlyphBack, kGlyphEnd};
+// clang-format off
+const uint8_t RingGlyphs[kRingGlyphs] = {
+    'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M',
+    'N', 'O', 'P', 'Q', 'R', 'S', 'T', 'U', 'V', 'W', 'X', 'Y', 'Z',
+    '0', '1', '2', '3', '4', '5', '6', '7', '8', '9',
+    '-', '!', '?', '`', '}', ' ', kGlyphBack, kGlyphEnd,
+};
+// clang-format on
 
 int RingGlyphPicture(uint8_t glyph) {
     switch (glyph) {
@@ -235,7 +239,7 @@ void CResultTask::EnterName() {
 
     if (IsKeyPressed(0)) {
         if (currentGlyph == kGlyphBack) {
-            if (namePosition > 0) --namePosition;
+            namePosition = std::clamp(namePosition - 1, 0, 7);
             name[namePosition] = '_';
         } else if (currentGlyph == kGlyphEnd) {
             Finish(kAfterEntryFrames);
