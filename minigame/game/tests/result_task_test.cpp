@@ -14,6 +14,7 @@
 #include "minigame/game/tests/frame_driver.h"
 #include "minigame/game/title.h"
 #include "platform/system/files.h"
+#include "testkit/ogg_writer.h"
 
 namespace {
 
@@ -690,6 +691,8 @@ TEST_F(ResultTest, TheTextIsDrawnOverTheVeilOnceItsTextureIsThere) {
 
 TEST(ResultInGame, TimeUpEndsThePlayerSavesTheReplayAndReturnsToTheTitle) {
     qrtest::FrameDriver d;
+    // Only the result's music is there to be played.
+    ASSERT_TRUE(d.Write("bgm/05.ogg", tk::OggTone(0.5, 22050, 1, 440.0)));
     d.Start();
     d.Step();
     d.app->ChangeScene(4);
@@ -697,8 +700,10 @@ TEST(ResultInGame, TimeUpEndsThePlayerSavesTheReplayAndReturnsToTheTitle) {
     ASSERT_FALSE(d.Tasks().groups[0].empty());
     CSharedHandle<CTask> player = d.Tasks().groups[0][0];
     ASSERT_NE(AsPlayerCharacter(player.Get()), nullptr);
+    EXPECT_EQ(GetBgmPlayer()->Current().Get(), nullptr);
     d.State().timeLeftMs = 0;
     d.Step();
+    EXPECT_NE(GetBgmPlayer()->Current().Get(), nullptr) << "music entry 4";
     CResultTask* result = nullptr;
     for (auto& h : d.Tasks().groups[0])
         if (auto* r = dynamic_cast<CResultTask*>(h.Get())) result = r;
