@@ -211,3 +211,8 @@ CMixer* GetMixer() {
 CRanking& GetRanking() {
     return S().ranking;
 }
+
+// The result screen: stops (or starts) appending this frame's input to the recorded replay.
+void SetRecording(bool on) {
+    S().recording = on;
+}

@@ -80,3 +80,6 @@ CBgmPlayer* GetBgmPlayer();
 CVoicePlayer* GetVoicePlayer();
 CMixer* GetMixer();
 CRanking& GetRanking();
+
+// The result screen: stops (or starts) appending this frame's input to the recorded replay.
+void SetRecording(bool on);

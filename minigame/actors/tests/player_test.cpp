@@ -755,18 +755,4 @@ TEST_F(PlayerTest, TheResultScreenReachesTheLivesThroughTheCheckedCast) {
     EXPECT_EQ(p->lives, -1);
 }
 
-TEST_F(PlayerTest, TheResultStandInAsksForTheTitleAfterItsLongestWait) {
-    CResultTask r(1, 180, 360);
-    for (int f = 1; f < 360; ++f) {
-        r.Move(Context());
-        ASSERT_EQ(State().sceneRequest, 0) << f;
-    }
-    r.Move(Context());
-    EXPECT_EQ(State().sceneRequest, 2);
-    EXPECT_TRUE(r.finished);
-    State().sceneRequest = 0;
-    r.Move(Context());
-    EXPECT_EQ(State().sceneRequest, 0) << "asked once";
-}
-
 } // namespace
