@@ -725,7 +725,7 @@ TEST_F(OptionItemsTest, SelectorQuadsShowTheValueOrTheOpenList) {
 
 // ---- the frame ----
 
-TEST_F(OptionItemsTest, TheFrameLaysOutItsPiecesAndShrinksInto) {
+TEST_F(OptionItemsTest, TheFrameLaysOutItsPiecesAndShrinksToFullSize) {
     EXPECT_EQ(COptionScreen(1).mode, 1);
     EXPECT_EQ(COptionScreen(2).mode, 0);
     EXPECT_EQ(COptionScreen(-1).mode, 0);
