@@ -3,6 +3,7 @@
 // and how its quads reach the device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -798,6 +799,42 @@ TEST_F(OptionItemsTest, TheFrameDrawsItsPiecesModulatedWithTexelAlpha) {
         EXPECT_FLOAT_EQ(v[0].x, frame.pieces[i].screen[0][0] - 0.5f);
         EXPECT_FLOAT_EQ(v[3].y, frame.pieces[i].screen[3][1] - 0.5f);
         EXPECT_FLOAT_EQ(v[1].u, frame.pieces[i].uRight);
+    }
+}
+
+TEST_F(OptionItemsTest, TheDemoAtlasGivesEveryEntryTexelsAndKeepsWordsOnClearGround) {
+    tk::QrFiles files;
+    tk::AddQrOptionFiles(files);
+    ASSERT_EQ(files.size(), 1u);
+    ASSERT_EQ(files[0].first, "tex/Option.cz2");
+    ASSERT_TRUE(Write(files[0].first, files[0].second));
+    ReleaseUnusedTextures();
+    COptionScreen frame(0);
+    Frames(frame, 1);
+    ASSERT_TRUE(frame.atlas.Get());
+    const d3d::Texture* tex = frame.atlas.Get()->texture;
+    ASSERT_EQ(tex->Width(), 512u);
+    ASSERT_EQ(tex->FormatOf(), d3d::kFmtA8R8G8B8);
+    auto alpha = [&](int x, int y) {
+        return tex->Bits()[size_t(y) * size_t(tex->Pitch()) + size_t(x) * 4 + 3];
+    };
+    // Words are drawn with white added when lit: only clear texels around the letters keep them apart.
+    const int words[] = {18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 33, 34, 35, 36, 37,
+                         38, 39, 40, 41, 42, 43, 44, 45, 58, 59, 60, 61, 62, 63, 64, 65};
+    for (int n = 0; n < kOptionAtlasEntries; ++n) {
+        SCOPED_TRACE("entry " + std::to_string(n));
+        const COptionAtlasEntry& e = OptionAtlas[n];
+        int opaque = 0, rimShown = 0;
+        for (int y = e.top; y < e.bottom; ++y)
+            for (int x = e.left; x < e.right; ++x) {
+                opaque += alpha(x, y) == 255;
+                const bool rim = x == e.left || x == e.right - 1 || y == e.top || y == e.bottom - 1;
+                rimShown += rim && alpha(x, y) != 0;
+            }
+        EXPECT_GT(opaque, 0);
+        if (std::find(std::begin(words), std::end(words), n) != std::end(words)) {
+            EXPECT_EQ(rimShown, 0) << "a word is letters on clear ground";
+        }
     }
 }
 
