@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "minigame/framework/angle.h"
 #include "minigame/framework/handle.h"
 #include "minigame/framework/task.h"
 #include "minigame/framework/texture.h"
@@ -31,12 +32,24 @@ struct MenuQuad {
     bool modulate;
 };
 
-// Draws the quads as pre-transformed strips (positions - 0.5), alpha blended, linear filtering. Without
-// perQuadModulate every quad shows texel + colour with the texel's alpha; with it, a quad whose modulate flag
-// is set shows texel x colour, the others texel + colour with texel alpha x colour alpha. An untextured quad
-// shows its flat colour.
+// Draws the quads as pre-transformed strips (positions - 0.5), alpha blended, linear filtering, clamped
+// addressing. Without perQuadModulate every quad shows texel + colour with the texel's alpha; with it, a quad
+// whose modulate flag is set shows texel x colour (alpha texel x colour alpha), the others texel + colour
+// with texel alpha x colour alpha. An untextured quad shows its flat colour and alpha. Without a texture the
+// textured quads are left out; without a device nothing is drawn.
 void DrawMenuQuads(CD3DDevice* device, CTexture* texture, const std::vector<MenuQuad>& quads,
                    bool perQuadModulate);
+
+// A quad from (left, top) to (right, bottom) showing texels (u0, v0)-(u1, v1) of the 512 x 512 atlas.
+MenuQuad MenuQuadOf(float left, float top, float right, float bottom, float u0, float v0, float u1, float v1,
+                    uint32_t colour, bool textured = true, bool modulate = false);
+// Atlas entry n (0..69) placed in its cell at (x, y): drawn at (x + dx, y + dy) with its rectangle's size.
+MenuQuad MenuQuadInCell(int n, float x, float y, uint32_t colour, bool modulate = false);
+// Atlas entry n centred on (x, y): offset by (dx - cellWidth / 2, dy - cellHeight / 2), the halves
+// truncated as integers.
+MenuQuad MenuQuadCentred(int n, float x, float y, uint32_t colour, bool modulate = false);
+// An untextured quad.
+MenuQuad FlatMenuQuad(float left, float top, float right, float bottom, uint32_t colour);
 
 class CMenuItemTask : public CTask {
   public:
@@ -45,8 +58,15 @@ class CMenuItemTask : public CTask {
 
     void SetCursor(int value) { cursor = value; }
     void SetMessage(int word) { message = word; }
-    // The quads with the atlas, as every option row and selector draws.
+    // The quads with the atlas, as every option row and selector draws; nothing before loading or without
+    // the atlas.
     void Draw(CD3DDevice* device) override;
+
+    // The items' own generator for their slide-in delays (seeded by default on first use). The delays only
+    // stagger the pictures, so they never take numbers from the game's reproducible stream.
+    static CMersenneTwister& DelayGenerator();
+    // A delay of 0..11 frames from that generator.
+    static int32_t NextDelay();
 
     float slideStep = 0.0f;
     float verticalSpeed = 0.0f;
@@ -57,6 +77,12 @@ class CMenuItemTask : public CTask {
     int32_t delay = 0;
     std::vector<MenuQuad> quads;
     CSharedHandle<CTexture> atlas;
+
+  protected:
+    // Entry 0 of "tex/Option.cz2" into the atlas handle under the device lock; state 1.
+    void LoadAtlas(CGameContext* context);
+    // One frame of the slide towards targetX once the delay has run out; state 2 on arrival.
+    void Slide(float targetX);
 };
 
 class COptionItem : public CMenuItemTask {
@@ -64,6 +90,13 @@ class COptionItem : public CMenuItemTask {
     // Kind 0-7; x is the target x, y the row's y.
     COptionItem(int kind, float x, float y);
     void Move(CGameContext* context) override;
+
+    // The row's quads at (x, y): bar, label plate and word, the choices or the mute word and volume bar.
+    void BuildQuads();
+    // The 15 segments of a volume bar whose bottom-left is (x, y), the first n of them lit.
+    void AddVolumeBar(float x, float y, int n);
+    // The level 0..15 of a volume row (kinds 3-6) and whether the mute word is lit; 15 and unlit otherwise.
+    int VolumeLevel(bool* muteLit) const;
 
     float targetX = 0.0f;
     int32_t barLength = 576;
@@ -75,7 +108,16 @@ class CRankingRow : public CMenuItemTask {
     CRankingRow(int place, float x, float y);
     ~CRankingRow() override;
     void Move(CGameContext* context) override;
+    // The quads, each added or modulated by its own flag, then the text.
     void Draw(CD3DDevice* device) override;
+
+    // The panels, the text and the character icon for the current filter.
+    void Rebuild();
+    // An underline panel of the given width at (x, y): from x - 5 to x + width - 5, y - 6 to y + 6.
+    void AddPanel(float x, float y, float width);
+    // Icon c (0 all characters, 1-10 characters 0-9; any other number shows 0) with its back plate centred on
+    // (x, y) and its name label beside it.
+    void AddCharacterIcon(float x, float y, int c);
 
     int32_t filterMode = 0;
     int32_t filterCharacter = -1;
@@ -91,6 +133,12 @@ class CRankingSelector : public CMenuItemTask {
     CRankingSelector(int kind, float x, float y);
     void Move(CGameContext* context) override;
 
+    // The current value, or while editing every value in a list growing upwards from (x, y). A stored value
+    // outside the kind's range is first reset to 0.
+    void Rebuild();
+    // 2 game modes, 11 character values, 3 levels (0 for a bad kind).
+    int ValueCount() const;
+
     float targetX = 0.0f;
     int32_t editing = 0;
 };
@@ -102,6 +150,11 @@ class COptionScreen : public CTask {
     ~COptionScreen() override;
     void Move(CGameContext* context) override;
     void Draw(CD3DDevice* device) override;
+
+    // The eight pieces in coordinates around the screen centre, each placed in its atlas cell.
+    void LayoutItems();
+    // The screen corners: local x scale + (400, 300).
+    void ScaleItems();
 
     struct Piece {
         float local[4][2]; // corners relative to the screen centre
