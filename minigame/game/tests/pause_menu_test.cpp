@@ -523,7 +523,9 @@ TEST_F(PauseMenuTest, MasterVolumeStepsBy4369WithinItsRange) {
         mixer.writes.clear();
         Tap(c.keys);
         EXPECT_EQ(mixer.channels, c.after);
-        EXPECT_EQ(mixer.reads, std::vector<int>{0});
+        // The master row reads the mixer too, every frame; every read and the one write are of control 0.
+        EXPECT_FALSE(mixer.reads.empty());
+        for (int control : mixer.reads) EXPECT_EQ(control, 0);
         EXPECT_EQ(mixer.writes, std::vector<int>{0});
     }
     // A failed read, an empty one and no mixer change nothing.
