@@ -8,9 +8,11 @@
 #include <string>
 
 #include "minigame/actors/player.h"
+#include "minigame/actors/stage_task.h"
 #include "minigame/actors/tests/actor_fixture.h"
 #include "minigame/framework/angle.h"
 #include "minigame/game/char_select.h"
+#include "minigame/game/tests/frame_driver.h"
 #include "testkit/quillrun_demo.h"
 
 namespace {
@@ -561,6 +563,47 @@ TEST_F(CharSelectTest, TheBackgroundIsAChequerOfTheSixTilesDrawnBeforeTheBanner)
     EXPECT_EQ(draws[0]->drawState.stage[0][d3d::kTssMagFilter], d3d::kFilterPoint);
     EXPECT_EQ(draws[192]->drawState.stage[0][d3d::kTssMagFilter], d3d::kFilterLinear);
     EXPECT_EQ(draws[192]->drawState.stage[0][d3d::kTssColorOp], d3d::kTopAdd);
+}
+
+// ---- in the game loop ----
+
+TEST(CharSelectScene, InTheGameLoopTheWindowClipsThePreviewAndTheGameStartsThreeSecondsAfterSpace) {
+    qrtest::FrameDriver d;
+    tk::QrFiles files;
+    tk::AddQrSelectFiles(files);
+    for (const auto& [name, bytes] : files) ASSERT_TRUE(d.Write(name, bytes));
+    d.Start();
+    d.Step();
+    d.app->ChangeScene(3);
+    d.Steps(40);
+    CCharPreview* window = nullptr;
+    CPlayerCharacter* shown = nullptr;
+    for (auto& h : d.Tasks().groups[2]) {
+        if (auto* w = dynamic_cast<CCharPreview*>(h.Get())) window = w;
+        if (CPlayerCharacter* p = AsPlayerCharacter(h.Get())) shown = p;
+    }
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->preview);
+    ASSERT_EQ(window->state, 4);
+    // The frame loop gives the whole screen, the window narrows it for what follows it.
+    d.recorder->ClearLog();
+    d.Step();
+    std::vector<d3d::Viewport> viewports;
+    for (const auto& c : d.recorder->Calls())
+        if (c.kind == RD::kViewport) viewports.push_back(c.viewport);
+    EXPECT_EQ(viewports,
+              (std::vector<d3d::Viewport>{{0, 0, 800, 600, 0.0f, 1.0f}, {24, 38, 255, 487, 0.0f, 1.0f}}));
+
+    d.Press(plat::input::vk::Space);
+    d.Steps(180);
+    EXPECT_EQ(d.State().sceneRequest, 0);
+    d.Step();
+    EXPECT_EQ(d.State().sceneRequest, 4);
+    d.Step();
+    bool stage = false;
+    for (auto& h : d.Tasks().groups[1]) stage = stage || dynamic_cast<CStageTask*>(h.Get()) != nullptr;
+    EXPECT_TRUE(stage);
 }
 
 } // namespace
