@@ -548,8 +548,18 @@ TEST_F(CharSelectTest, TheQuadFlagChoosesAddOrModulate) {
     }
 }
 
-TEST_F(CharSelectTest, TheBackgroundIsAChequerOfTheSixTilesDrawnBeforeTheBanner) {
+TEST_F(CharSelectTest, OnEntryTheSceneSoundsAndDrawsAChequerOfTheSixTilesBeforeTheBanner) {
     CCharSelectTask* t = Start();
+    ASSERT_EQ(se.Queue().size(), 1u);
+    EXPECT_EQ(se.Queue()[0].index, 1);
+    EXPECT_EQ(se.Queue()[0].mode, 2);
+    EXPECT_EQ(se.Queue()[0].flag, 0);
+    EXPECT_EQ(Made<CCharSlot>(0).size(), 10u);
+    EXPECT_EQ(Made<CCharPortrait>(0).size(), 1u);
+    EXPECT_EQ(Made<CSelectTicker>(1).size(), 1u);
+    EXPECT_EQ(Made<CCharPreview>(2).size(), 1u);
+    EXPECT_EQ(Slot(3)->x, 416.0f);
+    EXPECT_EQ(Slot(3)->y, 214.0f);
     Frame();
     for (int r = 0; r < CCharSelectTask::kRows; ++r)
         for (int c = 0; c < CCharSelectTask::kColumns; ++c)
