@@ -25,6 +25,25 @@ void WordOn(Picture& p, int n, const std::string& word, uint32_t argb) {
     PaintWord(p, e.x0 + 2, e.y0 + 2, e.x1 - 2, e.y1 - 2, word, argb);
 }
 
+// An opaque square in the base colour with a rounded shape of its own blended on it.
+void OpaqueTile(Picture& p, int n, uint32_t base, uint32_t shape) {
+    const CSelectAtlasEntry& e = SelectAtlas[n];
+    const int w = e.x1 - e.x0, h = e.y1 - e.y0;
+    Picture s(w, h);
+    PaintRect(s, 3, 3, w - 3, h - 3, shape);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* px = &s.px[(size_t(y) * size_t(w) + size_t(x)) * 4];
+            const unsigned a = px[3];
+            uint32_t out = 0xFF000000u;
+            for (int k = 0; k < 3; ++k) {
+                const unsigned b = (base >> (8 * k)) & 0xFF;
+                out |= uint32_t((b * (255 - a) + px[k] * a + 127) / 255) << (8 * k);
+            }
+            p.Set(e.x0 + x, e.y0 + y, out);
+        }
+}
+
 // The window's border, by distance from its outer edge: a dark line, a light one, a dark one, then the
 // inside; below 0 nothing.
 uint32_t WindowTexel(double d) {
@@ -43,7 +62,7 @@ void PaintWindowPieces(Picture& p) {
     const CSelectAtlasEntry& left = SelectAtlas[42];
     for (int x = left.x0; x < left.x1; ++x) p.Fill(x, left.y0, x + 1, left.y1, WindowTexel(x - left.x0));
     const CSelectAtlasEntry& top = SelectAtlas[43];
-    for (int y = top.y0; y < top.y1; ++y) p.Fill(top.x0, y, top.x1, y + 1, WindowTexel(y - top.y0 + 1));
+    for (int y = top.y0; y < top.y1; ++y) p.Fill(top.x0, y, top.x1, y + 1, WindowTexel(y - top.y0));
     // The top-left corner, rounded; the other three are it mirrored and flipped.
     const CSelectAtlasEntry& c = SelectAtlas[44];
     const double r = 10;
@@ -57,10 +76,12 @@ void PaintWindowPieces(Picture& p) {
 
 Picture CommonSheet() {
     Picture p(512, 512);
-    // Background tiles: quiet shapes, darker towards the higher numbers.
+    // Background tiles, darker towards the higher numbers. They are opaque to their edges: the scene does
+    // not clear the screen, so anything showing through them would leave trails.
     for (int n = 0; n <= 6; ++n) {
         const int v = 0x40 + 0x10 * (6 - n);
-        PaintEntry(p, n, uint32_t(v / 2) << 16 | uint32_t(v / 2 + 0x10) << 8 | uint32_t(v));
+        OpaqueTile(p, n, uint32_t(v / 3) << 16 | uint32_t(v / 3 + 0x08) << 8 | uint32_t(v * 2 / 3),
+                   uint32_t(v / 2) << 16 | uint32_t(v / 2 + 0x10) << 8 | uint32_t(v));
     }
     // Banner names: two sprites per character.
     for (int c = 0; c < 10; ++c)
