@@ -11,6 +11,7 @@
 #include "minigame/actors/stage_task.h"
 #include "minigame/actors/tests/actor_fixture.h"
 #include "minigame/framework/angle.h"
+#include "minigame/framework/cz20.h"
 #include "minigame/game/char_select.h"
 #include "minigame/game/tests/frame_driver.h"
 #include "testkit/quillrun_demo.h"
@@ -573,6 +574,59 @@ TEST_F(CharSelectTest, OnEntryTheSceneSoundsAndDrawsAChequerOfTheSixTilesBeforeT
     EXPECT_EQ(draws[0]->drawState.stage[0][d3d::kTssMagFilter], d3d::kFilterPoint);
     EXPECT_EQ(draws[192]->drawState.stage[0][d3d::kTssMagFilter], d3d::kFilterLinear);
     EXPECT_EQ(draws[192]->drawState.stage[0][d3d::kTssColorOp], d3d::kTopAdd);
+}
+
+// ---- the placeholder pictures ----
+
+TEST_F(CharSelectTest, ThePlaceholderSheetsFillEverySpriteAndTheTilesToTheirEdges) {
+    const auto decode = [&](const std::string& name, std::vector<uint8_t>& px) {
+        CCz20File file;
+        ASSERT_EQ(file.Open(name), 0);
+        const Cz20Entry* e = file.GetEntry(0);
+        ASSERT_NE(e, nullptr);
+        ASSERT_EQ(e->width, 512);
+        ASSERT_EQ(e->height, 512);
+        px.assign(512 * 512 * 4, 0);
+        ASSERT_EQ(file.DecodeEntry(px.data(), 0), 0);
+    };
+    // Texels of the rectangle: how many show, how many are opaque, and how many colours they take.
+    struct Count {
+        int shown = 0, opaque = 0;
+        size_t colours = 0;
+    };
+    const auto count = [](const std::vector<uint8_t>& px, int x0, int y0, int x1, int y1) {
+        Count c;
+        std::set<uint32_t> colours;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const uint8_t* p = &px[(size_t(y) * 512 + size_t(x)) * 4];
+                c.shown += p[3] > 0;
+                c.opaque += p[3] == 255;
+                if (p[3] == 255) colours.insert(uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
+            }
+        c.colours = colours.size();
+        return c;
+    };
+    std::vector<uint8_t> px;
+    decode("tex/csCommon.cz2", px);
+    for (int n = 0; n < kSelectAtlasEntries; ++n) {
+        const CSelectAtlasEntry& e = SelectAtlas[n];
+        const Count c = count(px, e.x0, e.y0, e.x1, e.y1);
+        EXPECT_GT(c.shown, 0) << "entry " << n;
+        if (n <= 6) {
+            EXPECT_EQ(c.opaque, (e.x1 - e.x0) * (e.y1 - e.y0)) << "tile " << n;
+        }
+        // Names, plates and the ticker carry a word on their shape.
+        if ((n >= 7 && n <= 37) || n == kSelectTicker) {
+            EXPECT_GE(c.colours, 3u) << "entry " << n;
+        }
+    }
+    for (int ch = 0; ch < 10; ++ch) {
+        decode(SelectPortraitFiles[ch], px);
+        const CSelectPortraitPieces& p = SelectPortraits[ch];
+        EXPECT_GT(count(px, p.u0, p.v0, p.u1, p.v1).shown, 0) << ch;
+        EXPECT_GE(count(px, p.u2l, p.v2t, p.u2r, p.v2b).colours, 3u) << ch;
+    }
 }
 
 // ---- in the game loop ----
