@@ -71,10 +71,11 @@ std::vector<uint8_t> CommonSprites() {
     PaintEntry(p, a[10], 10, "6", true);
     PaintEntry(p, a[11], 11, "3", false);
     PaintEntry(p, a[12], 12, "3", true);
-    // The logo's name, and the two spinners beside it.
+    // The logo's name: letters with a shadow and nothing around them, so the plate and spinners show.
     const CSpriteCell& name = a[13];
-    PaintRect(p, name.left, name.top, name.right, name.bottom, 0x3050A0u);
-    PaintWord(p, name.left + 12, name.top + 30, name.right - 12, name.bottom - 30, "QUILLRUN", 0xFFFFF0C0u);
+    PaintWord(p, name.left + 18, name.top + 36, name.right - 6, name.bottom - 24, "QUILLRUN", 0xFF18305Cu);
+    PaintWord(p, name.left + 12, name.top + 30, name.right - 12, name.bottom - 30, "QUILLRUN", 0xFFD83848u);
+    // The two spinners beside it.
     for (int n = 14; n <= 15; ++n) {
         const CSpriteCell& c = a[n];
         PaintRect(p, c.left, c.top, c.right, c.bottom, CellColour(10, n));
