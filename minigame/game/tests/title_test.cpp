@@ -10,9 +10,17 @@
 #include <utility>
 #include <vector>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "minigame/actors/tests/actor_fixture.h"
+#include "minigame/game/app.h"
 #include "minigame/game/title.h"
+#include "platform/gamehost/gamehost.h"
+#include "platform/sound/sound.h"
 #include "testkit/quillrun_demo.h"
+#include "testkit/tempdir.h"
 #include "testkit/window_app_stub.h"
 
 namespace {
@@ -581,6 +589,57 @@ TEST_F(TitleScene, ThePromptBlinksAndTheSelectedEntryPulses) {
     entry.selected = false;
     entry.Move(Context());
     EXPECT_EQ(entry.scale, 1.0f);
+}
+
+// The whole program in this process on the demo folder: "QUIT" from the menu ends the window's pump, and the
+// shutdown saves the settings and the ranking as on any close.
+TEST(TitleInProcess, QuitFromTheMenuClosesTheWindowAndTheShutdownSavesBothFiles) {
+    namespace gh = plat::gamehost;
+    namespace in = plat::input;
+    testkit::TempGameDir dir;
+    RefreshCurrentDirectory();
+    ASSERT_TRUE(tk::WriteQuillrunDemo(dir.GameDir()));
+    CFile probe;
+    ASSERT_NE(probe.Load("ranking.dat"), 0) << "written only by the shutdown";
+    plat::sound::SetMemorySinkForTests(true);
+    gh::EnableFrameReadback(true);
+    std::atomic<bool> ended{false};
+    std::thread program([&] {
+        WinMain(0, nullptr);
+        ended = true;
+    });
+    HWND hwnd = nullptr;
+    for (int i = 0; i < 2000 && !hwnd; ++i) {
+        for (const CWindowRegistry::Entry& e : CWindowRegistry::Instance()->Entries())
+            if (e.app && e.app->IsMainWindow()) hwnd = e.app->GetHwnd();
+        if (!hwnd) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_NE(hwnd, nullptr);
+    for (int i = 0; i < 100 && !gh::WaitFrameShown(hwnd, 0, 200); ++i) {
+    }
+    in::FeedFocus(true);
+    const auto tap = [](int key) {
+        in::FeedKey(key, true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        in::FeedKey(key, false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    };
+    tap(in::vk::Space); // skips the intro
+    tap(in::vk::Space); // opens the menu on entry 0
+    tap(in::vk::Up);    // wraps to entry 4
+    tap(in::vk::Space);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!ended && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(ended) << "the program still runs";
+    if (!ended) gh::PostMessage(hwnd, gh::WM_CLOSE, 0, 0);
+    program.join();
+    gh::EnableFrameReadback(false);
+    plat::sound::SetMemorySinkForTests(false);
+    in::Reset();
+    EXPECT_EQ(probe.Load("system.sav"), 0);
+    EXPECT_EQ(probe.Load("ranking.dat"), 0);
+    SetCurrentDirectoryPath("");
 }
 
 } // namespace
