@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "minigame/actors/tests/actor_fixture.h"
+#include "minigame/framework/cz20.h"
 #include "minigame/game/app.h"
 #include "minigame/game/title.h"
 #include "platform/gamehost/gamehost.h"
@@ -589,6 +591,60 @@ TEST_F(TitleScene, ThePromptBlinksAndTheSelectedEntryPulses) {
     entry.selected = false;
     entry.Move(Context());
     EXPECT_EQ(entry.scale, 1.0f);
+}
+
+// The placeholder atlases: every rectangle holds something, nothing lies outside them, and the entries that
+// stand for words (prompt, menu entries, minutes, the name) show letters in a colour of their own.
+TEST_F(TitleScene, ThePlaceholderAtlasesFillTheirRectanglesAndTheWordsShow) {
+    struct Sheet {
+        const char* name;
+        const CSpriteCell* cells;
+        int count;
+        int lastWord; // entries 0..lastWord carry a word
+    };
+    const Sheet sheets[] = {{"tex/tiQuillrun.cz2", TitleQuillrunAtlas, 11, -1},
+                            {"tex/tiCommon.cz2", TitleCommonAtlas, 18, 13},
+                            {"tex/tiLogoBase.cz2", TitleLogoBaseAtlas, 2, -1}};
+    for (const Sheet& sheet : sheets) {
+        SCOPED_TRACE(sheet.name);
+        CCz20File file;
+        ASSERT_EQ(file.Open(sheet.name), 0);
+        const Cz20Entry* e = file.GetEntry(0);
+        ASSERT_NE(e, nullptr);
+        ASSERT_EQ(std::make_pair(int(e->width), int(e->height)), std::make_pair(512, 512));
+        std::vector<uint8_t> px(512 * 512 * 4);
+        ASSERT_EQ(file.DecodeEntry(px.data(), 0), 0);
+        const auto at = [&](int x, int y) {
+            const uint8_t* p = &px[(size_t(y) * 512 + size_t(x)) * 4];
+            return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+        };
+        std::vector<bool> covered(512 * 512, false);
+        for (int n = 0; n < sheet.count; ++n) {
+            const CSpriteCell& c = sheet.cells[n];
+            std::map<uint32_t, int> opaque;
+            int visible = 0;
+            for (int y = c.top; y < c.bottom; ++y)
+                for (int x = c.left; x < c.right; ++x) {
+                    covered[size_t(y) * 512 + size_t(x)] = true;
+                    visible += at(x, y) >> 24 != 0;
+                    if (at(x, y) >> 24 == 0xFF) ++opaque[at(x, y)];
+                }
+            EXPECT_GT(visible * 8, (c.right - c.left) * (c.bottom - c.top)) << "entry " << n;
+            if (n > sheet.lastWord) continue;
+            // Letters: a second colour over a fair share of the rectangle.
+            std::vector<int> counts;
+            for (const auto& [colour, k] : opaque) counts.push_back(k);
+            std::sort(counts.rbegin(), counts.rend());
+            const int area = (c.right - c.left) * (c.bottom - c.top);
+            ASSERT_GE(counts.size(), 1u);
+            const int letters = n == 13 ? counts[0] : (counts.size() > 1 ? counts[1] : 0);
+            EXPECT_GT(letters * 10, area) << "entry " << n;
+        }
+        int outside = 0;
+        for (int y = 0; y < 512; ++y)
+            for (int x = 0; x < 512; ++x) outside += !covered[size_t(y) * 512 + size_t(x)] && at(x, y) >> 24;
+        EXPECT_EQ(outside, 0);
+    }
 }
 
 // The whole program in this process on the demo folder: "QUIT" from the menu ends the window's pump, and the
