@@ -277,3 +277,60 @@ void BM_WavesDraw(benchmark::State& state) {
 BENCHMARK(BM_WavesDraw)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// The title scene: the title run past its intro into the open menu, with the picture, the logo, the seven
+// items and the sprites of both tables flying; one frame's moves and its draw measured together.
+#include "minigame/game/title.h"
+
+namespace {
+
+struct TitleFrames : DemoFolder {
+    TitleFrames() : DemoFolder("orr-bench-qr-title") {
+        for (int i = 0; i < 16; ++i) se.Load("se/none" + std::to_string(i) + ".wav", nullptr);
+        CGameState::Instance()->sePlayer = &se;
+        AddTask(CSharedHandle<CTask>(new CTitleTask), 1);
+        // Key 0 skips the intro and then opens the menu; the tables then fill the screen.
+        for (int f = 0; f < 900; ++f) Move(f == 3 || f == 6);
+    }
+    ~TitleFrames() {
+        CTaskManager::DestroyInstance();
+        CGameState::DestroyInstance();
+        ReleaseUnusedTextures();
+        context.Release();
+        SetCurrentDirectoryPath("");
+    }
+    void Move(bool key0 = false) {
+        CGameState& s = *CGameState::Instance();
+        s.keyHalf = 1 - s.keyHalf;
+        s.keys[0][s.keyHalf] = key0;
+        CTaskManager& tasks = *CTaskManager::Instance();
+        tasks.ClearLayers();
+        tasks.MoveAll(context.Get());
+        tasks.RemoveFinished();
+        se.Update(nullptr);
+    }
+    void Draw() {
+        soft->Clear(0, nullptr, d3d::kClearTarget, 0xFF5589D0u, 1.0f, 0);
+        soft->BeginScene();
+        CTaskManager::Instance()->DrawAll(context.Get()->GetDevice());
+        soft->EndScene();
+    }
+    CSePlayer se;
+};
+
+void BM_TitleFrame(benchmark::State& state) {
+    TitleFrames t;
+    double tasks = 0;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        t.Move();
+        t.Draw();
+        benchmark::DoNotOptimize(t.soft->BackBuffer().pixels[0]);
+        for (const auto& g : CTaskManager::Instance()->groups) tasks += double(g.size());
+        ++frames;
+    }
+    PerFrame(state, frames ? tasks / double(frames) : 0);
+}
+BENCHMARK(BM_TitleFrame)->Unit(benchmark::kMillisecond);
+
+} // namespace
