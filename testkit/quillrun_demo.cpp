@@ -114,9 +114,28 @@ std::vector<uint8_t> QrAsciiTexture() {
         const CAsciiRect& r = AsciiRects()[i];
         const int ch = kAsciiFirst + i;
         const int w = r.right - r.left, h = r.bottom - r.top;
+        // The game's marks, in rows of three pixels as the alphabet's: the cursor, and the name ring's back,
+        // space and end ("OK").
+        static constexpr uint8_t kCursor[5] = {4, 2, 1, 2, 4}, kBack[5] = {1, 2, 4, 2, 1},
+                                 kSpace[5] = {0, 0, 0, 0, 7};
+        const uint8_t* mark = ch == 123 ? kCursor : ch == 127 ? kBack : ch == 128 ? kSpace : nullptr;
+        if (ch == 129) {
+            PaintWord(p, r.left, r.top, r.right, r.bottom, "OK", 0xFFFFFFFFu);
+            continue;
+        }
+        if (mark) {
+            const int scale = std::max(1, std::min((w - 2) / 3, (h - 2) / 5));
+            const int ox = r.left + (w - 3 * scale) / 2, oy = r.top + (h - 5 * scale) / 2;
+            for (int ry = 0; ry < 5; ++ry)
+                for (int rx = 0; rx < 3; ++rx)
+                    if ((mark[ry] >> (2 - rx)) & 1)
+                        p.Fill(ox + rx * scale, oy + ry * scale, ox + (rx + 1) * scale, oy + (ry + 1) * scale,
+                               0xFFFFFFFFu);
+            continue;
+        }
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
-                // Characters without a shape in the alphabet (and 0x7B-0x81, the game's marks) are a block.
+                // Characters without a shape in the alphabet (and the other marks) are a block.
                 const bool shaped = testkit::PixelAlphabetRows(ch) != nullptr;
                 const bool on =
                     shaped ? AlphabetPixel(ch, x, y, w, h) : (x > 1 && y > 1 && x < w - 2 && y < h - 2);

@@ -164,9 +164,9 @@ class RecordAndReplay {
         d_.Start();
         d_.Steps(3);
         for (int i = 0; i < 17; ++i) Random(); // drawn before the game, as a preview would
-        in::FeedKey(in::vk::Space, true);
+        // The title's menu has tests of its own: the game is asked for directly.
+        RequestScene(kSceneGame);
         StepToScene(kSceneGame, out.recorded);
-        in::FeedKey(in::vk::Space, false);
         EXPECT_TRUE(d_.State().recording);
         for (int f = 0; f < kGameFrames && d_.State().recording; ++f) {
             FeedScriptedInput(f);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "minigame/framework/file.h"
+#include "minigame/game/accessors.h"
 #include "minigame/framework/sound_device.h"
 #include "minigame/framework/texture.h"
 #include "minigame/framework/window.h"
@@ -81,6 +82,12 @@ class FrameDriver {
     }
     void Steps(int n) {
         for (int i = 0; i < n; ++i) Step();
+    }
+    // One frame of the title, then the game asked for as character select asks for it; the menus on the way
+    // have tests of their own.
+    void AskForGame() {
+        Step();
+        RequestScene(kSceneGame);
     }
     // Holds a key for one frame and lets it go in the next.
     void Press(int code) {

@@ -27,6 +27,10 @@ std::vector<std::string> GroupTypes(FrameDriver& d, int group) {
     std::vector<std::string> out;
     for (auto& h : d.Tasks().groups[group]) {
         CTask* t = h.Get();
+        // The title's pictures, logo, items and sprites are left out.
+        if (dynamic_cast<CTitlePicture*>(t) || dynamic_cast<CTitleLogo*>(t) ||
+            dynamic_cast<CTitleMenuItem*>(t) || dynamic_cast<CTitleSprite*>(t))
+            continue;
         if (dynamic_cast<CTitleTask*>(t))
             out.push_back("title");
         else if (dynamic_cast<CCharSelectTask*>(t))
@@ -160,7 +164,7 @@ TEST(GameLoop, StartUpOpensTheTitleAndKeyZeroStartsAGameThatPlaysItsCueAfter90Fr
     EXPECT_EQ(d.app->SePlayer()->EffectCount(), 16u);
     EXPECT_EQ(d.app->BgmPlayer()->EntryCount(), 5u);
     d.Steps(3);
-    d.Press(in::vk::Space);
+    d.AskForGame();
     d.Step();
     EXPECT_EQ(GroupTypes(d, 1), (Names{"stagebg", "cloud", "stage", "score"}));
     EXPECT_EQ(d.State().highScore, d.State().ranking.GetScore(0, 1, 1));
@@ -188,7 +192,7 @@ TEST(GameLoop, AnOverlayFreezesTheSceneAndASceneItAsksForFollowsItsEnd) {
     FrameDriver d;
     d.Start();
     d.Step();
-    d.Press(in::vk::Space);
+    d.AskForGame();
     d.Steps(10);
     ASSERT_EQ(d.Tasks().groups[1].size(), 4u);
     auto* stage = dynamic_cast<CStageTask*>(d.Tasks().groups[1][2].Get());
@@ -228,7 +232,7 @@ TEST(GameLoop, AnOverlayFreezesTheSceneAndASceneItAsksForFollowsItsEnd) {
 TEST(GameLoop, ALateFrameMovesButNeitherDrawsNorUpdatesSoundNorPresents) {
     FrameDriver d;
     d.Start();
-    d.Press(in::vk::Space);
+    d.AskForGame();
     d.Steps(3);
     ASSERT_EQ(d.Tasks().groups[1].size(), 4u);
     auto* stage = dynamic_cast<CStageTask*>(d.Tasks().groups[1][2].Get());
@@ -266,7 +270,7 @@ TEST(GameLoop, RandomNumbersDrawnBeforeAGameDoNotChangeIt) {
         FrameDriver d;
         d.Start();
         for (int i = 0; i < draws; ++i) Random();
-        d.Press(in::vk::Space);
+        d.AskForGame();
         d.Step();
         std::vector<int> next;
         for (int i = 0; i < 5; ++i) next.push_back(Random());

@@ -155,7 +155,7 @@ class BalloonInPlay : public ::testing::Test {
         d.Write("data/dialogue.dat", tk::QrDialogueFile(tk::QrDialogueLines()));
         d.Write("data/font.dat", tk::QrFontFile(tk::QrDialogueCodes()));
         d.Start();
-        d.Press(plat::input::vk::Space);
+        d.AskForGame();
         d.Step();
     }
     void TearDown() override { ResetDialogueTableForTest(); }

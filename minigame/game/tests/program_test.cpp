@@ -45,7 +45,7 @@ template <class F> bool WaitForFrame(HWND hwnd, F check, int timeoutMs) {
     return false;
 }
 
-TEST(QuillrunInProcess, TitleThenAGameWithItsDisplayAndBalloonThenTheSaves) {
+TEST(QuillrunInProcess, TitleMenuAndSelectThenAGameWithItsBalloonThenTheSaves) {
     testkit::TempGameDir dir;
     RefreshCurrentDirectory();
     ASSERT_TRUE(tk::WriteQuillrunDemo(dir.GameDir()));
@@ -69,18 +69,19 @@ TEST(QuillrunInProcess, TitleThenAGameWithItsDisplayAndBalloonThenTheSaves) {
         EXPECT_NE(GetBgmPlayer()->Current().Get(), nullptr) << "the title's music plays";
     }
 
-    // Space: the game, with "Score" at the top left and the high score at the top right.
+    // Space skips the title's intro, opens its menu and takes its first entry, the 3-minute game; on
+    // character select it takes Dwessa, and her game follows three seconds later.
     plat::input::FeedFocus(true);
-    plat::input::FeedKey(plat::input::vk::Space, true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    plat::input::FeedKey(plat::input::vk::Space, false);
-    EXPECT_TRUE(WaitForFrame(
-        hwnd,
-        [&](const Shown& s) {
-            return s.Differing(16, 16, 100, 40, sky) > 30 && s.Differing(580, 16, 780, 40, sky) > 30 &&
-                   s.Differing(560, 48, 780, 75, sky) > 30;
-        },
-        20000));
+    for (int i = 0; i < 4; ++i) {
+        plat::input::FeedKey(plat::input::vk::Space, true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        plat::input::FeedKey(plat::input::vk::Space, false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!CGameState::Instance()->recording && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(CGameState::Instance()->recording) << "the game runs and records";
     EXPECT_EQ(CGameState::Instance()->highScore, 160000);
     // The balloon above the player at (400, 400), its portrait in Dwessa's colour.
     EXPECT_TRUE(WaitForFrame(

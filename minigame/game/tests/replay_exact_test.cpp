@@ -130,7 +130,7 @@ TEST(ReplayExact, ARecordedGamePlaysBackFrameForFrame) {
         d.Start();
         d.Step();
         for (int i = 0; i < 17; ++i) Random(); // drawn during the title
-        d.Press(in::vk::Space);
+        d.AskForGame();
         d.Step();
         ASSERT_TRUE(d.State().recording);
         const Held held = AddProbe();
