@@ -80,3 +80,7 @@ CBgmPlayer* GetBgmPlayer();
 CVoicePlayer* GetVoicePlayer();
 CMixer* GetMixer();
 CRanking& GetRanking();
+
+// For the stage background: the boss variant, and the break bonus (doubled when asked, at most 3200).
+void SetBossVariant(int value);
+int TakeBreakBonus(bool doubleIt);
