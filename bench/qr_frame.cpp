@@ -2,7 +2,9 @@
 // and the stand-in tasks, then the draw of every layer; beside it the clear of an empty 800 x 600 frame in
 // the same run. The "waves" scene fills the field with the actors of a busy wave (40 enemies of types 0-4,
 // 150 enemy bullets, 60 player shots, 20 explosions, 100 smoke puffs) and measures their moves, collision
-// queries included, and their draw, each on its own. The frames are not handed to a window here.
+// queries included, and their draw, each on its own. The "stage" scene puts the scrolling ground (21 rows of
+// 25 chips), 20 clouds and the same waves together and measures the moves and the draw of whole frames. The
+// frames are not handed to a window here.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -18,6 +20,7 @@
 #include "minigame/game/accessors.h"
 #include "minigame/game/game_app.h"
 #include "minigame/game/message_window.h"
+#include "minigame/game/stage.h"
 #include "minigame/game/task_manager.h"
 #include "platform/d3d/d3d.h"
 #include "testkit/quillrun_demo.h"
@@ -275,5 +278,65 @@ void BM_WavesDraw(benchmark::State& state) {
     PerFrame(state, frames ? tasks / double(frames) : 0);
 }
 BENCHMARK(BM_WavesDraw)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// The stage scene: the waves over the background and the cloud layer, which move first in group 1 as in a
+// game. The ground stays on the first stretch of the first map, where every cell holds a chip.
+struct StageScene : Waves {
+    StageScene() {
+        ground = CSharedHandle<CTask>(bg = new CStageBgTask(600));
+        cloudLayer = CSharedHandle<CTask>(clouds = new CCloudLayerTask);
+    }
+    ~StageScene() {
+        ground.Release();
+        cloudLayer.Release();
+    }
+
+    void Populate() {
+        Waves::Populate();
+        std::vector<CSharedHandle<CTask>>& group = CTaskManager::Instance()->groups[1];
+        group.insert(group.begin(), {ground, cloudLayer});
+        if (bg->state == 2 && bg->scroll > 3600) bg->scroll = 600;
+        clouds->cloudList.clear();
+        for (int i = 0; i < 20; ++i)
+            clouds->AddCloud({0, i % 6, i % 16, 100 + 31 * i, -150 + 37 * i, 10 - i, 0, 80 + 4 * i});
+    }
+
+    CStageBgTask* bg = nullptr;
+    CCloudLayerTask* clouds = nullptr;
+    CSharedHandle<CTask> ground, cloudLayer;
+};
+
+// Whole frames, moves and draw; every tenth frame the waves and the clouds are built again outside the
+// timing.
+void BM_StageFrame(benchmark::State& state) {
+    StageScene scene;
+    scene.Populate();
+    scene.Move(); // the first moves load the files and the textures
+    scene.Move();
+    if (scene.bg->state != 2 || !scene.bg->texture.Get()) {
+        state.SkipWithError("the ground did not load");
+        return;
+    }
+    double tasks = 0;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        if (scene.frames >= Waves::kFramesPerPopulation) {
+            state.PauseTiming();
+            scene.Populate();
+            state.ResumeTiming();
+        }
+        scene.Move();
+        scene.Draw();
+        benchmark::DoNotOptimize(scene.soft->BackBuffer().pixels[0]);
+        tasks += double(scene.TaskCount());
+        ++frames;
+    }
+    PerFrame(state, frames ? tasks / double(frames) : 0);
+}
+BENCHMARK(BM_StageFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace
