@@ -13,6 +13,7 @@
 #include "minigame/actors/effects.h"
 #include "minigame/actors/explosion.h"
 #include "minigame/actors/tests/actor_fixture.h"
+#include "testkit/ar2_writer.h"
 #include "testkit/cz20_writer.h"
 #include "testkit/quillrun_stage.h"
 
@@ -314,6 +315,25 @@ TEST_F(StageTest, RowsEnterEvery32PixelsAtTheScreensTopWithTheirRectanglesOffset
     EXPECT_EQ(bg->hitList[0].top, 600);
     Frame();
     EXPECT_EQ(bg->hitList[0].cell, Cell(21, 24));
+    // A new selection drops the rectangles of the grid it replaces.
+    bg->Select(0, 600, 16200);
+    EXPECT_TRUE(bg->hitList.empty());
+}
+
+TEST_F(StageTest, RowsBeyondTheGridEnterNothingAndAreNotDrawn) {
+    WriteStage(QrPartsWriter().Part(ShapePart(0)).Build(), QrMapWriter().Rows(490, 512, 1).Build());
+    Start();
+    bg->Select(0, 16300, 1 << 28);
+    std::vector<int> entered;
+    while (bg->scroll < 16500) {
+        const size_t before = bg->hitList.size();
+        Frame();
+        if (bg->hitList.size() > before) entered.push_back(bg->scroll);
+    }
+    EXPECT_EQ(entered, (std::vector<int>{16320, 16352})); // rows 511 and 512; 513 on would follow
+    recorder->ClearLog();
+    Tasks().DrawAll(Context()->GetDevice());
+    EXPECT_EQ(Draws().size(), 17u * 25u); // rows 496-512 of the 21 from row 496
 }
 
 TEST_F(StageTest, AnEffectTwoPartBreaksIntoTheNextRecordAndKeepsItsRectangle) {
@@ -749,6 +769,16 @@ TEST_F(StageTest, CloudsDriftByDepthAndDrawInGreysByDepth) {
     std::vector<std::pair<float, float>> left;
     for (const auto& c : layer->cloudList) left.push_back({c.x, c.y});
     EXPECT_EQ(left, (std::vector<std::pair<float, float>>{{0, 0}, {800, 0}, {400, 800}}));
+}
+
+TEST_F(StageTest, TheFilesAreFoundInTheArchiveOfTheirFolder) {
+    ASSERT_TRUE(Write("data.ar2", tk::Ar2Writer().Add("cloud00.bin", CloudFile(3)).Build()));
+    ASSERT_TRUE(Write("parts.bin", QrPartsWriter().Part(ShapePart(0)).Build()));
+    CStageBgTask task(600);
+    task.LoadClouds("data/cloud00");
+    EXPECT_EQ(task.clouds.size(), 3u);
+    EXPECT_EQ(task.LoadParts("parts.bin"), 0);
+    EXPECT_EQ(task.parts.size(), 1u);
 }
 
 TEST_F(StageTest, HostileCloudFilesKeepTheirWholeRecords) {
