@@ -121,7 +121,7 @@ class CCloudLayerTask : public CTask {
         float x = 0, y = 0, vx = 0, vy = 0;
         float corners[8] = {}; // top-left, top-right, bottom-left, bottom-right, each (dx, dy)
         float tex[4] = {};     // left u, top v, right u, bottom v
-        float scale = 1.0f;
+        float scale = 0.0f;
     };
     // Rectangle {left, top, right, bottom} and placement {ax, ay, w, h} of the eight atlas entries.
     static const int32_t Atlas[8][8];
