@@ -9,12 +9,15 @@
 #include <climits>
 #include <cstdio>
 #include <map>
+#include <set>
 
 #include "minigame/actors/effects.h"
 #include "minigame/actors/explosion.h"
 #include "minigame/actors/tests/actor_fixture.h"
+#include "minigame/game/tests/frame_driver.h"
 #include "testkit/ar2_writer.h"
 #include "testkit/cz20_writer.h"
+#include "testkit/quillrun_demo.h"
 #include "testkit/quillrun_stage.h"
 
 namespace {
@@ -804,6 +807,54 @@ TEST_F(StageTest, HostileCloudFilesKeepTheirWholeRecords) {
     layer.AddCloud({INT_MAX, INT_MIN, INT_MAX, INT_MIN, INT_MAX, INT_MIN, 0, INT_MAX});
     EXPECT_EQ(layer.cloudList[0].depth, 0);
     EXPECT_EQ(layer.cloudList[0].type, 15);
+}
+
+} // namespace
+
+namespace {
+
+// The demo folder's stage, in a game scene made by the application.
+TEST(StageDemo, TheGameSceneScrollsTheFirstStageUnderItsSeededClouds) {
+    qrtest::FrameDriver d;
+    tk::QrFiles files;
+    tk::AddQrStageFiles(files);
+    for (const auto& [name, bytes] : files) ASSERT_TRUE(d.Write(name, bytes));
+    d.Start();
+    d.app->ChangeScene(4);
+    d.Steps(3);
+    CStageBgTask* bg = nullptr;
+    CCloudLayerTask* clouds = nullptr;
+    for (auto& h : d.Tasks().groups[1]) {
+        if (!bg) bg = dynamic_cast<CStageBgTask*>(h.Get());
+        if (!clouds) clouds = dynamic_cast<CCloudLayerTask*>(h.Get());
+    }
+    ASSERT_TRUE(bg && clouds);
+    EXPECT_EQ(bg->state, 2);
+    EXPECT_GE(bg->clouds.size(), 25u);
+    EXPECT_EQ(clouds->cloudList.size(), 5u);
+
+    // Every row holds ground, and the rows entering in the first screens hold parts of every shape and
+    // effect.
+    const std::vector<uint8_t>& map = bg->maps[0];
+    ASSERT_GE(map.size(), 12825u);
+    std::set<int> shapes, effects;
+    for (int row = 0; row < 513; ++row) {
+        int ground = 0;
+        for (int column = 0; column < 25; ++column) {
+            const int cell = row * 25 + column;
+            ground += bg->grid[cell].chip != 0;
+            const CStagePart* part = bg->PartAt(cell);
+            if (part && part->hitPoints > 0 && row >= 20 && row < 80) {
+                shapes.insert(part->Shape());
+                effects.insert(part->effect);
+            }
+        }
+        EXPECT_GT(ground, 12) << row;
+    }
+    EXPECT_EQ(shapes, (std::set<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(effects, (std::set<int>{0, 1, 2, 3}));
+    d.Steps(40); // row 22, the first with parts, has come in
+    EXPECT_EQ(bg->hitList.size(), 3u);
 }
 
 } // namespace
