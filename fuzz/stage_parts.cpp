@@ -50,6 +50,8 @@ std::vector<std::vector<uint8_t>> FuzzSeeds() {
             .Part({{QrChip(9, 0, 4)}, {0}, 0, 0, 32, 32, 100, 0, 2})
             .Part({{QrChip(10, 0, 5), 1, 2, 3}, {4, 5, 6, 7}, 2, 2, 62, 62, 1, 1, 2})
             .Part({{QrChip(10, 0, 0)}, {4}, 2, 2, 30, 30, 1, 1, 2})
+            .Part({{QrChip(11, 0, 0)}, {4}, small, small, big, big, 500, 1, 0})
+            .Part({{QrChip(12, 0, 1)}, {4}, big, small, small, big, big, 1, 1})
             .Build(),
         // Fewer records than the map's cells ask for.
         QrPartsWriter()

@@ -233,7 +233,10 @@ void CStageBgTask::Move(CGameContext* context) {
     }
     case 2: {
         Scroll();
-        for (CStageHitRect& r : hitList) r.top += 2, r.bottom += 2;
+        for (CStageHitRect& r : hitList) {
+            r.top = Saturate(int64_t(r.top) + 2);
+            r.bottom = Saturate(int64_t(r.bottom) + 2);
+        }
         hitList.erase(std::remove_if(hitList.begin(), hitList.end(),
                                      [this](const CStageHitRect& r) {
                                          return r.top >= 601 || (r.cell > 0 && r.cell < kCells &&

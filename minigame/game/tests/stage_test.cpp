@@ -339,6 +339,22 @@ TEST_F(StageTest, RowsBeyondTheGridEnterNothingAndAreNotDrawn) {
     EXPECT_EQ(Draws().size(), 17u * 25u); // rows 496-512 of the 21 from row 496
 }
 
+TEST_F(StageTest, RectanglesAsLargeAsTheWordsHoldAtTheirLimits) {
+    QrPart huge = ShapePart(0);
+    huge.left = INT_MIN, huge.top = INT_MIN, huge.right = INT_MAX, huge.bottom = INT_MAX;
+    WriteStage(QrPartsWriter().Part(huge).Build(), QrMapWriter().Cell(20, 24, 1).Build());
+    Start();
+    FramesTo(608 + 2 * 40);
+    ASSERT_EQ(bg->hitList.size(), 1u);
+    const CStageHitRect& r = bg->hitList[0];
+    EXPECT_EQ(std::vector<int>({r.left, r.top, r.right, r.bottom}),
+              std::vector<int>({INT_MIN + 768, INT_MIN + 80, INT_MAX, INT_MAX}));
+    CTask* owner = nullptr;
+    int32_t id = -1;
+    EXPECT_TRUE(FindHitRect(RECT{0, 0, 800, 600}, &owner, &id));
+    EXPECT_EQ(id, Cell(20, 24));
+}
+
 TEST_F(StageTest, AnEffectTwoPartBreaksIntoTheNextRecordAndKeepsItsRectangle) {
     QrPart first = ShapePart(1, 2, 100);
     first.hitPoints = 30;
