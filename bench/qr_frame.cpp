@@ -334,3 +334,63 @@ void BM_TitleFrame(benchmark::State& state) {
 BENCHMARK(BM_TitleFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+namespace {
+
+// The stage scene: the waves over the background and the cloud layer, which move first in group 1 as in a
+// game. The ground stays on the first stretch of the first map, where every cell holds a chip.
+struct StageScene : Waves {
+    StageScene() {
+        ground = CSharedHandle<CTask>(bg = new CStageBgTask(600));
+        cloudLayer = CSharedHandle<CTask>(clouds = new CCloudLayerTask);
+    }
+    ~StageScene() {
+        ground.Release();
+        cloudLayer.Release();
+    }
+
+    void Populate() {
+        Waves::Populate();
+        std::vector<CSharedHandle<CTask>>& group = CTaskManager::Instance()->groups[1];
+        group.insert(group.begin(), {ground, cloudLayer});
+        if (bg->state == 2 && bg->scroll > 3600) bg->scroll = 600;
+        clouds->cloudList.clear();
+        for (int i = 0; i < 20; ++i)
+            clouds->AddCloud({0, i % 6, i % 16, 100 + 31 * i, -150 + 37 * i, 10 - i, 0, 80 + 4 * i});
+    }
+
+    CStageBgTask* bg = nullptr;
+    CCloudLayerTask* clouds = nullptr;
+    CSharedHandle<CTask> ground, cloudLayer;
+};
+
+// Whole frames, moves and draw; every tenth frame the waves and the clouds are built again outside the
+// timing.
+void BM_StageFrame(benchmark::State& state) {
+    StageScene scene;
+    scene.Populate();
+    scene.Move(); // the first moves load the files and the textures
+    scene.Move();
+    if (scene.bg->state != 2 || !scene.bg->texture.Get()) {
+        state.SkipWithError("the ground did not load");
+        return;
+    }
+    double tasks = 0;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        if (scene.frames >= Waves::kFramesPerPopulation) {
+            state.PauseTiming();
+            scene.Populate();
+            state.ResumeTiming();
+        }
+        scene.Move();
+        scene.Draw();
+        benchmark::DoNotOptimize(scene.soft->BackBuffer().pixels[0]);
+        tasks += double(scene.TaskCount());
+        ++frames;
+    }
+    PerFrame(state, frames ? tasks / double(frames) : 0);
+}
+BENCHMARK(BM_StageFrame)->Unit(benchmark::kMillisecond);
+
+} // namespace

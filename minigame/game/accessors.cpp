@@ -216,3 +216,14 @@ CRanking& GetRanking() {
 void SetRecording(bool on) {
     S().recording = on;
 }
+
+// For the stage background: the boss variant, and the break bonus (doubled when asked, at most 3200).
+void SetBossVariant(int value) {
+    S().bossVariant = value;
+}
+int TakeBreakBonus(bool doubleIt) {
+    CGameState& s = S();
+    const int32_t bonus = s.breakBonus;
+    if (doubleIt) s.breakBonus = static_cast<int32_t>(std::min<int64_t>(int64_t(bonus) * 2, 3200));
+    return bonus;
+}

@@ -83,3 +83,7 @@ CRanking& GetRanking();
 
 // The result screen: stops (or starts) appending this frame's input to the recorded replay.
 void SetRecording(bool on);
+
+// For the stage background: the boss variant, and the break bonus (doubled when asked, at most 3200).
+void SetBossVariant(int value);
+int TakeBreakBonus(bool doubleIt);

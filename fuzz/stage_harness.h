@@ -1,0 +1,218 @@
+// The stage background on any bytes in one of its three files, shared by the map, part and cloud targets: the
+// input becomes the named file beside testkit-made companions (parts of every shape and effect, a map with
+// parts at every edge, a cloud schedule and small textures). The background loads, builds every slot, selects
+// one and scrolls for 600 frames with its cloud layer, while parts are damaged at cells taken from the input
+// and at the rectangles it entered; the stage progress and the bosses' loop are driven through their paths.
+#pragma once
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz.h"
+#include "minigame/framework/file.h"
+#include "minigame/framework/sound_players.h"
+#include "minigame/framework/texture.h"
+#include "minigame/game/accessors.h"
+#include "minigame/game/stage.h"
+#include "platform/d3d/d3d.h"
+#include "testkit/cz20_writer.h"
+#include "testkit/quillrun_stage.h"
+#include "testkit/tempdir.h"
+
+namespace stagefuzz {
+
+using tk::QrChip;
+
+// Record v - 1 for map byte v: shapes 0, 1, 3, 5 with the four effects, the two shapes without chips, and an
+// effect-2 part as the last record.
+inline std::vector<uint8_t> CompanionParts() {
+    tk::QrPartsWriter w;
+    const auto part = [&](int shape, int effect, int hp) {
+        w.Part({{QrChip(16, 0, shape), QrChip(17, 1), QrChip(18, 2), QrChip(19, 4)},
+                {QrChip(20, 0, shape), QrChip(21, 3), QrChip(22, 5), QrChip(23, 7)},
+                2,
+                2,
+                shape == 1 || shape == 5 ? 62 : 30,
+                shape == 3 || shape == 5 ? 62 : 30,
+                hp,
+                100 * effect + 10,
+                effect});
+    };
+    w.Part({{QrChip(1)}, {QrChip(1)}}); // plain ground
+    part(0, 0, 100);
+    part(0, 1, 150);
+    part(1, 3, 200);
+    part(3, 1, 250);
+    part(5, 2, 300);
+    part(5, 0, 100);
+    part(2, 1, 120);
+    part(4, 3, 120);
+    part(0, 2, 100);
+    return w.Build();
+}
+
+// Ground everywhere, parts of every kind every few rows and at every edge and corner of the grid.
+inline std::vector<uint8_t> CompanionMap() {
+    tk::QrMapWriter m;
+    m.Rows(0, 512, 1);
+    for (int row = 0; row < 513; row += 3)
+        for (int column = (row / 3) % 4; column < 25; column += 4)
+            m.Cell(row, column, uint8_t(2 + (row + column) % 9));
+    for (int column : {0, 24})
+        for (int row : {0, 1, 256, 511, 512}) m.Cell(row, column, uint8_t(2 + (row + column) % 9));
+    return m.Build();
+}
+
+inline std::vector<uint8_t> CompanionClouds(int records = 30) {
+    tk::QrCloudWriter w;
+    for (int i = 0; i < records; ++i)
+        w.Cloud({i == records - 1 ? 16300 : 600 + 20 * i, i % 6, i % 16, 100 + 23 * i, -100 + 7 * i,
+                 40 - 3 * i, 0, 60 + 5 * i});
+    return w.Build();
+}
+
+struct Case {
+    testkit::TempGameDir& dir;
+    const char* file; // the file the input becomes
+    const uint8_t* data;
+    size_t size;
+    size_t pos = 0;
+
+    // The input's bytes in turn, 0 once it is used up.
+    uint32_t Byte() { return size ? data[pos++ % size] : 0; }
+};
+
+inline int Run(Case& c) {
+    testkit::TempGameDir& dir = c.dir;
+    const std::string game = dir.GameDir().substr(dir.Path().size() + 1) + "/";
+    const auto sheet = tk::Cz20Writer().Add(16, 16, 4, std::vector<uint8_t>(16 * 16 * 4, 0xFF)).Build();
+    const std::pair<const char*, std::vector<uint8_t>> files[] = {
+        {"parts.bin", CompanionParts()},
+        {"map00.bin", CompanionMap()},
+        {"map10.bin", CompanionMap()},
+        {"map11.bin", CompanionMap()},
+        {"data/cloud00.bin", CompanionClouds()},
+        {"tex/BGChip.cz2", sheet},
+        {"tex/bgCloud.cz2", sheet},
+    };
+    for (const auto& [name, bytes] : files) {
+        const bool input = std::string(name) == c.file;
+        if (!dir.WriteFile(game + name, input ? std::vector<uint8_t>(c.data, c.data + c.size) : bytes))
+            return 0;
+    }
+    RefreshCurrentDirectory();
+
+    CGameState::DestroyInstance();
+    CTaskManager::DestroyInstance();
+    plat::d3d::Script script;
+    script.noDirect3D = true;
+    plat::d3d::ScopedScript use(&script);
+    auto* dev = new CD3DDevice;
+    auto* recorder = new plat::d3d::RecordingDevice(false);
+    dev->device = recorder;
+    auto context = std::make_unique<CGameContext>(new CDeviceLock, CSharedHandle<CD3DDevice>(dev),
+                                                  CSharedHandle<CSoundDevice>(), nullptr);
+    CSePlayer se;
+    CVoicePlayer voice;
+    for (int i = 0; i < 16; ++i) se.Load("se/missing" + std::to_string(i) + ".wav", nullptr);
+    {
+        CGameState& s = *CGameState::Instance();
+        s.sePlayer = &se;
+        s.voicePlayer = &voice;
+        s.collisionEnabled = true;
+        s.random.Seed(5489);
+        s.breakBonus = 100;
+        s.bossVariant = int(c.size % 2);
+        SetTimeLimit(3);
+        ResetPlayerHistory(400, 500);
+    }
+
+    CSharedHandle<CTask> handle(new CStageBgTask(600));
+    auto* bg = static_cast<CStageBgTask*>(handle.Get());
+    AddTask(handle, 1);
+    AddTask(CSharedHandle<CTask>(new CCloudLayerTask), 1);
+    CTaskManager& tasks = *CTaskManager::Instance();
+    const auto frame = [&] {
+        CGameState::Instance()->hitIndex.Clear();
+        tasks.ClearLayers();
+        tasks.MoveAll(context.get());
+        tasks.DrawAll(dev);
+        tasks.RemoveFinished();
+        recorder->ClearLog();
+        GetGameEvent(-1);
+    };
+    const auto check = [&] {
+        if (bg->state == -999) return;
+        if (bg->grid.size() != size_t(CStageBgTask::kCells)) __builtin_trap();
+        for (const CStageCell& cell : bg->grid)
+            if (cell.part < 0 || size_t(cell.part) > bg->parts.size()) __builtin_trap();
+        for (const CStageHitRect& r : bg->hitList)
+            if (r.cell < 0 || r.cell >= CStageBgTask::kCells) __builtin_trap();
+        if (bg->scroll > CStageBgTask::kScrollLimit) __builtin_trap();
+        // Seeding leaves next cloud 5 whatever the count; every scrolling frame brings it back in range.
+        if (bg->state == 2 &&
+            (bg->nextCloud < 0 || size_t(bg->nextCloud) > std::max<size_t>(bg->clouds.size(), 5)))
+            __builtin_trap();
+    };
+
+    frame(); // the files
+    if (bg->parts.size() > c.size / 32 + 10) __builtin_trap();
+    if (bg->state == 1) {
+        for (int slot = -1; slot <= CStageBgTask::kSlots; ++slot) {
+            bg->BuildGrid(slot);
+            check();
+        }
+    }
+    frame(); // the variant's map and the seeded clouds
+    check();
+    if (bg->state == 2) bg->Select(int(c.Byte() % 4), 600, 16200);
+    for (int n = 0; n < 600; ++n) {
+        // Jumps that reach the progress steps, the end, the bosses' loop and the scroll's limit.
+        switch (n) {
+        case 100:
+            bg->scroll = 8096;
+            break;
+        case 200:
+            SetStageProgress(3);
+            bg->scroll = 16190;
+            break;
+        case 250:
+            SetStageProgress(6);
+            break;
+        case 300:
+            bg->Select(1, 600, 2528);
+            bg->loopEnd = 1568;
+            bg->loopRestart = 1440;
+            bg->loop = true;
+            break;
+        case 500:
+            bg->loop = false;
+            bg->scroll = CStageBgTask::kScrollLimit - 40;
+            break;
+        default:
+            break;
+        }
+        frame();
+        check();
+        if (bg->state == 2 && size_t(bg->nextCloud) >= std::max<size_t>(bg->clouds.size(), 1))
+            __builtin_trap();
+        const int amount = int(c.Byte() * 4);
+        const int cell = int((c.Byte() << 8 | c.Byte()) % (CStageBgTask::kCells + 64)) - 32;
+        bg->Damage(cell, amount);
+        bg->GetHp(cell);
+        bg->IsAlive(cell);
+        if (!bg->hitList.empty()) bg->Damage(bg->hitList[c.Byte() % bg->hitList.size()].cell, 100 + amount);
+        check();
+    }
+    handle.Release();
+    CTaskManager::DestroyInstance();
+    CGameState::DestroyInstance();
+    context.reset();
+    ReleaseUnusedTextures();
+    return 0;
+}
+
+} // namespace stagefuzz
