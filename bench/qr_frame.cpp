@@ -2,7 +2,9 @@
 // and the stand-in tasks, then the draw of every layer; beside it the clear of an empty 800 x 600 frame in
 // the same run. The "waves" scene fills the field with the actors of a busy wave (40 enemies of types 0-4,
 // 150 enemy bullets, 60 player shots, 20 explosions, 100 smoke puffs) and measures their moves, collision
-// queries included, and their draw, each on its own. The frames are not handed to a window here.
+// queries included, and their draw, each on its own. The "stage" scene puts the scrolling ground (21 rows of
+// 25 chips), 20 clouds and the same waves together and measures the moves and the draw of whole frames, and
+// the "title" scene the title with its menu open. The frames are not handed to a window here.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -18,6 +20,7 @@
 #include "minigame/game/accessors.h"
 #include "minigame/game/game_app.h"
 #include "minigame/game/message_window.h"
+#include "minigame/game/stage.h"
 #include "minigame/game/task_manager.h"
 #include "platform/d3d/d3d.h"
 #include "testkit/quillrun_demo.h"
