@@ -22,6 +22,7 @@
 #include "minigame/game/message_window.h"
 #include "minigame/game/stage.h"
 #include "minigame/game/task_manager.h"
+#include "minigame/game/title.h"
 #include "platform/d3d/d3d.h"
 #include "testkit/quillrun_demo.h"
 #include "testkit/tempdir.h"
@@ -283,8 +284,6 @@ BENCHMARK(BM_WavesDraw)->Unit(benchmark::kMillisecond);
 
 // The title scene: the title run past its intro into the open menu, with the picture, the logo, the seven
 // items and the sprites of both tables flying; one frame's moves and its draw measured together.
-#include "minigame/game/title.h"
-
 namespace {
 
 struct TitleFrames : DemoFolder {
