@@ -114,11 +114,17 @@ std::vector<uint8_t> QrAsciiTexture() {
         const CAsciiRect& r = AsciiRects()[i];
         const int ch = kAsciiFirst + i;
         const int w = r.right - r.left, h = r.bottom - r.top;
-        // The game's marks, in rows of three pixels as the alphabet's: the cursor, and the name ring's back,
-        // space and end ("OK").
-        static constexpr uint8_t kCursor[5] = {4, 2, 1, 2, 4}, kBack[5] = {1, 2, 4, 2, 1},
-                                 kSpace[5] = {0, 0, 0, 0, 7};
-        const uint8_t* mark = ch == 123 ? kCursor : ch == 127 ? kBack : ch == 128 ? kSpace : nullptr;
+        // Marks the alphabet leaves out, in its rows of three pixels: the underscore of an empty name
+        // place, the back quote and brace of the name ring, and the game's own marks, the cursor (123) and
+        // the ring's back and space (127, 128); its end (129) reads "OK".
+        static constexpr struct {
+            int ch;
+            uint8_t rows[5];
+        } kMarks[] = {{'_', {0, 0, 0, 0, 7}}, {'`', {4, 2, 0, 0, 0}}, {'}', {6, 2, 1, 2, 6}},
+                      {123, {4, 2, 1, 2, 4}}, {127, {1, 2, 4, 2, 1}}, {128, {0, 0, 0, 0, 7}}};
+        const uint8_t* mark = nullptr;
+        for (const auto& m : kMarks)
+            if (m.ch == ch) mark = m.rows;
         if (ch == 129) {
             PaintWord(p, r.left, r.top, r.right, r.bottom, "OK", 0xFFFFFFFFu);
             continue;
