@@ -1,6 +1,7 @@
 // The mini-game's formation file on any bytes: loaded by the stage task, whose waves then play for 600 frames
 // with their enemies against a scripted player, the stage progress calling the mid-boss and the boss.
 #include "fuzz/fuzz.h"
+#include "fuzz/qr_world.h"
 
 #include <climits>
 #include <memory>
@@ -26,36 +27,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!sheets || !dir.WriteFile(game + "data/corps.bin", std::vector<uint8_t>(data, data + size))) return 0;
     RefreshCurrentDirectory();
 
-    CGameState::DestroyInstance();
-    CTaskManager::DestroyInstance();
-    plat::d3d::Script script;
-    script.noDirect3D = true;
-    plat::d3d::ScopedScript use(&script);
-    auto* dev = new CD3DDevice;
-    auto* recorder = new plat::d3d::RecordingDevice(false);
-    dev->device = recorder;
-    auto context = std::make_unique<CGameContext>(new CDeviceLock, CSharedHandle<CD3DDevice>(dev),
-                                                  CSharedHandle<CSoundDevice>(), nullptr);
-    CSePlayer se;
-    CVoicePlayer voice;
-    for (int i = 0; i < 16; ++i) se.Load("se/missing" + std::to_string(i) + ".wav", nullptr);
-    for (int i = 0; i < 32; ++i) voice.Load("voice/missing" + std::to_string(i) + ".ogg");
+    QrFuzzWorld world;
     {
         CGameState& s = *CGameState::Instance();
-        s.sePlayer = &se;
-        s.voicePlayer = &voice;
-        s.collisionEnabled = true;
-        s.random.Seed(5489);
         s.playerLives = 2;
         s.bossVariant = size % 2;
-        SetTimeLimit(3);
-        ResetPlayerHistory(400, 500);
     }
 
     CSharedHandle<CTask> handle(new CStageTask);
     auto* stage = static_cast<CStageTask*>(handle.Get());
     AddTask(handle, 1);
-    CTaskManager& tasks = *CTaskManager::Instance();
     for (int frame = 0; frame < 600; ++frame) {
         CGameState& s = *CGameState::Instance();
         // The player weaves across the lower half, and cannot be hit for a while now and then.
@@ -63,23 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         s.playerFlags = (frame / 50) % 4 == 3 ? 8 : 0;
         if (frame == 200) SetStageProgress(1);
         if (frame == 400) SetStageProgress(4);
-        s.hitIndex.Clear();
-        tasks.ClearLayers();
-        tasks.MoveAll(context.get());
-        tasks.DrawAll(dev);
-        tasks.RemoveFinished();
-        recorder->ClearLog();
-        GetGameEvent(-1);
+        world.Frame();
         if (stage->state < 0 || stage->state > 3) __builtin_trap();
         if (!stage->formation.empty() && static_cast<size_t>(stage->groupIndex) >= stage->formation.size())
             __builtin_trap();
     }
     if (stage->formation.size() > size / 4) __builtin_trap();
     handle.Release();
-    CTaskManager::DestroyInstance();
-    CGameState::DestroyInstance();
-    context.reset();
-    ReleaseUnusedTextures();
     return 0;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fuzz/fuzz.h"
+#include "fuzz/qr_world.h"
 #include "minigame/framework/file.h"
 #include "minigame/framework/sound_players.h"
 #include "minigame/framework/texture.h"
@@ -105,45 +106,18 @@ inline int Run(Case& c) {
     }
     RefreshCurrentDirectory();
 
-    CGameState::DestroyInstance();
-    CTaskManager::DestroyInstance();
-    plat::d3d::Script script;
-    script.noDirect3D = true;
-    plat::d3d::ScopedScript use(&script);
-    auto* dev = new CD3DDevice;
-    auto* recorder = new plat::d3d::RecordingDevice(false);
-    dev->device = recorder;
-    auto context = std::make_unique<CGameContext>(new CDeviceLock, CSharedHandle<CD3DDevice>(dev),
-                                                  CSharedHandle<CSoundDevice>(), nullptr);
-    CSePlayer se;
-    CVoicePlayer voice;
-    for (int i = 0; i < 16; ++i) se.Load("se/missing" + std::to_string(i) + ".wav", nullptr);
+    QrFuzzWorld world;
     {
         CGameState& s = *CGameState::Instance();
-        s.sePlayer = &se;
-        s.voicePlayer = &voice;
-        s.collisionEnabled = true;
-        s.random.Seed(5489);
         s.breakBonus = 100;
         s.bossVariant = int(c.size % 2);
-        SetTimeLimit(3);
-        ResetPlayerHistory(400, 500);
     }
 
     CSharedHandle<CTask> handle(new CStageBgTask(600));
     auto* bg = static_cast<CStageBgTask*>(handle.Get());
     AddTask(handle, 1);
     AddTask(CSharedHandle<CTask>(new CCloudLayerTask), 1);
-    CTaskManager& tasks = *CTaskManager::Instance();
-    const auto frame = [&] {
-        CGameState::Instance()->hitIndex.Clear();
-        tasks.ClearLayers();
-        tasks.MoveAll(context.get());
-        tasks.DrawAll(dev);
-        tasks.RemoveFinished();
-        recorder->ClearLog();
-        GetGameEvent(-1);
-    };
+    const auto frame = [&] { world.Frame(); };
     const auto check = [&] {
         if (bg->state == -999) return;
         if (bg->grid.size() != size_t(CStageBgTask::kCells)) __builtin_trap();
@@ -208,10 +182,6 @@ inline int Run(Case& c) {
         check();
     }
     handle.Release();
-    CTaskManager::DestroyInstance();
-    CGameState::DestroyInstance();
-    context.reset();
-    ReleaseUnusedTextures();
     return 0;
 }
 
