@@ -248,3 +248,19 @@ int32_t CFrameTimer::GetIdlePercent() {
     for (int i = 0; i < 16; ++i) s += busy_[i];
     return 100 - int32_t((s * fps_) / 160);
 }
+
+void SetModulatedSpriteStates(d3d::Device* dev, d3d::Texture* texture, uint32_t filter) {
+    dev->SetTexture(0, texture);
+    dev->SetTextureStageState(0, d3d::kTssMagFilter, filter);
+    dev->SetTextureStageState(0, d3d::kTssMinFilter, filter);
+    dev->SetTextureStageState(0, d3d::kTssColorArg1, d3d::kTaTexture);
+    dev->SetTextureStageState(0, d3d::kTssColorArg2, d3d::kTaDiffuse);
+    dev->SetTextureStageState(0, d3d::kTssColorOp, d3d::kTopModulate);
+    dev->SetTextureStageState(0, d3d::kTssAlphaArg1, d3d::kTaTexture);
+    dev->SetTextureStageState(0, d3d::kTssAlphaArg2, d3d::kTaDiffuse);
+    dev->SetTextureStageState(0, d3d::kTssAlphaOp, d3d::kTopModulate);
+    dev->SetRenderState(d3d::kRsAlphaBlendEnable, 1);
+    dev->SetRenderState(d3d::kRsSrcBlend, d3d::kBlendSrcAlpha);
+    dev->SetRenderState(d3d::kRsDestBlend, d3d::kBlendInvSrcAlpha);
+    dev->SetVertexShader(d3d::kFvfTextured);
+}

@@ -359,19 +359,7 @@ void CStageBgTask::Draw(CD3DDevice* device) {
     CTexture* tex = texture.Get();
     if (!tex || !tex->texture || !device || !device->device || grid.empty()) return;
     d3d::Device* dev = device->device;
-    dev->SetTexture(0, tex->texture);
-    dev->SetTextureStageState(0, d3d::kTssMagFilter, d3d::kFilterPoint);
-    dev->SetTextureStageState(0, d3d::kTssMinFilter, d3d::kFilterPoint);
-    dev->SetTextureStageState(0, d3d::kTssColorArg1, d3d::kTaTexture);
-    dev->SetTextureStageState(0, d3d::kTssColorArg2, d3d::kTaDiffuse);
-    dev->SetTextureStageState(0, d3d::kTssColorOp, d3d::kTopModulate);
-    dev->SetTextureStageState(0, d3d::kTssAlphaArg1, d3d::kTaTexture);
-    dev->SetTextureStageState(0, d3d::kTssAlphaArg2, d3d::kTaDiffuse);
-    dev->SetTextureStageState(0, d3d::kTssAlphaOp, d3d::kTopModulate);
-    dev->SetRenderState(d3d::kRsAlphaBlendEnable, 1);
-    dev->SetRenderState(d3d::kRsSrcBlend, d3d::kBlendSrcAlpha);
-    dev->SetRenderState(d3d::kRsDestBlend, d3d::kBlendInvSrcAlpha);
-    dev->SetVertexShader(d3d::kFvfTextured);
+    SetModulatedSpriteStates(dev, tex->texture, d3d::kFilterPoint);
     // Map row k sits at y = scroll - 32 k; the lowest row drawn is the one at or just below the screen's
     // foot.
     const int64_t a = int64_t(scroll) - 600;
@@ -472,19 +460,7 @@ void CCloudLayerTask::Draw(CD3DDevice* device) {
     CTexture* tex = texture.Get();
     if (!tex || !tex->texture || !device || !device->device) return;
     d3d::Device* dev = device->device;
-    dev->SetTexture(0, tex->texture);
-    dev->SetTextureStageState(0, d3d::kTssMagFilter, d3d::kFilterLinear);
-    dev->SetTextureStageState(0, d3d::kTssMinFilter, d3d::kFilterLinear);
-    dev->SetTextureStageState(0, d3d::kTssColorArg1, d3d::kTaTexture);
-    dev->SetTextureStageState(0, d3d::kTssColorArg2, d3d::kTaDiffuse);
-    dev->SetTextureStageState(0, d3d::kTssColorOp, d3d::kTopModulate);
-    dev->SetTextureStageState(0, d3d::kTssAlphaArg1, d3d::kTaTexture);
-    dev->SetTextureStageState(0, d3d::kTssAlphaArg2, d3d::kTaDiffuse);
-    dev->SetTextureStageState(0, d3d::kTssAlphaOp, d3d::kTopModulate);
-    dev->SetRenderState(d3d::kRsAlphaBlendEnable, 1);
-    dev->SetRenderState(d3d::kRsSrcBlend, d3d::kBlendSrcAlpha);
-    dev->SetRenderState(d3d::kRsDestBlend, d3d::kBlendInvSrcAlpha);
-    dev->SetVertexShader(d3d::kFvfTextured);
+    SetModulatedSpriteStates(dev, tex->texture, d3d::kFilterLinear);
     for (const Cloud& c : cloudList) {
         const uint32_t grey = uint32_t(3 * c.depth - 16) & 0xFF;
         const uint32_t colour = 0xFF000000u | grey << 16 | grey << 8 | grey;
