@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "minigame/actors/effects.h"
 #include "minigame/framework/device.h"
 #include "minigame/framework/midboss_a.h"
 #include "minigame/framework/sound_players.h"
@@ -65,15 +66,6 @@ enum class Blend { Flat, AddTexelAlpha, AddModulatedAlpha, Modulate, ModulateTex
 
 const COptionAtlasEntry& Entry(int n) {
     return OptionAtlas[n >= 0 && n < kOptionAtlasEntries ? n : 0];
-}
-
-void LoadAtlasTexture(CGameContext* context, CSharedHandle<CTexture>& atlas) {
-    CD3DDevice* dev = context ? context->GetDevice() : nullptr;
-    CDeviceLock* lock = context ? context->deviceLock.LockedElementAt(0) : nullptr;
-    if (!dev || !dev->device || !lock) return;
-    lock->BeginUse();
-    LoadTexture(dev->device, atlas, kAtlasFile, 0);
-    lock->EndUse();
 }
 
 void SetBlend(d3d::Device* dev, Blend b, d3d::Texture* texture) {
@@ -206,7 +198,7 @@ int32_t CMenuItemTask::NextDelay() {
 }
 
 void CMenuItemTask::LoadAtlas(CGameContext* context) {
-    LoadAtlasTexture(context, atlas);
+    LoadActorTexture(context, atlas, kAtlasFile);
     state = 1;
 }
 
@@ -534,7 +526,7 @@ COptionScreen::~COptionScreen() {
 
 void COptionScreen::Move(CGameContext* context) {
     if (state == 0) {
-        LoadAtlasTexture(context, atlas);
+        LoadActorTexture(context, atlas, kAtlasFile);
         LayoutItems();
         scale = 1.25f;
         state = 1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "minigame/actors/effects.h"
 #include "minigame/actors/player.h"
 #include "minigame/framework/angle.h"
 #include "minigame/framework/file.h"
@@ -103,13 +104,7 @@ void CResultTask::Move(CGameContext* context) {
 }
 
 void CResultTask::Load(CGameContext* context) {
-    CD3DDevice* dev = context ? context->GetDevice() : nullptr;
-    CDeviceLock* lock = context ? context->deviceLock.LockedElementAt(0) : nullptr;
-    if (dev && dev->device && lock) {
-        lock->BeginUse();
-        LoadTexture(dev->device, atlas, "tex/Option.cz2", 0);
-        lock->EndUse();
-    }
+    LoadActorTexture(context, atlas, "tex/Option.cz2");
     text.LoadAsciiTexture(context);
     if (CBgmPlayer* bgm = GetBgmPlayer()) bgm->Play(4, context ? context->GetSoundDevice() : nullptr);
     if (resultKind == 2) {
