@@ -49,7 +49,8 @@ extern const SpawnTable DefaultSpawnTable;
 // The value as the actor receives it.
 int32_t FixSpawnValue(SpawnValue meaning, int32_t value);
 
-// The table's creation functions. Types 0 to 4 create the regular enemies of enemy.h.
+// The table's creation functions. Types 0 to 4 create the regular enemies of enemy.h, types 5 to 10 those of
+// enemy_types.h.
 CTask* CreateAimerEnemy(const int32_t* values);
 CTask* CreateDiverEnemy(const int32_t* values);
 CTask* CreateHeavyEnemy(const int32_t* values);

@@ -139,27 +139,31 @@ TEST(FormationFile, GroupsAndEntriesAsTheWordsGiveThem) {
     }
 }
 
-// The demo folder's waves: every entry one of the five regular types, with the values its type takes and
-// each value already in range.
+// The demo folder's waves: every entry one of the eleven regular types, with the values its type takes and
+// each value already in range; no crosser stands still.
 TEST(FormationFile, TheDemoWavesHoldOnlyEntriesTheRegularEnemiesTake) {
     const std::vector<uint8_t> file = tk::QrDemoFormation();
     std::vector<FormationGroup> groups;
     ParseFormation(file.data(), file.size(), groups);
     ASSERT_GE(groups.size(), 5u);
-    std::set<int> types;
+    std::set<int> types, announced;
     for (const FormationGroup& g : groups) {
         ASSERT_FALSE(g.entries.empty());
+        const int lead = g.entries[0].type;
+        if (lead >= 0 && lead <= 10 && DefaultSpawnTable.types[lead].voice >= 0) announced.insert(lead);
         for (const FormationEntry& e : g.entries) {
             ASSERT_GE(e.type, 0);
-            ASSERT_LE(e.type, 4);
+            ASSERT_LE(e.type, 10);
             types.insert(e.type);
             const SpawnType& t = DefaultSpawnTable.types[e.type];
             ASSERT_EQ(e.values.size(), size_t(t.valueCount));
+            if (e.type == 7) EXPECT_NE(e.values[2], 0) << "a crosser of speed 0 never leaves";
             for (size_t k = 0; k < e.values.size(); ++k)
                 EXPECT_EQ(FixSpawnValue(t.meaning[k], e.values[k]), e.values[k]);
         }
     }
-    EXPECT_EQ(types, (std::set<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(types, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(announced, (std::set<int>{2, 5, 8, 9})) << "each announcing type leads a group";
 }
 
 TEST_F(StageTask, TheFirstFrameLoadsTheTexturesAndTheFormationAndAMissingFileLeavesItEmpty) {
@@ -389,35 +393,8 @@ TEST_F(StageTask, WithoutGroupsItSpawnsNothingButTheBossesStillCome) {
     EXPECT_EQ(GetStageProgress(), 2);
 }
 
-// The game's own table: types 0 to 4 create their enemies, types 5 to 10 nothing yet, and the bosses'
-// stand-ins end at once with what their defeat does.
-TEST_F(StageTask, TheGameTableCreatesTheRegularEnemies) {
-    stage.spawnTable = &DefaultSpawnTable;
-    Begin(QrFormationWriter()
-              .Group({{5, {1, 2, 3}},
-                      {0, {INT_MAX, 0, 1}},
-                      {1, {200, 0, 2}},
-                      {2, {300, 0}},
-                      {3, {400, 0, 1}},
-                      {4, {500, 0, 200}},
-                      {6, {1, 2, 3}},
-                      {7, {1, 2, 3}},
-                      {8, {1, 2, 3}},
-                      {9, {1, 2}},
-                      {10, {1, 2, 3}}})
-              .Build());
-    Frame();
-    EXPECT_EQ(Voices(voice), (std::vector<int32_t>{10, 12})) << "type 5 announces though it creates nothing";
-    ASSERT_EQ(stage.enemies.size(), 5u);
-    EXPECT_NE(dynamic_cast<CAimerEnemy*>(stage.enemies[0].Get()), nullptr);
-    EXPECT_NE(dynamic_cast<CDiverEnemy*>(stage.enemies[1].Get()), nullptr);
-    EXPECT_NE(dynamic_cast<CHeavyEnemy*>(stage.enemies[2].Get()), nullptr);
-    EXPECT_NE(dynamic_cast<CCirclerEnemy*>(stage.enemies[3].Get()), nullptr);
-    EXPECT_NE(dynamic_cast<CSpreadEnemy*>(stage.enemies[4].Get()), nullptr);
-    EXPECT_EQ(stage.enemies[0].Get()->x, 1000000.0f);
-    EXPECT_EQ(Tasks().groups[1].size(), 5u);
-}
-
+// The game's own table creating the eleven regular types is tested with the enemies of types 5 to 10; the
+// bosses' stand-ins end at once with what their defeat does.
 TEST_F(StageTask, TheBossStandInsEndAtOnceWithWhatTheirDefeatDoes) {
     const int32_t args[3] = {400, 140, 0};
     const struct {
@@ -445,7 +422,7 @@ TEST_F(StageTask, TheBossStandInsEndAtOnceWithWhatTheirDefeatDoes) {
 
 // With the game's table and its stand-ins the stage goes from the waves through both bosses and back.
 TEST_F(StageTask, TheStageMovesOnThroughTheStandInBosses) {
-    Write("data/corps.bin", QrFormationWriter().Group({{5, {1, 2, 3}}}).Group({{6, {1, 2, 3}}}).Build());
+    Write("data/corps.bin", QrFormationWriter().Group({}).Group({}).Build());
     CSharedHandle<CTask> handle(new CStageTask);
     AddTask(handle, 1);
     auto* director = static_cast<CStageTask*>(handle.Get());
