@@ -78,7 +78,7 @@ std::vector<std::vector<uint8_t>> FuzzSeeds() {
             .Group({{0, {400, 0, 1}}, {1, {400, 0, 2}}, {3, {400, 0, 0}}, {4, {400, 0, -96}}})
             .Group({{0, {0, 0, 0}}, {1, {800, 0, 0}}, {3, {-1000001, 0, 1}}, {4, {1000001, 0, 1000001}}})
             .Build(),
-        // The types whose classes are still to come, and one of everything together.
+        // Every type once, and one of each of the first five together.
         QrFormationWriter()
             .Group({{5, {1, 2, 3}},
                     {6, {1, 2, 3}},
@@ -87,6 +87,22 @@ std::vector<std::vector<uint8_t>> FuzzSeeds() {
                     {9, {1, 2}},
                     {10, {1, small, 9}}})
             .Group({{2, {400, 0}}, {0, {100, 5, 2}}, {1, {700, 5, 1}}, {3, {300, 5, 3}}, {4, {500, 5, 200}}})
+            .Build(),
+        // Types 5 to 10 at the edges of their values: looks, colours and tints outside their range, crossers
+        // standing still or faster than the screen, dashers close enough to hold each other up.
+        QrFormationWriter()
+            .Group({{5, {big, small, big}}, {5, {small, big, small}}, {5, {0, 0, 1}}, {5, {800, 0, 2}}})
+            .Group({{6, {big, 0, 3}}, {6, {small, -1, -1}}, {6, {400, 0, big}}, {6, {1, 0, 2}}})
+            .Group({{7, {300, 0, 0}}, {7, {big, 0, big}}, {7, {small, 0, small}}, {7, {560, 0, -1}}})
+            .Build(),
+        QrFormationWriter()
+            .Group({{8, {400, 300, 0}}, {8, {430, 310, 1}}, {8, {big, small, big}}, {8, {small, big, -1}}})
+            .Group({{9, {big, small}}, {9, {small, big}}, {9, {0, 0}}, {9, {800, 3}}})
+            .Group({{10, {big, small, big}}, {10, {small, big, -1}}, {10, {400, 0, 2}}, {10, {5, -3, 1}}})
+            .Build(),
+        QrFormationWriter()
+            .Group({{8, {380, 200, 2}}, {5, {400, 0, 1}}, {6, {400, 0, 0}}, {7, {100, 0, 3}}})
+            .Group({{9, {400, 0}}, {10, {400, 7, 0}}, {8, {420, 200, 3}}, {8, {360, 200, 0}}})
             .Build(),
     };
 }

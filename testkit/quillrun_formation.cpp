@@ -42,6 +42,18 @@ std::vector<uint8_t> QrDemoFormation() {
              {3, {100, 30, 7}},
              {4, {400, 50, 250}},
              {1, {50, 70, 0}}});
+    // Rings of satellites in their three looks, announced by the first.
+    w.Group({{5, {250, 0, 1}}, {5, {550, 40, 2}}, {5, {400, 80, 0}}});
+    // Weavers in the three colours, then crossers from both sides (none stands still).
+    w.Group({{6, {600, 0, 0}}, {6, {450, 30, 1}}, {6, {300, 60, 2}}});
+    w.Group({{7, {120, 0, 4}}, {7, {200, 30, -4}}, {7, {280, 60, 5}}, {7, {160, 90, -3}}});
+    // Two dashers fading in above the player, announced.
+    w.Group({{8, {250, 150, 0}}, {8, {550, 150, 1}}});
+    // Hoppers rising along the right edge, announced, then sway enemies in the three colours.
+    w.Group({{9, {770, 0}}, {9, {785, 25}}, {9, {770, 50}}});
+    w.Group({{10, {200, 0, 0}}, {10, {400, 15, 1}}, {10, {600, 30, 2}}});
+    // The new kinds together but the dasher.
+    w.Group({{5, {300, 0, 3}}, {6, {500, 10, 1}}, {7, {240, 20, 6}}, {9, {780, 30}}, {10, {150, 40, 2}}});
     return w.Build();
 }
 

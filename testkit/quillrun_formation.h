@@ -26,7 +26,7 @@ class QrFormationWriter {
     std::vector<uint8_t> bytes_;
 };
 
-// The demo folder's waves: groups of types 0 to 4 at varied positions, delays, colours and seeds.
+// The demo folder's waves: groups of every type at varied positions, delays, colours, looks and seeds.
 std::vector<uint8_t> QrDemoFormation();
 
 } // namespace tk
