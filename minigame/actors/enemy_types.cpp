@@ -29,17 +29,6 @@ int ColourOrZero(int colour) {
     return colour >= 0 && colour <= 2 ? colour : 0;
 }
 
-int32_t PlayerX() {
-    int px = 0, py = 0;
-    GetPlayerHistoryXY(&px, &py, 0);
-    return px;
-}
-int32_t PlayerY() {
-    int px = 0, py = 0;
-    GetPlayerHistoryXY(&px, &py, 0);
-    return py;
-}
-
 } // namespace
 
 // Type 5.
@@ -157,11 +146,12 @@ bool CCrosserEnemy::Advance() {
         return false;
     }
     const int64_t xi = TruncToInt(x), yi = TruncToInt(y);
-    const int32_t px = PlayerX();
+    int px = 0, py = 0;
+    GetPlayerHistoryXY(&px, &py, 0);
     if (xi - 32 < px && px < xi + 32 && --shotCounter < 0) {
         shotCounter = 12;
         // Up at a player above it, down otherwise.
-        FireBullet(x, y, 8.0f, yi > PlayerY() ? 0x8000 : 0);
+        FireBullet(x, y, 8.0f, yi > py ? 0x8000 : 0);
     }
     return false;
 }
