@@ -51,12 +51,6 @@ CTask* CreateHopperEnemy(const int32_t*) {
 CTask* CreateSwayEnemy(const int32_t*) {
     return nullptr;
 }
-CTask* CreateMidBossA(const int32_t*) {
-    return new CProgressStandIn(3);
-}
-CTask* CreateMidBossB(const int32_t*) {
-    return new CProgressStandIn(3);
-}
 CTask* CreateBossA(const int32_t*) {
     return new CProgressStandIn(6);
 }
