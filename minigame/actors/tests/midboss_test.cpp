@@ -617,19 +617,23 @@ TEST_F(MidBossTest, AFlashingSegmentIsDrawnAddColouredForTwoFrames) {
     CMidBossB* s = Segment(c, 2);
     EXPECT_FALSE(s->Damage(0x7FFF, 100));
     EXPECT_EQ(s->flash, 2);
-    const auto opFor = [&](float sx) {
-        // The quad whose segment stands at sx.
+    // The colour and alpha operations of the quad whose segment stands at sx.
+    const auto opsFor = [&](float sx) {
         size_t i = 0;
         while (i < c->quads.size() && c->quads[i].segmentX != sx) ++i;
         const auto draws = Draws();
         EXPECT_EQ(draws.size(), 5u);
-        return draws.size() == 5 && i < 5 ? draws[i]->drawState.stage[0][d3d::kTssColorOp] : 0u;
+        if (draws.size() != 5 || i >= 5) return std::pair<uint32_t, uint32_t>{0, 0};
+        const auto& st = draws[i]->drawState.stage[0];
+        return std::pair<uint32_t, uint32_t>{st[d3d::kTssColorOp], st[d3d::kTssAlphaOp]};
     };
-    const uint32_t expected[3] = {d3d::kTopAdd, d3d::kTopAdd, d3d::kTopModulate};
+    const std::pair<uint32_t, uint32_t> added{d3d::kTopAdd, d3d::kTopModulate};
+    const std::pair<uint32_t, uint32_t> modulated{d3d::kTopModulate, d3d::kTopSelectArg1};
+    const std::pair<uint32_t, uint32_t> expected[3] = {added, added, modulated};
     for (int n = 0; n < 3; ++n) {
         recorder->ClearLog();
         Frame();
-        EXPECT_EQ(opFor(s->x), expected[n]) << n;
+        EXPECT_EQ(opsFor(s->x), expected[n]) << n;
     }
     EXPECT_EQ(s->flash, 0);
     // A destroying hit clears the flash at once.
