@@ -1,10 +1,12 @@
-// The mini-game's formation file on any bytes: loaded by the stage task, whose waves then play for 600 frames
-// with their enemies against a scripted player, the stage progress calling the mid-boss and the boss.
+// The mini-game's formation file on any bytes: loaded by the stage task, whose waves then play for 1200
+// frames with their enemies against a scripted player that shoots, the stage progress calling the mid-boss
+// and the boss (which of each the input's last byte decides).
 #include "fuzz/fuzz.h"
 #include "fuzz/qr_world.h"
 
 #include <climits>
 #include <memory>
+#include <vector>
 
 #include "minigame/actors/stage_task.h"
 #include "minigame/framework/file.h"
@@ -15,6 +17,24 @@
 #include "testkit/cz20_writer.h"
 #include "testkit/quillrun_formation.h"
 #include "testkit/tempdir.h"
+
+namespace {
+// The player's guns, moving after the enemies: each frame a hit on every rectangle found in a column above
+// the player, so that the waves, the mid-bosses and the bosses take damage and break up.
+class CFuzzGunner : public CTask {
+  public:
+    void Move(CGameContext*) override {
+        int px = 0, py = 0;
+        GetPlayerHistoryXY(&px, &py, 0);
+        std::vector<CHitIndex::Hit> hits;
+        if (!IsCollisionEnabled()) return;
+        CGameState::Instance()->hitIndex.FindAll(RECT{px - 16, py - 500, px + 16, py}, hits);
+        for (const CHitIndex::Hit& h : hits)
+            if (h.first) h.first->Damage(h.second, 100);
+    }
+    void Draw(CD3DDevice*) override {}
+};
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static testkit::TempGameDir dir("orr-fuzz-formation");
@@ -31,19 +51,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         CGameState& s = *CGameState::Instance();
         s.playerLives = 2;
-        s.bossVariant = size % 2;
+        // The input's last byte picks the mid-boss and the boss.
+        s.bossVariant = size ? data[size - 1] & 1 : 0;
     }
 
     CSharedHandle<CTask> handle(new CStageTask);
     auto* stage = static_cast<CStageTask*>(handle.Get());
     AddTask(handle, 1);
-    for (int frame = 0; frame < 600; ++frame) {
+    AddTask(CSharedHandle<CTask>(new CFuzzGunner), 2);
+    bool bossCalled = false;
+    for (int frame = 0; frame < 1200; ++frame) {
         CGameState& s = *CGameState::Instance();
         // The player weaves across the lower half, and cannot be hit for a while now and then.
         PushPlayerHistory(40 + (frame * 7) % 720, 560 - (frame * 3) % 240);
         s.playerFlags = (frame / 50) % 4 == 3 ? 8 : 0;
-        if (frame == 200) SetStageProgress(1);
-        if (frame == 400) SetStageProgress(4);
+        if (frame == 150) SetStageProgress(1);
+        // The boss once the mid-boss has gone (or never came), from frame 600 on.
+        if (frame >= 600 && !bossCalled && GetStageProgress() != 2) {
+            SetStageProgress(4);
+            bossCalled = true;
+        }
         world.Frame();
         if (stage->state < 0 || stage->state > 3) __builtin_trap();
         if (!stage->formation.empty() && static_cast<size_t>(stage->groupIndex) >= stage->formation.size())

@@ -1,5 +1,5 @@
-// Stand-ins until the two mid-bosses and the two bosses replace them: each ends in its first Move with what
-// its defeat does to the game, so the stage still moves on.
+// Stand-ins until the two bosses replace them: each ends in its first Move with what its defeat does to the
+// game, so the stage still moves on.
 #include "minigame/actors/spawn.h"
 #include "minigame/framework/task.h"
 #include "minigame/game/accessors.h"
@@ -32,12 +32,6 @@ class CStageClearStandIn : public CTask {
 };
 } // namespace
 
-CTask* CreateMidBossA(const int32_t*) {
-    return new CProgressStandIn(3);
-}
-CTask* CreateMidBossB(const int32_t*) {
-    return new CProgressStandIn(3);
-}
 CTask* CreateBossA(const int32_t*) {
     return new CProgressStandIn(6);
 }

@@ -402,8 +402,6 @@ TEST_F(StageTask, TheBossStandInsEndAtOnceWithWhatTheirDefeatDoes) {
         int before, after;
         int event;
     } cases[] = {
-        {DefaultSpawnTable.midBossA, 2, 3, -1},
-        {DefaultSpawnTable.midBossB, 2, 3, -1},
         {DefaultSpawnTable.bossA, 5, 6, -1},
         {DefaultSpawnTable.bossA2, 5, 5, 3},
     };
@@ -433,8 +431,16 @@ TEST_F(StageTask, TheStageMovesOnThroughTheStandInBosses) {
     };
     for (int i = 0; i < 95; ++i) frame();
     SetStageProgress(1);
-    for (int i = 0; i < 3; ++i) frame();
-    EXPECT_EQ(GetStageProgress(), 3) << "the mid-boss came and went";
+    for (int i = 0; i < 3 && GetStageProgress() == 1; ++i) frame();
+    EXPECT_EQ(GetStageProgress(), 2) << "the mid-boss came";
+    ASSERT_FALSE(director->enemies.empty());
+    CTask* midBoss = director->enemies.back().Get();
+    float at[2];
+    for (int i = 0; i < 400 && !midBoss->GetPosition(at); ++i) frame();
+    midBoss->Damage(0x7FFF, 1 << 30);
+    for (int i = 0; i < 200 && GetStageProgress() == 2; ++i) frame();
+    EXPECT_EQ(GetStageProgress(), 3) << "and went";
+    for (int i = 0; i < 60; ++i) frame(); // its last explosions burn out
     SetStageProgress(4);
     for (int i = 0; i < 3; ++i) frame();
     EXPECT_EQ(GetStageProgress(), 6);

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "minigame/framework/midboss_a.h"
+#include "minigame/actors/midboss_a.h"
 #include "platform/d3d/tests/d3d_test_util.h"
 #include "testkit/cz20_writer.h"
 #include "testkit/tempdir.h"
@@ -53,7 +53,7 @@ class MidBossFixture : public ::testing::Test {
 
     // The boss at (400, 300) in its joined layout.
     std::unique_ptr<CMidBossA> Boss(int mode) {
-        auto m = std::make_unique<CMidBossA>();
+        auto m = std::make_unique<CMidBossA>(400, 500, 0);
         m->x = 400;
         m->y = 300;
         const float joined[8] = {-118, -147, 116, -147, -118, 140, 116, 140};
@@ -173,20 +173,20 @@ TEST_F(MidBossFixture, WithoutATextureNothingIsDrawnButTheHalvesStillAlternate) 
 
 TEST_F(MidBossFixture, AHitMakesTheHalvesAdditiveUntilTheCounterRunsOut) {
     auto b = Boss(1);
-    b->hitFlash = 2;
+    b->flash = 2;
     for (int frame = 0; frame < 4; ++frame) {
         recorder_->ClearLog();
-        const bool flashing = b->hitFlash > 0;
+        const bool flashing = b->flash > 0;
         b->Draw(device_.get());
         for (const auto* d : Draws())
             EXPECT_EQ(d->drawState.stage[0][d3d::kTssColorOp], flashing ? d3d::kTopAdd : d3d::kTopModulate)
                 << frame;
-        if (b->hitFlash > 0) --b->hitFlash; // what Move does
+        if (b->flash > 0) --b->flash; // what Move does
     }
     // The additive frame is white where the texture is opaque and bright.
     ClearFrame();
     b = Boss(1);
-    b->hitFlash = 1;
+    b->flash = 1;
     b->Draw(device_.get());
     Keep("midboss_flash_white");
     const std::vector<uint32_t> white = Frame();
@@ -257,13 +257,13 @@ TEST_F(MidBossFixture, EachVariantDrawsTheSameFrameWhateverWasLeftBefore) {
     struct Case {
         const char* name;
         int mode;
-        int hitFlash;
+        int flash;
     };
     const Case cases[] = {
         {"quad", 0, 0}, {"upper", 1, 0}, {"lower", 2, 0}, {"upper_flash", 1, 2}, {"breakup", 3, 0}};
     for (const Case& c : cases) {
         auto b = Boss(c.mode);
-        b->hitFlash = c.hitFlash;
+        b->flash = c.flash;
         b->deathTimer = 180;
         b->alpha = 200;
         if (c.mode == 0) {

@@ -1,0 +1,355 @@
+#include "minigame/actors/midboss_a.h"
+
+#include <algorithm>
+
+#include "minigame/actors/actor_math.h"
+#include "minigame/actors/effects.h"
+#include "minigame/actors/enemy_sprite.h"
+#include "minigame/actors/explosion.h"
+#include "minigame/actors/spawn.h"
+#include "minigame/framework/sound_players.h"
+#include "minigame/game/accessors.h"
+
+namespace d3d = plat::d3d;
+
+namespace {
+
+struct Point {
+    float x, y;
+};
+
+// The quad's four vertices in strip order, shifted by half a pixel so that texel centres fall on pixel
+// centres: V0 and V2 take the left u, V1 and V3 the right; V0 and V1 the top v, V2 and V3 the bottom.
+void FillQuad(CQuadVertex out[4], const Point p[4], const CTexRect& t, uint32_t colour) {
+    const float u[4] = {t.u0, t.u1, t.u0, t.u1};
+    const float v[4] = {t.v0, t.v0, t.v1, t.v1};
+    for (int i = 0; i < 4; ++i) out[i] = {p[i].x - 0.5f, p[i].y - 0.5f, 1.0f, 1.0f, colour, u[i], v[i]};
+}
+
+d3d::Device* DeviceOf(CD3DDevice* device) {
+    return device ? device->device : nullptr;
+}
+
+// Every state the quads rely on, so that what an earlier draw left does not show: linear filters, the
+// texture and the diffuse colour as the arguments, the two operations given, source-alpha blending.
+void SetStates(d3d::Device* dev, d3d::Texture* texture, uint32_t colourOp, uint32_t alphaOp) {
+    dev->SetTexture(0, texture);
+    dev->SetTextureStageState(0, d3d::kTssMagFilter, d3d::kFilterLinear);
+    dev->SetTextureStageState(0, d3d::kTssMinFilter, d3d::kFilterLinear);
+    dev->SetTextureStageState(0, d3d::kTssColorArg1, d3d::kTaTexture);
+    dev->SetTextureStageState(0, d3d::kTssColorArg2, d3d::kTaDiffuse);
+    dev->SetTextureStageState(0, d3d::kTssColorOp, colourOp);
+    dev->SetTextureStageState(0, d3d::kTssAlphaArg1, d3d::kTaTexture);
+    dev->SetTextureStageState(0, d3d::kTssAlphaArg2, d3d::kTaDiffuse);
+    dev->SetTextureStageState(0, d3d::kTssAlphaOp, alphaOp);
+    dev->SetRenderState(d3d::kRsAlphaBlendEnable, 1);
+    dev->SetRenderState(d3d::kRsSrcBlend, d3d::kBlendSrcAlpha);
+    dev->SetRenderState(d3d::kRsDestBlend, d3d::kBlendInvSrcAlpha);
+}
+
+void Send(d3d::Device* dev, const CQuadVertex v[4]) {
+    dev->SetVertexShader(d3d::kFvfTextured);
+    dev->DrawPrimitiveUP(d3d::kPrimTriangleStrip, 2, v, sizeof(CQuadVertex));
+}
+
+// A quad from (x0, y0) to (x1, y1) on the screen: V0 (x0, y0), V1 (x1, y0), V2 (x0, y1), V3 (x1, y1).
+void Box(CQuadVertex out[4], float x0, float y0, float x1, float y1, const CTexRect& t, uint32_t colour) {
+    const Point p[4] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
+    FillQuad(out, p, t, colour);
+}
+
+uint32_t Byte(int32_t v) {
+    return static_cast<uint32_t>(std::clamp<int32_t>(v, 0, 255));
+}
+
+} // namespace
+
+const CEnemyBox MidBossABody[8] = {
+    {-56, -96, 56, -32},  {-56, 60, 56, 124}, {-106, -29, -56, 75}, {56, -29, 106, 75},
+    {-90, -69, -56, -39}, {56, -69, 90, -39}, {-90, 65, -56, 95},   {56, 65, 90, 95},
+};
+
+namespace {
+
+// The joined body's corners: the upper half spans y - 110 .. y + 37, the lower half y .. y + 140.
+constexpr float kJoinedCorners[8] = {-118, -147, 116, -147, -118, 140, 116, 140};
+
+bool Overlaps(const RECT& a, const RECT& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+RECT BodyRect(int32_t ix, int32_t iy, const CEnemyBox& b) {
+    return RECT{ix + b.left, iy + b.top, ix + b.right, iy + b.bottom};
+}
+
+void Explode(int x, int y) {
+    AddTask(CSharedHandle<CTask>(new CExplosionTask(x, y, 0, 0.0f, 0.0f, 3, false)), 1);
+}
+
+} // namespace
+
+CMidBossA::CMidBossA(int x, int y, int pieceType)
+    : pieceType(pieceType >= 0 && pieceType <= 3 ? pieceType : 0) {
+    // Positions come from the spawn table; kept where the float arithmetic stays exact.
+    this->x = static_cast<float>(ClampPosition(x));
+    this->y = static_cast<float>(ClampPosition(y)) - 200.0f;
+    hp = (GetGameLevel() + 1) * 4000;
+}
+
+bool CMidBossA::GetPosition(float out[2]) {
+    if (state < 5) return false;
+    out[0] = x;
+    out[1] = y - 32.0f;
+    return true;
+}
+
+void CMidBossA::SetPose(int mode) {
+    drawMode = mode;
+    textureCell = pieceType;
+    int px = 0, py = 0;
+    GetPlayerHistoryXY(&px, &py, 0);
+    const RECT player{px - 8, py - 8, px + 8, py + 8};
+    const int32_t ix = TruncToInt(x), iy = TruncToInt(y);
+    if (mode == 0) {
+        const CSpriteCell& c = EnemyBCells[5 + pieceType];
+        const float x0 = static_cast<float>(c.anchorX - c.width / 2) * scale;
+        const float y0 = static_cast<float>(c.anchorY - c.height / 2) * scale;
+        const float x1 = x0 + static_cast<float>(c.right - c.left) * scale;
+        const float y1 = y0 + static_cast<float>(c.bottom - c.top) * scale;
+        const float corners[8] = {x0, y0, x1, y0, x0, y1, x1, y1};
+        std::copy(corners, corners + 8, offsets);
+    } else if (mode == 1 || mode == 3) {
+        std::copy(kJoinedCorners, kJoinedCorners + 8, offsets);
+    }
+    if (mode == 1) {
+        if (!(GetPlayerFlags() & 8))
+            for (const CEnemyBox& b : MidBossABody)
+                if (Overlaps(player, BodyRect(ix, iy, b))) PushGameEvent(2);
+        for (const CEnemyBox& b : MidBossABody)
+            CGameState::Instance()->hitIndex.AddRect(BodyRect(ix, iy, b), this, 0x7FFF);
+    }
+    if (flash > 0) --flash;
+}
+
+void CMidBossA::ShowPiece() {
+    SetPose(0);
+    AddTaskToLayer(this, pieceType < 2 ? 2 : 3);
+}
+
+void CMidBossA::Move(CGameContext* context) {
+    if (state == 0) {
+        LoadActorTexture(context, texture, "tex/EnemyB.cz2");
+        state = 1;
+    }
+    if (state == 1) {
+        static constexpr float targets[4][2] = {{340, 244}, {460, 244}, {340, 375}, {460, 375}};
+        if (pieceType == 0) {
+            AddTask(CSharedHandle<CTask>(new CMidBossA(700, 100, 1)), 1);
+            AddTask(CSharedHandle<CTask>(new CMidBossA(100, 500, 2)), 1);
+            AddTask(CSharedHandle<CTask>(new CMidBossA(700, 500, 3)), 1);
+        }
+        targetX = targets[pieceType][0];
+        targetY = targets[pieceType][1];
+        state = 2;
+    }
+    switch (state) {
+    case 2:
+        alpha = std::min(alpha + 4, 255);
+        scale -= 0.02f;
+        if (scale <= 1.0f) {
+            scale = 1.0f;
+            alpha = 255;
+            timer = 60;
+            vx = static_cast<float>((targetX - x) * 0.025);
+            vy = static_cast<float>((targetY - y) * 0.025);
+            state = 3;
+        } else {
+            y += 2.0f;
+        }
+        SetPose(0);
+        AddTaskToLayer(this, 3);
+        break;
+    case 3:
+        if (--timer < 0) {
+            timer = 40;
+            if (GetPlayerLives() > 0) {
+                GetVoicePlayer()->Play(17, 0);
+                SetDialogueCue(12, 17);
+            }
+            state = 4;
+        }
+        ShowPiece();
+        break;
+    case 4:
+        x += vx;
+        y += vy;
+        if (--timer > 0) {
+            ShowPiece();
+            break;
+        }
+        // The steps of a fortieth of the way add up with rounding; the glide ends exactly on the target.
+        x = targetX;
+        y = targetY;
+        if (pieceType != 0) {
+            finished = true;
+            state = -999;
+            break;
+        }
+        x = 400.0f;
+        y = 300.0f;
+        vx = (GetScore() / 10) % 2 == 0 ? 1.0f : -1.0f;
+        vy = 1.0f;
+        SetPose(1);
+        AddTaskToLayer(this, 2);
+        AddTaskToLayer(this, 3);
+        state = 5;
+        break;
+    case 5:
+        if (hp > 0) {
+            x += vx;
+            if (x + 120.0f > 800.0f) {
+                x = 680.0f;
+                vx = -vx;
+            } else if (x - 120.0f < 0.0f) {
+                x = 120.0f;
+                vx = -vx;
+            }
+            y += vy;
+            if (y + 113.0f > 600.0f) {
+                y = 487.0f;
+                vy = -vy;
+            } else if (y - 113.0f < 0.0f) {
+                y = 113.0f;
+                vy = -vy;
+            }
+        } else {
+            AddScore(3000);
+            const int32_t ix = TruncToInt(x), iy = TruncToInt(y);
+            RECT player{};
+            GetPlayerHitRect(&player, 0);
+            if (Overlaps(player, RECT{ix - 56, iy - 33, ix + 56, iy + 60})) {
+                AddScore(8000);
+                SetBonusValue(8000);
+            }
+            if (GetPlayerLives() > 0) {
+                GetVoicePlayer()->Play(20, 5);
+                SetDialogueCue(15, 20);
+            }
+            deathTimer = 180;
+            state = 6;
+        }
+        SetPose(1);
+        AddTaskToLayer(this, 2);
+        AddTaskToLayer(this, 3);
+        break;
+    case 6:
+        y += 1.0f;
+        if (--deathTimer > 0) {
+            const int32_t ix = TruncToInt(x), iy = TruncToInt(y);
+            if (Random() % 8 == 0) {
+                const int ey = iy + Random() % 256 - 128;
+                const int ex = ix + Random() % 256 - 128;
+                Explode(ex, ey);
+            }
+            SetPose(3);
+            AddTaskToLayer(this, 2);
+            break;
+        }
+        finished = true;
+        state = -999;
+        SetStageProgress(3);
+        break;
+    default:
+        break;
+    }
+}
+
+CTask* CreateMidBossA(const int32_t* values) {
+    return new CMidBossA(values[0], values[1], values[2]);
+}
+
+void CMidBossA::Draw(CD3DDevice* device) {
+    switch (drawMode) {
+    case 0:
+        DrawQuad(device);
+        break;
+    case 1:
+        DrawFlashA(device);
+        drawMode = 2;
+        break;
+    case 2:
+        DrawFlashB(device);
+        drawMode = 1;
+        break;
+    case 3:
+        DrawBreakup(device);
+        break;
+    default:
+        break;
+    }
+}
+
+void CMidBossA::DrawQuad(CD3DDevice* device) {
+    d3d::Device* dev = DeviceOf(device);
+    CTexture* tex = texture.Get();
+    if (!dev || !tex || textureCell < 0 || textureCell > 3) return;
+    const Point p[4] = {{x + offsets[0], y + offsets[1]},
+                        {x + offsets[2], y + offsets[3]},
+                        {x + offsets[4], y + offsets[5]},
+                        {x + offsets[6], y + offsets[7]}};
+    CQuadVertex v[4];
+    FillQuad(v, p, MidBossFrameRects[textureCell], Byte(alpha) << 24 | 0xFFFFFFu);
+    SetStates(dev, tex->texture, d3d::kTopModulate, d3d::kTopModulate);
+    Send(dev, v);
+}
+
+void CMidBossA::DrawFlashA(CD3DDevice* device) {
+    d3d::Device* dev = DeviceOf(device);
+    CTexture* tex = texture.Get();
+    if (!dev || !tex) return;
+    const float* o = offsets;
+    const uint32_t op = flash > 0 ? d3d::kTopAdd : d3d::kTopModulate;
+    CQuadVertex v[4];
+    Box(v, x + o[0], y + 37 + o[1], x, y + 37, MidBossFrameRects[0], 0xFFFFFFFFu);
+    SetStates(dev, tex->texture, op, d3d::kTopSelectArg1);
+    Send(dev, v);
+    Box(v, x, y + 37 + o[3], x + o[2], y + 37, MidBossFrameRects[1], 0xFFFFFFFFu);
+    SetStates(dev, tex->texture, op, d3d::kTopSelectArg1);
+    Send(dev, v);
+}
+
+void CMidBossA::DrawFlashB(CD3DDevice* device) {
+    d3d::Device* dev = DeviceOf(device);
+    CTexture* tex = texture.Get();
+    if (!dev || !tex) return;
+    const float* o = offsets;
+    const uint32_t op = flash > 0 ? d3d::kTopAdd : d3d::kTopModulate;
+    CQuadVertex v[4];
+    Box(v, x + o[4], y, x, y + o[5], MidBossFrameRects[2], 0xFFFFFFFFu);
+    SetStates(dev, tex->texture, op, d3d::kTopSelectArg1);
+    Send(dev, v);
+    Box(v, x, y, x + o[6], y + o[7], MidBossFrameRects[3], 0xFFFFFFFFu);
+    SetStates(dev, tex->texture, op, d3d::kTopSelectArg1);
+    Send(dev, v);
+}
+
+void CMidBossA::DrawBreakup(CD3DDevice* device) {
+    d3d::Device* dev = DeviceOf(device);
+    CTexture* tex = texture.Get();
+    if (!dev || !tex) return;
+    const float* o = offsets;
+    const uint32_t colour = Byte(deathTimer) << 24 | 0xC8C8C8u;
+    // The upper pieces end at y, their texture cut at v = 111 / 512.
+    CTexRect upperLeft = MidBossFrameRects[0], upperRight = MidBossFrameRects[1];
+    upperLeft.v1 = upperRight.v1 = 0.216796875f;
+    CQuadVertex v[4];
+    const auto piece = [&](float x0, float y0, float x1, float y1, const CTexRect& t) {
+        Box(v, x0, y0, x1, y1, t, colour);
+        SetStates(dev, tex->texture, d3d::kTopModulate, d3d::kTopModulate);
+        Send(dev, v);
+    };
+    piece(x + o[0], y + 37 + o[1], x, y, upperLeft);
+    piece(x, y + 37 + o[3], x + o[2], y, upperRight);
+    piece(x + o[4], y, x, y + o[5], MidBossFrameRects[2]);
+    piece(x, y, x + o[6], y + o[7], MidBossFrameRects[3]);
+}
