@@ -20,17 +20,6 @@ class CProgressStandIn : public CTask {
   private:
     int progress_;
 };
-
-// Ends in its first Move after pushing the stage-clear event.
-class CStageClearStandIn : public CTask {
-  public:
-    void Move(CGameContext*) override {
-        PushGameEvent(3);
-        finished = true;
-        state = -999;
-    }
-    void Draw(CD3DDevice*) override {}
-};
 } // namespace
 
 CTask* CreateRingEnemy(const int32_t*) {
@@ -56,10 +45,4 @@ CTask* CreateMidBossA(const int32_t*) {
 }
 CTask* CreateMidBossB(const int32_t*) {
     return new CProgressStandIn(3);
-}
-CTask* CreateBossA(const int32_t*) {
-    return new CProgressStandIn(6);
-}
-CTask* CreateBossA2(const int32_t*) {
-    return new CStageClearStandIn;
 }

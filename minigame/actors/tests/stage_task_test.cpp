@@ -4,6 +4,7 @@
 #include <set>
 #include <sstream>
 
+#include "minigame/actors/boss.h"
 #include "minigame/actors/enemy.h"
 #include "minigame/actors/spawn.h"
 #include "minigame/actors/stage_task.h"
@@ -427,8 +428,6 @@ TEST_F(StageTask, TheBossStandInsEndAtOnceWithWhatTheirDefeatDoes) {
     } cases[] = {
         {DefaultSpawnTable.midBossA, 2, 3, -1},
         {DefaultSpawnTable.midBossB, 2, 3, -1},
-        {DefaultSpawnTable.bossA, 5, 6, -1},
-        {DefaultSpawnTable.bossA2, 5, 5, 3},
     };
     for (const auto& c : cases) {
         SetStageProgress(c.before);
@@ -459,8 +458,19 @@ TEST_F(StageTask, TheStageMovesOnThroughTheStandInBosses) {
     for (int i = 0; i < 3; ++i) frame();
     EXPECT_EQ(GetStageProgress(), 3) << "the mid-boss came and went";
     SetStageProgress(4);
-    for (int i = 0; i < 3; ++i) frame();
-    EXPECT_EQ(GetStageProgress(), 6);
+    // The boss fights for minutes; the test ends it as its defeat does.
+    CBossA* boss = nullptr;
+    for (int i = 0; i < 3 && !boss; ++i) {
+        frame();
+        for (auto& h : Tasks().groups[1])
+            if (auto* b = dynamic_cast<CBossA*>(h.Get())) boss = b;
+    }
+    EXPECT_EQ(GetStageProgress(), 5);
+    ASSERT_NE(boss, nullptr);
+    boss->finished = true;
+    boss->state = -999;
+    SetStageProgress(6);
+    for (int i = 0; i < 2; ++i) frame();
     std::set<int> groups;
     for (int i = 0; i < 4; ++i) {
         frame();
