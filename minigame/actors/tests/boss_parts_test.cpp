@@ -198,6 +198,7 @@ TEST_F(BossParts, TheBeamWarnsFor60FramesFiresWideningTo1AndFadesFor60) {
             EXPECT_EQ(beam->width, 0.2f);
             hurtOutsideFiring += hurt;
         }
+        if (beam->state == 3) hurtOutsideFiring += hurt;
         lastWidth = beam->width;
         EXPECT_TRUE(RectsOf(beam).empty());
         EXPECT_EQ(beam->GetHp(0), beam->life);
@@ -265,6 +266,35 @@ TEST_F(BossParts, TheSharedPoseStepAnimatesOnlyWhileTheClassesConditionHolds) {
         }
         const std::vector<int> moving = {0, 0, 1, 1, 1, 2, 2, 2, 0, 0};
         EXPECT_EQ(cells, c.animates ? moving : std::vector<int>(10, 0));
+    }
+}
+
+// Contact within 12 pixels of the truncated position (strict), unless the player cannot be hit; the hit
+// rectangle 18 pixels around it every frame.
+TEST_F(BossParts, ContactAndTheHitRectangleOfTheSharedPoseStep) {
+    const struct {
+        int px, py, flags;
+        bool hurts;
+    } cases[] = {{300, 200, 0, true},  {319, 200, 0, true},  {320, 200, 0, false}, {281, 219, 0, true},
+                 {280, 200, 0, false}, {300, 180, 0, false}, {300, 200, 8, false}, {300, 200, 4, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "player at " << c.px << ", " << c.py << ", flags " << c.flags);
+        State().hitIndex.Clear();
+        State().eventQueue.clear();
+        State().playerFlags = c.flags;
+        ResetPlayerHistory(c.px, c.py);
+        CBossArmorPart part(0, 0, 0, 0);
+        part.x = 300.7f;
+        part.y = 200.2f;
+        part.state = 4;
+        part.Move(Context());
+        EXPECT_EQ(EventCount(2), c.hurts ? 1 : 0);
+        const auto rects = RectsOf(&part);
+        ASSERT_EQ(rects.size(), 1u);
+        EXPECT_EQ(rects[0].left, 282);
+        EXPECT_EQ(rects[0].top, 182);
+        EXPECT_EQ(rects[0].right, 318);
+        EXPECT_EQ(rects[0].bottom, 218);
     }
 }
 
