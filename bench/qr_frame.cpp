@@ -433,6 +433,8 @@ struct BossScene : Waves {
             b->y = float(200 + next(380));
             AddTask(CSharedHandle<CTask>(b), 1);
         }
+        // Mid-boss B through the spawn table's own creation, at the place the stage task gives it. While the
+        // table still holds its stand-in, that ends in its first move and the chain costs nothing here.
         static constexpr int32_t chainArgs[3] = {200, -200, 0};
         AddTask(CSharedHandle<CTask>(CreateMidBossB(chainArgs)), 1);
         for (int i = 0; i < 100; ++i) {
