@@ -453,7 +453,8 @@ TEST_F(BossTest, TheBodyIsScaledByOneAndAThirdOfItsCellAndThePartsBobWithIt) {
     EXPECT_FLOAT_EQ(boss.bodyCorners[7], float((62 - 125.0) * 1.3 + 186 * 1.3));
     EXPECT_FLOAT_EQ(boss.bodyUv[2], 214 / 512.0f);
     ASSERT_EQ(boss.parts.size(), 5u);
-    // Part 0 last (not vulnerable): cell 3 (467, 173, 511, 185) at (13, 19) in 67 × 48, offset (-2, 98), +16.
+    // The quad of body part 0 comes last (not vulnerable): cell 3 (467, 173, 511, 185) at (13, 19) in 67 ×
+    // 48, offset (-2, 98), bobbing +16.
     const CBossA::SpriteQuad& q = boss.parts.back();
     EXPECT_EQ(q.corners[0], -2 - 33 + 13.0f);
     EXPECT_EQ(q.corners[1], 98 - 24 + 19 + 16.0f);
