@@ -10,10 +10,13 @@
 #include <filesystem>
 #include <string>
 
+#include "minigame/actors/boss.h"
+#include "minigame/actors/boss_parts.h"
 #include "minigame/actors/bullet.h"
 #include "minigame/actors/effects.h"
 #include "minigame/actors/enemy.h"
 #include "minigame/actors/explosion.h"
+#include "minigame/actors/spawn.h"
 #include "minigame/framework/file.h"
 #include "minigame/framework/sound_device.h"
 #include "minigame/framework/sound_players.h"
@@ -394,5 +397,82 @@ void BM_StageFrame(benchmark::State& state) {
     PerFrame(state, frames ? tasks / double(frames) : 0);
 }
 BENCHMARK(BM_StageFrame)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+// The boss scene: boss A standing over the field with 10 orbiters circling it and firing, 30 bombers on
+// their way down, mid-boss B's chain and 100 enemy bullets; whole frames, moves and draw, as in the stage
+// scene. The population is built again every tenth frame outside the timing.
+namespace {
+
+struct BossScene : Waves {
+    void Populate() {
+        CTaskManager& tasks = *CTaskManager::Instance();
+        tasks.ClearLayers();
+        tasks.ClearGroups();
+        uint32_t seed = 424242;
+        const auto next = [&](int n) {
+            seed = seed * 1103515245u + 12345u;
+            return int((seed >> 8) % uint32_t(n));
+        };
+        boss = new CBossA(400, 140, 0);
+        AddTask(CSharedHandle<CTask>(boss), 1);
+        boss->Move(context.Get()); // loads the sheet
+        boss->state = 5;
+        boss->hp = 16000;
+        for (int i = 0; i < 10; ++i) {
+            auto* o = new CBossOrbiter(uint32_t(1000 + i));
+            o->angle = (i * 6400) & 0xFFFF;
+            CSharedHandle<CTask> h(o);
+            AddTask(h, 1);
+            boss->children.push_back(h);
+        }
+        for (int i = 0; i < 30; ++i) {
+            auto* b = new CBossBomber(400, 270, next(900) - 50, 700);
+            b->x = float(40 + next(720));
+            b->y = float(200 + next(380));
+            AddTask(CSharedHandle<CTask>(b), 1);
+        }
+        // Mid-boss B through the spawn table's own creation, at the place the stage task gives it. While the
+        // table still holds its stand-in, that ends in its first move and the chain costs nothing here.
+        static constexpr int32_t chainArgs[3] = {200, -200, 0};
+        AddTask(CSharedHandle<CTask>(CreateMidBossB(chainArgs)), 1);
+        for (int i = 0; i < 100; ++i) {
+            const int x = 10 + next(780), y = 20 + next(520);
+            AddTask(CSharedHandle<CTask>(
+                        new CEnemyBullet(x, y, float(2 + next(4)), (next(0x6000) - 0x3000) & 0xFFFF)),
+                    1);
+        }
+        frames = 0;
+    }
+
+    CBossA* boss = nullptr;
+};
+
+void BM_BossFrame(benchmark::State& state) {
+    BossScene scene;
+    scene.Populate();
+    scene.Move(); // the first moves load the textures
+    if (!scene.boss->texture.Get() || !scene.boss->IsAlive(0)) {
+        state.SkipWithError("the boss did not load");
+        return;
+    }
+    double tasks = 0;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        if (scene.frames >= Waves::kFramesPerPopulation) {
+            state.PauseTiming();
+            scene.Populate();
+            state.ResumeTiming();
+        }
+        scene.Move();
+        scene.Draw();
+        benchmark::DoNotOptimize(scene.soft->BackBuffer().pixels[0]);
+        tasks += double(scene.TaskCount());
+        ++frames;
+    }
+    PerFrame(state, frames ? tasks / double(frames) : 0);
+}
+BENCHMARK(BM_BossFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace

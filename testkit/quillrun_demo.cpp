@@ -284,7 +284,17 @@ bool WriteQuillrunDemo(const std::string& folder) {
     }
     for (const std::string& v : VoiceTablePaths(true, 0)) ok = ok && write(v, tone(0.4));
     for (const std::string& v : VoiceTablePaths(false, 0)) ok = ok && write(v, tone(1.2));
+    ok = ok && write("tex/BossA.cz2", QrBossTexture(false)) && write("tex/BossA2.cz2", QrBossTexture(true));
     return ok;
+}
+
+std::vector<uint8_t> QrBossTexture(bool second) {
+    Picture p(512, 512);
+    if (second)
+        PaintCells(p, BossA2Cells, 5, 0, 13);
+    else
+        PaintCells(p, BossACells, 4, 0, 13);
+    return p.Cz2();
 }
 
 } // namespace tk

@@ -61,4 +61,8 @@ void AddQrOptionFiles(QrFiles& files);
 // Writes the whole mini-game folder; false on the first failure.
 bool WriteQuillrunDemo(const std::string& folder);
 
+// "tex/BossA.cz2" (false) or "tex/BossA2.cz2" (true): the body's three cells, the ten parts and the beam of
+// the boss's cell table, each a shape of its own colour.
+std::vector<uint8_t> QrBossTexture(bool second);
+
 } // namespace tk

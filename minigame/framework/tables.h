@@ -65,3 +65,7 @@ extern const CTexRect MessageFaceRects[20];
 extern const CSpriteCell EnemyACells[97];
 extern const CSpriteCell EnemyBCells[62];
 extern const CFloatRect TitleQuadRects[3];
+// The cells of "tex/BossA.cz2" and "tex/BossA2.cz2" (512 × 512): the body (0-2), the parts (3-12), the
+// beam (13).
+extern const CSpriteCell BossACells[14];
+extern const CSpriteCell BossA2Cells[14];

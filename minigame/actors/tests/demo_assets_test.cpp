@@ -46,6 +46,8 @@ TEST_F(DemoAssets, EveryRectangleHoldsAShapeOfItsOwnColourWithAnAlphaEdgeAndNoth
         {"msDwessa", tk::QrPortrait(0), 512, DwessaSprites, 15, 13, 14},
         {"EnemyA", tk::QrEnemyTexture(false), 512, EnemyACells, 97, -1, -1},
         {"EnemyB", tk::QrEnemyTexture(true), 512, EnemyBCells, 62, -1, -1},
+        {"BossA", tk::QrBossTexture(false), 512, BossACells, 14, -1, -1},
+        {"BossA2", tk::QrBossTexture(true), 512, BossA2Cells, 14, -1, -1},
     };
     for (const Sheet& s : sheets) {
         SCOPED_TRACE(s.name);

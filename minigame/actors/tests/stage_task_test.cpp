@@ -4,6 +4,7 @@
 #include <set>
 #include <sstream>
 
+#include "minigame/actors/boss.h"
 #include "minigame/actors/enemy.h"
 #include "minigame/actors/spawn.h"
 #include "minigame/actors/stage_task.h"
@@ -393,33 +394,9 @@ TEST_F(StageTask, WithoutGroupsItSpawnsNothingButTheBossesStillCome) {
     EXPECT_EQ(GetStageProgress(), 2);
 }
 
-// The game's own table creating the eleven regular types is tested with the enemies of types 5 to 10; the
-// bosses' stand-ins end at once with what their defeat does.
-TEST_F(StageTask, TheBossStandInsEndAtOnceWithWhatTheirDefeatDoes) {
-    const int32_t args[3] = {400, 140, 0};
-    const struct {
-        SpawnCreate create;
-        int before, after;
-        int event;
-    } cases[] = {
-        {DefaultSpawnTable.bossA, 5, 6, -1},
-        {DefaultSpawnTable.bossA2, 5, 5, 3},
-    };
-    for (const auto& c : cases) {
-        SetStageProgress(c.before);
-        State().eventQueue.clear();
-        CSharedHandle<CTask> boss(c.create(args));
-        ASSERT_NE(boss.Get(), nullptr);
-        EXPECT_FALSE(boss.Get()->IsFinished());
-        boss.Get()->Move(Context());
-        EXPECT_TRUE(boss.Get()->IsFinished());
-        EXPECT_EQ(GetStageProgress(), c.after);
-        EXPECT_EQ(GetGameEvent(0), c.event);
-    }
-}
-
-// With the game's table and its stand-ins the stage goes from the waves through both bosses and back.
-TEST_F(StageTask, TheStageMovesOnThroughTheStandInBosses) {
+// With the game's table the stage goes from the waves through the mid-boss and the boss and back; the game's
+// own table creating the eleven regular types is tested with the enemies of types 5 to 10.
+TEST_F(StageTask, TheStageMovesOnThroughTheMidBossAndTheBoss) {
     Write("data/corps.bin", QrFormationWriter().Group({}).Group({}).Build());
     CSharedHandle<CTask> handle(new CStageTask);
     AddTask(handle, 1);
@@ -442,8 +419,19 @@ TEST_F(StageTask, TheStageMovesOnThroughTheStandInBosses) {
     EXPECT_EQ(GetStageProgress(), 3) << "and went";
     for (int i = 0; i < 60; ++i) frame(); // its last explosions burn out
     SetStageProgress(4);
-    for (int i = 0; i < 3; ++i) frame();
-    EXPECT_EQ(GetStageProgress(), 6);
+    // The boss fights for minutes; the test ends it as its defeat does.
+    CBossA* boss = nullptr;
+    for (int i = 0; i < 3 && !boss; ++i) {
+        frame();
+        for (auto& h : Tasks().groups[1])
+            if (auto* b = dynamic_cast<CBossA*>(h.Get())) boss = b;
+    }
+    EXPECT_EQ(GetStageProgress(), 5);
+    ASSERT_NE(boss, nullptr);
+    boss->finished = true;
+    boss->state = -999;
+    SetStageProgress(6);
+    for (int i = 0; i < 2; ++i) frame();
     std::set<int> groups;
     for (int i = 0; i < 4; ++i) {
         frame();
