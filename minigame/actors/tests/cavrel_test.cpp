@@ -8,6 +8,7 @@
 #include "minigame/actors/sprite_tables.h"
 #include "minigame/actors/tests/actor_fixture.h"
 #include "minigame/framework/angle.h"
+#include "testkit/quillrun_demo.h"
 
 namespace {
 
@@ -314,6 +315,15 @@ TEST_F(CavrelTest, TheTargetIsTheNearestEnemyBodyAndOtherIdsAreNotSearched) {
     State().hitIndex.AddRect(RECT{590, 290, 610, 310}, &farBody, kBody);
     State().collisionEnabled = false;
     EXPECT_FALSE(m.FindTarget(&heading)) << "no search while collisions are off";
+
+    // A target whose position is the missile's own gives heading 0.
+    State().collisionEnabled = true;
+    State().hitIndex.Clear();
+    Body onTop(400, 300);
+    State().hitIndex.AddRect(RECT{700, 500, 720, 520}, &onTop, kBody);
+    heading = -1;
+    ASSERT_TRUE(m.FindTarget(&heading));
+    EXPECT_EQ(heading, 0);
 }
 
 TEST_F(CavrelTest, AMissileDeals600AtOneOfItsThreePointsAndIgnoresOtherIds) {
@@ -394,6 +404,41 @@ TEST_F(CavrelTest, TheFlameIsDrawnFirstThenATrailPuffOnEveryEvenDraw) {
     }
     EXPECT_GT(puffs, 5);
     EXPECT_LT(puffs, 35);
+}
+
+TEST_F(CavrelTest, AMissileDrawsItsFlameThenItsBodyAndOnlyTheBodyWhileTheTrailIsOff) {
+    ASSERT_TRUE(Write("tex/msCavrel.cz2", tk::QrPortrait(1)));
+    CCavrelMissile m(400, 300, 2.0f);
+    Step(m);
+    ASSERT_NE(m.texture.Get(), nullptr);
+    const auto draws = [&](size_t from) {
+        std::vector<std::vector<CQuadVertex>> out;
+        const auto& calls = recorder->Calls();
+        for (size_t i = from; i < calls.size(); ++i)
+            if (calls[i].kind == plat::d3d::RecordingDevice::kDraw) out.push_back(VerticesOf(calls[i]));
+        return out;
+    };
+    Step(m); // drifting: no trail
+    size_t mark = recorder->Calls().size();
+    m.Draw(Context()->GetDevice());
+    auto quads = draws(mark);
+    ASSERT_EQ(quads.size(), 1u);
+    EXPECT_FLOAT_EQ(quads[0][0].x, m.x - 11.0f - 0.5f);
+    EXPECT_FLOAT_EQ(quads[0][0].u, 458 / 512.0f);
+
+    m.vx = 0.0f;
+    Step(m);
+    Step(m); // climbing: the trail is on
+    ASSERT_TRUE(m.trail);
+    mark = recorder->Calls().size();
+    m.Draw(Context()->GetDevice());
+    quads = draws(mark);
+    ASSERT_EQ(quads.size(), 2u);
+    EXPECT_FLOAT_EQ(quads[0][0].y, m.y + 29.0f - 0.5f) << "the flame first, below the body";
+    EXPECT_EQ(quads[0][0].u, m.flameUv[0]);
+    EXPECT_EQ(quads[1][0].u, m.bodyUv[0]);
+    for (const auto& q : quads)
+        for (const CQuadVertex& v : q) EXPECT_EQ(v.diffuse, 0xFFFFFFFFu);
 }
 
 // ---- the trail puff ----
