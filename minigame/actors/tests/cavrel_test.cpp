@@ -1,6 +1,7 @@
 // Character 1: the beam that spends its budget on the enemies it passes, the missiles that drift, climb and
 // home on the nearest enemy body, their smoke trail, and the preview that shows powers 0 and 2.
 #include <cmath>
+#include <set>
 #include <vector>
 
 #include "minigame/actors/cavrel.h"
@@ -8,7 +9,10 @@
 #include "minigame/actors/sprite_tables.h"
 #include "minigame/actors/tests/actor_fixture.h"
 #include "minigame/framework/angle.h"
+#include "minigame/game/game_app.h"
+#include "minigame/game/tests/frame_driver.h"
 #include "testkit/quillrun_demo.h"
+#include "testkit/quillrun_formation.h"
 
 namespace {
 
@@ -521,6 +525,55 @@ TEST_F(CavrelTest, ThePreviewStandsAt150_400AndShowsPowerZeroThenTwoWithoutSound
     EXPECT_GT(beams, 5);
     EXPECT_EQ(missileFrames, (std::vector<int>{120, 165, 210})) << "every 45 frames at power 2";
     EXPECT_TRUE(se.Queue().empty());
+}
+
+// ---- in play ----
+
+// Her demonstration's input over the real game loop and the demo folder's waves, her power raised to 3 by
+// three items at once a second and a half in.
+TEST(CavrelInPlay, HerDemonstrationAtPowerThreeFiresBeamsAndHomingMissilesThatShootDownTheWaves) {
+    namespace in = plat::input;
+    qrtest::FrameDriver d;
+    ASSERT_TRUE(d.Write("data/corps.bin", tk::QrDemoFormation()));
+    d.Start();
+    d.Steps(3);
+    d.State().character = 1;
+    RequestScene(kSceneGame);
+    d.Step();
+    const std::vector<uint8_t> script = tk::QrHeldFireDemo(1);
+    std::set<uint64_t> beams, missiles, puffs;
+    bool homed = false;
+    int mostPower = 0;
+    for (size_t f = 4; f + 1 < script.size() && f < 4 + 1800; ++f) {
+        const uint8_t b = script[f];
+        in::FeedKey(in::vk::Left, b & 1);
+        in::FeedKey(in::vk::Right, b & 2);
+        in::FeedKey(in::vk::Up, b & 4);
+        in::FeedKey(in::vk::Down, b & 8);
+        in::FeedKey(in::vk::Space, b & 16);
+        in::FeedKey(in::vk::Return, b & 32);
+        if (f == 4 + 90)
+            for (int k = 0; k < 3; ++k) PushGameEvent(1);
+        d.Step();
+        mostPower = std::max(mostPower, d.State().playerPower);
+        for (auto& h : d.Tasks().groups[2]) {
+            CTask* t = h.Get();
+            if (dynamic_cast<CCavrelBeam*>(t)) beams.insert(t->Serial());
+            if (dynamic_cast<CCavrelTrailPuff*>(t)) puffs.insert(t->Serial());
+            if (auto* m = dynamic_cast<CCavrelMissile*>(t)) {
+                missiles.insert(t->Serial());
+                homed = homed || (m->state == 3 && m->heading != 0);
+            }
+        }
+    }
+    for (int k : {in::vk::Left, in::vk::Right, in::vk::Up, in::vk::Down, in::vk::Space, in::vk::Return})
+        in::FeedKey(k, false);
+    EXPECT_EQ(mostPower, 3);
+    EXPECT_GT(beams.size(), 50u);
+    EXPECT_GT(missiles.size(), 20u);
+    EXPECT_GT(puffs.size(), 100u);
+    EXPECT_TRUE(homed) << "a missile turned towards an enemy";
+    EXPECT_GT(d.State().score, 0);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Character 3: her trail of 53 positions that moves only when she does, the options that sit 15, 30 and 45
 // moves behind her, fire with her powered shot and all end at power 0, their pulsing quads and shots, and
 // the preview that swings from side to side showing powers 0 and 2.
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -9,6 +10,10 @@
 #include "minigame/actors/sprite_tables.h"
 #include "minigame/actors/tests/actor_fixture.h"
 #include "minigame/framework/angle.h"
+#include "minigame/game/game_app.h"
+#include "minigame/game/tests/frame_driver.h"
+#include "testkit/quillrun_demo.h"
+#include "testkit/quillrun_formation.h"
 
 namespace {
 
@@ -311,6 +316,49 @@ TEST_F(JorvaTest, ThePreviewSwingsBetween86And214AndShowsOptionsZeroAndOneInTheP
     }
     EXPECT_GT(optionShots, 20) << "the options fire in the preview";
     EXPECT_TRUE(se.Queue().empty());
+}
+
+// Her demonstration's input over the real game loop and the demo folder's waves, her power raised to 3 by
+// three items at once a second and a half in.
+TEST(JorvaInPlay, HerDemonstrationAtPowerThreeFliesWithThreeOptionsWhoseShotsHelpShootDownTheWaves) {
+    namespace in = plat::input;
+    qrtest::FrameDriver d;
+    ASSERT_TRUE(d.Write("data/corps.bin", tk::QrDemoFormation()));
+    d.Start();
+    d.Steps(3);
+    d.State().character = 3;
+    RequestScene(kSceneGame);
+    d.Step();
+    const std::vector<uint8_t> script = tk::QrHeldFireDemo(3);
+    std::set<uint64_t> options, optionShots;
+    size_t mostOptions = 0;
+    for (size_t f = 4; f + 1 < script.size() && f < 4 + 1800; ++f) {
+        const uint8_t b = script[f];
+        in::FeedKey(in::vk::Left, b & 1);
+        in::FeedKey(in::vk::Right, b & 2);
+        in::FeedKey(in::vk::Up, b & 4);
+        in::FeedKey(in::vk::Down, b & 8);
+        in::FeedKey(in::vk::Space, b & 16);
+        in::FeedKey(in::vk::Return, b & 32);
+        if (f == 4 + 90)
+            for (int k = 0; k < 3; ++k) PushGameEvent(1);
+        d.Step();
+        size_t live = 0;
+        for (auto& h : d.Tasks().groups[2]) {
+            CTask* t = h.Get();
+            if (dynamic_cast<CJorvaOption*>(t)) {
+                options.insert(t->Serial());
+                live += !t->finished;
+            }
+            if (dynamic_cast<CJorvaOptionShot*>(t)) optionShots.insert(t->Serial());
+        }
+        mostOptions = std::max(mostOptions, live);
+    }
+    for (int k : {in::vk::Left, in::vk::Right, in::vk::Up, in::vk::Down, in::vk::Space, in::vk::Return})
+        in::FeedKey(k, false);
+    EXPECT_EQ(mostOptions, 3u);
+    EXPECT_GT(optionShots.size(), 100u);
+    EXPECT_GT(d.State().score, 0);
 }
 
 } // namespace
