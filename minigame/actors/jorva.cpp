@@ -39,7 +39,12 @@ CJorvaPlayer::CJorvaPlayer(bool preview) : CPlayerCharacter(preview) {}
 
 CJorvaPlayer::~CJorvaPlayer() {
     texture.Release();
-    for (CSharedHandle<CJorvaOption>& o : options) o.Release();
+    // Her options go with her: without her they would stay where they were last placed (in the character
+    // select, over the next character's preview).
+    for (CSharedHandle<CJorvaOption>& o : options) {
+        if (CJorvaOption* option = o.Get()) option->End();
+        o.Release();
+    }
 }
 
 void CJorvaPlayer::Move(CGameContext* context) {

@@ -164,6 +164,27 @@ TEST_F(JorvaTest, AHitAtPowerThreeEndsAllThreeOptionsInTheSameFrame) {
     EXPECT_TRUE(Made<CJorvaOption>().empty()) << "dropped after the frame";
 }
 
+TEST_F(JorvaTest, HerOptionsEndWithHer) {
+    // As the character select does when it shows another character.
+    Make(true);
+    for (int f = 0; f < 125; ++f) Frame();
+    ASSERT_EQ(OptionCount(), 2);
+    std::vector<CSharedHandle<CTask>> kept;
+    for (auto& o : p->options)
+        if (o.Get()) kept.push_back(CSharedHandle<CTask>(o));
+    p->state = -999;
+    p->finished = true;
+    handle.Release();
+    p = nullptr;
+    Frame();
+    for (auto& o : kept) {
+        EXPECT_TRUE(o.Get()->finished);
+        EXPECT_FALSE(InLayer(o.Get(), 2));
+    }
+    Frame();
+    EXPECT_TRUE(Made<CJorvaOption>().empty());
+}
+
 TEST_F(JorvaTest, TheOptionsFireOnlyWithHerPoweredShotOneStraightShotEachOf100Damage) {
     Make(false);
     Frame();
