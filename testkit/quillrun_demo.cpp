@@ -191,7 +191,10 @@ std::vector<uint8_t> QrPortrait(int character) {
     // Dwessa's texture holds her ship too; records 13 and 14 are the two faces.
     if (character == 0) PaintCells(p, DwessaSprites, 1, 0, 12);
     // Cavrel's faces are her records 12 and 13.
-    if (character == 1) PaintCells(p, CavrelSprites, 11, 0, 11), PaintCells(p, CavrelSprites, 11, 14, 18);
+    if (character == 1) {
+        PaintCells(p, CavrelSprites, 11, 0, 11);
+        PaintCells(p, CavrelSprites, 11, 14, 18);
+    }
     // Jorva's faces are her records 11 and 12.
     if (character == 3) PaintCells(p, JorvaSprites, 13, 0, 10);
     return p.Cz2();
