@@ -45,7 +45,7 @@ std::vector<uint8_t> QrPortrait(int character);
 std::vector<uint8_t> QrEnemyTexture(bool secondSheet);
 // A scripted demonstration for the character, in the replay format: an idle start, then weaving with the
 // shot held, tapping key 0, one speed change (a single press of key 1) and more weaving, ending idle with
-// the end marker.
+// the end marker. Cavrel (1) and Jorva (3) have QrHeldFireDemo instead.
 std::vector<uint8_t> QrDemoReplay(int character);
 
 // The files of one part of the game, by path inside the game folder.
