@@ -190,6 +190,13 @@ std::vector<uint8_t> QrPortrait(int character) {
     Picture p = PortraitPicture(character);
     // Dwessa's texture holds her ship too; records 13 and 14 are the two faces.
     if (character == 0) PaintCells(p, DwessaSprites, 1, 0, 12);
+    // Cavrel's faces are her records 12 and 13.
+    if (character == 1) {
+        PaintCells(p, CavrelSprites, 11, 0, 11);
+        PaintCells(p, CavrelSprites, 11, 14, 18);
+    }
+    // Jorva's faces are her records 11 and 12.
+    if (character == 3) PaintCells(p, JorvaSprites, 13, 0, 10);
     return p.Cz2();
 }
 
@@ -203,6 +210,7 @@ std::vector<uint8_t> QrEnemyTexture(bool secondSheet) {
 }
 
 std::vector<uint8_t> QrDemoReplay(int character) {
+    if (character == 1 || character == 3) return QrHeldFireDemo(character);
     std::vector<uint8_t> frames;
     const auto frame = [&](int dx, int dy, bool key0, bool key1) {
         frames.push_back(ReplayFrame(dx<0, dx> 0, dy<0, dy> 0, key0, key1));
@@ -295,6 +303,36 @@ std::vector<uint8_t> QrBossTexture(bool second) {
     else
         PaintCells(p, BossACells, 4, 0, 13);
     return p.Cz2();
+}
+
+std::vector<uint8_t> QrHeldFireDemo(int character) {
+    std::vector<uint8_t> frames;
+    const auto frame = [&](int dx, int dy, bool key0, bool key1) {
+        frames.push_back(ReplayFrame(dx<0, dx> 0, dy<0, dy> 0, key0, key1));
+    };
+    // Jorva flies the tour mirrored, so the two scripts are not the same.
+    const int mirror = character == 3 ? -1 : 1;
+    // The ship's entry, at rest.
+    for (int f = 0; f < 60; ++f) frame(0, 0, false, false);
+    // A tour of the field with the shot held: left, up, across, down diagonally, down, left and a rest
+    // (where the options hold still); the legs a little longer every other time round.
+    struct Leg {
+        int dx, dy, frames;
+    };
+    static constexpr Leg tour[] = {{-1, 0, 50}, {0, -1, 40}, {1, 0, 100}, {-1, 1, 40},
+                                   {0, 1, 20},  {-1, 0, 30}, {0, 0, 20}};
+    for (int round = 0; round < 9; ++round) {
+        for (const Leg& leg : tour) {
+            const int length = leg.frames + (round % 2) * leg.frames / 5;
+            for (int f = 0; f < length; ++f) frame(leg.dx * mirror, leg.dy, true, false);
+        }
+        // A short release, and every other round a speed change (6, 8, 10, 6, 8 pixels a frame).
+        for (int f = 0; f < 8; ++f) frame(0, 0, false, f == 4 && round % 2 == 1);
+    }
+    // Back down to the start, still firing, then at rest.
+    for (int f = 0; f < 40; ++f) frame(0, 1, true, false);
+    for (int f = 0; f < 120; ++f) frame(0, 0, false, false);
+    return ReplayFile(uint8_t(character), 1, 0, 0, frames, true);
 }
 
 } // namespace tk

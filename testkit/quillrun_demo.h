@@ -38,13 +38,14 @@ std::vector<uint8_t> QrAsciiTexture();
 // the effect records), and the effect records 0-6 and 10-21 beside them.
 std::vector<uint8_t> QrMessageCommon();
 // "tex/ms<Name>.cz2": two faces of the character at its face-table rectangles; Dwessa's (character 0) holds
-// her sprite records 0-12 as well, records 13 and 14 being those faces.
+// her sprite records 0-12 as well, records 13 and 14 being those faces; Cavrel's (1) and Jorva's (3) hold
+// every other record of their tables.
 std::vector<uint8_t> QrPortrait(int character);
 // "tex/EnemyA.cz2" (false) or "tex/EnemyB.cz2" (true): every cell of the table that has a rectangle.
 std::vector<uint8_t> QrEnemyTexture(bool secondSheet);
 // A scripted demonstration for the character, in the replay format: an idle start, then weaving with the
 // shot held, tapping key 0, one speed change (a single press of key 1) and more weaving, ending idle with
-// the end marker.
+// the end marker. Cavrel (1) and Jorva (3) have QrHeldFireDemo instead.
 std::vector<uint8_t> QrDemoReplay(int character);
 
 // The files of one part of the game, by path inside the game folder.
@@ -64,5 +65,9 @@ bool WriteQuillrunDemo(const std::string& folder);
 // "tex/BossA.cz2" (false) or "tex/BossA2.cz2" (true): the body's three cells, the ten parts and the beam of
 // the boss's cell table, each a shape of its own colour.
 std::vector<uint8_t> QrBossTexture(bool second);
+
+// The demonstration of a character whose weapon works while key 0 is held (Cavrel's and Jorva's): tours of
+// the field with the shot held, short releases, rests and four speed changes.
+std::vector<uint8_t> QrHeldFireDemo(int character);
 
 } // namespace tk

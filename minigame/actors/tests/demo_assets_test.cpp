@@ -44,6 +44,8 @@ TEST_F(DemoAssets, EveryRectangleHoldsAShapeOfItsOwnColourWithAnAlphaEdgeAndNoth
     const Sheet sheets[] = {
         {"msCommon", tk::QrMessageCommon(), 256, MsCommonSprites, 22, 7, 9},
         {"msDwessa", tk::QrPortrait(0), 512, DwessaSprites, 15, 13, 14},
+        {"msCavrel", tk::QrPortrait(1), 512, CavrelSprites, 19, 12, 13},
+        {"msJorva", tk::QrPortrait(3), 512, JorvaSprites, 13, 11, 12},
         {"EnemyA", tk::QrEnemyTexture(false), 512, EnemyACells, 97, -1, -1},
         {"EnemyB", tk::QrEnemyTexture(true), 512, EnemyBCells, 62, -1, -1},
         {"BossA", tk::QrBossTexture(false), 512, BossACells, 14, -1, -1},
@@ -140,6 +142,73 @@ TEST(DemoReplay, DwessasDemonstrationWeavesFiresTapsAndChangesSpeedOnce) {
     EXPECT_GT(taps, 100) << "tapping";
     EXPECT_GT(presses, taps);
     EXPECT_EQ(speedPresses, 1);
+}
+
+TEST_F(DemoAssets, CavrelsAndJorvasFacesAreTheirRecordsWhereTheMessageWindowReadsThem) {
+    struct Case {
+        int character;
+        const CSpriteCell* faces; // the two face records of the character's table
+        uint32_t colour;
+    };
+    const Case cases[] = {{1, &CavrelSprites[12], 0xFF50A0E0u}, {3, &JorvaSprites[11], 0xFFE0A040u}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.character);
+        int w = 0, h = 0;
+        const std::vector<uint8_t> px = Decode(tk::QrPortrait(c.character), w, h);
+        for (int face = 0; face < 2; ++face) {
+            const CSpriteCell& r = c.faces[face];
+            const CTexRect& read = MessageFaceRects[c.character * 2 + face];
+            EXPECT_EQ(int(read.u0 * 512 + 0.5f), r.left);
+            EXPECT_EQ(int(read.v0 * 512 + 0.5f), r.top);
+            EXPECT_EQ(int(read.u1 * 512 + 0.5f), r.right);
+            EXPECT_EQ(int(read.v1 * 512 + 0.5f), r.bottom);
+            const auto at = [&](int x, int y) {
+                const uint8_t* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
+                return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+            };
+            EXPECT_EQ(at(r.left + 5, r.top + 30), c.colour) << "face " << face;
+            EXPECT_EQ(at(r.left + 20, r.top + 20), 0xFF000000u) << "an eye of face " << face;
+        }
+    }
+}
+
+TEST(DemoReplay, CavrelAndJorvaTourTheFieldWithTheShotHeldAndChangeSpeedFourTimes) {
+    EXPECT_NE(tk::QrDemoReplay(1), tk::QrDemoReplay(3)) << "a script of her own each";
+    for (int character : {1, 3}) {
+        SCOPED_TRACE(character);
+        const std::vector<uint8_t> file = tk::QrDemoReplay(character);
+        EXPECT_EQ(file, tk::QrHeldFireDemo(character));
+        ASSERT_GT(file.size(), 5u);
+        EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + 4),
+                  (std::vector<uint8_t>{uint8_t(character), 1, 0, 0}));
+        EXPECT_EQ(file.back(), 0xFF);
+        const std::vector<uint8_t> frames(file.begin() + 4, file.end() - 1);
+        EXPECT_GT(frames.size(), 2400u) << "longer than 40 seconds";
+        EXPECT_LT(frames.size(), 10800u) << "within the three minutes of play";
+        int held = 0, hold = 0, longestHold = 0, stillHeld = 0, speedPresses = 0;
+        int directions = 0; // left, right, up and down as bits
+        bool key1Before = false;
+        for (uint8_t b : frames) {
+            ASSERT_EQ(b & 0xC0, 0) << "only directions and keys 0 and 1";
+            ASSERT_NE(b & 3, 3);
+            ASSERT_NE(b & 12, 12);
+            directions |= b & 15;
+            if (b & 16) {
+                ++held;
+                longestHold = std::max(longestHold, ++hold);
+                stillHeld += (b & 15) == 0;
+            } else {
+                hold = 0;
+            }
+            speedPresses += (b & 32) && !key1Before;
+            key1Before = b & 32;
+        }
+        EXPECT_GT(held * 10, int(frames.size()) * 8) << "the shot held most of the time";
+        EXPECT_GE(longestHold, 300) << "long enough for beams, missiles and the options' trail";
+        EXPECT_GE(stillHeld, 100) << "rests with the shot held, where the options hold still";
+        EXPECT_EQ(directions, 15) << "every direction";
+        EXPECT_EQ(speedPresses, 4);
+    }
 }
 
 } // namespace
