@@ -5,6 +5,9 @@
 #include "minigame/actors/actor_math.h"
 #include "minigame/actors/dwessa.h"
 #include "minigame/actors/effects.h"
+#include "minigame/actors/eklune.h"
+#include "minigame/actors/hesmor.h"
+#include "minigame/actors/zelbo.h"
 #include "minigame/framework/angle.h"
 #include "minigame/framework/sound_players.h"
 #include "minigame/game/accessors.h"
@@ -360,6 +363,19 @@ CPlayerCharacter* AsPlayerCharacter(CTask* task) {
 void CreatePlayerCharacter(CSharedHandle<CTask>& handle, int index, bool preview) {
     handle.Release();
     if (index < 0 || index > 9) return;
+    switch (index) {
+    case 2:
+        handle = CSharedHandle<CTask>(CSharedHandle<CHesmorPlayer>(new CHesmorPlayer(preview)));
+        return;
+    case 8:
+        handle = CSharedHandle<CTask>(CSharedHandle<CZelboPlayer>(new CZelboPlayer(preview)));
+        return;
+    case 9:
+        handle = CSharedHandle<CTask>(CSharedHandle<CEklunePlayer>(new CEklunePlayer(preview)));
+        return;
+    default:
+        break;
+    }
     // Characters 1 to 9 play as character 0 until their own classes exist.
     CSharedHandle<CDwessaPlayer> character(new CDwessaPlayer(preview));
     handle = CSharedHandle<CTask>(character);

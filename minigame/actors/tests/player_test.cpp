@@ -5,8 +5,11 @@
 
 #include "minigame/actors/dwessa.h"
 #include "minigame/actors/effects.h"
+#include "minigame/actors/eklune.h"
+#include "minigame/actors/hesmor.h"
 #include "minigame/actors/player.h"
 #include "minigame/actors/tests/actor_fixture.h"
+#include "minigame/actors/zelbo.h"
 #include "minigame/game/result_task.h"
 #include "testkit/quillrun_demo.h"
 
@@ -712,6 +715,14 @@ TEST_F(PlayerTest, DrawCommonDrawsTheFadedQuadWithEveryStateItUses) {
 
 // ---- the factory, the lives setter and the result stand-in ----
 
+// The size of the character's own class, by its dynamic type.
+int ClassSize(CPlayerCharacter* c) {
+    if (dynamic_cast<CHesmorPlayer*>(c)) return int(sizeof(CHesmorPlayer));
+    if (dynamic_cast<CZelboPlayer*>(c)) return int(sizeof(CZelboPlayer));
+    if (dynamic_cast<CEklunePlayer*>(c)) return int(sizeof(CEklunePlayer));
+    return int(sizeof(CDwessaPlayer));
+}
+
 TEST_F(PlayerTest, TheFactoryMakesACharacterForIndexesZeroToNineOnly) {
     for (int index : {-1, 10, -2147483647 - 1, 2147483647}) {
         SCOPED_TRACE(index);
@@ -723,10 +734,10 @@ TEST_F(PlayerTest, TheFactoryMakesACharacterForIndexesZeroToNineOnly) {
         SCOPED_TRACE(index);
         CSharedHandle<CTask> h;
         CreatePlayerCharacter(h, index, index % 2 == 1);
-        auto* d = dynamic_cast<CDwessaPlayer*>(h.Get());
+        CPlayerCharacter* d = AsPlayerCharacter(h.Get());
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(h.UseCount(), 1);
-        EXPECT_EQ(h.ElementSize(), int(sizeof(CDwessaPlayer)));
+        EXPECT_EQ(h.ElementSize(), ClassSize(d));
         EXPECT_EQ(d->preview, index % 2 == 1);
         EXPECT_EQ(d->kind, 1);
         EXPECT_EQ(d->state, 0);
