@@ -197,6 +197,13 @@ std::vector<uint8_t> QrPortrait(int character) {
     }
     // Jorva's faces are her records 11 and 12.
     if (character == 3) PaintCells(p, JorvaSprites, 13, 0, 10);
+
+    // Hesmor's (2): her ship, aura, sparks and shots, records 17 and 18 being the faces.
+    if (character == 2) PaintCells(p, HesmorSprites, 1, 0, 16);
+    // Zelbo's (8): her ship and the orb's three looks, records 12 and 13 being the faces.
+    if (character == 8) PaintCells(p, ZelboSprites, 1, 0, 11);
+    // Eklune's (9): her ship, the shot of each level and the four sparks, records 17 and 18 being the faces.
+    if (character == 9) PaintCells(p, EkluneSprites, 1, 0, 16);
     return p.Cz2();
 }
 
@@ -211,6 +218,9 @@ std::vector<uint8_t> QrEnemyTexture(bool secondSheet) {
 
 std::vector<uint8_t> QrDemoReplay(int character) {
     if (character == 1 || character == 3) return QrHeldFireDemo(character);
+
+    if (character == 2 || character == 9) return QrChargeReplay(character);
+    if (character == 8) return QrFanReplay(character);
     std::vector<uint8_t> frames;
     const auto frame = [&](int dx, int dy, bool key0, bool key1) {
         frames.push_back(ReplayFrame(dx<0, dx> 0, dy<0, dy> 0, key0, key1));
@@ -333,6 +343,61 @@ std::vector<uint8_t> QrHeldFireDemo(int character) {
     for (int f = 0; f < 40; ++f) frame(0, 1, true, false);
     for (int f = 0; f < 120; ++f) frame(0, 0, false, false);
     return ReplayFile(uint8_t(character), 1, 0, 0, frames, true);
+}
+
+namespace {
+
+// The frames of a scripted demonstration, as the replay bytes of the input.
+struct QrScript {
+    std::vector<uint8_t> frames;
+    void Frame(int dx, int dy, bool key0, bool key1 = false) {
+        frames.push_back(ReplayFrame(dx<0, dx> 0, dy<0, dy> 0, key0, key1));
+    }
+    // Weaving: right and left in turns of `turn` frames, rising and sinking now and then.
+    static int WeaveX(int f, int turn) { return (f / turn) % 2 ? -1 : 1; }
+    static int WeaveY(int f) { return f % 160 < 20 ? -1 : (f % 160 >= 80 && f % 160 < 100 ? 1 : 0); }
+};
+
+} // namespace
+
+std::vector<uint8_t> QrChargeReplay(int character) {
+    QrScript s;
+    // Long enough to charge fully at power 1 (60 frames for Hesmor, 30 for Eklune), and a middle hold that
+    // gives the smaller released shot at power 1.
+    const int fullHold = character == 2 ? 70 : 40;
+    const int middleHold = character == 2 ? 40 : 20;
+    for (int f = 0; f < 90; ++f) s.Frame(0, 0, false);
+    // Rounds of a full charge, a release, a middle charge, a release and a burst of taps, while weaving; the
+    // speed key is pressed once at the start of rounds 6, 12 and 18, which steps the speed up, up and back.
+    for (int round = 0; round < 22; ++round) {
+        int f = round * 1000;
+        if (round % 6 == 0 && round > 0) s.Frame(0, 0, false, true);
+        for (int i = 0; i < fullHold; ++i, ++f) s.Frame(QrScript::WeaveX(f, 50), QrScript::WeaveY(f), true);
+        for (int i = 0; i < 12; ++i, ++f) s.Frame(QrScript::WeaveX(f, 50), 0, false);
+        for (int i = 0; i < middleHold; ++i, ++f) s.Frame(QrScript::WeaveX(f, 50), QrScript::WeaveY(f), true);
+        for (int i = 0; i < 12; ++i, ++f) s.Frame(0, QrScript::WeaveY(f), false);
+        // Taps: two frames down and three up.
+        for (int i = 0; i < 25; ++i, ++f) s.Frame(-QrScript::WeaveX(f, 50), 0, i % 5 < 2);
+        for (int i = 0; i < 20; ++i, ++f) s.Frame(0, 0, false);
+    }
+    for (int f = 0; f < 120; ++f) s.Frame(0, 0, false);
+    return ReplayFile(uint8_t(character), 1, 0, 0, s.frames, true);
+}
+
+std::vector<uint8_t> QrFanReplay(int character) {
+    QrScript s;
+    for (int f = 0; f < 90; ++f) s.Frame(0, 0, false);
+    // Long holds that throw a fan every 18 frames while sweeping across the field, a short rest, and a few
+    // quick presses that each throw one fan; the speed key is pressed at the start of rounds 4, 8 and 12.
+    for (int round = 0; round < 16; ++round) {
+        int f = round * 1000;
+        if (round % 4 == 0 && round > 0) s.Frame(0, 0, false, true);
+        for (int i = 0; i < 120; ++i, ++f) s.Frame(QrScript::WeaveX(f, 40), QrScript::WeaveY(f), true);
+        for (int i = 0; i < 20; ++i, ++f) s.Frame(QrScript::WeaveX(f, 40), 0, false);
+        for (int i = 0; i < 40; ++i, ++f) s.Frame(0, QrScript::WeaveY(f), i % 20 < 2);
+    }
+    for (int f = 0; f < 120; ++f) s.Frame(0, 0, false);
+    return ReplayFile(uint8_t(character), 1, 0, 0, s.frames, true);
 }
 
 } // namespace tk

@@ -47,6 +47,11 @@ std::vector<uint8_t> QrEnemyTexture(bool secondSheet);
 // shot held, tapping key 0, one speed change (a single press of key 1) and more weaving, ending idle with
 // the end marker. Cavrel (1) and Jorva (3) have QrHeldFireDemo instead.
 std::vector<uint8_t> QrDemoReplay(int character);
+// The demonstrations of the charging characters (Hesmor, Eklune): full and middle charges released while
+// weaving, bursts of taps, and three presses of the speed key.
+std::vector<uint8_t> QrChargeReplay(int character);
+// Zelbo's demonstration: long holds that throw fans while sweeping, quick presses, three speed presses.
+std::vector<uint8_t> QrFanReplay(int character);
 
 // The files of one part of the game, by path inside the game folder.
 using QrFiles = std::vector<std::pair<std::string, std::vector<uint8_t>>>;

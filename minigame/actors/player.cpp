@@ -7,6 +7,10 @@
 #include "minigame/actors/dwessa.h"
 #include "minigame/actors/effects.h"
 #include "minigame/actors/jorva.h"
+
+#include "minigame/actors/eklune.h"
+#include "minigame/actors/hesmor.h"
+#include "minigame/actors/zelbo.h"
 #include "minigame/framework/angle.h"
 #include "minigame/framework/sound_players.h"
 #include "minigame/game/accessors.h"
@@ -368,6 +372,15 @@ void CreatePlayerCharacter(CSharedHandle<CTask>& handle, int index, bool preview
         return;
     case 3:
         handle = CSharedHandle<CTask>(CSharedHandle<CJorvaPlayer>(new CJorvaPlayer(preview)));
+        return;
+    case 2:
+        handle = CSharedHandle<CTask>(CSharedHandle<CHesmorPlayer>(new CHesmorPlayer(preview)));
+        return;
+    case 8:
+        handle = CSharedHandle<CTask>(CSharedHandle<CZelboPlayer>(new CZelboPlayer(preview)));
+        return;
+    case 9:
+        handle = CSharedHandle<CTask>(CSharedHandle<CEklunePlayer>(new CEklunePlayer(preview)));
         return;
     default:
         break;

@@ -52,8 +52,9 @@ class CPlayerCharacter : public CTask {
     bool StepSpinOut();
     // Back at (400, 400) with 300 frames of invulnerability.
     void Respawn();
-    // The quad of the current animation entry: corners rotated by the angle and scaled, and its uv.
-    void UpdateSpriteQuad();
+    // The quad of the current animation entry: corners rotated by the angle and scaled, and its uv. A
+    // character with more to show around her builds it on top of this.
+    virtual void UpdateSpriteQuad();
     // The character quad, faded by its alpha; nothing while the texture is missing.
     void DrawCommon(CD3DDevice* device);
 

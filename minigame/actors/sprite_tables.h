@@ -8,3 +8,13 @@ extern const CSpriteCell MsCommonSprites[22];
 extern const CSpriteCell DwessaSprites[15];
 extern const CSpriteCell CavrelSprites[19];
 extern const CSpriteCell JorvaSprites[13];
+
+
+// Character 2's "tex/msHesmor.cz2": level, banking, the aura and spark in their two strengths, the large
+// shot's three sizes, the small shot and the two faces.
+extern const CSpriteCell HesmorSprites[19];
+// Character 8's "tex/msZelbo.cz2": level, banking, the three looks of the orb and the two faces.
+extern const CSpriteCell ZelboSprites[14];
+// Character 9's "tex/msEklune.cz2": level, banking, the shot of each level, the four spark colours and the
+// two faces.
+extern const CSpriteCell EkluneSprites[19];

@@ -1,0 +1,180 @@
+#include "minigame/actors/eklune.h"
+
+#include "minigame/actors/actor_math.h"
+#include "minigame/actors/charge_spark.h"
+#include "minigame/actors/effects.h"
+#include "minigame/actors/sprite_tables.h"
+#include "minigame/framework/angle.h"
+#include "minigame/framework/sound_players.h"
+#include "minigame/game/accessors.h"
+
+namespace {
+
+constexpr int32_t kChargeStart = 15;
+constexpr int32_t kChargeFull = 60;
+
+void PlaySe(int index, int mode) {
+    if (CSePlayer* se = GetSePlayer()) se->Play(index, mode, 0);
+}
+
+} // namespace
+
+const CCharacterTables CEklunePlayer::CharacterTables = {
+    "tex/msEklune.cz2",
+    EkluneSprites,
+    19,
+    {LevelRow, HalfLeftRow, FullLeftRow, HalfRightRow, FullRightRow},
+};
+
+CEklunePlayer::CEklunePlayer(bool preview) : CPlayerCharacter(preview) {}
+
+CEklunePlayer::~CEklunePlayer() {
+    texture.Release();
+}
+
+void CEklunePlayer::Move(CGameContext* context) {
+    MoveFrame(context);
+}
+
+void CEklunePlayer::Draw(CD3DDevice* device) {
+    DrawCommon(device);
+}
+
+void CEklunePlayer::Attack(bool) {
+    if (power == 0) {
+        charge = 0;
+        FireNormalShot(0, false);
+        return;
+    }
+    if (fireCooldown > -1) --fireCooldown;
+    UpdateCharge(false);
+}
+
+void CEklunePlayer::PreviewStep() {
+    HoldAt(PreviewX, PreviewY);
+    power = previewCounter / 120 * 2;
+    if (power == 0)
+        FireNormalShot(0, true);
+    else
+        UpdateCharge(previewCounter % 60 <= 50);
+}
+
+void CEklunePlayer::TapShot() {
+    if (!IsCollisionEnabled() || fireCooldown >= 0) return;
+    AddTask(CSharedHandle<CTask>(new CEkluneShot(ix, iy - 36, 0, 0)), 2);
+    if (!preview) PlaySe(4, 2);
+    fireCooldown = 6;
+}
+
+void CEklunePlayer::UpdateCharge(bool previewHeld) {
+    const bool held = preview ? previewHeld : IsKeyHeld(0);
+    if (held) {
+        charge += 2;
+        if (charge < kChargeStart) {
+            followUpTimer = 15;
+            TapShot();
+            return;
+        }
+        const bool full = charge >= kChargeFull;
+        if (full) charge = kChargeFull;
+        for (int i = 0; i < 3; ++i) AddTask(CSharedHandle<CTask>(new CChargeSpark(full, false, power)), 2);
+        followUpTimer = 0;
+        fireCooldown = 6;
+        if (!preview) PlaySe(5, 0);
+        return;
+    }
+    if (charge >= kChargeStart) {
+        if (charge >= 30) {
+            const int level = charge >= kChargeFull ? power : 0;
+            AddTask(CSharedHandle<CTask>(new CEkluneShot(ix, iy - 36, 0, level)), 2);
+            if (!preview) PlaySe(9, 1);
+        }
+        fireCooldown = 6;
+        charge = 0;
+        followUpTimer = 0;
+        return;
+    }
+    if (--followUpTimer <= 0) {
+        charge = 0;
+        followUpTimer = 0;
+        return;
+    }
+    TapShot();
+}
+
+CEkluneShot::CEkluneShot(int x, int y, int angle, int level) : angle(angle), level(level) {
+    this->x = static_cast<float>(x);
+    this->y = static_cast<float>(y);
+    kind = 2;
+    vx = static_cast<float>(AngleSin(angle) * 12.0);
+    vy = static_cast<float>(-AngleCos(angle) * 12.0);
+}
+
+CEkluneShot::~CEkluneShot() {
+    texture.Release();
+}
+
+void CEkluneShot::Move(CGameContext* context) {
+    if (level < 0 || level > 3) {
+        finished = true;
+        state = -999;
+        return;
+    }
+    const CSpriteCell& c = EkluneSprites[9 + level];
+    if (state == 0) {
+        LoadActorTexture(context, texture, "tex/msEklune.cz2");
+        uv[0] = static_cast<float>(c.left) / 512.0f;
+        uv[1] = static_cast<float>(c.top) / 512.0f;
+        uv[2] = static_cast<float>(c.right) / 512.0f;
+        uv[3] = static_cast<float>(c.bottom) / 512.0f;
+        state = 1;
+        return;
+    }
+    if (state != 1) return;
+    x += vx;
+    y += vy;
+    if (!(x >= 0.0f && x <= 800.0f && y >= 0.0f && y <= 600.0f)) {
+        finished = true;
+        state = -999;
+        return;
+    }
+    spin = (spin + 2048) & 0xFFFF;
+    colour = level == 0 ? 0xC0FFFFFFu : 0xFFFFFFFFu;
+    const double left = c.anchorX - c.width / 2, top = c.anchorY - c.height / 2;
+    const double px[4] = {left, left + 49.0, left, left + 49.0};
+    const double py[4] = {top, top, top + 49.0, top + 49.0};
+    const double ca = AngleCos(spin), sa = AngleSin(spin);
+    for (int i = 0; i < 4; ++i) {
+        corners[2 * i] = static_cast<float>(px[i] * ca - py[i] * sa);
+        corners[2 * i + 1] = static_cast<float>(px[i] * sa + py[i] * ca);
+    }
+
+    const RECT hit{TruncToInt(x - 8.0f), TruncToInt(y - 8.0f), TruncToInt(x + 8.0f), TruncToInt(y + 8.0f)};
+    CTask* owner = nullptr;
+    int32_t id = 0;
+    if (!FindHitRect(hit, &owner, &id) || !owner) {
+        AddTaskToLayer(this, 4);
+        return;
+    }
+    if (level > 0) {
+        // A ring of the level below, evenly spread from this shot's own direction.
+        static constexpr int32_t counts[4] = {0, 7, 6, 5};
+        const int32_t n = counts[level];
+        const int32_t hx = TruncToInt(x), hy = TruncToInt(y);
+        for (int32_t i = 0; i < n; ++i) {
+            const uint32_t heading =
+                (static_cast<uint32_t>(angle) + static_cast<uint32_t>(i) * (0x10000u / n)) & 0xFFFFu;
+            AddTask(CSharedHandle<CTask>(new CEkluneShot(hx, hy, static_cast<int>(heading), level - 1)), 2);
+        }
+        owner->Damage(id, level == 1 ? 50 : 100);
+        PlaySe(10, 2);
+    } else {
+        owner->Damage(id, 50);
+    }
+    finished = true;
+    state = -999;
+}
+
+void CEkluneShot::Draw(CD3DDevice* device) {
+    DrawEffectQuad(device, texture, x, y, corners, uv, colour);
+}

@@ -1,0 +1,257 @@
+#include "minigame/actors/hesmor.h"
+
+#include <cstdint>
+
+#include "minigame/actors/actor_math.h"
+#include "minigame/actors/charge_spark.h"
+#include "minigame/actors/effects.h"
+#include "minigame/actors/sprite_tables.h"
+#include "minigame/framework/angle.h"
+#include "minigame/framework/sound_players.h"
+#include "minigame/game/accessors.h"
+
+namespace {
+
+constexpr int32_t kChargeStart = 15; // below it the key taps
+constexpr int32_t kChargeFull = 60;
+constexpr int32_t kReleaseWindow = 15;
+
+void PlaySe(int index, int mode) {
+    if (CSePlayer* se = GetSePlayer()) se->Play(index, mode, 0);
+}
+
+// The cooldown of the powered attack drops by one every frame, to -1 at the lowest.
+void DropCooldown(int32_t& cooldown) {
+    if (cooldown > -1) --cooldown;
+}
+
+// What a piercing shot's budget keeps after a target of `hp` hit points, within the int range.
+int32_t SpendBudget(int32_t budget, int32_t hp) {
+    const int64_t left = static_cast<int64_t>(budget) - hp;
+    return left > INT32_MAX ? INT32_MAX : (left < INT32_MIN ? INT32_MIN : static_cast<int32_t>(left));
+}
+
+void CellUv(float out[4], const CSpriteCell& c) {
+    out[0] = static_cast<float>(c.left) / 512.0f;
+    out[1] = static_cast<float>(c.top) / 512.0f;
+    out[2] = static_cast<float>(c.right) / 512.0f;
+    out[3] = static_cast<float>(c.bottom) / 512.0f;
+}
+
+} // namespace
+
+const CCharacterTables CHesmorPlayer::CharacterTables = {
+    "tex/msHesmor.cz2",
+    HesmorSprites,
+    19,
+    {LevelRow, HalfLeftRow, FullLeftRow, HalfRightRow, FullRightRow},
+};
+
+CHesmorPlayer::CHesmorPlayer(bool preview) : CPlayerCharacter(preview) {}
+
+CHesmorPlayer::~CHesmorPlayer() {
+    texture.Release();
+}
+
+void CHesmorPlayer::Move(CGameContext* context) {
+    if (state == 2) charge = 0;
+    moveState_ = state;
+    quadBuilt_ = false;
+    MoveFrame(context);
+    // The aura's jitter is taken here rather than in the Draw, which late frames skip and overlays repeat: it
+    // comes right after the quad (nothing in between draws a number) whenever the quad is put on a layer.
+    const bool blinkedOut = moveState_ == 1 && invulnerableTimer > 0 && invulnerableTimer % 4 == 0;
+    if (quadBuilt_ && !blinkedOut && charge > kChargeStart && texture.Get()) {
+        const int j1 = Random() % 3 - 1;
+        const int j2 = Random() % 3 - 1;
+        jitterX = j1;
+        jitterY = j2;
+    }
+}
+
+void CHesmorPlayer::Draw(CD3DDevice* device) {
+    DrawHesmor(device);
+}
+
+void CHesmorPlayer::Attack(bool) {
+    if (power == 0) {
+        charge = 0;
+        FireNormalShot(0, false);
+    } else {
+        DropCooldown(fireCooldown);
+        ChargeShot(false);
+    }
+}
+
+void CHesmorPlayer::PreviewStep() {
+    HoldAt(PreviewX, PreviewY);
+    power = previewCounter / 120 * 2;
+    if (power == 0) {
+        FireNormalShot(0, true);
+    } else {
+        DropCooldown(fireCooldown);
+        ChargeShot(previewCounter % 60 <= 50);
+    }
+}
+
+void CHesmorPlayer::QuickShot() {
+    AddTask(CSharedHandle<CTask>(new CHesmorShot(ix, iy - 36, false, 0)), 2);
+    if (!preview) PlaySe(4, 2);
+    fireCooldown = 6;
+}
+
+void CHesmorPlayer::ChargeShot(bool previewKey) {
+    const bool held = preview ? previewKey : IsKeyHeld(0);
+    if (held) {
+        charge += GetPlayerPower();
+        if (charge < kChargeStart) {
+            releaseWindow = kReleaseWindow;
+            if (IsCollisionEnabled() && fireCooldown < 0) QuickShot();
+            return;
+        }
+        const bool full = charge >= kChargeFull;
+        if (full) charge = kChargeFull;
+        for (int i = 0; i < 3; ++i) AddTask(CSharedHandle<CTask>(new CChargeSpark(full, true, 0)), 2);
+        releaseWindow = 0;
+        fireCooldown = 6;
+        if (!preview) PlaySe(5, 0);
+        return;
+    }
+    if (charge >= kChargeStart) {
+        if (charge >= 30) {
+            AddTask(CSharedHandle<CTask>(new CHesmorShot(ix, iy - 36, charge >= kChargeFull, power)), 2);
+            if (!preview) PlaySe(6, 1);
+        }
+        charge = 0;
+        releaseWindow = 0;
+        fireCooldown = 6;
+        return;
+    }
+    if (--releaseWindow <= 0) {
+        charge = 0;
+        releaseWindow = 0;
+        return;
+    }
+    if (IsCollisionEnabled() && fireCooldown < 0) QuickShot();
+}
+
+void CHesmorPlayer::UpdateSpriteQuad() {
+    CPlayerCharacter::UpdateSpriteQuad();
+    quadBuilt_ = true;
+    if (charge < 16) return;
+    const CSpriteCell& c = HesmorSprites[charge > 59 ? 11 : 9];
+    const float f = static_cast<float>(charge) / 60.0f;
+    const float left = f * static_cast<float>(c.anchorX - c.width / 2);
+    const float top = f * static_cast<float>(c.anchorY - c.height / 2);
+    const float right = left + f * static_cast<float>(c.right - c.left);
+    const float bottom = top + f * static_cast<float>(c.bottom - c.top);
+    const float plain[8] = {left, top, right, top, left, bottom, right, bottom};
+    const uint32_t r = CGameState::Instance()->random.Next();
+    const double* table = CAtanTable::Instance().cosine;
+    const double ca = table[(r >> 8) & 511u], sa = table[((r >> 8) - 128u) & 511u];
+    for (int i = 0; i < 8; i += 2) {
+        const double px = plain[i], py = plain[i + 1];
+        auraCorners[i] = static_cast<float>(px * ca - py * sa);
+        auraCorners[i + 1] = static_cast<float>(px * sa + py * ca);
+    }
+    CellUv(auraUv, c);
+}
+
+void CHesmorPlayer::DrawHesmor(CD3DDevice* device) {
+    if (!texture.Get()) return;
+    if (charge > kChargeStart)
+        DrawEffectQuad(device, texture, x + static_cast<float>(jitterX),
+                       y + static_cast<float>(jitterY) - 70.0f, auraCorners, auraUv, 0xFFFFFFFFu);
+    DrawCommon(device);
+}
+
+// The shot.
+
+namespace {
+
+constexpr int kShotSprites[4] = {16, 15, 14, 13}; // by frame: small, then the large shot's three sizes
+
+} // namespace
+
+CHesmorShot::CHesmorShot(int x, int y, bool large, int power) : large(large), power(power) {
+    this->x = static_cast<float>(x);
+    this->y = static_cast<float>(y);
+    kind = 2;
+}
+
+CHesmorShot::~CHesmorShot() {
+    texture.Release();
+}
+
+void CHesmorShot::Move(CGameContext* context) {
+    if (state == 0) {
+        LoadActorTexture(context, texture, "tex/msHesmor.cz2");
+        if (!large) {
+            budget = 160;
+            halfWidth = halfHeight = 8;
+            topShift = 16.0f;
+            frame = 0;
+            if (power >= 1) {
+                topShift = 32.0f;
+                halfWidth = halfHeight = 16;
+                scale = 2.0f;
+            }
+        } else {
+            budget = 1600;
+            topShift = 32.0f;
+            halfWidth = 32;
+            halfHeight = 64;
+            if (power == 2 || power == 3) {
+                topShift *= static_cast<float>(power);
+                halfWidth *= power;
+                halfHeight *= power;
+                scale = static_cast<float>(power);
+            }
+        }
+        state = 1;
+        return;
+    }
+    if (state != 1) return;
+    x += vx;
+    y += vy;
+    if (frame < 0 || frame > 3) frame = large ? 1 : 0;
+    const CSpriteCell* c = &HesmorSprites[kShotSprites[frame]];
+    const float halfW = static_cast<float>(c->width / 2) * scale;
+    const float halfH = static_cast<float>(c->height / 2) * scale;
+    if (!(x >= -halfW && x <= 800.0f + halfW && y >= -halfH && y <= 600.0f + halfH)) {
+        finished = true;
+        state = -999;
+        return;
+    }
+    if (large && frame < 3 && --frameTimer < 0) {
+        frameTimer = 5;
+        c = &HesmorSprites[kShotSprites[++frame]];
+    }
+    const float left = static_cast<float>(c->anchorX - c->width / 2) * scale;
+    const float top = static_cast<float>(c->anchorY - c->height / 2) * scale - topShift;
+    const float right = left + static_cast<float>(c->right - c->left) * scale;
+    const float bottom = top + static_cast<float>(c->bottom - c->top) * scale;
+    const float quad[8] = {left, top, right, top, left, bottom, right, bottom};
+    for (int i = 0; i < 8; ++i) corners[i] = quad[i];
+    CellUv(uv, *c);
+
+    const int32_t hx = TruncToInt(x), hy = TruncToInt(y);
+    const RECT hit{hx - halfWidth, hy - halfHeight, hx + halfWidth, hy + halfHeight};
+    CTask* owner = nullptr;
+    int32_t id = 0;
+    if (FindHitRect(hit, &owner, &id) && owner) {
+        const int32_t hp = owner->GetHp(id);
+        owner->Damage(id, budget);
+        budget = SpendBudget(budget, hp);
+        if (budget <= 0) {
+            finished = true;
+            state = -999;
+            return;
+        }
+    }
+    AddTaskToLayer(this, 4);
+}
+
+void CHesmorShot::Draw(CD3DDevice* device) {
+    DrawEffectQuad(device, texture, x, y, corners, uv, 0xFFFFFFFFu);
+}

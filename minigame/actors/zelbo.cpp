@@ -1,0 +1,150 @@
+#include "minigame/actors/zelbo.h"
+
+#include <cstdint>
+
+#include "minigame/actors/actor_math.h"
+#include "minigame/actors/effects.h"
+#include "minigame/actors/sprite_tables.h"
+#include "minigame/framework/angle.h"
+#include "minigame/framework/sound_players.h"
+#include "minigame/game/accessors.h"
+
+namespace {
+
+// What a piercing orb's budget keeps after a target of `hp` hit points, within the int range.
+int32_t SpendBudget(int32_t budget, int32_t hp) {
+    const int64_t left = static_cast<int64_t>(budget) - hp;
+    return left > INT32_MAX ? INT32_MAX : (left < INT32_MIN ? INT32_MIN : static_cast<int32_t>(left));
+}
+
+// Written so that a position that is not a number counts as outside.
+bool Outside(float x, float y, float margin) {
+    return !(x >= -margin && x <= 800.0f + margin && y >= -margin && y <= 600.0f + margin);
+}
+
+} // namespace
+
+const CCharacterTables CZelboPlayer::CharacterTables = {
+    "tex/msZelbo.cz2",
+    ZelboSprites,
+    14,
+    {LevelRow, HalfLeftRow, FullLeftRow, HalfRightRow, FullRightRow},
+};
+
+CZelboPlayer::CZelboPlayer(bool preview) : CPlayerCharacter(preview) {}
+
+CZelboPlayer::~CZelboPlayer() {
+    texture.Release();
+}
+
+void CZelboPlayer::Move(CGameContext* context) {
+    MoveFrame(context);
+}
+
+void CZelboPlayer::Draw(CD3DDevice* device) {
+    DrawCommon(device);
+}
+
+void CZelboPlayer::Attack(bool) {
+    if (power == 0)
+        FireNormalShot(0, false);
+    else
+        FireOrbs(false);
+}
+
+void CZelboPlayer::PreviewStep() {
+    HoldAt(PreviewX, PreviewY);
+    power = previewCounter / 120 * 2;
+    if (power == 0)
+        FireNormalShot(0, true);
+    else
+        FireOrbs(previewCounter % 120 <= 80);
+}
+
+void CZelboPlayer::FireOrbs(bool previewFire) {
+    if (orbCooldown > 0) --orbCooldown;
+    const bool fire = preview ? previewFire : IsCollisionEnabled() && IsKeyHeld(0);
+    if (!fire || orbCooldown != 0) return;
+    // The fan's angles by power, in throwing order: straight up; 22.5 degrees either side; 33.75 degrees
+    // either side and straight up.
+    struct Fan {
+        int32_t count;
+        int32_t angles[3];
+    };
+    static constexpr Fan fans[4] = {{0, {}}, {1, {0}}, {2, {0xF000, 0x1000}}, {3, {0xE800, 0x1800, 0}}};
+    const Fan& fan = fans[power >= 0 && power <= 3 ? power : 3];
+    for (int i = 0; i < fan.count; ++i) {
+        const int look = Random() % 3;
+        AddTask(CSharedHandle<CTask>(new CZelboOrb(ix - 1, iy - 60, fan.angles[i], look)), 2);
+    }
+    orbCooldown = OrbCooldown;
+    if (!preview)
+        if (CSePlayer* se = GetSePlayer()) se->Play(8, 0, 0);
+}
+
+CZelboOrb::CZelboOrb(int x, int y, int angle, int look) : look(look) {
+    this->x = static_cast<float>(x);
+    this->y = static_cast<float>(y);
+    kind = 2;
+    vx = static_cast<float>(AngleSin(angle) * 4.0);
+    vy = static_cast<float>(-AngleCos(angle) * 4.0);
+}
+
+CZelboOrb::~CZelboOrb() {
+    texture.Release();
+}
+
+void CZelboOrb::Move(CGameContext* context) {
+    if (GetPlayerLives() < 0) {
+        finished = true;
+        state = -999;
+        return;
+    }
+    if (state == 0) {
+        LoadActorTexture(context, texture, "tex/msZelbo.cz2");
+        state = 1;
+        return;
+    }
+    if (state != 1) return;
+    x += vx;
+    y += vy;
+    scale = scale + 0.02f > 1.0f ? 1.0f : scale + 0.02f;
+    const float h = scale * 50.0f;
+    if (Outside(x, y, h)) {
+        finished = true;
+        state = -999;
+        return;
+    }
+    const CSpriteCell& c = ZelboSprites[9 + (look >= 0 && look <= 2 ? look : 0)];
+    const float left = scale * static_cast<float>(c.anchorX - c.width / 2);
+    const float top = scale * static_cast<float>(c.anchorY - c.height / 2) - 16.0f;
+    const float right = left + scale * static_cast<float>(c.right - c.left);
+    const float bottom = top + scale * static_cast<float>(c.bottom - c.top);
+    const float sway = static_cast<float>(AngleCos(swayPhase) * h);
+    const float quad[8] = {left + sway, top, right + sway, top, left + sway, bottom, right + sway, bottom};
+    for (int i = 0; i < 8; ++i) corners[i] = quad[i];
+    swayPhase = (swayPhase + 1024) & 0xFFFF;
+    uv[0] = static_cast<float>(c.left) / 512.0f;
+    uv[1] = static_cast<float>(c.top) / 512.0f;
+    uv[2] = static_cast<float>(c.right) / 512.0f;
+    uv[3] = static_cast<float>(c.bottom) / 512.0f;
+
+    const RECT hit{TruncToInt(x - h), TruncToInt(y - h), TruncToInt(x + h), TruncToInt(y + h)};
+    CTask* owner = nullptr;
+    int32_t id = 0;
+    if (FindHitRect(hit, &owner, &id) && owner) {
+        const int32_t hp = owner->GetHp(id);
+        owner->Damage(id, budget);
+        budget = SpendBudget(budget, hp);
+        if (budget <= 0) {
+            finished = true;
+            state = -999;
+            return;
+        }
+    }
+    AddTaskToLayer(this, 4);
+}
+
+void CZelboOrb::Draw(CD3DDevice* device) {
+    DrawEffectQuad(device, texture, x, y, corners, uv, 0xFFFFFFFFu);
+}
