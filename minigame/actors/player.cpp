@@ -5,6 +5,7 @@
 #include "minigame/actors/actor_math.h"
 #include "minigame/actors/dwessa.h"
 #include "minigame/actors/effects.h"
+#include "minigame/actors/lomva_nevu.h"
 #include "minigame/framework/angle.h"
 #include "minigame/framework/sound_players.h"
 #include "minigame/game/accessors.h"
@@ -360,6 +361,16 @@ CPlayerCharacter* AsPlayerCharacter(CTask* task) {
 void CreatePlayerCharacter(CSharedHandle<CTask>& handle, int index, bool preview) {
     handle.Release();
     if (index < 0 || index > 9) return;
+    switch (index) {
+    case 4:
+        handle = CSharedHandle<CTask>(CSharedHandle<CLomvaPlayer>(new CLomvaPlayer(preview)));
+        return;
+    case 5:
+        handle = CSharedHandle<CTask>(CSharedHandle<CNevuPlayer>(new CNevuPlayer(preview)));
+        return;
+    default:
+        break;
+    }
     // Characters 1 to 9 play as character 0 until their own classes exist.
     CSharedHandle<CDwessaPlayer> character(new CDwessaPlayer(preview));
     handle = CSharedHandle<CTask>(character);

@@ -6,3 +6,7 @@
 
 extern const CSpriteCell MsCommonSprites[22];
 extern const CSpriteCell DwessaSprites[15];
+
+// Characters 4 and 5 share one layout on their own 512 × 512 textures ("tex/msLomva.cz2" and
+// "tex/msNevu.cz2"): level, banking left and right, and the two faces of the message window (9 and 10).
+extern const CSpriteCell LomvaNevuSprites[11];
