@@ -11,7 +11,10 @@
 #include "minigame/actors/player_bit.h"
 #include "minigame/actors/tests/actor_fixture.h"
 #include "minigame/framework/angle.h"
+#include "minigame/game/game_app.h"
+#include "minigame/game/tests/frame_driver.h"
 #include "testkit/quillrun_demo.h"
+#include "testkit/quillrun_formation.h"
 
 namespace {
 
@@ -711,6 +714,47 @@ TEST_F(LomvaNevuTest, TheBitsEndWithThePlayOrWithTheirCharacter) {
         }
         Frame();
         EXPECT_TRUE(Bits().empty());
+    }
+}
+
+// ---- the demonstrations ----
+
+// Each script played as the game plays a demonstration, with an item's event at three fixed frames for the
+// power: Lomva's bits dash and Nevu's circle, and enemies fall.
+TEST(BitDemonstrations, LomvasBitsDashAndNevusCircleInTheirDemonstrations) {
+    for (int character : {4, 5}) {
+        SCOPED_TRACE(character);
+        qrtest::FrameDriver d;
+        ASSERT_TRUE(d.Write("data/corps.bin", tk::QrDemoFormation()));
+        ASSERT_TRUE(d.Write(DemoFiles[character], tk::QrDemoReplay(character)));
+        d.Start();
+        d.Steps(3);
+        d.State().unlocked[character] = true;
+        d.app->nextDemoCharacter = character;
+        RequestScene(kSceneDemo);
+        d.Step();
+        ASSERT_TRUE(d.State().playback);
+        EXPECT_EQ(d.State().character, character);
+        int dashing = 0, circling = 0, frames = 0, topPower = 0;
+        for (; frames < 12000 && d.State().playback; ++frames) {
+            if (frames == 300 || frames == 500 || frames == 700) PushGameEvent(1);
+            d.Step();
+            topPower = std::max(topPower, d.State().playerPower);
+            for (auto& h : d.Tasks().groups[2])
+                if (auto* b = dynamic_cast<CPlayerBit*>(h.Get())) {
+                    dashing += b->state == 3;
+                    circling += b->mode == 1 && b->charge == 60;
+                }
+        }
+        EXPECT_FALSE(d.State().playback) << "the demonstration ends";
+        EXPECT_GT(frames, 2400);
+        EXPECT_EQ(topPower, 3);
+        EXPECT_GT(d.State().score, 0);
+        if (character == 4) {
+            EXPECT_GT(dashing, 200);
+        } else {
+            EXPECT_GT(circling, 1000);
+        }
     }
 }
 
