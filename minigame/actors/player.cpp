@@ -371,7 +371,7 @@ void CreatePlayerCharacter(CSharedHandle<CTask>& handle, int index, bool preview
     default:
         break;
     }
-    // Characters 1 to 9 play as character 0 until their own classes exist.
+    // The characters without a class of their own yet play as character 0.
     CSharedHandle<CDwessaPlayer> character(new CDwessaPlayer(preview));
     handle = CSharedHandle<CTask>(character);
 }
