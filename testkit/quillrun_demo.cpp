@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "minigame/actors/sprite_tables.h"
 #include "minigame/framework/tables.h"
@@ -204,6 +205,9 @@ std::vector<uint8_t> QrPortrait(int character) {
     if (character == 8) PaintCells(p, ZelboSprites, 1, 0, 11);
     // Eklune's (9): her ship, the shot of each level and the four sparks, records 17 and 18 being the faces.
     if (character == 9) PaintCells(p, EkluneSprites, 1, 0, 16);
+
+    // Lomva's and Nevu's share a layout; records 9 and 10 are the faces.
+    if (character == 4 || character == 5) PaintCells(p, LomvaNevuSprites, character, 0, 8);
     return p.Cz2();
 }
 
@@ -221,6 +225,9 @@ std::vector<uint8_t> QrDemoReplay(int character) {
 
     if (character == 2 || character == 9) return QrChargeReplay(character);
     if (character == 8) return QrFanReplay(character);
+
+    if (character == 4) return QrChargeAndDashReplay(uint8_t(character));
+    if (character == 5) return QrLongHoldReplay(uint8_t(character));
     std::vector<uint8_t> frames;
     const auto frame = [&](int dx, int dy, bool key0, bool key1) {
         frames.push_back(ReplayFrame(dx<0, dx> 0, dy<0, dy> 0, key0, key1));
@@ -358,6 +365,31 @@ struct QrScript {
     static int WeaveY(int f) { return f % 160 < 20 ? -1 : (f % 160 >= 80 && f % 160 < 100 ? 1 : 0); }
 };
 
+    // Every character's game voices: the five shared ones, each a tone of its own, then one tone per
+    // character for all of her own lines, so that she speaks in her own pitch and each line is timed.
+    for (const char* head : GameVoiceHead) ok = ok && write(head, tone(1.2));
+    const std::set<std::string> heads(std::begin(GameVoiceHead), std::end(GameVoiceHead));
+    for (int c = 0; c < 10; ++c) {
+        const std::vector<uint8_t> own = tone(1.2);
+        for (const std::string& v : VoiceTablePaths(false, c))
+            if (!heads.count(v)) ok = ok && write(v, own);
+    }
+    return ok;
+}
+
+namespace {
+
+// One frame of a script: directions -1, 0 or 1 and keys 0 and 1.
+struct ScriptFrames {
+    std::vector<uint8_t> bytes;
+    void Add(int dx, int dy, bool key0, bool key1 = false) {
+        bytes.push_back(ReplayFrame(dx<0, dx> 0, dy<0, dy> 0, key0, key1));
+    }
+    void Rest(int frames) {
+        for (int f = 0; f < frames; ++f) Add(0, 0, false);
+    }
+};
+
 } // namespace
 
 std::vector<uint8_t> QrChargeReplay(int character) {
@@ -398,6 +430,48 @@ std::vector<uint8_t> QrFanReplay(int character) {
     }
     for (int f = 0; f < 120; ++f) s.Frame(0, 0, false);
     return ReplayFile(uint8_t(character), 1, 0, 0, s.frames, true);
+}
+
+std::vector<uint8_t> QrChargeAndDashReplay(uint8_t character) {
+    ScriptFrames s;
+    s.Rest(90);
+    // Weaving with short holds, so the common shot clears the way to the first items.
+    for (int f = 0; f < 600; ++f)
+        s.Add((f / 50) % 2 ? 1 : -1, f % 120 < 20 ? -1 : f % 120 < 40 ? 1 : 0, f % 30 < 12);
+    // Charge and dash: fire held for 75 frames while drifting, then let go for 60 while the bits dash
+    // and come back, sliding the other way; the speed steps up twice on the way and back down at the end.
+    for (int round = 0; round < 16; ++round) {
+        if (round == 5 || round == 10) s.Add(0, 0, false, true);
+        const int drift = round % 2 ? 1 : -1;
+        for (int f = 0; f < 75; ++f) s.Add(f % 3 == 0 ? drift : 0, f < 15 ? -1 : 0, true);
+        for (int f = 0; f < 60; ++f) s.Add(f < 30 ? -drift : 0, f >= 40 ? 1 : 0, false);
+    }
+    s.Add(0, 0, false, true);
+    // A last long charge on the spot, a release, and rest.
+    for (int f = 0; f < 200; ++f) s.Add(0, 0, true);
+    s.Rest(150);
+    return ReplayFile(character, 1, 0, 0, s.bytes, true);
+}
+
+std::vector<uint8_t> QrLongHoldReplay(uint8_t character) {
+    ScriptFrames s;
+    s.Rest(90);
+    // Weaving with short holds at first, for the first items.
+    for (int f = 0; f < 600; ++f)
+        s.Add((f / 45) % 2 ? -1 : 1, f % 100 < 25 ? -1 : f % 100 < 50 ? 1 : 0, f % 25 < 10);
+    // Long holds of 420 frames, the bits circling: round the field in a slow square, then a short rest.
+    for (int round = 0; round < 5; ++round) {
+        if (round > 0) s.Add(0, 0, false, true);
+        for (int f = 0; f < 420; ++f) {
+            const int side = (f / 105) % 4;
+            const int dx = side == 0 ? 1 : side == 2 ? -1 : 0, dy = side == 1 ? 1 : side == 3 ? -1 : 0;
+            s.Add(f % 2 ? dx : 0, f % 2 ? dy : 0, true);
+        }
+        s.Rest(40);
+    }
+    s.Add(0, 0, false, true);
+    s.Rest(120);
+    return ReplayFile(character, 1, 0, 0, s.bytes, true);
 }
 
 } // namespace tk

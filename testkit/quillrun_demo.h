@@ -38,8 +38,8 @@ std::vector<uint8_t> QrAsciiTexture();
 // the effect records), and the effect records 0-6 and 10-21 beside them.
 std::vector<uint8_t> QrMessageCommon();
 // "tex/ms<Name>.cz2": two faces of the character at its face-table rectangles; Dwessa's (character 0) holds
-// her sprite records 0-12 as well, records 13 and 14 being those faces; Cavrel's (1) and Jorva's (3) hold
-// every other record of their tables.
+// her sprite records 0-12 as well, records 13 and 14 being those faces; the other characters' hold every
+// other record of their tables.
 std::vector<uint8_t> QrPortrait(int character);
 // "tex/EnemyA.cz2" (false) or "tex/EnemyB.cz2" (true): every cell of the table that has a rectangle.
 std::vector<uint8_t> QrEnemyTexture(bool secondSheet);
@@ -74,5 +74,12 @@ std::vector<uint8_t> QrBossTexture(bool second);
 // The demonstration of a character whose weapon works while key 0 is held (Cavrel's and Jorva's): tours of
 // the field with the shot held, short releases, rests and four speed changes.
 std::vector<uint8_t> QrHeldFireDemo(int character);
+
+// Character 4's demonstration: rounds of fire held for 75 frames while drifting and let go for 60, so her
+// bits charge and dash, with moving and speed changes between.
+std::vector<uint8_t> QrChargeAndDashReplay(uint8_t character);
+// Character 5's: fire held for 420 frames at a time while flying a slow square, so her bits circle her,
+// with speed changes between the holds.
+std::vector<uint8_t> QrLongHoldReplay(uint8_t character);
 
 } // namespace tk

@@ -11,6 +11,8 @@
 #include "minigame/actors/eklune.h"
 #include "minigame/actors/hesmor.h"
 #include "minigame/actors/zelbo.h"
+
+#include "minigame/actors/lomva_nevu.h"
 #include "minigame/framework/angle.h"
 #include "minigame/framework/sound_players.h"
 #include "minigame/game/accessors.h"
@@ -381,6 +383,13 @@ void CreatePlayerCharacter(CSharedHandle<CTask>& handle, int index, bool preview
         return;
     case 9:
         handle = CSharedHandle<CTask>(CSharedHandle<CEklunePlayer>(new CEklunePlayer(preview)));
+        return;
+
+    case 4:
+        handle = CSharedHandle<CTask>(CSharedHandle<CLomvaPlayer>(new CLomvaPlayer(preview)));
+        return;
+    case 5:
+        handle = CSharedHandle<CTask>(CSharedHandle<CNevuPlayer>(new CNevuPlayer(preview)));
         return;
     default:
         break;

@@ -18,3 +18,8 @@ extern const CSpriteCell ZelboSprites[14];
 // Character 9's "tex/msEklune.cz2": level, banking, the shot of each level, the four spark colours and the
 // two faces.
 extern const CSpriteCell EkluneSprites[19];
+
+
+// Characters 4 and 5 share one layout on their own 512 × 512 textures ("tex/msLomva.cz2" and
+// "tex/msNevu.cz2"): level, banking left and right, and the two faces of the message window (9 and 10).
+extern const CSpriteCell LomvaNevuSprites[11];

@@ -3,13 +3,16 @@
 // and the demonstration weaves, fires, taps and changes speed once.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "minigame/actors/sprite_tables.h"
 #include "minigame/actors/tests/actor_fixture.h"
 #include "minigame/framework/cz20.h"
 #include "minigame/framework/tables.h"
+#include "minigame/game/game_app.h"
 #include "testkit/quillrun_demo.h"
 
 namespace {
@@ -46,6 +49,9 @@ TEST_F(DemoAssets, EveryRectangleHoldsAShapeOfItsOwnColourWithAnAlphaEdgeAndNoth
         {"msDwessa", tk::QrPortrait(0), 512, DwessaSprites, 15, 13, 14},
         {"msCavrel", tk::QrPortrait(1), 512, CavrelSprites, 19, 12, 13},
         {"msJorva", tk::QrPortrait(3), 512, JorvaSprites, 13, 11, 12},
+
+        {"msLomva", tk::QrPortrait(4), 512, LomvaNevuSprites, 11, 9, 10},
+        {"msNevu", tk::QrPortrait(5), 512, LomvaNevuSprites, 11, 9, 10},
         {"EnemyA", tk::QrEnemyTexture(false), 512, EnemyACells, 97, -1, -1},
         {"EnemyB", tk::QrEnemyTexture(true), 512, EnemyBCells, 62, -1, -1},
         {"BossA", tk::QrBossTexture(false), 512, BossACells, 14, -1, -1},
@@ -208,6 +214,105 @@ TEST(DemoReplay, CavrelAndJorvaTourTheFieldWithTheShotHeldAndChangeSpeedFourTime
         EXPECT_GE(stillHeld, 100) << "rests with the shot held, where the options hold still";
         EXPECT_EQ(directions, 15) << "every direction";
         EXPECT_EQ(speedPresses, 4);
+
+// Lomva's and Nevu's faces, at the records the message window reads for them.
+TEST_F(DemoAssets, LomvasAndNevusTexturesHoldTheirFaces) {
+    for (int character : {4, 5}) {
+        SCOPED_TRACE(character);
+        int w = 0, h = 0;
+        const std::vector<uint8_t> px = Decode(tk::QrPortrait(character), w, h);
+        ASSERT_EQ(w, 512);
+        for (int face = 9; face <= 10; ++face) {
+            const CSpriteCell& c = LomvaNevuSprites[face];
+            const uint8_t* at = &px[(size_t(c.top + 30) * 512 + size_t(c.left + 5)) * 4];
+            EXPECT_EQ(at[3], 0xFF) << "face " << face;
+            const uint8_t* eye = &px[(size_t(c.top + 20) * 512 + size_t(c.left + 20)) * 4];
+            EXPECT_EQ(uint32_t(eye[3]) << 24 | uint32_t(eye[2]) << 16 | uint32_t(eye[1]) << 8 | eye[0],
+                      0xFF000000u);
+        }
+    }
+}
+
+// The frames of a demonstration, its header and end marker taken off.
+std::vector<uint8_t> ScriptFrames(int character) {
+    const std::vector<uint8_t> file = tk::QrDemoReplay(character);
+    EXPECT_GT(file.size(), 5u);
+    EXPECT_EQ(file[0], character);
+    EXPECT_EQ(file.back(), 0xFF);
+    return std::vector<uint8_t>(file.begin() + 4, file.end() - 1);
+}
+
+// The runs of key 0 held, and whether the player moved and changed speed.
+struct ScriptShape {
+    std::vector<int> holds;
+    std::vector<int> gapsAfter; // frames without key 0 after each hold
+    int speedPresses = 0;
+    int movingFrames = 0;
+};
+ScriptShape Shape(const std::vector<uint8_t>& frames) {
+    ScriptShape s;
+    int hold = 0, gap = 0;
+    bool key1Before = false;
+    for (uint8_t b : frames) {
+        EXPECT_EQ(b & 0xC0, 0);
+        EXPECT_NE(b & 3, 3);
+        EXPECT_NE(b & 12, 12);
+        s.movingFrames += (b & 15) != 0;
+        s.speedPresses += (b & 32) && !key1Before;
+        key1Before = b & 32;
+        if (b & 16) {
+            if (hold == 0 && !s.holds.empty()) s.gapsAfter.push_back(gap);
+            ++hold;
+            gap = 0;
+        } else {
+            if (hold) s.holds.push_back(hold);
+            hold = 0;
+            ++gap;
+        }
+    }
+    if (hold) s.holds.push_back(hold);
+    s.gapsAfter.push_back(gap);
+    return s;
+}
+
+TEST(DemoReplay, LomvaChargesAndDashesAndNevuHoldsLongWhileBothMoveAndChangeSpeed) {
+    const ScriptShape lomva = Shape(ScriptFrames(4));
+    // A charge is a hold of 60 frames or more; the dash wants 45 frames let go after it.
+    int dashes = 0;
+    for (size_t i = 0; i < lomva.holds.size(); ++i)
+        dashes += lomva.holds[i] >= 60 && lomva.gapsAfter[i] >= 45;
+    EXPECT_GE(dashes, 12);
+    EXPECT_GE(lomva.speedPresses, 2);
+
+    const ScriptShape nevu = Shape(ScriptFrames(5));
+    int longHolds = 0;
+    for (int h : nevu.holds) longHolds += h >= 300;
+    EXPECT_GE(longHolds, 4) << "the bits circle after 60";
+    EXPECT_GE(nevu.speedPresses, 2);
+
+    for (const ScriptShape* s : {&lomva, &nevu}) {
+        EXPECT_GT(s->movingFrames, 1000);
+        int frames = 0;
+        for (int h : s->holds) frames += h;
+        for (int g : s->gapsAfter) frames += g;
+        EXPECT_GT(frames, 2400) << "longer than 40 seconds";
+        EXPECT_LT(frames, 10800) << "within the three minutes of play";
+    }
+}
+
+// Every character speaks: the demo folder holds each one's game voices, the shared five included.
+TEST(DemoVoices, EveryCharactersGameVoicesAreWrittenAsTones) {
+    testkit::TempGameDir dir;
+    ASSERT_TRUE(tk::WriteQuillrunDemo(dir.GameDir()));
+    for (int c = 0; c < 10; ++c) {
+        SCOPED_TRACE(c);
+        const std::vector<std::string> paths = VoiceTablePaths(false, c);
+        EXPECT_EQ(paths.size(), c == 4 || c == 5 ? 30u : 29u);
+        for (const std::string& v : paths) {
+            std::error_code ec;
+            EXPECT_GT(std::filesystem::file_size(std::filesystem::path(dir.GameDir()) / v, ec), 100u) << v;
+            EXPECT_FALSE(ec) << v;
+        }
     }
 }
 

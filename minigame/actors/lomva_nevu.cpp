@@ -1,0 +1,108 @@
+#include "minigame/actors/lomva_nevu.h"
+
+#include "minigame/actors/actor_math.h"
+#include "minigame/actors/player_bit.h"
+#include "minigame/actors/sprite_tables.h"
+#include "minigame/game/accessors.h"
+#include "minigame/game/game_state.h"
+
+const CSpriteCell (&CBitCharacter::SpriteTable)[11] = LomvaNevuSprites;
+
+const CCharacterTables CLomvaPlayer::CharacterTables = {
+    "tex/msLomva.cz2",
+    LomvaNevuSprites,
+    11,
+    {LevelRow, HalfLeftRow, FullLeftRow, HalfRightRow, FullRightRow},
+};
+
+const CCharacterTables CNevuPlayer::CharacterTables = {
+    "tex/msNevu.cz2",
+    LomvaNevuSprites,
+    11,
+    {LevelRow, HalfLeftRow, FullLeftRow, HalfRightRow, FullRightRow},
+};
+
+void CBitCharacter::Draw(CD3DDevice* device) {
+    DrawCommon(device);
+}
+
+void CBitCharacter::SpawnBit(bool side, int mode, int angle) {
+    auto* bit = new CPlayerBit(side, mode, angle);
+    bit->FollowOwner(life_);
+    AddTask(CSharedHandle<CTask>(bit), 2);
+}
+
+// Lomva.
+
+CLomvaPlayer::CLomvaPlayer(bool preview) : CBitCharacter(preview) {}
+
+CLomvaPlayer::~CLomvaPlayer() {
+    texture.Release();
+}
+
+void CLomvaPlayer::Move(CGameContext* context) {
+    MoveFrame(context);
+}
+
+void CLomvaPlayer::StartCharacter() {
+    SpawnBit(true, 0, 0xF000);
+    SpawnBit(false, 0, 0x1000);
+    ResetPlayerHistory(TruncToInt(x), TruncToInt(y));
+}
+
+void CLomvaPlayer::Attack(bool inPreview) {
+    if (power == 0) {
+        FireNormalShot(0, inPreview);
+        return;
+    }
+    // The bits read flag 4 (fire held) and flag 2 (a shot this frame) after her Move.
+    if (!inPreview && IsKeyHeld(0)) flags |= 4;
+    if (FireNormalShot(2, inPreview)) flags |= 2;
+}
+
+void CLomvaPlayer::PreviewStep() {
+    HoldAt(PreviewX, PreviewY);
+    power = 2 * (previewCounter / PreviewLevelFrames);
+    Attack(true);
+}
+
+// Nevu.
+
+CNevuPlayer::CNevuPlayer(bool preview) : CBitCharacter(preview) {}
+
+CNevuPlayer::~CNevuPlayer() {
+    texture.Release();
+}
+
+void CNevuPlayer::Move(CGameContext* context) {
+    MoveFrame(context);
+}
+
+void CNevuPlayer::StartCharacter() {
+    SpawnBit(true, 1, 0);
+    SpawnBit(false, 1, 0);
+    CGameState::Instance()->specialValue = 0;
+    ResetPlayerHistory(TruncToInt(x), TruncToInt(y));
+}
+
+void CNevuPlayer::Attack(bool inPreview) {
+    if (power == 0) {
+        FireNormalShot(0, inPreview);
+        return;
+    }
+    if (!inPreview) {
+        // The orbit's phase, in 16-bit angle units, advanced 2 a frame while powered.
+        CGameState& s = *CGameState::Instance();
+        s.specialValue = (s.specialValue + 2) & 0xFFFF;
+        if (IsKeyHeld(0)) flags |= 4;
+    }
+    // Her shot is not published as flag 2, so the orbiting bits never fire their own.
+    FireNormalShot(2, inPreview);
+}
+
+void CNevuPlayer::PreviewStep() {
+    HoldAt(PreviewX, PreviewY);
+    // 0, 3, 6 and 9 for 120 frames each; the bits only tell zero from not zero.
+    power = 3 * (previewCounter / PreviewLevelFrames);
+    Attack(true);
+}
