@@ -188,8 +188,21 @@ Picture PortraitPicture(int character) {
 
 std::vector<uint8_t> QrPortrait(int character) {
     Picture p = PortraitPicture(character);
-    // Dwessa's texture holds her ship too; records 13 and 14 are the two faces.
-    if (character == 0) PaintCells(p, DwessaSprites, 1, 0, 12);
+    // Each character's texture holds her ship and her weapon's pictures beside the two faces.
+    switch (character) {
+    case 0:
+        PaintCells(p, DwessaSprites, 1, 0, 12);
+        break;
+    case 6:
+        PaintCells(p, IrvuSprites, 6, 0, 8);
+        PaintCells(p, IrvuSprites, 6, 11, 11);
+        break;
+    case 7:
+        PaintCells(p, AmviSprites, 7, 0, 11);
+        break;
+    default:
+        break;
+    }
     return p.Cz2();
 }
 
@@ -203,6 +216,7 @@ std::vector<uint8_t> QrEnemyTexture(bool secondSheet) {
 }
 
 std::vector<uint8_t> QrDemoReplay(int character) {
+    if (character == 6 || character == 7) return QrHoldDemoReplay(character);
     std::vector<uint8_t> frames;
     const auto frame = [&](int dx, int dy, bool key0, bool key1) {
         frames.push_back(ReplayFrame(dx<0, dx> 0, dy<0, dy> 0, key0, key1));
@@ -285,6 +299,26 @@ bool WriteQuillrunDemo(const std::string& folder) {
     for (const std::string& v : VoiceTablePaths(true, 0)) ok = ok && write(v, tone(0.4));
     for (const std::string& v : VoiceTablePaths(false, 0)) ok = ok && write(v, tone(1.2));
     return ok;
+}
+
+std::vector<uint8_t> QrHoldDemoReplay(int character) {
+    std::vector<uint8_t> frames;
+    const auto frame = [&](int dx, int dy, bool key0, bool key1) {
+        frames.push_back(ReplayFrame(dx<0, dx> 0, dy<0, dy> 0, key0, key1));
+    };
+    // The ship's entry, at rest.
+    for (int f = 0; f < 60; ++f) frame(0, 0, false, false);
+    // Long holds of the fire key, 150 frames with 30 between, drifting from side to side and up and down;
+    // the speed steps on in every 600 frames, so all three speeds come round.
+    for (int f = 0; f < 3300; ++f) {
+        const int dx = (f / 90) % 3 == 0 ? -1 : (f / 90) % 3 == 1 ? 1 : 0;
+        const int dy = f % 400 < 40 ? -1 : f % 400 < 80 ? 1 : 0;
+        frame(dx, dy, f % 180 < 150, f % 600 == 300);
+    }
+    // Short taps, then at rest.
+    for (int f = 0; f < 120; ++f) frame(f % 60 < 30 ? 1 : -1, 0, f % 20 < 3, false);
+    for (int f = 0; f < 120; ++f) frame(0, 0, false, false);
+    return ReplayFile(uint8_t(character), 1, 0, 0, frames, true);
 }
 
 } // namespace tk

@@ -38,7 +38,8 @@ std::vector<uint8_t> QrAsciiTexture();
 // the effect records), and the effect records 0-6 and 10-21 beside them.
 std::vector<uint8_t> QrMessageCommon();
 // "tex/ms<Name>.cz2": two faces of the character at its face-table rectangles; Dwessa's (character 0) holds
-// her sprite records 0-12 as well, records 13 and 14 being those faces.
+// her sprite records 0-12 as well, records 13 and 14 being those faces; Irvu's (6) and Amvi's (7) every
+// record of their tables besides the faces.
 std::vector<uint8_t> QrPortrait(int character);
 // "tex/EnemyA.cz2" (false) or "tex/EnemyB.cz2" (true): every cell of the table that has a rectangle.
 std::vector<uint8_t> QrEnemyTexture(bool secondSheet);
@@ -60,5 +61,9 @@ void AddQrOptionFiles(QrFiles& files);
 
 // Writes the whole mini-game folder; false on the first failure.
 bool WriteQuillrunDemo(const std::string& folder);
+
+// The demonstration of a character whose weapon is held (characters 6 and 7): long holds of the fire key
+// while drifting, the speed stepping on every 600 frames, a few taps, then the end marker; 3600 frames.
+std::vector<uint8_t> QrHoldDemoReplay(int character);
 
 } // namespace tk

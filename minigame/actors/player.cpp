@@ -3,8 +3,10 @@
 #include <limits>
 
 #include "minigame/actors/actor_math.h"
+#include "minigame/actors/amvi.h"
 #include "minigame/actors/dwessa.h"
 #include "minigame/actors/effects.h"
+#include "minigame/actors/irvu.h"
 #include "minigame/framework/angle.h"
 #include "minigame/framework/sound_players.h"
 #include "minigame/game/accessors.h"
@@ -360,7 +362,17 @@ CPlayerCharacter* AsPlayerCharacter(CTask* task) {
 void CreatePlayerCharacter(CSharedHandle<CTask>& handle, int index, bool preview) {
     handle.Release();
     if (index < 0 || index > 9) return;
-    // Characters 1 to 9 play as character 0 until their own classes exist.
+    switch (index) {
+    case 6:
+        handle = CSharedHandle<CTask>(CSharedHandle<CIrvuPlayer>(new CIrvuPlayer(preview)));
+        return;
+    case 7:
+        handle = CSharedHandle<CTask>(CSharedHandle<CAmviPlayer>(new CAmviPlayer(preview)));
+        return;
+    default:
+        break;
+    }
+    // The characters without a class of their own yet play as character 0.
     CSharedHandle<CDwessaPlayer> character(new CDwessaPlayer(preview));
     handle = CSharedHandle<CTask>(character);
 }

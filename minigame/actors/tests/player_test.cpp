@@ -723,10 +723,13 @@ TEST_F(PlayerTest, TheFactoryMakesACharacterForIndexesZeroToNineOnly) {
         SCOPED_TRACE(index);
         CSharedHandle<CTask> h;
         CreatePlayerCharacter(h, index, index % 2 == 1);
-        auto* d = dynamic_cast<CDwessaPlayer*>(h.Get());
+        auto* d = dynamic_cast<CPlayerCharacter*>(h.Get());
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(h.UseCount(), 1);
-        EXPECT_EQ(h.ElementSize(), int(sizeof(CDwessaPlayer)));
+        // The characters with classes of their own check their element sizes in their tests.
+        if (dynamic_cast<CDwessaPlayer*>(d)) {
+            EXPECT_EQ(h.ElementSize(), int(sizeof(CDwessaPlayer)));
+        }
         EXPECT_EQ(d->preview, index % 2 == 1);
         EXPECT_EQ(d->kind, 1);
         EXPECT_EQ(d->state, 0);
