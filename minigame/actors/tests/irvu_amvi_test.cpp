@@ -218,15 +218,21 @@ TEST_F(IrvuAmviTest, TheLaserHitsEveryListedRectangleEveryFrameAndNothingWhileCo
 TEST_F(IrvuAmviTest, TheNewLaserCoversNothingUntilItsTopHasRisenPastItsBottom) {
     // A tall target across the laser's bottom (y 340): the first frames' top lies below the bottom.
     FakeTarget* target = Target(RECT{380, 300, 420, 360});
+    // Across y 364, where the new laser stands with no length in its first frame.
+    FakeTarget* atStart = Target(RECT{380, 362, 420, 366});
     CIrvuPlayer* p = Make<CIrvuPlayer>(6);
     Frame();
     p->power = 1;
-    int firstHit = -1;
-    for (int f = 0; f < 10 && firstHit < 0; ++f) {
+    std::vector<int> hitFrames, startHitFrames;
+    for (int f = 0; f < 10; ++f) {
+        const size_t before = target->damageCalls.size(), startBefore = atStart->damageCalls.size();
         Frame(0, 0, true);
-        if (!target->damageCalls.empty()) firstHit = f;
+        if (target->damageCalls.size() > before) hitFrames.push_back(f);
+        if (atStart->damageCalls.size() > startBefore) startHitFrames.push_back(f);
     }
-    EXPECT_EQ(firstHit, 3) << "top and bottom meet at 340 in the third frame after the press";
+    EXPECT_EQ(hitFrames, (std::vector<int>{3, 4, 5, 6, 7, 8, 9}))
+        << "top and bottom meet at 340 in the third frame after the press";
+    EXPECT_EQ(startHitFrames, std::vector<int>{0}) << "the first frame's column has no length but is tested";
 }
 
 TEST_F(IrvuAmviTest, LosingThePowerReleasesTheAttachedLaser) {
