@@ -267,6 +267,13 @@ TEST_F(IrvuAmviTest, TheLaserEndsWhenItsBottomLeavesTheFieldOrPlayEnds) {
     EXPECT_EQ(laser.state, CIrvuLaser::kEnded);
     EXPECT_LT(laser.bottom, 0.0f);
 
+    State().playerFlags = 4;
+    CIrvuLaser held(399, 364, 8.0f);
+    for (int f = 0; f < 60; ++f) held.Move(Context());
+    EXPECT_EQ(held.top, -8.0f) << "the top stops 8 pixels above the field";
+    EXPECT_EQ(held.bottom, 340.0f);
+    EXPECT_EQ(held.state, CIrvuLaser::kAttached);
+
     CIrvuLaser other(400, 300, 8.0f);
     other.Move(Context());
     State().playerLives = -1;
