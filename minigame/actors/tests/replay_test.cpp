@@ -220,6 +220,7 @@ struct SuiteRuns {
     int highestPower = 0;
     int weaponObjects = 0;
     int score = 0;
+    int scoreBeforeBonuses = 0; // before the first item that could come at power 3
     bool paused = false, optionScreen = false;
     int playedCharacter = -1, otherDemoCharacter = -1;
 };
@@ -264,6 +265,7 @@ class CharacterRun {
             in::FeedKey(kPauseKey, f == kPauseAt);
             d_.Step();
             out.highestPower = std::max(out.highestPower, d_.State().playerPower);
+            if (f < kItemFrames[3]) out.scoreBeforeBonuses = d_.State().score;
             if (f == kPauseAt) PauseAndResume(out);
         }
         ReleaseKeys();
@@ -377,7 +379,8 @@ TEST_P(EveryCharacter, HerRecordedGamePlaysBackFrameForFrameWhateverThePausesLat
     // Not empty: she reached power 3, used her weapon and scored.
     EXPECT_EQ(r.highestPower, 3);
     EXPECT_GT(r.weaponObjects, 0);
-    EXPECT_GT(r.score, 0);
+    EXPECT_GT(r.scoreBeforeBonuses, 0) << "shot down, not only item bonuses";
+    EXPECT_GE(r.score, r.scoreBeforeBonuses);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTen, EveryCharacter, ::testing::Range(0, 10));
