@@ -466,7 +466,7 @@ struct CharacterScene : Waves {
         p->x = 400.0f;
         p->y = 560.0f;
         p->power = 3;
-        tick = 99; // the key up for a frame, so that the next is a press
+        tick = 99;                            // the key up for a frame, so that the next is a press
         for (int i = 0; i < 60; ++i) Frame(); // her weapon builds up
         return true;
     }
