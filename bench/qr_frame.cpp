@@ -16,6 +16,7 @@
 #include "minigame/actors/effects.h"
 #include "minigame/actors/enemy.h"
 #include "minigame/actors/explosion.h"
+#include "minigame/actors/player.h"
 #include "minigame/actors/spawn.h"
 #include "minigame/framework/file.h"
 #include "minigame/framework/sound_device.h"
@@ -474,5 +475,135 @@ void BM_BossFrame(benchmark::State& state) {
     PerFrame(state, frames ? tasks / double(frames) : 0);
 }
 BENCHMARK(BM_BossFrame)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+// The characters' worst frames, one scene per character index: the character at power 3 holding the fire
+// key (let go for one frame in every 100, so that a held weapon starts anew) at (400, 560), under 100
+// enemies whose hit points are raised out of reach, half of them in the column above her, and 200 enemy
+// bullets. Her moves, her weapon's objects and the waves are measured alone and with the draw into the
+// rasteriser.
+namespace {
+
+struct CharacterScene : Waves {
+    explicit CharacterScene(int character) { CreatePlayerCharacter(player, character, false); }
+    ~CharacterScene() {
+        CTaskManager::Instance()->ClearGroups();
+        player.Release();
+    }
+
+    // The enemies and bullets built again; the character and her objects stay.
+    void Populate() {
+        CTaskManager& tasks = *CTaskManager::Instance();
+        tasks.ClearLayers();
+        tasks.groups[1].clear();
+        uint32_t seed = 4321;
+        const auto next = [&](int n) {
+            seed = seed * 1103515245u + 12345u;
+            return int((seed >> 8) % uint32_t(n));
+        };
+        for (int i = 0; i < 100; ++i) {
+            const int x = i % 2 ? 376 + next(48) : 40 + next(720), y = 40 + next(460);
+            CEnemy* e = nullptr;
+            switch (i % 5) {
+            case 0:
+                e = new CAimerEnemy(x, 0, i % 3);
+                break;
+            case 1:
+                e = new CDiverEnemy(x, 0, i % 3);
+                break;
+            case 2:
+                e = new CHeavyEnemy(x, 0);
+                break;
+            case 3:
+                e = new CCirclerEnemy(x, 0, 1000 + i);
+                break;
+            default:
+                e = new CSpreadEnemy(x, 0, 150 + next(150));
+                break;
+            }
+            e->x = float(x);
+            e->y = float(y);
+            e->hp = 1 << 28;
+            AddTask(CSharedHandle<CTask>(e), 1);
+        }
+        for (int i = 0; i < 200; ++i) {
+            const int x = 10 + next(780), y = 20 + next(520);
+            auto* b = new CEnemyBullet(x, y, float(2 + next(4)), (next(0x6000) - 0x3000) & 0xFFFF);
+            b->x = float(x);
+            b->y = float(y);
+            AddTask(CSharedHandle<CTask>(b), 1);
+        }
+        frames = 0;
+    }
+    // The character loads and starts; then she is put in place at power 3.
+    bool Start() {
+        AddTask(player, 0);
+        Populate();
+        Frame();
+        CPlayerCharacter* p = AsPlayerCharacter(player.Get());
+        if (!p) return false;
+        p->x = 400.0f;
+        p->y = 560.0f;
+        p->power = 3;
+        tick = 99;                            // the key up for a frame, so that the next is a press
+        for (int i = 0; i < 60; ++i) Frame(); // her weapon builds up
+        return true;
+    }
+    // One frame's moves with the fire key's input; the hits the waves report are dropped, so she keeps her
+    // power.
+    void Frame() {
+        CGameState& s = *CGameState::Instance();
+        s.keyHalf = 1 - s.keyHalf;
+        for (auto& key : s.keys) key[s.keyHalf] = false;
+        s.keys[0][s.keyHalf] = tick++ % 100 != 99;
+        s.inputX = s.inputY = 0;
+        s.hitIndex.Clear();
+        CTaskManager& tasks = *CTaskManager::Instance();
+        tasks.ClearLayers();
+        tasks.MoveAll(context.Get());
+        s.eventQueue.clear();
+        tasks.RemoveFinished();
+        ++frames;
+    }
+
+    CSharedHandle<CTask> player;
+    int tick = 0;
+};
+
+void CharacterFrames(benchmark::State& state, bool draw) {
+    CharacterScene scene(int(state.range(0)));
+    if (!scene.Start()) {
+        state.SkipWithError("no character");
+        return;
+    }
+    double tasks = 0;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        if (scene.frames >= Waves::kFramesPerPopulation) {
+            state.PauseTiming();
+            scene.Populate();
+            state.ResumeTiming();
+        }
+        scene.Frame();
+        if (draw) {
+            scene.Draw();
+            benchmark::DoNotOptimize(scene.soft->BackBuffer().pixels[0]);
+        }
+        tasks += double(scene.TaskCount());
+        ++frames;
+    }
+    PerFrame(state, frames ? tasks / double(frames) : 0);
+}
+
+void BM_CharacterMove(benchmark::State& state) {
+    CharacterFrames(state, false);
+}
+BENCHMARK(BM_CharacterMove)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
+
+void BM_CharacterMoveAndDraw(benchmark::State& state) {
+    CharacterFrames(state, true);
+}
+BENCHMARK(BM_CharacterMoveAndDraw)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
 
 } // namespace

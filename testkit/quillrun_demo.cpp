@@ -189,8 +189,6 @@ Picture PortraitPicture(int character) {
 
 std::vector<uint8_t> QrPortrait(int character) {
     Picture p = PortraitPicture(character);
-    // Dwessa's texture holds her ship too; records 13 and 14 are the two faces.
-    if (character == 0) PaintCells(p, DwessaSprites, 1, 0, 12);
     // Cavrel's faces are her records 12 and 13.
     if (character == 1) {
         PaintCells(p, CavrelSprites, 11, 0, 11);
@@ -198,16 +196,29 @@ std::vector<uint8_t> QrPortrait(int character) {
     }
     // Jorva's faces are her records 11 and 12.
     if (character == 3) PaintCells(p, JorvaSprites, 13, 0, 10);
-
     // Hesmor's (2): her ship, aura, sparks and shots, records 17 and 18 being the faces.
     if (character == 2) PaintCells(p, HesmorSprites, 1, 0, 16);
     // Zelbo's (8): her ship and the orb's three looks, records 12 and 13 being the faces.
     if (character == 8) PaintCells(p, ZelboSprites, 1, 0, 11);
     // Eklune's (9): her ship, the shot of each level and the four sparks, records 17 and 18 being the faces.
     if (character == 9) PaintCells(p, EkluneSprites, 1, 0, 16);
-
     // Lomva's and Nevu's share a layout; records 9 and 10 are the faces.
     if (character == 4 || character == 5) PaintCells(p, LomvaNevuSprites, character, 0, 8);
+    // Dwessa's, Irvu's and Amvi's hold their ships and weapons beside the two faces.
+    switch (character) {
+    case 0:
+        PaintCells(p, DwessaSprites, 1, 0, 12);
+        break;
+    case 6:
+        PaintCells(p, IrvuSprites, 6, 0, 8);
+        PaintCells(p, IrvuSprites, 6, 11, 11);
+        break;
+    case 7:
+        PaintCells(p, AmviSprites, 7, 0, 11);
+        break;
+    default:
+        break;
+    }
     return p.Cz2();
 }
 
@@ -222,12 +233,11 @@ std::vector<uint8_t> QrEnemyTexture(bool secondSheet) {
 
 std::vector<uint8_t> QrDemoReplay(int character) {
     if (character == 1 || character == 3) return QrHeldFireDemo(character);
-
     if (character == 2 || character == 9) return QrChargeReplay(character);
     if (character == 8) return QrFanReplay(character);
-
     if (character == 4) return QrChargeAndDashReplay(uint8_t(character));
     if (character == 5) return QrLongHoldReplay(uint8_t(character));
+    if (character == 6 || character == 7) return QrHoldDemoReplay(character);
     std::vector<uint8_t> frames;
     const auto frame = [&](int dx, int dy, bool key0, bool key1) {
         frames.push_back(ReplayFrame(dx<0, dx> 0, dy<0, dy> 0, key0, key1));
@@ -472,6 +482,26 @@ std::vector<uint8_t> QrLongHoldReplay(uint8_t character) {
     s.Add(0, 0, false, true);
     s.Rest(120);
     return ReplayFile(character, 1, 0, 0, s.bytes, true);
+}
+
+std::vector<uint8_t> QrHoldDemoReplay(int character) {
+    std::vector<uint8_t> frames;
+    const auto frame = [&](int dx, int dy, bool key0, bool key1) {
+        frames.push_back(ReplayFrame(dx<0, dx> 0, dy<0, dy> 0, key0, key1));
+    };
+    // The ship's entry, at rest.
+    for (int f = 0; f < 60; ++f) frame(0, 0, false, false);
+    // Long holds of the fire key, 150 frames with 30 between, drifting from side to side and up and down;
+    // the speed steps on in every 600 frames, so all three speeds come round.
+    for (int f = 0; f < 3300; ++f) {
+        const int dx = (f / 90) % 3 == 0 ? -1 : (f / 90) % 3 == 1 ? 1 : 0;
+        const int dy = f % 400 < 40 ? -1 : f % 400 < 80 ? 1 : 0;
+        frame(dx, dy, f % 180 < 150, f % 600 == 300);
+    }
+    // Short taps, then at rest.
+    for (int f = 0; f < 120; ++f) frame(f % 60 < 30 ? 1 : -1, 0, f % 20 < 3, false);
+    for (int f = 0; f < 120; ++f) frame(0, 0, false, false);
+    return ReplayFile(uint8_t(character), 1, 0, 0, frames, true);
 }
 
 } // namespace tk

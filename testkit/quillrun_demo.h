@@ -82,4 +82,8 @@ std::vector<uint8_t> QrChargeAndDashReplay(uint8_t character);
 // with speed changes between the holds.
 std::vector<uint8_t> QrLongHoldReplay(uint8_t character);
 
+// The demonstration of a character whose weapon is held (characters 6 and 7): long holds of the fire key
+// while drifting, the speed stepping on every 600 frames, a few taps, then the end marker; 3600 frames.
+std::vector<uint8_t> QrHoldDemoReplay(int character);
+
 } // namespace tk

@@ -3,16 +3,16 @@
 #include <limits>
 
 #include "minigame/actors/actor_math.h"
+#include "minigame/actors/amvi.h"
 #include "minigame/actors/cavrel.h"
 #include "minigame/actors/dwessa.h"
 #include "minigame/actors/effects.h"
-#include "minigame/actors/jorva.h"
-
 #include "minigame/actors/eklune.h"
 #include "minigame/actors/hesmor.h"
-#include "minigame/actors/zelbo.h"
-
+#include "minigame/actors/irvu.h"
+#include "minigame/actors/jorva.h"
 #include "minigame/actors/lomva_nevu.h"
+#include "minigame/actors/zelbo.h"
 #include "minigame/framework/angle.h"
 #include "minigame/framework/sound_players.h"
 #include "minigame/game/accessors.h"
@@ -384,12 +384,17 @@ void CreatePlayerCharacter(CSharedHandle<CTask>& handle, int index, bool preview
     case 9:
         handle = CSharedHandle<CTask>(CSharedHandle<CEklunePlayer>(new CEklunePlayer(preview)));
         return;
-
     case 4:
         handle = CSharedHandle<CTask>(CSharedHandle<CLomvaPlayer>(new CLomvaPlayer(preview)));
         return;
     case 5:
         handle = CSharedHandle<CTask>(CSharedHandle<CNevuPlayer>(new CNevuPlayer(preview)));
+        return;
+    case 6:
+        handle = CSharedHandle<CTask>(CSharedHandle<CIrvuPlayer>(new CIrvuPlayer(preview)));
+        return;
+    case 7:
+        handle = CSharedHandle<CTask>(CSharedHandle<CAmviPlayer>(new CAmviPlayer(preview)));
         return;
     default:
         break;

@@ -23,3 +23,8 @@ extern const CSpriteCell EkluneSprites[19];
 // Characters 4 and 5 share one layout on their own 512 × 512 textures ("tex/msLomva.cz2" and
 // "tex/msNevu.cz2"): level, banking left and right, and the two faces of the message window (9 and 10).
 extern const CSpriteCell LomvaNevuSprites[11];
+
+// Character 6's texture "tex/msIrvu.cz2": level, banking, the two faces (9, 10) and the laser (11).
+extern const CSpriteCell IrvuSprites[12];
+// Character 7's texture "tex/msAmvi.cz2": level, banking, the three flames (9-11) and the two faces (12, 13).
+extern const CSpriteCell AmviSprites[14];

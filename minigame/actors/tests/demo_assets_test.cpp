@@ -49,9 +49,10 @@ TEST_F(DemoAssets, EveryRectangleHoldsAShapeOfItsOwnColourWithAnAlphaEdgeAndNoth
         {"msDwessa", tk::QrPortrait(0), 512, DwessaSprites, 15, 13, 14},
         {"msCavrel", tk::QrPortrait(1), 512, CavrelSprites, 19, 12, 13},
         {"msJorva", tk::QrPortrait(3), 512, JorvaSprites, 13, 11, 12},
-
         {"msLomva", tk::QrPortrait(4), 512, LomvaNevuSprites, 11, 9, 10},
         {"msNevu", tk::QrPortrait(5), 512, LomvaNevuSprites, 11, 9, 10},
+        {"msIrvu", tk::QrPortrait(6), 512, IrvuSprites, 12, 9, 10},
+        {"msAmvi", tk::QrPortrait(7), 512, AmviSprites, 14, 12, 13},
         {"EnemyA", tk::QrEnemyTexture(false), 512, EnemyACells, 97, -1, -1},
         {"EnemyB", tk::QrEnemyTexture(true), 512, EnemyBCells, 62, -1, -1},
         {"BossA", tk::QrBossTexture(false), 512, BossACells, 14, -1, -1},
@@ -313,6 +314,39 @@ TEST(DemoVoices, EveryCharactersGameVoicesAreWrittenAsTones) {
             EXPECT_GT(std::filesystem::file_size(std::filesystem::path(dir.GameDir()) / v, ec), 100u) << v;
             EXPECT_FALSE(ec) << v;
         }
+    }
+}
+
+TEST(DemoReplay, TheHeldWeaponsDemonstrationsHoldLongWhileMovingAndStepThroughTheSpeeds) {
+    for (int character : {6, 7}) {
+        SCOPED_TRACE(character);
+        const std::vector<uint8_t> file = tk::QrDemoReplay(character);
+        ASSERT_GT(file.size(), 5u);
+        EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + 4),
+                  (std::vector<uint8_t>{uint8_t(character), 1, 0, 0}));
+        EXPECT_EQ(file.back(), 0xFF);
+        const std::vector<uint8_t> frames(file.begin() + 4, file.end() - 1);
+        EXPECT_EQ(frames.size(), 3600u);
+        int longestHold = 0, hold = 0, speedPresses = 0, heldAndMoving = 0;
+        bool key1Before = false, left = false, right = false, up = false, down = false;
+        for (uint8_t b : frames) {
+            ASSERT_EQ(b & 0xC0, 0);
+            ASSERT_NE(b & 3, 3);
+            ASSERT_NE(b & 12, 12);
+            left |= (b & 1) != 0;
+            right |= (b & 2) != 0;
+            up |= (b & 4) != 0;
+            down |= (b & 8) != 0;
+            hold = b & 16 ? hold + 1 : 0;
+            longestHold = std::max(longestHold, hold);
+            heldAndMoving += (b & 16) && (b & 15);
+            speedPresses += (b & 32) && !key1Before;
+            key1Before = b & 32;
+        }
+        EXPECT_GE(longestHold, 150) << "past the laser's heat at power 3";
+        EXPECT_GT(heldAndMoving, 1000);
+        EXPECT_TRUE(left && right && up && down);
+        EXPECT_GE(speedPresses, 3) << "every speed comes round";
     }
 }
 

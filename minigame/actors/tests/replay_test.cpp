@@ -1,8 +1,9 @@
-// Record and replay over the real actors: a scripted two-minute game of character 0 recorded on the game
-// loop, a visit to the character select, then the recorded bytes played back as the demonstration. After
-// every frame's moves a hash of what play reads and of every task (the message window aside, which follows
-// the sound device's timing) must match between the two runs; without the generator's reseed at the start
-// of the game and of the demonstration, the two runs part.
+// Record and replay over the real actors and the real game loop. A scripted two-minute game of character 0 is
+// recorded, the character select visited, and the recorded bytes played back as the demonstration; without
+// the generator's reseed at the start of the game and of the demonstration, the two runs part. Then every
+// character in turn: a minute of her own script with items raising her power and a pause that opens the
+// option screen, played back after a character-select visit and another character's demonstration with late
+// and doubly drawn frames; the hashes of what play reads must match after every moving frame.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,104 +11,23 @@
 #include <string>
 #include <vector>
 
+#include "minigame/actors/effects.h"
 #include "minigame/game/accessors.h"
 #include "minigame/game/game_app.h"
 #include "minigame/game/message_window.h"
+#include "minigame/game/pause_menu.h"
 #include "minigame/game/replay.h"
 #include "minigame/game/tests/frame_driver.h"
+#include "testkit/quillrun_demo.h"
 #include "testkit/quillrun_formation.h"
 
 namespace {
 
 using qrtest::FrameDriver;
+using qrtest::FrameHash;
 namespace in = plat::input;
 
-constexpr int kGameFrames = 2 * 60 * 60;
-
-struct Hash {
-    uint64_t h = 1469598103934665603ull;
-    void Bytes(const void* p, size_t n) {
-        const auto* b = static_cast<const uint8_t*>(p);
-        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
-    }
-    template <class T> void Add(const T& v) { Bytes(&v, sizeof v); }
-};
-
-// The game-state fields that play reads.
-uint64_t StateHash(const CGameState& s) {
-    Hash h;
-    h.Add(s.score);
-    h.Add(s.timeLeftMs);
-    h.Add(s.playerLives);
-    h.Add(s.playerPower);
-    h.Add(s.playerFlags);
-    h.Add(s.playerSpeedStep);
-    h.Add(s.stageProgress);
-    h.Add(s.bossVariant);
-    h.Add(s.collisionEnabled);
-    h.Add(s.positionHistory.size());
-    for (const CHistoryPoint& p : s.positionHistory) {
-        h.Add(p.x);
-        h.Add(p.y);
-    }
-    h.Add(s.eventQueue.size());
-    for (int32_t e : s.eventQueue) h.Add(e);
-    return h.h;
-}
-
-uint64_t GeneratorHash(const CMersenneTwister& g) {
-    Hash h;
-    h.Bytes(g.state, sizeof g.state);
-    h.Add(g.index);
-    return h.h;
-}
-
-// Kind, state, finished flag and the bit patterns of x and y of every task in group order, but for the
-// message window and the skipped task.
-uint64_t TasksHash(CTaskManager& tasks, const CTask* skip) {
-    Hash h;
-    for (int g = 0; g < CTaskManager::kGroups; ++g)
-        for (auto& handle : tasks.groups[g]) {
-            CTask* t = handle.Get();
-            if (!t || t == skip || dynamic_cast<CMessageWindow*>(t)) continue;
-            h.Add(g);
-            h.Add(t->GetKind());
-            h.Add(t->state);
-            h.Add(t->finished);
-            uint32_t bits[2];
-            std::memcpy(&bits[0], &t->x, 4);
-            std::memcpy(&bits[1], &t->y, 4);
-            h.Add(bits);
-        }
-    return h.h;
-}
-
-struct FrameHash {
-    uint64_t state, generator, tasks;
-    bool operator==(const FrameHash&) const = default;
-};
-
-// Takes the hashes once a frame's moves are all made: in the draw of the last layer, which follows every
-// task's Move (tasks that group 2 gains during the frame move after this one) and comes before the finished
-// tasks are removed. The frame driver's frames are never late, so every moving frame draws.
-class HashProbe : public CTask {
-  public:
-    explicit HashProbe(std::vector<FrameHash>& out) : out_(out) {}
-    void Move(CGameContext*) override {
-        moved_ = true;
-        AddTaskToLayer(this, CTaskManager::kLayers - 1);
-    }
-    void Draw(CD3DDevice*) override {
-        if (!moved_) return;
-        moved_ = false;
-        CGameState& s = *CGameState::Instance();
-        out_.push_back({StateHash(s), GeneratorHash(s.random), TasksHash(*CTaskManager::Instance(), this)});
-    }
-
-  private:
-    std::vector<FrameHash>& out_;
-    bool moved_ = false;
-};
+constexpr int kPauseKey = in::vk::A + 15; // P
 
 // The draws a generator made since it was seeded with 5489 (-1 past 100,000).
 int DrawsSinceFirstSeed(const CMersenneTwister& g) {
@@ -119,6 +39,46 @@ int DrawsSinceFirstSeed(const CMersenneTwister& g) {
     }
     return -1;
 }
+
+void ReleaseKeys() {
+    for (int k :
+         {in::vk::Left, in::vk::Right, in::vk::Up, in::vk::Down, in::vk::Space, in::vk::Return, kPauseKey})
+        in::FeedKey(k, false);
+}
+
+// Holds the keys of a replay byte: left, right, up, down, key 0 and key 1 from the low bit up.
+void FeedByte(uint8_t b) {
+    in::FeedKey(in::vk::Left, b & 1);
+    in::FeedKey(in::vk::Right, b & 2);
+    in::FeedKey(in::vk::Up, b & 4);
+    in::FeedKey(in::vk::Down, b & 8);
+    in::FeedKey(in::vk::Space, b & 16);
+    in::FeedKey(in::vk::Return, b & 32);
+}
+
+// Steps until the switch into the scene has happened; with reseed false, puts back the stream that the
+// generator would have continued without the switch's reseed.
+void StepIntoScene(FrameDriver& d, int kind, bool reseed = true) {
+    for (int i = 0; i < 10; ++i) {
+        const bool switching = d.State().sceneRequest == kind;
+        const CMersenneTwister before = d.State().random;
+        d.Step();
+        if (!switching) continue;
+        if (!reseed) {
+            const int setupDraws = DrawsSinceFirstSeed(d.State().random);
+            EXPECT_GE(setupDraws, 0);
+            CMersenneTwister& g = d.State().random;
+            g = before;
+            for (int n = 0; n < setupDraws; ++n) g.Next();
+        }
+        return;
+    }
+    ADD_FAILURE() << "no switch into scene " << kind;
+}
+
+// ---- character 0's two-minute game ----
+
+constexpr int kGameFrames = 2 * 60 * 60;
 
 // The input of frame f of the scripted game: after a second at rest, low on the screen and sweeping from
 // side to side every 75 frames, climbing for a quarter of a second every five seconds; the shot held in
@@ -139,92 +99,63 @@ void FeedScriptedInput(int f) {
     in::FeedKey(in::vk::Return, key1);
 }
 
-void ReleaseKeys() {
-    for (int k : {in::vk::Left, in::vk::Right, in::vk::Up, in::vk::Down, in::vk::Space, in::vk::Return})
-        in::FeedKey(k, false);
-}
-
 struct Runs {
     std::vector<FrameHash> recorded, played;
     int scoreAtEnd = 0;
     size_t mostTasks = 0;
 };
 
-class RecordAndReplay {
-  public:
-    // reseed false puts back, after each switch into the game or the demonstration, the stream that the
-    // generator would have continued without the switch's reseed.
-    explicit RecordAndReplay(bool reseed) : reseed_(reseed) {}
-
-    Runs Run() {
-        Runs out;
-        // The demo folder's waves; the other files do not change play (the textures only draw, and sounds
-        // and the balloon follow the sound device).
-        EXPECT_TRUE(d_.Write("data/corps.bin", tk::QrDemoFormation()));
-        d_.Start();
-        d_.Steps(3);
-        for (int i = 0; i < 17; ++i) Random(); // drawn before the game, as a preview would
-        // The title's menu has tests of its own: the game is asked for directly.
-        RequestScene(kSceneGame);
-        StepToScene(kSceneGame, out.recorded);
-        EXPECT_TRUE(d_.State().recording);
-        for (int f = 0; f < kGameFrames && d_.State().recording; ++f) {
-            FeedScriptedInput(f);
-            d_.Step();
-            size_t n = 0;
-            for (const auto& g : d_.Tasks().groups) n += g.size();
-            out.mostTasks = std::max(out.mostTasks, n);
-        }
-        ReleaseKeys();
-        out.scoreAtEnd = d_.State().score;
-        std::vector<uint8_t> file = d_.State().replayBytes;
-        file.push_back(kReplayEnd);
-        EXPECT_EQ(file.size(), size_t(4 + kGameFrames + 1));
-
-        // The character select, whose previews draw from the generator, then the demonstration of the
-        // recording in place of Dwessa's.
-        RequestScene(kSceneSelect);
-        d_.Step();
-        for (int i = 0; i < 29; ++i) Random();
-        d_.Step();
-        EXPECT_TRUE(d_.Write(DemoFiles[0], file));
-        d_.app->nextDemoCharacter = 0;
-        RequestScene(kSceneDemo);
-        StepToScene(kSceneDemo, out.played);
-        EXPECT_TRUE(d_.State().playback);
-        for (int f = 0; f < kGameFrames + 10 && d_.State().playback; ++f) d_.Step();
-        EXPECT_FALSE(d_.State().playback) << "the demonstration returns to the title at its end";
-        return out;
+Runs RecordAndPlayBackTwoMinutes(bool reseed) {
+    Runs out;
+    FrameDriver d;
+    // The demo folder's waves; the other files do not change play (the textures only draw, and sounds and
+    // the balloon follow the sound device).
+    EXPECT_TRUE(d.Write("data/corps.bin", tk::QrDemoFormation()));
+    d.Start();
+    d.Steps(3);
+    for (int i = 0; i < 17; ++i) Random(); // drawn before the game, as a preview would
+    // The title's menu has tests of its own: the game is asked for directly.
+    RequestScene(kSceneGame);
+    StepIntoScene(d, kSceneGame, reseed);
+    d.CountFromHere();
+    d.hashFrames = true;
+    EXPECT_TRUE(d.State().recording);
+    for (int f = 0; f < kGameFrames && d.State().recording; ++f) {
+        FeedScriptedInput(f);
+        d.Step();
+        size_t n = 0;
+        for (const auto& g : d.Tasks().groups) n += g.size();
+        out.mostTasks = std::max(out.mostTasks, n);
     }
+    ReleaseKeys();
+    out.recorded = d.hashes;
+    out.scoreAtEnd = d.State().score;
+    std::vector<uint8_t> file = d.State().replayBytes;
+    file.push_back(kReplayEnd);
+    EXPECT_EQ(file.size(), size_t(4 + kGameFrames + 1));
 
-  private:
-    // Steps until the scene switch into the kind happened (undoing its reseed when asked), then puts the
-    // probe behind the scene's tasks.
-    void StepToScene(int kind, std::vector<FrameHash>& out) {
-        for (int i = 0; i < 10; ++i) {
-            const bool switching = d_.State().sceneRequest == kind;
-            const CMersenneTwister before = d_.State().random;
-            d_.Step();
-            if (!switching) continue;
-            if (!reseed_) {
-                const int setupDraws = DrawsSinceFirstSeed(d_.State().random);
-                EXPECT_GE(setupDraws, 0);
-                CMersenneTwister& g = d_.State().random;
-                g = before;
-                for (int n = 0; n < setupDraws; ++n) g.Next();
-            }
-            AddTask(CSharedHandle<CTask>(new HashProbe(out)), 2);
-            return;
-        }
-        ADD_FAILURE() << "no switch into scene " << kind;
-    }
-
-    bool reseed_;
-    FrameDriver d_;
-};
+    // The character select, whose previews draw from the generator, then the demonstration of the recording
+    // in place of Dwessa's.
+    d.hashFrames = false;
+    RequestScene(kSceneSelect);
+    d.Step();
+    for (int i = 0; i < 29; ++i) Random();
+    d.Step();
+    EXPECT_TRUE(d.Write(DemoFiles[0], file));
+    d.app->nextDemoCharacter = 0;
+    RequestScene(kSceneDemo);
+    StepIntoScene(d, kSceneDemo, reseed);
+    d.CountFromHere();
+    d.hashFrames = true;
+    EXPECT_TRUE(d.State().playback);
+    for (int f = 0; f < kGameFrames + 10 && d.State().playback; ++f) d.Step();
+    EXPECT_FALSE(d.State().playback) << "the demonstration returns to the title at its end";
+    out.played = d.hashes;
+    return out;
+}
 
 TEST(RecordAndReplay, DwessasTwoMinuteGamePlaysBackFrameForFrameAfterACharacterSelectVisit) {
-    const Runs r = RecordAndReplay(true).Run();
+    const Runs r = RecordAndPlayBackTwoMinutes(true);
     ASSERT_EQ(r.recorded.size(), size_t(kGameFrames));
     ASSERT_EQ(r.played.size(), r.recorded.size());
     for (size_t i = 0; i < r.recorded.size(); ++i) {
@@ -237,7 +168,7 @@ TEST(RecordAndReplay, DwessasTwoMinuteGamePlaysBackFrameForFrameAfterACharacterS
 }
 
 TEST(RecordAndReplay, WithoutTheReseedAtTheStartOfPlayTheRunsPart) {
-    const Runs r = RecordAndReplay(false).Run();
+    const Runs r = RecordAndPlayBackTwoMinutes(false);
     ASSERT_EQ(r.recorded.size(), size_t(kGameFrames));
     size_t firstDiffering = r.recorded.size();
     for (size_t i = 0; i < r.recorded.size() && i < r.played.size(); ++i)
@@ -254,6 +185,220 @@ TEST(RecordAndReplay, WithoutTheReseedAtTheStartOfPlayTheRunsPart) {
             break;
         }
     EXPECT_LT(tasksPart, r.recorded.size());
+}
+
+// ---- every character: her script, items, a pause with the option screen, late and redrawn frames ----
+
+constexpr int kSuiteFrames = 3600;
+constexpr int kPauseAt = 1500;     // the moving frame in which the pause key goes down
+constexpr int kFireUpBefore = 30;  // frames before it with the fire key up
+constexpr int kFireHeldAfter = 60; // frames after the resume with the fire key held
+// Item events: to power 1, 2 and 3 early, and back up after the hits that take the power away.
+constexpr int kItemFrames[] = {240, 420, 600, 1200, 1230, 1260, 2000, 2030, 2060, 2800, 2830, 2860};
+
+// Counts, from group 2, the objects of the character's weapon: whatever is there but the shared shot,
+// flash and smoke and the message window. It moves before the objects made in the same frame and so sees
+// also those that live one frame.
+class WeaponProbe : public CTask {
+  public:
+    void Move(CGameContext*) override {
+        for (auto& h : CTaskManager::Instance()->groups[2]) {
+            CTask* t = h.Get();
+            if (!t || t == this || t->state != 0) continue; // each object once, in the frame it was made
+            if (dynamic_cast<CPlayerShot*>(t) || dynamic_cast<CMuzzleFlash*>(t) ||
+                dynamic_cast<CSmokePuff*>(t) || dynamic_cast<CMessageWindow*>(t))
+                continue;
+            ++made;
+        }
+    }
+    void Draw(CD3DDevice*) override {}
+    int made = 0;
+};
+
+struct SuiteRuns {
+    std::vector<FrameHash> recorded, played;
+    int highestPower = 0;
+    int weaponObjects = 0;
+    int score = 0;
+    int scoreBeforeBonuses = 0; // before the first item that could come at power 3
+    bool paused = false, optionScreen = false;
+    int playedCharacter = -1, otherDemoCharacter = -1;
+};
+
+struct SuiteOptions {
+    bool ownFrameStep = false;
+    bool restoreKeysAfterOverlay = true;
+};
+
+class CharacterRun {
+  public:
+    CharacterRun(int character, SuiteOptions options) : c_(character) {
+        d_.ownFrameStep = options.ownFrameStep;
+        d_.restoreKeysAfterOverlay = options.restoreKeysAfterOverlay;
+    }
+
+    SuiteRuns Run() {
+        SuiteRuns out;
+        EXPECT_TRUE(d_.Write("data/corps.bin", tk::QrDemoFormation()));
+        d_.Start();
+        std::fill(d_.State().unlocked, d_.State().unlocked + 10, true);
+        d_.Steps(3);
+        for (int i = 0; i < 17; ++i) Random();
+        d_.State().character = c_; // as the character select leaves it
+        RequestScene(kSceneGame);
+        StepIntoScene(d_, kSceneGame);
+        WeaponProbe* probe = AddProbe();
+        for (int f : kItemFrames) d_.PushEventAt(f, 1);
+        d_.CountFromHere();
+        d_.hashFrames = true;
+        EXPECT_TRUE(d_.State().recording);
+
+        const std::vector<uint8_t> script = tk::QrDemoReplay(c_);
+        const std::vector<uint8_t> moves(script.begin() + 4, script.end() - 1);
+        for (int guard = 0; d_.movedFrames < kSuiteFrames && d_.State().recording && guard < 2 * kSuiteFrames;
+             ++guard) {
+            const int f = d_.movedFrames;
+            uint8_t b = moves[size_t(f) % moves.size()];
+            if (f >= kPauseAt - kFireUpBefore && f <= kPauseAt) b &= uint8_t(~16);
+            if (f > kPauseAt && f <= kPauseAt + kFireHeldAfter) b |= 16;
+            FeedByte(b);
+            in::FeedKey(kPauseKey, f == kPauseAt);
+            d_.Step();
+            out.highestPower = std::max(out.highestPower, d_.State().playerPower);
+            if (f < kItemFrames[3]) out.scoreBeforeBonuses = d_.State().score;
+            if (f == kPauseAt) PauseAndResume(out);
+        }
+        ReleaseKeys();
+        out.recorded = d_.hashes;
+        out.score = d_.State().score;
+        out.weaponObjects = probe->made;
+        std::vector<uint8_t> file = d_.State().replayBytes;
+        file.push_back(kReplayEnd);
+
+        // The character select with its previews, then another character's demonstration, cut short.
+        d_.hashFrames = false;
+        RequestScene(kSceneSelect);
+        d_.Step();
+        for (int i = 0; i < 29; ++i) Random();
+        d_.Steps(30);
+        const int other = (c_ + 1) % 10;
+        EXPECT_TRUE(d_.Write(DemoFiles[other], tk::QrDemoReplay(other)));
+        d_.app->nextDemoCharacter = other;
+        RequestScene(kSceneDemo);
+        StepIntoScene(d_, kSceneDemo);
+        out.otherDemoCharacter = d_.State().character;
+        d_.Steps(240);
+        RequestScene(kSceneTitle);
+        d_.Steps(2);
+
+        // The recording, with every 5th frame late and every 7th drawn twice.
+        EXPECT_TRUE(d_.Write(DemoFiles[c_], file));
+        d_.app->nextDemoCharacter = c_;
+        RequestScene(kSceneDemo);
+        StepIntoScene(d_, kSceneDemo);
+        out.playedCharacter = d_.State().character;
+        AddProbe();
+        d_.CountFromHere();
+        d_.hashFrames = true;
+        for (int i = 0; i < 2 * kSuiteFrames && d_.State().playback; ++i) {
+            d_.Step(i % 5 == 4);
+            if (i % 7 == 6) d_.Redraw();
+        }
+        EXPECT_FALSE(d_.State().playback);
+        out.played = d_.hashes;
+        return out;
+    }
+
+  private:
+    WeaponProbe* AddProbe() {
+        auto* probe = new WeaponProbe;
+        AddTask(CSharedHandle<CTask>(probe), 2);
+        return probe;
+    }
+    CPauseMenu* Menu() { return dynamic_cast<CPauseMenu*>(d_.app->overlay.Get()); }
+    // Steps overlay frames until the menu is in the state (at most 30).
+    bool StepUntil(int32_t state) {
+        for (int i = 0; i < 30; ++i) {
+            if (Menu() && Menu()->state == state) return true;
+            d_.Step();
+        }
+        return false;
+    }
+    void Tap(int key) {
+        in::FeedKey(key, true);
+        d_.Step();
+        in::FeedKey(key, false);
+        d_.Step();
+    }
+    // The pause menu, the option screen opened from it and closed, then "Return" "Game" chosen with the fire
+    // key, which stays held into play.
+    void PauseAndResume(SuiteRuns& out) {
+        ReleaseKeys();
+        d_.Step(); // the switch into the overlay
+        out.paused = d_.OverlayRunning();
+        if (!out.paused) return;
+        if (!StepUntil(CPauseMenu::kPauseMenu)) return;
+        Tap(in::vk::Up);
+        Tap(in::vk::Space);
+        out.optionScreen = StepUntil(CPauseMenu::kOptionScreen);
+        Tap(in::vk::Up);
+        Tap(in::vk::Space);
+        if (!StepUntil(CPauseMenu::kPauseMenu)) return;
+        in::FeedKey(in::vk::Space, true);
+        for (int i = 0; i < 10 && d_.OverlayRunning(); ++i) d_.Step();
+        EXPECT_FALSE(d_.OverlayRunning());
+    }
+
+    int c_;
+    FrameDriver d_;
+};
+
+// The first frame whose hashes differ, or the shorter length.
+size_t FirstDiffering(const SuiteRuns& r) {
+    const size_t n = std::min(r.recorded.size(), r.played.size());
+    for (size_t i = 0; i < n; ++i)
+        if (!(r.played[i] == r.recorded[i])) return i;
+    return n;
+}
+
+class EveryCharacter : public ::testing::TestWithParam<int> {};
+
+// Characters 6 and 7 play with their own classes here; the others run the stand-in of character 0 until
+// theirs arrive, with their own index, script, voices and demonstration file.
+TEST_P(EveryCharacter, HerRecordedGamePlaysBackFrameForFrameWhateverThePausesLateFramesAndRedraws) {
+    const int c = GetParam();
+    const SuiteRuns r = CharacterRun(c, {}).Run();
+    EXPECT_TRUE(r.paused);
+    EXPECT_TRUE(r.optionScreen) << "the option screen was opened from the pause";
+    EXPECT_EQ(r.otherDemoCharacter, (c + 1) % 10);
+    EXPECT_EQ(r.playedCharacter, c);
+    ASSERT_EQ(r.recorded.size(), size_t(kSuiteFrames));
+    ASSERT_EQ(r.played.size(), r.recorded.size());
+    const size_t parted = FirstDiffering(r);
+    EXPECT_EQ(parted, r.recorded.size()) << "the runs part at frame " << parted;
+    // Not empty: she reached power 3, used her weapon and scored.
+    EXPECT_EQ(r.highestPower, 3);
+    EXPECT_GT(r.weaponObjects, 0);
+    EXPECT_GT(r.scoreBeforeBonuses, 0) << "shot down, not only item bonuses";
+    EXPECT_GE(r.score, r.scoreBeforeBonuses);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllTen, EveryCharacter, ::testing::Range(0, 10));
+
+// Live play judges the first press after the pause against the last frame that moved, as the playback does;
+// judged against the last overlay frame instead, the fire key held from "Return" "Game" is no press in the
+// recording but one in the playback, and the runs part.
+TEST(RecordAndReplay, WithoutTheKeysReturnAfterThePauseTheRunsPart) {
+    const SuiteRuns same = CharacterRun(0, {true, true}).Run();
+    ASSERT_EQ(same.recorded.size(), size_t(kSuiteFrames));
+    EXPECT_EQ(FirstDiffering(same), same.recorded.size())
+        << "the driver's own frame step keeps the runs equal";
+    const SuiteRuns r = CharacterRun(0, {true, false}).Run();
+    ASSERT_EQ(r.recorded.size(), size_t(kSuiteFrames));
+    EXPECT_TRUE(r.paused);
+    const size_t parted = FirstDiffering(r);
+    EXPECT_LT(parted, r.recorded.size());
+    EXPECT_GT(parted, size_t(kPauseAt)) << "equal up to the pause";
 }
 
 } // namespace
