@@ -318,7 +318,15 @@ bool WriteQuillrunDemo(const std::string& folder) {
         if (*m.loop) ok = ok && write(m.loop, tone(2.0));
     }
     for (const std::string& v : VoiceTablePaths(true, 0)) ok = ok && write(v, tone(0.4));
-    for (const std::string& v : VoiceTablePaths(false, 0)) ok = ok && write(v, tone(1.2));
+    // Every character's game voices: the five shared ones, each a tone of its own, then one tone per
+    // character for all of her own lines, so that she speaks in her own pitch and each line is timed.
+    for (const char* head : GameVoiceHead) ok = ok && write(head, tone(1.2));
+    const std::set<std::string> heads(std::begin(GameVoiceHead), std::end(GameVoiceHead));
+    for (int c = 0; c < 10; ++c) {
+        const std::vector<uint8_t> own = tone(1.2);
+        for (const std::string& v : VoiceTablePaths(false, c))
+            if (!heads.count(v)) ok = ok && write(v, own);
+    }
     ok = ok && write("tex/BossA.cz2", QrBossTexture(false)) && write("tex/BossA2.cz2", QrBossTexture(true));
     return ok;
 }
@@ -375,17 +383,7 @@ struct QrScript {
     static int WeaveY(int f) { return f % 160 < 20 ? -1 : (f % 160 >= 80 && f % 160 < 100 ? 1 : 0); }
 };
 
-    // Every character's game voices: the five shared ones, each a tone of its own, then one tone per
-    // character for all of her own lines, so that she speaks in her own pitch and each line is timed.
-    for (const char* head : GameVoiceHead) ok = ok && write(head, tone(1.2));
-    const std::set<std::string> heads(std::begin(GameVoiceHead), std::end(GameVoiceHead));
-    for (int c = 0; c < 10; ++c) {
-        const std::vector<uint8_t> own = tone(1.2);
-        for (const std::string& v : VoiceTablePaths(false, c))
-            if (!heads.count(v)) ok = ok && write(v, own);
-    }
-    return ok;
-}
+} // namespace
 
 namespace {
 

@@ -9,7 +9,6 @@ extern const CSpriteCell DwessaSprites[15];
 extern const CSpriteCell CavrelSprites[19];
 extern const CSpriteCell JorvaSprites[13];
 
-
 // Character 2's "tex/msHesmor.cz2": level, banking, the aura and spark in their two strengths, the large
 // shot's three sizes, the small shot and the two faces.
 extern const CSpriteCell HesmorSprites[19];
@@ -18,7 +17,6 @@ extern const CSpriteCell ZelboSprites[14];
 // Character 9's "tex/msEklune.cz2": level, banking, the shot of each level, the four spark colours and the
 // two faces.
 extern const CSpriteCell EkluneSprites[19];
-
 
 // Characters 4 and 5 share one layout on their own 512 × 512 textures ("tex/msLomva.cz2" and
 // "tex/msNevu.cz2"): level, banking left and right, and the two faces of the message window (9 and 10).

@@ -215,6 +215,8 @@ TEST(DemoReplay, CavrelAndJorvaTourTheFieldWithTheShotHeldAndChangeSpeedFourTime
         EXPECT_GE(stillHeld, 100) << "rests with the shot held, where the options hold still";
         EXPECT_EQ(directions, 15) << "every direction";
         EXPECT_EQ(speedPresses, 4);
+    }
+}
 
 // Lomva's and Nevu's faces, at the records the message window reads for them.
 TEST_F(DemoAssets, LomvasAndNevusTexturesHoldTheirFaces) {
