@@ -123,31 +123,18 @@ std::vector<uint8_t> QrAsciiTexture() {
             uint8_t rows[5];
         } kMarks[] = {{'_', {0, 0, 0, 0, 7}}, {'`', {4, 2, 0, 0, 0}}, {'}', {6, 2, 1, 2, 6}},
                       {123, {4, 2, 1, 2, 4}}, {127, {1, 2, 4, 2, 1}}, {128, {0, 0, 0, 0, 7}}};
-        const uint8_t* mark = nullptr;
+        const uint8_t* rows = testkit::PixelAlphabetRows(ch);
         for (const auto& m : kMarks)
-            if (m.ch == ch) mark = m.rows;
+            if (m.ch == ch) rows = m.rows;
         if (ch == 129) {
             PaintWord(p, r.left, r.top, r.right, r.bottom, "OK", 0xFFFFFFFFu);
             continue;
         }
-        if (mark) {
-            const int scale = std::max(1, std::min((w - 2) / 3, (h - 2) / 5));
-            const int ox = r.left + (w - 3 * scale) / 2, oy = r.top + (h - 5 * scale) / 2;
-            for (int ry = 0; ry < 5; ++ry)
-                for (int rx = 0; rx < 3; ++rx)
-                    if ((mark[ry] >> (2 - rx)) & 1)
-                        p.Fill(ox + rx * scale, oy + ry * scale, ox + (rx + 1) * scale, oy + (ry + 1) * scale,
-                               0xFFFFFFFFu);
-            continue;
-        }
+        // Characters without a shape (the game's other marks among them) are a block.
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                // Characters without a shape in the alphabet (and the other marks) are a block.
-                const bool shaped = testkit::PixelAlphabetRows(ch) != nullptr;
-                const bool on =
-                    shaped ? AlphabetPixel(ch, x, y, w, h) : (x > 1 && y > 1 && x < w - 2 && y < h - 2);
-                if (on) p.Set(r.left + x, r.top + y, 0xFFFFFFFFu);
-            }
+            for (int x = 0; x < w; ++x)
+                if (rows ? RowsPixel(rows, x, y, w, h) : (x > 1 && y > 1 && x < w - 2 && y < h - 2))
+                    p.Set(r.left + x, r.top + y, 0xFFFFFFFFu);
     }
     return p.Cz2();
 }

@@ -26,14 +26,17 @@ std::vector<uint8_t> Picture::Cz2() const {
     return Cz20Writer().Add(int16_t(w), int16_t(h), 4, px).Build();
 }
 
-bool AlphabetPixel(int ch, int x, int y, int w, int h) {
-    const uint8_t* rows = testkit::PixelAlphabetRows(ch);
+bool RowsPixel(const uint8_t* rows, int x, int y, int w, int h) {
     if (!rows) return false;
     const int scale = std::max(1, std::min((w - 2) / 3, (h - 2) / 5));
     const int ox = (w - 3 * scale) / 2, oy = (h - 5 * scale) / 2;
     const int cx = (x - ox) / scale, cy = (y - oy) / scale;
     if (x < ox || y < oy || cx >= 3 || cy >= 5) return false;
     return (rows[cy] >> (2 - cx)) & 1;
+}
+
+bool AlphabetPixel(int ch, int x, int y, int w, int h) {
+    return RowsPixel(testkit::PixelAlphabetRows(ch), x, y, w, h);
 }
 
 uint32_t CellColour(int texture, int n) {

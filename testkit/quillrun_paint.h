@@ -21,7 +21,10 @@ struct Picture {
     std::vector<uint8_t> Cz2() const;
 };
 
-// Whether pixel (x, y) of a w x h cell lies on the pixel alphabet's shape of ch (3 x 5, scaled, centred).
+// Whether pixel (x, y) of a w x h cell lies on a 3 x 5 shape (five rows of three bits, bit 2 the left pixel),
+// scaled and centred in the cell; a null shape has no pixels.
+bool RowsPixel(const uint8_t* rows, int x, int y, int w, int h);
+// The same for the pixel alphabet's shape of ch.
 bool AlphabetPixel(int ch, int x, int y, int w, int h);
 
 // A colour of its own for cell n of a texture: hues a golden angle apart, brightness and saturation in

@@ -457,24 +457,9 @@ void CCloudLayerTask::Move(CGameContext* context) {
 }
 
 void CCloudLayerTask::Draw(CD3DDevice* device) {
-    CTexture* tex = texture.Get();
-    if (!tex || !tex->texture || !device || !device->device) return;
-    d3d::Device* dev = device->device;
-    SetModulatedSpriteStates(dev, tex->texture, d3d::kFilterLinear);
     for (const Cloud& c : cloudList) {
         const uint32_t grey = uint32_t(3 * c.depth - 16) & 0xFF;
-        const uint32_t colour = 0xFF000000u | grey << 16 | grey << 8 | grey;
-        const float us[4] = {c.tex[0], c.tex[2], c.tex[0], c.tex[2]};
-        const float vs[4] = {c.tex[1], c.tex[1], c.tex[3], c.tex[3]};
-        CQuadVertex v[4];
-        for (int i = 0; i < 4; ++i)
-            v[i] = {c.x + c.corners[2 * i] - 0.5f,
-                    c.y + c.corners[2 * i + 1] - 0.5f,
-                    1.0f,
-                    1.0f,
-                    colour,
-                    us[i],
-                    vs[i]};
-        dev->DrawPrimitiveUP(d3d::kPrimTriangleStrip, 2, v, sizeof(CQuadVertex));
+        DrawEffectQuad(device, texture, c.x, c.y, c.corners, c.tex,
+                       0xFF000000u | grey << 16 | grey << 8 | grey);
     }
 }
