@@ -1,10 +1,11 @@
 // One game-scene frame of the mini-game on the rasteriser: the moves of the score display, a showing balloon
-// and the stand-in tasks, then the draw of every layer; beside it the clear of an empty 800 x 600 frame in
+// and the scene's own tasks, then the draw of every layer; beside it the clear of an empty 800 x 600 frame in
 // the same run. The "waves" scene fills the field with the actors of a busy wave (40 enemies of types 0-4,
 // 150 enemy bullets, 60 player shots, 20 explosions, 100 smoke puffs) and measures their moves, collision
 // queries included, and their draw, each on its own. The "stage" scene puts the scrolling ground (21 rows of
 // 25 chips), 20 clouds and the same waves together and measures the moves and the draw of whole frames, and
-// the "title" scene the title with its menu open. The frames are not handed to a window here.
+// the "title" scene the title with its menu open; the "boss" scene a boss fight and the "character" scenes
+// each character's heaviest weapon. The frames are not handed to a window here.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -434,8 +435,7 @@ struct BossScene : Waves {
             b->y = float(200 + next(380));
             AddTask(CSharedHandle<CTask>(b), 1);
         }
-        // Mid-boss B through the spawn table's own creation, at the place the stage task gives it. While the
-        // table still holds its stand-in, that ends in its first move and the chain costs nothing here.
+        // Mid-boss B through the spawn table's own creation, at the place the stage task gives it.
         static constexpr int32_t chainArgs[3] = {200, -200, 0};
         AddTask(CSharedHandle<CTask>(CreateMidBossB(chainArgs)), 1);
         for (int i = 0; i < 100; ++i) {

@@ -453,7 +453,7 @@ std::vector<uint8_t> QrLongHoldReplay(uint8_t character) {
     s.Rest(90);
     // Weaving with short holds at first, for the first items.
     for (int f = 0; f < 600; ++f)
-        s.Add((f / 45) % 2 ? -1 : 1, f % 100 < 25 ? -1 : f % 100 < 50 ? 1 : 0, f % 25 < 10);
+        s.Add((f / 45) % 2 ? -1 : 1, f % 100 < 25 ? -1 : f % 100 < 50 ? 1 : 0, f % 25 < 20);
     // Long holds of 420 frames, the bits circling: round the field in a slow square, then a short rest.
     for (int round = 0; round < 5; ++round) {
         if (round > 0) s.Add(0, 0, false, true);

@@ -710,7 +710,7 @@ TEST_F(PlayerTest, DrawCommonDrawsTheFadedQuadWithEveryStateItUses) {
     }
 }
 
-// ---- the factory, the lives setter and the result stand-in ----
+// ---- the factory and the lives setter ----
 
 TEST_F(PlayerTest, TheFactoryMakesACharacterForIndexesZeroToNineOnly) {
     for (int index : {-1, 10, -2147483647 - 1, 2147483647}) {
@@ -726,8 +726,10 @@ TEST_F(PlayerTest, TheFactoryMakesACharacterForIndexesZeroToNineOnly) {
         CPlayerCharacter* d = AsPlayerCharacter(h.Get());
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(h.UseCount(), 1);
-        // Each character's own test checks the size of its class; the stand-ins are character 0.
-        if (dynamic_cast<CDwessaPlayer*>(d)) EXPECT_EQ(h.ElementSize(), int(sizeof(CDwessaPlayer)));
+        // Each character's own test checks the size of her class.
+        if (dynamic_cast<CDwessaPlayer*>(d)) {
+            EXPECT_EQ(h.ElementSize(), int(sizeof(CDwessaPlayer)));
+        }
         EXPECT_EQ(d->preview, index % 2 == 1);
         EXPECT_EQ(d->kind, 1);
         EXPECT_EQ(d->state, 0);

@@ -363,8 +363,7 @@ size_t FirstDiffering(const SuiteRuns& r) {
 
 class EveryCharacter : public ::testing::TestWithParam<int> {};
 
-// Characters 6 and 7 play with their own classes here; the others run the stand-in of character 0 until
-// theirs arrive, with their own index, script, voices and demonstration file.
+// Each character plays with her own class, script, voices and demonstration file.
 TEST_P(EveryCharacter, HerRecordedGamePlaysBackFrameForFrameWhateverThePausesLateFramesAndRedraws) {
     const int c = GetParam();
     const SuiteRuns r = CharacterRun(c, {}).Run();
