@@ -50,13 +50,6 @@ void CellCorners(float out[8], const CSpriteCell& cell, double scale = 1.0) {
     }
 }
 
-void CellUv(float out[4], const CSpriteCell& cell, float texels) {
-    out[0] = static_cast<float>(cell.left) / texels;
-    out[1] = static_cast<float>(cell.top) / texels;
-    out[2] = static_cast<float>(cell.right) / texels;
-    out[3] = static_cast<float>(cell.bottom) / texels;
-}
-
 int ValidVariant(int variant) {
     return variant >= 0 && variant <= 2 ? variant : 0;
 }
@@ -67,6 +60,32 @@ bool OutsideField(float x, float y) {
 }
 
 } // namespace
+
+void CellUv(float out[4], const CSpriteCell& cell, float texels) {
+    out[0] = static_cast<float>(cell.left) / texels;
+    out[1] = static_cast<float>(cell.top) / texels;
+    out[2] = static_cast<float>(cell.right) / texels;
+    out[3] = static_cast<float>(cell.bottom) / texels;
+}
+
+void AnchoredCellCorners(float out[8], const CSpriteCell& cell, float scale, float lift) {
+    const float left = static_cast<float>(cell.anchorX - cell.width / 2) * scale;
+    const float top = static_cast<float>(cell.anchorY - cell.height / 2) * scale - lift;
+    const float right = left + static_cast<float>(cell.right - cell.left) * scale;
+    const float bottom = top + static_cast<float>(cell.bottom - cell.top) * scale;
+    const float quad[8] = {left, top, right, top, left, bottom, right, bottom};
+    for (int i = 0; i < 8; ++i) out[i] = quad[i];
+}
+
+bool PierceFirstTarget(const RECT& hit, int32_t& budget) {
+    CTask* owner = nullptr;
+    int32_t id = 0;
+    if (!FindHitRect(hit, &owner, &id) || !owner) return true;
+    const int32_t hp = owner->GetHp(id);
+    owner->Damage(id, budget);
+    budget = SaturatedSub(budget, hp);
+    return budget > 0;
+}
 
 void LoadActorTexture(CGameContext* context, CSharedHandle<CTexture>& texture, const char* name) {
     CD3DDevice* dev = context ? context->GetDevice() : nullptr;
