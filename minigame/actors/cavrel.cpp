@@ -23,18 +23,6 @@ constexpr int kFlameFirstSprite = 14;
 constexpr int kBodySprite = 17;
 constexpr int kPuffSprite = 18;
 
-// The rectangle as corners top-left, top-right, bottom-left, bottom-right, turned by the angle (0 up):
-// (px cos a - py sin a, px sin a + py cos a).
-void TurnedCorners(float out[8], double left, double top, double right, double bottom, int32_t angle) {
-    const double c = AngleCos(angle), s = AngleSin(angle);
-    const double px[4] = {left, right, left, right};
-    const double py[4] = {top, top, bottom, bottom};
-    for (int i = 0; i < 4; ++i) {
-        out[2 * i] = static_cast<float>(px[i] * c - py[i] * s);
-        out[2 * i + 1] = static_cast<float>(px[i] * s + py[i] * c);
-    }
-}
-
 // Written so that a position that is not a number counts as outside.
 bool Outside(float x, float y, float lo, float hiX, float hiY) {
     return !(x >= lo && x <= hiX && y >= lo && y <= hiY);
@@ -282,14 +270,14 @@ void CCavrelMissile::Move(CGameContext* context) {
 }
 
 bool CCavrelMissile::Finish() {
-    TurnedCorners(bodyCorners, -11.0, -27.0, 11.0, 27.0, heading);
+    RotatedCorners(bodyCorners, -11.0, -27.0, 11.0, 27.0, heading);
 
     const int flameDraw = Random();
     const CSpriteCell& flame = CavrelSprites[kFlameFirstSprite + flameDraw % 3];
     const double left = flame.anchorX - flame.width / 2;
     const double top = 29.0;
-    TurnedCorners(flameCorners, left, top, left + (flame.right - flame.left),
-                  top + (flame.bottom - flame.top), heading);
+    RotatedCorners(flameCorners, left, top, left + (flame.right - flame.left),
+                   top + (flame.bottom - flame.top), heading);
     CellUv(flameUv, flame, kTexels);
 
     const double sn = AngleSin(heading), cs = AngleCos(heading);

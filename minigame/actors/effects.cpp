@@ -24,18 +24,6 @@ constexpr int kBurstFrames = 7;
 constexpr int kItemFirstCell = 28;
 constexpr int kItemFrames = 6;
 
-// The rectangle (left, top)-(right, bottom) as corners top-left, top-right, bottom-left, bottom-right, each
-// turned by the angle: (px cos a - py sin a, px sin a + py cos a).
-void RotatedCorners(float out[8], double left, double top, double right, double bottom, int angle) {
-    const double c = AngleCos(angle), s = AngleSin(angle);
-    const double px[4] = {left, right, left, right};
-    const double py[4] = {top, top, bottom, bottom};
-    for (int i = 0; i < 4; ++i) {
-        out[2 * i] = static_cast<float>(px[i] * c - py[i] * s);
-        out[2 * i + 1] = static_cast<float>(px[i] * s + py[i] * c);
-    }
-}
-
 // The cell's corners at its anchor with exact halves, the size of its source rectangle, scaled.
 void CellCorners(float out[8], const CSpriteCell& cell, double scale = 1.0) {
     const double left = (cell.anchorX - cell.width / 2.0) * scale;
@@ -60,6 +48,16 @@ bool OutsideField(float x, float y) {
 }
 
 } // namespace
+
+void RotatedCorners(float out[8], double left, double top, double right, double bottom, int32_t angle) {
+    const double c = AngleCos(angle), s = AngleSin(angle);
+    const double px[4] = {left, right, left, right};
+    const double py[4] = {top, top, bottom, bottom};
+    for (int i = 0; i < 4; ++i) {
+        out[2 * i] = static_cast<float>(px[i] * c - py[i] * s);
+        out[2 * i + 1] = static_cast<float>(px[i] * s + py[i] * c);
+    }
+}
 
 void CellUv(float out[4], const CSpriteCell& cell, float texels) {
     out[0] = static_cast<float>(cell.left) / texels;

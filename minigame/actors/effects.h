@@ -21,6 +21,10 @@ void LoadActorTexture(CGameContext* context, CSharedHandle<CTexture>& texture, c
 void DrawEffectQuad(CD3DDevice* device, const CSharedHandle<CTexture>& texture, float x, float y,
                     const float corners[8], const float uv[4], uint32_t colour);
 
+// The rectangle (left, top)-(right, bottom) as corners top-left, top-right, bottom-left, bottom-right, each
+// turned by the angle (0 up): (px cos a - py sin a, px sin a + py cos a).
+void RotatedCorners(float out[8], double left, double top, double right, double bottom, int32_t angle);
+
 // The texture rectangle of a sheet cell (left, top, right, bottom) on a sheet `texels` wide and high.
 void CellUv(float out[4], const CSpriteCell& cell, float texels = 512.0f);
 
