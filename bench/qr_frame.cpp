@@ -129,6 +129,23 @@ void BM_EmptyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond);
 
+// Enemy i of a population: the five regular classes in turn at x, a spread enemy's turning height drawn from
+// `next`.
+template <class Next> CEnemy* WaveEnemy(int i, int x, Next& next) {
+    switch (i % 5) {
+    case 0:
+        return new CAimerEnemy(x, 0, i % 3);
+    case 1:
+        return new CDiverEnemy(x, 0, i % 3);
+    case 2:
+        return new CHeavyEnemy(x, 0);
+    case 3:
+        return new CCirclerEnemy(x, 0, 1000 + i);
+    default:
+        return new CSpreadEnemy(x, 0, 150 + next(150));
+    }
+}
+
 // The waves scene: the demo folder's textures, the player's place at (400, 540) in its history, collisions
 // on, and sound players whose every slot exists (no device: queued sounds go nowhere).
 struct Waves : DemoFolder {
@@ -172,24 +189,7 @@ struct Waves : DemoFolder {
         };
         for (int i = 0; i < 40; ++i) {
             const int x = 40 + next(720), y = 40 + next(300);
-            CTask* e = nullptr;
-            switch (i % 5) {
-            case 0:
-                e = new CAimerEnemy(x, 0, i % 3);
-                break;
-            case 1:
-                e = new CDiverEnemy(x, 0, i % 3);
-                break;
-            case 2:
-                e = new CHeavyEnemy(x, 0);
-                break;
-            case 3:
-                e = new CCirclerEnemy(x, 0, 1000 + i);
-                break;
-            default:
-                e = new CSpreadEnemy(x, 0, 150 + next(150));
-                break;
-            }
+            CEnemy* e = WaveEnemy(i, x, next);
             add(e, 1, float(x), float(y));
         }
         for (int i = 0; i < 150; ++i) {
@@ -484,24 +484,7 @@ struct CharacterScene : Waves {
         };
         for (int i = 0; i < 100; ++i) {
             const int x = i % 2 ? 376 + next(48) : 40 + next(720), y = 40 + next(460);
-            CEnemy* e = nullptr;
-            switch (i % 5) {
-            case 0:
-                e = new CAimerEnemy(x, 0, i % 3);
-                break;
-            case 1:
-                e = new CDiverEnemy(x, 0, i % 3);
-                break;
-            case 2:
-                e = new CHeavyEnemy(x, 0);
-                break;
-            case 3:
-                e = new CCirclerEnemy(x, 0, 1000 + i);
-                break;
-            default:
-                e = new CSpreadEnemy(x, 0, 150 + next(150));
-                break;
-            }
+            CEnemy* e = WaveEnemy(i, x, next);
             e->x = float(x);
             e->y = float(y);
             e->hp = 1 << 28;
