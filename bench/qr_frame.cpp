@@ -60,6 +60,14 @@ struct DemoFolder {
         context = CSharedHandle<CGameContext>(new CGameContext(
             new CDeviceLock, CSharedHandle<CD3DDevice>(dev), CSharedHandle<CSoundDevice>(), nullptr));
     }
+    // The draw of every layer into the rasteriser, after the frame's clear.
+    void Draw() {
+        soft->Clear(0, nullptr, d3d::kClearTarget, 0xFF5589D0u, 1.0f, 0);
+        soft->BeginScene();
+        CTaskManager::Instance()->DrawAll(context.Get()->GetDevice());
+        soft->EndScene();
+    }
+
     testkit::TempDir dir;
     d3d::Script script;
     std::unique_ptr<d3d::ScopedScript> use;
@@ -99,10 +107,7 @@ void BM_GameSceneFrame(benchmark::State& state) {
     for (auto _ : state) {
         tasks.ClearLayers();
         tasks.MoveAll(scene.context.Get());
-        scene.soft->Clear(0, nullptr, d3d::kClearTarget, 0xFF5589D0u, 1.0f, 0);
-        scene.soft->BeginScene();
-        tasks.DrawAll(scene.context.Get()->GetDevice());
-        scene.soft->EndScene();
+        scene.Draw();
         benchmark::DoNotOptimize(scene.soft->BackBuffer().pixels[0]);
     }
     state.counters["ms_per_frame"] = benchmark::Counter(
@@ -123,6 +128,23 @@ void BM_EmptyFrame(benchmark::State& state) {
     dev->Release();
 }
 BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond);
+
+// Enemy i of a population: the five regular classes in turn at x, a spread enemy's turning height drawn from
+// `next`.
+template <class Next> CEnemy* WaveEnemy(int i, int x, Next& next) {
+    switch (i % 5) {
+    case 0:
+        return new CAimerEnemy(x, 0, i % 3);
+    case 1:
+        return new CDiverEnemy(x, 0, i % 3);
+    case 2:
+        return new CHeavyEnemy(x, 0);
+    case 3:
+        return new CCirclerEnemy(x, 0, 1000 + i);
+    default:
+        return new CSpreadEnemy(x, 0, 150 + next(150));
+    }
+}
 
 // The waves scene: the demo folder's textures, the player's place at (400, 540) in its history, collisions
 // on, and sound players whose every slot exists (no device: queued sounds go nowhere).
@@ -167,24 +189,7 @@ struct Waves : DemoFolder {
         };
         for (int i = 0; i < 40; ++i) {
             const int x = 40 + next(720), y = 40 + next(300);
-            CTask* e = nullptr;
-            switch (i % 5) {
-            case 0:
-                e = new CAimerEnemy(x, 0, i % 3);
-                break;
-            case 1:
-                e = new CDiverEnemy(x, 0, i % 3);
-                break;
-            case 2:
-                e = new CHeavyEnemy(x, 0);
-                break;
-            case 3:
-                e = new CCirclerEnemy(x, 0, 1000 + i);
-                break;
-            default:
-                e = new CSpreadEnemy(x, 0, 150 + next(150));
-                break;
-            }
+            CEnemy* e = WaveEnemy(i, x, next);
             add(e, 1, float(x), float(y));
         }
         for (int i = 0; i < 150; ++i) {
@@ -220,12 +225,6 @@ struct Waves : DemoFolder {
         tasks.RemoveFinished();
         ++frames;
     }
-    void Draw() {
-        soft->Clear(0, nullptr, d3d::kClearTarget, 0xFF5589D0u, 1.0f, 0);
-        soft->BeginScene();
-        CTaskManager::Instance()->DrawAll(context.Get()->GetDevice());
-        soft->EndScene();
-    }
     size_t TaskCount() const {
         size_t n = 0;
         for (const auto& g : CTaskManager::Instance()->groups) n += g.size();
@@ -243,24 +242,39 @@ void PerFrame(benchmark::State& state, double tasks) {
     state.counters["tasks"] = tasks;
 }
 
+// Times the scene's frames, each made by `frame`, building the scene's population again outside the timing
+// whenever it has lived its frames; the tasks per frame go to the counters.
+template <class SceneT, class FrameF> void TimeFrames(benchmark::State& state, SceneT& scene, FrameF frame) {
+    double tasks = 0;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        if (scene.frames >= Waves::kFramesPerPopulation) {
+            state.PauseTiming();
+            scene.Populate();
+            state.ResumeTiming();
+        }
+        frame();
+        tasks += double(scene.TaskCount());
+        ++frames;
+    }
+    PerFrame(state, frames ? tasks / double(frames) : 0);
+}
+
+// Whole frames of a scene, its moves and the draw into the rasteriser.
+template <class SceneT> void TimeWholeFrames(benchmark::State& state, SceneT& scene) {
+    TimeFrames(state, scene, [&] {
+        scene.Move();
+        scene.Draw();
+        benchmark::DoNotOptimize(scene.soft->BackBuffer().pixels[0]);
+    });
+}
+
 // The moves of a frame; every tenth frame the population is built again outside the timing.
 void BM_WavesMove(benchmark::State& state) {
     Waves w;
     w.Populate();
     w.Move(); // the first moves load the textures
-    double tasks = 0;
-    int64_t frames = 0;
-    for (auto _ : state) {
-        if (w.frames >= Waves::kFramesPerPopulation) {
-            state.PauseTiming();
-            w.Populate();
-            state.ResumeTiming();
-        }
-        w.Move();
-        tasks += double(w.TaskCount());
-        ++frames;
-    }
-    PerFrame(state, frames ? tasks / double(frames) : 0);
+    TimeFrames(state, w, [&] { w.Move(); });
 }
 BENCHMARK(BM_WavesMove)->Unit(benchmark::kMillisecond);
 
@@ -315,12 +329,6 @@ struct TitleFrames : DemoFolder {
         tasks.MoveAll(context.Get());
         tasks.RemoveFinished();
         se.Update(nullptr);
-    }
-    void Draw() {
-        soft->Clear(0, nullptr, d3d::kClearTarget, 0xFF5589D0u, 1.0f, 0);
-        soft->BeginScene();
-        CTaskManager::Instance()->DrawAll(context.Get()->GetDevice());
-        soft->EndScene();
     }
     CSePlayer se;
 };
@@ -382,21 +390,7 @@ void BM_StageFrame(benchmark::State& state) {
         state.SkipWithError("the ground did not load");
         return;
     }
-    double tasks = 0;
-    int64_t frames = 0;
-    for (auto _ : state) {
-        if (scene.frames >= Waves::kFramesPerPopulation) {
-            state.PauseTiming();
-            scene.Populate();
-            state.ResumeTiming();
-        }
-        scene.Move();
-        scene.Draw();
-        benchmark::DoNotOptimize(scene.soft->BackBuffer().pixels[0]);
-        tasks += double(scene.TaskCount());
-        ++frames;
-    }
-    PerFrame(state, frames ? tasks / double(frames) : 0);
+    TimeWholeFrames(state, scene);
 }
 BENCHMARK(BM_StageFrame)->Unit(benchmark::kMillisecond);
 
@@ -458,21 +452,7 @@ void BM_BossFrame(benchmark::State& state) {
         state.SkipWithError("the boss did not load");
         return;
     }
-    double tasks = 0;
-    int64_t frames = 0;
-    for (auto _ : state) {
-        if (scene.frames >= Waves::kFramesPerPopulation) {
-            state.PauseTiming();
-            scene.Populate();
-            state.ResumeTiming();
-        }
-        scene.Move();
-        scene.Draw();
-        benchmark::DoNotOptimize(scene.soft->BackBuffer().pixels[0]);
-        tasks += double(scene.TaskCount());
-        ++frames;
-    }
-    PerFrame(state, frames ? tasks / double(frames) : 0);
+    TimeWholeFrames(state, scene);
 }
 BENCHMARK(BM_BossFrame)->Unit(benchmark::kMillisecond);
 
@@ -504,24 +484,7 @@ struct CharacterScene : Waves {
         };
         for (int i = 0; i < 100; ++i) {
             const int x = i % 2 ? 376 + next(48) : 40 + next(720), y = 40 + next(460);
-            CEnemy* e = nullptr;
-            switch (i % 5) {
-            case 0:
-                e = new CAimerEnemy(x, 0, i % 3);
-                break;
-            case 1:
-                e = new CDiverEnemy(x, 0, i % 3);
-                break;
-            case 2:
-                e = new CHeavyEnemy(x, 0);
-                break;
-            case 3:
-                e = new CCirclerEnemy(x, 0, 1000 + i);
-                break;
-            default:
-                e = new CSpreadEnemy(x, 0, 150 + next(150));
-                break;
-            }
+            CEnemy* e = WaveEnemy(i, x, next);
             e->x = float(x);
             e->y = float(y);
             e->hp = 1 << 28;
@@ -577,23 +540,13 @@ void CharacterFrames(benchmark::State& state, bool draw) {
         state.SkipWithError("no character");
         return;
     }
-    double tasks = 0;
-    int64_t frames = 0;
-    for (auto _ : state) {
-        if (scene.frames >= Waves::kFramesPerPopulation) {
-            state.PauseTiming();
-            scene.Populate();
-            state.ResumeTiming();
-        }
+    TimeFrames(state, scene, [&] {
         scene.Frame();
         if (draw) {
             scene.Draw();
             benchmark::DoNotOptimize(scene.soft->BackBuffer().pixels[0]);
         }
-        tasks += double(scene.TaskCount());
-        ++frames;
-    }
-    PerFrame(state, frames ? tasks / double(frames) : 0);
+    });
 }
 
 void BM_CharacterMove(benchmark::State& state) {

@@ -1,5 +1,6 @@
-// Arithmetic that every actor shares: float-to-int truncation that saturates instead of overflowing, and
-// the clamp that keeps positions read from the formation file inside a range the arithmetic can carry.
+// Arithmetic that every actor shares: float-to-int truncation and subtraction that saturate instead of
+// overflowing, and the clamp that keeps positions read from the formation file inside a range the arithmetic
+// can carry.
 #pragma once
 
 #include <cmath>
@@ -12,6 +13,14 @@ inline int32_t TruncToInt(double v) {
     if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
     if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(v);
+}
+
+// a - b, saturating at the ends of the int range.
+inline int32_t SaturatedSub(int32_t a, int32_t b) {
+    const int64_t r = static_cast<int64_t>(a) - b;
+    if (r > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    if (r < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(r);
 }
 
 // A position taken from outside data: within ±1,000,000 pixels.

@@ -109,10 +109,7 @@ void CAmviFlame::Move(CGameContext* context) {
     const float top = stretch * static_cast<float>(c.anchorY - c.height);
     const float plain[8] = {left, top, right, top, left, 0.0f, right, 0.0f};
     for (int i = 0; i < 8; ++i) corners[i] = plain[i];
-    uv[0] = static_cast<float>(c.left) / kTexels;
-    uv[1] = static_cast<float>(c.top) / kTexels;
-    uv[2] = static_cast<float>(c.right) / kTexels;
-    uv[3] = static_cast<float>(c.bottom) / kTexels;
+    CellUv(uv, c, kTexels);
     if (r > 2) std::swap(uv[0], uv[2]);
 
     if (IsCollisionEnabled()) {

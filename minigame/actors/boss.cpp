@@ -5,6 +5,7 @@
 #include "minigame/actors/actor_math.h"
 #include "minigame/actors/boss_parts.h"
 #include "minigame/actors/effects.h"
+#include "minigame/actors/enemy_sprite.h"
 #include "minigame/actors/explosion.h"
 #include "minigame/actors/spawn.h"
 #include "minigame/framework/sound_players.h"
@@ -385,15 +386,16 @@ void CBossA::Draw(CD3DDevice* device) {
     float sx[4], sy[4];
     for (int i = 0; i < 4; ++i) sx[i] = x + bodyCorners[2 * i], sy[i] = y + bodyCorners[2 * i + 1];
     if (flash > 0)
-        DrawBossQuad(device, texture, sx, sy, bodyUv, kOpaqueWhite, d3d::kTopAdd, d3d::kTopSelectArg1);
+        DrawSpriteQuad(device, texture, sx, sy, bodyUv, kOpaqueWhite, d3d::kTopAdd, d3d::kTopSelectArg1);
     else
-        DrawBossQuad(device, texture, sx, sy, bodyUv, bodyColour, d3d::kTopAdd, d3d::kTopModulate);
+        DrawSpriteQuad(device, texture, sx, sy, bodyUv, bodyColour, d3d::kTopAdd, d3d::kTopModulate);
     for (const SpriteQuad& q : parts) {
         for (int i = 0; i < 4; ++i) sx[i] = x + q.corners[2 * i], sy[i] = y + q.corners[2 * i + 1];
         if (q.modulate)
-            DrawBossQuad(device, texture, sx, sy, q.uv, q.colours[0], d3d::kTopModulate, d3d::kTopSelectArg1);
+            DrawSpriteQuad(device, texture, sx, sy, q.uv, q.colours[0], d3d::kTopModulate,
+                           d3d::kTopSelectArg1);
         else
-            DrawBossQuad(device, texture, sx, sy, q.uv, q.colours[0], d3d::kTopAdd, d3d::kTopModulate);
+            DrawSpriteQuad(device, texture, sx, sy, q.uv, q.colours[0], d3d::kTopAdd, d3d::kTopModulate);
     }
 }
 

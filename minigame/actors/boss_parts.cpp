@@ -50,32 +50,6 @@ RECT Around(int32_t x, int32_t y, int32_t h) {
 
 } // namespace
 
-void DrawBossQuad(CD3DDevice* device, const CSharedHandle<CTexture>& texture, const float screenX[4],
-                  const float screenY[4], const float uv[4], uint32_t colour, uint32_t colourOp,
-                  uint32_t alphaOp) {
-    d3d::Device* dev = device ? device->device : nullptr;
-    CTexture* tex = texture.Get();
-    if (!dev || !tex) return;
-    const float u[4] = {uv[0], uv[2], uv[0], uv[2]};
-    const float v[4] = {uv[1], uv[1], uv[3], uv[3]};
-    CQuadVertex q[4];
-    for (int i = 0; i < 4; ++i) q[i] = {screenX[i] - 0.5f, screenY[i] - 0.5f, 1.0f, 1.0f, colour, u[i], v[i]};
-    dev->SetTexture(0, tex->texture);
-    dev->SetTextureStageState(0, d3d::kTssMagFilter, d3d::kFilterLinear);
-    dev->SetTextureStageState(0, d3d::kTssMinFilter, d3d::kFilterLinear);
-    dev->SetTextureStageState(0, d3d::kTssColorArg1, d3d::kTaTexture);
-    dev->SetTextureStageState(0, d3d::kTssColorArg2, d3d::kTaDiffuse);
-    dev->SetTextureStageState(0, d3d::kTssColorOp, colourOp);
-    dev->SetTextureStageState(0, d3d::kTssAlphaArg1, d3d::kTaTexture);
-    dev->SetTextureStageState(0, d3d::kTssAlphaArg2, d3d::kTaDiffuse);
-    dev->SetTextureStageState(0, d3d::kTssAlphaOp, alphaOp);
-    dev->SetRenderState(d3d::kRsAlphaBlendEnable, 1);
-    dev->SetRenderState(d3d::kRsSrcBlend, d3d::kBlendSrcAlpha);
-    dev->SetRenderState(d3d::kRsDestBlend, d3d::kBlendInvSrcAlpha);
-    dev->SetVertexShader(d3d::kFvfTextured);
-    dev->DrawPrimitiveUP(d3d::kPrimTriangleStrip, 2, q, sizeof(CQuadVertex));
-}
-
 // The shared pose step.
 
 CBossSubEnemy::~CBossSubEnemy() = default;
@@ -174,8 +148,8 @@ void CBossArmorPart::Draw(CD3DDevice* device) {
     float sx[4], sy[4];
     for (int i = 0; i < 4; ++i) sx[i] = x + cornerX[i], sy[i] = y + cornerY[i];
     const uint32_t g = uint32_t(std::clamp(glow, 0, 255));
-    DrawBossQuad(device, texture, sx, sy, uv, 0xFF000000u | g << 16 | g << 8 | g, d3d::kTopAdd,
-                 d3d::kTopSelectArg1);
+    DrawSpriteQuad(device, texture, sx, sy, uv, 0xFF000000u | g << 16 | g << 8 | g, d3d::kTopAdd,
+                   d3d::kTopSelectArg1);
 }
 
 bool CBossArmorPart::Damage(int hitId, int amount) {
@@ -354,7 +328,7 @@ void CBossBeam::Draw(CD3DDevice* device) {
     float sx[4], sy[4];
     for (int i = 0; i < 4; ++i) sx[i] = x + corners[2 * i], sy[i] = y + corners[2 * i + 1];
     const uint32_t a = uint32_t(std::clamp(alpha, 0, 255));
-    DrawBossQuad(device, texture, sx, sy, uv, a << 24 | 0x00FFFFFFu, d3d::kTopModulate, d3d::kTopModulate);
+    DrawSpriteQuad(device, texture, sx, sy, uv, a << 24 | 0x00FFFFFFu, d3d::kTopModulate, d3d::kTopModulate);
 }
 
 bool CBossBeam::Damage(int, int) {

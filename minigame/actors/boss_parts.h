@@ -14,13 +14,6 @@
 #include "minigame/framework/task.h"
 #include "minigame/framework/texture.h"
 
-// One quad of the bosses' sheets: the screen corners (top-left, top-right, bottom-left, bottom-right, shifted
-// by -0.5) in one vertex colour, the colour and alpha operations given (modulate or add; the texture's alpha
-// alone or modulated), linear filters and source-alpha blending. Nothing without a device or a texture.
-void DrawBossQuad(CD3DDevice* device, const CSharedHandle<CTexture>& texture, const float screenX[4],
-                  const float screenY[4], const float uv[4], uint32_t colour, uint32_t colourOp,
-                  uint32_t alphaOp);
-
 // The common part of the three sprite sub-enemies; the animation index walks cells 77, 78, 76.
 class CBossSubEnemy : public CEnemy {
   public:

@@ -23,25 +23,6 @@ constexpr int kFlameFirstSprite = 14;
 constexpr int kBodySprite = 17;
 constexpr int kPuffSprite = 18;
 
-void CellUv(float out[4], const CSpriteCell& c) {
-    out[0] = static_cast<float>(c.left) / kTexels;
-    out[1] = static_cast<float>(c.top) / kTexels;
-    out[2] = static_cast<float>(c.right) / kTexels;
-    out[3] = static_cast<float>(c.bottom) / kTexels;
-}
-
-// The rectangle as corners top-left, top-right, bottom-left, bottom-right, turned by the angle (0 up):
-// (px cos a - py sin a, px sin a + py cos a).
-void TurnedCorners(float out[8], double left, double top, double right, double bottom, int32_t angle) {
-    const double c = AngleCos(angle), s = AngleSin(angle);
-    const double px[4] = {left, right, left, right};
-    const double py[4] = {top, top, bottom, bottom};
-    for (int i = 0; i < 4; ++i) {
-        out[2 * i] = static_cast<float>(px[i] * c - py[i] * s);
-        out[2 * i + 1] = static_cast<float>(px[i] * s + py[i] * c);
-    }
-}
-
 // Written so that a position that is not a number counts as outside.
 bool Outside(float x, float y, float lo, float hiX, float hiY) {
     return !(x >= lo && x <= hiX && y >= lo && y <= hiY);
@@ -49,13 +30,6 @@ bool Outside(float x, float y, float lo, float hiX, float hiY) {
 
 float Clamp6(float v) {
     return v < -6.0f ? -6.0f : (v > 6.0f ? 6.0f : v);
-}
-
-int32_t SaturatedSub(int32_t a, int32_t b) {
-    const int64_t r = static_cast<int64_t>(a) - b;
-    if (r > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    if (r < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(r);
 }
 
 } // namespace
@@ -160,27 +134,15 @@ void CCavrelBeam::Move(CGameContext* context) {
     }
     if (animFrame < 0 || animFrame >= 4) animFrame = 0;
     const CSpriteCell& c = CavrelSprites[kBeamSprites[animFrame]];
-    const float left = static_cast<float>(c.anchorX - c.width / 2);
-    const float top = static_cast<float>(c.anchorY - c.height / 2);
-    const float right = left + static_cast<float>(c.right - c.left);
-    const float bottom = top + static_cast<float>(c.bottom - c.top);
-    const float plain[8] = {left, top, right, top, left, bottom, right, bottom};
-    for (int i = 0; i < 8; ++i) corners[i] = plain[i];
-    CellUv(uv, c);
+    AnchoredCellCorners(corners, c);
+    CellUv(uv, c, kTexels);
 
     const int32_t hx = TruncToInt(x), hy = TruncToInt(y);
     const RECT hit{hx - 32, hy - 32, hx + 32, hy + 32};
-    CTask* owner = nullptr;
-    int32_t id = 0;
-    if (FindHitRect(hit, &owner, &id) && owner) {
-        // What the enemy had is what the beam spends on it.
-        const int32_t had = owner->GetHp(id);
-        owner->Damage(id, budget);
-        budget = SaturatedSub(budget, had);
-        if (budget < 1) {
-            finished = true;
-            return;
-        }
+    // What the enemy had is what the beam spends on it.
+    if (!PierceFirstTarget(hit, budget)) {
+        finished = true;
+        return;
     }
     AddTaskToLayer(this, 4);
 }
@@ -239,7 +201,7 @@ void CCavrelMissile::Move(CGameContext* context) {
     switch (state) {
     case 0:
         LoadActorTexture(context, texture, kTextureName);
-        CellUv(bodyUv, CavrelSprites[kBodySprite]);
+        CellUv(bodyUv, CavrelSprites[kBodySprite], kTexels);
         state = 1;
         return;
     case 1: {
@@ -308,15 +270,15 @@ void CCavrelMissile::Move(CGameContext* context) {
 }
 
 bool CCavrelMissile::Finish() {
-    TurnedCorners(bodyCorners, -11.0, -27.0, 11.0, 27.0, heading);
+    RotatedCorners(bodyCorners, -11.0, -27.0, 11.0, 27.0, heading);
 
     const int flameDraw = Random();
     const CSpriteCell& flame = CavrelSprites[kFlameFirstSprite + flameDraw % 3];
     const double left = flame.anchorX - flame.width / 2;
     const double top = 29.0;
-    TurnedCorners(flameCorners, left, top, left + (flame.right - flame.left),
-                  top + (flame.bottom - flame.top), heading);
-    CellUv(flameUv, flame);
+    RotatedCorners(flameCorners, left, top, left + (flame.right - flame.left),
+                   top + (flame.bottom - flame.top), heading);
+    CellUv(flameUv, flame, kTexels);
 
     const double sn = AngleSin(heading), cs = AngleCos(heading);
     CGameState& s = *CGameState::Instance();
@@ -375,7 +337,7 @@ void CCavrelTrailPuff::Move(CGameContext* context) {
     }
     if (state == 0) {
         LoadActorTexture(context, texture, kTextureName);
-        CellUv(uv, CavrelSprites[kPuffSprite]);
+        CellUv(uv, CavrelSprites[kPuffSprite], kTexels);
         state = 1;
         return;
     }

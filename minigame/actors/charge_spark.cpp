@@ -32,16 +32,8 @@ void CChargeSpark::Move(CGameContext* context) {
             LoadActorTexture(context, texture, "tex/msEklune.cz2");
             cell = &EkluneSprites[full && colourIndex >= 0 && colourIndex <= 3 ? 13 + colourIndex : 13];
         }
-        const float left = size * static_cast<float>(cell->anchorX - cell->width / 2);
-        const float top = size * static_cast<float>(cell->anchorY - cell->height / 2);
-        const float right = left + size * static_cast<float>(cell->right - cell->left);
-        const float bottom = top + size * static_cast<float>(cell->bottom - cell->top);
-        const float quad[8] = {left, top, right, top, left, bottom, right, bottom};
-        for (int i = 0; i < 8; ++i) corners[i] = quad[i];
-        uv[0] = static_cast<float>(cell->left) / 512.0f;
-        uv[1] = static_cast<float>(cell->top) / 512.0f;
-        uv[2] = static_cast<float>(cell->right) / 512.0f;
-        uv[3] = static_cast<float>(cell->bottom) / 512.0f;
+        AnchoredCellCorners(corners, *cell, size);
+        CellUv(uv, *cell);
         state = 1;
         return;
     }

@@ -107,10 +107,7 @@ void CDwessaShot::Move(CGameContext* context) {
         corners[i] = static_cast<float>(px * ca - py * sa);
         corners[i + 1] = static_cast<float>(px * sa + py * ca);
     }
-    uv[0] = static_cast<float>(c.left) / 512.0f;
-    uv[1] = static_cast<float>(c.top) / 512.0f;
-    uv[2] = static_cast<float>(c.right) / 512.0f;
-    uv[3] = static_cast<float>(c.bottom) / 512.0f;
+    CellUv(uv, c);
 
     const int32_t hx = TruncToInt(x), hy = TruncToInt(y);
     const RECT hit{hx - 8, hy - 8, hx + 8, hy + 8};

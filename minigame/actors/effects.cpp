@@ -24,18 +24,6 @@ constexpr int kBurstFrames = 7;
 constexpr int kItemFirstCell = 28;
 constexpr int kItemFrames = 6;
 
-// The rectangle (left, top)-(right, bottom) as corners top-left, top-right, bottom-left, bottom-right, each
-// turned by the angle: (px cos a - py sin a, px sin a + py cos a).
-void RotatedCorners(float out[8], double left, double top, double right, double bottom, int angle) {
-    const double c = AngleCos(angle), s = AngleSin(angle);
-    const double px[4] = {left, right, left, right};
-    const double py[4] = {top, top, bottom, bottom};
-    for (int i = 0; i < 4; ++i) {
-        out[2 * i] = static_cast<float>(px[i] * c - py[i] * s);
-        out[2 * i + 1] = static_cast<float>(px[i] * s + py[i] * c);
-    }
-}
-
 // The cell's corners at its anchor with exact halves, the size of its source rectangle, scaled.
 void CellCorners(float out[8], const CSpriteCell& cell, double scale = 1.0) {
     const double left = (cell.anchorX - cell.width / 2.0) * scale;
@@ -50,13 +38,6 @@ void CellCorners(float out[8], const CSpriteCell& cell, double scale = 1.0) {
     }
 }
 
-void CellUv(float out[4], const CSpriteCell& cell, float texels) {
-    out[0] = static_cast<float>(cell.left) / texels;
-    out[1] = static_cast<float>(cell.top) / texels;
-    out[2] = static_cast<float>(cell.right) / texels;
-    out[3] = static_cast<float>(cell.bottom) / texels;
-}
-
 int ValidVariant(int variant) {
     return variant >= 0 && variant <= 2 ? variant : 0;
 }
@@ -67,6 +48,42 @@ bool OutsideField(float x, float y) {
 }
 
 } // namespace
+
+void RotatedCorners(float out[8], double left, double top, double right, double bottom, int32_t angle) {
+    const double c = AngleCos(angle), s = AngleSin(angle);
+    const double px[4] = {left, right, left, right};
+    const double py[4] = {top, top, bottom, bottom};
+    for (int i = 0; i < 4; ++i) {
+        out[2 * i] = static_cast<float>(px[i] * c - py[i] * s);
+        out[2 * i + 1] = static_cast<float>(px[i] * s + py[i] * c);
+    }
+}
+
+void CellUv(float out[4], const CSpriteCell& cell, float texels) {
+    out[0] = static_cast<float>(cell.left) / texels;
+    out[1] = static_cast<float>(cell.top) / texels;
+    out[2] = static_cast<float>(cell.right) / texels;
+    out[3] = static_cast<float>(cell.bottom) / texels;
+}
+
+void AnchoredCellCorners(float out[8], const CSpriteCell& cell, float scale, float lift) {
+    const float left = static_cast<float>(cell.anchorX - cell.width / 2) * scale;
+    const float top = static_cast<float>(cell.anchorY - cell.height / 2) * scale - lift;
+    const float right = left + static_cast<float>(cell.right - cell.left) * scale;
+    const float bottom = top + static_cast<float>(cell.bottom - cell.top) * scale;
+    const float quad[8] = {left, top, right, top, left, bottom, right, bottom};
+    for (int i = 0; i < 8; ++i) out[i] = quad[i];
+}
+
+bool PierceFirstTarget(const RECT& hit, int32_t& budget) {
+    CTask* owner = nullptr;
+    int32_t id = 0;
+    if (!FindHitRect(hit, &owner, &id) || !owner) return true;
+    const int32_t hp = owner->GetHp(id);
+    owner->Damage(id, budget);
+    budget = SaturatedSub(budget, hp);
+    return budget > 0;
+}
 
 void LoadActorTexture(CGameContext* context, CSharedHandle<CTexture>& texture, const char* name) {
     CD3DDevice* dev = context ? context->GetDevice() : nullptr;

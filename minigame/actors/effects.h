@@ -1,13 +1,15 @@
 // The short-lived objects that the characters' shared operations create — the common shot, the muzzle
 // flash, the burst of going down and the smoke puff — and the power-up item; with the one quad draw that
-// they and the characters' own objects use.
+// they and the characters' own objects use, and the cell quads and piercing hits of the characters' shots.
 #pragma once
 
 #include <cstdint>
 
 #include "minigame/framework/handle.h"
+#include "minigame/framework/tables.h"
 #include "minigame/framework/task.h"
 #include "minigame/framework/texture.h"
+#include "minigame/game/hit_index.h"
 
 // Loads entry 0 of the texture `name` into the handle under the device lock. Without a device the handle
 // stays empty and the object moves on without drawing.
@@ -18,6 +20,21 @@ void LoadActorTexture(CGameContext* context, CSharedHandle<CTexture>& texture, c
 // nothing while the texture handle is empty.
 void DrawEffectQuad(CD3DDevice* device, const CSharedHandle<CTexture>& texture, float x, float y,
                     const float corners[8], const float uv[4], uint32_t colour);
+
+// The rectangle (left, top)-(right, bottom) as corners top-left, top-right, bottom-left, bottom-right, each
+// turned by the angle (0 up): (px cos a - py sin a, px sin a + py cos a).
+void RotatedCorners(float out[8], double left, double top, double right, double bottom, int32_t angle);
+
+// The texture rectangle of a sheet cell (left, top, right, bottom) on a sheet `texels` wide and high.
+void CellUv(float out[4], const CSpriteCell& cell, float texels = 512.0f);
+
+// The corners of a sheet cell's quad around its anchor (half its size rounded towards zero), the size of its
+// source rectangle, scaled, and lifted by `lift` pixels.
+void AnchoredCellCorners(float out[8], const CSpriteCell& cell, float scale = 1.0f, float lift = 0.0f);
+
+// A piercing shot over the rectangle `hit`: the first target under it takes the whole budget as damage and
+// the budget keeps what is left after the target's hit points. False once the budget is spent.
+bool PierceFirstTarget(const RECT& hit, int32_t& budget);
 
 class CPlayerShot : public CTask {
   public:

@@ -123,10 +123,7 @@ void CEkluneShot::Move(CGameContext* context) {
     const CSpriteCell& c = EkluneSprites[9 + level];
     if (state == 0) {
         LoadActorTexture(context, texture, "tex/msEklune.cz2");
-        uv[0] = static_cast<float>(c.left) / 512.0f;
-        uv[1] = static_cast<float>(c.top) / 512.0f;
-        uv[2] = static_cast<float>(c.right) / 512.0f;
-        uv[3] = static_cast<float>(c.bottom) / 512.0f;
+        CellUv(uv, c);
         state = 1;
         return;
     }

@@ -55,17 +55,9 @@ void RotateCorners(int32_t angle, const float inX[4], const float inY[4], float 
     }
 }
 
-void DrawSpriteQuad(CD3DDevice* device, const CSharedHandle<CTexture>& texture, const float screenX[4],
-                    const float screenY[4], const float uv[4], uint32_t colourOp) {
-    d3d::Device* dev = device ? device->device : nullptr;
-    CTexture* tex = texture.Get();
-    if (!dev || !tex) return;
-    const float u[4] = {uv[0], uv[2], uv[0], uv[2]};
-    const float v[4] = {uv[1], uv[1], uv[3], uv[3]};
-    CQuadVertex q[4];
-    for (int i = 0; i < 4; ++i)
-        q[i] = {screenX[i] - 0.5f, screenY[i] - 0.5f, 1.0f, 1.0f, 0xFFFFFFFFu, u[i], v[i]};
-    dev->SetTexture(0, tex->texture);
+void SendSpriteQuad(d3d::Device* dev, d3d::Texture* texture, const CQuadVertex v[4], uint32_t colourOp,
+                    uint32_t alphaOp) {
+    dev->SetTexture(0, texture);
     dev->SetTextureStageState(0, d3d::kTssMagFilter, d3d::kFilterLinear);
     dev->SetTextureStageState(0, d3d::kTssMinFilter, d3d::kFilterLinear);
     dev->SetTextureStageState(0, d3d::kTssColorArg1, d3d::kTaTexture);
@@ -73,10 +65,28 @@ void DrawSpriteQuad(CD3DDevice* device, const CSharedHandle<CTexture>& texture, 
     dev->SetTextureStageState(0, d3d::kTssColorOp, colourOp);
     dev->SetTextureStageState(0, d3d::kTssAlphaArg1, d3d::kTaTexture);
     dev->SetTextureStageState(0, d3d::kTssAlphaArg2, d3d::kTaDiffuse);
-    dev->SetTextureStageState(0, d3d::kTssAlphaOp, d3d::kTopSelectArg1);
+    dev->SetTextureStageState(0, d3d::kTssAlphaOp, alphaOp);
     dev->SetRenderState(d3d::kRsAlphaBlendEnable, 1);
     dev->SetRenderState(d3d::kRsSrcBlend, d3d::kBlendSrcAlpha);
     dev->SetRenderState(d3d::kRsDestBlend, d3d::kBlendInvSrcAlpha);
     dev->SetVertexShader(d3d::kFvfTextured);
-    dev->DrawPrimitiveUP(d3d::kPrimTriangleStrip, 2, q, sizeof(CQuadVertex));
+    dev->DrawPrimitiveUP(d3d::kPrimTriangleStrip, 2, v, sizeof(CQuadVertex));
+}
+
+void DrawSpriteQuad(CD3DDevice* device, const CSharedHandle<CTexture>& texture, const float screenX[4],
+                    const float screenY[4], const float uv[4], uint32_t colour, uint32_t colourOp,
+                    uint32_t alphaOp) {
+    d3d::Device* dev = device ? device->device : nullptr;
+    CTexture* tex = texture.Get();
+    if (!dev || !tex) return;
+    const float u[4] = {uv[0], uv[2], uv[0], uv[2]};
+    const float v[4] = {uv[1], uv[1], uv[3], uv[3]};
+    CQuadVertex q[4];
+    for (int i = 0; i < 4; ++i) q[i] = {screenX[i] - 0.5f, screenY[i] - 0.5f, 1.0f, 1.0f, colour, u[i], v[i]};
+    SendSpriteQuad(dev, tex->texture, q, colourOp, alphaOp);
+}
+
+void DrawSpriteQuad(CD3DDevice* device, const CSharedHandle<CTexture>& texture, const float screenX[4],
+                    const float screenY[4], const float uv[4], uint32_t colourOp) {
+    DrawSpriteQuad(device, texture, screenX, screenY, uv, 0xFFFFFFFFu, colourOp, d3d::kTopSelectArg1);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "minigame/framework/handle.h"
+#include "minigame/framework/midboss_a.h"
 #include "minigame/framework/tables.h"
 #include "minigame/framework/task.h"
 #include "minigame/framework/texture.h"
@@ -26,9 +27,18 @@ void CellTexRect(const CSpriteCell& cell, bool mirrored, float out[4]);
 // Rotates corner offsets by the angle: (C·cx - S·cy, S·cx + C·cy).
 void RotateCorners(int32_t angle, const float inX[4], const float inY[4], float outX[4], float outY[4]);
 
-// One quad of four pre-transformed vertices (the corners, given in screen pixels, shifted by -0.5), opaque
-// white, drawn with linear filters, the texture's alpha blended over the frame and the colour operation
-// given (modulate, or add for a white flash). Every state the quad relies on is set here. Nothing without a
-// device or a texture.
+// Four pre-transformed vertices drawn as a strip with every state a sprite quad relies on, so that what an
+// earlier draw left does not show: linear filters, the texture and the diffuse colour as the arguments of
+// the colour and alpha operations given, source-alpha blending.
+void SendSpriteQuad(plat::d3d::Device* dev, plat::d3d::Texture* texture, const CQuadVertex v[4],
+                    uint32_t colourOp, uint32_t alphaOp);
+// One quad of a sheet: the screen corners (top-left, top-right, bottom-left, bottom-right, shifted by -0.5)
+// in one vertex colour, the colour and alpha operations given (modulate or add; the texture's alpha alone
+// or modulated), linear filters and source-alpha blending. Nothing without a device or a texture.
+void DrawSpriteQuad(CD3DDevice* device, const CSharedHandle<CTexture>& texture, const float screenX[4],
+                    const float screenY[4], const float uv[4], uint32_t colour, uint32_t colourOp,
+                    uint32_t alphaOp);
+// The same quad opaque white, with the texture's alpha blended over the frame and the colour operation
+// given (modulate, or add for a white flash).
 void DrawSpriteQuad(CD3DDevice* device, const CSharedHandle<CTexture>& texture, const float screenX[4],
                     const float screenY[4], const float uv[4], uint32_t colourOp);

@@ -25,19 +25,6 @@ void DropCooldown(int32_t& cooldown) {
     if (cooldown > -1) --cooldown;
 }
 
-// What a piercing shot's budget keeps after a target of `hp` hit points, within the int range.
-int32_t SpendBudget(int32_t budget, int32_t hp) {
-    const int64_t left = static_cast<int64_t>(budget) - hp;
-    return left > INT32_MAX ? INT32_MAX : (left < INT32_MIN ? INT32_MIN : static_cast<int32_t>(left));
-}
-
-void CellUv(float out[4], const CSpriteCell& c) {
-    out[0] = static_cast<float>(c.left) / 512.0f;
-    out[1] = static_cast<float>(c.top) / 512.0f;
-    out[2] = static_cast<float>(c.right) / 512.0f;
-    out[3] = static_cast<float>(c.bottom) / 512.0f;
-}
-
 } // namespace
 
 const CCharacterTables CHesmorPlayer::CharacterTables = {
@@ -227,27 +214,15 @@ void CHesmorShot::Move(CGameContext* context) {
         frameTimer = 5;
         c = &HesmorSprites[kShotSprites[++frame]];
     }
-    const float left = static_cast<float>(c->anchorX - c->width / 2) * scale;
-    const float top = static_cast<float>(c->anchorY - c->height / 2) * scale - topShift;
-    const float right = left + static_cast<float>(c->right - c->left) * scale;
-    const float bottom = top + static_cast<float>(c->bottom - c->top) * scale;
-    const float quad[8] = {left, top, right, top, left, bottom, right, bottom};
-    for (int i = 0; i < 8; ++i) corners[i] = quad[i];
+    AnchoredCellCorners(corners, *c, scale, topShift);
     CellUv(uv, *c);
 
     const int32_t hx = TruncToInt(x), hy = TruncToInt(y);
     const RECT hit{hx - halfWidth, hy - halfHeight, hx + halfWidth, hy + halfHeight};
-    CTask* owner = nullptr;
-    int32_t id = 0;
-    if (FindHitRect(hit, &owner, &id) && owner) {
-        const int32_t hp = owner->GetHp(id);
-        owner->Damage(id, budget);
-        budget = SpendBudget(budget, hp);
-        if (budget <= 0) {
-            finished = true;
-            state = -999;
-            return;
-        }
+    if (!PierceFirstTarget(hit, budget)) {
+        finished = true;
+        state = -999;
+        return;
     }
     AddTaskToLayer(this, 4);
 }

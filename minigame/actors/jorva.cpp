@@ -15,13 +15,6 @@ constexpr float kTexels = 512.0f;
 constexpr int kOptionSprite = 9;
 constexpr int kShotSprite = 10;
 
-void CellUv(float out[4], const CSpriteCell& c) {
-    out[0] = static_cast<float>(c.left) / kTexels;
-    out[1] = static_cast<float>(c.top) / kTexels;
-    out[2] = static_cast<float>(c.right) / kTexels;
-    out[3] = static_cast<float>(c.bottom) / kTexels;
-}
-
 } // namespace
 
 // ---- the character ----
@@ -178,7 +171,7 @@ void CJorvaOption::Pulse() {
     const float right = left + 40.0f * scale, bottom = top + 40.0f * scale;
     const float plain[8] = {left, top, right, top, left, bottom, right, bottom};
     std::copy(plain, plain + 8, corners);
-    CellUv(uv, JorvaSprites[kOptionSprite]);
+    CellUv(uv, JorvaSprites[kOptionSprite], kTexels);
 }
 
 void CJorvaOption::End() {
@@ -210,7 +203,7 @@ void CJorvaOptionShot::Move(CGameContext* context) {
     }
     if (state == 0) {
         LoadActorTexture(context, texture, kTextureName);
-        CellUv(uv, JorvaSprites[kShotSprite]);
+        CellUv(uv, JorvaSprites[kShotSprite], kTexels);
         state = 1;
         return;
     }

@@ -30,28 +30,6 @@ d3d::Device* DeviceOf(CD3DDevice* device) {
     return device ? device->device : nullptr;
 }
 
-// Every state the quads rely on, so that what an earlier draw left does not show: linear filters, the
-// texture and the diffuse colour as the arguments, the two operations given, source-alpha blending.
-void SetStates(d3d::Device* dev, d3d::Texture* texture, uint32_t colourOp, uint32_t alphaOp) {
-    dev->SetTexture(0, texture);
-    dev->SetTextureStageState(0, d3d::kTssMagFilter, d3d::kFilterLinear);
-    dev->SetTextureStageState(0, d3d::kTssMinFilter, d3d::kFilterLinear);
-    dev->SetTextureStageState(0, d3d::kTssColorArg1, d3d::kTaTexture);
-    dev->SetTextureStageState(0, d3d::kTssColorArg2, d3d::kTaDiffuse);
-    dev->SetTextureStageState(0, d3d::kTssColorOp, colourOp);
-    dev->SetTextureStageState(0, d3d::kTssAlphaArg1, d3d::kTaTexture);
-    dev->SetTextureStageState(0, d3d::kTssAlphaArg2, d3d::kTaDiffuse);
-    dev->SetTextureStageState(0, d3d::kTssAlphaOp, alphaOp);
-    dev->SetRenderState(d3d::kRsAlphaBlendEnable, 1);
-    dev->SetRenderState(d3d::kRsSrcBlend, d3d::kBlendSrcAlpha);
-    dev->SetRenderState(d3d::kRsDestBlend, d3d::kBlendInvSrcAlpha);
-}
-
-void Send(d3d::Device* dev, const CQuadVertex v[4]) {
-    dev->SetVertexShader(d3d::kFvfTextured);
-    dev->DrawPrimitiveUP(d3d::kPrimTriangleStrip, 2, v, sizeof(CQuadVertex));
-}
-
 // A quad from (x0, y0) to (x1, y1) on the screen: V0 (x0, y0), V1 (x1, y0), V2 (x0, y1), V3 (x1, y1).
 void Box(CQuadVertex out[4], float x0, float y0, float x1, float y1, const CTexRect& t, uint32_t colour) {
     const Point p[4] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
@@ -299,8 +277,7 @@ void CMidBossA::DrawQuad(CD3DDevice* device) {
                         {x + offsets[6], y + offsets[7]}};
     CQuadVertex v[4];
     FillQuad(v, p, MidBossFrameRects[textureCell], Byte(alpha) << 24 | 0xFFFFFFu);
-    SetStates(dev, tex->texture, d3d::kTopModulate, d3d::kTopModulate);
-    Send(dev, v);
+    SendSpriteQuad(dev, tex->texture, v, d3d::kTopModulate, d3d::kTopModulate);
 }
 
 void CMidBossA::DrawFlashA(CD3DDevice* device) {
@@ -311,11 +288,9 @@ void CMidBossA::DrawFlashA(CD3DDevice* device) {
     const uint32_t op = flash > 0 ? d3d::kTopAdd : d3d::kTopModulate;
     CQuadVertex v[4];
     Box(v, x + o[0], y + 37 + o[1], x, y + 37, MidBossFrameRects[0], 0xFFFFFFFFu);
-    SetStates(dev, tex->texture, op, d3d::kTopSelectArg1);
-    Send(dev, v);
+    SendSpriteQuad(dev, tex->texture, v, op, d3d::kTopSelectArg1);
     Box(v, x, y + 37 + o[3], x + o[2], y + 37, MidBossFrameRects[1], 0xFFFFFFFFu);
-    SetStates(dev, tex->texture, op, d3d::kTopSelectArg1);
-    Send(dev, v);
+    SendSpriteQuad(dev, tex->texture, v, op, d3d::kTopSelectArg1);
 }
 
 void CMidBossA::DrawFlashB(CD3DDevice* device) {
@@ -326,11 +301,9 @@ void CMidBossA::DrawFlashB(CD3DDevice* device) {
     const uint32_t op = flash > 0 ? d3d::kTopAdd : d3d::kTopModulate;
     CQuadVertex v[4];
     Box(v, x + o[4], y, x, y + o[5], MidBossFrameRects[2], 0xFFFFFFFFu);
-    SetStates(dev, tex->texture, op, d3d::kTopSelectArg1);
-    Send(dev, v);
+    SendSpriteQuad(dev, tex->texture, v, op, d3d::kTopSelectArg1);
     Box(v, x, y, x + o[6], y + o[7], MidBossFrameRects[3], 0xFFFFFFFFu);
-    SetStates(dev, tex->texture, op, d3d::kTopSelectArg1);
-    Send(dev, v);
+    SendSpriteQuad(dev, tex->texture, v, op, d3d::kTopSelectArg1);
 }
 
 void CMidBossA::DrawBreakup(CD3DDevice* device) {
@@ -345,8 +318,7 @@ void CMidBossA::DrawBreakup(CD3DDevice* device) {
     CQuadVertex v[4];
     const auto piece = [&](float x0, float y0, float x1, float y1, const CTexRect& t) {
         Box(v, x0, y0, x1, y1, t, colour);
-        SetStates(dev, tex->texture, d3d::kTopModulate, d3d::kTopModulate);
-        Send(dev, v);
+        SendSpriteQuad(dev, tex->texture, v, d3d::kTopModulate, d3d::kTopModulate);
     };
     piece(x + o[0], y + 37 + o[1], x, y, upperLeft);
     piece(x, y + 37 + o[3], x + o[2], y, upperRight);

@@ -11,12 +11,6 @@
 
 namespace {
 
-// What a piercing orb's budget keeps after a target of `hp` hit points, within the int range.
-int32_t SpendBudget(int32_t budget, int32_t hp) {
-    const int64_t left = static_cast<int64_t>(budget) - hp;
-    return left > INT32_MAX ? INT32_MAX : (left < INT32_MIN ? INT32_MIN : static_cast<int32_t>(left));
-}
-
 // Written so that a position that is not a number counts as outside.
 bool Outside(float x, float y, float margin) {
     return !(x >= -margin && x <= 800.0f + margin && y >= -margin && y <= 600.0f + margin);
@@ -116,31 +110,17 @@ void CZelboOrb::Move(CGameContext* context) {
         return;
     }
     const CSpriteCell& c = ZelboSprites[9 + (look >= 0 && look <= 2 ? look : 0)];
-    const float left = scale * static_cast<float>(c.anchorX - c.width / 2);
-    const float top = scale * static_cast<float>(c.anchorY - c.height / 2) - 16.0f;
-    const float right = left + scale * static_cast<float>(c.right - c.left);
-    const float bottom = top + scale * static_cast<float>(c.bottom - c.top);
+    AnchoredCellCorners(corners, c, scale, 16.0f);
     const float sway = static_cast<float>(AngleCos(swayPhase) * h);
-    const float quad[8] = {left + sway, top, right + sway, top, left + sway, bottom, right + sway, bottom};
-    for (int i = 0; i < 8; ++i) corners[i] = quad[i];
+    for (int i = 0; i < 8; i += 2) corners[i] += sway;
     swayPhase = (swayPhase + 1024) & 0xFFFF;
-    uv[0] = static_cast<float>(c.left) / 512.0f;
-    uv[1] = static_cast<float>(c.top) / 512.0f;
-    uv[2] = static_cast<float>(c.right) / 512.0f;
-    uv[3] = static_cast<float>(c.bottom) / 512.0f;
+    CellUv(uv, c);
 
     const RECT hit{TruncToInt(x - h), TruncToInt(y - h), TruncToInt(x + h), TruncToInt(y + h)};
-    CTask* owner = nullptr;
-    int32_t id = 0;
-    if (FindHitRect(hit, &owner, &id) && owner) {
-        const int32_t hp = owner->GetHp(id);
-        owner->Damage(id, budget);
-        budget = SpendBudget(budget, hp);
-        if (budget <= 0) {
-            finished = true;
-            state = -999;
-            return;
-        }
+    if (!PierceFirstTarget(hit, budget)) {
+        finished = true;
+        state = -999;
+        return;
     }
     AddTaskToLayer(this, 4);
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -23,6 +24,7 @@
 #include "minigame/game/task_manager.h"
 #include "platform/d3d/d3d.h"
 #include "platform/input/input.h"
+#include "testkit/cz20_writer.h"
 #include "testkit/tempdir.h"
 
 namespace qract {
@@ -75,13 +77,7 @@ class ActorTest : public ::testing::Test {
         // Files that do not exist still take their slots, so every number the actors play is valid.
         for (int i = 0; i < 16; ++i) se.Load("se/missing" + std::to_string(i) + ".wav", nullptr);
         for (int i = 0; i < 32; ++i) voice.Load("voice/missing" + std::to_string(i) + ".ogg");
-        CGameState& s = State();
-        s.sePlayer = &se;
-        s.voicePlayer = &voice;
-        s.collisionEnabled = true;
-        s.random.Seed(5489);
-        SetTimeLimit(3);
-        ResetPlayerHistory(400, 400);
+        StartState();
     }
     void TearDown() override {
         CTaskManager::DestroyInstance();
@@ -90,6 +86,18 @@ class ActorTest : public ::testing::Test {
         ReleaseUnusedTextures();
         plat::input::Reset();
         SetCurrentDirectoryPath("");
+    }
+
+    // The game state every test starts from: the sound players, collisions on, the generator's seed, the
+    // time limit and the player's history at (400, 400).
+    void StartState() {
+        CGameState& s = State();
+        s.sePlayer = &se;
+        s.voicePlayer = &voice;
+        s.collisionEnabled = true;
+        s.random.Seed(5489);
+        SetTimeLimit(3);
+        ResetPlayerHistory(400, 400);
     }
 
     CGameState& State() { return *CGameState::Instance(); }
@@ -115,6 +123,24 @@ class ActorTest : public ::testing::Test {
             probe.Next();
         }
         return -1;
+    }
+    // The tasks of a class in an update group, in the group's order.
+    template <class T> std::vector<T*> Made(int group = 2) {
+        std::vector<T*> out;
+        for (auto& h : Tasks().groups[group])
+            if (T* t = dynamic_cast<T*>(h.Get())) out.push_back(t);
+        return out;
+    }
+    bool InLayer(const CTask* t, int layer) {
+        const auto& l = Tasks().layers[layer];
+        return std::find(l.begin(), l.end(), t) != l.end();
+    }
+    // The draws the device recorded, in order.
+    std::vector<const plat::d3d::RecordingDevice::Call*> Draws() const {
+        std::vector<const plat::d3d::RecordingDevice::Call*> out;
+        for (const auto& c : recorder->Calls())
+            if (c.kind == plat::d3d::RecordingDevice::kDraw) out.push_back(&c);
+        return out;
     }
     // The last draw the device recorded, or null.
     const plat::d3d::RecordingDevice::Call* LastDraw() {
@@ -144,6 +170,42 @@ class ActorTest : public ::testing::Test {
 
   private:
     bool rasterise_;
+};
+
+// Tasks spawned into update group 1 and run frame by frame as the game runs them, over small white sheets.
+class SpawnedTaskTest : public ActorTest {
+  protected:
+    void TearDown() override {
+        held.clear();
+        ActorTest::TearDown();
+    }
+
+    // Writes a 16 by 16 white sheet under each name.
+    bool WriteSheets(std::initializer_list<const char*> names) {
+        std::vector<uint8_t> px(16 * 16 * 4, 0xFF);
+        const auto sheet = tk::Cz20Writer().Add(16, 16, 4, px).Build();
+        for (const char* name : names)
+            if (!Write(name, sheet)) return false;
+        return true;
+    }
+    // Into update group 1; the test keeps a reference, so the task outlives its removal.
+    template <class T> T* Spawn(T* task) {
+        CSharedHandle<CTask> h(task);
+        held.push_back(h);
+        AddTask(h, 1);
+        return task;
+    }
+    // One frame as the game runs it.
+    void Frame() {
+        State().hitIndex.Clear();
+        Tasks().ClearLayers();
+        Tasks().MoveAll(Context());
+        Tasks().DrawAll(Context()->GetDevice());
+        Tasks().RemoveFinished();
+    }
+    template <class T> std::vector<T*> TasksOf() { return Made<T>(1); }
+
+    std::vector<CSharedHandle<CTask>> held;
 };
 
 } // namespace qract

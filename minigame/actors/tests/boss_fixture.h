@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "minigame/actors/tests/actor_fixture.h"
-#include "testkit/cz20_writer.h"
 
 namespace qract {
 
@@ -29,47 +28,15 @@ class BossProbe : public CTask {
     int hp;
 };
 
-class BossFixture : public ActorTest {
+class BossFixture : public SpawnedTaskTest {
   protected:
     void SetUp() override {
-        ActorTest::SetUp();
-        std::vector<uint8_t> px(16 * 16 * 4, 0xFF);
-        const auto sheet = tk::Cz20Writer().Add(16, 16, 4, px).Build();
-        for (const char* name : {"tex/EnemyA.cz2", "tex/EnemyB.cz2", "tex/BossA.cz2", "tex/BossA2.cz2"})
-            ASSERT_TRUE(Write(name, sheet));
+        SpawnedTaskTest::SetUp();
+        ASSERT_TRUE(WriteSheets({"tex/EnemyA.cz2", "tex/EnemyB.cz2", "tex/BossA.cz2", "tex/BossA2.cz2"}));
         SetGameLevel(0);
         State().playerLives = 3;
     }
-    void TearDown() override {
-        held.clear();
-        ActorTest::TearDown();
-    }
 
-    // Into update group 1; the test keeps a reference too.
-    template <class T> T* Spawn(T* task) {
-        CSharedHandle<CTask> h(task);
-        held.push_back(h);
-        AddTask(h, 1);
-        return task;
-    }
-    // One frame as the game runs it.
-    void Frame() {
-        State().hitIndex.Clear();
-        Tasks().ClearLayers();
-        Tasks().MoveAll(Context());
-        Tasks().DrawAll(Context()->GetDevice());
-        Tasks().RemoveFinished();
-    }
-    template <class T> std::vector<T*> TasksOf() {
-        std::vector<T*> out;
-        for (auto& h : Tasks().groups[1])
-            if (auto* t = dynamic_cast<T*>(h.Get())) out.push_back(t);
-        return out;
-    }
-    bool InLayer(const CTask* t, int layer) {
-        const auto& l = Tasks().layers[layer];
-        return std::find(l.begin(), l.end(), t) != l.end();
-    }
     // The rectangles the task registered this frame.
     std::vector<RECT> RectsOf(const CTask* t) {
         std::vector<RECT> out;
@@ -88,8 +55,6 @@ class BossFixture : public ActorTest {
     static int Aim(int dx, int dy) {
         return dx == 0 && dy == 0 ? 0 : (CAtanTable::Instance().Atan2(dx, dy) + 0x4000) & 0xFFFF;
     }
-
-    std::vector<CSharedHandle<CTask>> held;
 };
 
 } // namespace qract

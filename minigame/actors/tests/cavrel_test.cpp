@@ -8,6 +8,7 @@
 #include "minigame/actors/effects.h"
 #include "minigame/actors/sprite_tables.h"
 #include "minigame/actors/tests/actor_fixture.h"
+#include "minigame/actors/tests/powered_character_fixture.h"
 #include "minigame/framework/angle.h"
 #include "minigame/game/game_app.h"
 #include "minigame/game/tests/frame_driver.h"
@@ -32,32 +33,11 @@ class Body : public qract::FakeTarget {
     }
 };
 
-class CavrelTest : public qract::ActorTest {
+class CavrelTest : public qract::PoweredCharacterTest<CCavrelPlayer, 1> {
   protected:
     void TearDown() override {
         Tasks().ClearGroups();
-        handle.Release();
-        ActorTest::TearDown();
-    }
-    CCavrelPlayer* Make(bool preview) {
-        CreatePlayerCharacter(handle, 1, preview);
-        p = dynamic_cast<CCavrelPlayer*>(handle.Get());
-        return p;
-    }
-    void Frame(int dx = 0, int dy = 0, bool k0 = false) {
-        Input(dx, dy, k0);
-        Tasks().ClearLayers();
-        p->Move(Context());
-    }
-    template <class T> std::vector<T*> Made(int group = 2) {
-        std::vector<T*> out;
-        for (auto& h : Tasks().groups[group])
-            if (T* t = dynamic_cast<T*>(h.Get())) out.push_back(t);
-        return out;
-    }
-    bool InLayer(const CTask* t, int layer) {
-        const auto& l = Tasks().layers[layer];
-        return std::find(l.begin(), l.end(), t) != l.end();
+        PoweredCharacterTest::TearDown();
     }
     // A missile past its loading frame, homing straight up at full speed.
     static void Homing(CCavrelMissile& m) {
@@ -72,9 +52,6 @@ class CavrelTest : public qract::ActorTest {
         Tasks().ClearLayers();
         t.Move(Context());
     }
-
-    CSharedHandle<CTask> handle;
-    CCavrelPlayer* p = nullptr;
 };
 
 // ---- the character ----
@@ -532,29 +509,11 @@ TEST_F(CavrelTest, ThePreviewStandsAt150_400AndShowsPowerZeroThenTwoWithoutSound
 // Her demonstration's input over the real game loop and the demo folder's waves, her power raised to 3 by
 // three items at once a second and a half in.
 TEST(CavrelInPlay, HerDemonstrationAtPowerThreeFiresBeamsAndHomingMissilesThatShootDownTheWaves) {
-    namespace in = plat::input;
     qrtest::FrameDriver d;
-    ASSERT_TRUE(d.Write("data/corps.bin", tk::QrDemoFormation()));
-    d.Start();
-    d.Steps(3);
-    d.State().character = 1;
-    RequestScene(kSceneGame);
-    d.Step();
-    const std::vector<uint8_t> script = tk::QrHeldFireDemo(1);
     std::set<uint64_t> beams, missiles, puffs;
     bool homed = false;
     int mostPower = 0;
-    for (size_t f = 4; f + 1 < script.size() && f < 4 + 1800; ++f) {
-        const uint8_t b = script[f];
-        in::FeedKey(in::vk::Left, b & 1);
-        in::FeedKey(in::vk::Right, b & 2);
-        in::FeedKey(in::vk::Up, b & 4);
-        in::FeedKey(in::vk::Down, b & 8);
-        in::FeedKey(in::vk::Space, b & 16);
-        in::FeedKey(in::vk::Return, b & 32);
-        if (f == 4 + 90)
-            for (int k = 0; k < 3; ++k) PushGameEvent(1);
-        d.Step();
+    qract::PlayHeldFireDemo(d, 1, [&] {
         mostPower = std::max(mostPower, d.State().playerPower);
         for (auto& h : d.Tasks().groups[2]) {
             CTask* t = h.Get();
@@ -565,9 +524,7 @@ TEST(CavrelInPlay, HerDemonstrationAtPowerThreeFiresBeamsAndHomingMissilesThatSh
                 homed = homed || (m->state == 3 && m->heading != 0);
             }
         }
-    }
-    for (int k : {in::vk::Left, in::vk::Right, in::vk::Up, in::vk::Down, in::vk::Space, in::vk::Return})
-        in::FeedKey(k, false);
+    });
     EXPECT_EQ(mostPower, 3);
     EXPECT_GT(beams.size(), 50u);
     EXPECT_GT(missiles.size(), 20u);

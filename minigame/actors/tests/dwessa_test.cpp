@@ -3,41 +3,12 @@
 
 #include "minigame/actors/dwessa.h"
 #include "minigame/actors/effects.h"
-#include "minigame/actors/tests/actor_fixture.h"
+#include "minigame/actors/tests/powered_character_fixture.h"
 #include "minigame/framework/angle.h"
 
 namespace {
 
-class DwessaTest : public qract::ActorTest {
-  protected:
-    void TearDown() override {
-        handle.Release();
-        ActorTest::TearDown();
-    }
-    CDwessaPlayer* Make(bool preview) {
-        CreatePlayerCharacter(handle, 0, preview);
-        p = dynamic_cast<CDwessaPlayer*>(handle.Get());
-        return p;
-    }
-    void Frame(int dx = 0, int dy = 0, bool k0 = false) {
-        Input(dx, dy, k0);
-        Tasks().ClearLayers();
-        p->Move(Context());
-    }
-    template <class T> std::vector<T*> Made(int group) {
-        std::vector<T*> out;
-        for (auto& h : Tasks().groups[group])
-            if (T* t = dynamic_cast<T*>(h.Get())) out.push_back(t);
-        return out;
-    }
-    bool InLayer(CTask* t, int layer) {
-        const auto& l = Tasks().layers[layer];
-        return std::find(l.begin(), l.end(), t) != l.end();
-    }
-
-    CSharedHandle<CTask> handle;
-    CDwessaPlayer* p = nullptr;
-};
+class DwessaTest : public qract::PoweredCharacterTest<CDwessaPlayer, 0> {};
 
 // ---- the spread ----
 

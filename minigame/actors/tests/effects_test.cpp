@@ -41,10 +41,6 @@ class EffectsTest : public qract::ActorTest {
         Tasks().ClearLayers();
         task->Move(Context());
     }
-    bool InLayer(const CTask* task, int layer) {
-        const auto& l = Tasks().layers[layer];
-        return std::find(l.begin(), l.end(), task) != l.end();
-    }
     bool InAnyLayer(const CTask* task) {
         for (int l = 0; l < CTaskManager::kLayers; ++l)
             if (InLayer(task, l)) return true;
@@ -58,12 +54,6 @@ class EffectsTest : public qract::ActorTest {
         Tasks().DrawAll(Context()->GetDevice());
         Tasks().RemoveFinished();
         return static_cast<int>(Draws().size());
-    }
-    std::vector<const Call*> Draws() const {
-        std::vector<const Call*> out;
-        for (const Call& c : recorder->Calls())
-            if (c.kind == d3d::RecordingDevice::kDraw) out.push_back(&c);
-        return out;
     }
     static std::array<CQuadVertex, 4> Vertices(const Call& c) {
         std::array<CQuadVertex, 4> v{};

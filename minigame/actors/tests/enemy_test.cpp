@@ -10,44 +10,20 @@
 #include "minigame/actors/enemy.h"
 #include "minigame/actors/explosion.h"
 #include "minigame/actors/tests/actor_fixture.h"
-#include "testkit/cz20_writer.h"
 
 namespace d3d = plat::d3d;
 
 namespace {
 
-class EnemyTest : public qract::ActorTest {
+class EnemyTest : public qract::SpawnedTaskTest {
   protected:
     void SetUp() override {
-        ActorTest::SetUp();
+        SpawnedTaskTest::SetUp();
         // Small sheets: the enemies only need a texture to draw with.
-        std::vector<uint8_t> px(16 * 16 * 4, 0xFF);
-        const auto sheet = tk::Cz20Writer().Add(16, 16, 4, px).Build();
-        ASSERT_TRUE(Write("tex/EnemyA.cz2", sheet));
-        ASSERT_TRUE(Write("tex/EnemyB.cz2", sheet));
+        ASSERT_TRUE(WriteSheets({"tex/EnemyA.cz2", "tex/EnemyB.cz2"}));
         SetGameLevel(0);
     }
-    void TearDown() override {
-        held_.clear();
-        ActorTest::TearDown();
-    }
 
-    // Into update group 1; the test keeps a reference, so the enemy outlives its removal.
-    template <class T> T* Spawn(T* enemy) {
-        CSharedHandle<CTask> h(enemy);
-        held_.push_back(h);
-        AddTask(h, 1);
-        return enemy;
-    }
-    std::vector<CSharedHandle<CTask>> held_;
-    // One frame as the game runs it.
-    void Frame() {
-        State().hitIndex.Clear();
-        Tasks().ClearLayers();
-        Tasks().MoveAll(Context());
-        Tasks().DrawAll(Context()->GetDevice());
-        Tasks().RemoveFinished();
-    }
     // Moves until the enemy's state is `state` (at most `limit` frames); the frames taken, or -1.
     int FramesUntil(CEnemy* e, int state, int limit = 2000) {
         for (int n = 1; n <= limit; ++n) {
@@ -55,16 +31,6 @@ class EnemyTest : public qract::ActorTest {
             if (e->state == state) return n;
         }
         return -1;
-    }
-    bool InLayer(const CTask* t, int layer) {
-        const auto& l = Tasks().layers[layer];
-        return std::find(l.begin(), l.end(), t) != l.end();
-    }
-    template <class T> std::vector<T*> TasksOf() {
-        std::vector<T*> out;
-        for (auto& h : Tasks().groups[1])
-            if (auto* t = dynamic_cast<T*>(h.Get())) out.push_back(t);
-        return out;
     }
     static int Aim(int ex, int ey, int px, int py) {
         return (CAtanTable::Instance().Atan2(ex - px, ey - py) + 0x4000) & 0xFFFF;
@@ -530,14 +496,14 @@ TEST_F(EnemyTest, ExtremeFormationValuesRunCleanly) {
     for (int n = 0; n < 700; ++n) {
         recorder->ClearLog();
         Frame();
-        for (auto& h : held_) {
+        for (auto& h : held) {
             auto* e = static_cast<CEnemy*>(h.Get());
             ASSERT_TRUE(std::isfinite(e->x) && std::isfinite(e->y));
             ASSERT_LE(std::fabs(e->x), 2000000.0f);
         }
     }
     // Positions from the file are kept within ±1,000,000 pixels.
-    for (auto& h : held_) {
+    for (auto& h : held) {
         auto* e = static_cast<CEnemy*>(h.Get());
         if (e->state == 1) {
             EXPECT_LE(std::fabs(e->x), 1000000.0f);

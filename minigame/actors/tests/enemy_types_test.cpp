@@ -17,52 +17,20 @@
 #include "minigame/actors/spawn.h"
 #include "minigame/actors/stage_task.h"
 #include "minigame/actors/tests/actor_fixture.h"
-#include "testkit/cz20_writer.h"
 #include "testkit/quillrun_formation.h"
 
 namespace d3d = plat::d3d;
 
 namespace {
 
-class EnemyTypes : public qract::ActorTest {
+class EnemyTypes : public qract::SpawnedTaskTest {
   protected:
     void SetUp() override {
-        ActorTest::SetUp();
-        std::vector<uint8_t> px(16 * 16 * 4, 0xFF);
-        const auto sheet = tk::Cz20Writer().Add(16, 16, 4, px).Build();
-        ASSERT_TRUE(Write("tex/EnemyA.cz2", sheet));
-        ASSERT_TRUE(Write("tex/EnemyB.cz2", sheet));
+        SpawnedTaskTest::SetUp();
+        ASSERT_TRUE(WriteSheets({"tex/EnemyA.cz2", "tex/EnemyB.cz2"}));
         SetGameLevel(0);
     }
-    void TearDown() override {
-        held_.clear();
-        ActorTest::TearDown();
-    }
 
-    // Into update group 1; the test keeps a reference, so the task outlives its removal.
-    template <class T> T* Spawn(T* task) {
-        CSharedHandle<CTask> h(task);
-        held_.push_back(h);
-        AddTask(h, 1);
-        return task;
-    }
-    void Frame() {
-        State().hitIndex.Clear();
-        Tasks().ClearLayers();
-        Tasks().MoveAll(Context());
-        Tasks().DrawAll(Context()->GetDevice());
-        Tasks().RemoveFinished();
-    }
-    bool InLayer(const CTask* t, int layer) {
-        const auto& l = Tasks().layers[layer];
-        return std::find(l.begin(), l.end(), t) != l.end();
-    }
-    template <class T> std::vector<T*> TasksOf() {
-        std::vector<T*> out;
-        for (auto& h : Tasks().groups[1])
-            if (auto* t = dynamic_cast<T*>(h.Get())) out.push_back(t);
-        return out;
-    }
     // The bullets not seen before, remembered from now on.
     std::vector<CEnemyBullet*> NewBullets() {
         std::vector<CEnemyBullet*> out;
@@ -76,7 +44,6 @@ class EnemyTypes : public qract::ActorTest {
         return false;
     }
 
-    std::vector<CSharedHandle<CTask>> held_;
     std::set<uint64_t> seen_;
 };
 
@@ -819,7 +786,7 @@ TEST_F(EnemyTypes, ExtremeFormationValuesRunCleanly) {
     for (int n = 0; n < 700; ++n) {
         recorder->ClearLog();
         Frame();
-        for (auto& h : held_) {
+        for (auto& h : held) {
             auto* e = static_cast<CEnemy*>(h.Get());
             ASSERT_TRUE(std::isfinite(e->x) && std::isfinite(e->y));
         }

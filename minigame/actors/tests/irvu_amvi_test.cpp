@@ -46,22 +46,6 @@ class IrvuAmviTest : public qract::ActorTest {
         flamesThisFrame = int(Made<CAmviFlame>(2).size());
         Tasks().RemoveFinished();
     }
-    template <class T> std::vector<T*> Made(int group) {
-        std::vector<T*> out;
-        for (auto& h : Tasks().groups[group])
-            if (T* t = dynamic_cast<T*>(h.Get())) out.push_back(t);
-        return out;
-    }
-    bool InLayer(CTask* t, int layer) {
-        const auto& l = Tasks().layers[layer];
-        return std::find(l.begin(), l.end(), t) != l.end();
-    }
-    std::vector<const plat::d3d::RecordingDevice::Call*> Draws() {
-        std::vector<const plat::d3d::RecordingDevice::Call*> out;
-        for (const auto& c : recorder->Calls())
-            if (c.kind == plat::d3d::RecordingDevice::kDraw) out.push_back(&c);
-        return out;
-    }
 
     struct Placed {
         std::unique_ptr<FakeTarget> task;

@@ -9,6 +9,7 @@
 #include "minigame/actors/jorva.h"
 #include "minigame/actors/sprite_tables.h"
 #include "minigame/actors/tests/actor_fixture.h"
+#include "minigame/actors/tests/powered_character_fixture.h"
 #include "minigame/framework/angle.h"
 #include "minigame/game/game_app.h"
 #include "minigame/game/tests/frame_driver.h"
@@ -41,16 +42,6 @@ class JorvaTest : public qract::ActorTest {
         Tasks().ClearLayers();
         Tasks().MoveAll(Context());
         Tasks().RemoveFinished();
-    }
-    template <class T> std::vector<T*> Made(int group = 2) {
-        std::vector<T*> out;
-        for (auto& h : Tasks().groups[group])
-            if (T* t = dynamic_cast<T*>(h.Get())) out.push_back(t);
-        return out;
-    }
-    bool InLayer(const CTask* t, int layer) {
-        const auto& l = Tasks().layers[layer];
-        return std::find(l.begin(), l.end(), t) != l.end();
     }
     Point Where(int option) {
         const CJorvaOption* o = p->options[option].Get();
@@ -342,28 +333,10 @@ TEST_F(JorvaTest, ThePreviewSwingsBetween86And214AndShowsOptionsZeroAndOneInTheP
 // Her demonstration's input over the real game loop and the demo folder's waves, her power raised to 3 by
 // three items at once a second and a half in.
 TEST(JorvaInPlay, HerDemonstrationAtPowerThreeFliesWithThreeOptionsWhoseShotsHelpShootDownTheWaves) {
-    namespace in = plat::input;
     qrtest::FrameDriver d;
-    ASSERT_TRUE(d.Write("data/corps.bin", tk::QrDemoFormation()));
-    d.Start();
-    d.Steps(3);
-    d.State().character = 3;
-    RequestScene(kSceneGame);
-    d.Step();
-    const std::vector<uint8_t> script = tk::QrHeldFireDemo(3);
     std::set<uint64_t> options, optionShots;
     size_t mostOptions = 0;
-    for (size_t f = 4; f + 1 < script.size() && f < 4 + 1800; ++f) {
-        const uint8_t b = script[f];
-        in::FeedKey(in::vk::Left, b & 1);
-        in::FeedKey(in::vk::Right, b & 2);
-        in::FeedKey(in::vk::Up, b & 4);
-        in::FeedKey(in::vk::Down, b & 8);
-        in::FeedKey(in::vk::Space, b & 16);
-        in::FeedKey(in::vk::Return, b & 32);
-        if (f == 4 + 90)
-            for (int k = 0; k < 3; ++k) PushGameEvent(1);
-        d.Step();
+    qract::PlayHeldFireDemo(d, 3, [&] {
         size_t live = 0;
         for (auto& h : d.Tasks().groups[2]) {
             CTask* t = h.Get();
@@ -374,9 +347,7 @@ TEST(JorvaInPlay, HerDemonstrationAtPowerThreeFliesWithThreeOptionsWhoseShotsHel
             if (dynamic_cast<CJorvaOptionShot*>(t)) optionShots.insert(t->Serial());
         }
         mostOptions = std::max(mostOptions, live);
-    }
-    for (int k : {in::vk::Left, in::vk::Right, in::vk::Up, in::vk::Down, in::vk::Space, in::vk::Return})
-        in::FeedKey(k, false);
+    });
     EXPECT_EQ(mostOptions, 3u);
     EXPECT_GT(optionShots.size(), 100u);
     EXPECT_GT(d.State().score, 0);

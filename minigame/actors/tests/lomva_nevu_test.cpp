@@ -110,12 +110,6 @@ class LomvaNevuTest : public qract::ActorTest {
     void Frames(int n, bool k0 = false) {
         for (int i = 0; i < n; ++i) Frame(0, 0, k0);
     }
-    template <class T> std::vector<T*> Made(int group) {
-        std::vector<T*> out;
-        for (auto& h : Tasks().groups[group])
-            if (T* t = dynamic_cast<T*>(h.Get())) out.push_back(t);
-        return out;
-    }
     std::vector<CPlayerBit*> Bits() { return Made<CPlayerBit>(2); }
     CPlayerBit* Left() {
         for (CPlayerBit* b : Bits())
@@ -130,10 +124,6 @@ class LomvaNevuTest : public qract::ActorTest {
     template <class T> T* Add(T* task, int group) {
         AddTask(CSharedHandle<CTask>(task), group);
         return task;
-    }
-    bool InLayer(CTask* t, int layer) {
-        const auto& l = Tasks().layers[layer];
-        return std::find(l.begin(), l.end(), t) != l.end();
     }
     bool SoundQueued(int index) {
         for (const auto& r : se.Queue())

@@ -11,46 +11,33 @@
 #include "minigame/actors/midboss_b.h"
 #include "minigame/actors/spawn.h"
 #include "minigame/actors/tests/actor_fixture.h"
-#include "testkit/cz20_writer.h"
 
 namespace d3d = plat::d3d;
 
 namespace {
 
-class MidBossTest : public qract::ActorTest {
+class MidBossTest : public qract::SpawnedTaskTest {
   protected:
     void SetUp() override {
-        ActorTest::SetUp();
-        std::vector<uint8_t> px(16 * 16 * 4, 0xFF);
-        ASSERT_TRUE(Write("tex/EnemyB.cz2", tk::Cz20Writer().Add(16, 16, 4, px).Build()));
+        SpawnedTaskTest::SetUp();
+        ASSERT_TRUE(WriteSheets({"tex/EnemyB.cz2"}));
         SetGameLevel(0);
         State().playerLives = 2;
-    }
-    void TearDown() override {
-        held_.clear();
-        ActorTest::TearDown();
     }
 
     // A fresh game state, task manager and voice queue for the next case of a table, the sheet in place.
     void Reset() {
-        held_.clear();
+        held.clear();
         CTaskManager::DestroyInstance();
         CGameState::DestroyInstance();
         ReleaseUnusedTextures();
         voice.Clear();
         for (int i = 0; i < 32; ++i) voice.Load("voice/missing" + std::to_string(i) + ".ogg");
-        CGameState& s = State();
-        s.sePlayer = &se;
-        s.voicePlayer = &voice;
-        s.collisionEnabled = true;
-        s.random.Seed(5489);
-        SetTimeLimit(3);
-        ResetPlayerHistory(400, 400);
+        StartState();
         SetGameLevel(0);
-        s.playerLives = 2;
+        State().playerLives = 2;
         recorder->ClearLog();
-        std::vector<uint8_t> px(16 * 16 * 4, 0xFF);
-        ASSERT_TRUE(Write("tex/EnemyB.cz2", tk::Cz20Writer().Add(16, 16, 4, px).Build()));
+        ASSERT_TRUE(WriteSheets({"tex/EnemyB.cz2"}));
     }
     // The highest serial of the tasks in group 1: tasks created later carry greater ones.
     uint64_t SerialMark() {
@@ -64,30 +51,6 @@ class MidBossTest : public qract::ActorTest {
         for (CExplosionTask* e : TasksOf<CExplosionTask>())
             if (e->Serial() > mark) out.push_back(e);
         return out;
-    }
-    // Into update group 1; the test keeps a reference, so the task outlives its removal.
-    template <class T> T* Spawn(T* task) {
-        CSharedHandle<CTask> h(task);
-        held_.push_back(h);
-        AddTask(h, 1);
-        return task;
-    }
-    void Frame() {
-        State().hitIndex.Clear();
-        Tasks().ClearLayers();
-        Tasks().MoveAll(Context());
-        Tasks().DrawAll(Context()->GetDevice());
-        Tasks().RemoveFinished();
-    }
-    template <class T> std::vector<T*> TasksOf() {
-        std::vector<T*> out;
-        for (auto& h : Tasks().groups[1])
-            if (auto* t = dynamic_cast<T*>(h.Get())) out.push_back(t);
-        return out;
-    }
-    bool InLayer(const CTask* t, int layer) {
-        const auto& l = Tasks().layers[layer];
-        return std::find(l.begin(), l.end(), t) != l.end();
     }
     bool InGroup(const CTask* t) { return Tasks().Contains(t, 1); }
     // The rectangles a task registered this frame.
@@ -104,12 +67,6 @@ class MidBossTest : public qract::ActorTest {
         int n = 0;
         for (const VoiceRequest& r : voice.Queue()) n += r.index == index && r.priority == priority;
         return n;
-    }
-    std::vector<const d3d::RecordingDevice::Call*> Draws() {
-        std::vector<const d3d::RecordingDevice::Call*> out;
-        for (const auto& c : recorder->Calls())
-            if (c.kind == d3d::RecordingDevice::kDraw) out.push_back(&c);
-        return out;
     }
 
     // Mid-boss A's leader brought to the frame before it joins (its glide's last frame to come), then joined.
@@ -146,7 +103,6 @@ class MidBossTest : public qract::ActorTest {
 
     static constexpr int32_t kArgsA[3] = {100, 100, 0};
     static constexpr int32_t kArgsB[3] = {200, -200, 0};
-    std::vector<CSharedHandle<CTask>> held_;
 };
 
 // ---- Mid-boss A ----
@@ -159,7 +115,7 @@ TEST_F(MidBossTest, TheQuartersDropInShrinkingPauseSixtyOneFramesAndGlideFortyOn
     Frame();
     std::vector<CMidBossA*> pieces = TasksOf<CMidBossA>();
     ASSERT_EQ(pieces.size(), 4u);
-    for (auto& h : Tasks().groups[1]) held_.push_back(h); // the others outlive their end
+    for (auto& h : Tasks().groups[1]) held.push_back(h); // the others outlive their end
     const float starts[4][2] = {{100, -98}, {700, -98}, {100, 302}, {700, 302}};
     for (int t = 0; t < 4; ++t) {
         EXPECT_EQ(pieces[size_t(t)]->pieceType, t);

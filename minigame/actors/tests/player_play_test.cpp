@@ -35,16 +35,6 @@ class PlayerPlayTest : public qract::ActorTest {
         Tasks().MoveAll(Context());
         Tasks().RemoveFinished();
     }
-    template <class T> std::vector<T*> Made(int group) {
-        std::vector<T*> out;
-        for (auto& h : Tasks().groups[group])
-            if (T* t = dynamic_cast<T*>(h.Get())) out.push_back(t);
-        return out;
-    }
-    bool InLayer(const CTask* t, int layer) {
-        const auto& l = Tasks().layers[layer];
-        return std::find(l.begin(), l.end(), t) != l.end();
-    }
     // Drops the smoke, which every moving frame makes, so a test can follow its own objects.
     void DropSmoke() {
         for (CSmokePuff* puff : Made<CSmokePuff>(2)) puff->finished = true;

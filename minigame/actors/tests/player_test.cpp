@@ -38,12 +38,6 @@ class PlayerTest : public qract::ActorTest {
         Frame();
         Tasks().ClearGroups();
     }
-    template <class T> std::vector<T*> Made(int group) {
-        std::vector<T*> out;
-        for (auto& h : Tasks().groups[group])
-            if (T* t = dynamic_cast<T*>(h.Get())) out.push_back(t);
-        return out;
-    }
     bool Drawn(int layer) {
         const auto& l = Tasks().layers[layer];
         return std::find(l.begin(), l.end(), p) != l.end();

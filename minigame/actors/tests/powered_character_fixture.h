@@ -1,12 +1,18 @@
 // A character of the factory under test, moved frame by frame with the fixture's input, with what its
-// frames make: the tasks it added to a group, whether a task is on a draw layer, and the sound requests.
+// frames make: the tasks it added to a group, whether a task is on a draw layer, and the sound requests; and
+// her demonstration played through the whole game.
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "minigame/actors/player.h"
 #include "minigame/actors/tests/actor_fixture.h"
+#include "minigame/game/game_app.h"
+#include "minigame/game/tests/frame_driver.h"
+#include "testkit/quillrun_demo.h"
+#include "testkit/quillrun_formation.h"
 
 namespace qract {
 
@@ -37,16 +43,6 @@ template <class Character, int Index> class PoweredCharacterTest : public ActorT
         Tasks().ClearLayers();
         p->Move(Context());
     }
-    template <class T> std::vector<T*> Made(int group = 2) {
-        std::vector<T*> out;
-        for (auto& h : Tasks().groups[group])
-            if (T* t = dynamic_cast<T*>(h.Get())) out.push_back(t);
-        return out;
-    }
-    bool InLayer(CTask* t, int layer) {
-        const auto& l = Tasks().layers[layer];
-        return std::find(l.begin(), l.end(), t) != l.end();
-    }
     // Carries out the queued sound requests (the effects are files that play nothing), emptying the queue.
     void DrainSounds() { se.Update(nullptr); }
     // The sound effects requested since the queue was last drained, as (index, mode).
@@ -67,5 +63,25 @@ template <class Character, int Index> class PoweredCharacterTest : public ActorT
     CSharedHandle<CTask> handle;
     Character* p = nullptr;
 };
+
+// A character's held-fire demonstration over the real game loop and the demo folder's waves, her power
+// raised to 3 by three items at once a second and a half in; after each of its 1800 frames, `eachFrame`.
+inline void PlayHeldFireDemo(qrtest::FrameDriver& d, int character, const std::function<void()>& eachFrame) {
+    ASSERT_TRUE(d.Write("data/corps.bin", tk::QrDemoFormation()));
+    d.Start();
+    d.Steps(3);
+    d.State().character = character;
+    RequestScene(kSceneGame);
+    d.Step();
+    const std::vector<uint8_t> script = tk::QrHeldFireDemo(character);
+    for (size_t f = 4; f + 1 < script.size() && f < 4 + 1800; ++f) {
+        qrtest::FeedReplayByte(script[f]);
+        if (f == 4 + 90)
+            for (int k = 0; k < 3; ++k) PushGameEvent(1);
+        d.Step();
+        eachFrame();
+    }
+    qrtest::ReleaseReplayKeys();
+}
 
 } // namespace qract

@@ -41,19 +41,8 @@ int DrawsSinceFirstSeed(const CMersenneTwister& g) {
 }
 
 void ReleaseKeys() {
-    for (int k :
-         {in::vk::Left, in::vk::Right, in::vk::Up, in::vk::Down, in::vk::Space, in::vk::Return, kPauseKey})
-        in::FeedKey(k, false);
-}
-
-// Holds the keys of a replay byte: left, right, up, down, key 0 and key 1 from the low bit up.
-void FeedByte(uint8_t b) {
-    in::FeedKey(in::vk::Left, b & 1);
-    in::FeedKey(in::vk::Right, b & 2);
-    in::FeedKey(in::vk::Up, b & 4);
-    in::FeedKey(in::vk::Down, b & 8);
-    in::FeedKey(in::vk::Space, b & 16);
-    in::FeedKey(in::vk::Return, b & 32);
+    qrtest::ReleaseReplayKeys();
+    in::FeedKey(kPauseKey, false);
 }
 
 // Steps until the switch into the scene has happened; with reseed false, puts back the stream that the
@@ -261,7 +250,7 @@ class CharacterRun {
             uint8_t b = moves[size_t(f) % moves.size()];
             if (f >= kPauseAt - kFireUpBefore && f <= kPauseAt) b &= uint8_t(~16);
             if (f > kPauseAt && f <= kPauseAt + kFireHeldAfter) b |= 16;
-            FeedByte(b);
+            qrtest::FeedReplayByte(b);
             in::FeedKey(kPauseKey, f == kPauseAt);
             d_.Step();
             out.highestPower = std::max(out.highestPower, d_.State().playerPower);

@@ -158,7 +158,9 @@ TEST(FormationFile, TheDemoWavesHoldOnlyEntriesTheRegularEnemiesTake) {
             types.insert(e.type);
             const SpawnType& t = DefaultSpawnTable.types[e.type];
             ASSERT_EQ(e.values.size(), size_t(t.valueCount));
-            if (e.type == 7) EXPECT_NE(e.values[2], 0) << "a crosser of speed 0 never leaves";
+            if (e.type == 7) {
+                EXPECT_NE(e.values[2], 0) << "a crosser of speed 0 never leaves";
+            }
             for (size_t k = 0; k < e.values.size(); ++k)
                 EXPECT_EQ(FixSpawnValue(t.meaning[k], e.values[k]), e.values[k]);
         }

@@ -106,6 +106,24 @@ struct FrameHash {
     bool operator==(const FrameHash&) const = default;
 };
 
+// Holds the keys of a replay byte: left, right, up, down, key 0 and key 1 from the low bit up.
+inline void FeedReplayByte(uint8_t b) {
+    namespace in = plat::input;
+    in::FeedKey(in::vk::Left, b & 1);
+    in::FeedKey(in::vk::Right, b & 2);
+    in::FeedKey(in::vk::Up, b & 4);
+    in::FeedKey(in::vk::Down, b & 8);
+    in::FeedKey(in::vk::Space, b & 16);
+    in::FeedKey(in::vk::Return, b & 32);
+}
+
+// Lets go of every key a replay byte holds.
+inline void ReleaseReplayKeys() {
+    namespace in = plat::input;
+    for (int k : {in::vk::Left, in::vk::Right, in::vk::Up, in::vk::Down, in::vk::Space, in::vk::Return})
+        in::FeedKey(k, false);
+}
+
 struct SinkOn {
     SinkOn() { plat::sound::SetMemorySinkForTests(true); }
     ~SinkOn() { plat::sound::SetMemorySinkForTests(false); }
