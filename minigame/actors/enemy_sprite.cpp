@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "minigame/framework/angle.h"
-#include "minigame/framework/midboss_a.h"
+#include "minigame/framework/quad_vertex.h"
 #include "minigame/game/accessors.h"
 
 namespace d3d = plat::d3d;

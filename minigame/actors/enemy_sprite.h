@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "minigame/framework/handle.h"
-#include "minigame/framework/midboss_a.h"
+#include "minigame/framework/quad_vertex.h"
 #include "minigame/framework/tables.h"
 #include "minigame/framework/task.h"
 #include "minigame/framework/texture.h"

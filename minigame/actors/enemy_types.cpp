@@ -9,7 +9,7 @@
 #include "minigame/actors/enemy_sprite.h"
 #include "minigame/actors/spawn.h"
 #include "minigame/framework/device.h"
-#include "minigame/framework/midboss_a.h"
+#include "minigame/framework/quad_vertex.h"
 #include "minigame/game/accessors.h"
 #include "minigame/game/task_manager.h"
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "minigame/actors/enemy.h"
-#include "minigame/framework/midboss_a.h"
+#include "minigame/framework/quad_vertex.h"
 
 class CMidBossA : public CEnemy {
   public:

@@ -6,7 +6,7 @@
 #include "minigame/actors/effects.h"
 #include "minigame/actors/player.h"
 #include "minigame/framework/angle.h"
-#include "minigame/framework/midboss_a.h" // CQuadVertex
+#include "minigame/framework/quad_vertex.h" // CQuadVertex
 #include "minigame/framework/sound_players.h"
 #include "minigame/game/accessors.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "minigame/framework/file.h"
-#include "minigame/framework/midboss_a.h"
+#include "minigame/framework/quad_vertex.h"
 #include "minigame/framework/sound_players.h"
 #include "minigame/framework/tables.h"
 #include "minigame/game/accessors.h"

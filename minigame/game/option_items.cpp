@@ -9,7 +9,7 @@
 
 #include "minigame/actors/effects.h"
 #include "minigame/framework/device.h"
-#include "minigame/framework/midboss_a.h"
+#include "minigame/framework/quad_vertex.h"
 #include "minigame/framework/sound_players.h"
 #include "minigame/framework/volume_mixer.h"
 #include "minigame/game/accessors.h"

@@ -7,7 +7,7 @@
 #include "minigame/actors/player.h"
 #include "minigame/framework/angle.h"
 #include "minigame/framework/file.h"
-#include "minigame/framework/midboss_a.h"
+#include "minigame/framework/quad_vertex.h"
 #include "minigame/framework/sound_players.h"
 #include "minigame/game/accessors.h"
 #include "minigame/game/game_state.h"

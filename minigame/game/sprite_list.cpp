@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "minigame/framework/midboss_a.h"
+#include "minigame/framework/quad_vertex.h"
 #include "minigame/framework/task.h"
 
 namespace d3d = plat::d3d;

@@ -6,7 +6,7 @@
 #include "minigame/actors/explosion.h"
 #include "minigame/framework/bytes.h"
 #include "minigame/framework/file.h"
-#include "minigame/framework/midboss_a.h"
+#include "minigame/framework/quad_vertex.h"
 #include "minigame/game/accessors.h"
 
 namespace d3d = plat::d3d;

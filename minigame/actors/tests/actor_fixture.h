@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "minigame/framework/file.h"
-#include "minigame/framework/midboss_a.h"
+#include "minigame/framework/quad_vertex.h"
 #include "minigame/framework/sound_device.h"
 #include "minigame/framework/sound_players.h"
 #include "minigame/framework/task.h"

@@ -3,9 +3,6 @@
 
 #include <cstdint>
 
-#include "minigame/framework/tables.h"
-#include "minigame/framework/task.h"
-
 // A pre-transformed, lit, textured vertex (format 0x144, 28 bytes).
 struct CQuadVertex {
     float x, y, z, rhw;
