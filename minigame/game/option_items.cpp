@@ -404,7 +404,7 @@ void CRankingRow::Rebuild() {
     AddPanel(x + 368.0f, y + 24.0f, 272.0f);
     AddPanel(x + 640.0f, y + 24.0f, 120.0f);
 
-    char place[8];
+    char place[16];
     std::snprintf(place, sizeof place, "%2d:", index + 1);
     const int32_t end = text.PutText(place, x, y, colour, colour, 1, 0);
     const CRanking& ranking = GetRanking();
