@@ -460,6 +460,13 @@ std::vector<uint8_t> FirstStage() {
     for (int i = 0; i < 6; ++i) l.Put(44 + 4 * i, 3 + (i * 7) % 20, kBonus, 0);
     for (int i = 0; i < 8; ++i) l.Put(43 + 3 * i, 12 + (i * 5) % 12, i % 2 ? kBox : kCrate, 0);
     ScatterParts(l, 101, 72);
+    // Supply boxes under the demonstrations' first half minute, so that each of them shoots out and picks up
+    // three items by itself: a cluster in the middle of the field, where the first weaves and tours pass
+    // with the shot held, and a file along the right edge, where the charging and touring ships linger.
+    // Laid after the scattered parts, on ground cells they left free.
+    static constexpr int kItemBoxes[][2] = {{32, 16}, {34, 10}, {34, 16}, {35, 14}, {36, 15},
+                                            {44, 9},  {62, 24}, {82, 24}, {86, 24}, {102, 24}};
+    for (const auto& [row, column] : kItemBoxes) l.Put(row, column, kBox, 0);
     return l.Build();
 }
 
