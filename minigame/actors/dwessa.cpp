@@ -100,13 +100,7 @@ void CDwessaShot::Move(CGameContext* context) {
     const float top = static_cast<float>(c.anchorY) - static_cast<float>(c.height) / 2.0f - 16.0f;
     const float right = left + static_cast<float>(c.right - c.left);
     const float bottom = top + static_cast<float>(c.bottom - c.top);
-    const float plain[8] = {left, top, right, top, left, bottom, right, bottom};
-    const double ca = AngleCos(angle), sa = AngleSin(angle);
-    for (int i = 0; i < 8; i += 2) {
-        const double px = plain[i], py = plain[i + 1];
-        corners[i] = static_cast<float>(px * ca - py * sa);
-        corners[i + 1] = static_cast<float>(px * sa + py * ca);
-    }
+    RotatedCorners(corners, left, top, right, bottom, angle);
     CellUv(uv, c);
 
     const int32_t hx = TruncToInt(x), hy = TruncToInt(y);

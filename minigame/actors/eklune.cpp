@@ -138,13 +138,7 @@ void CEkluneShot::Move(CGameContext* context) {
     spin = (spin + 2048) & 0xFFFF;
     colour = level == 0 ? 0xC0FFFFFFu : 0xFFFFFFFFu;
     const double left = c.anchorX - c.width / 2, top = c.anchorY - c.height / 2;
-    const double px[4] = {left, left + 49.0, left, left + 49.0};
-    const double py[4] = {top, top, top + 49.0, top + 49.0};
-    const double ca = AngleCos(spin), sa = AngleSin(spin);
-    for (int i = 0; i < 4; ++i) {
-        corners[2 * i] = static_cast<float>(px[i] * ca - py[i] * sa);
-        corners[2 * i + 1] = static_cast<float>(px[i] * sa + py[i] * ca);
-    }
+    RotatedCorners(corners, left, top, left + 49.0, top + 49.0, spin);
 
     const RECT hit{TruncToInt(x - 8.0f), TruncToInt(y - 8.0f), TruncToInt(x + 8.0f), TruncToInt(y + 8.0f)};
     CTask* owner = nullptr;

@@ -6,9 +6,9 @@
 #include "minigame/actors/charge_spark.h"
 #include "minigame/actors/effects.h"
 #include "minigame/actors/sprite_tables.h"
-#include "minigame/framework/angle.h"
 #include "minigame/framework/sound_players.h"
 #include "minigame/game/accessors.h"
+#include "minigame/game/game_state.h"
 
 namespace {
 
@@ -127,20 +127,11 @@ void CHesmorPlayer::UpdateSpriteQuad() {
     quadBuilt_ = true;
     if (charge < 16) return;
     const CSpriteCell& c = HesmorSprites[charge > 59 ? 11 : 9];
-    const float f = static_cast<float>(charge) / 60.0f;
-    const float left = f * static_cast<float>(c.anchorX - c.width / 2);
-    const float top = f * static_cast<float>(c.anchorY - c.height / 2);
-    const float right = left + f * static_cast<float>(c.right - c.left);
-    const float bottom = top + f * static_cast<float>(c.bottom - c.top);
-    const float plain[8] = {left, top, right, top, left, bottom, right, bottom};
+    AnchoredCellCorners(auraCorners, c, static_cast<float>(charge) / 60.0f);
+    // The raw word as an angle: its bits 8 to 16 choose the entry of the cosine table.
     const uint32_t r = CGameState::Instance()->random.Next();
-    const double* table = CAtanTable::Instance().cosine;
-    const double ca = table[(r >> 8) & 511u], sa = table[((r >> 8) - 128u) & 511u];
-    for (int i = 0; i < 8; i += 2) {
-        const double px = plain[i], py = plain[i + 1];
-        auraCorners[i] = static_cast<float>(px * ca - py * sa);
-        auraCorners[i + 1] = static_cast<float>(px * sa + py * ca);
-    }
+    RotatedCorners(auraCorners, auraCorners[0], auraCorners[1], auraCorners[2], auraCorners[5],
+                   static_cast<int32_t>((r >> 1) & 0xFFFFu));
     CellUv(auraUv, c);
 }
 

@@ -178,8 +178,9 @@ void CIrvuLaser::Draw(CD3DDevice* device) {
     d3d::Device* dev = device->device;
     SetModulatedSpriteStates(dev, tex->texture, d3d::kFilterLinear);
     const CSpriteCell& c = IrvuSprites[kLaserSprite];
-    const float u0 = static_cast<float>(c.left) / kTexels, u1 = static_cast<float>(c.right) / kTexels;
-    const float v0 = static_cast<float>(c.top) / kTexels, v1 = static_cast<float>(c.bottom) / kTexels;
+    float uv[4];
+    CellUv(uv, c, kTexels);
+    const float u0 = uv[0], v0 = uv[1], u1 = uv[2], v1 = uv[3];
     const float left = x + cornerX[0], right = x + cornerX[1];
     const float end = top + cornerY[2];
     const uint32_t clear = 0x00FFFFFFu, body = 0xC0FFFFFFu;

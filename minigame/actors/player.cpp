@@ -13,7 +13,6 @@
 #include "minigame/actors/jorva.h"
 #include "minigame/actors/lomva_nevu.h"
 #include "minigame/actors/zelbo.h"
-#include "minigame/framework/angle.h"
 #include "minigame/framework/sound_players.h"
 #include "minigame/game/accessors.h"
 #include "minigame/game/game_state.h"
@@ -331,28 +330,11 @@ void CPlayerCharacter::UpdateSpriteQuad() {
     const int32_t n = row[animIndex];
     const CSpriteCell& c = t.sprites[n >= 0 && n < t.spriteCount ? n : 0];
 
-    const float left = static_cast<float>(c.anchorX - c.width / 2);
-    const float top = static_cast<float>(c.anchorY - c.height / 2);
-    const float right = left + static_cast<float>(c.right - c.left);
-    const float bottom = top + static_cast<float>(c.bottom - c.top);
-    const float plain[8] = {left, top, right, top, left, bottom, right, bottom};
-    if (angle == 0) {
-        for (int i = 0; i < 8; ++i) corners[i] = plain[i];
-    } else {
-        const double ca = AngleCos(angle), sa = AngleSin(angle);
-        for (int i = 0; i < 8; i += 2) {
-            const double px = plain[i], py = plain[i + 1];
-            corners[i] = static_cast<float>(px * ca - py * sa);
-            corners[i + 1] = static_cast<float>(px * sa + py * ca);
-        }
-    }
+    AnchoredCellCorners(corners, c);
+    if (angle != 0) RotatedCorners(corners, corners[0], corners[1], corners[2], corners[5], angle);
     if (scale != 1.0f)
         for (float& v : corners) v *= scale;
-
-    uv[0] = static_cast<float>(c.left) / 512.0f;
-    uv[1] = static_cast<float>(c.top) / 512.0f;
-    uv[2] = static_cast<float>(c.right) / 512.0f;
-    uv[3] = static_cast<float>(c.bottom) / 512.0f;
+    CellUv(uv, c);
 }
 
 void CPlayerCharacter::DrawCommon(CD3DDevice* device) {

@@ -47,22 +47,6 @@ bool InsideField(float x, float y) {
     return x >= 0.0f && x <= 800.0f && y >= 0.0f && y <= 600.0f;
 }
 
-void RotateCorners(float out[8], const float plain[8], int angle) {
-    const double ca = AngleCos(angle), sa = AngleSin(angle);
-    for (int i = 0; i < 8; i += 2) {
-        const double px = plain[i], py = plain[i + 1];
-        out[i] = static_cast<float>(px * ca - py * sa);
-        out[i + 1] = static_cast<float>(px * sa + py * ca);
-    }
-}
-
-void SetUv(float out[4], const CSpriteCell& c) {
-    out[0] = static_cast<float>(c.left) / kCommonTexels;
-    out[1] = static_cast<float>(c.top) / kCommonTexels;
-    out[2] = static_cast<float>(c.right) / kCommonTexels;
-    out[3] = static_cast<float>(c.bottom) / kCommonTexels;
-}
-
 } // namespace
 
 CPlayerBit::CPlayerBit(bool side, int mode, int angle)
@@ -263,13 +247,9 @@ void CPlayerBit::UpdateTrail() {
 
     const int32_t f = frame & 7;
     const CSpriteCell& c = MsCommonSprites[kFrameRecords[f]];
-    const float left = static_cast<float>(c.anchorX - c.width / 2) * scale;
-    const float top = static_cast<float>(c.anchorY - c.height / 2) * scale;
-    const float right = left + static_cast<float>(c.right - c.left) * scale;
-    const float bottom = top + static_cast<float>(c.bottom - c.top) * scale;
-    const float plain[8] = {left, top, right, top, left, bottom, right, bottom};
-    RotateCorners(corners, plain, angle);
-    SetUv(uv, c);
+    AnchoredCellCorners(corners, c, scale);
+    RotatedCorners(corners, corners[0], corners[1], corners[2], corners[5], angle);
+    CellUv(uv, c, kCommonTexels);
     if (f >= 5) std::swap(uv[0], uv[2]);
 }
 
@@ -304,7 +284,7 @@ CBitShot::~CBitShot() {
 void CBitShot::Move(CGameContext* context) {
     if (state == 0) {
         LoadActorTexture(context, texture, kCommonTexture);
-        SetUv(uv, MsCommonSprites[kShotRecord]);
+        CellUv(uv, MsCommonSprites[kShotRecord], kCommonTexels);
         state = 1;
         return;
     }
@@ -315,8 +295,7 @@ void CBitShot::Move(CGameContext* context) {
         finished = true;
         return;
     }
-    static constexpr float plain[8] = {-6.0f, -40.0f, 5.0f, -40.0f, -6.0f, -3.0f, 5.0f, -3.0f};
-    RotateCorners(corners, plain, angle);
+    RotatedCorners(corners, -6.0, -40.0, 5.0, -3.0, angle);
     CTask* owner = nullptr;
     int32_t id = 0;
     if (FindHitRect(HitSquare(x, y), &owner, &id) && owner) {
