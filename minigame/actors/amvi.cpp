@@ -1,7 +1,6 @@
 #include "minigame/actors/amvi.h"
 
 #include <utility>
-#include <vector>
 
 #include "minigame/actors/actor_math.h"
 #include "minigame/actors/effects.h"
@@ -15,8 +14,6 @@ constexpr int kFirstFlameSprite = 9;
 constexpr float kTexels = 512.0f;
 
 } // namespace
-
-const CSpriteCell (&CAmviPlayer::SpriteTable)[14] = AmviSprites;
 
 const CCharacterTables CAmviPlayer::CharacterTables = {
     "tex/msAmvi.cz2",
@@ -112,14 +109,9 @@ void CAmviFlame::Move(CGameContext* context) {
     CellUv(uv, c, kTexels);
     if (r > 2) std::swap(uv[0], uv[2]);
 
-    if (IsCollisionEnabled()) {
-        const RECT hit{TruncToInt(x - 24.0f), TruncToInt(y - stretch * 224.0f), TruncToInt(x + 24.0f),
-                       TruncToInt(y)};
-        std::vector<CHitIndex::Hit> found;
-        CGameState::Instance()->hitIndex.FindAll(hit, found);
-        for (const CHitIndex::Hit& h : found)
-            if (h.first) h.first->Damage(h.second, 90);
-    }
+    DamageEveryTarget(
+        RECT{TruncToInt(x - 24.0f), TruncToInt(y - stretch * 224.0f), TruncToInt(x + 24.0f), TruncToInt(y)},
+        90);
     finished = true;
     state = -999;
     AddTaskToLayer(this, 4);

@@ -24,8 +24,7 @@ class CAmviPlayer : public CPlayerCharacter {
     // on (in the preview: when previewFire), and the speed cut to 0.3 for this frame's move.
     void FireFlame(bool previewFire);
 
-    // Sprite records of "tex/msAmvi.cz2" and the animation rows by pose.
-    static const CSpriteCell (&SpriteTable)[14];
+    // The animation rows by pose.
     static constexpr int32_t LevelRow[] = {0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 2, 2, 2, 2, -1};
     static constexpr int32_t HalfLeftRow[] = {3, -1};
     static constexpr int32_t FullLeftRow[] = {4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, -1};

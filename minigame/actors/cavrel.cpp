@@ -23,11 +23,6 @@ constexpr int kFlameFirstSprite = 14;
 constexpr int kBodySprite = 17;
 constexpr int kPuffSprite = 18;
 
-// Written so that a position that is not a number counts as outside.
-bool Outside(float x, float y, float lo, float hiX, float hiY) {
-    return !(x >= lo && x <= hiX && y >= lo && y <= hiY);
-}
-
 float Clamp6(float v) {
     return v < -6.0f ? -6.0f : (v > 6.0f ? 6.0f : v);
 }
@@ -35,8 +30,6 @@ float Clamp6(float v) {
 } // namespace
 
 // ---- the character ----
-
-const CSpriteCell (&CCavrelPlayer::SpriteTable)[19] = CavrelSprites;
 
 const CCharacterTables CCavrelPlayer::CharacterTables = {
     kTextureName,
@@ -75,7 +68,7 @@ void CCavrelPlayer::PreviewStep() {
 }
 
 bool CCavrelPlayer::FireBeam() {
-    if (IsKeyHeld(0) && fireCooldown > std::numeric_limits<int32_t>::min()) --fireCooldown;
+    if (IsKeyHeld(0)) CountDown(fireCooldown);
     if (!IsCollisionEnabled() && !preview) return false;
     // No beam on the press itself: only a cooldown run out by holding fires.
     if (fireCooldown >= 0) return false;
@@ -124,7 +117,7 @@ void CCavrelBeam::Move(CGameContext* context) {
     if (state != 1) return;
     x += vx;
     y += vy;
-    if (Outside(x, y, 0.0f, 800.0f, 600.0f)) {
+    if (OffField(x, y)) {
         finished = true;
         return;
     }
@@ -230,7 +223,7 @@ void CCavrelMissile::Move(CGameContext* context) {
             ay = -1.0f;
             state = 3;
         }
-        if (Outside(x, y, -64.0f, 864.0f, 664.0f)) {
+        if (OffField(x, y, 64.0f)) {
             finished = true;
             return;
         }
@@ -241,7 +234,7 @@ void CCavrelMissile::Move(CGameContext* context) {
         vx = Clamp6(vx + ax);
         y += vy;
         vy = Clamp6(vy + ay);
-        if (Outside(x, y, -64.0f, 864.0f, 664.0f)) {
+        if (OffField(x, y, 64.0f)) {
             finished = true;
             return;
         }
@@ -349,7 +342,7 @@ void CCavrelTrailPuff::Move(CGameContext* context) {
     const float s = size;
     const float plain[8] = {-11 * s, -11 * s, 11 * s, -11 * s, -11 * s, 12 * s, 11 * s, 12 * s};
     for (int i = 0; i < 8; ++i) corners[i] = plain[i];
-    if (alpha < 1 || Outside(x, y, 0.0f, 800.0f, 600.0f)) {
+    if (alpha < 1 || OffField(x, y)) {
         finished = true;
         return;
     }

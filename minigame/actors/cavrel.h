@@ -25,8 +25,7 @@ class CCavrelPlayer : public CPlayerCharacter {
     // true when one was launched.
     bool LaunchMissile();
 
-    // Sprite records of "tex/msCavrel.cz2" and the animation rows by pose.
-    static const CSpriteCell (&SpriteTable)[19];
+    // The animation rows by pose.
     static constexpr int32_t LevelRow[] = {0, 0, 1, 1, 0, 0, 2, 2, -1};
     static constexpr int32_t HalfLeftRow[] = {3, -1};
     static constexpr int32_t FullLeftRow[] = {4, 4, 4, 4, 4, 5, 5, 5, 5, 5, -1};

@@ -4,7 +4,6 @@
 #include "minigame/actors/effects.h"
 #include "minigame/actors/sprite_tables.h"
 #include "minigame/framework/angle.h"
-#include "minigame/framework/sound_players.h"
 #include "minigame/game/accessors.h"
 
 const CSpriteCell (&CDwessaPlayer::SpriteTable)[15] = DwessaSprites;
@@ -44,11 +43,8 @@ void CDwessaPlayer::PreviewStep() {
 }
 
 bool CDwessaPlayer::FireSpread() {
-    if (IsKeyHeld(0) && fireCooldown > INT32_MIN) --fireCooldown;
-    if (!IsCollisionEnabled() && !preview) return false;
-    if (!IsKeyPressed(0) && fireCooldown >= 0) return false;
-    if (!preview)
-        if (CSePlayer* se = GetSePlayer()) se->Play(4, 2, 0);
+    if (!FireKeyReady(preview)) return false;
+    if (!preview) PlaySe(4, 2);
     // {powers that fire it as bits, dx, dy, angle, variant}, in firing order.
     struct Spread {
         uint32_t powers;

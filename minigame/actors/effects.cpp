@@ -1,13 +1,16 @@
 #include "minigame/actors/effects.h"
 
 #include <string>
+#include <vector>
 
 #include "minigame/actors/actor_math.h"
 #include "minigame/actors/sprite_tables.h"
 #include "minigame/framework/angle.h"
 #include "minigame/framework/quad_vertex.h"
+#include "minigame/framework/sound_players.h"
 #include "minigame/framework/tables.h"
 #include "minigame/game/accessors.h"
+#include "minigame/game/game_state.h"
 
 namespace d3d = plat::d3d;
 
@@ -40,11 +43,6 @@ void CellCorners(float out[8], const CSpriteCell& cell, double scale = 1.0) {
 
 int ValidVariant(int variant) {
     return variant >= 0 && variant <= 2 ? variant : 0;
-}
-
-// Written so that a position that is not a number counts as outside.
-bool OutsideField(float x, float y) {
-    return !(x >= 0.0f && x <= 800.0f && y >= 0.0f && y <= 600.0f);
 }
 
 } // namespace
@@ -83,6 +81,20 @@ bool PierceFirstTarget(const RECT& hit, int32_t& budget) {
     owner->Damage(id, budget);
     budget = SaturatedSub(budget, hp);
     return budget > 0;
+}
+
+void DamageEveryTarget(const RECT& hit, int32_t damage) {
+    if (!IsCollisionEnabled()) return;
+    // One list for every strike: the game thread alone moves the shots, and a strike starts none.
+    static std::vector<CHitIndex::Hit> found;
+    found.clear();
+    CGameState::Instance()->hitIndex.FindAll(hit, found);
+    for (const CHitIndex::Hit& h : found)
+        if (h.first) h.first->Damage(h.second, damage);
+}
+
+void PlaySe(int index, int mode) {
+    if (CSePlayer* se = GetSePlayer()) se->Play(index, mode, 0);
 }
 
 void LoadActorTexture(CGameContext* context, CSharedHandle<CTexture>& texture, const char* name) {
@@ -140,7 +152,7 @@ void CPlayerShot::Move(CGameContext* context) {
         x += vx;
     }
     y += vy;
-    if (OutsideField(x, y)) {
+    if (OffField(x, y)) {
         finished = true;
         return;
     }
@@ -293,7 +305,7 @@ void CSmokePuff::Move(CGameContext* context) {
     if (alpha < 0) alpha = 0;
     const double half = 16.0 * size;
     RotatedCorners(corners, -half, -half, half, half, angle);
-    if (alpha < 1 || OutsideField(x, y)) {
+    if (alpha < 1 || OffField(x, y)) {
         finished = true;
         return;
     }
@@ -328,7 +340,7 @@ void CItemTask::Move(CGameContext* context) {
     x = static_cast<float>(x + 3.0 * AngleCos(heading));
     heading = (heading + 256) & 0xFFFF;
     y += fallSpeed;
-    if (!(x >= -32.0f && x <= 832.0f && y >= -32.0f && y <= 632.0f)) {
+    if (OffField(x, y, 32.0f)) {
         finished = true;
         return;
     }

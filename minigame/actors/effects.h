@@ -1,6 +1,7 @@
 // The short-lived objects that the characters' shared operations create — the common shot, the muzzle
 // flash, the burst of going down and the smoke puff — and the power-up item; with the one quad draw that
-// they and the characters' own objects use, and the cell quads and piercing hits of the characters' shots.
+// they and the characters' own objects use, the cell quads and hits of the characters' shots and their
+// sound requests.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +36,13 @@ void AnchoredCellCorners(float out[8], const CSpriteCell& cell, float scale = 1.
 // A piercing shot over the rectangle `hit`: the first target under it takes the whole budget as damage and
 // the budget keeps what is left after the target's hit points. False once the budget is spent.
 bool PierceFirstTarget(const RECT& hit, int32_t& budget);
+
+// A shot that strikes everything under the rectangle `hit`: every rectangle found takes `damage` (one that
+// the search meets twice, twice). Nothing while collisions are off.
+void DamageEveryTarget(const RECT& hit, int32_t damage);
+
+// Requests sound effect `index` in `mode`; nothing without the effect player.
+void PlaySe(int index, int mode);
 
 class CPlayerShot : public CTask {
   public:

@@ -5,17 +5,12 @@
 #include "minigame/actors/effects.h"
 #include "minigame/actors/sprite_tables.h"
 #include "minigame/framework/angle.h"
-#include "minigame/framework/sound_players.h"
 #include "minigame/game/accessors.h"
 
 namespace {
 
 constexpr int32_t kChargeStart = 15;
 constexpr int32_t kChargeFull = 60;
-
-void PlaySe(int index, int mode) {
-    if (CSePlayer* se = GetSePlayer()) se->Play(index, mode, 0);
-}
 
 } // namespace
 
@@ -46,7 +41,7 @@ void CEklunePlayer::Attack(bool) {
         FireNormalShot(0, false);
         return;
     }
-    if (fireCooldown > -1) --fireCooldown;
+    CountDown(fireCooldown, -1);
     UpdateCharge(false);
 }
 
@@ -130,7 +125,7 @@ void CEkluneShot::Move(CGameContext* context) {
     if (state != 1) return;
     x += vx;
     y += vy;
-    if (!(x >= 0.0f && x <= 800.0f && y >= 0.0f && y <= 600.0f)) {
+    if (OffField(x, y)) {
         finished = true;
         state = -999;
         return;

@@ -6,7 +6,6 @@
 #include "minigame/actors/charge_spark.h"
 #include "minigame/actors/effects.h"
 #include "minigame/actors/sprite_tables.h"
-#include "minigame/framework/sound_players.h"
 #include "minigame/game/accessors.h"
 #include "minigame/game/game_state.h"
 
@@ -15,15 +14,6 @@ namespace {
 constexpr int32_t kChargeStart = 15; // below it the key taps
 constexpr int32_t kChargeFull = 60;
 constexpr int32_t kReleaseWindow = 15;
-
-void PlaySe(int index, int mode) {
-    if (CSePlayer* se = GetSePlayer()) se->Play(index, mode, 0);
-}
-
-// The cooldown of the powered attack drops by one every frame, to -1 at the lowest.
-void DropCooldown(int32_t& cooldown) {
-    if (cooldown > -1) --cooldown;
-}
 
 } // namespace
 
@@ -65,7 +55,7 @@ void CHesmorPlayer::Attack(bool) {
         charge = 0;
         FireNormalShot(0, false);
     } else {
-        DropCooldown(fireCooldown);
+        CountDown(fireCooldown, -1);
         ChargeShot(false);
     }
 }
@@ -76,7 +66,7 @@ void CHesmorPlayer::PreviewStep() {
     if (power == 0) {
         FireNormalShot(0, true);
     } else {
-        DropCooldown(fireCooldown);
+        CountDown(fireCooldown, -1);
         ChargeShot(previewCounter % 60 <= 50);
     }
 }
@@ -196,7 +186,7 @@ void CHesmorShot::Move(CGameContext* context) {
     const CSpriteCell* c = &HesmorSprites[kShotSprites[frame]];
     const float halfW = static_cast<float>(c->width / 2) * scale;
     const float halfH = static_cast<float>(c->height / 2) * scale;
-    if (!(x >= -halfW && x <= 800.0f + halfW && y >= -halfH && y <= 600.0f + halfH)) {
+    if (OffField(x, y, halfW, halfH)) {
         finished = true;
         state = -999;
         return;

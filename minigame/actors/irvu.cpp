@@ -1,14 +1,10 @@
 #include "minigame/actors/irvu.h"
 
-#include <vector>
-
 #include "minigame/actors/actor_math.h"
 #include "minigame/actors/effects.h"
 #include "minigame/actors/sprite_tables.h"
 #include "minigame/framework/quad_vertex.h"
-#include "minigame/framework/sound_players.h"
 #include "minigame/game/accessors.h"
-#include "minigame/game/game_state.h"
 
 namespace d3d = plat::d3d;
 
@@ -19,8 +15,6 @@ constexpr uint32_t kFlagBeamHeld = 4;
 constexpr float kTexels = 512.0f;
 
 } // namespace
-
-const CSpriteCell (&CIrvuPlayer::SpriteTable)[12] = IrvuSprites;
 
 const CCharacterTables CIrvuPlayer::CharacterTables = {
     "tex/msIrvu.cz2",
@@ -72,8 +66,7 @@ void CIrvuPlayer::UpdateLaser(bool previewPress) {
         flags |= kFlagBeamHeld;
     };
     const auto playHum = [&] {
-        if (preview) return;
-        if (CSePlayer* se = GetSePlayer()) se->Play(7, 0, 0);
+        if (!preview) PlaySe(7, 0);
     };
     if (overheated) {
         heat -= drain;
@@ -161,13 +154,9 @@ void CIrvuLaser::Cover() {
     }
     // While the top is still below the bottom the column covers nothing (the rectangle would be upside down
     // and would meet anything that spans it).
-    if (length >= 0.0f && IsCollisionEnabled()) {
+    if (length >= 0.0f) {
         const int32_t ix = TruncToInt(x);
-        const RECT hit{ix - 8, TruncToInt(top), ix + 8, TruncToInt(bottom)};
-        std::vector<CHitIndex::Hit> found;
-        CGameState::Instance()->hitIndex.FindAll(hit, found);
-        for (const CHitIndex::Hit& h : found)
-            if (h.first) h.first->Damage(h.second, damage);
+        DamageEveryTarget(RECT{ix - 8, TruncToInt(top), ix + 8, TruncToInt(bottom)}, damage);
     }
     AddTaskToLayer(this, 4);
 }

@@ -24,8 +24,7 @@ class CIrvuPlayer : public CPlayerCharacter {
     // preview, where the key counts as held and a press comes when previewPress is false.
     void UpdateLaser(bool previewPress);
 
-    // Sprite records of "tex/msIrvu.cz2" and the animation rows by pose.
-    static const CSpriteCell (&SpriteTable)[12];
+    // The animation rows by pose.
     static constexpr int32_t LevelRow[] = {0, 0, 0, 1, 1, 1, 0, 0, 0, 2, 2, 2, -1};
     static constexpr int32_t HalfLeftRow[] = {3, -1};
     static constexpr int32_t FullLeftRow[] = {4, 4, 4, 4, 5, 5, 5, 5, -1};

@@ -19,8 +19,6 @@ constexpr int kShotSprite = 10;
 
 // ---- the character ----
 
-const CSpriteCell (&CJorvaPlayer::SpriteTable)[13] = JorvaSprites;
-
 const CCharacterTables CJorvaPlayer::CharacterTables = {
     kTextureName,
     JorvaSprites,
@@ -151,6 +149,7 @@ void CJorvaOption::Move(CGameContext* context) {
     }
     if (state == 0) {
         LoadActorTexture(context, texture, kTextureName);
+        CellUv(uv, JorvaSprites[kOptionSprite], kTexels);
         state = 1;
     }
     if (state != 1) return;
@@ -171,7 +170,6 @@ void CJorvaOption::Pulse() {
     const float right = left + 40.0f * scale, bottom = top + 40.0f * scale;
     const float plain[8] = {left, top, right, top, left, bottom, right, bottom};
     std::copy(plain, plain + 8, corners);
-    CellUv(uv, JorvaSprites[kOptionSprite], kTexels);
 }
 
 void CJorvaOption::End() {
@@ -204,18 +202,18 @@ void CJorvaOptionShot::Move(CGameContext* context) {
     if (state == 0) {
         LoadActorTexture(context, texture, kTextureName);
         CellUv(uv, JorvaSprites[kShotSprite], kTexels);
+        static constexpr float plain[8] = {-8.0f, -40.0f, 8.0f, -40.0f, -8.0f, 8.0f, 8.0f, 8.0f};
+        std::copy(plain, plain + 8, corners);
         state = 1;
         return;
     }
     if (state != 1) return;
     x += vx;
     y += vy;
-    if (!(x >= 0.0f && x <= 800.0f && y >= 0.0f && y <= 600.0f)) {
+    if (OffField(x, y)) {
         finished = true;
         return;
     }
-    const float plain[8] = {-8.0f, -40.0f, 8.0f, -40.0f, -8.0f, 8.0f, 8.0f, 8.0f};
-    std::copy(plain, plain + 8, corners);
     const int32_t hx = TruncToInt(x), hy = TruncToInt(y);
     CTask* owner = nullptr;
     int32_t id = 0;

@@ -29,8 +29,7 @@ class CJorvaPlayer : public CPlayerCharacter {
     // power (all of them ending at power 0), take their places on the trail and, when she fired, fire too.
     void UpdateOptions(bool moved, bool fired);
 
-    // Sprite records of "tex/msJorva.cz2" and the animation rows by pose.
-    static const CSpriteCell (&SpriteTable)[13];
+    // The animation rows by pose.
     static constexpr int32_t LevelRow[] = {0, 1, 0, 2, -1};
     static constexpr int32_t HalfLeftRow[] = {3, -1};
     static constexpr int32_t FullLeftRow[] = {4, 4, 4, 5, 5, 5, -1};

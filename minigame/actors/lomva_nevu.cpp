@@ -6,8 +6,6 @@
 #include "minigame/game/accessors.h"
 #include "minigame/game/game_state.h"
 
-const CSpriteCell (&CBitCharacter::SpriteTable)[11] = LomvaNevuSprites;
-
 const CCharacterTables CLomvaPlayer::CharacterTables = {
     "tex/msLomva.cz2",
     LomvaNevuSprites,

@@ -20,7 +20,6 @@ class CBitCharacter : public CPlayerCharacter {
 
     void Draw(CD3DDevice* device) override;
 
-    static const CSpriteCell (&SpriteTable)[11];
     static constexpr int32_t LevelRow[] = {0, 1, 0, 2, -1};
     static constexpr int32_t HalfLeftRow[] = {3, -1};
     static constexpr int32_t FullLeftRow[] = {4, 5, -1};

@@ -1,7 +1,5 @@
 #include "minigame/actors/player.h"
 
-#include <limits>
-
 #include "minigame/actors/actor_math.h"
 #include "minigame/actors/amvi.h"
 #include "minigame/actors/cavrel.h"
@@ -22,15 +20,6 @@ namespace d3d = plat::d3d;
 
 namespace {
 
-// Counters that only ever count down stop at the bottom of the range instead of wrapping.
-void CountDown(int32_t& v) {
-    if (v > std::numeric_limits<int32_t>::min()) --v;
-}
-
-void PlaySe(int index) {
-    if (CSePlayer* se = GetSePlayer()) se->Play(index, 2, 0);
-}
-
 void PlayVoice(int index, int priority) {
     if (CVoicePlayer* v = GetVoicePlayer()) v->Play(index, priority);
 }
@@ -43,6 +32,11 @@ void DrainGameEvents() {
 
 template <class T> void Spawn(T* task, int group) {
     AddTask(CSharedHandle<CTask>(task), group);
+}
+
+// The character in a handle of her own class (which gives the handle her size), seen as a task.
+template <class T> CSharedHandle<CTask> MakeCharacter(bool preview) {
+    return CSharedHandle<CTask>(CSharedHandle<T>(new T(preview)));
 }
 
 } // namespace
@@ -158,7 +152,7 @@ bool CPlayerCharacter::HandleGameEvents() {
         switch (event) {
         case 1:
             if (GetTimeLeft() <= 0) break;
-            PlaySe(11);
+            PlaySe(11, 2);
             if (++power > 3) {
                 power = 3;
                 AddScore(3000);
@@ -171,7 +165,7 @@ bool CPlayerCharacter::HandleGameEvents() {
         case 2:
             if (hitTaken || !IsCollisionEnabled()) break;
             hitTaken = true;
-            PlaySe(12);
+            PlaySe(12, 2);
             if (power > 0) {
                 invulnerableTimer = 300;
                 power = 0;
@@ -254,11 +248,15 @@ bool CPlayerCharacter::MoveByInput(int bankDelay, int levelLeaveDelay) {
     return moved;
 }
 
-bool CPlayerCharacter::FireNormalShot(int variant, bool inPreview) {
+bool CPlayerCharacter::FireKeyReady(bool inPreview) {
     if (IsKeyHeld(0)) CountDown(fireCooldown);
     if (!IsCollisionEnabled() && !inPreview) return false;
-    if (!IsKeyPressed(0) && fireCooldown >= 0) return false;
-    if (!inPreview) PlaySe(4);
+    return IsKeyPressed(0) || fireCooldown < 0;
+}
+
+bool CPlayerCharacter::FireNormalShot(int variant, bool inPreview) {
+    if (!FireKeyReady(inPreview)) return false;
+    if (!inPreview) PlaySe(4, 2);
     Spawn(new CPlayerShot(ix, iy - 36, 15.0f, 0, variant), 2);
     if (power == 0) {
         flashVariant = flashVariant >= 0 && flashVariant < 2 ? flashVariant + 1 : 0;
@@ -350,38 +348,12 @@ CPlayerCharacter* AsPlayerCharacter(CTask* task) {
 void CreatePlayerCharacter(CSharedHandle<CTask>& handle, int index, bool preview) {
     handle.Release();
     if (index < 0 || index > 9) return;
-    switch (index) {
-    case 1:
-        handle = CSharedHandle<CTask>(CSharedHandle<CCavrelPlayer>(new CCavrelPlayer(preview)));
-        return;
-    case 3:
-        handle = CSharedHandle<CTask>(CSharedHandle<CJorvaPlayer>(new CJorvaPlayer(preview)));
-        return;
-    case 2:
-        handle = CSharedHandle<CTask>(CSharedHandle<CHesmorPlayer>(new CHesmorPlayer(preview)));
-        return;
-    case 8:
-        handle = CSharedHandle<CTask>(CSharedHandle<CZelboPlayer>(new CZelboPlayer(preview)));
-        return;
-    case 9:
-        handle = CSharedHandle<CTask>(CSharedHandle<CEklunePlayer>(new CEklunePlayer(preview)));
-        return;
-    case 4:
-        handle = CSharedHandle<CTask>(CSharedHandle<CLomvaPlayer>(new CLomvaPlayer(preview)));
-        return;
-    case 5:
-        handle = CSharedHandle<CTask>(CSharedHandle<CNevuPlayer>(new CNevuPlayer(preview)));
-        return;
-    case 6:
-        handle = CSharedHandle<CTask>(CSharedHandle<CIrvuPlayer>(new CIrvuPlayer(preview)));
-        return;
-    case 7:
-        handle = CSharedHandle<CTask>(CSharedHandle<CAmviPlayer>(new CAmviPlayer(preview)));
-        return;
-    default:
-        break;
-    }
-    // The characters without a class of their own yet play as character 0.
-    CSharedHandle<CDwessaPlayer> character(new CDwessaPlayer(preview));
-    handle = CSharedHandle<CTask>(character);
+    using Maker = CSharedHandle<CTask> (*)(bool);
+    static constexpr Maker makers[10] = {
+        MakeCharacter<CDwessaPlayer>, MakeCharacter<CCavrelPlayer>, MakeCharacter<CHesmorPlayer>,
+        MakeCharacter<CJorvaPlayer>,  MakeCharacter<CLomvaPlayer>,  MakeCharacter<CNevuPlayer>,
+        MakeCharacter<CIrvuPlayer>,   MakeCharacter<CAmviPlayer>,   MakeCharacter<CZelboPlayer>,
+        MakeCharacter<CEklunePlayer>,
+    };
+    handle = makers[index](preview);
 }

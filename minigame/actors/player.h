@@ -45,6 +45,10 @@ class CPlayerCharacter : public CTask {
     bool MoveByInput(int bankDelay, int levelLeaveDelay);
     // The common shot, on a press of key 0 and every 7 frames it is held; true when one was fired.
     bool FireNormalShot(int variant, bool preview);
+    // The firing rule of the common shot, which other shots follow too: the cooldown runs down while key 0 is
+    // held, and a shot is due on a press or once the cooldown has run out, while collisions are on or in the
+    // preview.
+    bool FireKeyReady(bool inPreview);
     // Key 1 steps the speed through 6, 8 and 10; true when it was pressed.
     bool CycleSpeed();
     // One frame of going down: a pause, then the sinking spin that fades out; true (with a life fewer) at

@@ -7,7 +7,6 @@
 #include "minigame/actors/effects.h"
 #include "minigame/actors/sprite_tables.h"
 #include "minigame/framework/angle.h"
-#include "minigame/framework/sound_players.h"
 #include "minigame/game/accessors.h"
 #include "minigame/game/game_state.h"
 #include "minigame/game/task_manager.h"
@@ -40,11 +39,6 @@ float Step(float difference, bool& clamped) {
 RECT HitSquare(float x, float y) {
     const int32_t hx = TruncToInt(x), hy = TruncToInt(y);
     return RECT{hx - 8, hy - 8, hx + 8, hy + 8};
-}
-
-// Written so that a position that is not a number counts as outside.
-bool InsideField(float x, float y) {
-    return x >= 0.0f && x <= 800.0f && y >= 0.0f && y <= 600.0f;
 }
 
 } // namespace
@@ -128,7 +122,7 @@ void CPlayerBit::FlyBeside() {
             charge = 0;
         } else {
             if (soundPending) {
-                if (CSePlayer* se = GetSePlayer()) se->Play(13, 1, 0);
+                PlaySe(13, 1);
                 soundPending = false;
             }
             if (FindTarget()) {
@@ -291,7 +285,7 @@ void CBitShot::Move(CGameContext* context) {
     if (state != 1) return;
     x += vx;
     y += vy;
-    if (!InsideField(x, y)) {
+    if (OffField(x, y)) {
         finished = true;
         return;
     }

@@ -6,17 +6,7 @@
 #include "minigame/actors/effects.h"
 #include "minigame/actors/sprite_tables.h"
 #include "minigame/framework/angle.h"
-#include "minigame/framework/sound_players.h"
 #include "minigame/game/accessors.h"
-
-namespace {
-
-// Written so that a position that is not a number counts as outside.
-bool Outside(float x, float y, float margin) {
-    return !(x >= -margin && x <= 800.0f + margin && y >= -margin && y <= 600.0f + margin);
-}
-
-} // namespace
 
 const CCharacterTables CZelboPlayer::CharacterTables = {
     "tex/msZelbo.cz2",
@@ -56,7 +46,7 @@ void CZelboPlayer::PreviewStep() {
 }
 
 void CZelboPlayer::FireOrbs(bool previewFire) {
-    if (orbCooldown > 0) --orbCooldown;
+    CountDown(orbCooldown, 0);
     const bool fire = preview ? previewFire : IsCollisionEnabled() && IsKeyHeld(0);
     if (!fire || orbCooldown != 0) return;
     // The fan's angles by power, in throwing order: straight up; 22.5 degrees either side; 33.75 degrees
@@ -72,8 +62,7 @@ void CZelboPlayer::FireOrbs(bool previewFire) {
         AddTask(CSharedHandle<CTask>(new CZelboOrb(ix - 1, iy - 60, fan.angles[i], look)), 2);
     }
     orbCooldown = OrbCooldown;
-    if (!preview)
-        if (CSePlayer* se = GetSePlayer()) se->Play(8, 0, 0);
+    if (!preview) PlaySe(8, 0);
 }
 
 CZelboOrb::CZelboOrb(int x, int y, int angle, int look) : look(look) {
@@ -104,7 +93,7 @@ void CZelboOrb::Move(CGameContext* context) {
     y += vy;
     scale = scale + 0.02f > 1.0f ? 1.0f : scale + 0.02f;
     const float h = scale * 50.0f;
-    if (Outside(x, y, h)) {
+    if (OffField(x, y, h)) {
         finished = true;
         state = -999;
         return;
