@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -34,7 +35,7 @@ float Clamp6(float v) {
 const CCharacterTables CCavrelPlayer::CharacterTables = {
     kTextureName,
     CavrelSprites,
-    19,
+    std::size(CavrelSprites),
     {LevelRow, HalfLeftRow, FullLeftRow, HalfRightRow, FullRightRow},
 };
 

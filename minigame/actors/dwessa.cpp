@@ -1,5 +1,7 @@
 #include "minigame/actors/dwessa.h"
 
+#include <iterator>
+
 #include "minigame/actors/actor_math.h"
 #include "minigame/actors/effects.h"
 #include "minigame/actors/sprite_tables.h"
@@ -11,7 +13,7 @@ const CSpriteCell (&CDwessaPlayer::SpriteTable)[15] = DwessaSprites;
 const CCharacterTables CDwessaPlayer::CharacterTables = {
     "tex/msDwessa.cz2",
     DwessaSprites,
-    15,
+    std::size(DwessaSprites),
     {LevelRow, HalfLeftRow, FullLeftRow, HalfRightRow, FullRightRow},
 };
 

@@ -1,6 +1,5 @@
 #include "minigame/actors/effects.h"
 
-#include <string>
 #include <vector>
 
 #include "minigame/actors/actor_math.h"

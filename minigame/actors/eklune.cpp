@@ -1,5 +1,7 @@
 #include "minigame/actors/eklune.h"
 
+#include <iterator>
+
 #include "minigame/actors/actor_math.h"
 #include "minigame/actors/charge_spark.h"
 #include "minigame/actors/effects.h"
@@ -17,7 +19,7 @@ constexpr int32_t kChargeFull = 60;
 const CCharacterTables CEklunePlayer::CharacterTables = {
     "tex/msEklune.cz2",
     EkluneSprites,
-    19,
+    std::size(EkluneSprites),
     {LevelRow, HalfLeftRow, FullLeftRow, HalfRightRow, FullRightRow},
 };
 

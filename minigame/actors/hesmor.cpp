@@ -1,6 +1,7 @@
 #include "minigame/actors/hesmor.h"
 
 #include <cstdint>
+#include <iterator>
 
 #include "minigame/actors/actor_math.h"
 #include "minigame/actors/charge_spark.h"
@@ -20,7 +21,7 @@ constexpr int32_t kReleaseWindow = 15;
 const CCharacterTables CHesmorPlayer::CharacterTables = {
     "tex/msHesmor.cz2",
     HesmorSprites,
-    19,
+    std::size(HesmorSprites),
     {LevelRow, HalfLeftRow, FullLeftRow, HalfRightRow, FullRightRow},
 };
 

@@ -1,5 +1,7 @@
 #include "minigame/actors/irvu.h"
 
+#include <iterator>
+
 #include "minigame/actors/actor_math.h"
 #include "minigame/actors/effects.h"
 #include "minigame/actors/sprite_tables.h"
@@ -19,7 +21,7 @@ constexpr float kTexels = 512.0f;
 const CCharacterTables CIrvuPlayer::CharacterTables = {
     "tex/msIrvu.cz2",
     IrvuSprites,
-    12,
+    std::size(IrvuSprites),
     {LevelRow, HalfLeftRow, FullLeftRow, HalfRightRow, FullRightRow},
 };
 

@@ -1,6 +1,7 @@
 #include "minigame/actors/jorva.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "minigame/actors/actor_math.h"
 #include "minigame/actors/effects.h"
@@ -22,7 +23,7 @@ constexpr int kShotSprite = 10;
 const CCharacterTables CJorvaPlayer::CharacterTables = {
     kTextureName,
     JorvaSprites,
-    13,
+    std::size(JorvaSprites),
     {LevelRow, HalfLeftRow, FullLeftRow, HalfRightRow, FullRightRow},
 };
 

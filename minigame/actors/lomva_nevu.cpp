@@ -1,5 +1,7 @@
 #include "minigame/actors/lomva_nevu.h"
 
+#include <iterator>
+
 #include "minigame/actors/actor_math.h"
 #include "minigame/actors/player_bit.h"
 #include "minigame/actors/sprite_tables.h"
@@ -9,14 +11,14 @@
 const CCharacterTables CLomvaPlayer::CharacterTables = {
     "tex/msLomva.cz2",
     LomvaNevuSprites,
-    11,
+    std::size(LomvaNevuSprites),
     {LevelRow, HalfLeftRow, FullLeftRow, HalfRightRow, FullRightRow},
 };
 
 const CCharacterTables CNevuPlayer::CharacterTables = {
     "tex/msNevu.cz2",
     LomvaNevuSprites,
-    11,
+    std::size(LomvaNevuSprites),
     {LevelRow, HalfLeftRow, FullLeftRow, HalfRightRow, FullRightRow},
 };
 

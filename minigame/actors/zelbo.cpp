@@ -1,6 +1,7 @@
 #include "minigame/actors/zelbo.h"
 
 #include <cstdint>
+#include <iterator>
 
 #include "minigame/actors/actor_math.h"
 #include "minigame/actors/effects.h"
@@ -11,7 +12,7 @@
 const CCharacterTables CZelboPlayer::CharacterTables = {
     "tex/msZelbo.cz2",
     ZelboSprites,
-    14,
+    std::size(ZelboSprites),
     {LevelRow, HalfLeftRow, FullLeftRow, HalfRightRow, FullRightRow},
 };
 
