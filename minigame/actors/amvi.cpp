@@ -1,12 +1,12 @@
 #include "minigame/actors/amvi.h"
 
+#include <iterator>
 #include <utility>
 
 #include "minigame/actors/actor_math.h"
 #include "minigame/actors/effects.h"
 #include "minigame/actors/sprite_tables.h"
 #include "minigame/game/accessors.h"
-#include "minigame/game/game_state.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ constexpr float kTexels = 512.0f;
 const CCharacterTables CAmviPlayer::CharacterTables = {
     "tex/msAmvi.cz2",
     AmviSprites,
-    14,
+    std::size(AmviSprites),
     {LevelRow, HalfLeftRow, FullLeftRow, HalfRightRow, FullRightRow},
 };
 
@@ -29,30 +29,14 @@ CAmviPlayer::~CAmviPlayer() {
 }
 
 void CAmviPlayer::Move(CGameContext* context) {
-    if (state != 1) {
-        MoveFrame(context);
-        return;
-    }
-    // The play frame of the shared routine with its own order; the end-of-play check can only end play
-    // here, after which nothing moves.
-    CheckPlayEnd();
-    if (state == 1) PlayFrame();
-    PushPlayerHistory(ix, iy);
-    CGameState::Instance()->playerFlags = static_cast<int32_t>(flags);
+    MoveFrame(context);
 }
 
-void CAmviPlayer::PlayFrame() {
-    flags = 0;
-    scale = 1.0f;
-    alpha = 255;
-    if (HandleGameEvents()) state = 2;
+void CAmviPlayer::MoveAndAttack() {
     const float savedSpeed = speed;
     Attack(false);
     MoveByInput(4, 8);
     speed = savedSpeed;
-    CycleSpeed();
-    UpdateSpriteQuad();
-    if (!(invulnerableTimer > 0 && invulnerableTimer % 4 == 0)) AddTaskToLayer(this, 3);
 }
 
 void CAmviPlayer::Draw(CD3DDevice* device) {

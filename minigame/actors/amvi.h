@@ -15,8 +15,6 @@ class CAmviPlayer : public CPlayerCharacter {
     explicit CAmviPlayer(bool preview);
     ~CAmviPlayer() override;
 
-    // The frame of every character, but in play the attack comes before the move, so that the flame slows
-    // the move of its own frame.
     void Move(CGameContext* context) override;
     void Draw(CD3DDevice* device) override;
 
@@ -46,8 +44,8 @@ class CAmviPlayer : public CPlayerCharacter {
     int32_t PreviewCycle() const override { return PreviewFrames; }
     void PreviewStep() override;
 
-  private:
-    void PlayFrame();
+    // In play the attack comes before the move, so that the flame slows the move of its own frame.
+    void MoveAndAttack() override;
 };
 
 // One frame of Amvi's flame: a column of one of three flame pictures (mirrored in half the cases) standing

@@ -72,8 +72,7 @@ void CPlayerCharacter::MoveFrame(CGameContext* context) {
         scale = 1.0f;
         alpha = 255;
         if (HandleGameEvents()) state = 2;
-        MoveByInput(4, 8);
-        Attack(false);
+        MoveAndAttack();
         CycleSpeed();
         UpdateSpriteQuad();
         if (!(invulnerableTimer > 0 && invulnerableTimer % 4 == 0)) AddTaskToLayer(this, 3);
@@ -105,6 +104,11 @@ void CPlayerCharacter::MoveFrame(CGameContext* context) {
     }
     PushPlayerHistory(ix, iy);
     s.playerFlags = static_cast<int32_t>(flags);
+}
+
+void CPlayerCharacter::MoveAndAttack() {
+    MoveByInput(4, 8);
+    Attack(false);
 }
 
 void CPlayerCharacter::HoldAt(float px, float py) {

@@ -104,6 +104,8 @@ class CPlayerCharacter : public CTask {
     virtual void PreviewStep() = 0;
     // Anything of its own to reset when the character starts.
     virtual void StartCharacter() {}
+    // The move and the attack of a play frame: the move by the input, then the attack.
+    virtual void MoveAndAttack();
 
     // Puts the character at a fixed preview position.
     void HoldAt(float px, float py);
