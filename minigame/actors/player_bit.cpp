@@ -209,7 +209,9 @@ void CPlayerBit::Return() {
 
 bool CPlayerBit::FindTarget() {
     if (!IsCollisionEnabled()) return false;
-    std::vector<CHitIndex::Hit> hits;
+    // One list for every search: the game thread alone moves the bits.
+    static std::vector<CHitIndex::Hit> hits;
+    hits.clear();
     CGameState::Instance()->hitIndex.FindAll(RECT{0, 0, 800, 600}, hits);
     double best = 9999.9;
     CTask* nearest = nullptr;
