@@ -272,10 +272,7 @@ void CBossA::BuildBody(bool modulate, uint32_t partColour) {
         bodyCorners[2 * i] = static_cast<float>(cx[i]);
         bodyCorners[2 * i + 1] = static_cast<float>(cy[i]);
     }
-    bodyUv[0] = b.left / 512.0f;
-    bodyUv[1] = b.top / 512.0f;
-    bodyUv[2] = b.right / 512.0f;
-    bodyUv[3] = b.bottom / 512.0f;
+    CellTexRect(b, false, bodyUv);
 
     parts.clear();
     switch (look) {
@@ -330,10 +327,7 @@ void CBossA::AddPartQuad(int part, uint32_t colour, bool modulate) {
         q.corners[2 * i + 1] = static_cast<float>(cy[i]);
         q.colours[i] = colour;
     }
-    q.uv[0] = c.left / 512.0f;
-    q.uv[1] = c.top / 512.0f;
-    q.uv[2] = c.right / 512.0f;
-    q.uv[3] = c.bottom / 512.0f;
+    CellTexRect(c, false, q.uv);
     q.modulate = modulate;
     parts.push_back(q);
 }

@@ -8,7 +8,6 @@
 #include "minigame/actors/effects.h"
 #include "minigame/actors/enemy_sprite.h"
 #include "minigame/actors/explosion.h"
-#include "minigame/framework/quad_vertex.h"
 #include "minigame/framework/tables.h"
 #include "minigame/game/accessors.h"
 #include "platform/d3d/d3d.h"

@@ -8,8 +8,6 @@
 #include "minigame/actors/bullet.h"
 #include "minigame/actors/enemy_sprite.h"
 #include "minigame/actors/spawn.h"
-#include "minigame/framework/device.h"
-#include "minigame/framework/quad_vertex.h"
 #include "minigame/game/accessors.h"
 #include "minigame/game/task_manager.h"
 
@@ -233,19 +231,11 @@ void CDasherEnemy::SetPose() {
 }
 
 void CDasherEnemy::Draw(CD3DDevice* device) {
-    d3d::Device* dev = device ? device->device : nullptr;
-    CTexture* tex = texture.Get();
-    if (!dev || !tex) return;
-    const uint32_t colour = flash > 0 ? 0xFFFFFFFFu : TintColour();
-    const float u[4] = {uv[0], uv[2], uv[0], uv[2]};
-    const float v[4] = {uv[1], uv[1], uv[3], uv[3]};
-    CQuadVertex q[4];
-    for (int i = 0; i < 4; ++i)
-        q[i] = {x + cornerX[i] - 0.5f, y + cornerY[i] - 0.5f, 1.0f, 1.0f, colour, u[i], v[i]};
+    float sx[4], sy[4];
+    for (int i = 0; i < 4; ++i) sx[i] = x + cornerX[i], sy[i] = y + cornerY[i];
     // Texture plus the tint in colour, texture times the tint's alpha in alpha.
-    SetModulatedSpriteStates(dev, tex->texture, d3d::kFilterLinear);
-    dev->SetTextureStageState(0, d3d::kTssColorOp, d3d::kTopAdd);
-    dev->DrawPrimitiveUP(d3d::kPrimTriangleStrip, 2, q, sizeof(CQuadVertex));
+    DrawSpriteQuad(device, texture, sx, sy, uv, flash > 0 ? 0xFFFFFFFFu : TintColour(), d3d::kTopAdd,
+                   d3d::kTopModulate);
 }
 
 // Type 9.

@@ -89,13 +89,7 @@ void CMidBossA::SetPose(int mode) {
     const RECT player{px - 8, py - 8, px + 8, py + 8};
     const int32_t ix = TruncToInt(x), iy = TruncToInt(y);
     if (mode == 0) {
-        const CSpriteCell& c = EnemyBCells[5 + pieceType];
-        const float x0 = static_cast<float>(c.anchorX - c.width / 2) * scale;
-        const float y0 = static_cast<float>(c.anchorY - c.height / 2) * scale;
-        const float x1 = x0 + static_cast<float>(c.right - c.left) * scale;
-        const float y1 = y0 + static_cast<float>(c.bottom - c.top) * scale;
-        const float corners[8] = {x0, y0, x1, y0, x0, y1, x1, y1};
-        std::copy(corners, corners + 8, offsets);
+        AnchoredCellCorners(offsets, EnemyBCells[5 + pieceType], scale);
     } else if (mode == 1 || mode == 3) {
         std::copy(kJoinedCorners, kJoinedCorners + 8, offsets);
     }

@@ -4,6 +4,7 @@
 
 #include "minigame/actors/actor_math.h"
 #include "minigame/actors/effects.h"
+#include "minigame/actors/enemy_sprite.h"
 #include "minigame/actors/explosion.h"
 #include "minigame/actors/spawn.h"
 #include "minigame/framework/angle.h"
@@ -252,20 +253,8 @@ void CMidBossB::Draw(CD3DDevice* device) {
         CQuadVertex vert[4];
         for (int i = 0; i < 4; ++i)
             vert[i] = {q.cornerX[i] - 0.5f, q.cornerY[i] - 0.5f, 1.0f, 1.0f, q.colour[i], u[i], v[i]};
-        dev->SetTexture(0, tex->texture);
-        dev->SetTextureStageState(0, d3d::kTssMagFilter, d3d::kFilterLinear);
-        dev->SetTextureStageState(0, d3d::kTssMinFilter, d3d::kFilterLinear);
-        dev->SetTextureStageState(0, d3d::kTssColorArg1, d3d::kTaTexture);
-        dev->SetTextureStageState(0, d3d::kTssColorArg2, d3d::kTaDiffuse);
-        dev->SetTextureStageState(0, d3d::kTssColorOp, q.modulate ? d3d::kTopModulate : d3d::kTopAdd);
-        dev->SetTextureStageState(0, d3d::kTssAlphaArg1, d3d::kTaTexture);
-        dev->SetTextureStageState(0, d3d::kTssAlphaArg2, d3d::kTaDiffuse);
-        dev->SetTextureStageState(0, d3d::kTssAlphaOp, q.modulate ? d3d::kTopSelectArg1 : d3d::kTopModulate);
-        dev->SetRenderState(d3d::kRsAlphaBlendEnable, 1);
-        dev->SetRenderState(d3d::kRsSrcBlend, d3d::kBlendSrcAlpha);
-        dev->SetRenderState(d3d::kRsDestBlend, d3d::kBlendInvSrcAlpha);
-        dev->SetVertexShader(d3d::kFvfTextured);
-        dev->DrawPrimitiveUP(d3d::kPrimTriangleStrip, 2, vert, sizeof(CQuadVertex));
+        SendSpriteQuad(dev, tex->texture, vert, q.modulate ? d3d::kTopModulate : d3d::kTopAdd,
+                       q.modulate ? d3d::kTopSelectArg1 : d3d::kTopModulate);
     }
 }
 
