@@ -225,9 +225,7 @@ void CBossA::Dying() {
         if (Random() % 8 == 0) {
             const int oy = Random() % 256 - 128;
             const int ox = Random() % 256 - 128;
-            AddTask(CSharedHandle<CTask>(
-                        new CExplosionTask(TruncToInt(x) + ox, TruncToInt(y) + oy, 0, 0.0f, 0.0f, 3, false)),
-                    1);
+            AddExplosion(TruncToInt(x) + ox, TruncToInt(y) + oy, 0);
         }
         look = 4;
         vulnerable = true;
@@ -293,7 +291,7 @@ void CBossA::BuildBody(bool modulate, uint32_t partColour) {
         break;
     }
     const int32_t xi = TruncToInt(x), yi = TruncToInt(y);
-    const RECT box{xi + kHitBox.left, yi + kHitBox.top, xi + kHitBox.right, yi + kHitBox.bottom};
+    const RECT box = BoxAt(xi, yi, kHitBox);
     if (look >= 2 && look <= 4) {
         AddPartQuad(3, partColour, modulate);
         AddPartQuad(2, partColour, modulate);
@@ -308,9 +306,7 @@ void CBossA::BuildBody(bool modulate, uint32_t partColour) {
     if (state >= 5 && state <= 11 && !(GetPlayerFlags() & 8)) {
         RECT player{};
         GetPlayerHitRect(&player, 0);
-        if (player.left < box.right && box.left < player.right && player.top < box.bottom &&
-            box.top < player.bottom)
-            PushGameEvent(2);
+        if (RectsOverlap(player, box)) PushGameEvent(2);
     }
 }
 

@@ -9,6 +9,9 @@
 #include "minigame/framework/task.h"
 #include "minigame/framework/texture.h"
 
+// A bullet from the truncated position (x, y), into update group 1.
+void FireEnemyBullet(float x, float y, float speed, int32_t angle);
+
 class CEnemyBullet : public CTask {
   public:
     // At (x, y), heading along speed × (-S(angle), C(angle)): angle 0 points down the screen.

@@ -15,12 +15,8 @@ namespace d3d = plat::d3d;
 
 namespace {
 
-void FireBullet(float x, float y, float speed, int32_t angle) {
-    AddTask(CSharedHandle<CTask>(new CEnemyBullet(TruncToInt(x), TruncToInt(y), speed, angle)), 1);
-}
-
 void FireAtPlayer(float x, float y, float speed) {
-    FireBullet(x, y, speed, AimAngleFrom(TruncToInt(x), TruncToInt(y)));
+    FireEnemyBullet(x, y, speed, AimAngleFrom(TruncToInt(x), TruncToInt(y)));
 }
 
 int ColourOrZero(int colour) {
@@ -149,7 +145,7 @@ bool CCrosserEnemy::Advance() {
     if (xi - 32 < px && px < xi + 32 && --shotCounter < 0) {
         shotCounter = 12;
         // Up at a player above it, down otherwise.
-        FireBullet(x, y, 8.0f, yi > py ? 0x8000 : 0);
+        FireEnemyBullet(x, y, 8.0f, yi > py ? 0x8000 : 0);
     }
     return false;
 }

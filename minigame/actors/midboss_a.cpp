@@ -52,18 +52,6 @@ namespace {
 // The joined body's corners: the upper half spans y - 110 .. y + 37, the lower half y .. y + 140.
 constexpr float kJoinedCorners[8] = {-118, -147, 116, -147, -118, 140, 116, 140};
 
-bool Overlaps(const RECT& a, const RECT& b) {
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
-RECT BodyRect(int32_t ix, int32_t iy, const CEnemyBox& b) {
-    return RECT{ix + b.left, iy + b.top, ix + b.right, iy + b.bottom};
-}
-
-void Explode(int x, int y) {
-    AddTask(CSharedHandle<CTask>(new CExplosionTask(x, y, 0, 0.0f, 0.0f, 3, false)), 1);
-}
-
 } // namespace
 
 CMidBossA::CMidBossA(int x, int y, int pieceType)
@@ -96,9 +84,9 @@ void CMidBossA::SetPose(int mode) {
     if (mode == 1) {
         if (!(GetPlayerFlags() & 8))
             for (const CEnemyBox& b : MidBossABody)
-                if (Overlaps(player, BodyRect(ix, iy, b))) PushGameEvent(2);
+                if (RectsOverlap(player, BoxAt(ix, iy, b))) PushGameEvent(2);
         for (const CEnemyBox& b : MidBossABody)
-            CGameState::Instance()->hitIndex.AddRect(BodyRect(ix, iy, b), this, 0x7FFF);
+            CGameState::Instance()->hitIndex.AddRect(BoxAt(ix, iy, b), this, 0x7FFF);
     }
     if (flash > 0) --flash;
 }
@@ -199,7 +187,7 @@ void CMidBossA::Move(CGameContext* context) {
             const int32_t ix = TruncToInt(x), iy = TruncToInt(y);
             RECT player{};
             GetPlayerHitRect(&player, 0);
-            if (Overlaps(player, RECT{ix - 56, iy - 33, ix + 56, iy + 60})) {
+            if (RectsOverlap(player, RECT{ix - 56, iy - 33, ix + 56, iy + 60})) {
                 AddScore(8000);
                 SetBonusValue(8000);
             }
@@ -221,7 +209,7 @@ void CMidBossA::Move(CGameContext* context) {
             if (Random() % 8 == 0) {
                 const int ey = iy + Random() % 256 - 128;
                 const int ex = ix + Random() % 256 - 128;
-                Explode(ex, ey);
+                AddExplosion(ex, ey, 0);
             }
             SetPose(3);
             AddTaskToLayer(this, 2);

@@ -34,18 +34,6 @@ const CMidBossArc MidBossBArcs[29] = {
 };
 // clang-format on
 
-namespace {
-
-bool Overlaps(const RECT& a, const RECT& b) {
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
-void Explode(int x, int y) {
-    AddTask(CSharedHandle<CTask>(new CExplosionTask(x, y, 1, 0.0f, 0.0f, 3, false)), 1);
-}
-
-} // namespace
-
 CMidBossB::CMidBossB(int x, int y, int role) {
     this->x = static_cast<float>(ClampPosition(x));
     this->y = static_cast<float>(ClampPosition(y));
@@ -107,7 +95,7 @@ void CMidBossB::FollowPath() {
     pathY = static_cast<float>(row.centreY + row.radius * AngleCos(angle));
     int32_t direction = trail[0].direction;
     const int32_t dx = TruncToInt(double(pathX) - trail[0].x), dy = TruncToInt(double(pathY) - trail[0].y);
-    if (dx != 0 || dy != 0) direction = (CAtanTable::Instance().Atan2(dx, dy) + 0x4000) & 0xFFFF;
+    if (dx != 0 || dy != 0) direction = HeadingOf(dx, dy);
     std::copy_backward(trail.begin(), trail.end() - 1, trail.end());
     trail[0] = {pathX, pathY, direction};
     for (size_t k = 0; k < segments.size(); ++k) {
@@ -154,7 +142,7 @@ void CMidBossB::MoveController() {
         if (Random() % 8 == 0) {
             const int ey = TruncToInt(pathY) + Random() % 64 - 32;
             const int ex = TruncToInt(pathX) + Random() % 64 - 32;
-            Explode(ex, ey);
+            AddExplosion(ex, ey, 1);
         }
         BuildQuads();
         AddTaskToLayer(this, 2);
@@ -190,7 +178,7 @@ void CMidBossB::MoveSegment() {
     }
     if (!broken) {
         broken = true;
-        Explode(TruncToInt(x), TruncToInt(y));
+        AddExplosion(TruncToInt(x), TruncToInt(y), 1);
     }
     hp = -1;
     cell = 3;
@@ -202,7 +190,7 @@ void CMidBossB::AddHitBox() {
     if (!(GetPlayerFlags() & 8)) {
         int px = 0, py = 0;
         GetPlayerHistoryXY(&px, &py, 0);
-        if (Overlaps(RECT{px - 8, py - 8, px + 8, py + 8}, body)) PushGameEvent(2);
+        if (RectsOverlap(RECT{px - 8, py - 8, px + 8, py + 8}, body)) PushGameEvent(2);
     }
     CGameState::Instance()->hitIndex.AddRect(body, this, 0x7FFF);
 }
