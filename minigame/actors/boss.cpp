@@ -46,9 +46,7 @@ CBossA::CBossA(int x, int y, int) {
     hp = (GetGameLevel() + 1) * 8000;
 }
 
-CBossA::~CBossA() {
-    children.clear();
-}
+CBossA::~CBossA() = default;
 
 CTask* CBossA::GetTaskInGroup(unsigned index, bool* outEnd, int group) {
     return CTaskManager::Instance()->GetTaskAt(index, outEnd, group);

@@ -265,6 +265,7 @@ CBossBeam::CBossBeam(int x, int y) {
     this->x = static_cast<float>(ClampPosition(x));
     this->y = static_cast<float>(ClampPosition(y));
     kind = 6;
+    CellTexRect(BossACells[13], false, uv);
 }
 
 CBossBeam::~CBossBeam() {
@@ -308,7 +309,6 @@ void CBossBeam::SetPose() {
     const float cx[4] = {-half, half, -half, half};
     const float cy[4] = {-21.0f, -21.0f, bottom, bottom};
     for (int i = 0; i < 4; ++i) corners[2 * i] = cx[i], corners[2 * i + 1] = cy[i];
-    CellTexRect(BossACells[13], false, uv);
     if (state != 2) return;
     const int32_t xi = TruncToInt(x), yi = TruncToInt(y);
     const RECT box{xi + TruncToInt(-half), yi - 21, xi + TruncToInt(half), yi + TruncToInt(bottom)};

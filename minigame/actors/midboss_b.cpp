@@ -49,9 +49,7 @@ CMidBossB::CMidBossB(int x, int y, int role) {
     }
 }
 
-CMidBossB::~CMidBossB() {
-    for (CSharedHandle<CTask>& s : segments) s.Release();
-}
+CMidBossB::~CMidBossB() = default;
 
 bool CMidBossB::Damage(int, int amount) {
     hp = static_cast<int32_t>(std::clamp<int64_t>(int64_t(hp) - amount, INT32_MIN, INT32_MAX));
