@@ -72,16 +72,17 @@ bool CMidBossA::GetPosition(float out[2]) {
 void CMidBossA::SetPose(int mode) {
     drawMode = mode;
     textureCell = pieceType;
-    int px = 0, py = 0;
-    GetPlayerHistoryXY(&px, &py, 0);
-    const RECT player{px - 8, py - 8, px + 8, py + 8};
-    const int32_t ix = TruncToInt(x), iy = TruncToInt(y);
     if (mode == 0) {
         AnchoredCellCorners(offsets, EnemyBCells[5 + pieceType], scale);
     } else if (mode == 1 || mode == 3) {
         std::copy(kJoinedCorners, kJoinedCorners + 8, offsets);
     }
     if (mode == 1) {
+        // Only the joined body touches the player and takes shots.
+        int px = 0, py = 0;
+        GetPlayerHistoryXY(&px, &py, 0);
+        const RECT player{px - 8, py - 8, px + 8, py + 8};
+        const int32_t ix = TruncToInt(x), iy = TruncToInt(y);
         if (!(GetPlayerFlags() & 8))
             for (const CEnemyBox& b : MidBossABody)
                 if (RectsOverlap(player, BoxAt(ix, iy, b))) PushGameEvent(2);

@@ -202,16 +202,14 @@ void CMidBossB::BuildQuads() {
         const int32_t c = s->cell >= 0 && s->cell <= 3 ? s->cell : 3;
         const int32_t a = c == 3 ? s->angle : 0;
         const CSpriteCell& e = EnemyBCells[c];
-        const float A = static_cast<float>((e.anchorX - e.width / 2) * 2);
-        const float B = A + static_cast<float>((e.right - e.left) * 2);
-        const float C = static_cast<float>((e.anchorY - e.height / 2) * 2);
-        const float D = C + static_cast<float>((e.bottom - e.top) * 2);
+        float corners[8];
+        AnchoredCellCorners(corners, e, 2.0f);
         const double cs = AngleCos(a), sn = AngleSin(a);
-        const float cx[4] = {A, B, A, B}, cy[4] = {C, C, D, D};
         SpriteQuad q{};
         for (int i = 0; i < 4; ++i) {
-            q.cornerX[i] = static_cast<float>(cx[i] * cs - cy[i] * sn + pos[0]);
-            q.cornerY[i] = static_cast<float>(cx[i] * sn + cy[i] * cs + pos[1]);
+            const double cx = corners[2 * i], cy = corners[2 * i + 1];
+            q.cornerX[i] = static_cast<float>(cx * cs - cy * sn + pos[0]);
+            q.cornerY[i] = static_cast<float>(cx * sn + cy * cs + pos[1]);
             q.colour[i] = 0xFFFFFFFFu;
         }
         q.left = e.left / 512.0f;
