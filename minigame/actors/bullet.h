@@ -11,6 +11,8 @@
 
 // A bullet from the truncated position (x, y), into update group 1.
 void FireEnemyBullet(float x, float y, float speed, int32_t angle);
+// The same bullet aimed at the player's newest position.
+void FireEnemyBulletAtPlayer(float x, float y, float speed);
 
 class CEnemyBullet : public CTask {
   public:

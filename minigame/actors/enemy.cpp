@@ -76,10 +76,6 @@ void Brake(float& v) {
         v = 0.0f;
 }
 
-int ColourOrZero(int colour) {
-    return colour >= 0 && colour <= 2 ? colour : 0;
-}
-
 } // namespace
 
 CEnemy::CEnemy() = default;
@@ -326,8 +322,7 @@ CCirclerEnemy::CCirclerEnemy(int x, int delay, int seed) : CEnemy(3, x, delay), 
 }
 
 void CCirclerEnemy::Fire() {
-    const int32_t xi = TruncToInt(x), yi = TruncToInt(y);
-    FireEnemyBullet(x, y, 8.0f, AimAngleFrom(xi, yi));
+    FireEnemyBulletAtPlayer(x, y, 8.0f);
 }
 
 bool CCirclerEnemy::Advance() {

@@ -13,18 +13,6 @@
 
 namespace d3d = plat::d3d;
 
-namespace {
-
-void FireAtPlayer(float x, float y, float speed) {
-    FireEnemyBullet(x, y, speed, AimAngleFrom(TruncToInt(x), TruncToInt(y)));
-}
-
-int ColourOrZero(int colour) {
-    return colour >= 0 && colour <= 2 ? colour : 0;
-}
-
-} // namespace
-
 // Type 5.
 
 CRingEnemy::CRingEnemy(int x, int delay, int look) : CEnemy(5, x, delay), look(look) {}
@@ -32,7 +20,7 @@ CRingEnemy::CRingEnemy(int x, int delay, int look) : CEnemy(5, x, delay), look(l
 void CRingEnemy::FireOnDeath() {
     const int level = GetGameLevel();
     if (level < 1) return;
-    FireAtPlayer(x, y, level == 1 ? 4.0f : 8.0f);
+    FireEnemyBulletAtPlayer(x, y, level == 1 ? 4.0f : 8.0f);
 }
 
 bool CRingEnemy::Advance() {
@@ -88,7 +76,7 @@ CWeaverEnemy::CWeaverEnemy(int x, int delay, int colour)
     : CEnemy(6, x, delay), colour(ColourOrZero(colour)) {}
 
 void CWeaverEnemy::Fire() {
-    FireAtPlayer(x, y, 8.0f);
+    FireEnemyBulletAtPlayer(x, y, 8.0f);
 }
 
 int CWeaverEnemy::LeanIndex(double lean) {
