@@ -46,9 +46,7 @@ CBossA::CBossA(int x, int y, int) {
     hp = (GetGameLevel() + 1) * 8000;
 }
 
-CBossA::~CBossA() {
-    children.clear();
-}
+CBossA::~CBossA() = default;
 
 CTask* CBossA::GetTaskInGroup(unsigned index, bool* outEnd, int group) {
     return CTaskManager::Instance()->GetTaskAt(index, outEnd, group);
@@ -225,9 +223,7 @@ void CBossA::Dying() {
         if (Random() % 8 == 0) {
             const int oy = Random() % 256 - 128;
             const int ox = Random() % 256 - 128;
-            AddTask(CSharedHandle<CTask>(
-                        new CExplosionTask(TruncToInt(x) + ox, TruncToInt(y) + oy, 0, 0.0f, 0.0f, 3, false)),
-                    1);
+            AddExplosion(TruncToInt(x) + ox, TruncToInt(y) + oy, 0);
         }
         look = 4;
         vulnerable = true;
@@ -272,10 +268,7 @@ void CBossA::BuildBody(bool modulate, uint32_t partColour) {
         bodyCorners[2 * i] = static_cast<float>(cx[i]);
         bodyCorners[2 * i + 1] = static_cast<float>(cy[i]);
     }
-    bodyUv[0] = b.left / 512.0f;
-    bodyUv[1] = b.top / 512.0f;
-    bodyUv[2] = b.right / 512.0f;
-    bodyUv[3] = b.bottom / 512.0f;
+    CellTexRect(b, false, bodyUv);
 
     parts.clear();
     switch (look) {
@@ -296,7 +289,7 @@ void CBossA::BuildBody(bool modulate, uint32_t partColour) {
         break;
     }
     const int32_t xi = TruncToInt(x), yi = TruncToInt(y);
-    const RECT box{xi + kHitBox.left, yi + kHitBox.top, xi + kHitBox.right, yi + kHitBox.bottom};
+    const RECT box = BoxAt(xi, yi, kHitBox);
     if (look >= 2 && look <= 4) {
         AddPartQuad(3, partColour, modulate);
         AddPartQuad(2, partColour, modulate);
@@ -311,9 +304,7 @@ void CBossA::BuildBody(bool modulate, uint32_t partColour) {
     if (state >= 5 && state <= 11 && !(GetPlayerFlags() & 8)) {
         RECT player{};
         GetPlayerHitRect(&player, 0);
-        if (player.left < box.right && box.left < player.right && player.top < box.bottom &&
-            box.top < player.bottom)
-            PushGameEvent(2);
+        if (RectsOverlap(player, box)) PushGameEvent(2);
     }
 }
 
@@ -330,10 +321,7 @@ void CBossA::AddPartQuad(int part, uint32_t colour, bool modulate) {
         q.corners[2 * i + 1] = static_cast<float>(cy[i]);
         q.colours[i] = colour;
     }
-    q.uv[0] = c.left / 512.0f;
-    q.uv[1] = c.top / 512.0f;
-    q.uv[2] = c.right / 512.0f;
-    q.uv[3] = c.bottom / 512.0f;
+    CellTexRect(c, false, q.uv);
     q.modulate = modulate;
     parts.push_back(q);
 }

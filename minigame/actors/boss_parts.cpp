@@ -8,7 +8,6 @@
 #include "minigame/actors/effects.h"
 #include "minigame/actors/enemy_sprite.h"
 #include "minigame/actors/explosion.h"
-#include "minigame/framework/quad_vertex.h"
 #include "minigame/framework/tables.h"
 #include "minigame/game/accessors.h"
 #include "platform/d3d/d3d.h"
@@ -20,7 +19,7 @@ namespace {
 // The heading of speed 5 from (x, y) towards the target: angle 0 when the truncated differences are both 0.
 void HeadFor(float x, float y, float tx, float ty, float& outX, float& outY) {
     const int32_t dx = TruncToInt(double(x) - tx), dy = TruncToInt(double(y) - ty);
-    const int32_t a = dx == 0 && dy == 0 ? 0 : (CAtanTable::Instance().Atan2(dx, dy) + 0x4000) & 0xFFFF;
+    const int32_t a = HeadingOf(dx, dy);
     outX = static_cast<float>(-5.0 * EnemySin(a));
     outY = static_cast<float>(5.0 * EnemyCos(a));
 }
@@ -30,22 +29,15 @@ void Decay(float& v) {
     v = v - v / 24.0f;
 }
 
-bool Overlaps(const RECT& a, const RECT& b) {
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
 bool PlayerTouches(const RECT& box) {
     if (GetPlayerFlags() & 8) return false;
     RECT player{};
     GetPlayerHitRect(&player, 0);
-    return Overlaps(player, box);
+    return RectsOverlap(player, box);
 }
 
 RECT Around(int32_t x, int32_t y, int32_t h) {
-    const auto clamp = [](int64_t v) {
-        return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-    };
-    return RECT{clamp(int64_t(x) - h), clamp(int64_t(y) - h), clamp(int64_t(x) + h), clamp(int64_t(y) + h)};
+    return BoxAt(x, y, CEnemyBox{-h, -h, h, h});
 }
 
 } // namespace
@@ -82,8 +74,7 @@ void CBossSubEnemy::SetPose() {
 void CBossSubEnemy::Explode() {
     finished = true;
     state = -999;
-    AddTask(CSharedHandle<CTask>(new CExplosionTask(TruncToInt(x), TruncToInt(y), 0, 0.0f, 0.0f, 3, false)),
-            1);
+    AddExplosion(TruncToInt(x), TruncToInt(y), 0);
     AddScore(300);
 }
 
@@ -264,8 +255,8 @@ void CBossOrbiter::Fire() {
     int px = 0, py = 0;
     GetPlayerHistoryXY(&px, &py, 0);
     const int32_t dx = TruncToInt(double(x) - px), dy = TruncToInt(double(y) - py);
-    const int32_t a = dx == 0 && dy == 0 ? 0 : (CAtanTable::Instance().Atan2(dx, dy) + 0x4000) & 0xFFFF;
-    AddTask(CSharedHandle<CTask>(new CEnemyBullet(TruncToInt(x), TruncToInt(y), 8.0f, a)), 1);
+    const int32_t a = HeadingOf(dx, dy);
+    FireEnemyBullet(x, y, 8.0f, a);
 }
 
 // The beam.
@@ -274,6 +265,7 @@ CBossBeam::CBossBeam(int x, int y) {
     this->x = static_cast<float>(ClampPosition(x));
     this->y = static_cast<float>(ClampPosition(y));
     kind = 6;
+    CellTexRect(BossACells[13], false, uv);
 }
 
 CBossBeam::~CBossBeam() {
@@ -317,7 +309,6 @@ void CBossBeam::SetPose() {
     const float cx[4] = {-half, half, -half, half};
     const float cy[4] = {-21.0f, -21.0f, bottom, bottom};
     for (int i = 0; i < 4; ++i) corners[2 * i] = cx[i], corners[2 * i + 1] = cy[i];
-    CellTexRect(BossACells[13], false, uv);
     if (state != 2) return;
     const int32_t xi = TruncToInt(x), yi = TruncToInt(y);
     const RECT box{xi + TruncToInt(-half), yi - 21, xi + TruncToInt(half), yi + TruncToInt(bottom)};

@@ -113,7 +113,7 @@ class CBossBeam : public CTask {
 
     int32_t life = 240;
     float corners[8] = {}; // top-left, top-right, bottom-left, bottom-right, each (dx, dy)
-    float uv[4] = {};
+    float uv[4] = {};      // the beam cell of the boss sheet, from the start
     int32_t alpha = 0;
     float width = 0.2f;
     CSharedHandle<CTexture> texture;

@@ -75,3 +75,11 @@ void CEnemyBullet::Draw(CD3DDevice* device) {
     CellTexRect(EnemyBCells[55], false, uv);
     DrawSpriteQuad(device, texture, sx, sy, uv, d3d::kTopModulate);
 }
+
+void FireEnemyBullet(float x, float y, float speed, int32_t angle) {
+    AddTask(CSharedHandle<CTask>(new CEnemyBullet(TruncToInt(x), TruncToInt(y), speed, angle)), 1);
+}
+
+void FireEnemyBulletAtPlayer(float x, float y, float speed) {
+    FireEnemyBullet(x, y, speed, AimAngleFrom(TruncToInt(x), TruncToInt(y)));
+}

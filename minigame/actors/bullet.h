@@ -9,6 +9,11 @@
 #include "minigame/framework/task.h"
 #include "minigame/framework/texture.h"
 
+// A bullet from the truncated position (x, y), into update group 1.
+void FireEnemyBullet(float x, float y, float speed, int32_t angle);
+// The same bullet aimed at the player's newest position.
+void FireEnemyBulletAtPlayer(float x, float y, float speed);
+
 class CEnemyBullet : public CTask {
   public:
     // At (x, y), heading along speed × (-S(angle), C(angle)): angle 0 points down the screen.

@@ -55,17 +55,17 @@ int32_t Narrow(int64_t v) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
+} // namespace
+
 RECT BoxAt(int32_t xi, int32_t yi, const CEnemyBox& b) {
     return RECT{Narrow(int64_t(xi) + b.left), Narrow(int64_t(yi) + b.top), Narrow(int64_t(xi) + b.right),
                 Narrow(int64_t(yi) + b.bottom)};
 }
 
+namespace {
+
 bool OutsideField(float x, float y) {
     return x < 0.0f || x > 800.0f || y < 0.0f || y > 600.0f;
-}
-
-void FireBullet(float x, float y, float speed, int32_t angle) {
-    AddTask(CSharedHandle<CTask>(new CEnemyBullet(TruncToInt(x), TruncToInt(y), speed, angle)), 1);
 }
 
 // The aimer's braking: 0.15 off a speed outside ±0.08, else the speed stops.
@@ -74,10 +74,6 @@ void Brake(float& v) {
         v = static_cast<float>(v - 0.15);
     else
         v = 0.0f;
-}
-
-int ColourOrZero(int colour) {
-    return colour >= 0 && colour <= 2 ? colour : 0;
 }
 
 } // namespace
@@ -104,9 +100,7 @@ void CEnemy::Move(CGameContext* context) {
         finished = true;
         state = -999;
         BeforeExplosion();
-        AddTask(
-            CSharedHandle<CTask>(new CExplosionTask(TruncToInt(x), TruncToInt(y), 0, 0.0f, 0.0f, 3, false)),
-            1);
+        AddExplosion(TruncToInt(x), TruncToInt(y), 0);
         AddScore(cls->points);
         return;
     }
@@ -167,9 +161,7 @@ void CEnemy::FinishPose() {
         GetPlayerHistoryXY(&px, &py, 0);
         const RECT player{px - 8, py - 8, px + 8, py + 8};
         const RECT body = BoxAt(xi, yi, cls->contact);
-        if (player.left < body.right && body.left < player.right && player.top < body.bottom &&
-            body.top < player.bottom)
-            PushGameEvent(2);
+        if (RectsOverlap(player, body)) PushGameEvent(2);
     }
     CGameState::Instance()->hitIndex.AddRect(BoxAt(xi, yi, cls->hit), this, 0x7FFF);
 }
@@ -246,7 +238,7 @@ bool CAimerEnemy::Advance() {
         --timer;
         const bool facing = TurnToPlayer();
         if (timer < 0) {
-            if (facing) FireBullet(x, y, 8.0f, angle);
+            if (facing) FireEnemyBullet(x, y, 8.0f, angle);
             vx = static_cast<float>(EnemySin(angle));
             vy = static_cast<float>(-EnemyCos(angle));
             state = 5;
@@ -330,8 +322,7 @@ CCirclerEnemy::CCirclerEnemy(int x, int delay, int seed) : CEnemy(3, x, delay), 
 }
 
 void CCirclerEnemy::Fire() {
-    const int32_t xi = TruncToInt(x), yi = TruncToInt(y);
-    FireBullet(x, y, 8.0f, AimAngleFrom(xi, yi));
+    FireEnemyBulletAtPlayer(x, y, 8.0f);
 }
 
 bool CCirclerEnemy::Advance() {
@@ -397,9 +388,9 @@ CSpreadEnemy::CSpreadEnemy(int x, int delay, int turnHeight) : CEnemy(4, x, dela
 
 void CSpreadEnemy::Fire() {
     const int32_t a = AimAngleFrom(TruncToInt(x), TruncToInt(y));
-    FireBullet(x, y, 4.0f, a);
-    FireBullet(x, y, 4.0f, (a - 3072) & 0xFFFF);
-    FireBullet(x, y, 4.0f, (a + 3072) & 0xFFFF);
+    FireEnemyBullet(x, y, 4.0f, a);
+    FireEnemyBullet(x, y, 4.0f, (a - 3072) & 0xFFFF);
+    FireEnemyBullet(x, y, 4.0f, (a + 3072) & 0xFFFF);
 }
 
 bool CSpreadEnemy::Advance() {

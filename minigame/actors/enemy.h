@@ -14,11 +14,20 @@
 #include "minigame/framework/tables.h"
 #include "minigame/framework/task.h"
 #include "minigame/framework/texture.h"
+#include "minigame/game/hit_index.h"
 
 // Offsets around an enemy's truncated position: left, top, right, bottom.
 struct CEnemyBox {
     int32_t left, top, right, bottom;
 };
+
+// The box around the truncated position (xi, yi), its sides kept inside the int range.
+RECT BoxAt(int32_t xi, int32_t yi, const CEnemyBox& b);
+
+// A colour row of the formation's value, 0..2; any other value is taken as 0.
+inline int ColourOrZero(int colour) {
+    return colour >= 0 && colour <= 2 ? colour : 0;
+}
 
 // Where a class starts: at (x, start y) from the formation's x; at the side its speed comes from (the
 // crosser: x 832 when the speed is negative, else -32, at the formation's y, moving at (speed, 0)); or where

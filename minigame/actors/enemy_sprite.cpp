@@ -18,12 +18,15 @@ double EnemySin(int32_t angle) {
 int32_t AimAngleFrom(int32_t ex, int32_t ey) {
     int px = 0, py = 0;
     GetPlayerHistoryXY(&px, &py, 0);
-    if (ex == px && ey == py) return 0;
     // The differences are taken wide and kept inside int, which only far-off positions ever reach.
     const auto narrow = [](int64_t v) {
         return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
     };
-    const int dx = narrow(int64_t(ex) - px), dy = narrow(int64_t(ey) - py);
+    return HeadingOf(narrow(int64_t(ex) - px), narrow(int64_t(ey) - py));
+}
+
+int32_t HeadingOf(int32_t dx, int32_t dy) {
+    if (dx == 0 && dy == 0) return 0;
     return (CAtanTable::Instance().Atan2(dx, dy) + 0x4000) & 0xFFFF;
 }
 

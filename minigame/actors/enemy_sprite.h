@@ -9,6 +9,7 @@
 #include "minigame/framework/tables.h"
 #include "minigame/framework/task.h"
 #include "minigame/framework/texture.h"
+#include "minigame/game/hit_index.h"
 #include "platform/d3d/d3d.h"
 
 // C(a) and S(a): angle 0 points down the screen, so an object of angle a heads along (-S(a), C(a)).
@@ -18,6 +19,14 @@ double EnemySin(int32_t angle);
 // The angle (0..0xFFFF) at which an object at (ex, ey) heads straight for the player's newest position;
 // 0 when the two positions are the same.
 int32_t AimAngleFrom(int32_t ex, int32_t ey);
+// The angle (0..0xFFFF) of the heading from a point towards a target, given the offset (dx, dy) = point -
+// target; 0 when both are 0.
+int32_t HeadingOf(int32_t dx, int32_t dy);
+
+// Whether the two rectangles overlap: on both axes each begins before the other ends.
+inline bool RectsOverlap(const RECT& a, const RECT& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
 
 // A cell's quad before rotation: its top-left corner at (anchor - cell size / 2), the halves truncated, and
 // the image's size, each scaled. Corners in the order top-left, top-right, bottom-left, bottom-right.

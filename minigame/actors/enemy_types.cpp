@@ -8,28 +8,10 @@
 #include "minigame/actors/bullet.h"
 #include "minigame/actors/enemy_sprite.h"
 #include "minigame/actors/spawn.h"
-#include "minigame/framework/device.h"
-#include "minigame/framework/quad_vertex.h"
 #include "minigame/game/accessors.h"
 #include "minigame/game/task_manager.h"
 
 namespace d3d = plat::d3d;
-
-namespace {
-
-void FireBullet(float x, float y, float speed, int32_t angle) {
-    AddTask(CSharedHandle<CTask>(new CEnemyBullet(TruncToInt(x), TruncToInt(y), speed, angle)), 1);
-}
-
-void FireAtPlayer(float x, float y, float speed) {
-    FireBullet(x, y, speed, AimAngleFrom(TruncToInt(x), TruncToInt(y)));
-}
-
-int ColourOrZero(int colour) {
-    return colour >= 0 && colour <= 2 ? colour : 0;
-}
-
-} // namespace
 
 // Type 5.
 
@@ -38,7 +20,7 @@ CRingEnemy::CRingEnemy(int x, int delay, int look) : CEnemy(5, x, delay), look(l
 void CRingEnemy::FireOnDeath() {
     const int level = GetGameLevel();
     if (level < 1) return;
-    FireAtPlayer(x, y, level == 1 ? 4.0f : 8.0f);
+    FireEnemyBulletAtPlayer(x, y, level == 1 ? 4.0f : 8.0f);
 }
 
 bool CRingEnemy::Advance() {
@@ -94,7 +76,7 @@ CWeaverEnemy::CWeaverEnemy(int x, int delay, int colour)
     : CEnemy(6, x, delay), colour(ColourOrZero(colour)) {}
 
 void CWeaverEnemy::Fire() {
-    FireAtPlayer(x, y, 8.0f);
+    FireEnemyBulletAtPlayer(x, y, 8.0f);
 }
 
 int CWeaverEnemy::LeanIndex(double lean) {
@@ -151,7 +133,7 @@ bool CCrosserEnemy::Advance() {
     if (xi - 32 < px && px < xi + 32 && --shotCounter < 0) {
         shotCounter = 12;
         // Up at a player above it, down otherwise.
-        FireBullet(x, y, 8.0f, yi > py ? 0x8000 : 0);
+        FireEnemyBullet(x, y, 8.0f, yi > py ? 0x8000 : 0);
     }
     return false;
 }
@@ -233,19 +215,11 @@ void CDasherEnemy::SetPose() {
 }
 
 void CDasherEnemy::Draw(CD3DDevice* device) {
-    d3d::Device* dev = device ? device->device : nullptr;
-    CTexture* tex = texture.Get();
-    if (!dev || !tex) return;
-    const uint32_t colour = flash > 0 ? 0xFFFFFFFFu : TintColour();
-    const float u[4] = {uv[0], uv[2], uv[0], uv[2]};
-    const float v[4] = {uv[1], uv[1], uv[3], uv[3]};
-    CQuadVertex q[4];
-    for (int i = 0; i < 4; ++i)
-        q[i] = {x + cornerX[i] - 0.5f, y + cornerY[i] - 0.5f, 1.0f, 1.0f, colour, u[i], v[i]};
+    float sx[4], sy[4];
+    for (int i = 0; i < 4; ++i) sx[i] = x + cornerX[i], sy[i] = y + cornerY[i];
     // Texture plus the tint in colour, texture times the tint's alpha in alpha.
-    SetModulatedSpriteStates(dev, tex->texture, d3d::kFilterLinear);
-    dev->SetTextureStageState(0, d3d::kTssColorOp, d3d::kTopAdd);
-    dev->DrawPrimitiveUP(d3d::kPrimTriangleStrip, 2, q, sizeof(CQuadVertex));
+    DrawSpriteQuad(device, texture, sx, sy, uv, flash > 0 ? 0xFFFFFFFFu : TintColour(), d3d::kTopAdd,
+                   d3d::kTopModulate);
 }
 
 // Type 9.

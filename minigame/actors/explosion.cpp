@@ -67,3 +67,7 @@ void CExplosionTask::Draw(CD3DDevice* device) {
     for (int i = 0; i < 4; ++i) sx[i] = x + corners[2 * i], sy[i] = y + corners[2 * i + 1];
     DrawSpriteQuad(device, texture, sx, sy, uv, d3d::kTopModulate);
 }
+
+void AddExplosion(int x, int y, int flags) {
+    AddTask(CSharedHandle<CTask>(new CExplosionTask(x, y, flags, 0.0f, 0.0f, 3, false)), 1);
+}

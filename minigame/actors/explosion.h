@@ -11,6 +11,9 @@
 // The three frame sequences (cells of "tex/EnemyB.cz2"); a 0 ends a row.
 extern const int32_t ExplosionSequences[3][8];
 
+// An explosion that stays where it starts, drawn in layer 3 with sound effect 14, into update group 1.
+void AddExplosion(int x, int y, int flags);
+
 class CExplosionTask : public CTask {
   public:
     CExplosionTask(int x, int y, int flags, float velocityX, float velocityY, int drawLayer, bool loud);

@@ -14,26 +14,12 @@ namespace d3d = plat::d3d;
 
 namespace {
 
-struct Point {
-    float x, y;
-};
-
-// The quad's four vertices in strip order, shifted by half a pixel so that texel centres fall on pixel
-// centres: V0 and V2 take the left u, V1 and V3 the right; V0 and V1 the top v, V2 and V3 the bottom.
-void FillQuad(CQuadVertex out[4], const Point p[4], const CTexRect& t, uint32_t colour) {
-    const float u[4] = {t.u0, t.u1, t.u0, t.u1};
-    const float v[4] = {t.v0, t.v0, t.v1, t.v1};
-    for (int i = 0; i < 4; ++i) out[i] = {p[i].x - 0.5f, p[i].y - 0.5f, 1.0f, 1.0f, colour, u[i], v[i]};
-}
-
-d3d::Device* DeviceOf(CD3DDevice* device) {
-    return device ? device->device : nullptr;
-}
-
-// A quad from (x0, y0) to (x1, y1) on the screen: V0 (x0, y0), V1 (x1, y0), V2 (x0, y1), V3 (x1, y1).
-void Box(CQuadVertex out[4], float x0, float y0, float x1, float y1, const CTexRect& t, uint32_t colour) {
-    const Point p[4] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
-    FillQuad(out, p, t, colour);
+// The quad from (x0, y0) to (x1, y1) on the screen with the texture rectangle t.
+void DrawBox(CD3DDevice* device, const CSharedHandle<CTexture>& texture, float x0, float y0, float x1,
+             float y1, const CTexRect& t, uint32_t colour, uint32_t colourOp, uint32_t alphaOp) {
+    const float sx[4] = {x0, x1, x0, x1}, sy[4] = {y0, y0, y1, y1};
+    const float uv[4] = {t.u0, t.v0, t.u1, t.v1};
+    DrawSpriteQuad(device, texture, sx, sy, uv, colour, colourOp, alphaOp);
 }
 
 uint32_t Byte(int32_t v) {
@@ -51,18 +37,6 @@ namespace {
 
 // The joined body's corners: the upper half spans y - 110 .. y + 37, the lower half y .. y + 140.
 constexpr float kJoinedCorners[8] = {-118, -147, 116, -147, -118, 140, 116, 140};
-
-bool Overlaps(const RECT& a, const RECT& b) {
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
-RECT BodyRect(int32_t ix, int32_t iy, const CEnemyBox& b) {
-    return RECT{ix + b.left, iy + b.top, ix + b.right, iy + b.bottom};
-}
-
-void Explode(int x, int y) {
-    AddTask(CSharedHandle<CTask>(new CExplosionTask(x, y, 0, 0.0f, 0.0f, 3, false)), 1);
-}
 
 } // namespace
 
@@ -84,27 +58,22 @@ bool CMidBossA::GetPosition(float out[2]) {
 void CMidBossA::SetPose(int mode) {
     drawMode = mode;
     textureCell = pieceType;
-    int px = 0, py = 0;
-    GetPlayerHistoryXY(&px, &py, 0);
-    const RECT player{px - 8, py - 8, px + 8, py + 8};
-    const int32_t ix = TruncToInt(x), iy = TruncToInt(y);
     if (mode == 0) {
-        const CSpriteCell& c = EnemyBCells[5 + pieceType];
-        const float x0 = static_cast<float>(c.anchorX - c.width / 2) * scale;
-        const float y0 = static_cast<float>(c.anchorY - c.height / 2) * scale;
-        const float x1 = x0 + static_cast<float>(c.right - c.left) * scale;
-        const float y1 = y0 + static_cast<float>(c.bottom - c.top) * scale;
-        const float corners[8] = {x0, y0, x1, y0, x0, y1, x1, y1};
-        std::copy(corners, corners + 8, offsets);
+        AnchoredCellCorners(offsets, EnemyBCells[5 + pieceType], scale);
     } else if (mode == 1 || mode == 3) {
         std::copy(kJoinedCorners, kJoinedCorners + 8, offsets);
     }
     if (mode == 1) {
+        // Only the joined body touches the player and takes shots.
+        int px = 0, py = 0;
+        GetPlayerHistoryXY(&px, &py, 0);
+        const RECT player{px - 8, py - 8, px + 8, py + 8};
+        const int32_t ix = TruncToInt(x), iy = TruncToInt(y);
         if (!(GetPlayerFlags() & 8))
             for (const CEnemyBox& b : MidBossABody)
-                if (Overlaps(player, BodyRect(ix, iy, b))) PushGameEvent(2);
+                if (RectsOverlap(player, BoxAt(ix, iy, b))) PushGameEvent(2);
         for (const CEnemyBox& b : MidBossABody)
-            CGameState::Instance()->hitIndex.AddRect(BodyRect(ix, iy, b), this, 0x7FFF);
+            CGameState::Instance()->hitIndex.AddRect(BoxAt(ix, iy, b), this, 0x7FFF);
     }
     if (flash > 0) --flash;
 }
@@ -205,7 +174,7 @@ void CMidBossA::Move(CGameContext* context) {
             const int32_t ix = TruncToInt(x), iy = TruncToInt(y);
             RECT player{};
             GetPlayerHitRect(&player, 0);
-            if (Overlaps(player, RECT{ix - 56, iy - 33, ix + 56, iy + 60})) {
+            if (RectsOverlap(player, RECT{ix - 56, iy - 33, ix + 56, iy + 60})) {
                 AddScore(8000);
                 SetBonusValue(8000);
             }
@@ -227,7 +196,7 @@ void CMidBossA::Move(CGameContext* context) {
             if (Random() % 8 == 0) {
                 const int ey = iy + Random() % 256 - 128;
                 const int ex = ix + Random() % 256 - 128;
-                Explode(ex, ey);
+                AddExplosion(ex, ey, 0);
             }
             SetPose(3);
             AddTaskToLayer(this, 2);
@@ -268,57 +237,41 @@ void CMidBossA::Draw(CD3DDevice* device) {
 }
 
 void CMidBossA::DrawQuad(CD3DDevice* device) {
-    d3d::Device* dev = DeviceOf(device);
-    CTexture* tex = texture.Get();
-    if (!dev || !tex || textureCell < 0 || textureCell > 3) return;
-    const Point p[4] = {{x + offsets[0], y + offsets[1]},
-                        {x + offsets[2], y + offsets[3]},
-                        {x + offsets[4], y + offsets[5]},
-                        {x + offsets[6], y + offsets[7]}};
-    CQuadVertex v[4];
-    FillQuad(v, p, MidBossFrameRects[textureCell], Byte(alpha) << 24 | 0xFFFFFFu);
-    SendSpriteQuad(dev, tex->texture, v, d3d::kTopModulate, d3d::kTopModulate);
+    if (textureCell < 0 || textureCell > 3) return;
+    const CTexRect& t = MidBossFrameRects[textureCell];
+    const float sx[4] = {x + offsets[0], x + offsets[2], x + offsets[4], x + offsets[6]};
+    const float sy[4] = {y + offsets[1], y + offsets[3], y + offsets[5], y + offsets[7]};
+    const float uv[4] = {t.u0, t.v0, t.u1, t.v1};
+    DrawSpriteQuad(device, texture, sx, sy, uv, Byte(alpha) << 24 | 0xFFFFFFu, d3d::kTopModulate,
+                   d3d::kTopModulate);
 }
 
 void CMidBossA::DrawFlashA(CD3DDevice* device) {
-    d3d::Device* dev = DeviceOf(device);
-    CTexture* tex = texture.Get();
-    if (!dev || !tex) return;
     const float* o = offsets;
     const uint32_t op = flash > 0 ? d3d::kTopAdd : d3d::kTopModulate;
-    CQuadVertex v[4];
-    Box(v, x + o[0], y + 37 + o[1], x, y + 37, MidBossFrameRects[0], 0xFFFFFFFFu);
-    SendSpriteQuad(dev, tex->texture, v, op, d3d::kTopSelectArg1);
-    Box(v, x, y + 37 + o[3], x + o[2], y + 37, MidBossFrameRects[1], 0xFFFFFFFFu);
-    SendSpriteQuad(dev, tex->texture, v, op, d3d::kTopSelectArg1);
+    DrawBox(device, texture, x + o[0], y + 37 + o[1], x, y + 37, MidBossFrameRects[0], 0xFFFFFFFFu, op,
+            d3d::kTopSelectArg1);
+    DrawBox(device, texture, x, y + 37 + o[3], x + o[2], y + 37, MidBossFrameRects[1], 0xFFFFFFFFu, op,
+            d3d::kTopSelectArg1);
 }
 
 void CMidBossA::DrawFlashB(CD3DDevice* device) {
-    d3d::Device* dev = DeviceOf(device);
-    CTexture* tex = texture.Get();
-    if (!dev || !tex) return;
     const float* o = offsets;
     const uint32_t op = flash > 0 ? d3d::kTopAdd : d3d::kTopModulate;
-    CQuadVertex v[4];
-    Box(v, x + o[4], y, x, y + o[5], MidBossFrameRects[2], 0xFFFFFFFFu);
-    SendSpriteQuad(dev, tex->texture, v, op, d3d::kTopSelectArg1);
-    Box(v, x, y, x + o[6], y + o[7], MidBossFrameRects[3], 0xFFFFFFFFu);
-    SendSpriteQuad(dev, tex->texture, v, op, d3d::kTopSelectArg1);
+    DrawBox(device, texture, x + o[4], y, x, y + o[5], MidBossFrameRects[2], 0xFFFFFFFFu, op,
+            d3d::kTopSelectArg1);
+    DrawBox(device, texture, x, y, x + o[6], y + o[7], MidBossFrameRects[3], 0xFFFFFFFFu, op,
+            d3d::kTopSelectArg1);
 }
 
 void CMidBossA::DrawBreakup(CD3DDevice* device) {
-    d3d::Device* dev = DeviceOf(device);
-    CTexture* tex = texture.Get();
-    if (!dev || !tex) return;
     const float* o = offsets;
     const uint32_t colour = Byte(deathTimer) << 24 | 0xC8C8C8u;
     // The upper pieces end at y, their texture cut at v = 111 / 512.
     CTexRect upperLeft = MidBossFrameRects[0], upperRight = MidBossFrameRects[1];
     upperLeft.v1 = upperRight.v1 = 0.216796875f;
-    CQuadVertex v[4];
     const auto piece = [&](float x0, float y0, float x1, float y1, const CTexRect& t) {
-        Box(v, x0, y0, x1, y1, t, colour);
-        SendSpriteQuad(dev, tex->texture, v, d3d::kTopModulate, d3d::kTopModulate);
+        DrawBox(device, texture, x0, y0, x1, y1, t, colour, d3d::kTopModulate, d3d::kTopModulate);
     };
     piece(x + o[0], y + 37 + o[1], x, y, upperLeft);
     piece(x, y + 37 + o[3], x + o[2], y, upperRight);

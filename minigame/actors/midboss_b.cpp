@@ -4,6 +4,7 @@
 
 #include "minigame/actors/actor_math.h"
 #include "minigame/actors/effects.h"
+#include "minigame/actors/enemy_sprite.h"
 #include "minigame/actors/explosion.h"
 #include "minigame/actors/spawn.h"
 #include "minigame/framework/angle.h"
@@ -33,18 +34,6 @@ const CMidBossArc MidBossBArcs[29] = {
 };
 // clang-format on
 
-namespace {
-
-bool Overlaps(const RECT& a, const RECT& b) {
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
-void Explode(int x, int y) {
-    AddTask(CSharedHandle<CTask>(new CExplosionTask(x, y, 1, 0.0f, 0.0f, 3, false)), 1);
-}
-
-} // namespace
-
 CMidBossB::CMidBossB(int x, int y, int role) {
     this->x = static_cast<float>(ClampPosition(x));
     this->y = static_cast<float>(ClampPosition(y));
@@ -60,9 +49,7 @@ CMidBossB::CMidBossB(int x, int y, int role) {
     }
 }
 
-CMidBossB::~CMidBossB() {
-    for (CSharedHandle<CTask>& s : segments) s.Release();
-}
+CMidBossB::~CMidBossB() = default;
 
 bool CMidBossB::Damage(int, int amount) {
     hp = static_cast<int32_t>(std::clamp<int64_t>(int64_t(hp) - amount, INT32_MIN, INT32_MAX));
@@ -106,7 +93,7 @@ void CMidBossB::FollowPath() {
     pathY = static_cast<float>(row.centreY + row.radius * AngleCos(angle));
     int32_t direction = trail[0].direction;
     const int32_t dx = TruncToInt(double(pathX) - trail[0].x), dy = TruncToInt(double(pathY) - trail[0].y);
-    if (dx != 0 || dy != 0) direction = (CAtanTable::Instance().Atan2(dx, dy) + 0x4000) & 0xFFFF;
+    if (dx != 0 || dy != 0) direction = HeadingOf(dx, dy);
     std::copy_backward(trail.begin(), trail.end() - 1, trail.end());
     trail[0] = {pathX, pathY, direction};
     for (size_t k = 0; k < segments.size(); ++k) {
@@ -153,7 +140,7 @@ void CMidBossB::MoveController() {
         if (Random() % 8 == 0) {
             const int ey = TruncToInt(pathY) + Random() % 64 - 32;
             const int ex = TruncToInt(pathX) + Random() % 64 - 32;
-            Explode(ex, ey);
+            AddExplosion(ex, ey, 1);
         }
         BuildQuads();
         AddTaskToLayer(this, 2);
@@ -189,7 +176,7 @@ void CMidBossB::MoveSegment() {
     }
     if (!broken) {
         broken = true;
-        Explode(TruncToInt(x), TruncToInt(y));
+        AddExplosion(TruncToInt(x), TruncToInt(y), 1);
     }
     hp = -1;
     cell = 3;
@@ -201,7 +188,7 @@ void CMidBossB::AddHitBox() {
     if (!(GetPlayerFlags() & 8)) {
         int px = 0, py = 0;
         GetPlayerHistoryXY(&px, &py, 0);
-        if (Overlaps(RECT{px - 8, py - 8, px + 8, py + 8}, body)) PushGameEvent(2);
+        if (RectsOverlap(RECT{px - 8, py - 8, px + 8, py + 8}, body)) PushGameEvent(2);
     }
     CGameState::Instance()->hitIndex.AddRect(body, this, 0x7FFF);
 }
@@ -215,16 +202,14 @@ void CMidBossB::BuildQuads() {
         const int32_t c = s->cell >= 0 && s->cell <= 3 ? s->cell : 3;
         const int32_t a = c == 3 ? s->angle : 0;
         const CSpriteCell& e = EnemyBCells[c];
-        const float A = static_cast<float>((e.anchorX - e.width / 2) * 2);
-        const float B = A + static_cast<float>((e.right - e.left) * 2);
-        const float C = static_cast<float>((e.anchorY - e.height / 2) * 2);
-        const float D = C + static_cast<float>((e.bottom - e.top) * 2);
+        float corners[8];
+        AnchoredCellCorners(corners, e, 2.0f);
         const double cs = AngleCos(a), sn = AngleSin(a);
-        const float cx[4] = {A, B, A, B}, cy[4] = {C, C, D, D};
         SpriteQuad q{};
         for (int i = 0; i < 4; ++i) {
-            q.cornerX[i] = static_cast<float>(cx[i] * cs - cy[i] * sn + pos[0]);
-            q.cornerY[i] = static_cast<float>(cx[i] * sn + cy[i] * cs + pos[1]);
+            const double cx = corners[2 * i], cy = corners[2 * i + 1];
+            q.cornerX[i] = static_cast<float>(cx * cs - cy * sn + pos[0]);
+            q.cornerY[i] = static_cast<float>(cx * sn + cy * cs + pos[1]);
             q.colour[i] = 0xFFFFFFFFu;
         }
         q.left = e.left / 512.0f;
@@ -252,20 +237,8 @@ void CMidBossB::Draw(CD3DDevice* device) {
         CQuadVertex vert[4];
         for (int i = 0; i < 4; ++i)
             vert[i] = {q.cornerX[i] - 0.5f, q.cornerY[i] - 0.5f, 1.0f, 1.0f, q.colour[i], u[i], v[i]};
-        dev->SetTexture(0, tex->texture);
-        dev->SetTextureStageState(0, d3d::kTssMagFilter, d3d::kFilterLinear);
-        dev->SetTextureStageState(0, d3d::kTssMinFilter, d3d::kFilterLinear);
-        dev->SetTextureStageState(0, d3d::kTssColorArg1, d3d::kTaTexture);
-        dev->SetTextureStageState(0, d3d::kTssColorArg2, d3d::kTaDiffuse);
-        dev->SetTextureStageState(0, d3d::kTssColorOp, q.modulate ? d3d::kTopModulate : d3d::kTopAdd);
-        dev->SetTextureStageState(0, d3d::kTssAlphaArg1, d3d::kTaTexture);
-        dev->SetTextureStageState(0, d3d::kTssAlphaArg2, d3d::kTaDiffuse);
-        dev->SetTextureStageState(0, d3d::kTssAlphaOp, q.modulate ? d3d::kTopSelectArg1 : d3d::kTopModulate);
-        dev->SetRenderState(d3d::kRsAlphaBlendEnable, 1);
-        dev->SetRenderState(d3d::kRsSrcBlend, d3d::kBlendSrcAlpha);
-        dev->SetRenderState(d3d::kRsDestBlend, d3d::kBlendInvSrcAlpha);
-        dev->SetVertexShader(d3d::kFvfTextured);
-        dev->DrawPrimitiveUP(d3d::kPrimTriangleStrip, 2, vert, sizeof(CQuadVertex));
+        SendSpriteQuad(dev, tex->texture, vert, q.modulate ? d3d::kTopModulate : d3d::kTopAdd,
+                       q.modulate ? d3d::kTopSelectArg1 : d3d::kTopModulate);
     }
 }
 
