@@ -110,8 +110,8 @@ void DrawQuad(d3d::Device* dev, const float corners[4][2], float u0, float v0, f
 
 // The quads, each with the blend its pick gives; the states change only between quads that differ.
 template <class Pick>
-void DrawQuads(CD3DDevice* device, CTexture* texture, const std::vector<MenuQuad>& quads, Pick pick) {
-    if (!device || !device->device || quads.empty()) return;
+void DrawQuads(CD3DDevice* device, CTexture* texture, const MenuQuad* quads, size_t count, Pick pick) {
+    if (!device || !device->device || count == 0) return;
     d3d::Device* dev = device->device;
     d3d::Texture* tex = texture ? texture->texture : nullptr;
     dev->SetRenderState(d3d::kRsAlphaBlendEnable, 1);
@@ -124,7 +124,8 @@ void DrawQuads(CD3DDevice* device, CTexture* texture, const std::vector<MenuQuad
     dev->SetTextureStageState(0, d3d::kTssAddressV, d3d::kAddressClamp);
     bool first = true;
     Blend current = Blend::Flat;
-    for (const MenuQuad& q : quads) {
+    for (size_t n = 0; n < count; ++n) {
+        const MenuQuad& q = quads[n];
         if (q.textured && !tex) continue;
         const Blend b = q.textured ? pick(q) : Blend::Flat;
         if (first || b != current) SetBlend(dev, b, tex);
@@ -175,7 +176,7 @@ MenuQuad FlatMenuQuad(float left, float top, float right, float bottom, uint32_t
 
 void DrawMenuQuads(CD3DDevice* device, CTexture* texture, const std::vector<MenuQuad>& quads,
                    bool perQuadModulate) {
-    DrawQuads(device, texture, quads, [perQuadModulate](const MenuQuad& q) {
+    DrawQuads(device, texture, quads.data(), quads.size(), [perQuadModulate](const MenuQuad& q) {
         if (!perQuadModulate) return Blend::AddTexelAlpha;
         return q.modulate ? Blend::Modulate : Blend::AddModulatedAlpha;
     });
@@ -607,10 +608,11 @@ void COptionScreen::ScaleItems() {
 
 void COptionScreen::Draw(CD3DDevice* device) {
     if (state == 0 || !atlas.Get()) return;
-    std::vector<MenuQuad> quads;
-    quads.reserve(8);
-    for (const Piece& p : pieces) {
-        MenuQuad q{};
+    MenuQuad quads[8];
+    for (size_t n = 0; n < 8; ++n) {
+        const Piece& p = pieces[n];
+        MenuQuad& q = quads[n];
+        q = MenuQuad{};
         std::copy(&p.screen[0][0], &p.screen[0][0] + 8, &q.corners[0][0]);
         q.uLeft = p.uLeft;
         q.vTop = p.vTop;
@@ -619,7 +621,6 @@ void COptionScreen::Draw(CD3DDevice* device) {
         q.colour = kWhite;
         q.textured = true;
         q.modulate = true;
-        quads.push_back(q);
     }
-    DrawQuads(device, atlas.Get(), quads, [](const MenuQuad&) { return Blend::ModulateTexelAlpha; });
+    DrawQuads(device, atlas.Get(), quads, 8, [](const MenuQuad&) { return Blend::ModulateTexelAlpha; });
 }
