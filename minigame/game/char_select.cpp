@@ -7,6 +7,7 @@
 #include "minigame/actors/effects.h"
 #include "minigame/actors/player.h"
 #include "minigame/framework/angle.h"
+#include "minigame/framework/device.h"
 #include "minigame/framework/quad_vertex.h" // CQuadVertex
 #include "minigame/framework/sound_players.h"
 #include "minigame/game/accessors.h"
@@ -119,19 +120,10 @@ void DrawSelectQuads(CD3DDevice* device, const CSharedHandle<CTexture>& texture,
     CTexture* tex = texture.Get();
     if (!dev || !tex || !tex->texture || count == 0) return;
     const uint32_t filter = linear ? d3d::kFilterLinear : d3d::kFilterPoint;
-    dev->SetTexture(0, tex->texture);
-    dev->SetTextureStageState(0, d3d::kTssMagFilter, filter);
-    dev->SetTextureStageState(0, d3d::kTssMinFilter, filter);
+    // The colour and alpha operations follow each quad's flag below.
+    SetModulatedSpriteStates(dev, tex->texture, filter);
     dev->SetTextureStageState(0, d3d::kTssAddressU, d3d::kAddressClamp);
     dev->SetTextureStageState(0, d3d::kTssAddressV, d3d::kAddressClamp);
-    dev->SetTextureStageState(0, d3d::kTssColorArg1, d3d::kTaTexture);
-    dev->SetTextureStageState(0, d3d::kTssColorArg2, d3d::kTaDiffuse);
-    dev->SetTextureStageState(0, d3d::kTssAlphaArg1, d3d::kTaTexture);
-    dev->SetTextureStageState(0, d3d::kTssAlphaArg2, d3d::kTaDiffuse);
-    dev->SetRenderState(d3d::kRsAlphaBlendEnable, 1);
-    dev->SetRenderState(d3d::kRsSrcBlend, d3d::kBlendSrcAlpha);
-    dev->SetRenderState(d3d::kRsDestBlend, d3d::kBlendInvSrcAlpha);
-    dev->SetVertexShader(d3d::kFvfTextured);
     int mode = -1;
     for (size_t n = 0; n < count; ++n) {
         const SelectQuad& q = quads[n];

@@ -137,6 +137,11 @@ void DrawQuads(CD3DDevice* device, CTexture* texture, const MenuQuad* quads, siz
 
 } // namespace
 
+int PlayerVolumeSteps(int32_t volume) {
+    const int32_t v = std::clamp<int32_t>(volume, -10000, 0);
+    return static_cast<int>(std::sqrt(static_cast<double>(-v)));
+}
+
 MenuQuad MenuQuadOf(float left, float top, float right, float bottom, float u0, float v0, float u1, float v1,
                     uint32_t colour, bool textured, bool modulate) {
     MenuQuad q{};
@@ -239,11 +244,9 @@ void AddChoice(std::vector<MenuQuad>& quads, float x, float y, const Choice& c, 
     quads.push_back(MenuQuadInCell(c.word, x + c.dx, y + 3, chosen ? kWhite : kBlack));
 }
 
-// The level of a player's attenuation (hundredths of a decibel): outside -10000..0 it is held to the range.
+// The level of a player's volume: a sixth of the steps it stands above silence, at most 15.
 int PlayerLevel(int volume) {
-    const int v = std::clamp(volume, -10000, 0);
-    const int root = int(std::sqrt(double(-v)));
-    return std::min((100 - root) / 6, 15);
+    return std::min((100 - PlayerVolumeSteps(volume)) / 6, 15);
 }
 
 } // namespace
@@ -292,7 +295,7 @@ int COptionItem::VolumeLevel(bool* muteLit) const {
         std::vector<uint32_t> channels;
         CMixer* mixer = GetMixer();
         if (mixer && mixer->GetVolume(0, &channels) == 0 && !channels.empty()) {
-            n = int(std::min<uint32_t>(channels[0] / 4369u, 15u));
+            n = int(std::min<uint32_t>(channels[0] / kMasterVolumeStep, 15u));
             known = true;
         }
     } else if (index == 4 || index == 5 || index == 6) {
@@ -466,8 +469,7 @@ CRankingSelector::CRankingSelector(int kind, float x, float y) : targetX(x) {
 }
 
 int CRankingSelector::ValueCount() const {
-    static const int kCounts[3] = {2, 11, 3};
-    return index >= 0 && index <= 2 ? kCounts[index] : 0;
+    return index >= 0 && index <= 2 ? kRankingSelectorValues[index] : 0;
 }
 
 void CRankingSelector::Move(CGameContext* context) {
