@@ -1,11 +1,13 @@
 #include "minigame/game/char_select.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "minigame/actors/effects.h"
 #include "minigame/actors/player.h"
 #include "minigame/framework/angle.h"
+#include "minigame/framework/device.h"
 #include "minigame/framework/quad_vertex.h" // CQuadVertex
 #include "minigame/framework/sound_players.h"
 #include "minigame/game/accessors.h"
@@ -118,19 +120,10 @@ void DrawSelectQuads(CD3DDevice* device, const CSharedHandle<CTexture>& texture,
     CTexture* tex = texture.Get();
     if (!dev || !tex || !tex->texture || count == 0) return;
     const uint32_t filter = linear ? d3d::kFilterLinear : d3d::kFilterPoint;
-    dev->SetTexture(0, tex->texture);
-    dev->SetTextureStageState(0, d3d::kTssMagFilter, filter);
-    dev->SetTextureStageState(0, d3d::kTssMinFilter, filter);
+    // The colour and alpha operations follow each quad's flag below.
+    SetModulatedSpriteStates(dev, tex->texture, filter);
     dev->SetTextureStageState(0, d3d::kTssAddressU, d3d::kAddressClamp);
     dev->SetTextureStageState(0, d3d::kTssAddressV, d3d::kAddressClamp);
-    dev->SetTextureStageState(0, d3d::kTssColorArg1, d3d::kTaTexture);
-    dev->SetTextureStageState(0, d3d::kTssColorArg2, d3d::kTaDiffuse);
-    dev->SetTextureStageState(0, d3d::kTssAlphaArg1, d3d::kTaTexture);
-    dev->SetTextureStageState(0, d3d::kTssAlphaArg2, d3d::kTaDiffuse);
-    dev->SetRenderState(d3d::kRsAlphaBlendEnable, 1);
-    dev->SetRenderState(d3d::kRsSrcBlend, d3d::kBlendSrcAlpha);
-    dev->SetRenderState(d3d::kRsDestBlend, d3d::kBlendInvSrcAlpha);
-    dev->SetVertexShader(d3d::kFvfTextured);
     int mode = -1;
     for (size_t n = 0; n < count; ++n) {
         const SelectQuad& q = quads[n];
@@ -227,12 +220,11 @@ void CCharSelectTask::Move(CGameContext* context) {
 
 void CCharSelectTask::Draw(CD3DDevice* device) {
     if (!texture.Get()) return;
-    std::vector<SelectQuad> tiles;
-    tiles.reserve(kRows * kColumns);
+    std::array<SelectQuad, kRows * kColumns> tiles;
     for (int r = 0; r < kRows; ++r)
         for (int c = 0; c < kColumns; ++c)
-            tiles.push_back(
-                AtlasQuad(std::clamp(grid[r][c], 0, 6), 50.0f * c, 50.0f * r, 50.0f, 50.0f, 0xFFFFFFFFu, 1));
+            tiles[size_t(r * kColumns + c)] =
+                AtlasQuad(std::clamp(grid[r][c], 0, 6), 50.0f * c, 50.0f * r, 50.0f, 50.0f, 0xFFFFFFFFu, 1);
     // Tiles lie texel for texel on the screen.
     DrawSelectQuads(device, texture, tiles.data(), tiles.size(), false);
     DrawSelectQuads(device, texture, bannerQuads.data(), bannerQuads.size(), true);
@@ -552,21 +544,22 @@ void CCharPreview::Draw(CD3DDevice* device) {
     d3d::Device* dev = device ? device->device : nullptr;
     if (!dev) return;
     const float W = width, H = height;
-    std::vector<SelectQuad> pieces;
+    SelectQuad pieces[9];
+    size_t count = 0;
     // Corners: the top-right mirrored, the bottom ones flipped.
-    pieces.push_back(WindowPiece(x, y, x + 22, y + 39, 473, 67, 496, 106));
-    pieces.push_back(WindowPiece(x + W - 22, y, x + W, y + 39, 495, 67, 473, 106));
-    pieces.push_back(WindowPiece(x, y + H - 39, x + 22, y + H, 473, 105, 496, 68));
-    pieces.push_back(WindowPiece(x + W - 22, y + H - 39, x + W, y + H, 495, 105, 473, 68));
+    pieces[count++] = WindowPiece(x, y, x + 22, y + 39, 473, 67, 496, 106);
+    pieces[count++] = WindowPiece(x + W - 22, y, x + W, y + 39, 495, 67, 473, 106);
+    pieces[count++] = WindowPiece(x, y + H - 39, x + 22, y + H, 473, 105, 496, 68);
+    pieces[count++] = WindowPiece(x + W - 22, y + H - 39, x + W, y + H, 495, 105, 473, 68);
     // The top and bottom edges stretch one texel column.
-    pieces.push_back(WindowPiece(x + 22, y, x + W - 22, y + 39, 500, 1, 500, 40));
-    pieces.push_back(WindowPiece(x + 22, y + H - 39, x + W - 22, y + H, 500, 39, 500, 2));
+    pieces[count++] = WindowPiece(x + 22, y, x + W - 22, y + 39, 500, 1, 500, 40);
+    pieces[count++] = WindowPiece(x + 22, y + H - 39, x + W - 22, y + H, 500, 39, 500, 2);
     if (H > kClosedHeight) {
-        pieces.push_back(WindowPiece(x, y + 39, x + 22, y + H - 39, 449, 101, 471, 101));
-        pieces.push_back(WindowPiece(x + W - 21, y + 39, x + W, y + H - 39, 470, 101, 449, 101));
-        pieces.push_back(WindowPiece(x + 22, y + 39, x + W - 21, y + H - 39, 494, 2, 494, 2));
+        pieces[count++] = WindowPiece(x, y + 39, x + 22, y + H - 39, 449, 101, 471, 101);
+        pieces[count++] = WindowPiece(x + W - 21, y + 39, x + W, y + H - 39, 470, 101, 449, 101);
+        pieces[count++] = WindowPiece(x + 22, y + 39, x + W - 21, y + H - 39, 494, 2, 494, 2);
     }
-    DrawSelectQuads(device, texture, pieces.data(), pieces.size());
+    DrawSelectQuads(device, texture, pieces, count);
     // What is drawn after the window (the character flying in it) stays inside it, even without the
     // window's own texture. The frame loop sets the whole screen again next frame.
     const auto whole = [](double v) { return static_cast<int64_t>(std::trunc(v)); };

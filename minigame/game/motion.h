@@ -27,14 +27,6 @@ inline bool EaseToward(float& x, float& y, float goalX, float goalY) {
     return x == goalX && y == goalY;
 }
 
-// The sine of a 16-bit angle from the cosine table, a quarter turn behind its cosine.
-inline double TableSin(int32_t angle) {
-    return CAtanTable::Instance().cosine[((angle >> 7) - 128) & 511];
-}
-inline double TableCos(int32_t angle) {
-    return CAtanTable::Instance().cosine[(angle >> 7) & 511];
-}
-
 constexpr int32_t kWobbleStep[2] = {580, 250};
 constexpr float kWobbleReach[2] = {8.0f, 10.0f};
 
@@ -42,6 +34,6 @@ constexpr float kWobbleReach[2] = {8.0f, 10.0f};
 // point displaced by their sines.
 inline void Wobble(int32_t phases[2], float x, float y, float drawn[2]) {
     for (int i = 0; i < 2; ++i) phases[i] = (phases[i] + kWobbleStep[i]) & 0xFFFF;
-    drawn[0] = x + static_cast<float>(kWobbleReach[0] * TableSin(phases[0]));
-    drawn[1] = y + static_cast<float>(kWobbleReach[1] * TableSin(phases[1]));
+    drawn[0] = x + static_cast<float>(kWobbleReach[0] * AngleSin(phases[0]));
+    drawn[1] = y + static_cast<float>(kWobbleReach[1] * AngleSin(phases[1]));
 }

@@ -110,8 +110,8 @@ void DrawQuad(d3d::Device* dev, const float corners[4][2], float u0, float v0, f
 
 // The quads, each with the blend its pick gives; the states change only between quads that differ.
 template <class Pick>
-void DrawQuads(CD3DDevice* device, CTexture* texture, const std::vector<MenuQuad>& quads, Pick pick) {
-    if (!device || !device->device || quads.empty()) return;
+void DrawQuads(CD3DDevice* device, CTexture* texture, const MenuQuad* quads, size_t count, Pick pick) {
+    if (!device || !device->device || count == 0) return;
     d3d::Device* dev = device->device;
     d3d::Texture* tex = texture ? texture->texture : nullptr;
     dev->SetRenderState(d3d::kRsAlphaBlendEnable, 1);
@@ -124,7 +124,8 @@ void DrawQuads(CD3DDevice* device, CTexture* texture, const std::vector<MenuQuad
     dev->SetTextureStageState(0, d3d::kTssAddressV, d3d::kAddressClamp);
     bool first = true;
     Blend current = Blend::Flat;
-    for (const MenuQuad& q : quads) {
+    for (size_t n = 0; n < count; ++n) {
+        const MenuQuad& q = quads[n];
         if (q.textured && !tex) continue;
         const Blend b = q.textured ? pick(q) : Blend::Flat;
         if (first || b != current) SetBlend(dev, b, tex);
@@ -135,6 +136,11 @@ void DrawQuads(CD3DDevice* device, CTexture* texture, const std::vector<MenuQuad
 }
 
 } // namespace
+
+int PlayerVolumeSteps(int32_t volume) {
+    const int32_t v = std::clamp<int32_t>(volume, -10000, 0);
+    return static_cast<int>(std::sqrt(static_cast<double>(-v)));
+}
 
 MenuQuad MenuQuadOf(float left, float top, float right, float bottom, float u0, float v0, float u1, float v1,
                     uint32_t colour, bool textured, bool modulate) {
@@ -175,7 +181,7 @@ MenuQuad FlatMenuQuad(float left, float top, float right, float bottom, uint32_t
 
 void DrawMenuQuads(CD3DDevice* device, CTexture* texture, const std::vector<MenuQuad>& quads,
                    bool perQuadModulate) {
-    DrawQuads(device, texture, quads, [perQuadModulate](const MenuQuad& q) {
+    DrawQuads(device, texture, quads.data(), quads.size(), [perQuadModulate](const MenuQuad& q) {
         if (!perQuadModulate) return Blend::AddTexelAlpha;
         return q.modulate ? Blend::Modulate : Blend::AddModulatedAlpha;
     });
@@ -238,11 +244,9 @@ void AddChoice(std::vector<MenuQuad>& quads, float x, float y, const Choice& c, 
     quads.push_back(MenuQuadInCell(c.word, x + c.dx, y + 3, chosen ? kWhite : kBlack));
 }
 
-// The level of a player's attenuation (hundredths of a decibel): outside -10000..0 it is held to the range.
+// The level of a player's volume: a sixth of the steps it stands above silence, at most 15.
 int PlayerLevel(int volume) {
-    const int v = std::clamp(volume, -10000, 0);
-    const int root = int(std::sqrt(double(-v)));
-    return std::min((100 - root) / 6, 15);
+    return std::min((100 - PlayerVolumeSteps(volume)) / 6, 15);
 }
 
 } // namespace
@@ -291,7 +295,7 @@ int COptionItem::VolumeLevel(bool* muteLit) const {
         std::vector<uint32_t> channels;
         CMixer* mixer = GetMixer();
         if (mixer && mixer->GetVolume(0, &channels) == 0 && !channels.empty()) {
-            n = int(std::min<uint32_t>(channels[0] / 4369u, 15u));
+            n = int(std::min<uint32_t>(channels[0] / kMasterVolumeStep, 15u));
             known = true;
         }
     } else if (index == 4 || index == 5 || index == 6) {
@@ -465,8 +469,7 @@ CRankingSelector::CRankingSelector(int kind, float x, float y) : targetX(x) {
 }
 
 int CRankingSelector::ValueCount() const {
-    static const int kCounts[3] = {2, 11, 3};
-    return index >= 0 && index <= 2 ? kCounts[index] : 0;
+    return index >= 0 && index <= 2 ? kRankingSelectorValues[index] : 0;
 }
 
 void CRankingSelector::Move(CGameContext* context) {
@@ -607,10 +610,11 @@ void COptionScreen::ScaleItems() {
 
 void COptionScreen::Draw(CD3DDevice* device) {
     if (state == 0 || !atlas.Get()) return;
-    std::vector<MenuQuad> quads;
-    quads.reserve(8);
-    for (const Piece& p : pieces) {
-        MenuQuad q{};
+    MenuQuad quads[8];
+    for (size_t n = 0; n < 8; ++n) {
+        const Piece& p = pieces[n];
+        MenuQuad& q = quads[n];
+        q = MenuQuad{};
         std::copy(&p.screen[0][0], &p.screen[0][0] + 8, &q.corners[0][0]);
         q.uLeft = p.uLeft;
         q.vTop = p.vTop;
@@ -619,7 +623,6 @@ void COptionScreen::Draw(CD3DDevice* device) {
         q.colour = kWhite;
         q.textured = true;
         q.modulate = true;
-        quads.push_back(q);
     }
-    DrawQuads(device, atlas.Get(), quads, [](const MenuQuad&) { return Blend::ModulateTexelAlpha; });
+    DrawQuads(device, atlas.Get(), quads, 8, [](const MenuQuad&) { return Blend::ModulateTexelAlpha; });
 }

@@ -51,6 +51,14 @@ MenuQuad MenuQuadCentred(int n, float x, float y, uint32_t colour, bool modulate
 // An untextured quad.
 MenuQuad FlatMenuQuad(float left, float top, float right, float bottom, uint32_t colour);
 
+// The values of each ranking selector kind: 2 game modes, 11 character values, 3 levels.
+constexpr int kRankingSelectorValues[3] = {2, 11, 3};
+// One of the fifteen steps of the master volume.
+constexpr uint32_t kMasterVolumeStep = 4369;
+// A player's volume as a count of steps, 0..100: its attenuation (hundredths of a decibel) is minus the
+// count's square. A volume outside -10000..0 counts as the nearer end.
+int PlayerVolumeSteps(int32_t volume);
+
 class CMenuItemTask : public CTask {
   public:
     CMenuItemTask() = default;

@@ -1,7 +1,6 @@
 #include "minigame/game/pause_menu.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "minigame/framework/sound_players.h"
 #include "minigame/framework/volume_mixer.h"
@@ -33,14 +32,11 @@ constexpr int kRankingLines = 10;
 constexpr int kFirstSelector = 10;
 constexpr int kSelectors = 3;
 constexpr int kRankingReturn = 3; // the bottom row's cursor on the return row
-// The values of the game mode, character and level selectors.
-constexpr int kSelectorCounts[kSelectors] = {2, 11, 3};
 
 constexpr uint32_t kTextTop = 0xFFFF00FFu;
 constexpr uint32_t kTextBottom = 0xFFFFFFFFu;
 constexpr int kCursorGlyph = 123;
 
-constexpr uint32_t kMasterStep = 4369;
 constexpr uint32_t kMasterMax = 65535;
 constexpr int kVolumeSteps = 100;
 constexpr int kVolumeStep = 6;
@@ -53,15 +49,14 @@ int Wrap(int value, int count) {
 }
 
 uint32_t SteppedMasterValue(uint32_t value, int direction) {
-    if (direction < 0) return value <= kMasterStep ? 0 : value - kMasterStep;
-    return std::min<uint32_t>(value, kMasterMax - kMasterStep) + kMasterStep;
+    if (direction < 0) return value <= kMasterVolumeStep ? 0 : value - kMasterVolumeStep;
+    return std::min<uint32_t>(value, kMasterMax - kMasterVolumeStep) + kMasterVolumeStep;
 }
 
-// Player volumes are the negative square of a step count (hundredths of a decibel); a volume outside
-// -10000..0 is taken at the nearer end, so a positive one gives no NaN and a very low one no negative count.
+// A player's volume one step louder or softer; a volume outside -10000..0 is taken at the nearer end, so a
+// positive one gives no NaN and a very low one no negative count.
 int32_t SteppedPlayerVolume(int32_t volume, int direction) {
-    const int32_t v = std::clamp<int32_t>(volume, -kVolumeSteps * kVolumeSteps, 0);
-    int n = static_cast<int>(std::sqrt(static_cast<double>(-v)));
+    int n = PlayerVolumeSteps(volume);
     n = direction < 0 ? std::min(n + kVolumeStep, kVolumeSteps) : std::max(n - kVolumeStep, 0);
     return -n * n;
 }
@@ -262,7 +257,7 @@ void CPauseMenu::RankingListOpen() {
     }
     CMenuItemTask* selector = items[size_t(kFirstSelector + cursor)].Get();
     const int e = RepeatInputX(GetInputY());
-    if (e != 0) selector->value = Wrap(selector->value + e, kSelectorCounts[cursor]);
+    if (e != 0) selector->value = Wrap(selector->value + e, kRankingSelectorValues[cursor]);
     const int h = GetInputX();
     if (h != 0 || IsKeyPressed(kKeyDecide)) {
         SetMessageOfItems(0);

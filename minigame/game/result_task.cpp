@@ -322,21 +322,8 @@ void CResultTask::UpdateLetterRing() {
 void CResultTask::DrawNameEntry() {
     quads.clear();
     const COptionAtlasEntry& e = OptionAtlas[kNamePlateEntry];
-    MenuQuad q{};
-    const float l = 222, t = 78, r = 579, b = 122;
-    q.corners[0][0] = l, q.corners[0][1] = t;
-    q.corners[1][0] = r, q.corners[1][1] = t;
-    q.corners[2][0] = l, q.corners[2][1] = b;
-    q.corners[3][0] = r, q.corners[3][1] = b;
-    q.uLeft = e.left / 512.0f;
-    q.vTop = e.top / 512.0f;
-    q.uRight = e.right / 512.0f;
-    q.vBottom = e.bottom / 512.0f;
-    q.colour = kWhite;
-    q.textured = true;
     // White times the texel: the plate as it is drawn.
-    q.modulate = true;
-    quads.push_back(q);
+    quads.push_back(MenuQuadOf(222, 78, 579, 122, e.left, e.top, e.right, e.bottom, kWhite, true, true));
 
     for (int i = 0; i < 8; ++i) {
         const uint32_t colour = i == namePosition ? 0xFFFF3030u : kWhite;

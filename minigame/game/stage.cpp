@@ -394,13 +394,10 @@ const int32_t CCloudLayerTask::Atlas[8][8] = {
 
 namespace {
 
-// The quad of the cloud's atlas entry around its position: the box's halves by integer division, scaled.
-void CloudCorners(CCloudLayerTask::Cloud& c) {
-    const int32_t* e = CCloudLayerTask::Atlas[c.type % 8];
-    const float left = float(e[4] - e[6] / 2) * c.scale, top = float(e[5] - e[7] / 2) * c.scale;
-    const float right = left + float(e[2] - e[0]) * c.scale, bottom = top + float(e[3] - e[1]) * c.scale;
-    const float xs[4] = {left, right, left, right}, ys[4] = {top, top, bottom, bottom};
-    for (int i = 0; i < 4; ++i) c.corners[2 * i] = xs[i], c.corners[2 * i + 1] = ys[i];
+// The cloud's atlas entry as a sheet cell: its rectangle, then its placement.
+CSpriteCell CloudCell(int type) {
+    const int32_t* e = CCloudLayerTask::Atlas[type % 8];
+    return {e[0], e[1], e[2], e[3], e[4], e[5], e[6], e[7]};
 }
 
 } // namespace
@@ -423,13 +420,11 @@ void CCloudLayerTask::AddCloud(const CCloudRecord& record) {
     c.vx = float(record.vx100 * 0.01);
     c.vy = fall[c.depth];
     c.scale = float(record.scale100 * 0.01);
-    const int32_t* e = Atlas[c.type % 8];
-    c.tex[0] = float(e[0]) / kTexels;
-    c.tex[1] = float(e[1]) / kTexels;
-    c.tex[2] = float(e[2]) / kTexels;
-    c.tex[3] = float(e[3]) / kTexels;
+    // The quad around the cloud's position stays as it is while the cloud drifts.
+    const CSpriteCell cell = CloudCell(c.type);
+    CellUv(c.tex, cell, kTexels);
     if (c.type > 8) std::swap(c.tex[0], c.tex[2]);
-    CloudCorners(c);
+    AnchoredCellCorners(c.corners, cell, c.scale);
     const auto at = std::find_if(cloudList.begin(), cloudList.end(),
                                  [&](const Cloud& other) { return other.depth > c.depth; });
     cloudList.insert(at, c);
@@ -445,7 +440,6 @@ void CCloudLayerTask::Move(CGameContext* context) {
     for (Cloud& c : cloudList) {
         c.x += c.vx;
         c.y += c.vy;
-        CloudCorners(c);
     }
     cloudList.erase(std::remove_if(cloudList.begin(), cloudList.end(),
                                    [](const Cloud& c) {

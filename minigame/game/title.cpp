@@ -63,19 +63,10 @@ namespace {
 constexpr float kTexels = 512.0f;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 
-CDeviceLock* LockOf(CGameContext* context) {
-    return context ? context->deviceLock.LockedElementAt(0) : nullptr;
-}
-
-// Loads entry 0 of each named texture under the device lock; handles stay empty without a device.
+// Loads entry 0 of each named texture; handles stay empty without a device.
 void LoadTextures(CGameContext* context,
                   std::initializer_list<std::pair<CSharedHandle<CTexture>*, const char*>> list) {
-    CD3DDevice* dev = context ? context->GetDevice() : nullptr;
-    CDeviceLock* lock = LockOf(context);
-    if (!dev || !dev->device || !lock) return;
-    lock->BeginUse();
-    for (const auto& [handle, name] : list) LoadTexture(dev->device, *handle, name, 0);
-    lock->EndUse();
+    for (const auto& [handle, name] : list) LoadActorTexture(context, *handle, name);
 }
 
 bool Loaded(const CSharedHandle<CTexture>& t) {
@@ -85,13 +76,6 @@ bool Loaded(const CSharedHandle<CTexture>& t) {
 void SetRect(CTitleQuad& q, float left, float top, float right, float bottom) {
     const float c[8] = {left, top, right, top, left, bottom, right, bottom};
     std::copy(c, c + 8, q.corners);
-}
-
-void SetUv(CTitleQuad& q, const CSpriteCell& cell) {
-    q.uv[0] = static_cast<float>(cell.left) / kTexels;
-    q.uv[1] = static_cast<float>(cell.top) / kTexels;
-    q.uv[2] = static_cast<float>(cell.right) / kTexels;
-    q.uv[3] = static_cast<float>(cell.bottom) / kTexels;
 }
 
 void DrawQuad(CD3DDevice* device, const CSharedHandle<CTexture>& texture, float x, float y,
@@ -112,11 +96,8 @@ void Finish(CTask* task) {
 
 CTitleQuad PlaceTitleSprite(const CSpriteCell& cell, float scale) {
     CTitleQuad q;
-    const float left = static_cast<float>(cell.anchorX - cell.width / 2) * scale;
-    const float top = static_cast<float>(cell.anchorY - cell.height / 2) * scale;
-    SetRect(q, left, top, left + static_cast<float>(cell.right - cell.left) * scale,
-            top + static_cast<float>(cell.bottom - cell.top) * scale);
-    SetUv(q, cell);
+    AnchoredCellCorners(q.corners, cell, scale);
+    CellUv(q.uv, cell);
     return q;
 }
 
@@ -383,20 +364,16 @@ void CTitleLogo::BuildQuads() {
     plate[0] = PlaceTitleSprite(TitleLogoBaseAtlas[0], s);
     plate[1] = PlaceTitleSprite(TitleLogoBaseAtlas[1], s);
     SetRect(text, -244.0f * s, -93.0f * s, (-244.0f + 485.0f) * s, (-93.0f + 198.0f) * s);
-    SetUv(text, TitleCommonAtlas[13]);
+    CellUv(text.uv, TitleCommonAtlas[13]);
     const float centres[2][2] = {{-240.0f * s, 32.0f * s}, {245.0f * s, 32.0f * s}};
     const int sprites[2] = {15, 14};
-    const float box[4] = {-29.0f * s, -31.0f * s, 30.0f * s, 27.0f * s};
-    const float px[4] = {box[0], box[2], box[0], box[2]};
-    const float py[4] = {box[1], box[1], box[3], box[3]};
     for (int k = 0; k < 2; ++k) {
-        const double c = TableCos(spinAngle[k]);
-        const double sn = TableSin(spinAngle[k]);
+        RotatedCorners(spinners[k].corners, -29.0f * s, -31.0f * s, 30.0f * s, 27.0f * s, spinAngle[k]);
         for (int v = 0; v < 4; ++v) {
-            spinners[k].corners[2 * v] = centres[k][0] + static_cast<float>(px[v] * c - py[v] * sn);
-            spinners[k].corners[2 * v + 1] = centres[k][1] + static_cast<float>(px[v] * sn + py[v] * c);
+            spinners[k].corners[2 * v] += centres[k][0];
+            spinners[k].corners[2 * v + 1] += centres[k][1];
         }
-        SetUv(spinners[k], TitleCommonAtlas[sprites[k]]);
+        CellUv(spinners[k].uv, TitleCommonAtlas[sprites[k]]);
     }
 }
 
