@@ -67,6 +67,19 @@ struct DemoFolder {
         CTaskManager::Instance()->DrawAll(context.Get()->GetDevice());
         soft->EndScene();
     }
+    size_t TaskCount() const {
+        size_t n = 0;
+        for (const auto& g : CTaskManager::Instance()->groups) n += g.size();
+        return n;
+    }
+    // The game's state and tasks gone, their textures released and the current folder given back.
+    void EndGame() {
+        CTaskManager::DestroyInstance();
+        CGameState::DestroyInstance();
+        ReleaseUnusedTextures();
+        context.Release();
+        SetCurrentDirectoryPath("");
+    }
 
     testkit::TempDir dir;
     d3d::Script script;
@@ -129,9 +142,18 @@ void BM_EmptyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond);
 
+// A fixed pseudo-random sequence for the places of a population: next(n) lies in [0, n).
+struct Lcg {
+    uint32_t seed;
+    int operator()(int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % uint32_t(n));
+    }
+};
+
 // Enemy i of a population: the five regular classes in turn at x, a spread enemy's turning height drawn from
 // `next`.
-template <class Next> CEnemy* WaveEnemy(int i, int x, Next& next) {
+CEnemy* WaveEnemy(int i, int x, Lcg& next) {
     switch (i % 5) {
     case 0:
         return new CAimerEnemy(x, 0, i % 3);
@@ -164,12 +186,13 @@ struct Waves : DemoFolder {
         SetCollisionEnabled(true);
         ResetPlayerHistory(400, 540);
     }
-    ~Waves() {
-        CTaskManager::DestroyInstance();
-        CGameState::DestroyInstance();
-        ReleaseUnusedTextures();
-        context.Release();
-        SetCurrentDirectoryPath("");
+    ~Waves() { EndGame(); }
+
+    // The task at (x, y) in the group.
+    static void Add(CTask* t, int group, float x, float y) {
+        t->x = x;
+        t->y = y;
+        AddTask(CSharedHandle<CTask>(t), group);
     }
 
     // A fresh population at positions of a fixed pseudo-random sequence.
@@ -177,37 +200,28 @@ struct Waves : DemoFolder {
         CTaskManager& tasks = *CTaskManager::Instance();
         tasks.ClearLayers();
         tasks.ClearGroups();
-        uint32_t seed = 12345;
-        const auto next = [&](int n) {
-            seed = seed * 1103515245u + 12345u;
-            return int((seed >> 8) % uint32_t(n));
-        };
-        const auto add = [](CTask* t, int group, float x, float y) {
-            t->x = x;
-            t->y = y;
-            AddTask(CSharedHandle<CTask>(t), group);
-        };
+        Lcg next{12345};
         for (int i = 0; i < 40; ++i) {
             const int x = 40 + next(720), y = 40 + next(300);
             CEnemy* e = WaveEnemy(i, x, next);
-            add(e, 1, float(x), float(y));
+            Add(e, 1, float(x), float(y));
         }
         for (int i = 0; i < 150; ++i) {
             const int x = 10 + next(780), y = 20 + next(520);
-            add(new CEnemyBullet(x, y, float(2 + next(4)), (next(0x6000) - 0x3000) & 0xFFFF), 1, float(x),
+            Add(new CEnemyBullet(x, y, float(2 + next(4)), (next(0x6000) - 0x3000) & 0xFFFF), 1, float(x),
                 float(y));
         }
         for (int i = 0; i < 60; ++i) {
             const int x = 360 + next(80), y = 200 + next(340);
-            add(new CPlayerShot(x, y, 15.0f, (next(0x1000) - 0x800) & 0xFFFF, 0), 2, float(x), float(y));
+            Add(new CPlayerShot(x, y, 15.0f, (next(0x1000) - 0x800) & 0xFFFF, 0), 2, float(x), float(y));
         }
         for (int i = 0; i < 20; ++i) {
             const int x = 40 + next(720), y = 40 + next(400);
-            add(new CExplosionTask(x, y, i % 4 == 0, 0.0f, 1.0f, 3, false), 1, float(x), float(y));
+            Add(new CExplosionTask(x, y, i % 4 == 0, 0.0f, 1.0f, 3, false), 1, float(x), float(y));
         }
         for (int i = 0; i < 100; ++i) {
             const int x = 300 + next(200), y = 300 + next(300);
-            add(new CSmokePuff(x, y), 2, float(x), float(y));
+            Add(new CSmokePuff(x, y), 2, float(x), float(y));
         }
         frames = 0;
     }
@@ -224,11 +238,6 @@ struct Waves : DemoFolder {
         s.eventQueue.clear();
         tasks.RemoveFinished();
         ++frames;
-    }
-    size_t TaskCount() const {
-        size_t n = 0;
-        for (const auto& g : CTaskManager::Instance()->groups) n += g.size();
-        return n;
     }
 
     CSePlayer se;
@@ -299,12 +308,8 @@ void BM_WavesDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_WavesDraw)->Unit(benchmark::kMillisecond);
 
-} // namespace
-
 // The title scene: the title run past its intro into the open menu, with the picture, the logo, the seven
 // items and the sprites of both tables flying; one frame's moves and its draw measured together.
-namespace {
-
 struct TitleFrames : DemoFolder {
     TitleFrames() : DemoFolder("orr-bench-qr-title") {
         for (int i = 0; i < 16; ++i) se.Load("se/none" + std::to_string(i) + ".wav", nullptr);
@@ -313,13 +318,7 @@ struct TitleFrames : DemoFolder {
         // Key 0 skips the intro and then opens the menu; the tables then fill the screen.
         for (int f = 0; f < 900; ++f) Move(f == 3 || f == 6);
     }
-    ~TitleFrames() {
-        CTaskManager::DestroyInstance();
-        CGameState::DestroyInstance();
-        ReleaseUnusedTextures();
-        context.Release();
-        SetCurrentDirectoryPath("");
-    }
+    ~TitleFrames() { EndGame(); }
     void Move(bool key0 = false) {
         CGameState& s = *CGameState::Instance();
         s.keyHalf = 1 - s.keyHalf;
@@ -341,16 +340,12 @@ void BM_TitleFrame(benchmark::State& state) {
         t.Move();
         t.Draw();
         benchmark::DoNotOptimize(t.soft->BackBuffer().pixels[0]);
-        for (const auto& g : CTaskManager::Instance()->groups) tasks += double(g.size());
+        tasks += double(t.TaskCount());
         ++frames;
     }
     PerFrame(state, frames ? tasks / double(frames) : 0);
 }
 BENCHMARK(BM_TitleFrame)->Unit(benchmark::kMillisecond);
-
-} // namespace
-
-namespace {
 
 // The stage scene: the waves over the background and the cloud layer, which move first in group 1 as in a
 // game. The ground stays on the first stretch of the first map, where every cell holds a chip.
@@ -394,23 +389,15 @@ void BM_StageFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_StageFrame)->Unit(benchmark::kMillisecond);
 
-} // namespace
-
 // The boss scene: boss A standing over the field with 10 orbiters circling it and firing, 30 bombers on
 // their way down, mid-boss B's chain and 100 enemy bullets; whole frames, moves and draw, as in the stage
 // scene. The population is built again every tenth frame outside the timing.
-namespace {
-
 struct BossScene : Waves {
     void Populate() {
         CTaskManager& tasks = *CTaskManager::Instance();
         tasks.ClearLayers();
         tasks.ClearGroups();
-        uint32_t seed = 424242;
-        const auto next = [&](int n) {
-            seed = seed * 1103515245u + 12345u;
-            return int((seed >> 8) % uint32_t(n));
-        };
+        Lcg next{424242};
         boss = new CBossA(400, 140, 0);
         AddTask(CSharedHandle<CTask>(boss), 1);
         boss->Move(context.Get()); // loads the sheet
@@ -456,15 +443,11 @@ void BM_BossFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_BossFrame)->Unit(benchmark::kMillisecond);
 
-} // namespace
-
 // The characters' worst frames, one scene per character index: the character at power 3 holding the fire
 // key (let go for one frame in every 100, so that a held weapon starts anew) at (400, 560), under 100
 // enemies whose hit points are raised out of reach, half of them in the column above her, and 200 enemy
 // bullets. Her moves, her weapon's objects and the waves are measured alone and with the draw into the
 // rasteriser.
-namespace {
-
 struct CharacterScene : Waves {
     explicit CharacterScene(int character) { CreatePlayerCharacter(player, character, false); }
     ~CharacterScene() {
@@ -477,25 +460,17 @@ struct CharacterScene : Waves {
         CTaskManager& tasks = *CTaskManager::Instance();
         tasks.ClearLayers();
         tasks.groups[1].clear();
-        uint32_t seed = 4321;
-        const auto next = [&](int n) {
-            seed = seed * 1103515245u + 12345u;
-            return int((seed >> 8) % uint32_t(n));
-        };
+        Lcg next{4321};
         for (int i = 0; i < 100; ++i) {
             const int x = i % 2 ? 376 + next(48) : 40 + next(720), y = 40 + next(460);
             CEnemy* e = WaveEnemy(i, x, next);
-            e->x = float(x);
-            e->y = float(y);
             e->hp = 1 << 28;
-            AddTask(CSharedHandle<CTask>(e), 1);
+            Add(e, 1, float(x), float(y));
         }
         for (int i = 0; i < 200; ++i) {
             const int x = 10 + next(780), y = 20 + next(520);
-            auto* b = new CEnemyBullet(x, y, float(2 + next(4)), (next(0x6000) - 0x3000) & 0xFFFF);
-            b->x = float(x);
-            b->y = float(y);
-            AddTask(CSharedHandle<CTask>(b), 1);
+            Add(new CEnemyBullet(x, y, float(2 + next(4)), (next(0x6000) - 0x3000) & 0xFFFF), 1, float(x),
+                float(y));
         }
         frames = 0;
     }

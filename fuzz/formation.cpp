@@ -5,15 +5,11 @@
 #include "fuzz/qr_world.h"
 
 #include <climits>
-#include <memory>
 #include <vector>
 
 #include "minigame/actors/stage_task.h"
 #include "minigame/framework/file.h"
-#include "minigame/framework/sound_players.h"
-#include "minigame/framework/texture.h"
 #include "minigame/game/accessors.h"
-#include "platform/d3d/d3d.h"
 #include "testkit/cz20_writer.h"
 #include "testkit/quillrun_formation.h"
 #include "testkit/tempdir.h"
@@ -24,15 +20,18 @@ namespace {
 class CFuzzGunner : public CTask {
   public:
     void Move(CGameContext*) override {
+        if (!IsCollisionEnabled()) return;
         int px = 0, py = 0;
         GetPlayerHistoryXY(&px, &py, 0);
-        std::vector<CHitIndex::Hit> hits;
-        if (!IsCollisionEnabled()) return;
-        CGameState::Instance()->hitIndex.FindAll(RECT{px - 16, py - 500, px + 16, py}, hits);
-        for (const CHitIndex::Hit& h : hits)
+        hits_.clear();
+        CGameState::Instance()->hitIndex.FindAll(RECT{px - 16, py - 500, px + 16, py}, hits_);
+        for (const CHitIndex::Hit& h : hits_)
             if (h.first) h.first->Damage(h.second, 100);
     }
     void Draw(CD3DDevice*) override {}
+
+  private:
+    std::vector<CHitIndex::Hit> hits_; // kept from frame to frame
 };
 } // namespace
 

@@ -6,19 +6,14 @@
 #pragma once
 
 #include <algorithm>
-#include <climits>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "fuzz/fuzz.h"
 #include "fuzz/qr_world.h"
 #include "minigame/framework/file.h"
-#include "minigame/framework/sound_players.h"
-#include "minigame/framework/texture.h"
 #include "minigame/game/accessors.h"
 #include "minigame/game/stage.h"
-#include "platform/d3d/d3d.h"
 #include "testkit/cz20_writer.h"
 #include "testkit/quillrun_stage.h"
 #include "testkit/tempdir.h"
@@ -117,7 +112,6 @@ inline int Run(Case& c) {
     auto* bg = static_cast<CStageBgTask*>(handle.Get());
     AddTask(handle, 1);
     AddTask(CSharedHandle<CTask>(new CCloudLayerTask), 1);
-    const auto frame = [&] { world.Frame(); };
     const auto check = [&] {
         if (bg->state == -999) return;
         if (bg->grid.size() != size_t(CStageBgTask::kCells)) __builtin_trap();
@@ -132,7 +126,7 @@ inline int Run(Case& c) {
             __builtin_trap();
     };
 
-    frame(); // the files
+    world.Frame(); // the files
     if (bg->parts.size() > c.size / 32 + 10) __builtin_trap();
     if (bg->state == 1) {
         for (int slot = -1; slot <= CStageBgTask::kSlots; ++slot) {
@@ -140,7 +134,7 @@ inline int Run(Case& c) {
             check();
         }
     }
-    frame(); // the variant's map and the seeded clouds
+    world.Frame(); // the variant's map and the seeded clouds
     check();
     if (bg->state == 2) bg->Select(int(c.Byte() % 4), 600, 16200);
     for (int n = 0; n < 600; ++n) {
@@ -169,7 +163,7 @@ inline int Run(Case& c) {
         default:
             break;
         }
-        frame();
+        world.Frame();
         check();
         if (bg->state == 2 && size_t(bg->nextCloud) >= std::max<size_t>(bg->clouds.size(), 1))
             __builtin_trap();

@@ -1,6 +1,4 @@
 // The stage background on any bytes as its first map ("map00.bin"), beside the companion parts and clouds.
-#include <climits>
-
 #include "fuzz/stage_harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

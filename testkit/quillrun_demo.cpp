@@ -27,6 +27,25 @@ std::vector<uint8_t> Le32(int32_t v) {
     return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
 }
 
+// The frames of a scripted demonstration, as the replay bytes of the input: directions -1, 0 or 1 and keys
+// 0 and 1.
+struct QrScript {
+    std::vector<uint8_t> frames;
+    void Frame(int dx, int dy, bool key0, bool key1 = false) {
+        frames.push_back(ReplayFrame(dx<0, dx> 0, dy<0, dy> 0, key0, key1));
+    }
+    void Rest(int count) {
+        for (int f = 0; f < count; ++f) Frame(0, 0, false);
+    }
+    // Weaving: right and left in turns of `turn` frames, rising and sinking now and then.
+    static int WeaveX(int f, int turn) { return (f / turn) % 2 ? -1 : 1; }
+    static int WeaveY(int f) { return f % 160 < 20 ? -1 : (f % 160 >= 80 && f % 160 < 100 ? 1 : 0); }
+    // The replay file of the character at level 1, ending with the end marker.
+    std::vector<uint8_t> File(int character) const {
+        return ReplayFile(uint8_t(character), 1, 0, 0, frames, true);
+    }
+};
+
 } // namespace
 
 const char* const QrCharacterNames[10] = {"DWESSA", "CAVREL", "HESMOR", "JORVA", "LOMVA",
@@ -176,25 +195,24 @@ Picture PortraitPicture(int character) {
 
 std::vector<uint8_t> QrPortrait(int character) {
     Picture p = PortraitPicture(character);
-    // Cavrel's faces are her records 12 and 13.
-    if (character == 1) {
+    // Every character's ship and weapon records beside her two faces.
+    switch (character) {
+    case 0: // faces at records 13 and 14
+        PaintCells(p, DwessaSprites, 1, 0, 12);
+        break;
+    case 1: // faces at records 12 and 13
         PaintCells(p, CavrelSprites, 11, 0, 11);
         PaintCells(p, CavrelSprites, 11, 14, 18);
-    }
-    // Jorva's faces are her records 11 and 12.
-    if (character == 3) PaintCells(p, JorvaSprites, 13, 0, 10);
-    // Hesmor's (2): her ship, aura, sparks and shots, records 17 and 18 being the faces.
-    if (character == 2) PaintCells(p, HesmorSprites, 1, 0, 16);
-    // Zelbo's (8): her ship and the orb's three looks, records 12 and 13 being the faces.
-    if (character == 8) PaintCells(p, ZelboSprites, 1, 0, 11);
-    // Eklune's (9): her ship, the shot of each level and the four sparks, records 17 and 18 being the faces.
-    if (character == 9) PaintCells(p, EkluneSprites, 1, 0, 16);
-    // Lomva's and Nevu's share a layout; records 9 and 10 are the faces.
-    if (character == 4 || character == 5) PaintCells(p, LomvaNevuSprites, character, 0, 8);
-    // Dwessa's, Irvu's and Amvi's hold their ships and weapons beside the two faces.
-    switch (character) {
-    case 0:
-        PaintCells(p, DwessaSprites, 1, 0, 12);
+        break;
+    case 2: // her ship, aura, sparks and shots; faces at records 17 and 18
+        PaintCells(p, HesmorSprites, 1, 0, 16);
+        break;
+    case 3: // faces at records 11 and 12
+        PaintCells(p, JorvaSprites, 13, 0, 10);
+        break;
+    case 4: // Lomva's and Nevu's share a layout; faces at records 9 and 10
+    case 5:
+        PaintCells(p, LomvaNevuSprites, character, 0, 8);
         break;
     case 6:
         PaintCells(p, IrvuSprites, 6, 0, 8);
@@ -202,6 +220,12 @@ std::vector<uint8_t> QrPortrait(int character) {
         break;
     case 7:
         PaintCells(p, AmviSprites, 7, 0, 11);
+        break;
+    case 8: // her ship and the orb's three looks; faces at records 12 and 13
+        PaintCells(p, ZelboSprites, 1, 0, 11);
+        break;
+    case 9: // her ship, the shot of each level and the four sparks; faces at records 17 and 18
+        PaintCells(p, EkluneSprites, 1, 0, 16);
         break;
     default:
         break;
@@ -222,35 +246,32 @@ std::vector<uint8_t> QrDemoReplay(int character) {
     if (character == 1 || character == 3) return QrHeldFireDemo(character);
     if (character == 2 || character == 9) return QrChargeReplay(character);
     if (character == 8) return QrFanReplay(character);
-    if (character == 4) return QrChargeAndDashReplay(uint8_t(character));
-    if (character == 5) return QrLongHoldReplay(uint8_t(character));
+    if (character == 4) return QrChargeAndDashReplay(character);
+    if (character == 5) return QrLongHoldReplay(character);
     if (character == 6 || character == 7) return QrHoldDemoReplay(character);
-    std::vector<uint8_t> frames;
-    const auto frame = [&](int dx, int dy, bool key0, bool key1) {
-        frames.push_back(ReplayFrame(dx<0, dx> 0, dy<0, dy> 0, key0, key1));
-    };
+    QrScript s;
     // The ship's entry, at rest.
-    for (int f = 0; f < 90; ++f) frame(0, 0, false, false);
+    s.Rest(90);
     // Weaving across the screen with the shot held: 40 frames each way, rising and sinking every 150.
     for (int f = 0; f < 900; ++f)
-        frame((f / 40) % 2 ? 1 : -1, f % 150 < 30 ? -1 : f % 150 < 60 ? 1 : 0, true, false);
+        s.Frame((f / 40) % 2 ? 1 : -1, f % 150 < 30 ? -1 : f % 150 < 60 ? 1 : 0, true);
     // Tapping key 0 (two frames down, three up) while sliding right and back, with rests in between.
     for (int f = 0; f < 600; ++f) {
         const int phase = f % 200;
-        frame(phase < 70 ? 1 : phase < 100 ? 0 : phase < 170 ? -1 : 0, 0, f % 5 < 2, false);
+        s.Frame(phase < 70 ? 1 : phase < 100 ? 0 : phase < 170 ? -1 : 0, 0, f % 5 < 2);
     }
     // One speed change.
-    frame(0, 0, false, true);
-    for (int f = 0; f < 30; ++f) frame(0, 0, false, false);
+    s.Frame(0, 0, false, true);
+    s.Rest(30);
     // Faster weaving at the new speed, diagonals included, the shot held in bursts of 60 frames.
     for (int f = 0; f < 900; ++f) {
         const int dx = (f / 25) % 2 ? 1 : -1, dy = (f / 75) % 2 ? 1 : -1;
-        frame(dx, f % 100 < 50 ? dy : 0, f % 90 < 60, false);
+        s.Frame(dx, f % 100 < 50 ? dy : 0, f % 90 < 60);
     }
     // Sinking back, tapping one frame in four, then at rest.
-    for (int f = 0; f < 300; ++f) frame(0, f < 60 ? 1 : 0, f % 4 == 0, false);
-    for (int f = 0; f < 120; ++f) frame(0, 0, false, false);
-    return ReplayFile(uint8_t(character), 1, 0, 0, frames, true);
+    for (int f = 0; f < 300; ++f) s.Frame(0, f < 60 ? 1 : 0, f % 4 == 0);
+    s.Rest(120);
+    return s.File(character);
 }
 
 bool WriteQuillrunDemo(const std::string& folder) {
@@ -328,14 +349,11 @@ std::vector<uint8_t> QrBossTexture(bool second) {
 }
 
 std::vector<uint8_t> QrHeldFireDemo(int character) {
-    std::vector<uint8_t> frames;
-    const auto frame = [&](int dx, int dy, bool key0, bool key1) {
-        frames.push_back(ReplayFrame(dx<0, dx> 0, dy<0, dy> 0, key0, key1));
-    };
+    QrScript s;
     // Jorva flies the tour mirrored, so the two scripts are not the same.
     const int mirror = character == 3 ? -1 : 1;
     // The ship's entry, at rest.
-    for (int f = 0; f < 60; ++f) frame(0, 0, false, false);
+    s.Rest(60);
     // A tour of the field with the shot held: left, up, across, down diagonally, down, left and a rest
     // (where the options hold still); the legs a little longer every other time round.
     struct Leg {
@@ -346,46 +364,16 @@ std::vector<uint8_t> QrHeldFireDemo(int character) {
     for (int round = 0; round < 9; ++round) {
         for (const Leg& leg : tour) {
             const int length = leg.frames + (round % 2) * leg.frames / 5;
-            for (int f = 0; f < length; ++f) frame(leg.dx * mirror, leg.dy, true, false);
+            for (int f = 0; f < length; ++f) s.Frame(leg.dx * mirror, leg.dy, true);
         }
         // A short release, and every other round a speed change (6, 8, 10, 6, 8 pixels a frame).
-        for (int f = 0; f < 8; ++f) frame(0, 0, false, f == 4 && round % 2 == 1);
+        for (int f = 0; f < 8; ++f) s.Frame(0, 0, false, f == 4 && round % 2 == 1);
     }
     // Back down to the start, still firing, then at rest.
-    for (int f = 0; f < 40; ++f) frame(0, 1, true, false);
-    for (int f = 0; f < 120; ++f) frame(0, 0, false, false);
-    return ReplayFile(uint8_t(character), 1, 0, 0, frames, true);
+    for (int f = 0; f < 40; ++f) s.Frame(0, 1, true);
+    s.Rest(120);
+    return s.File(character);
 }
-
-namespace {
-
-// The frames of a scripted demonstration, as the replay bytes of the input.
-struct QrScript {
-    std::vector<uint8_t> frames;
-    void Frame(int dx, int dy, bool key0, bool key1 = false) {
-        frames.push_back(ReplayFrame(dx<0, dx> 0, dy<0, dy> 0, key0, key1));
-    }
-    // Weaving: right and left in turns of `turn` frames, rising and sinking now and then.
-    static int WeaveX(int f, int turn) { return (f / turn) % 2 ? -1 : 1; }
-    static int WeaveY(int f) { return f % 160 < 20 ? -1 : (f % 160 >= 80 && f % 160 < 100 ? 1 : 0); }
-};
-
-} // namespace
-
-namespace {
-
-// One frame of a script: directions -1, 0 or 1 and keys 0 and 1.
-struct ScriptFrames {
-    std::vector<uint8_t> bytes;
-    void Add(int dx, int dy, bool key0, bool key1 = false) {
-        bytes.push_back(ReplayFrame(dx<0, dx> 0, dy<0, dy> 0, key0, key1));
-    }
-    void Rest(int frames) {
-        for (int f = 0; f < frames; ++f) Add(0, 0, false);
-    }
-};
-
-} // namespace
 
 std::vector<uint8_t> QrChargeReplay(int character) {
     QrScript s;
@@ -393,7 +381,7 @@ std::vector<uint8_t> QrChargeReplay(int character) {
     // gives the smaller released shot at power 1.
     const int fullHold = character == 2 ? 70 : 40;
     const int middleHold = character == 2 ? 40 : 20;
-    for (int f = 0; f < 90; ++f) s.Frame(0, 0, false);
+    s.Rest(90);
     // Rounds of a full charge, a release, a middle charge, a release and a burst of taps, while weaving; the
     // speed key is pressed once at the start of rounds 6, 12 and 18, which steps the speed up, up and back.
     for (int round = 0; round < 22; ++round) {
@@ -407,13 +395,13 @@ std::vector<uint8_t> QrChargeReplay(int character) {
         for (int i = 0; i < 25; ++i, ++f) s.Frame(-QrScript::WeaveX(f, 50), 0, i % 5 < 2);
         for (int i = 0; i < 20; ++i, ++f) s.Frame(0, 0, false);
     }
-    for (int f = 0; f < 120; ++f) s.Frame(0, 0, false);
-    return ReplayFile(uint8_t(character), 1, 0, 0, s.frames, true);
+    s.Rest(120);
+    return s.File(character);
 }
 
 std::vector<uint8_t> QrFanReplay(int character) {
     QrScript s;
-    for (int f = 0; f < 90; ++f) s.Frame(0, 0, false);
+    s.Rest(90);
     // Long holds that throw a fan every 18 frames while sweeping across the field, a short rest, and a few
     // quick presses that each throw one fan; the speed key is pressed at the start of rounds 4, 8 and 12.
     for (int round = 0; round < 16; ++round) {
@@ -423,70 +411,67 @@ std::vector<uint8_t> QrFanReplay(int character) {
         for (int i = 0; i < 20; ++i, ++f) s.Frame(QrScript::WeaveX(f, 40), 0, false);
         for (int i = 0; i < 40; ++i, ++f) s.Frame(0, QrScript::WeaveY(f), i % 20 < 2);
     }
-    for (int f = 0; f < 120; ++f) s.Frame(0, 0, false);
-    return ReplayFile(uint8_t(character), 1, 0, 0, s.frames, true);
+    s.Rest(120);
+    return s.File(character);
 }
 
-std::vector<uint8_t> QrChargeAndDashReplay(uint8_t character) {
-    ScriptFrames s;
+std::vector<uint8_t> QrChargeAndDashReplay(int character) {
+    QrScript s;
     s.Rest(90);
     // Weaving with short holds, so the common shot clears the way to the first items.
     for (int f = 0; f < 600; ++f)
-        s.Add((f / 50) % 2 ? 1 : -1, f % 120 < 20 ? -1 : f % 120 < 40 ? 1 : 0, f % 30 < 12);
+        s.Frame((f / 50) % 2 ? 1 : -1, f % 120 < 20 ? -1 : f % 120 < 40 ? 1 : 0, f % 30 < 12);
     // Charge and dash: fire held for 75 frames while drifting, then let go for 60 while the bits dash
     // and come back, sliding the other way; the speed steps up twice on the way and back down at the end.
     for (int round = 0; round < 16; ++round) {
-        if (round == 5 || round == 10) s.Add(0, 0, false, true);
+        if (round == 5 || round == 10) s.Frame(0, 0, false, true);
         const int drift = round % 2 ? 1 : -1;
-        for (int f = 0; f < 75; ++f) s.Add(f % 3 == 0 ? drift : 0, f < 15 ? -1 : 0, true);
-        for (int f = 0; f < 60; ++f) s.Add(f < 30 ? -drift : 0, f >= 40 ? 1 : 0, false);
+        for (int f = 0; f < 75; ++f) s.Frame(f % 3 == 0 ? drift : 0, f < 15 ? -1 : 0, true);
+        for (int f = 0; f < 60; ++f) s.Frame(f < 30 ? -drift : 0, f >= 40 ? 1 : 0, false);
     }
-    s.Add(0, 0, false, true);
+    s.Frame(0, 0, false, true);
     // A last long charge on the spot, a release, and rest.
-    for (int f = 0; f < 200; ++f) s.Add(0, 0, true);
+    for (int f = 0; f < 200; ++f) s.Frame(0, 0, true);
     s.Rest(150);
-    return ReplayFile(character, 1, 0, 0, s.bytes, true);
+    return s.File(character);
 }
 
-std::vector<uint8_t> QrLongHoldReplay(uint8_t character) {
-    ScriptFrames s;
+std::vector<uint8_t> QrLongHoldReplay(int character) {
+    QrScript s;
     s.Rest(90);
     // Weaving with short holds at first, for the first items.
     for (int f = 0; f < 600; ++f)
-        s.Add((f / 45) % 2 ? -1 : 1, f % 100 < 25 ? -1 : f % 100 < 50 ? 1 : 0, f % 25 < 20);
+        s.Frame((f / 45) % 2 ? -1 : 1, f % 100 < 25 ? -1 : f % 100 < 50 ? 1 : 0, f % 25 < 20);
     // Long holds of 420 frames, the bits circling: round the field in a slow square, then a short rest.
     for (int round = 0; round < 5; ++round) {
-        if (round > 0) s.Add(0, 0, false, true);
+        if (round > 0) s.Frame(0, 0, false, true);
         for (int f = 0; f < 420; ++f) {
             const int side = (f / 105) % 4;
             const int dx = side == 0 ? 1 : side == 2 ? -1 : 0, dy = side == 1 ? 1 : side == 3 ? -1 : 0;
-            s.Add(f % 2 ? dx : 0, f % 2 ? dy : 0, true);
+            s.Frame(f % 2 ? dx : 0, f % 2 ? dy : 0, true);
         }
         s.Rest(40);
     }
-    s.Add(0, 0, false, true);
+    s.Frame(0, 0, false, true);
     s.Rest(120);
-    return ReplayFile(character, 1, 0, 0, s.bytes, true);
+    return s.File(character);
 }
 
 std::vector<uint8_t> QrHoldDemoReplay(int character) {
-    std::vector<uint8_t> frames;
-    const auto frame = [&](int dx, int dy, bool key0, bool key1) {
-        frames.push_back(ReplayFrame(dx<0, dx> 0, dy<0, dy> 0, key0, key1));
-    };
+    QrScript s;
     // The ship's entry, at rest.
-    for (int f = 0; f < 60; ++f) frame(0, 0, false, false);
+    s.Rest(60);
     // Long holds of the fire key, 150 frames with 30 between, drifting from side to side and up and down;
     // the speed steps on in every 600 frames, so all three speeds come round.
     for (int f = 0; f < 3300; ++f) {
         const int dx = (f / 90) % 3 == 0 ? -1 : (f / 90) % 3 == 1 ? 1 : 0;
         const int dy = f % 400 < 40 ? -1 : f % 400 < 80 ? 1 : 0;
-        frame(dx, dy, f % 180 < 150, f % 600 == 300);
+        s.Frame(dx, dy, f % 180 < 150, f % 600 == 300);
     }
     // Short taps, then at rest.
-    for (int f = 0; f < 120; ++f) frame(f % 60 < 30 ? 1 : -1, 0, f % 20 < 3, false);
-    for (int f = 0; f < 120; ++f) frame(0, 0, false, false);
-    return ReplayFile(uint8_t(character), 1, 0, 0, frames, true);
+    for (int f = 0; f < 120; ++f) s.Frame(f % 60 < 30 ? 1 : -1, 0, f % 20 < 3);
+    s.Rest(120);
+    return s.File(character);
 }
 
 } // namespace tk

@@ -43,9 +43,11 @@ std::vector<uint8_t> QrMessageCommon();
 std::vector<uint8_t> QrPortrait(int character);
 // "tex/EnemyA.cz2" (false) or "tex/EnemyB.cz2" (true): every cell of the table that has a rectangle.
 std::vector<uint8_t> QrEnemyTexture(bool secondSheet);
-// A scripted demonstration for the character, in the replay format: an idle start, then weaving with the
-// shot held, tapping key 0, one speed change (a single press of key 1) and more weaving, ending idle with
-// the end marker. Cavrel (1) and Jorva (3) have QrHeldFireDemo instead.
+// A scripted demonstration for the character, in the replay format. Dwessa's (0): an idle start, then
+// weaving with the shot held, tapping key 0, one speed change (a single press of key 1) and more weaving,
+// ending idle with the end marker. The others have the scripts below that suit their weapons: Cavrel and
+// Jorva (1, 3) QrHeldFireDemo, Hesmor and Eklune (2, 9) QrChargeReplay, Lomva (4) QrChargeAndDashReplay,
+// Nevu (5) QrLongHoldReplay, Irvu and Amvi (6, 7) QrHoldDemoReplay and Zelbo (8) QrFanReplay.
 std::vector<uint8_t> QrDemoReplay(int character);
 // The demonstrations of the charging characters (Hesmor, Eklune): full and middle charges released while
 // weaving, bursts of taps, and three presses of the speed key.
@@ -77,10 +79,10 @@ std::vector<uint8_t> QrHeldFireDemo(int character);
 
 // Character 4's demonstration: rounds of fire held for 75 frames while drifting and let go for 60, so her
 // bits charge and dash, with moving and speed changes between.
-std::vector<uint8_t> QrChargeAndDashReplay(uint8_t character);
+std::vector<uint8_t> QrChargeAndDashReplay(int character);
 // Character 5's: fire held for 420 frames at a time while flying a slow square, so her bits circle her,
 // with speed changes between the holds.
-std::vector<uint8_t> QrLongHoldReplay(uint8_t character);
+std::vector<uint8_t> QrLongHoldReplay(int character);
 
 // The demonstration of a character whose weapon is held (characters 6 and 7): long holds of the fire key
 // while drifting, the speed stepping on every 600 frames, a few taps, then the end marker; 3600 frames.

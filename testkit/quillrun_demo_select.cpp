@@ -33,12 +33,12 @@ void OpaqueTile(Picture& p, int n, uint32_t base, uint32_t shape) {
     PaintRect(s, 3, 3, w - 3, h - 3, shape);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const uint8_t* px = &s.px[(size_t(y) * size_t(w) + size_t(x)) * 4];
-            const unsigned a = px[3];
+            const uint32_t texel = s.Get(x, y);
+            const unsigned a = texel >> 24;
             uint32_t out = 0xFF000000u;
             for (int k = 0; k < 3; ++k) {
-                const unsigned b = (base >> (8 * k)) & 0xFF;
-                out |= uint32_t((b * (255 - a) + px[k] * a + 127) / 255) << (8 * k);
+                const unsigned b = (base >> (8 * k)) & 0xFF, c = (texel >> (8 * k)) & 0xFF;
+                out |= uint32_t((b * (255 - a) + c * a + 127) / 255) << (8 * k);
             }
             p.Set(e.x0 + x, e.y0 + y, out);
         }
@@ -126,12 +126,7 @@ Picture PortraitSheet(int c) {
     PaintRect(plate, 0, 0, pw, ph, (rgb >> 1) & 0x7F7F7Fu);
     PaintWord(plate, 4, 4, pw - 4, ph - 4, QrCharacterNames[c], 0xFFFFFFFFu);
     for (int sy = 0; sy < ph; ++sy)
-        for (int sx = 0; sx < pw; ++sx) {
-            const uint8_t* px = &plate.px[(size_t(sy) * size_t(pw) + size_t(sx)) * 4];
-            const uint32_t argb =
-                uint32_t(px[3]) << 24 | uint32_t(px[2]) << 16 | uint32_t(px[1]) << 8 | px[0];
-            p.Set(q.u2l + sy, q.v2b - 1 - sx, argb);
-        }
+        for (int sx = 0; sx < pw; ++sx) p.Set(q.u2l + sy, q.v2b - 1 - sx, plate.Get(sx, sy));
     return p;
 }
 

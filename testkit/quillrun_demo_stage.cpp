@@ -349,50 +349,48 @@ std::vector<QrPart> Parts() {
 
 // ---- the maps ----
 
-// A map being laid out: the ground first, then the parts, which keep their cells from the ground.
+// A map being laid out: the ground first, then the parts, which take their cells from the ground. A cell
+// holds its ground record, 0 (open sky, or covered by a part's chips) or a part record at a part's anchor;
+// the part records follow every ground record.
 struct Layout {
-    QrMapWriter map;
-    std::vector<uint8_t> cells = std::vector<uint8_t>(513 * 25, 0);
-    std::vector<bool> taken = std::vector<bool>(513 * 25, false);
+    static constexpr int kRows = 513, kColumns = QrMapWriter::kColumns;
+    std::vector<uint8_t> cells = std::vector<uint8_t>(size_t(kRows) * kColumns, 0);
 
-    uint8_t& At(int row, int column) { return cells[size_t(row * 25 + column)]; }
+    uint8_t& At(int row, int column) { return cells[size_t(row * kColumns + column)]; }
+    // Ground a part may take: not open sky, a road or the cliff, nor a part's.
     bool Free(int row, int column) {
-        return row >= 0 && row < 513 && column >= 0 && column < 25 && !taken[size_t(row * 25 + column)] &&
-               At(row, column) != 0 && At(row, column) != kRoadUp && At(row, column) != kRoadAcross &&
-               At(row, column) != kCrossing && At(row, column) != kCliff;
+        if (row < 0 || row >= kRows || column < 0 || column >= kColumns) return false;
+        const uint8_t r = At(row, column);
+        return r != 0 && r < kCrate && r != kRoadUp && r != kRoadAcross && r != kCrossing && r != kCliff;
     }
-    // The part anchored at (row, column) over the cells its shape covers; false when one is not free.
+    // The part anchored at (row, column) over the cells its shape covers (1 two wide, 3 two tall with the
+    // anchor below, 5 two by two); false when one is not free.
     bool Put(int row, int column, Record r, int shape) {
-        int cover[4][2] = {{0, 0}};
-        int n = 1;
-        if (shape == 1) cover[1][0] = 0, cover[1][1] = 1, n = 2;
-        if (shape == 3) cover[1][0] = -1, cover[1][1] = 0, n = 2;
-        if (shape == 5) {
-            cover[1][0] = 0, cover[1][1] = 1, cover[2][0] = -1, cover[2][1] = 0, cover[3][0] = -1,
-            cover[3][1] = 1;
-            n = 4;
-        }
-        for (int i = 0; i < n; ++i)
-            if (!Free(row + cover[i][0], column + cover[i][1])) return false;
-        for (int i = 0; i < n; ++i) {
-            const int rr = row + cover[i][0], cc = column + cover[i][1];
-            taken[size_t(rr * 25 + cc)] = true;
-            At(rr, cc) = 0; // the part's own chips cover it
-        }
+        struct Offset {
+            int row, column;
+        };
+        std::vector<Offset> cover{{0, 0}};
+        if (shape == 1 || shape == 5) cover.push_back({0, 1});
+        if (shape == 3 || shape == 5) cover.push_back({-1, 0});
+        if (shape == 5) cover.push_back({-1, 1});
+        for (const Offset& o : cover)
+            if (!Free(row + o.row, column + o.column)) return false;
+        for (const Offset& o : cover) At(row + o.row, column + o.column) = 0; // the part's own chips cover it
         At(row, column) = r;
         return true;
     }
     std::vector<uint8_t> Build() {
-        for (int row = 0; row < 513; ++row)
-            for (int column = 0; column < 25; ++column) map.Cell(row, column, At(row, column));
+        QrMapWriter map(kRows);
+        for (int row = 0; row < kRows; ++row)
+            for (int column = 0; column < kColumns; ++column) map.Cell(row, column, At(row, column));
         return map.Build();
     }
 };
 
 // Grass with fields, trees and rocks, a road up the stage with roads across it, and stretches of open sky.
 void LayGround(Layout& l, uint32_t seed, int roadColumn, bool dry) {
-    for (int row = 0; row < 513; ++row) {
-        for (int column = 0; column < 25; ++column) {
+    for (int row = 0; row < Layout::kRows; ++row) {
+        for (int column = 0; column < Layout::kColumns; ++column) {
             const uint32_t h = Hash(uint32_t(column), uint32_t(row), seed);
             static const Record grass[6] = {kGrass1, kGrass2,        kGrass3,
                                             kGrass4, kGrassMirrored, kGrassFlipped};
@@ -413,17 +411,17 @@ void LayGround(Layout& l, uint32_t seed, int roadColumn, bool dry) {
     }
     // Open sky: a meandering chasm in two stretches, on the side away from the road.
     const int side = roadColumn < 12 ? 17 : 7;
-    for (int row = 0; row < 513; ++row) {
+    for (int row = 0; row < Layout::kRows; ++row) {
         const bool open = (row >= 110 && row < 210) || (row >= 320 && row < 430);
         if (!open) continue;
         const double centre = side + 3.5 * std::sin(row / 9.0) + 1.5 * std::sin(row / 3.7);
         const double half = 1.2 + 1.3 * (1 + std::sin(row / 14.0));
-        for (int column = 0; column < 25; ++column)
+        for (int column = 0; column < Layout::kColumns; ++column)
             if (std::fabs(column - centre) <= half) l.At(row, column) = 0;
     }
     // The face of the ground above the sky.
-    for (int row = 1; row < 513; ++row)
-        for (int column = 0; column < 25; ++column)
+    for (int row = 1; row < Layout::kRows; ++row)
+        for (int column = 0; column < Layout::kColumns; ++column)
             if (l.At(row, column) != 0 && l.At(row - 1, column) == 0) l.At(row, column) = kCliff;
 }
 
@@ -450,7 +448,7 @@ std::vector<uint8_t> FirstStage() {
     l.Put(22, 18, kBonus, 0);
     l.Put(27, 2, kHut, 1);
     l.Put(27, 11, kHutWithItem, 1);
-    if (l.Put(27, 18, kGate, 1)) l.At(27, 19) = kHiddenTwo, l.taken[27 * 25 + 19] = true;
+    if (l.Put(27, 18, kGate, 1)) l.At(27, 19) = kHiddenTwo;
     l.Put(32, 3, kTower, 3);
     l.Put(32, 13, kTowerWithBonus, 3);
     if (l.Put(32, 21, kTower, 3)) l.At(31, 21) = kHiddenFour;
@@ -484,8 +482,8 @@ std::vector<uint8_t> SecondStage() {
 // bosses loop over joins up.
 std::vector<uint8_t> BossGround() {
     Layout l;
-    for (int row = 0; row < 513; ++row)
-        for (int column = 0; column < 25; ++column) {
+    for (int row = 0; row < Layout::kRows; ++row)
+        for (int column = 0; column < Layout::kColumns; ++column) {
             Record r = kPaving;
             if (column == 4 || column == 20)
                 r = row % 4 == 1 ? kCrossing : kRoadUp;

@@ -22,8 +22,7 @@ void Blit(const Picture& from, int sx, int sy, int w, int h, Picture& to, int dx
         for (int x = 0; x < w; ++x) {
             const int fx = sx + x, fy = sy + y;
             if (fx < 0 || fy < 0 || fx >= from.w || fy >= from.h) continue;
-            const uint8_t* p = &from.px[(size_t(fy) * size_t(from.w) + size_t(fx)) * 4];
-            to.Set(dx + x, dy + y, uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
+            to.Set(dx + x, dy + y, from.Get(fx, fy));
         }
 }
 

@@ -12,7 +12,9 @@ void Put32(std::vector<uint8_t>& out, int32_t v) {
 
 std::vector<uint8_t> ReplayFile(uint8_t character, uint8_t level, uint8_t invertedOption, uint8_t mode,
                                 const std::vector<uint8_t>& frames, bool endMarker) {
-    std::vector<uint8_t> out{character, level, invertedOption, mode};
+    std::vector<uint8_t> out;
+    out.reserve(4 + frames.size() + 1);
+    for (uint8_t b : {character, level, invertedOption, mode}) out.push_back(b);
     out.insert(out.end(), frames.begin(), frames.end());
     if (endMarker) out.push_back(0xFF);
     return out;

@@ -17,6 +17,12 @@ void Picture::Set(int x, int y, uint32_t argb) {
     p[3] = uint8_t(argb >> 24);
 }
 
+uint32_t Picture::Get(int x, int y) const {
+    if (x < 0 || y < 0 || x >= w || y >= h) return 0;
+    const uint8_t* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
+    return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+
 void Picture::Fill(int x0, int y0, int x1, int y1, uint32_t argb) {
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) Set(x, y, argb);

@@ -16,6 +16,8 @@ struct Picture {
     std::vector<uint8_t> px;
     Picture(int w, int h) : w(w), h(h), px(size_t(w) * size_t(h) * 4, 0) {}
     void Set(int x, int y, uint32_t argb);
+    // The ARGB of pixel (x, y), 0 outside.
+    uint32_t Get(int x, int y) const;
     void Fill(int x0, int y0, int x1, int y1, uint32_t argb);
     // The picture as a one-entry texture container.
     std::vector<uint8_t> Cz2() const;

@@ -17,6 +17,12 @@
 
 namespace {
 
+// The ARGB of texel (x, y) of a w-wide BGRA picture.
+uint32_t Texel(const std::vector<uint8_t>& px, int w, int x, int y) {
+    const uint8_t* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
+    return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+
 class DemoAssets : public qract::ActorTest {
   protected:
     // The texture's BGRA pixels, decoded by the game's own reader.
@@ -64,10 +70,7 @@ TEST_F(DemoAssets, EveryRectangleHoldsAShapeOfItsOwnColourWithAnAlphaEdgeAndNoth
         const std::vector<uint8_t> px = Decode(s.bytes, w, h);
         ASSERT_EQ(w, s.size);
         ASSERT_EQ(h, s.size);
-        const auto at = [&](int x, int y) {
-            const uint8_t* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
-            return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-        };
+        const auto at = [&](int x, int y) { return Texel(px, w, x, y); };
         std::vector<bool> covered(size_t(w) * size_t(h), false);
         std::set<uint32_t> colours;
         int rectangles = 0;
@@ -100,19 +103,15 @@ TEST_F(DemoAssets, EveryRectangleHoldsAShapeOfItsOwnColourWithAnAlphaEdgeAndNoth
 TEST_F(DemoAssets, TheMessageWindowsTexelsAndDwessasFacesStay) {
     int w = 0, h = 0;
     const std::vector<uint8_t> common = Decode(tk::QrMessageCommon(), w, h);
-    const auto pixel = [](const std::vector<uint8_t>& px, int width, int x, int y) {
-        const uint8_t* p = &px[(size_t(y) * size_t(width) + size_t(x)) * 4];
-        return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-    };
-    EXPECT_EQ(pixel(common, w, 172, 80), 0xE0FFFFFFu) << "the middle column";
-    EXPECT_EQ(pixel(common, w, 250, 30), 0xE0FFFFFFu) << "the right cap";
-    EXPECT_EQ(pixel(common, w, 253, 30), 0xFF303060u) << "its border";
-    EXPECT_EQ(pixel(common, w, 140, 94), 0xE0FFFFFFu) << "the tail";
+    EXPECT_EQ(Texel(common, w, 172, 80), 0xE0FFFFFFu) << "the middle column";
+    EXPECT_EQ(Texel(common, w, 250, 30), 0xE0FFFFFFu) << "the right cap";
+    EXPECT_EQ(Texel(common, w, 253, 30), 0xFF303060u) << "its border";
+    EXPECT_EQ(Texel(common, w, 140, 94), 0xE0FFFFFFu) << "the tail";
     const std::vector<uint8_t> dwessa = Decode(tk::QrPortrait(0), w, h);
     for (int face = 13; face <= 14; ++face) {
         const CSpriteCell& c = DwessaSprites[face];
-        EXPECT_EQ(pixel(dwessa, w, c.left + 5, c.top + 30), 0xFFE05050u) << "face " << face;
-        EXPECT_EQ(pixel(dwessa, w, c.left + 20, c.top + 20), 0xFF000000u) << "an eye of face " << face;
+        EXPECT_EQ(Texel(dwessa, w, c.left + 5, c.top + 30), 0xFFE05050u) << "face " << face;
+        EXPECT_EQ(Texel(dwessa, w, c.left + 20, c.top + 20), 0xFF000000u) << "an eye of face " << face;
     }
 }
 
@@ -169,10 +168,7 @@ TEST_F(DemoAssets, CavrelsAndJorvasFacesAreTheirRecordsWhereTheMessageWindowRead
             EXPECT_EQ(int(read.v0 * 512 + 0.5f), r.top);
             EXPECT_EQ(int(read.u1 * 512 + 0.5f), r.right);
             EXPECT_EQ(int(read.v1 * 512 + 0.5f), r.bottom);
-            const auto at = [&](int x, int y) {
-                const uint8_t* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
-                return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-            };
+            const auto at = [&](int x, int y) { return Texel(px, w, x, y); };
             EXPECT_EQ(at(r.left + 5, r.top + 30), c.colour) << "face " << face;
             EXPECT_EQ(at(r.left + 20, r.top + 20), 0xFF000000u) << "an eye of face " << face;
         }
@@ -227,11 +223,8 @@ TEST_F(DemoAssets, LomvasAndNevusTexturesHoldTheirFaces) {
         ASSERT_EQ(w, 512);
         for (int face = 9; face <= 10; ++face) {
             const CSpriteCell& c = LomvaNevuSprites[face];
-            const uint8_t* at = &px[(size_t(c.top + 30) * 512 + size_t(c.left + 5)) * 4];
-            EXPECT_EQ(at[3], 0xFF) << "face " << face;
-            const uint8_t* eye = &px[(size_t(c.top + 20) * 512 + size_t(c.left + 20)) * 4];
-            EXPECT_EQ(uint32_t(eye[3]) << 24 | uint32_t(eye[2]) << 16 | uint32_t(eye[1]) << 8 | eye[0],
-                      0xFF000000u);
+            EXPECT_EQ(Texel(px, 512, c.left + 5, c.top + 30) >> 24, 0xFFu) << "face " << face;
+            EXPECT_EQ(Texel(px, 512, c.left + 20, c.top + 20), 0xFF000000u);
         }
     }
 }
