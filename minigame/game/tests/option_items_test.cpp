@@ -465,7 +465,7 @@ TEST_F(OptionItemsTest, NothingIsDrawnBeforeLoadingOrWithoutTheAtlas) {
 std::vector<CSpriteQuad> ExpectedText(int place, float x, float y, uint32_t colour, int32_t score,
                                       const std::string& name) {
     CSpriteList t;
-    char text[8];
+    char text[16];
     std::snprintf(text, sizeof text, "%2d:", place);
     const int32_t end = t.PutText(text, x, y, colour, colour, 1, 0);
     t.PutNumber(score, float(end + 224), y, colour, colour, 1, kTextRightToLeft);
