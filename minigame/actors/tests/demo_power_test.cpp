@@ -23,12 +23,7 @@ TEST_P(DemonstrationPower, EachDemonstrationReachesPower3ByItself) {
     for (const auto& [name, bytes] : files) ASSERT_TRUE(d.Write(name, bytes)) << name;
     ASSERT_TRUE(d.Write("data/corps.bin", tk::QrDemoFormation()));
     ASSERT_TRUE(d.Write(DemoFiles[character], tk::QrDemoReplay(character)));
-    d.Start();
-    d.Steps(3);
-    d.State().unlocked[character] = true;
-    d.app->nextDemoCharacter = character;
-    RequestScene(kSceneDemo);
-    d.Step();
+    d.StartDemonstration(character);
     ASSERT_TRUE(d.State().playback);
     ASSERT_EQ(d.State().character, character);
     ASSERT_EQ(d.State().playerPower, 0);

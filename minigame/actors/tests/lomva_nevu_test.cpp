@@ -717,12 +717,7 @@ TEST(BitDemonstrations, LomvasBitsDashAndNevusCircleInTheirDemonstrations) {
         qrtest::FrameDriver d;
         ASSERT_TRUE(d.Write("data/corps.bin", tk::QrDemoFormation()));
         ASSERT_TRUE(d.Write(DemoFiles[character], tk::QrDemoReplay(character)));
-        d.Start();
-        d.Steps(3);
-        d.State().unlocked[character] = true;
-        d.app->nextDemoCharacter = character;
-        RequestScene(kSceneDemo);
-        d.Step();
+        d.StartDemonstration(character);
         ASSERT_TRUE(d.State().playback);
         EXPECT_EQ(d.State().character, character);
         int dashing = 0, circling = 0, frames = 0, topPower = 0;

@@ -210,6 +210,16 @@ class FrameDriver {
         Step();
         RequestScene(kSceneGame);
     }
+    // Starts the program, lets three title frames pass and plays the character's demonstration, as the title
+    // does when it is left idle (the character unlocked first).
+    void StartDemonstration(int character) {
+        Start();
+        Steps(3);
+        State().unlocked[character] = true;
+        app->nextDemoCharacter = character;
+        RequestScene(kSceneDemo);
+        Step();
+    }
     // Holds a key for one frame and lets it go in the next.
     void Press(int code) {
         plat::input::FeedKey(code, true);
