@@ -257,10 +257,11 @@ void SCN_BuildSaveHeader() {
         DSP_SetGraphicZoom(kThumbGraphic, 0, 0, SLOT_THUMB_W, SLOT_THUMB_H);
         DSP_CreateBmp(kThumbSlot, IMG_FORMAT_F, SLOT_THUMB_W, SLOT_THUMB_H);
         DSP_DrawGraphicToBmp(kThumbGraphic, kThumbSlot, 24);
-        const uint8_t* px = static_cast<const uint8_t*>(DSP_GetBmpImage(kThumbSlot));
-        int32_t w = 0, hh = 0;
-        DSP_GetBmpSize(kThumbSlot, &w, &hh);
-        if (px && w == SLOT_THUMB_W && hh == SLOT_THUMB_H) std::memcpy(h.thumbnail, px, SLOT_THUMB_BYTES);
+        // The slot's 24-bit record: its pixels go into the header, never the record itself.
+        const BmpSlot* thumb = DSP_SlotRecord(kThumbSlot);
+        const BmpF* f = thumb ? &thumb->f : nullptr;
+        if (f && f->pixels && f->width == SLOT_THUMB_W && f->height == SLOT_THUMB_H)
+            std::memcpy(h.thumbnail, f->pixels, SLOT_THUMB_BYTES);
         DSP_ResetGraphic(kThumbGraphic);
         DSP_ResetBmp(kThumbSlot);
     }

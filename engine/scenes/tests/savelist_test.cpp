@@ -280,6 +280,50 @@ TEST_F(SaveListTest, TheFadesFollowTheDisplayRule) {
     }
 }
 
+// A save made from the list carries the screen as it was when the list opened, scaled to 80 x 60 by taking
+// every tenth pixel of every tenth row; the list's cell then shows those same pixels.
+TEST_F(SaveListTest, TheThumbnailIsTheSceneScaledDown) {
+    RunningEvent();
+    PlainPicture(0, 1, 0);
+    BmpF& back = DSP_SlotRecord(0)->f;
+    auto pixel = [](int32_t x, int32_t y, int32_t c) {
+        return uint8_t(c == 0 ? x * 3 + y : c == 1 ? y * 5 + x / 7 : (x ^ y) + 17);
+    };
+    for (int32_t y = 0; y < DSP_SCREEN_H; y++)
+        for (int32_t x = 0; x < DSP_SCREEN_W; x++)
+            for (int32_t c = 0; c < 3; c++)
+                back.pixels[(size_t(y) * DSP_SCREEN_W + x) * 3 + c] = pixel(x, y, c);
+    // The frame on screen when the list opens is the one the copy is taken from.
+    DSP_CreateBmp(255, IMG_FORMAT_F, DSP_SCREEN_W, DSP_SCREEN_H);
+    BmpF& screen = DSP_SlotRecord(255)->f;
+    DSP_RenderFrame(&screen, 24, 0, 0, 0);
+    Open(1);
+    DSP_RenderFrame(&screen, 24, 0, 0, 0);
+    UntilChoosing();
+    Frame({4, true}); // an empty slot: saved at once
+
+    std::string want(size_t(SLOT_THUMB_BYTES), '\0');
+    for (int32_t y = 0; y < SLOT_THUMB_H; y++)
+        for (int32_t x = 0; x < SLOT_THUMB_W; x++)
+            for (int32_t c = 0; c < 3; c++)
+                want[(size_t(y) * SLOT_THUMB_W + x) * 3 + c] = char(pixel(x * 10, y * 10, c));
+    const std::string file = SlotBytes(4);
+    ASSERT_EQ(file.size(), 30952u);
+    EXPECT_TRUE(file.substr(56, 14400) == want) << "the 14,400 thumbnail bytes are the picture's";
+
+    // The cell of slot 4 (first column, fifth row) shows them at (16, 6) in both cell sheets.
+    SCN_DrawSaveList();
+    for (int32_t sheet : {67, 70}) {
+        const BmpF& cells = DSP_SlotRecord(sheet)->f;
+        int32_t wrong = 0;
+        for (int32_t y = 0; y < SLOT_THUMB_H; y++)
+            for (int32_t x = 0; x < SLOT_THUMB_W * 3; x++)
+                wrong += cells.pixels[(size_t(4 * 76 + 6 + y) * cells.width + 16) * 3 + x] !=
+                         uint8_t(want[size_t(y) * SLOT_THUMB_W * 3 + x]);
+        EXPECT_EQ(wrong, 0) << "sheet " << sheet;
+    }
+}
+
 TEST_F(SaveListTest, CaptionsAreDrawnAsTextNeverAsAFormat) {
     RunningEvent();
     ASSERT_EQ(SCN_WriteSaveSlot(0), 1);
