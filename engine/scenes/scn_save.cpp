@@ -551,7 +551,7 @@ void SCN_RestoreGameState(const SaveState& s) {
     for (int i = 0; i < kHeroNameCount; i++) {
         char name[14] = {};
         std::memcpy(name, p + SAVE_HERO_NAMES + 13 * i, 13);
-        MES_SetHeroName(i, name);
+        MES_RestoreHeroName(i, name);
     }
 }
 

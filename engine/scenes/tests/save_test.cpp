@@ -228,6 +228,7 @@ class SaveLoadTest : public SceneTest {
         GameSkipDate = SkipDateTarget{4, 5};
         SceneTime.weather = 1;
         MES_SetHeroName(kNameFamily, "ABCD");
+        std::snprintf(HeroNames[kNameDefaultNick], kHeroNameBytes, "%s", "SIXTH"); // a slot of another run
         g_voiceCharVolume[7] = 99;
         g_voiceScriptSuffix = 12;
         MapEvent e{};
@@ -278,6 +279,7 @@ TEST_F(SaveLoadTest, ASavedSceneComesBackThroughTheWholeLoadSequence) {
     ScriptFlags[300] = 1;
     GameSkipDate = SkipDateTarget{};
     GameMapEvents = MapEvents{};
+    MES_ResetHeroNames();
     MES_SetHeroName(kNameFamily, "ZZ");
     ASSERT_EQ(SCN_RequestLoad(3), 1);
     SCN_CommitGameModes();
@@ -311,6 +313,7 @@ TEST_F(SaveLoadTest, ASavedSceneComesBackThroughTheWholeLoadSequence) {
     EXPECT_EQ(ScriptFlags[300], 77);
     EXPECT_EQ(GameSkipDate.month, 4);
     EXPECT_STREQ(HeroNames[kNameFamily], "ABCD");
+    EXPECT_STREQ(HeroNames[kNameDefaultNick], "SIXTH") << "all six names come back";
     EXPECT_EQ(GameMapEvents.count, 1);
     EXPECT_STREQ(LNG_LoadedFileName(), "EV_0301MORNING.sdt");
     EXPECT_EQ(MainContext.state, LNG_STATE_FRAME_WAIT);
