@@ -35,6 +35,7 @@
 #include "engine/shell/dialog.h"
 #include "engine/shell/services/input.h"
 #include "engine/shell/services/syssave.h"
+#include "platform/codepage/codepage.h"
 #include "platform/input/input.h"
 #include "platform/sound/sound.h"
 #include "testkit/clock.h"
@@ -556,6 +557,103 @@ TEST_F(DemoGameTest, TheMenuSavesIntoTheFirstCellAndLoadsItBack) {
     EXPECT_FALSE(AVG_IsBgmIdle()) << "the music plays again";
     // The script takes up its message command again and types the line anew.
     ASSERT_TRUE(RunUntil([&] { return KeyWait() && Shown() == line; }, 300)) << Shown();
+    EXPECT_TRUE(plat::host::TakeBoxRecords().empty());
+}
+
+// The name typed in the dialog is the one the first line greets, and a save keeps it: after a load it is
+// there again, though the names were reset in between.
+TEST_F(DemoGameTest, TheTypedNameGreetsAndComesBackFromASave) {
+    std::string why;
+    ASSERT_TRUE(plat::host::Init(&why)) << why;
+    const std::string ann = plat::cp::FromUtf8(plat::cp::CodePage::k936, "Ａｎｎ");
+    plat::host::QueueDialogScript(129, {plat::host::act::Type(1030, "Ａｎｎ"), plat::host::act::Press(1)});
+    APP_NameDialog(); // the menu's name item
+    ASSERT_EQ(plat::host::TakeDialogRecords().size(), 1u);
+    Frame();
+    ASSERT_TRUE(RunUntil([] { return KeyWait() && SCN_IsSceneIdle(); })) << Scene();
+    EXPECT_NE(Shown().find("Good morning " + ann), std::string::npos) << Shown();
+    EXPECT_EQ(Shown().find(kFamilyName), std::string::npos);
+
+    MenuPanel(0);
+    Click(200, 150); // the first cell
+    const std::string slot = g_game->ReadFile("game/save_00.sav");
+    ASSERT_EQ(slot.size(), 30952u);
+    EXPECT_EQ(slot.substr(21924 + 8948, ann.size() + 1), ann + '\0') << "the family name in the slot";
+    ASSERT_TRUE(RunUntil([] { return ModeTable[0].mode == 1 && SaveList.active == 0; }, 120));
+
+    MES_ResetHeroNames();
+    MenuPanel(1);
+    Click(200, 150);
+    ASSERT_TRUE(RunUntil([] { return SaveList.state == 5; }, 60)) << "no box";
+    Click(461 + 65, 320 + 16); // yes
+    ASSERT_TRUE(RunUntil([] { return SCN_IsLoading() == 0; }, 300)) << Scene();
+    EXPECT_STREQ(HeroNames[kNameFamily], ann.c_str());
+    ASSERT_TRUE(
+        RunUntil([&] { return KeyWait() && Shown().find("Good morning " + ann) != std::string::npos; }, 300))
+        << Shown();
+    EXPECT_TRUE(plat::host::TakeBoxRecords().empty());
+}
+
+// Skip and auto mode, switched on with the window's buttons, read the whole game to its end; the title then
+// comes with both off, and a new game's first line waits for the reader.
+TEST_F(DemoGameTest, SkipAndAutoModeEndWithTheGame) {
+    SysConfig.msg_cut_optin = 1; // unread lines may be skipped
+    Frame();                     // the main game's first frame resets the scene
+    ASSERT_TRUE(RunUntil(KeyWait)) << "no first message";
+    Click(776 + 11, 399 + 10); // auto
+    Click(776 + 11, 422 + 10); // skip
+    ASSERT_EQ(Play.auto_mode, 1);
+    ASSERT_EQ(Play.skip_mode, 1);
+    ASSERT_TRUE(RunUntil(Choosing)) << "no choices";
+    Key(vk::Digit0 + kDemoChoiceDigit);
+    ASSERT_TRUE(RunUntil(TitleMenu, 3000)) << "no title after skipping to the end";
+    EXPECT_EQ(Play.skip_mode, 0);
+    EXPECT_EQ(Play.auto_mode, 0);
+    NewGame();
+    ASSERT_TRUE(RunUntil([] { return GameMode == 3 && Running(kDemoMorningScript) && KeyWait(); }, 1200))
+        << Scene();
+    const std::string first = Shown();
+    EXPECT_NE(first.find("Good morning"), std::string::npos) << first;
+    for (int i = 0; i < 120; i++) Frame();
+    EXPECT_TRUE(KeyWait()) << "the first line went on by itself";
+    EXPECT_EQ(Shown(), first);
+}
+
+// A save made while the streamed bell swings brings the bell back swinging after a load; it plays out,
+// and the interval goes on to its last line.
+TEST_F(DemoGameTest, ASaveDuringTheBellLoadsWithTheBellPlaying) {
+    Frame();
+    ASSERT_TRUE(RunUntil(KeyWait));
+    Click(300, 300);
+    ASSERT_TRUE(RunUntil(KeyWait));
+    Click(300, 300);
+    ASSERT_TRUE(RunUntil(Choosing));
+    Key(vk::Digit0 + kDemoChoiceDigit);
+    ASSERT_TRUE(RunUntil(KeyWait));
+    Click(300, 300);
+    ASSERT_TRUE(RunUntil([this] { return bellFrames_ >= 10; }, 1200)) << "no bell";
+    SCN_SaveSlot(0);
+    ASSERT_EQ(g_game->ReadFile("game/save_00.sav").size(), 30952u);
+    ASSERT_TRUE(RunUntil(KeyWait, 1200)) << "no last line";
+    ASSERT_FALSE(BellPlaying());
+
+    ASSERT_EQ(SCN_RequestLoad(0), 1);
+    Frame();
+    ASSERT_EQ(SCN_IsLoading(), 1);
+    ASSERT_TRUE(RunUntil([] { return SCN_IsLoading() == 0; }, 300)) << Scene();
+    EXPECT_TRUE(Running(kDemoIntervalScript));
+    ASSERT_TRUE(BellPlaying()) << "the bell did not come back";
+    std::vector<int> shown;
+    for (int i = 0; i < 60; i++) {
+        shown.push_back(Colour(Compose("demo_bell_loaded"), kDemoStreamRect, kDemoBellColour));
+        Frame();
+    }
+    EXPECT_GT(*std::max_element(shown.begin(), shown.end()), 1000) << "the bell's frame";
+    EXPECT_NE(*std::min_element(shown.begin(), shown.end()), *std::max_element(shown.begin(), shown.end()))
+        << "the bell does not swing";
+    ASSERT_TRUE(RunUntil(KeyWait, 1200)) << "no last line after the load";
+    EXPECT_FALSE(BellPlaying());
+    EXPECT_NE(Shown().find(kDemoLastLine), std::string::npos) << Shown();
     EXPECT_TRUE(plat::host::TakeBoxRecords().empty());
 }
 
