@@ -619,6 +619,56 @@ TEST_F(DemoGameTest, SkipAndAutoModeEndWithTheGame) {
     EXPECT_EQ(Shown(), first);
 }
 
+// The interval's rings of water: from the end of the soft wipe the corridor's upper right moves, frame after
+// frame, while the rings spread, and is the plain corridor again once they have gone. The frames are
+// composed over the ones before, as the window's are.
+TEST_F(DemoGameTest, TheIntervalsRingsMoveTheCorridor) {
+    Frame();
+    ASSERT_TRUE(RunUntil(KeyWait));
+    Click(300, 300);
+    ASSERT_TRUE(RunUntil(KeyWait));
+    Click(300, 300);
+    ASSERT_TRUE(RunUntil(Choosing));
+    Key(vk::Digit0 + kDemoChoiceDigit);
+    ASSERT_TRUE(RunUntil(KeyWait));
+    Click(300, 300);
+    ASSERT_TRUE(RunUntil([] {
+        return Running(kDemoIntervalScript) && SceneBack.number == kDemoIntervalBack && !BAK_IsBackChanging();
+    })) << Scene();
+    DSP_CreateBmp(254, IMG_FORMAT_F, DSP_SCREEN_W, DSP_SCREEN_H);
+    BmpF& screen = DSP_SlotRecord(254)->f;
+    DSP_RenderFrame(&screen, 24, 0, 0, 0);
+    const DemoRect ring = {560, 150, 200, 100}; // below the bell's picture, right of the friend
+    auto area = [&] {
+        std::vector<uint8_t> px;
+        for (int32_t y = ring.y; y < ring.y + ring.h; y++) {
+            const uint8_t* row = screen.pixels + (size_t(y) * screen.width + ring.x) * 3;
+            px.insert(px.end(), row, row + size_t(ring.w) * 3);
+        }
+        return px;
+    };
+    std::vector<uint8_t> last = area();
+    int moved = 0;
+    for (int i = 0; i < 40; i++) {
+        Frame();
+        DSP_RenderFrame(&screen, 24, 0, 0, 0);
+        const std::vector<uint8_t> now = area();
+        moved += now != last;
+        last = now;
+    }
+    EXPECT_GE(moved, 20) << "frames in which the rings moved the corridor";
+    ASSERT_TRUE(RunUntil([] { return BAK_IsRippleActive() == 0; }, 120));
+    for (int i = 0; i < 2; i++) {
+        Frame();
+        DSP_RenderFrame(&screen, 24, 0, 0, 0);
+    }
+    EXPECT_EQ(NotColour(screen, {ring.x, 440, ring.w, 160}, kDemoIntervalGround).off, 0) << "the floor";
+    const std::vector<uint8_t> still = area();
+    Frame();
+    DSP_RenderFrame(&screen, 24, 0, 0, 0);
+    EXPECT_TRUE(area() == still) << "the water is still again";
+}
+
 // A save made while the streamed bell swings brings the bell back swinging after a load; it plays out,
 // and the interval goes on to its last line.
 TEST_F(DemoGameTest, ASaveDuringTheBellLoadsWithTheBellPlaying) {
