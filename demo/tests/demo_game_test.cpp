@@ -269,6 +269,17 @@ class DemoGameTest : public scenetest::SceneTest {
         return text;
     }
 
+    // Pixels of the rectangle within 2 of `c` in each channel (the butterfly's positions cross-fade, and a
+    // blend of a colour with itself may be one off).
+    static int NearColour(const BmpF& f, DemoRect r, DemoRgb c) {
+        int n = 0;
+        for (int32_t y = std::max(r.y, 0); y < std::min(r.y + r.h, f.height); y++)
+            for (int32_t x = std::max(r.x, 0); x < std::min(r.x + r.w, f.width); x++) {
+                const uint8_t* p = f.pixels + (size_t(y) * f.width + x) * 3;
+                n += std::abs(p[0] - c.b) <= 2 && std::abs(p[1] - c.g) <= 2 && std::abs(p[2] - c.r) <= 2;
+            }
+        return n;
+    }
     // Pixels of the rectangle whose colour is `c`.
     static int Colour(const BmpF& f, DemoRect r, DemoRgb c) {
         const Count n = NotColour(f, r, c);
@@ -381,16 +392,36 @@ TEST_F(DemoGameTest, PlaysFromTheMorningThroughTheChoiceToTheIntervalAndStartsOv
         EXPECT_EQ(off.off, 0);
         // The companion butterfly beats its wings beside the background.
         EXPECT_EQ(SceneBack.companion, 2);
-        EXPECT_GT(Colour(f, kDemoButterfly, kDemoButterflyColour), 300) << "no butterfly";
+        EXPECT_GT(NearColour(f, kDemoButterfly, kDemoButterflyColour), 300) << "no butterfly";
     }
-    // Its wings move: the open and the closed position differ on the screen.
+    // Its wings move: the open and the closed position differ on the screen, and between them each position
+    // fades into the next, so that pixels of neither the butterfly's colour nor the wall's come and go.
     {
-        std::vector<int> seen;
-        for (int i = 0; i < 4; i++) {
-            seen.push_back(Colour(Compose("demo_butterfly"), kDemoButterfly, kDemoButterflyColour));
-            for (int k = 0; k < kDemoButterflyTicks; k++) Frame();
+        std::vector<int> seen, mixed;
+        for (int i = 0; i < 4 * kDemoButterflyTicks; i++) {
+            DSP_SetGraphicDisp(51, 0);
+            const BmpF& wallFrame = Compose("demo_butterfly_wall");
+            const std::vector<uint8_t> wall(wallFrame.pixels, wallFrame.pixels + size_t(wallFrame.width) *
+                                                                                     wallFrame.height * 3);
+            DSP_SetGraphicDisp(51, 1);
+            const BmpF& f = Compose("demo_butterfly");
+            if (i % kDemoButterflyTicks == 0)
+                seen.push_back(NearColour(f, kDemoButterfly, kDemoButterflyColour));
+            int between = 0;
+            for (int32_t y = kDemoButterfly.y; y < kDemoButterfly.y + kDemoButterfly.h; y++)
+                for (int32_t x = kDemoButterfly.x; x < kDemoButterfly.x + kDemoButterfly.w; x++) {
+                    const size_t at = (size_t(y) * f.width + x) * 3;
+                    const uint8_t* p = f.pixels + at;
+                    const bool fly = p[0] == kDemoButterflyColour.b && p[1] == kDemoButterflyColour.g &&
+                                     p[2] == kDemoButterflyColour.r;
+                    between += !fly && std::memcmp(p, &wall[at], 3) != 0;
+                }
+            mixed.push_back(between);
+            Frame();
         }
         EXPECT_NE(*std::min_element(seen.begin(), seen.end()), *std::max_element(seen.begin(), seen.end()));
+        EXPECT_GT(*std::max_element(mixed.begin(), mixed.end()), 100)
+            << "no cross-fade between the positions";
     }
     // The bell rings in its overlay before the last line, and is gone when the line comes.
     ASSERT_TRUE(RunUntil([this] { return bellFrames_ >= 30 || KeyWait(); }));
@@ -428,7 +459,7 @@ TEST_F(DemoGameTest, PlaysFromTheMorningThroughTheChoiceToTheIntervalAndStartsOv
         const DemoRgb dark = {uint8_t(kDemoButterflyColour.r * h / 128),
                               uint8_t(kDemoButterflyColour.g * h / 128),
                               uint8_t(kDemoButterflyColour.b * h / 128)};
-        EXPECT_GT(Colour(f, kDemoButterfly, dark), 300) << "no half-toned butterfly";
+        EXPECT_GT(NearColour(f, kDemoButterfly, dark), 300) << "no half-toned butterfly";
     }
     EXPECT_NE(Shown().find(kDemoLastLine), std::string::npos) << Shown();
     Click(300, 300);
