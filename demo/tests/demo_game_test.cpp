@@ -460,6 +460,13 @@ TEST_F(DemoGameTest, PlaysFromTheMorningThroughTheChoiceToTheIntervalAndStartsOv
                               uint8_t(kDemoButterflyColour.g * h / 128),
                               uint8_t(kDemoButterflyColour.b * h / 128)};
         EXPECT_GT(NearColour(f, kDemoButterfly, dark), 300) << "no half-toned butterfly";
+        // The half-tone slider at its top darkens nothing, the butterfly's twin no more than the rest.
+        Click(776 + 11, 492 + 3);
+        ASSERT_EQ(SysConfig.half_tone, 128);
+        EXPECT_GT(NearColour(Compose("demo_slider_top"), kDemoButterfly, kDemoButterflyColour), 300)
+            << "the butterfly stayed dimmed";
+        SysConfig.half_tone = h;
+        MES_ShowHalfTone();
     }
     EXPECT_NE(Shown().find(kDemoLastLine), std::string::npos) << Shown();
     Click(300, 300);

@@ -447,6 +447,7 @@ int32_t MES_GetHalfToneLevel() {
 void MES_ShowHalfTone() {
     FrameResync = 1;
     BuildHalfToneImage();
+    if (HasCompanion()) BAK_MakeCompanionTwin(); // the slider darkens the companion's twin as well
     CompleteHalfTone();
 }
 
