@@ -2,6 +2,7 @@
 // the load list's yes/no box, the display rule of the fades, captions drawn as text, and a load from the
 // title's list that runs no event before the rebuild.
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -322,6 +323,33 @@ TEST_F(SaveListTest, TheThumbnailIsTheSceneScaledDown) {
                          uint8_t(want[size_t(y) * SLOT_THUMB_W * 3 + x]);
         EXPECT_EQ(wrong, 0) << "sheet " << sheet;
     }
+}
+
+// The system screens as the player hears them: the menu's change of panel 9108 and its choice 9014, the
+// list's page button 9104 and its cancel 9107.
+TEST_F(SaveListTest, TheSystemScreensAreHeardFromTheSoundDevice) {
+    scenetest::EffectEar ear(dir_->GameDir(), {{9014, 500}, {9104, 700}, {9107, 900}, {9108, 1100}});
+    ASSERT_TRUE(ear.Ok());
+    using Set = std::set<int32_t>;
+    RunningEvent();
+    Open(0);
+    Frames(15);
+    ASSERT_EQ(SystemMenu.state, 3);
+    ear.Heard();
+    ear.Heard();
+    Frame({0});
+    EXPECT_EQ(ear.Heard(), Set{9108}) << "onto a panel";
+    Frame({0});
+    EXPECT_EQ(ear.Heard(), Set{}) << "staying on it";
+    Frame({0, true});
+    EXPECT_EQ(ear.Heard(), Set{9014}) << "the menu's choice";
+    Frames(10);
+    UntilChoosing();
+    ear.Heard();
+    Frame({11, true});
+    EXPECT_EQ(ear.Heard(), Set{9104}) << "the next page";
+    Frame({-1, false, true});
+    EXPECT_EQ(ear.Heard(), Set{9107}) << "the list's cancel";
 }
 
 TEST_F(SaveListTest, CaptionsAreDrawnAsTextNeverAsAFormat) {
