@@ -342,14 +342,22 @@ TEST_F(TitleTest, ExtrasMenuBlendsByEdition) {
         EXPECT_EQ(blended, c.blended);
         EXPECT_EQ(DSP_GetGraphicDisp(13), 0) << "item 3 of the extras menu has nothing to show";
         ASSERT_TRUE(RunTo(9, 40));
+        Frame();
+        EXPECT_EQ(DSP_GetGraphicDisp(12), c.later) << "the replay item shows only in the later edition";
         std::vector<int32_t> areas;
         for (int32_t i = 0; i < 5; i++)
             if (SYS_IsHitAreaOn(1, i)) areas.push_back(i);
         EXPECT_EQ(areas, c.areas);
         EXPECT_EQ(SYS_GetHitPage(), 1);
-        // Cancel closes the extras menu back to the main one.
+        // Cancel closes the extras menu back to the main one (the left-out item stays hidden on the way).
         Tap(vk::Escape);
-        ASSERT_TRUE(RunTo(17, 40));
+        bool replayShown = false;
+        for (int i = 0; i < 40 && !(TitleModes[0].mode == 2 && State() == 17); i++) {
+            Frame();
+            replayShown = replayShown || DSP_GetGraphicDisp(12);
+        }
+        ASSERT_EQ(State(), 17);
+        EXPECT_EQ(replayShown, c.later != 0);
     }
 }
 
