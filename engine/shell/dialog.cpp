@@ -194,6 +194,8 @@ void APP_VolumeDlgProc(Dlg dlg, DlgMsg msg, int control, void*) {
     case DlgMsg::Close:
         host::EndDialog(dlg, kIdCancel);
         break;
+    default:
+        break;
     }
 }
 
@@ -273,6 +275,8 @@ void APP_AutoModeDlgProc(Dlg dlg, DlgMsg msg, int control, void*) {
     case DlgMsg::Close:
         host::EndDialog(dlg, kIdCancel);
         break;
+    default:
+        break;
     }
 }
 
@@ -291,6 +295,25 @@ std::string APP_NameTo936(const std::string& utf8) {
         n += w;
     }
     return bytes.substr(0, n);
+}
+
+// Half-width letters and digits in their full-width forms (U+FF10-FF19, U+FF21-FF3A, U+FF41-FF5A); every
+// other character stays.
+std::string APP_FullWidthLetters(const std::string& utf8) {
+    std::string out;
+    for (const char ch : utf8) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'), digit = c >= '0' && c <= '9';
+        if (!letter && !digit) {
+            out.push_back(ch);
+            continue;
+        }
+        const unsigned cp = 0xFF00u + (c - 0x20u); // '0' -> U+FF10, 'A' -> U+FF21, 'a' -> U+FF41
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+    return out;
 }
 
 namespace {
@@ -312,6 +335,14 @@ void APP_NameDlgProc(Dlg dlg, DlgMsg msg, int control, void*) {
         for (int i = 0; i < kEnteredNames; ++i) host::SetItemText(dlg, kNameBoxes[i], ToUtf8(HeroNames[i]));
         host::SetInputMethodEnabled(MainWindow, true);
         break;
+    case DlgMsg::Edit: {
+        // The names take full-width characters only: letters and digits typed half-width turn full-width as
+        // they are typed.
+        const std::string typed = host::ItemText(dlg, control);
+        const std::string wide = APP_FullWidthLetters(typed);
+        if (wide != typed) host::SetItemText(dlg, control, wide);
+        break;
+    }
     case DlgMsg::Command:
         if (control == 1037) {
             host::SetItemText(dlg, 1030, kDefaultFamily);

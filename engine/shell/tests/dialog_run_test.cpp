@@ -275,9 +275,9 @@ TEST_F(Dialogs, NameEntryRefusesEmptyAndHalfWidthNames) {
     };
     const Case cases[] = {
         {"empty reading", Fill("甲", "乙", "", "丁", "戊"), "有未输入的名字"},
-        {"half-width", Fill("甲", "乙", "丙", "丁", "Ezmo"), "名字含有半角"},
+        {"half-width mark", Fill("甲", "乙", "丙", "丁", "Ez-mo"), "名字含有半角"},
         {"outside 936", Fill("甲", "乙", "丙", "丁", "한"), "名字含有半角"},
-        {"mixed", Fill("甲", "乙", "丙", "丁", "戊a"), "名字含有半角"},
+        {"half-width space", Fill("甲", "乙", "丙", "丁", "戊 a"), "名字含有半角"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -292,6 +292,32 @@ TEST_F(Dialogs, NameEntryRefusesEmptyAndHalfWidthNames) {
         EXPECT_EQ(std::string(HeroNames[kNameNick]), In936("旧")); // earlier texts kept
         EXPECT_FALSE(h::InputMethodEnabled(MainWindow));
     }
+}
+
+// Letters and digits typed half-width turn full-width in the box as they are typed, so the name is taken.
+TEST_F(Dialogs, HalfWidthLettersAndDigitsTurnFullWidthAsTheyAreTyped) {
+    struct Case {
+        const char* typed;
+        const char* shown; // what the box holds, and what the name becomes
+    };
+    const Case cases[] = {
+        {"Ann", "Ａｎｎ"}, {"Ezmo", "Ｅｚｍｏ"}, {"戊a", "戊ａ"}, {"R2d2", "Ｒ２ｄ２"}, {"Ｚｏｅ", "Ｚｏｅ"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        h::QueueDialogScript(129, {act::Type(1033, c.typed), act::Press(1)});
+        Command(40083);
+        const h::DialogRecord r = Only();
+        EXPECT_TRUE(r.ended_by_procedure) << "taken";
+        EXPECT_EQ(Control(r, 1033)->text, c.shown);
+        EXPECT_EQ(std::string(HeroNames[kNameNick]), In936(c.shown));
+        EXPECT_TRUE(h::TakeBoxRecords().empty());
+        EXPECT_EQ(DefaultNameFlag, std::string(c.typed) == "Ezmo" ? 1 : 0) << "the standard nickname";
+    }
+    // Typed "Ezmo" after "标准" is the standard nickname once it is full-width.
+    h::QueueDialogScript(129, {act::Press(1037), act::Type(1033, "Ezmo"), act::Press(1)});
+    Command(40083);
+    Only();
+    EXPECT_EQ(DefaultNameFlag, 1);
 }
 
 TEST_F(Dialogs, TheStandardNamesSetTheDefaultNameFlag) {
