@@ -612,6 +612,7 @@ TEST_F(DemoGameTest, TheTypedNameGreetsAndComesBackFromASave) {
     EXPECT_NE(Shown().find("Good morning " + ann), std::string::npos) << Shown();
     EXPECT_EQ(Shown().find(kFamilyName), std::string::npos);
 
+    std::remove(g_game->Join("game/save_00.sav").c_str()); // an empty first cell saves at once
     MenuPanel(0);
     Click(200, 150); // the first cell
     const std::string slot = g_game->ReadFile("game/save_00.sav");

@@ -134,6 +134,7 @@ void RebuildStaged() {
     SCN_RestoreScriptState();
     for (int i = 0; i < SLOT_FLAG_COUNT; i++) ScriptFlags[i] = SaveBuffer.flags[i];
     Play.name_default = ScriptFlags[5];
+    DefaultNameFlag = ScriptFlags[5]; // the name codes' default-name test follows the slot too
     SCN_RestoreGameState(SaveBuffer.state);
     // The gate read the map block whole; the restore's own read gives the same.
     GameMapEvents = g_stagedMap;
