@@ -35,6 +35,7 @@
 #include "engine/shell/dialog.h"
 #include "engine/shell/services/input.h"
 #include "engine/shell/services/syssave.h"
+#include "platform/codepage/codepage.h"
 #include "platform/input/input.h"
 #include "platform/sound/sound.h"
 #include "testkit/clock.h"
@@ -268,6 +269,17 @@ class DemoGameTest : public scenetest::SceneTest {
         return text;
     }
 
+    // Pixels of the rectangle within 2 of `c` in each channel (the butterfly's positions cross-fade, and a
+    // blend of a colour with itself may be one off).
+    static int NearColour(const BmpF& f, DemoRect r, DemoRgb c) {
+        int n = 0;
+        for (int32_t y = std::max(r.y, 0); y < std::min(r.y + r.h, f.height); y++)
+            for (int32_t x = std::max(r.x, 0); x < std::min(r.x + r.w, f.width); x++) {
+                const uint8_t* p = f.pixels + (size_t(y) * f.width + x) * 3;
+                n += std::abs(p[0] - c.b) <= 2 && std::abs(p[1] - c.g) <= 2 && std::abs(p[2] - c.r) <= 2;
+            }
+        return n;
+    }
     // Pixels of the rectangle whose colour is `c`.
     static int Colour(const BmpF& f, DemoRect r, DemoRgb c) {
         const Count n = NotColour(f, r, c);
@@ -380,16 +392,36 @@ TEST_F(DemoGameTest, PlaysFromTheMorningThroughTheChoiceToTheIntervalAndStartsOv
         EXPECT_EQ(off.off, 0);
         // The companion butterfly beats its wings beside the background.
         EXPECT_EQ(SceneBack.companion, 2);
-        EXPECT_GT(Colour(f, kDemoButterfly, kDemoButterflyColour), 300) << "no butterfly";
+        EXPECT_GT(NearColour(f, kDemoButterfly, kDemoButterflyColour), 300) << "no butterfly";
     }
-    // Its wings move: the open and the closed position differ on the screen.
+    // Its wings move: the open and the closed position differ on the screen, and between them each position
+    // fades into the next, so that pixels of neither the butterfly's colour nor the wall's come and go.
     {
-        std::vector<int> seen;
-        for (int i = 0; i < 4; i++) {
-            seen.push_back(Colour(Compose("demo_butterfly"), kDemoButterfly, kDemoButterflyColour));
-            for (int k = 0; k < kDemoButterflyTicks; k++) Frame();
+        std::vector<int> seen, mixed;
+        for (int i = 0; i < 4 * kDemoButterflyTicks; i++) {
+            DSP_SetGraphicDisp(51, 0);
+            const BmpF& wallFrame = Compose("demo_butterfly_wall");
+            const std::vector<uint8_t> wall(wallFrame.pixels, wallFrame.pixels + size_t(wallFrame.width) *
+                                                                                     wallFrame.height * 3);
+            DSP_SetGraphicDisp(51, 1);
+            const BmpF& f = Compose("demo_butterfly");
+            if (i % kDemoButterflyTicks == 0)
+                seen.push_back(NearColour(f, kDemoButterfly, kDemoButterflyColour));
+            int between = 0;
+            for (int32_t y = kDemoButterfly.y; y < kDemoButterfly.y + kDemoButterfly.h; y++)
+                for (int32_t x = kDemoButterfly.x; x < kDemoButterfly.x + kDemoButterfly.w; x++) {
+                    const size_t at = (size_t(y) * f.width + x) * 3;
+                    const uint8_t* p = f.pixels + at;
+                    const bool fly = p[0] == kDemoButterflyColour.b && p[1] == kDemoButterflyColour.g &&
+                                     p[2] == kDemoButterflyColour.r;
+                    between += !fly && std::memcmp(p, &wall[at], 3) != 0;
+                }
+            mixed.push_back(between);
+            Frame();
         }
         EXPECT_NE(*std::min_element(seen.begin(), seen.end()), *std::max_element(seen.begin(), seen.end()));
+        EXPECT_GT(*std::max_element(mixed.begin(), mixed.end()), 100)
+            << "no cross-fade between the positions";
     }
     // The bell rings in its overlay before the last line, and is gone when the line comes.
     ASSERT_TRUE(RunUntil([this] { return bellFrames_ >= 30 || KeyWait(); }));
@@ -427,7 +459,14 @@ TEST_F(DemoGameTest, PlaysFromTheMorningThroughTheChoiceToTheIntervalAndStartsOv
         const DemoRgb dark = {uint8_t(kDemoButterflyColour.r * h / 128),
                               uint8_t(kDemoButterflyColour.g * h / 128),
                               uint8_t(kDemoButterflyColour.b * h / 128)};
-        EXPECT_GT(Colour(f, kDemoButterfly, dark), 300) << "no half-toned butterfly";
+        EXPECT_GT(NearColour(f, kDemoButterfly, dark), 300) << "no half-toned butterfly";
+        // The half-tone slider at its top darkens nothing, the butterfly's twin no more than the rest.
+        Click(776 + 11, 492 + 3);
+        ASSERT_EQ(SysConfig.half_tone, 128);
+        EXPECT_GT(NearColour(Compose("demo_slider_top"), kDemoButterfly, kDemoButterflyColour), 300)
+            << "the butterfly stayed dimmed";
+        SysConfig.half_tone = h;
+        MES_ShowHalfTone();
     }
     EXPECT_NE(Shown().find(kDemoLastLine), std::string::npos) << Shown();
     Click(300, 300);
@@ -556,6 +595,154 @@ TEST_F(DemoGameTest, TheMenuSavesIntoTheFirstCellAndLoadsItBack) {
     EXPECT_FALSE(AVG_IsBgmIdle()) << "the music plays again";
     // The script takes up its message command again and types the line anew.
     ASSERT_TRUE(RunUntil([&] { return KeyWait() && Shown() == line; }, 300)) << Shown();
+    EXPECT_TRUE(plat::host::TakeBoxRecords().empty());
+}
+
+// The name typed in the dialog is the one the first line greets, and a save keeps it: after a load it is
+// there again, though the names were reset in between.
+TEST_F(DemoGameTest, TheTypedNameGreetsAndComesBackFromASave) {
+    std::string why;
+    ASSERT_TRUE(plat::host::Init(&why)) << why;
+    const std::string ann = plat::cp::FromUtf8(plat::cp::CodePage::k936, "Ａｎｎ");
+    plat::host::QueueDialogScript(129, {plat::host::act::Type(1030, "Ａｎｎ"), plat::host::act::Press(1)});
+    APP_NameDialog(); // the menu's name item
+    ASSERT_EQ(plat::host::TakeDialogRecords().size(), 1u);
+    Frame();
+    ASSERT_TRUE(RunUntil([] { return KeyWait() && SCN_IsSceneIdle(); })) << Scene();
+    EXPECT_NE(Shown().find("Good morning " + ann), std::string::npos) << Shown();
+    EXPECT_EQ(Shown().find(kFamilyName), std::string::npos);
+
+    std::remove(g_game->Join("game/save_00.sav").c_str()); // an empty first cell saves at once
+    MenuPanel(0);
+    Click(200, 150); // the first cell
+    const std::string slot = g_game->ReadFile("game/save_00.sav");
+    ASSERT_EQ(slot.size(), 30952u);
+    EXPECT_EQ(slot.substr(21924 + 8948, ann.size() + 1), ann + '\0') << "the family name in the slot";
+    ASSERT_TRUE(RunUntil([] { return ModeTable[0].mode == 1 && SaveList.active == 0; }, 120));
+
+    MES_ResetHeroNames();
+    MenuPanel(1);
+    Click(200, 150);
+    ASSERT_TRUE(RunUntil([] { return SaveList.state == 5; }, 60)) << "no box";
+    Click(461 + 65, 320 + 16); // yes
+    ASSERT_TRUE(RunUntil([] { return SCN_IsLoading() == 0; }, 300)) << Scene();
+    EXPECT_STREQ(HeroNames[kNameFamily], ann.c_str());
+    ASSERT_TRUE(
+        RunUntil([&] { return KeyWait() && Shown().find("Good morning " + ann) != std::string::npos; }, 300))
+        << Shown();
+    EXPECT_TRUE(plat::host::TakeBoxRecords().empty());
+}
+
+// Skip and auto mode, switched on with the window's buttons, read the whole game to its end; the title then
+// comes with both off, and a new game's first line waits for the reader.
+TEST_F(DemoGameTest, SkipAndAutoModeEndWithTheGame) {
+    SysConfig.msg_cut_optin = 1; // unread lines may be skipped
+    Frame();                     // the main game's first frame resets the scene
+    ASSERT_TRUE(RunUntil(KeyWait)) << "no first message";
+    Click(776 + 11, 399 + 10); // auto
+    Click(776 + 11, 422 + 10); // skip
+    ASSERT_EQ(Play.auto_mode, 1);
+    ASSERT_EQ(Play.skip_mode, 1);
+    ASSERT_TRUE(RunUntil(Choosing)) << "no choices";
+    Key(vk::Digit0 + kDemoChoiceDigit);
+    ASSERT_TRUE(RunUntil(TitleMenu, 3000)) << "no title after skipping to the end";
+    EXPECT_EQ(Play.skip_mode, 0);
+    EXPECT_EQ(Play.auto_mode, 0);
+    NewGame();
+    ASSERT_TRUE(RunUntil([] { return GameMode == 3 && Running(kDemoMorningScript) && KeyWait(); }, 1200))
+        << Scene();
+    const std::string first = Shown();
+    EXPECT_NE(first.find("Good morning"), std::string::npos) << first;
+    for (int i = 0; i < 120; i++) Frame();
+    EXPECT_TRUE(KeyWait()) << "the first line went on by itself";
+    EXPECT_EQ(Shown(), first);
+}
+
+// The interval's rings of water: from the end of the soft wipe the corridor's upper right moves, frame after
+// frame, while the rings spread, and is the plain corridor again once they have gone. The frames are
+// composed over the ones before, as the window's are.
+TEST_F(DemoGameTest, TheIntervalsRingsMoveTheCorridor) {
+    Frame();
+    ASSERT_TRUE(RunUntil(KeyWait));
+    Click(300, 300);
+    ASSERT_TRUE(RunUntil(KeyWait));
+    Click(300, 300);
+    ASSERT_TRUE(RunUntil(Choosing));
+    Key(vk::Digit0 + kDemoChoiceDigit);
+    ASSERT_TRUE(RunUntil(KeyWait));
+    Click(300, 300);
+    ASSERT_TRUE(RunUntil([] {
+        return Running(kDemoIntervalScript) && SceneBack.number == kDemoIntervalBack && !BAK_IsBackChanging();
+    })) << Scene();
+    DSP_CreateBmp(254, IMG_FORMAT_F, DSP_SCREEN_W, DSP_SCREEN_H);
+    BmpF& screen = DSP_SlotRecord(254)->f;
+    DSP_RenderFrame(&screen, 24, 0, 0, 0);
+    const DemoRect ring = {560, 150, 200, 100}; // below the bell's picture, right of the friend
+    auto area = [&] {
+        std::vector<uint8_t> px;
+        for (int32_t y = ring.y; y < ring.y + ring.h; y++) {
+            const uint8_t* row = screen.pixels + (size_t(y) * screen.width + ring.x) * 3;
+            px.insert(px.end(), row, row + size_t(ring.w) * 3);
+        }
+        return px;
+    };
+    std::vector<uint8_t> last = area();
+    int moved = 0;
+    for (int i = 0; i < 40; i++) {
+        Frame();
+        DSP_RenderFrame(&screen, 24, 0, 0, 0);
+        const std::vector<uint8_t> now = area();
+        moved += now != last;
+        last = now;
+    }
+    EXPECT_GE(moved, 20) << "frames in which the rings moved the corridor";
+    ASSERT_TRUE(RunUntil([] { return BAK_IsRippleActive() == 0; }, 120));
+    for (int i = 0; i < 2; i++) {
+        Frame();
+        DSP_RenderFrame(&screen, 24, 0, 0, 0);
+    }
+    EXPECT_EQ(NotColour(screen, {ring.x, 440, ring.w, 160}, kDemoIntervalGround).off, 0) << "the floor";
+    const std::vector<uint8_t> still = area();
+    Frame();
+    DSP_RenderFrame(&screen, 24, 0, 0, 0);
+    EXPECT_TRUE(area() == still) << "the water is still again";
+}
+
+// A save made while the streamed bell swings brings the bell back swinging after a load; it plays out,
+// and the interval goes on to its last line.
+TEST_F(DemoGameTest, ASaveDuringTheBellLoadsWithTheBellPlaying) {
+    Frame();
+    ASSERT_TRUE(RunUntil(KeyWait));
+    Click(300, 300);
+    ASSERT_TRUE(RunUntil(KeyWait));
+    Click(300, 300);
+    ASSERT_TRUE(RunUntil(Choosing));
+    Key(vk::Digit0 + kDemoChoiceDigit);
+    ASSERT_TRUE(RunUntil(KeyWait));
+    Click(300, 300);
+    ASSERT_TRUE(RunUntil([this] { return bellFrames_ >= 10; }, 1200)) << "no bell";
+    SCN_SaveSlot(0);
+    ASSERT_EQ(g_game->ReadFile("game/save_00.sav").size(), 30952u);
+    ASSERT_TRUE(RunUntil(KeyWait, 1200)) << "no last line";
+    ASSERT_FALSE(BellPlaying());
+
+    ASSERT_EQ(SCN_RequestLoad(0), 1);
+    Frame();
+    ASSERT_EQ(SCN_IsLoading(), 1);
+    ASSERT_TRUE(RunUntil([] { return SCN_IsLoading() == 0; }, 300)) << Scene();
+    EXPECT_TRUE(Running(kDemoIntervalScript));
+    ASSERT_TRUE(BellPlaying()) << "the bell did not come back";
+    std::vector<int> shown;
+    for (int i = 0; i < 60; i++) {
+        shown.push_back(Colour(Compose("demo_bell_loaded"), kDemoStreamRect, kDemoBellColour));
+        Frame();
+    }
+    EXPECT_GT(*std::max_element(shown.begin(), shown.end()), 1000) << "the bell's frame";
+    EXPECT_NE(*std::min_element(shown.begin(), shown.end()), *std::max_element(shown.begin(), shown.end()))
+        << "the bell does not swing";
+    ASSERT_TRUE(RunUntil(KeyWait, 1200)) << "no last line after the load";
+    EXPECT_FALSE(BellPlaying());
+    EXPECT_NE(Shown().find(kDemoLastLine), std::string::npos) << Shown();
     EXPECT_TRUE(plat::host::TakeBoxRecords().empty());
 }
 

@@ -86,14 +86,14 @@ void Prepare(uint32_t kind) {
     }
 }
 
+// The companion and its half-toned twin play their first animation for ever, each pattern cross-fading
+// into the next.
 void MakeCompanion() {
     SceneBack.companion = 2;
-    DSP_SetAnimeGraphic(51, 10, 0, 5, 1, 1, 0, 0);
+    DSP_SetAnimeGraphic(51, 10, 0, 5, 1, 1, 0, 1);
     DSP_SetGraphicPos(51, W / 2, H / 2);
-    const int64_t half = SysConfig.half_tone;
-    DSP_CopySprite(11, 10, nullptr, 256, SYS_Sat32(SceneFade.r * half / 128),
-                   SYS_Sat32(SceneFade.g * half / 128), SYS_Sat32(SceneFade.b * half / 128));
-    DSP_SetAnimeGraphic(60, 11, 0, 6, 0, 1, 0, 0);
+    BAK_MakeCompanionTwin();
+    DSP_SetAnimeGraphic(60, 11, 0, 6, 0, 1, 0, 1);
     DSP_SetGraphicPos(60, W / 2, H / 2);
 }
 
@@ -445,6 +445,12 @@ void BAK_SetBack(int32_t number, int32_t x, int32_t y, int32_t transition, int32
     }
     DSP_SetGraphicBright(1, SceneFade.r, SceneFade.g, SceneFade.b);
     for (int32_t g = 1; g <= 4; g++) DSP_SetGraphicClip(g, 0, 0, W, H);
+}
+
+void BAK_MakeCompanionTwin() {
+    const int64_t half = SysConfig.half_tone;
+    DSP_CopySprite(11, 10, nullptr, 256, SYS_Sat32(SceneFade.r * half / 128),
+                   SYS_Sat32(SceneFade.g * half / 128), SYS_Sat32(SceneFade.b * half / 128));
 }
 
 void BAK_PrepareBackChange(int32_t number, int32_t transition) {

@@ -83,6 +83,9 @@ void BAK_SetTimeBack(int32_t time, int32_t effect);
 void BAK_SetTimeChar(int32_t time, int32_t effect);
 
 // Pictures.
+// The companion animation's half-toned twin (sprite area 11) made again from area 10 at the present
+// half-tone level.
+void BAK_MakeCompanionTwin();
 void BAK_SetBack(int32_t number, int32_t x, int32_t y, int32_t transition, int32_t keepChars, int32_t kind,
                  int32_t frames, int32_t param);
 void BAK_PrepareBackChange(int32_t number, int32_t transition);

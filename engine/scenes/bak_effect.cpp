@@ -186,10 +186,72 @@ int32_t StepToward(int32_t v, int32_t target) {
     return std::clamp(v, 0, 255);
 }
 
+// Presses a round drop of radius r (cells) and depth at most `depth` into the water field at cell (x0, y0),
+// on the rows the next step reads.
+void DropAt(int32_t x0, int32_t y0, int32_t r, int32_t depth) {
+    int16_t* page = DRW_GetRippleBuf();
+    const int32_t other = DRW_GetRipplePage();
+    for (int32_t i = -32; i <= 32; i++) {
+        if (((other + i + y0) & 1) == 0) continue;
+        const int32_t row = std::clamp(y0 + i, 2, DRW_RIPPLE_H - 3);
+        for (int32_t j = -32; j <= 32; j++) {
+            const int32_t d2 = i * i + j * j;
+            if (d2 >= r * r) continue; // sqrt(d2) < r
+            const int32_t col = std::clamp(x0 + j, 2, DRW_RIPPLE_W - 3);
+            page[row * (W / 2) + col] = int16_t(-std::clamp(depth - d2, 0, depth));
+        }
+    }
+}
+
+// The rings on the screen. A ring's own graphic is a primitive the 24-bit frame draws as nothing, so each
+// ring also presses a drop into the water field where it starts, and while rings live two copies of the
+// shown background (graphic 2 when it is shown, else 1, while it is drawn plain) are drawn over it through
+// the field. The Ripple mode draws every second block row a call, alternating, so the two copies together
+// redraw every row each frame, and the picture under them fills the border the mode leaves out. The waves
+// calm a little every frame; the last ring's end stills the water and takes the copies away.
+constexpr int32_t kRingCopies[2] = {425, 426};
+bool g_ringsShown = false;
+
+void FreeRingCopies() {
+    for (int32_t g : kRingCopies) DSP_ResetGraphic(g);
+}
+
+void ShowRings() {
+    DRW_MoveRipple(0);
+    int16_t* page = DRW_GetRippleBuf();
+    for (int32_t c = 0; c < DRW_RIPPLE_W * DRW_RIPPLE_H; c++) page[c] = int16_t(page[c] * 15 / 16);
+    g_ringsShown = true;
+    int32_t shown = 0;
+    for (int32_t g = 2; g >= 1 && !shown; g--)
+        if (DSP_IsGraphic(g) && DSP_GetGraphicDisp(g)) shown = g;
+    // A picture in a transition, a wave or any other mode keeps its own drawing.
+    const DspGraphic* under = shown ? DSP_GraphicRecord(shown) : nullptr;
+    if (!under || BAK_IsBackChanging() || under->mode != 0 || under->maskMode != 0 || under->zoom != 0) {
+        FreeRingCopies();
+        return;
+    }
+    for (int32_t g : kRingCopies) {
+        DSP_SetBmpGraphic(g, under->slot, under->layer, 1, -1);
+        DSP_SetGraphicRect(g, under->corner[0].x, under->corner[0].y, under->src[0].x, under->src[0].y,
+                           under->width, under->height);
+        DSP_SetGraphicBright(g, under->colour[0].r, under->colour[0].g, under->colour[0].b);
+        DSP_SetGraphicMode(g, int32_t(kRippleModeWord));
+    }
+}
+
+void EndRings() {
+    if (!g_ringsShown) return;
+    g_ringsShown = false;
+    FreeRingCopies();
+    DRW_InitRipple(W, H);
+}
+
 void DrawRipple(int32_t i, const Ripple& rp, int32_t t) {
     const int64_t x = rp.x, y = rp.y, a = rp.age, s = rp.size;
     const int64_t px = ((x - 400) * t * 600 + (x - 400) * (255 - t) * y) / 255 / 600 + 400;
     const int64_t py = (153000 - (600 - y) * t) / 255;
+    if (a == 0 && px >= 0 && px < W && py >= 0 && py < H)
+        DropAt(int32_t(px / 2), int32_t(py / 2), 2 + int32_t(s) / 32, 160);
     const uint32_t fade = uint32_t(255 - a * 255 / s);
     const uint32_t spread = uint32_t(a * (t * 600 + y * (255 - t)) / 255 / 600);
     const uint32_t word = fade << 24 | spread << 16 | 0xFF00u | uint32_t(t);
@@ -208,6 +270,10 @@ int32_t AgeStep(int32_t size) {
 }
 
 void LostPhase() {
+    if (g_ringsShown) { // the lost phase takes the water over
+        g_ringsShown = false;
+        FreeRingCopies();
+    }
     BAK_DropRipple();
     int32_t g = 0;
     if (DSP_IsGraphic(2) && DSP_GetGraphicDisp(2))
@@ -610,6 +676,7 @@ void BAK_SetRippleSet(int32_t tilt, int32_t maximum, int32_t second) {
     RippleState& r = Ripples;
     if (maximum == 0) {
         FreeShared(kFirstShared, kLastShared);
+        if (!r.lost) EndRings();
         ClearRippleRecord();
         return;
     }
@@ -635,27 +702,17 @@ int32_t BAK_IsRippleLost() {
 }
 
 void BAK_DropRipple() {
-    int16_t* page = DRW_GetRippleBuf();
     const int32_t x0 = Rand() % (W / 2);
     const int32_t y0 = Rand() % (H / 2);
     const int32_t r = Rand() % 10 + 2;
-    const int32_t other = DRW_GetRipplePage();
-    for (int32_t i = -32; i <= 32; i++) {
-        if (((other + i + y0) & 1) == 0) continue;
-        const int32_t row = std::clamp(y0 + i, 2, DRW_RIPPLE_H - 3);
-        for (int32_t j = -32; j <= 32; j++) {
-            const int32_t d2 = i * i + j * j;
-            if (d2 >= r * r) continue; // sqrt(d2) < r
-            const int32_t col = std::clamp(x0 + j, 2, DRW_RIPPLE_W - 3);
-            page[row * (W / 2) + col] = int16_t(-std::clamp(256 - d2, 0, 256));
-        }
-    }
+    DropAt(x0, y0, r, 256);
     DRW_MoveRipple(0);
 }
 
 void BAK_UpdateRipple() {
     RippleState& r = Ripples;
     if (!r.active) {
+        if (!r.lost) EndRings();
         ClearRippleRecord();
     } else {
         r.tilt = StepToward(r.tilt, r.tiltTarget);
@@ -683,6 +740,12 @@ void BAK_UpdateRipple() {
             DSP_ResetGraphic(kFirstShared + i);
         }
         r.active = drawn ? 1 : 0;
+        if (!r.lost) {
+            if (drawn)
+                ShowRings();
+            else
+                EndRings();
+        }
     }
     if (r.lost) LostPhase();
 }
@@ -744,4 +807,5 @@ void BAK_ResetEffectsForTests() {
     Wave = WaveState{};
     ScreenFadeState = ScreenFade{};
     Ripples = RippleState{};
+    g_ringsShown = false;
 }

@@ -446,7 +446,8 @@ void SCN_GameEnd() {
     if (ModeTable[2].mode != 0 || ModeTable[2].next != 0) return;
     TitleSkipOpening = 1;
     Play.demo_mode = 0;
-    Play.skip_held = Play.skip_request = 0;
+    // Skip and auto mode end with the game: the next one starts reading at the reader's pace.
+    Play.skip_held = Play.skip_request = Play.skip_mode = 0;
     Play.auto_mode = 0;
     AVG_StopBgm(15);
     AVG_StopAllSE2(15);

@@ -134,6 +134,7 @@ void RebuildStaged() {
     SCN_RestoreScriptState();
     for (int i = 0; i < SLOT_FLAG_COUNT; i++) ScriptFlags[i] = SaveBuffer.flags[i];
     Play.name_default = ScriptFlags[5];
+    DefaultNameFlag = ScriptFlags[5]; // the name codes' default-name test follows the slot too
     SCN_RestoreGameState(SaveBuffer.state);
     // The gate read the map block whole; the restore's own read gives the same.
     GameMapEvents = g_stagedMap;
@@ -257,10 +258,11 @@ void SCN_BuildSaveHeader() {
         DSP_SetGraphicZoom(kThumbGraphic, 0, 0, SLOT_THUMB_W, SLOT_THUMB_H);
         DSP_CreateBmp(kThumbSlot, IMG_FORMAT_F, SLOT_THUMB_W, SLOT_THUMB_H);
         DSP_DrawGraphicToBmp(kThumbGraphic, kThumbSlot, 24);
-        const uint8_t* px = static_cast<const uint8_t*>(DSP_GetBmpImage(kThumbSlot));
-        int32_t w = 0, hh = 0;
-        DSP_GetBmpSize(kThumbSlot, &w, &hh);
-        if (px && w == SLOT_THUMB_W && hh == SLOT_THUMB_H) std::memcpy(h.thumbnail, px, SLOT_THUMB_BYTES);
+        // The slot's 24-bit record: its pixels go into the header, never the record itself.
+        const BmpSlot* thumb = DSP_SlotRecord(kThumbSlot);
+        const BmpF* f = thumb ? &thumb->f : nullptr;
+        if (f && f->pixels && f->width == SLOT_THUMB_W && f->height == SLOT_THUMB_H)
+            std::memcpy(h.thumbnail, f->pixels, SLOT_THUMB_BYTES);
         DSP_ResetGraphic(kThumbGraphic);
         DSP_ResetBmp(kThumbSlot);
     }
@@ -550,7 +552,7 @@ void SCN_RestoreGameState(const SaveState& s) {
     for (int i = 0; i < kHeroNameCount; i++) {
         char name[14] = {};
         std::memcpy(name, p + SAVE_HERO_NAMES + 13 * i, 13);
-        MES_SetHeroName(i, name);
+        MES_RestoreHeroName(i, name);
     }
 }
 

@@ -56,6 +56,11 @@ void Next(int32_t state) {
     SCN_SetTitleMode(1, state);
 }
 
+// The first edition's extras menu has no replay item (2): it is never shown and has no hit area.
+bool ReplayLeftOut(int32_t i) {
+    return i == 2 && !TitleLaterEdition;
+}
+
 // Item i of a menu (0 main, 1 extras) in its normal (0), hovered (1) or pressed (2) look.
 void ItemLook(int32_t extras, int32_t i, int32_t look) {
     DSP_SetGraphicSrcPos((extras ? kExtraItems : kMainItems) + i, look * kItemW,
@@ -212,11 +217,14 @@ void ExtrasMenu(int32_t hit) {
 void BlendMenus(bool open) {
     const int32_t f = Frames();
     for (int32_t i = 0; i < 5; i++) {
-        if (open && i == 2 && !TitleLaterEdition) continue;
         const int32_t level = SCN_Clamp256(int64_t(f - 2 * i) * 16);
         const int32_t extras = open ? level : 256 - level;
-        DSP_SetGraphicDisp(kExtraItems + i, 1);
-        DSP_SetGraphicMode(kExtraItems + i, SCN_BlendWord(extras));
+        if (ReplayLeftOut(i)) {
+            DSP_SetGraphicDisp(kExtraItems + i, 0);
+        } else {
+            DSP_SetGraphicDisp(kExtraItems + i, 1);
+            DSP_SetGraphicMode(kExtraItems + i, SCN_BlendWord(extras));
+        }
         DSP_SetGraphicDisp(kMainItems + i, 1);
         DSP_SetGraphicMode(kMainItems + i, SCN_BlendWord(256 - extras));
     }
@@ -573,7 +581,7 @@ void SCN_SetTitleMenuAreas() {
 void SCN_SetExtrasMenuAreas() {
     SYS_SetHitPage(1);
     for (int32_t i = 0; i < 5; i++) {
-        if (i == 2 && !TitleLaterEdition) continue;
+        if (ReplayLeftOut(i)) continue;
         SYS_SetHitArea(1, i, kItemX, kItemY + kItemStep * i, kItemW, kItemH, Title.items[5 + i] == 2 ? 1 : 0);
     }
 }
@@ -582,7 +590,7 @@ void SCN_ShowTitleMenuItems(int32_t extras, int32_t show) {
     const int32_t base = extras ? kExtraItems : kMainItems;
     const int32_t other = extras ? kMainItems : kExtraItems;
     for (int32_t i = 0; i < 5; i++) {
-        const int32_t state = Title.items[(extras ? 5 : 0) + i];
+        const int32_t state = extras && ReplayLeftOut(i) ? 0 : Title.items[(extras ? 5 : 0) + i];
         const int32_t g = base + i;
         if (state == 0) {
             DSP_SetGraphicDisp(g, 0);

@@ -7,13 +7,13 @@
 #include "engine/media/sound.h"
 #include "engine/script/lng.h"
 #include "engine/script/message/mes.h"
+#include "engine/script/message/mes_text.h"
 #include "engine/shell/app.h"
 #include "engine/shell/services/config.h"
 #include "engine/shell/services/cpu.h"
 #include "engine/shell/services/dbg.h"
 #include "engine/shell/display_mode.h"
 #include "engine/shell/menus/menu.h"
-#include "engine/shell/services/namestore.h"
 #include "engine/shell/services/syssave.h"
 #include "engine/shell/services/sysutil.h"
 #include "platform/codepage/codepage.h"
@@ -110,8 +110,10 @@ int32_t g_autoPos[2] = {};
 constexpr const char* kDefaultFamily = "Ｐａｌｓｔｏ";
 constexpr const char* kDefaultGiven = "Ｊａｒｖｅｌ";
 constexpr const char* kDefaultNick = "Ｅｚｍｏ";
-// Edit box of each name text, in the store's order.
-constexpr int kNameBoxes[kNameCount] = {1030, 1036, 1031, 1032, 1033};
+// The five names the player enters, each with its edit box; the message window's names are what the name
+// codes print and what a save slot keeps.
+constexpr int kEnteredNames = kNameDefaultNick;
+constexpr int kNameBoxes[kEnteredNames] = {1030, 1031, 1036, 1032, 1033}; // by HeroName
 
 std::vector<std::string> g_video;
 std::vector<std::string> g_sound;
@@ -192,6 +194,8 @@ void APP_VolumeDlgProc(Dlg dlg, DlgMsg msg, int control, void*) {
     case DlgMsg::Close:
         host::EndDialog(dlg, kIdCancel);
         break;
+    default:
+        break;
     }
 }
 
@@ -271,6 +275,8 @@ void APP_AutoModeDlgProc(Dlg dlg, DlgMsg msg, int control, void*) {
     case DlgMsg::Close:
         host::EndDialog(dlg, kIdCancel);
         break;
+    default:
+        break;
     }
 }
 
@@ -291,6 +297,25 @@ std::string APP_NameTo936(const std::string& utf8) {
     return bytes.substr(0, n);
 }
 
+// Half-width letters and digits in their full-width forms (U+FF10-FF19, U+FF21-FF3A, U+FF41-FF5A); every
+// other character stays.
+std::string APP_FullWidthLetters(const std::string& utf8) {
+    std::string out;
+    for (const char ch : utf8) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'), digit = c >= '0' && c <= '9';
+        if (!letter && !digit) {
+            out.push_back(ch);
+            continue;
+        }
+        const unsigned cp = 0xFF00u + (c - 0x20u); // '0' -> U+FF10, 'A' -> U+FF21, 'a' -> U+FF41
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+    return out;
+}
+
 namespace {
 // Characters of 936 text (a lead byte with its trail counts once).
 std::size_t CharCount(const std::string& bytes) {
@@ -307,9 +332,17 @@ std::string ToUtf8(const char* bytes) {
 void APP_NameDlgProc(Dlg dlg, DlgMsg msg, int control, void*) {
     switch (msg) {
     case DlgMsg::Init:
-        for (int i = 0; i < kNameCount; ++i) host::SetItemText(dlg, kNameBoxes[i], ToUtf8(NAM_Get(i)));
+        for (int i = 0; i < kEnteredNames; ++i) host::SetItemText(dlg, kNameBoxes[i], ToUtf8(HeroNames[i]));
         host::SetInputMethodEnabled(MainWindow, true);
         break;
+    case DlgMsg::Edit: {
+        // The names take full-width characters only: letters and digits typed half-width turn full-width as
+        // they are typed.
+        const std::string typed = host::ItemText(dlg, control);
+        const std::string wide = APP_FullWidthLetters(typed);
+        if (wide != typed) host::SetItemText(dlg, control, wide);
+        break;
+    }
     case DlgMsg::Command:
         if (control == 1037) {
             host::SetItemText(dlg, 1030, kDefaultFamily);
@@ -318,8 +351,9 @@ void APP_NameDlgProc(Dlg dlg, DlgMsg msg, int control, void*) {
             host::SetItemText(dlg, 1032, kDefaultGiven);
             host::SetItemText(dlg, 1033, kDefaultNick);
         } else if (control == kIdOk) {
-            std::string texts[kNameCount];
-            for (int i = 0; i < kNameCount; ++i) texts[i] = APP_NameTo936(host::ItemText(dlg, kNameBoxes[i]));
+            std::string texts[kEnteredNames];
+            for (int i = 0; i < kEnteredNames; ++i)
+                texts[i] = APP_NameTo936(host::ItemText(dlg, kNameBoxes[i]));
             bool empty = false, half = false;
             for (const std::string& t : texts) {
                 if (t.empty())
@@ -335,13 +369,12 @@ void APP_NameDlgProc(Dlg dlg, DlgMsg msg, int control, void*) {
                 DBG_Warning(0, "名字含有半角");
                 break;
             }
-            NAM_ClearAll();
-            for (int i = 0; i < kNameCount; ++i) NAM_Set(i, texts[i].c_str());
+            for (int i = 0; i < kEnteredNames; ++i) MES_SetHeroName(i, texts[i].c_str());
             const std::string family = APP_NameTo936(kDefaultFamily), given = APP_NameTo936(kDefaultGiven),
                               nick = APP_NameTo936(kDefaultNick);
-            const int32_t isDefault = texts[NAME_FAMILY] == family && texts[NAME_FAMILY_READING] == family &&
-                                              texts[NAME_GIVEN] == given &&
-                                              texts[NAME_GIVEN_READING] == given && texts[NAME_NICK] == nick
+            const int32_t isDefault = texts[kNameFamily] == family && texts[kNameFamilyReading] == family &&
+                                              texts[kNameGiven] == given &&
+                                              texts[kNameGivenReading] == given && texts[kNameNick] == nick
                                           ? 1
                                           : 0;
             DefaultNameFlag = isDefault;

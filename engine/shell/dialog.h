@@ -71,3 +71,5 @@ void APP_DeleteMenuItem(plat::host::Wnd wnd, int32_t command);
 // Texts of the name dialog in code page 936, cut to 12 bytes on a character boundary: Qt text whose
 // characters 936 lacks become "?".
 std::string APP_NameTo936(const std::string& utf8);
+// UTF-8 text with its half-width letters and digits turned into their full-width forms.
+std::string APP_FullWidthLetters(const std::string& utf8);

@@ -188,10 +188,12 @@ void APP_OnCommand(host::Wnd wnd, host::WParam word) {
         APP_VersionDialog();
         break;
     case 40036: {
-        // Only a web address is handed on; nothing is reported when it cannot be
-        // opened.
+        // Only a web address is handed on; a missing address, or one that no browser takes, is said.
         const std::string url = APP_HomePage();
-        if (!url.empty()) host::OpenWebAddress(url);
+        if (url.empty())
+            DBG_Warning(0, "%s", "没有设定主页的地址");
+        else if (!host::OpenWebAddress(url))
+            DBG_Warning(0, "无法打开主页[%s]", url.c_str());
         break;
     }
     case 40037:

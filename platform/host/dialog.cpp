@@ -139,8 +139,12 @@ QWidget* MakeWidget(Running* run, Ctl& c, QWidget* parent) {
         QObject::connect(b, &QCheckBox::clicked, [run, id]() { run->Tell(DlgMsg::Command, id); });
         return b;
     }
-    case CtlKind::Edit:
-        return new QLineEdit(Q(c.def.text), parent);
+    case CtlKind::Edit: {
+        auto* e = new QLineEdit(Q(c.def.text), parent);
+        QObject::connect(e, &QLineEdit::textEdited,
+                         [run, id](const QString&) { run->Tell(DlgMsg::Edit, id); });
+        return e;
+    }
     case CtlKind::ReadOnlyText: {
         auto* e = new QPlainTextEdit(Q(c.def.text), parent);
         e->setReadOnly(true);
@@ -222,7 +226,10 @@ void Play(Running* run, const DialogAction& a) {
     Ctl* c = run->Find(a.control);
     switch (a.kind) {
     case DialogAction::SetText:
-        if (c) SetItemText(run->id, a.control, a.text);
+        if (c) {
+            SetItemText(run->id, a.control, a.text);
+            if (c->def.kind == CtlKind::Edit) run->Tell(DlgMsg::Edit, a.control);
+        }
         break;
     case DialogAction::Tick:
         if (c && c->widget->isEnabled()) {
@@ -352,9 +359,13 @@ bool SetItemText(Dlg dlg, int control, const std::string& text) {
     Running* run = Find(dlg);
     Ctl* c = run ? run->Find(control) : nullptr;
     if (!c) return false;
-    if (auto* e = qobject_cast<QLineEdit*>(c->widget))
+    if (auto* e = qobject_cast<QLineEdit*>(c->widget)) {
+        // A procedure that rewrites the text the user is typing keeps the caret where it was.
+        const int at = e->cursorPosition();
+        const bool typing = e->hasFocus();
         e->setText(Q(text));
-    else if (auto* p = qobject_cast<QPlainTextEdit*>(c->widget))
+        if (typing) e->setCursorPosition(std::min<int>(at, static_cast<int>(e->text().size())));
+    } else if (auto* p = qobject_cast<QPlainTextEdit*>(c->widget))
         p->setPlainText(Q(text));
     else if (auto* b = qobject_cast<QAbstractButton*>(c->widget))
         b->setText(Q(text));

@@ -2,7 +2,8 @@
 //
 // A dialog runs Qt's modal loop: nothing else of the program runs while it is open. The procedure hears
 // Init once the controls exist, Command when a button or check box is clicked, HScroll when a trackbar moves,
-// and Close when the window is closed (Esc or the frame's close button); the dialog stays open until the
+// Edit when the user changes the text of an edit box (not when the program sets it), and Close when the
+// window is closed (Esc or the frame's close button); the dialog stays open until the
 // procedure ends it. While scripted (offscreen, or a script is queued for the dialog) nothing is shown: the
 // dialog is built, Init runs, the queued actions are played as a user would do them, and then, when the
 // dialog is still open, it is closed. Every scripted run is recorded with its controls' final states.
@@ -45,7 +46,7 @@ struct DialogTemplate {
 };
 
 using Dlg = std::uint32_t; // a running dialog; 0 is none
-enum class DlgMsg { Init, Command, HScroll, Close };
+enum class DlgMsg { Init, Command, HScroll, Close, Edit };
 using DlgProc = void (*)(Dlg dlg, DlgMsg msg, int control, void* user);
 
 // Runs the dialog over `owner` and returns the code given to EndDialog (0 when a script ran out first).
@@ -82,7 +83,7 @@ struct DialogAction {
     enum Kind { SetText, Tick, MoveTrackbar, Press, Close, Select };
     Kind kind = Press;
     int control = 0;
-    std::string text; // SetText
+    std::string text; // SetText: typed as the user would, so the procedure hears Edit
     int value = 0;    // Tick (0/1), MoveTrackbar (position), Select (index)
 };
 // Building actions.

@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLayout>
@@ -19,6 +20,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpacerItem>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
@@ -813,6 +815,10 @@ bool TranslateAccelerator(Wnd wnd, int table_id, const Message& msg) {
 // ---------------------------------------------------------------------------------------------------------
 // Message boxes
 
+int detail::BoxMinimumWidth(const QFontMetrics& metrics, const QString& caption) {
+    return metrics.horizontalAdvance(caption) * 3 / 2 + 160;
+}
+
 BoxAnswer MessageBox(Wnd owner, const std::string& caption, const std::string& text, std::uint32_t flags) {
     BoxScript& b = Script();
     BoxRecord rec{owner, caption, text, flags, BoxAnswer::Ok};
@@ -861,6 +867,12 @@ BoxAnswer MessageBox(Wnd owner, const std::string& caption, const std::string& t
         break;
     }
     box.setEscapeButton(escape);
+    // At least as wide as the title needs on a title bar with an icon and three buttons: a short text
+    // never cuts the caption off.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(detail::BoxMinimumWidth(box.fontMetrics(), Q(caption)), 0,
+                                      QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     box.setWindowModality((flags & kBoxSystemModal) || !parent ? Qt::ApplicationModal : Qt::WindowModal);
     if (flags & kBoxForeground) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     const int r = box.exec();

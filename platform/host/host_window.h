@@ -11,13 +11,19 @@
 #include <vector>
 
 class QAction;
+class QFontMetrics;
 class QMenu;
 class QMenuBar;
 class QPainter;
+class QString;
 
 namespace plat::host::detail {
 
 class HostWindow;
+
+// The least width of a message box with this caption: the caption (in a title bar's font, which may be
+// larger than the box's) beside a title bar's icon and three buttons.
+int BoxMinimumWidth(const QFontMetrics& metrics, const QString& caption);
 
 // The client area: exactly the size asked for; paints the last presented image scaled to fill it.
 class ClientArea : public QWidget {

@@ -1,6 +1,7 @@
 // Screen effects over the display manager's records: petals, lens flare, warp, wave, ripples with their
 // lost ending, and the whole-screen fade and flash.
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -437,6 +438,55 @@ TEST_F(EffectsTest, RippleRingsByTiltAndAge) {
     EXPECT_EQ(Ripples.active, 0);
     EXPECT_EQ(Ripples.ripples[0].alive, 0);
     EXPECT_FALSE(Gr(223).used);
+}
+
+// Rings show on the picture under them: the frame, composed over the one before as the window's is, moves
+// around the ring and nowhere far from it; when the last ring has gone the picture is drawn plain again.
+TEST_F(EffectsTest, RingsMoveThePictureAroundThemAndLeaveItPlain) {
+    DRW_InitRipple(DSP_SCREEN_W, DSP_SCREEN_H);
+    PlainPicture(0, 1, 1);
+    BmpF& back = DSP_SlotRecord(0)->f;
+    for (int32_t y = 0; y < DSP_SCREEN_H; y++)
+        for (int32_t x = 0; x < DSP_SCREEN_W; x++) {
+            uint8_t* p = back.pixels + (size_t(y) * DSP_SCREEN_W + x) * 3;
+            p[0] = uint8_t(x * 5);
+            p[1] = uint8_t(y * 3);
+            p[2] = uint8_t((x / 8 + y / 8) % 2 ? 200 : 40);
+        }
+    DSP_CreateBmp(254, IMG_FORMAT_F, DSP_SCREEN_W, DSP_SCREEN_H);
+    BmpF& screen = DSP_SlotRecord(254)->f;
+    auto changed = [&](int32_t x0, int32_t y0, int32_t w, int32_t h) {
+        int32_t n = 0;
+        for (int32_t y = y0; y < y0 + h; y++)
+            n += std::memcmp(screen.pixels + (size_t(y) * DSP_SCREEN_W + x0) * 3,
+                             back.pixels + (size_t(y) * DSP_SCREEN_W + x0) * 3, size_t(w) * 3) != 0;
+        return n;
+    };
+    DSP_RenderFrame(&screen, 24, 0, 0, 0);
+    ASSERT_EQ(changed(0, 0, DSP_SCREEN_W, DSP_SCREEN_H), 0);
+
+    BAK_SetRipple(650, 120, 90, 255);
+    int32_t moved = 0, frames = 0;
+    for (; frames < 100 && Ripples.active; frames++) {
+        BAK_UpdateRipple();
+        DSP_RenderFrame(&screen, 24, 0, 0, 0);
+        if (changed(650 - 100, 120 - 100, 200, 200)) moved++;
+        ASSERT_EQ(changed(0, 300, 400, 300), 0) << "far from the ring, frame " << frames;
+    }
+    EXPECT_EQ(frames, 46) << "a ring of size 90 lives 45 frames";
+    EXPECT_GE(moved, 30) << "frames in which the ring showed";
+    EXPECT_EQ(Gr(1).mode, 0) << "the picture itself is drawn plain throughout";
+    EXPECT_FALSE(Gr(425).used);
+    EXPECT_FALSE(Gr(426).used);
+    for (int i = 0; i < 2; i++) DSP_RenderFrame(&screen, 24, 0, 0, 0);
+    EXPECT_EQ(changed(0, 0, DSP_SCREEN_W, DSP_SCREEN_H), 0) << "the water is still again";
+
+    // A picture drawn in another mode (here a wave's) keeps its own drawing.
+    DSP_SetGraphicMode(1, 22);
+    BAK_SetRipple(650, 120, 90, 255);
+    BAK_UpdateRipple();
+    EXPECT_EQ(Gr(1).mode, 22);
+    EXPECT_FALSE(Gr(425).used);
 }
 
 TEST_F(EffectsTest, AutomaticRipplesComeTwoAFrameUpToTheMaximum) {

@@ -2,6 +2,7 @@
 // opening and scrolling a picture, the replay list and the music room, driven frame by frame.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -325,6 +326,40 @@ TEST_F(ExtrasTest, MusicRoomPlaysTheTracksHeard) {
     ASSERT_EQ(results.back(), 1);
     EXPECT_EQ(results.front(), -1);
     EXPECT_EQ(DSP_IsGraphic(G + 27), 0);
+}
+
+// The extras' closing sounds as the player hears them: back 9104, cancel 9107, in the gallery and the music
+// room.
+TEST_F(ExtrasTest, BackAndCancelAreHeardFromTheSoundDevice) {
+    scenetest::EffectEar ear(dir_->GameDir(), {{9104, 500}, {9107, 700}});
+    ASSERT_TRUE(ear.Ok());
+    using Set = std::set<int32_t>;
+    struct Case {
+        const char* what;
+        bool gallery;
+        Actions close;
+        int32_t effect;
+    };
+    const Case cases[] = {{"gallery back", true, {14, true}, 9104},
+                          {"gallery cancel", true, {-1, false, true}, 9107},
+                          {"music room back", false, {40, true}, 9104},
+                          {"music room cancel", false, {-1, false, true}, 9107}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.gallery) {
+            SCN_OpenCgGallery(A, G, 40, P);
+            ASSERT_TRUE(Until(SCN_RunCgGallery, CgGallery.screen.state, 4));
+        } else {
+            SCN_OpenMusicRoom(A, G, 40, P);
+            ASSERT_TRUE(Until(SCN_RunMusicRoom, MusicRoom.screen.state, 4));
+        }
+        ear.Heard();
+        ear.Heard();
+        c.gallery ? Gallery(c.close) : Music(c.close);
+        EXPECT_EQ(ear.Heard(), Set{c.effect});
+        for (int i = 0; i < 100; i++)
+            if ((c.gallery ? Gallery() : Music()) == 1) break;
+    }
 }
 
 } // namespace

@@ -211,6 +211,7 @@ class SaveLoadTest : public SceneTest {
         MES_ClearAll();
         MES_Init();
         MES_ResetHeroNames();
+        DefaultNameFlag = 1;
         DBG_WarningOnceReset();
         plat::host::ClearBoxScript();
     }
@@ -228,6 +229,8 @@ class SaveLoadTest : public SceneTest {
         GameSkipDate = SkipDateTarget{4, 5};
         SceneTime.weather = 1;
         MES_SetHeroName(kNameFamily, "ABCD");
+        std::snprintf(HeroNames[kNameDefaultNick], kHeroNameBytes, "%s", "SIXTH"); // a slot of another run
+        DefaultNameFlag = ScriptFlags[5] = 0;                                      // the names were changed
         g_voiceCharVolume[7] = 99;
         g_voiceScriptSuffix = 12;
         MapEvent e{};
@@ -278,7 +281,9 @@ TEST_F(SaveLoadTest, ASavedSceneComesBackThroughTheWholeLoadSequence) {
     ScriptFlags[300] = 1;
     GameSkipDate = SkipDateTarget{};
     GameMapEvents = MapEvents{};
+    MES_ResetHeroNames();
     MES_SetHeroName(kNameFamily, "ZZ");
+    DefaultNameFlag = 1;
     ASSERT_EQ(SCN_RequestLoad(3), 1);
     SCN_CommitGameModes();
     EXPECT_EQ(SCN_IsLoading(), 1);
@@ -311,6 +316,8 @@ TEST_F(SaveLoadTest, ASavedSceneComesBackThroughTheWholeLoadSequence) {
     EXPECT_EQ(ScriptFlags[300], 77);
     EXPECT_EQ(GameSkipDate.month, 4);
     EXPECT_STREQ(HeroNames[kNameFamily], "ABCD");
+    EXPECT_STREQ(HeroNames[kNameDefaultNick], "SIXTH") << "all six names come back";
+    EXPECT_EQ(DefaultNameFlag, 0) << "and the names' default flag with flag 5";
     EXPECT_EQ(GameMapEvents.count, 1);
     EXPECT_STREQ(LNG_LoadedFileName(), "EV_0301MORNING.sdt");
     EXPECT_EQ(MainContext.state, LNG_STATE_FRAME_WAIT);

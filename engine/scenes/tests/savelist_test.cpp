@@ -2,6 +2,7 @@
 // the load list's yes/no box, the display rule of the fades, captions drawn as text, and a load from the
 // title's list that runs no event before the rebuild.
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -278,6 +279,77 @@ TEST_F(SaveListTest, TheFadesFollowTheDisplayRule) {
         }
         SCN_CloseSaveConfirm();
     }
+}
+
+// A save made from the list carries the screen as it was when the list opened, scaled to 80 x 60 by taking
+// every tenth pixel of every tenth row; the list's cell then shows those same pixels.
+TEST_F(SaveListTest, TheThumbnailIsTheSceneScaledDown) {
+    RunningEvent();
+    PlainPicture(0, 1, 0);
+    BmpF& back = DSP_SlotRecord(0)->f;
+    auto pixel = [](int32_t x, int32_t y, int32_t c) {
+        return uint8_t(c == 0 ? x * 3 + y : c == 1 ? y * 5 + x / 7 : (x ^ y) + 17);
+    };
+    for (int32_t y = 0; y < DSP_SCREEN_H; y++)
+        for (int32_t x = 0; x < DSP_SCREEN_W; x++)
+            for (int32_t c = 0; c < 3; c++)
+                back.pixels[(size_t(y) * DSP_SCREEN_W + x) * 3 + c] = pixel(x, y, c);
+    // The frame on screen when the list opens is the one the copy is taken from.
+    DSP_CreateBmp(255, IMG_FORMAT_F, DSP_SCREEN_W, DSP_SCREEN_H);
+    BmpF& screen = DSP_SlotRecord(255)->f;
+    DSP_RenderFrame(&screen, 24, 0, 0, 0);
+    Open(1);
+    DSP_RenderFrame(&screen, 24, 0, 0, 0);
+    UntilChoosing();
+    Frame({4, true}); // an empty slot: saved at once
+
+    std::string want(size_t(SLOT_THUMB_BYTES), '\0');
+    for (int32_t y = 0; y < SLOT_THUMB_H; y++)
+        for (int32_t x = 0; x < SLOT_THUMB_W; x++)
+            for (int32_t c = 0; c < 3; c++)
+                want[(size_t(y) * SLOT_THUMB_W + x) * 3 + c] = char(pixel(x * 10, y * 10, c));
+    const std::string file = SlotBytes(4);
+    ASSERT_EQ(file.size(), 30952u);
+    EXPECT_TRUE(file.substr(56, 14400) == want) << "the 14,400 thumbnail bytes are the picture's";
+
+    // The cell of slot 4 (first column, fifth row) shows them at (16, 6) in both cell sheets.
+    SCN_DrawSaveList();
+    for (int32_t sheet : {67, 70}) {
+        const BmpF& cells = DSP_SlotRecord(sheet)->f;
+        int32_t wrong = 0;
+        for (int32_t y = 0; y < SLOT_THUMB_H; y++)
+            for (int32_t x = 0; x < SLOT_THUMB_W * 3; x++)
+                wrong += cells.pixels[(size_t(4 * 76 + 6 + y) * cells.width + 16) * 3 + x] !=
+                         uint8_t(want[size_t(y) * SLOT_THUMB_W * 3 + x]);
+        EXPECT_EQ(wrong, 0) << "sheet " << sheet;
+    }
+}
+
+// The system screens as the player hears them: the menu's change of panel 9108 and its choice 9014, the
+// list's page button 9104 and its cancel 9107.
+TEST_F(SaveListTest, TheSystemScreensAreHeardFromTheSoundDevice) {
+    scenetest::EffectEar ear(dir_->GameDir(), {{9014, 500}, {9104, 700}, {9107, 900}, {9108, 1100}});
+    ASSERT_TRUE(ear.Ok());
+    using Set = std::set<int32_t>;
+    RunningEvent();
+    Open(0);
+    Frames(15);
+    ASSERT_EQ(SystemMenu.state, 3);
+    ear.Heard();
+    ear.Heard();
+    Frame({0});
+    EXPECT_EQ(ear.Heard(), Set{9108}) << "onto a panel";
+    Frame({0});
+    EXPECT_EQ(ear.Heard(), Set{}) << "staying on it";
+    Frame({0, true});
+    EXPECT_EQ(ear.Heard(), Set{9014}) << "the menu's choice";
+    Frames(10);
+    UntilChoosing();
+    ear.Heard();
+    Frame({11, true});
+    EXPECT_EQ(ear.Heard(), Set{9104}) << "the next page";
+    Frame({-1, false, true});
+    EXPECT_EQ(ear.Heard(), Set{9107}) << "the list's cancel";
 }
 
 TEST_F(SaveListTest, CaptionsAreDrawnAsTextNeverAsAFormat) {

@@ -2,8 +2,12 @@
 // 1, and frames of the main game's system-screen states driven by the hovered hit area and the actions.
 #pragma once
 
+#include <cmath>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "engine/scenes/scn_game.h"
 #include "engine/scenes/scn_map.h"
@@ -16,17 +20,71 @@
 #include "engine/script/message/mes_text.h"
 #include "engine/scenes/scene_util.h"
 #include "engine/shell/datafiles/fil.h"
+#include "engine/media/sound.h"
+#include "engine/media/sound_manager.h"
 #include "engine/shell/services/dbg.h"
+#include "platform/sound/sound.h"
 #include "testkit/sdt_builder.h"
 #include "testkit/sdt_samples.h"
 #include "testkit/system_pictures.h"
+#include "testkit/sound_paks.h"
 #include "testkit/tempdir.h"
+#include "testkit/wave_writer.h"
 
 namespace scenetest {
 
 struct Actions {
     int32_t hover = -1;
     bool decide = false, cancel = false, pageUp = false, pageDown = false;
+};
+
+// The system screens' effects heard from the sound device: each effect number is a tone of its own in the
+// game folder's "se" archive, played through the memory sound sink; Heard() renders what the mixer made
+// since the last call and names the effects whose tones are in it.
+class EffectEar {
+  public:
+    EffectEar(const std::string& gameDir, std::map<int32_t, double> tones) : tones_(std::move(tones)) {
+        tk::SoundMembers se;
+        for (const auto& [number, hz] : tones_) {
+            char name[32];
+            std::snprintf(name, sizeof name, "SE_%04d.wav", number);
+            se.push_back(
+                {name, tk::WavePcm(1, kRate, 16, tk::Pcm16Bytes(tk::ToneSamples(0.1, kRate, 1, hz)))});
+        }
+        ok_ = tk::WriteSoundPak(gameDir, "se", se) && tk::WriteSoundPak(gameDir, "bgm", {}) &&
+              tk::WriteSoundPak(gameDir, "voice", {});
+        plat::sound::SetMemorySinkForTests(true);
+        AVG_InitSound();
+        ok_ = ok_ && SND_Manager() != nullptr;
+    }
+    ~EffectEar() {
+        AVG_ReleaseSound();
+        plat::sound::SetMemorySinkForTests(false);
+    }
+    bool Ok() const { return ok_; }
+    std::set<int32_t> Heard() {
+        const std::vector<int16_t> out = SND_Manager()->Device()->Render(kRate / 10);
+        std::set<int32_t> heard;
+        const size_t n = out.size() / 2;
+        double total = 0;
+        for (size_t i = 0; i < n; i++) total += double(out[2 * i]) * out[2 * i];
+        if (n == 0 || total / double(n) < 100.0 * 100.0) return heard;
+        for (const auto& [number, hz] : tones_) {
+            double re = 0, im = 0;
+            for (size_t i = 0; i < n; i++) {
+                const double phase = 2.0 * M_PI * hz * double(i) / kRate;
+                re += out[2 * i] * std::cos(phase);
+                im -= out[2 * i] * std::sin(phase);
+            }
+            if (2.0 * (re * re + im * im) / double(n) / total > 0.1) heard.insert(number);
+        }
+        return heard;
+    }
+
+  private:
+    static constexpr int kRate = 48000;
+    std::map<int32_t, double> tones_;
+    bool ok_ = false;
 };
 
 class SystemScreenTest : public SceneTest {

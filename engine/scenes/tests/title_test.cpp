@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -341,15 +342,57 @@ TEST_F(TitleTest, ExtrasMenuBlendsByEdition) {
         EXPECT_EQ(blended, c.blended);
         EXPECT_EQ(DSP_GetGraphicDisp(13), 0) << "item 3 of the extras menu has nothing to show";
         ASSERT_TRUE(RunTo(9, 40));
+        Frame();
+        EXPECT_EQ(DSP_GetGraphicDisp(12), c.later) << "the replay item shows only in the later edition";
         std::vector<int32_t> areas;
         for (int32_t i = 0; i < 5; i++)
             if (SYS_IsHitAreaOn(1, i)) areas.push_back(i);
         EXPECT_EQ(areas, c.areas);
         EXPECT_EQ(SYS_GetHitPage(), 1);
-        // Cancel closes the extras menu back to the main one.
+        // Cancel closes the extras menu back to the main one (the left-out item stays hidden on the way).
         Tap(vk::Escape);
-        ASSERT_TRUE(RunTo(17, 40));
+        bool replayShown = false;
+        for (int i = 0; i < 40 && !(TitleModes[0].mode == 2 && State() == 17); i++) {
+            Frame();
+            replayShown = replayShown || DSP_GetGraphicDisp(12);
+        }
+        ASSERT_EQ(State(), 17);
+        EXPECT_EQ(replayShown, c.later != 0);
     }
+}
+
+// The menus' effects as the player hears them: a change of item 9108 (once, not again while the pointer
+// stays), the new game 9111, the other items 9104, the extras menu's cancel 9107.
+TEST_F(TitleTest, TheMenusAreHeardFromTheSoundDevice) {
+    SYS_SetGameFlag(80, 1); // the extras item
+    scenetest::EffectEar ear(Dir().GameDir(), {{9104, 500}, {9107, 700}, {9108, 900}, {9111, 1100}});
+    ASSERT_TRUE(ear.Ok());
+    TitleSkipOpening = 1;
+    ASSERT_TRUE(RunTo(17));
+    ear.Heard();
+    ear.Heard();
+    using Set = std::set<int32_t>;
+    Point(1);
+    Frame();
+    EXPECT_EQ(ear.Heard(), Set{9108}) << "onto an item";
+    Frame();
+    Frame();
+    EXPECT_EQ(ear.Heard(), Set{}) << "staying on it";
+    Point(3);
+    Frame();
+    EXPECT_EQ(ear.Heard(), Set{9108}) << "onto the next";
+    plat::input::FeedKey(vk::LButton, true);
+    Frame();
+    plat::input::FeedKey(vk::LButton, false);
+    EXPECT_EQ(ear.Heard(), Set{9104}) << "extras";
+    ASSERT_TRUE(RunTo(9, 40));
+    ear.Heard();
+    Tap(vk::Escape);
+    EXPECT_EQ(ear.Heard(), Set{9107}) << "the extras menu's cancel";
+    ASSERT_TRUE(RunTo(17, 40));
+    ear.Heard();
+    Click(0);
+    EXPECT_EQ(ear.Heard(), (Set{9108, 9111})) << "onto new game, then the new game";
 }
 
 TEST_F(TitleTest, ALoadFromTheListContinuesTheSavedScene) {

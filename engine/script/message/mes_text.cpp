@@ -147,11 +147,22 @@ struct NamesAtStart {
 } g_namesAtStart;
 } // namespace
 
-void MES_SetHeroName(int32_t which, const char* name) {
-    if (which < 0 || which >= kNameDefaultNick || !name) return;
+namespace {
+void StoreHeroName(int32_t which, const char* name) {
     char* out = HeroNames[which];
     std::memset(out, 0, kHeroNameBytes);
     CopyCut(out, name, BoundedLength(name, kHeroNameBytes), kHeroNameKeep);
+}
+} // namespace
+
+void MES_SetHeroName(int32_t which, const char* name) {
+    if (which < 0 || which >= kNameDefaultNick || !name) return;
+    StoreHeroName(which, name);
+}
+
+void MES_RestoreHeroName(int32_t which, const char* name) {
+    if (which < 0 || which >= kHeroNameCount || !name) return;
+    StoreHeroName(which, name);
 }
 
 int32_t MES_FormatNames(char* out, const char* text) {
@@ -436,6 +447,7 @@ int32_t MES_GetHalfToneLevel() {
 void MES_ShowHalfTone() {
     FrameResync = 1;
     BuildHalfToneImage();
+    if (HasCompanion()) BAK_MakeCompanionTwin(); // the slider darkens the companion's twin as well
     CompleteHalfTone();
 }
 

@@ -79,6 +79,8 @@ extern int32_t HalfToneStep;  // 0-16
 void MES_ResetHeroNames();
 // Stores a name cut to 12 bytes on a character boundary (the default nickname cannot be set).
 void MES_SetHeroName(int32_t which, const char* name);
+// The same for the names a save slot brings back, the default nickname among them.
+void MES_RestoreHeroName(int32_t which, const char* name);
 
 // Copies text into out (kMesTextBytes) with the name codes replaced; returns the bytes written.
 int32_t MES_FormatNames(char* out, const char* text);

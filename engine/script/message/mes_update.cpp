@@ -208,8 +208,8 @@ bool AdvanceDue(const FrameInput& in) {
     return MES_AutoAdvanceDue() != 0;
 }
 
-void Advance() {
-    MES_ResetAutoWait();
+// The reader's advance (the demo's steps the message on without touching the auto-mode timer).
+void StepOn() {
     MessageControl.iconCounter = 0;
     DSP_ResetGraphic(kIconGraphic);
     if (Message.state == 3) {
@@ -222,6 +222,10 @@ void Advance() {
         Message.state = 5;
         Message.keyWait = SYS_Sat16(int64_t(Message.keyWait) + 1);
     }
+}
+void Advance() {
+    MES_ResetAutoWait();
+    StepOn();
 }
 
 // The tests of the waiting states 3, 4 and 5 in their order; the first that holds acts.
@@ -309,7 +313,7 @@ void KeyWait(const FrameInput& in) {
     if (Play.demo_mode) {
         if (++Play.demo_count >= AVG_Frames30(Play.demo_wait)) {
             Play.demo_count = 0;
-            Advance();
+            StepOn();
         }
         return;
     }

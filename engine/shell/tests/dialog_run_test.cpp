@@ -7,9 +7,9 @@
 
 #include "engine/script/lng.h"
 #include "engine/script/message/mes.h"
+#include "engine/script/message/mes_text.h"
 #include "engine/shell/services/cpu.h"
 #include "engine/shell/dialog.h"
-#include "engine/shell/services/namestore.h"
 #include "engine/shell/services/state.h"
 #include "engine/shell/services/syssave.h"
 #include "engine/shell/services/sysutil.h"
@@ -26,7 +26,7 @@ class Dialogs : public wintest::ShellWindow {
   protected:
     void SetUp() override {
         wintest::ShellWindow::SetUp();
-        NAM_ClearAll();
+        MES_ResetHeroNames();
         std::memset(ScriptFlags, 0, sizeof(int32_t) * kScriptFlagCount);
         DefaultNameFlag = 0;
         APP_SetDeviceSources([]() { return std::vector<std::string>{"Fake GL"}; },
@@ -275,13 +275,13 @@ TEST_F(Dialogs, NameEntryRefusesEmptyAndHalfWidthNames) {
     };
     const Case cases[] = {
         {"empty reading", Fill("甲", "乙", "", "丁", "戊"), "有未输入的名字"},
-        {"half-width", Fill("甲", "乙", "丙", "丁", "Ezmo"), "名字含有半角"},
+        {"half-width mark", Fill("甲", "乙", "丙", "丁", "Ez-mo"), "名字含有半角"},
         {"outside 936", Fill("甲", "乙", "丙", "丁", "한"), "名字含有半角"},
-        {"mixed", Fill("甲", "乙", "丙", "丁", "戊a"), "名字含有半角"},
+        {"half-width space", Fill("甲", "乙", "丙", "丁", "戊 a"), "名字含有半角"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        NAM_Set(NAME_NICK, In936("旧").c_str());
+        MES_SetHeroName(kNameNick, In936("旧").c_str());
         h::QueueDialogScript(129, c.script);
         Command(40083);
         const h::DialogRecord r = Only();
@@ -289,9 +289,35 @@ TEST_F(Dialogs, NameEntryRefusesEmptyAndHalfWidthNames) {
         const auto boxes = h::TakeBoxRecords();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text, c.box);
-        EXPECT_EQ(std::string(NAM_Get(NAME_NICK)), In936("旧")); // earlier texts kept
+        EXPECT_EQ(std::string(HeroNames[kNameNick]), In936("旧")); // earlier texts kept
         EXPECT_FALSE(h::InputMethodEnabled(MainWindow));
     }
+}
+
+// Letters and digits typed half-width turn full-width in the box as they are typed, so the name is taken.
+TEST_F(Dialogs, HalfWidthLettersAndDigitsTurnFullWidthAsTheyAreTyped) {
+    struct Case {
+        const char* typed;
+        const char* shown; // what the box holds, and what the name becomes
+    };
+    const Case cases[] = {
+        {"Ann", "Ａｎｎ"}, {"Ezmo", "Ｅｚｍｏ"}, {"戊a", "戊ａ"}, {"R2d2", "Ｒ２ｄ２"}, {"Ｚｏｅ", "Ｚｏｅ"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        h::QueueDialogScript(129, {act::Type(1033, c.typed), act::Press(1)});
+        Command(40083);
+        const h::DialogRecord r = Only();
+        EXPECT_TRUE(r.ended_by_procedure) << "taken";
+        EXPECT_EQ(Control(r, 1033)->text, c.shown);
+        EXPECT_EQ(std::string(HeroNames[kNameNick]), In936(c.shown));
+        EXPECT_TRUE(h::TakeBoxRecords().empty());
+        EXPECT_EQ(DefaultNameFlag, std::string(c.typed) == "Ezmo" ? 1 : 0) << "the standard nickname";
+    }
+    // Typed "Ezmo" after "标准" is the standard nickname once it is full-width.
+    h::QueueDialogScript(129, {act::Press(1037), act::Type(1033, "Ezmo"), act::Press(1)});
+    Command(40083);
+    Only();
+    EXPECT_EQ(DefaultNameFlag, 1);
 }
 
 TEST_F(Dialogs, TheStandardNamesSetTheDefaultNameFlag) {
@@ -300,9 +326,9 @@ TEST_F(Dialogs, TheStandardNamesSetTheDefaultNameFlag) {
     EXPECT_TRUE(Only().ended_by_procedure);
     EXPECT_EQ(DefaultNameFlag, 1);
     EXPECT_EQ(ScriptFlags[5], 1);
-    EXPECT_EQ(std::string(NAM_Get(NAME_FAMILY)), In936("Ｐａｌｓｔｏ"));
-    EXPECT_EQ(std::string(NAM_Get(NAME_GIVEN_READING)), In936("Ｊａｒｖｅｌ"));
-    EXPECT_EQ(std::string(NAM_Get(NAME_NICK)), In936("Ｅｚｍｏ"));
+    EXPECT_EQ(std::string(HeroNames[kNameFamily]), In936("Ｐａｌｓｔｏ"));
+    EXPECT_EQ(std::string(HeroNames[kNameGivenReading]), In936("Ｊａｒｖｅｌ"));
+    EXPECT_EQ(std::string(HeroNames[kNameNick]), In936("Ｅｚｍｏ"));
     EXPECT_FALSE(h::InputMethodEnabled(MainWindow));
 
     // The dialog opens with the stored texts; one changed character clears the flag.
@@ -318,10 +344,11 @@ TEST_F(Dialogs, NamesAreCutToTwelveBytesOnACharacterBoundary) {
     EXPECT_EQ(APP_NameTo936("一二三四五六七"), In936("一二三四五六"));
     EXPECT_EQ(APP_NameTo936("abcdefghijk一"), "abcdefghijk"); // the two-byte character would not fit
     EXPECT_EQ(APP_NameTo936("😀"), "?");
-    NAM_Set(NAME_FAMILY, "abcdefghijk\xB0\xA1");
-    EXPECT_STREQ(NAM_Get(NAME_FAMILY), "abcdefghijk");
-    NAM_Set(7, "x"); // out of range: nothing
-    EXPECT_STREQ(NAM_Get(7), "");
+    MES_SetHeroName(kNameFamily, "abcdefghijk\xB0\xA1");
+    EXPECT_STREQ(HeroNames[kNameFamily], "abcdefghijk");
+    MES_SetHeroName(7, "x"); // out of range: nothing
+    MES_SetHeroName(kNameDefaultNick, "x");
+    EXPECT_STREQ(HeroNames[kNameDefaultNick], In936("Ｅｚｍｏ").c_str()) << "the fixed nickname stays";
 }
 
 TEST_F(Dialogs, EnvironmentReportLines) {

@@ -176,14 +176,23 @@ TEST_F(WindowCommand, ScreenCommandsWaitForTheMovieAndDialogCommandsStopIt) {
 }
 
 TEST_F(WindowCommand, HomePageOpensOnlyAWebAddressAndHelpOpensItsFile) {
-    Command(40036); // no address set: nothing
+    auto boxes = [] {
+        std::vector<std::string> out;
+        for (const auto& b : h::TakeBoxRecords()) out.push_back(b.text);
+        return out;
+    };
+    h::TakeBoxRecords();
+    Command(40036); // no address set: nothing opens, and the box says so
     EXPECT_TRUE(h::TakeOpenedTargets().empty());
+    EXPECT_EQ(boxes(), std::vector<std::string>{"没有设定主页的地址"});
     ASSERT_TRUE(dir.WriteFile("game/CONFIG.ini", "[DEFAULT]\nhomepage=file:///etc/passwd\n"));
     Command(40036);
     EXPECT_TRUE(h::TakeOpenedTargets().empty());
+    EXPECT_EQ(boxes(), std::vector<std::string>{"无法打开主页[file:///etc/passwd]"});
     ASSERT_TRUE(dir.WriteFile("game/CONFIG.ini", "[DEFAULT]\nhomepage=https://example.org/velquor\n"));
     Command(40036);
     EXPECT_EQ(h::TakeOpenedTargets(), std::vector<std::string>{"https://example.org/velquor"});
+    EXPECT_EQ(boxes(), std::vector<std::string>{});
 
     Command(40037); // no help file: nothing, no box
     EXPECT_TRUE(h::TakeOpenedTargets().empty());

@@ -292,12 +292,15 @@ TEST_F(Screenshot, AFullScreenRoundTripThroughTheMenuBandGivesTheWindowBack) {
 // follow, not the one from before the boxes.
 TEST_F(Screenshot, AfterWarningBoxesTheWindowShowsTheNextFrame) {
     h::ClearBoxScript(); // real boxes
-    int answered = 0;
+    int answered = 0, narrow = 0;
     QTimer answer;
     answer.setInterval(250);
     QObject::connect(&answer, &QTimer::timeout, [&] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                // A short text still leaves the whole caption room on the title bar.
+                if (box->width() < h::detail::BoxMinimumWidth(box->fontMetrics(), box->windowTitle()))
+                    ++narrow;
                 box->button(QMessageBox::Ok)->click();
                 ++answered;
             }
@@ -306,8 +309,10 @@ TEST_F(Screenshot, AfterWarningBoxesTheWindowShowsTheNextFrame) {
     for (int i = 0; i < 3; ++i)
         h::MessageBox(MainWindow, "警告", "sys000" + std::to_string(i) + ".tga",
                       h::kBoxOk | h::kBoxIconWarning);
+    h::MessageBox(MainWindow, "警告", "名字含有半角", h::kBoxOk | h::kBoxIconWarning);
     answer.stop();
-    EXPECT_EQ(answered, 3);
+    EXPECT_EQ(answered, 4);
+    EXPECT_EQ(narrow, 0) << "a box narrower than its caption needs";
     // The next frame differs from the one before the boxes (no shake now).
     const std::vector<uint8_t> before(ScreenImageF.pixels, ScreenImageF.pixels + IMG_SizeF(&ScreenImageF));
     DSP_SetShake(0, 0);

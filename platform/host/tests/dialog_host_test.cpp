@@ -37,6 +37,8 @@ std::string Name(h::DlgMsg m) {
         return "hscroll";
     case h::DlgMsg::Close:
         return "close";
+    case h::DlgMsg::Edit:
+        return "edit";
     }
     return "?";
 }
@@ -70,9 +72,9 @@ TEST_F(HostDialogTest, ScriptedActionsReachTheProcedureAsAUsersWould) {
     h::QueueDialogScript(42, {act::Type(3, "名前"), act::Move(4, 20), act::Tick(5, true), act::Press(1),
                               act::Tick(5, false), act::Press(1)});
     EXPECT_EQ(h::RunDialog(h::kNoWnd, kTemplate, Proc, &log), 1);
-    // The slider keeps to its range; a press on the greyed button is not heard.
-    EXPECT_EQ(log.events, (std::vector<std::string>{"init 0", "hscroll 4", "pos 16", "command 5", "command 5",
-                                                    "command 1"}));
+    // Typing is heard as an edit; the slider keeps to its range; a press on the greyed button is not heard.
+    EXPECT_EQ(log.events, (std::vector<std::string>{"init 0", "edit 3", "hscroll 4", "pos 16", "command 5",
+                                                    "command 5", "command 1"}));
     const auto records = h::TakeDialogRecords();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].caption, "标题");

@@ -377,9 +377,11 @@ TEST_F(MessageControlTest, DemoModeCountsFramesAndShowsNoBar) {
     EXPECT_EQ(Message.state, 3) << "no input in demo mode";
     EXPECT_EQ(DSP_IsGraphic(109), 0);
     EXPECT_EQ(DSP_IsGraphic(94), 0);
+    MessageControl.autoTimer = 17;
     Frame({});
     EXPECT_EQ(Message.state, 1);
     EXPECT_EQ(Play.demo_count, 0);
+    EXPECT_EQ(MessageControl.autoTimer, 17) << "the demo's advance leaves the auto-mode timer alone";
 }
 
 TEST_F(MessageControlTest, HideAndBringBack) {
