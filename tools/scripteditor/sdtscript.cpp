@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "engine/script/format/cmdsig.h"
+#include "platform/system/debug.h"
+#include "platform/system/files.h"
 #include "platform/system/signals.h"
+#include "tools/scripteditor/codeconv.h"
 #include "tools/scripteditor/fileio.h"
 
 namespace penlode {
@@ -119,7 +122,7 @@ LoadResult SdtScript::LoadSdtBytes(const std::string& fileName, const std::vecto
     if (bytes.size() < 4) return LoadResult::ReadError;
     if (bytes[0] != SDT_MAGIC0 || bytes[1] != SDT_MAGIC1 || bytes[2] != SDT_MAGIC2 ||
         bytes[3] != SDT_MAGIC3) {
-        sink_.Message("非法的文件格式", "错误");
+        sink_->Message("非法的文件格式", "错误");
         return LoadResult::Refused;
     }
     if (bytes.size() < SDT_CODE_OFFSET) return LoadResult::ReadError;
@@ -146,7 +149,7 @@ LoadResult SdtScript::LoadSdtBytes(const std::string& fileName, const std::vecto
         } else if (rec.opcode >= LNG_CMD_FIRST && rec.opcode <= LNG_CMD_LAST) {
             ok = ParseCommand(rec.opcode);
         } else {
-            sink_.Message("脚本错误", "");
+            sink_->Message("脚本错误", "");
             Clear();
             return LoadResult::Refused;
         }
@@ -274,7 +277,7 @@ bool SdtScript::RebuildStream(const std::vector<Line>& lines) {
         if (op == LNG_OP_SETMESSAGE2 || op == LNG_OP_ADDMESSAGE2) {
             const Line& line = lines[k++];
             if (line.size() > kMaxText16) {
-                sink_.Message("Too Long", "");
+                sink_->Message("Too Long", "");
                 return false;
             }
             size_t oldLen = src[2] | src[3] << 8;
@@ -285,7 +288,7 @@ bool SdtScript::RebuildStream(const std::vector<Line>& lines) {
         } else if (op == LNG_OP_SETSELECTMES) {
             const Line& line = lines[k++];
             if (line.size() > kMaxText8) {
-                sink_.Message("Too Long", "");
+                sink_->Message("Too Long", "");
                 return false;
             }
             size_t oldLen = src[2];
@@ -311,7 +314,7 @@ bool SdtScript::CollectJumpTargets() {
             int32_t target = ReadI32(code_, static_cast<size_t>(rec.loadedPos + offs[i]));
             int64_t index = FindRecord(target);
             if (index < 0) {
-                sink_.Message("跳转目标错误: " + std::to_string(target), "错误");
+                sink_->Message("跳转目标错误: " + std::to_string(target), "错误");
                 return false;
             }
             jumpTable_.push_back(index);
@@ -337,7 +340,7 @@ bool SdtScript::MoveBlockEntries(std::vector<int32_t>& moved) {
         if (blocks_[n] == 0) continue;
         int64_t index = FindRecord(int64_t(blocks_[n]) - 1);
         if (index < 0) {
-            sink_.Message("跳转目标错误: " + std::to_string(int64_t(blocks_[n]) - 1), "错误");
+            sink_->Message("跳转目标错误: " + std::to_string(int64_t(blocks_[n]) - 1), "错误");
             return false;
         }
         moved[n] = NewPosOf(index) + 1;
@@ -361,14 +364,25 @@ bool SdtScript::BuildFile(const std::vector<Line>& lines, std::vector<uint8_t>& 
 bool SdtScript::SaveSdtFile(const std::vector<Line>& lines) {
     std::vector<uint8_t> file;
     if (!BuildFile(lines, file)) return false;
+    auto fail = [&](const char* what, const std::string& path, const std::string& more) {
+        sink_->Message(std::string(what) + path + "（" + plat::ErrorText(plat::LastErrorCode()) +
+                           "）\n脚本未修改。" + more,
+                       "错误");
+        return false;
+    };
     std::vector<uint8_t> current;
-    if (!ReadWholeFile(fileName_, current)) return false;
-    // The script first: when it cannot be written (read-only, a folder we may not write...) the ".bak" of
-    // the last good save stays. When the ".bak" then cannot be written, the script goes back to what it was.
-    if (!WriteWholeFile(fileName_, file)) return false;
-    if (WriteWholeFile(fileName_ + ".bak", current)) return true;
-    WriteWholeFile(fileName_, current);
-    return false;
+    if (!ReadWholeFile(fileName_, current)) return fail("无法读取 ", fileName_, "");
+    const std::string bak = fileName_ + ".bak";
+    std::vector<uint8_t> lastGood;
+    const bool hadBak = ReadWholeFile(bak, lastGood);
+    // The copy first, then the script: each write is whole or nothing, so a save that fails never leaves
+    // the script changed. When the script cannot be written, the copy of the last good save goes back.
+    if (!WriteWholeFile(bak, current)) return fail("无法写入 ", bak, "");
+    if (WriteWholeFile(fileName_, file)) return true;
+    const int error = plat::LastErrorCode();
+    const bool putBack = hadBak ? WriteWholeFile(bak, lastGood) : plat::DeleteFile(bak);
+    plat::SetLastErrorCode(error);
+    return fail("无法写入 ", fileName_, putBack ? "" : "\n" + bak + " 现为脚本的副本。");
 }
 
 } // namespace penlode

@@ -27,7 +27,7 @@ enum class LoadResult {
 
 class SdtScript {
   public:
-    explicit SdtScript(MessageSink& sink) : sink_(sink) {}
+    explicit SdtScript(MessageSink& sink) : sink_(&sink) {}
 
     // Loads a script file. Any failure leaves the module "not loaded". Temporary files that a save killed
     // before this program started left in the script's folder are removed first.
@@ -36,7 +36,9 @@ class SdtScript {
     LoadResult LoadSdtBytes(const std::string& fileName, const std::vector<uint8_t>& bytes);
 
     // Rebuilds with `lines` (one per loaded line), keeps a ".bak" copy of the file as it is on disk and
-    // writes the new script over it. False on any failure, with the script and its ".bak" as they were.
+    // writes the new script over it. False on any failure, with the script as it was (a failure to read
+    // or write a file is shown); the ".bak" then holds what it held, or, when even that could not be put
+    // back, a copy of the script.
     bool SaveSdtFile(const std::vector<Line>& lines);
 
     // The rebuild of a save without file I/O: the whole new file in `out`.
@@ -66,7 +68,7 @@ class SdtScript {
     int32_t NewPosOf(int64_t index) const;
     void Clear();
 
-    MessageSink& sink_;
+    MessageSink* sink_;
     std::string fileName_;
     bool loaded_ = false;
     std::vector<uint8_t> magic_;

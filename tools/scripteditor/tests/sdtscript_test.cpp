@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <fcntl.h>
@@ -8,6 +9,7 @@
 
 #include "engine/script/format/cmdsig.h"
 #include "testkit/sdt_builder.h"
+#include "platform/system/files.h"
 #include "testkit/tempdir.h"
 #include "tools/scripteditor/fileio.h"
 #include "tools/scripteditor/sdtscript.h"
@@ -448,6 +450,53 @@ TEST_F(ScriptFile, AFailedSaveKeepsTheScriptAndItsBackupAsTheyWere) {
         EXPECT_FALSE(s.ok);
         EXPECT_EQ(s.file, original);
         EXPECT_EQ(s.bak, lastGood);
+    }
+}
+
+// Whole-file writes numbered from 1 in a save; those in the set fail just before their rename.
+std::vector<int> g_failingWrites;
+int g_writes = 0;
+bool FailChosenWrites(const char*, const char*) {
+    ++g_writes;
+    return std::find(g_failingWrites.begin(), g_failingWrites.end(), g_writes) == g_failingWrites.end();
+}
+
+// However the writes of a save fail, the script stays as it was and the user is told which file could
+// not be written.
+TEST_F(ScriptFile, AFailingWriteLeavesTheOldScriptAndSaysSo) {
+    SdtBuilder b;
+    b.SetMessage2("one");
+    const std::vector<uint8_t> original = b.Build();
+    const std::vector<uint8_t> lastGood = {1, 2, 3};
+    const std::vector<Line> lines = {"one, changed"};
+    ASSERT_EQ(Load(original), LoadResult::Loaded);
+    const struct {
+        const char* what;
+        std::vector<int> failing;
+        std::string named;
+        std::vector<uint8_t> bak;
+    } cases[] = {
+        {"the copy", {1}, path_ + ".bak", lastGood},
+        {"the script", {2}, path_, lastGood},
+        {"the script, and putting the copy back", {2, 3}, path_, original},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteWholeFile(path_, original));
+        ASSERT_TRUE(WriteWholeFile(path_ + ".bak", lastGood));
+        sink_.shown.clear();
+        g_failingWrites = c.failing;
+        g_writes = 0;
+        plat::SetBeforeRenameHook(FailChosenWrites);
+        Saved s = Save(&lines);
+        plat::SetBeforeRenameHook(nullptr);
+        EXPECT_FALSE(s.ok);
+        EXPECT_EQ(s.file, original);
+        EXPECT_EQ(s.bak, c.bak);
+        ASSERT_EQ(sink_.shown.size(), 1u);
+        EXPECT_EQ(sink_.shown[0].second, "错误");
+        EXPECT_EQ(sink_.shown[0].first.rfind("无法写入 " + c.named + "（", 0), 0u) << sink_.shown[0].first;
+        EXPECT_NE(sink_.shown[0].first.find("脚本未修改"), std::string::npos);
     }
 }
 
