@@ -158,6 +158,7 @@ LoadResult SdtScript::LoadSdtBytes(const std::string& fileName, const std::vecto
             return LoadResult::ReadError;
         }
         rec.length = static_cast<int32_t>(cur_) - rec.loadedPos;
+        if (IsListed(rec.opcode)) rec.textAt = textAt_ - rec.loadedPos;
         records_.push_back(rec);
     }
     loaded_ = true;
@@ -206,6 +207,7 @@ bool SdtScript::ParseCommand(int opcode) {
         return true;
     };
     Line line;
+    textAt_ = 0;
     for (int i = 0; i < LNG_SIG_ARGS; ++i) {
         int t = sig->args[i];
         if (t == LNG_ARG_END) break;
@@ -226,6 +228,7 @@ bool SdtScript::ParseCommand(int opcode) {
             break;
         case LNG_ARG_TEXT8:
         case LNG_ARG_TEXT16: {
+            if (textAt_ == 0) textAt_ = static_cast<int32_t>(cur_);
             size_t n;
             if (t == LNG_ARG_TEXT8) {
                 if (!need(1)) return false;
@@ -266,40 +269,82 @@ int32_t SdtScript::NewPosOf(int64_t index) const {
     return records_[static_cast<size_t>(index)].newPos;
 }
 
+namespace {
+
+// Appends a record whose text at `at` (behind a length field of `lengthBytes` bytes) is `text`: the bytes
+// before the field and after the old text are copied.
+void PutWithText(std::vector<uint8_t>& out, const uint8_t* src, const SdtRecord& rec, size_t at,
+                 int lengthBytes, const Line& text) {
+    const size_t oldLen = lengthBytes == 2 ? size_t(src[at] | src[at + 1] << 8) : size_t(src[at]);
+    out.insert(out.end(), src, src + at);
+    if (lengthBytes == 2)
+        PushU16(out, static_cast<uint16_t>(text.size()));
+    else
+        out.push_back(static_cast<uint8_t>(text.size()));
+    out.insert(out.end(), text.begin(), text.end());
+    out.insert(out.end(), src + at + lengthBytes + oldLen, src + rec.length);
+}
+
+} // namespace
+
 bool SdtScript::RebuildStream(const std::vector<Line>& lines) {
     rebuilt_.clear();
     rebuilt_.reserve(code_.size() + code_.size() / 8);
+    auto tooLong = [&](const Line& line, size_t limit) {
+        if (line.size() <= limit) return false;
+        sink_->Message("Too Long", "");
+        return true;
+    };
     size_t k = 0;
     for (SdtRecord& rec : records_) {
         rec.newPos = static_cast<int32_t>(rebuilt_.size());
         const uint8_t* src = code_.data() + rec.loadedPos;
         const int op = rec.opcode;
-        if (op == LNG_OP_SETMESSAGE2 || op == LNG_OP_ADDMESSAGE2) {
-            const Line& line = lines[k++];
-            if (line.size() > kMaxText16) {
-                sink_->Message("Too Long", "");
-                return false;
-            }
-            size_t oldLen = src[2] | src[3] << 8;
-            PushU16(rebuilt_, static_cast<uint16_t>(op));
-            PushU16(rebuilt_, static_cast<uint16_t>(line.size()));
-            rebuilt_.insert(rebuilt_.end(), line.begin(), line.end());
-            rebuilt_.insert(rebuilt_.end(), src + 4 + oldLen, src + rec.length);
-        } else if (op == LNG_OP_SETSELECTMES) {
-            const Line& line = lines[k++];
-            if (line.size() > kMaxText8) {
-                sink_->Message("Too Long", "");
-                return false;
-            }
-            size_t oldLen = src[2];
-            PushU16(rebuilt_, static_cast<uint16_t>(op));
-            rebuilt_.push_back(static_cast<uint8_t>(line.size()));
-            rebuilt_.insert(rebuilt_.end(), line.begin(), line.end());
-            rebuilt_.insert(rebuilt_.end(), src + 3 + oldLen, src + rec.length);
-        } else {
-            // The other listed commands keep their texts: their lines are shown but not written.
-            if (IsListed(op)) ++k;
+        if (!IsListed(op)) {
             rebuilt_.insert(rebuilt_.end(), src, src + rec.length);
+            continue;
+        }
+        const size_t index = k++;
+        const Line& line = lines[index];
+        if (op == LNG_OP_SETMESSAGE2 || op == LNG_OP_ADDMESSAGE2) {
+            if (tooLong(line, kMaxText16)) return false;
+            PutWithText(rebuilt_, src, rec, 2, 2, line);
+        } else if (op == LNG_OP_SETSELECTMES) {
+            if (tooLong(line, kMaxText8)) return false;
+            PutWithText(rebuilt_, src, rec, 2, 1, line);
+        } else {
+            // The other listed commands are rewritten only where their line differs from the text the
+            // file holds (an edit or a conversion), so a save changes nothing else of theirs.
+            const size_t at = static_cast<size_t>(rec.textAt);
+            const Line text(reinterpret_cast<const char*>(src + at + 1), src[at]);
+            if (op != LNG_OP_SETSELECTMESEX) {
+                if (line != text) {
+                    if (tooLong(line, kMaxText8)) return false;
+                    PutWithText(rebuilt_, src, rec, at, 1, line);
+                } else {
+                    rebuilt_.insert(rebuilt_.end(), src, src + rec.length);
+                }
+                continue;
+            }
+            // The line is the choice text and the name of the script the choice runs, joined: the name
+            // must still end an edited line, and the rest becomes the choice text.
+            const size_t second = at + 1 + src[at];
+            const Line name(reinterpret_cast<const char*>(src + second + 1), src[second]);
+            const bool endsWithName =
+                line.size() >= name.size() && line.compare(line.size() - name.size(), name.size(), name) == 0;
+            if (line == text + name || (!endsWithName && line == loadedLines_[index])) {
+                // Unchanged, or converted with a name that the conversion changed too: kept as it is.
+                rebuilt_.insert(rebuilt_.end(), src, src + rec.length);
+            } else if (endsWithName) {
+                const Line choice = line.substr(0, line.size() - name.size());
+                if (tooLong(choice, kMaxText8)) return false;
+                PutWithText(rebuilt_, src, rec, at, 1, choice);
+            } else {
+                sink_->Message("Line:" + std::to_string(index) + " 的末尾须保留脚本名“" + GbkToUtf8(name) +
+                                   "”，修改无法写回",
+                               "错误");
+                return false;
+            }
         }
     }
     return true;

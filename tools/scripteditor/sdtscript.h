@@ -17,6 +17,7 @@ struct SdtRecord {
     int32_t newPos = 0;    // offset in the rebuilt code (set by every rebuild)
     int32_t length = 0;    // whole record, opcode included
     int32_t opcode = 0;
+    int32_t textAt = 0; // a listed command's first text: offset of its length field in the record
 };
 
 enum class LoadResult {
@@ -78,7 +79,8 @@ class SdtScript {
     std::vector<Line> loadedLines_;
     std::vector<int64_t> jumpTable_; // record index per target field, in code order
     std::vector<uint8_t> rebuilt_;
-    size_t cur_ = 0; // walk cursor into code_
+    size_t cur_ = 0;     // walk cursor into code_
+    int32_t textAt_ = 0; // where ParseCommand found the first text, from the record's start
 };
 
 // The jump-target fields of a machine instruction: offsets from its first byte (0, 1 or 2 of them).

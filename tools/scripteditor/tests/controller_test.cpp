@@ -229,6 +229,31 @@ TEST_F(Editor, WhichHandlersChangeALineAndSetTheFlag) {
     EXPECT_EQ(ui_.memo, "");
 }
 
+// A line typed over in the pane is in the file after a save, whichever line it is and whether or not the
+// lines were converted first; the lines not edited keep what was shown of them.
+TEST_F(Editor, AnEditOfAnyLineSurvivesASaveAndAReopen) {
+    const struct {
+        int line;
+        bool convert;
+    } cases[] = {{0, false}, {2, false}, {4, false}, {0, true}, {4, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("line " + std::to_string(c.line) + (c.convert ? ", converted" : ""));
+        const std::string path = Sample();
+        ui_.answers.push_back(Answer::No);
+        Open(path);
+        if (c.convert) ctl_.EncodeExecute();
+        ctl_.ListBox1Click(c.line);
+        ctl_.Memo1Change("SEE YOU TOMORROW");
+        ctl_.FileSaveExecute();
+        ASSERT_EQ(ui_.status[2], "修改成功");
+        const std::vector<Line> shown = ctl_.CurrentLines();
+        ui_.answers.push_back(Answer::No);
+        Open(path);
+        EXPECT_EQ(ctl_.CurrentLines()[c.line], "SEE YOU TOMORROW");
+        EXPECT_EQ(ctl_.CurrentLines(), shown);
+    }
+}
+
 TEST_F(Editor, ReferenceLineIsAppendedToTheSelectedLine) {
     const std::string ref = dir_.Join("ref.txt");
     WriteWholeFile(ref, {'a', '\n', 'b', '\r', 'c'});

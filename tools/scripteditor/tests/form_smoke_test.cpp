@@ -93,7 +93,7 @@ TEST(FormSmoke, OpenConvertEditAndSave) {
     EXPECT_EQ(lines[1], JisToGbk(sjis[1]));
     EXPECT_EQ(lines[2], JisToGbk(sjis[2]));
     EXPECT_EQ(lines[3], JisToGbk(sjis[3]));
-    EXPECT_EQ(lines[4], sjis[4]); // SetMessage: listed, not written
+    EXPECT_EQ(lines[4], JisToGbk(sjis[4])); // SetMessage: written too, as it was converted
     const std::vector<SdtRecord>& recs = after.Records();
     EXPECT_EQ(after.Code()[recs[2].loadedPos + 2], lines[1].size()); // SetSelectMes length byte
     // The Goto behind line 0 still lands on the AddMessage2, which has moved.
