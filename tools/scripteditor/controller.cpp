@@ -168,12 +168,19 @@ void EditorController::UndoAllExecute() {
     ui_.SetMemoText(GbkToUtf8(current_[selected_]));
 }
 
-void EditorController::EncodeExecute() {
-    if (current_.empty()) return;
+void EditorController::ConvertAll(std::string (*convert)(const std::string&)) {
     std::vector<Line>& loaded = script_.LoadedLines();
-    for (size_t i = 0; i < current_.size(); ++i) loaded[i] = JisToGbk(current_[i]);
+    for (size_t i = 0; i < current_.size(); ++i) loaded[i] = convert(current_[i]);
     current_ = loaded;
     ShowAllLines();
+    // The pane follows the selected line into its new code page: an edit after the conversion starts from
+    // the converted text, never from the one before.
+    if (selected_ >= 0) ui_.SetMemoText(GbkToUtf8(current_[selected_]));
+}
+
+void EditorController::EncodeExecute() {
+    if (current_.empty()) return;
+    ConvertAll(JisToGbk);
     encodeEnabled_ = false;
     ui_.SetEncodeEnabled(false);
     SetUnsaved(true);
@@ -181,10 +188,7 @@ void EditorController::EncodeExecute() {
 
 void EditorController::GBK2JISExecute() {
     if (current_.empty()) return;
-    std::vector<Line>& loaded = script_.LoadedLines();
-    for (size_t i = 0; i < current_.size(); ++i) loaded[i] = GbkToJis(current_[i]);
-    current_ = loaded;
-    ShowAllLines();
+    ConvertAll(GbkToJis);
     SetUnsaved(true);
 }
 

@@ -80,6 +80,7 @@ class EditorController {
     void OpenScript(const std::string& path);
     void ShowAllLines();
     void ShowLine(int index);
+    void ConvertAll(std::string (*convert)(const std::string&));
 
     EditorUi& ui_;
     SdtScript script_;

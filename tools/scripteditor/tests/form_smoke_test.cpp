@@ -2,11 +2,25 @@
 
 #include <QApplication>
 #include <QAction>
+#include <QDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QKeyEvent>
 #include <QTest>
+#include <QTimer>
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <thread>
+
+#include "platform/system/signals.h"
 
 #include "testkit/sdt_builder.h"
 #include "testkit/sdt_samples.h"
@@ -20,16 +34,78 @@ namespace {
 
 class ScriptedDialogs : public FormDialogs {
   public:
-    explicit ScriptedDialogs(std::string script) : script_(std::move(script)) {}
+    explicit ScriptedDialogs(std::string script, int* questions = nullptr)
+        : script_(std::move(script)), questions_(questions) {}
     std::string OpenFile(QWidget*, const QString&) override { return script_; }
     std::vector<std::string> OpenFiles(QWidget*) override { return {}; }
     std::string SaveFile(QWidget*, const QString&, const std::string&) override { return {}; }
-    Answer Ask(QWidget*, const QString&, const QString&, bool) override { return Answer::No; }
+    Answer Ask(QWidget*, const QString&, const QString&, bool) override {
+        if (questions_) ++*questions_;
+        return Answer::No;
+    }
     void Message(QWidget*, const QString&, const QString&) override {}
 
   private:
     std::string script_;
+    int* questions_;
 };
+
+class Quiet : public MessageSink {
+    void Message(const std::string&, const std::string&) override {}
+};
+
+// The lines of a script file as the editor lists them.
+std::vector<Line> LinesOf(const std::string& path) {
+    Quiet quiet;
+    SdtScript script(quiet);
+    if (script.LoadSdtFile(path) != LoadResult::Loaded) return {};
+    return script.LoadedLines();
+}
+
+// One application for the tests of this file that drive a form.
+class Form : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        qputenv("XDG_RUNTIME_DIR", dir.Path().c_str());
+        path = dir.Join("EV_0003.sdt");
+        ASSERT_TRUE(WriteWholeFile(path, original));
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        form.OpenCommandLine({QStringLiteral("Penlode"), QString::fromStdString(path)});
+        ASSERT_TRUE(form.Controller().ScriptLoaded());
+    }
+    void ClickLine(int row) {
+        QTest::mouseClick(form.ListBox1->viewport(), Qt::LeftButton, {},
+                          form.ListBox1->visualItemRect(form.ListBox1->item(row)).center());
+        form.Memo1->setFocus();
+    }
+
+    testkit::TempDir dir{"penlode-form"};
+    int argc = 1;
+    char name[14] = "penlode_tests";
+    char* argv[2] = {name, nullptr};
+    QApplication app{argc, argv};
+    const std::vector<uint8_t> original = testkit::SjisSampleScript();
+    std::string path;
+    int questions = 0;
+    TForm1 form{std::make_unique<ScriptedDialogs>("", &questions)};
+};
+
+// Selected, converted, typed into, saved: the file holds the converted line with what was typed.
+TEST_F(Form, TypingAfterAConversionEditsTheConvertedLine) {
+    ClickLine(0);
+    form.Encode->trigger();
+    EXPECT_EQ(form.Memo1->toPlainText(), QStringLiteral("こんにちは、世界。"));
+    form.Memo1->moveCursor(QTextCursor::End);
+    QTest::keyClicks(form.Memo1, "!");
+    QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(form.StatusPanel[2]->text(), QStringLiteral("修改成功"));
+    const std::vector<std::string> sjis = testkit::SjisSampleLines();
+    const std::vector<Line> lines = LinesOf(path);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], JisToGbk(sjis[0]) + "!");
+    for (int i = 1; i < 5; ++i) EXPECT_EQ(lines[i], JisToGbk(sjis[i])) << i;
+}
 
 TEST(FormSmoke, OpenConvertEditAndSave) {
     testkit::TempDir dir("penlode-form");
