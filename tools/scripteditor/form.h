@@ -58,7 +58,6 @@ class TForm1 : public QMainWindow, private EditorUi {
     void closeEvent(QCloseEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
-    bool eventFilter(QObject* obj, QEvent* e) override;
 
   private:
     // EditorUi

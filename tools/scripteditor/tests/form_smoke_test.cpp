@@ -107,6 +107,50 @@ TEST_F(Form, TypingAfterAConversionEditsTheConvertedLine) {
     for (int i = 1; i < 5; ++i) EXPECT_EQ(lines[i], JisToGbk(sjis[i])) << i;
 }
 
+// Only keys that type or delete text mark the script unsaved; Ctrl+O from the pane then asks nothing.
+TEST_F(Form, OnlyKeysThatChangeThePaneMarkTheScriptUnsaved) {
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool unsaved;
+    } cases[] = {
+        {"Left", Qt::Key_Left, {}, false},
+        {"Right", Qt::Key_Right, {}, false},
+        {"Up", Qt::Key_Up, {}, false},
+        {"Down", Qt::Key_Down, {}, false},
+        {"Home", Qt::Key_Home, {}, false},
+        {"End", Qt::Key_End, {}, false},
+        {"Page Up", Qt::Key_PageUp, {}, false},
+        {"Page Down", Qt::Key_PageDown, {}, false},
+        {"Shift", Qt::Key_Shift, Qt::ShiftModifier, false},
+        {"Ctrl", Qt::Key_Control, Qt::ControlModifier, false},
+        {"Alt", Qt::Key_Alt, Qt::AltModifier, false},
+        {"Shift+Right", Qt::Key_Right, Qt::ShiftModifier, false},
+        {"Ctrl+C", Qt::Key_C, Qt::ControlModifier, false},
+        {"a letter", Qt::Key_A, {}, true},
+        {"Backspace", Qt::Key_Backspace, {}, true},
+        {"Delete", Qt::Key_Delete, {}, true},
+        {"Return", Qt::Key_Return, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        form.OpenCommandLine({QStringLiteral("Penlode"), QString::fromStdString(path)});
+        ClickLine(3);
+        QTextCursor cursor = form.Memo1->textCursor();
+        cursor.setPosition(3);
+        form.Memo1->setTextCursor(cursor);
+        ASSERT_FALSE(form.Controller().Unsaved());
+        QTest::keyClick(form.Memo1, c.key, c.modifiers);
+        EXPECT_EQ(form.Controller().Unsaved(), c.unsaved);
+    }
+    form.OpenCommandLine({QStringLiteral("Penlode"), QString::fromStdString(path)});
+    ClickLine(3);
+    questions = 0;
+    QTest::keyClick(form.Memo1, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(questions, 0);
+}
+
 TEST(FormSmoke, OpenConvertEditAndSave) {
     testkit::TempDir dir("penlode-form");
     qputenv("XDG_RUNTIME_DIR", dir.Path().c_str());
