@@ -1,6 +1,8 @@
 #include "tools/scripteditor/controller.h"
 
+#include "platform/system/debug.h"
 #include "tools/scripteditor/codeconv.h"
+#include "tools/scripteditor/fileio.h"
 #include "tools/scripteditor/textfile.h"
 
 namespace penlode {
@@ -32,6 +34,30 @@ bool EditorController::SaveQuestion() {
 
 bool EditorController::FormClose() {
     return SaveQuestion();
+}
+
+std::string EditorController::UnsavedName(const std::string& scriptName) {
+    return scriptName + ".unsaved";
+}
+
+bool EditorController::QuitRequested() {
+    if (!unsaved_) return true;
+    if (loaded_) {
+        // The messages of the rebuild would wait for someone to answer them: a line that can't be written
+        // leaves the choice to the user, as a save would.
+        class Quiet : public MessageSink {
+            void Message(const std::string&, const std::string&) override {}
+        } quiet;
+        std::vector<uint8_t> file;
+        const std::string kept = UnsavedName(script_.FileName());
+        if (!script_.BuildFile(current_, file, &quiet) || !WriteWholeFile(kept, file)) {
+            ui_.SetStatus(2, "未能保留修改");
+            return false;
+        }
+        plat::DebugOutput("Penlode: 未保存的修改已存为 " + kept + "\n");
+    }
+    SetUnsaved(false);
+    return true;
 }
 
 void EditorController::ShowAllLines() {

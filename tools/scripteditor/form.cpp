@@ -1,7 +1,9 @@
 #include "tools/scripteditor/form.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -219,6 +221,31 @@ void TForm1::BuildLayout() {
     connect(Memo1, &QPlainTextEdit::textChanged, this, [this] {
         if (!showing_) ctl_.Memo1Change(S(Memo1->toPlainText()));
     });
+}
+
+void TForm1::WatchQuitSignals() {
+    if (quitTimer_) return;
+    quitTimer_ = new QTimer(this);
+    connect(quitTimer_, &QTimer::timeout, this, [this] { PollQuitSignal(); });
+    quitTimer_->start(100);
+}
+
+void TForm1::PollQuitSignal() {
+    if (plat::TakeQuitSignal()) quitPending_ = true;
+    if (!quitPending_) return;
+    // A dialog runs a loop of its own: it is cancelled now, and the quit follows once it has returned and
+    // the command that opened it has finished.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        return;
+    }
+    quitPending_ = false;
+    // With the changes kept, closing asks nothing; when they could not be kept it asks the save question.
+    ctl_.QuitRequested();
+    close();
 }
 
 void TForm1::closeEvent(QCloseEvent* e) {

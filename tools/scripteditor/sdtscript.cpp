@@ -393,11 +393,15 @@ bool SdtScript::MoveBlockEntries(std::vector<int32_t>& moved) {
     return true;
 }
 
-bool SdtScript::BuildFile(const std::vector<Line>& lines, std::vector<uint8_t>& out) {
+bool SdtScript::BuildFile(const std::vector<Line>& lines, std::vector<uint8_t>& out, MessageSink* sink) {
     if (!loaded_ || lines.size() != loadedLines_.size()) return false;
+    MessageSink* const own = sink_;
+    if (sink) sink_ = sink;
     std::vector<int32_t> moved;
-    if (!RebuildStream(lines) || !CollectJumpTargets() || !PatchJumpTargets() || !MoveBlockEntries(moved))
-        return false;
+    const bool built =
+        RebuildStream(lines) && CollectJumpTargets() && PatchJumpTargets() && MoveBlockEntries(moved);
+    sink_ = own;
+    if (!built) return false;
     out.assign(SDT_CODE_OFFSET, 0);
     std::copy(magic_.begin(), magic_.end(), out.begin());
     WriteI32(out, SDT_SIZE_OFFSET, static_cast<int32_t>(SDT_CODE_OFFSET + rebuilt_.size()));

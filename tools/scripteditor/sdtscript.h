@@ -42,8 +42,9 @@ class SdtScript {
     // back, a copy of the script.
     bool SaveSdtFile(const std::vector<Line>& lines);
 
-    // The rebuild of a save without file I/O: the whole new file in `out`.
-    bool BuildFile(const std::vector<Line>& lines, std::vector<uint8_t>& out);
+    // The rebuild of a save without file I/O: the whole new file in `out`. Its messages go to `sink`
+    // when one is given.
+    bool BuildFile(const std::vector<Line>& lines, std::vector<uint8_t>& out, MessageSink* sink = nullptr);
 
     bool IsLoaded() const { return loaded_; }
     const std::string& FileName() const { return fileName_; }

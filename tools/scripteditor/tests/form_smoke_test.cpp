@@ -151,6 +151,94 @@ TEST_F(Form, OnlyKeysThatChangeThePaneMarkTheScriptUnsaved) {
     EXPECT_EQ(questions, 0);
 }
 
+// A quit signal closes the window without a question; the typed change is kept beside the script, which
+// stays as it was. An open dialog is cancelled first.
+TEST_F(Form, AQuitSignalKeepsUnsavedChangesAndAsksNothing) {
+    form.WatchQuitSignals();
+    ClickLine(1);
+    form.Memo1->selectAll();
+    QTest::keyClicks(form.Memo1, "yes");
+    ASSERT_TRUE(form.Controller().Unsaved());
+    QDialog dialog(&form);
+    QTimer::singleShot(0, [] { plat::NoteQuitSignalForTest(); });
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+    QTRY_VERIFY(!form.isVisible());
+    EXPECT_EQ(questions, 0);
+    std::vector<uint8_t> now;
+    ASSERT_TRUE(ReadWholeFile(path, now));
+    EXPECT_EQ(now, original);
+    const std::vector<Line> kept = LinesOf(EditorController::UnsavedName(path));
+    ASSERT_EQ(kept.size(), 5u);
+    EXPECT_EQ(kept[1], "yes");
+    EXPECT_EQ(kept[0], testkit::SjisSampleLines()[0]);
+}
+
+// When the change can't be kept, the quit waits for the user: closing asks the save question.
+TEST_F(Form, AQuitSignalWhoseChangesCannotBeKeptAsksTheUser) {
+    form.WatchQuitSignals();
+    ASSERT_EQ(::mkdir(EditorController::UnsavedName(path).c_str(), 0700), 0); // no file can take its name
+    ClickLine(1);
+    QTest::keyClicks(form.Memo1, "x");
+    ASSERT_TRUE(form.Controller().Unsaved());
+    plat::NoteQuitSignalForTest();
+    QTRY_VERIFY(!form.isVisible()); // the answer is No
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(form.StatusPanel[2]->text(), QStringLiteral("未能保留修改"));
+}
+
+// A started program, killed when a test leaves it running.
+struct Child {
+    pid_t pid = -1;
+    bool ended = false;
+    int status = 0;
+    ~Child() {
+        if (pid > 0 && !ended) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    // Whether it has a handler for `sig` installed (it reads the signal instead of dying of it).
+    bool Catches(int sig) const {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("SigCgt:", 0) == 0)
+                return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1;
+        return false;
+    }
+    template <class Condition> static bool Within(int seconds, Condition done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return done();
+    }
+    bool Ended(int seconds) {
+        return Within(seconds, [this] { return ended || (ended = ::waitpid(pid, &status, WNOHANG) == pid); });
+    }
+};
+
+// The program itself ends its run normally on SIGTERM and SIGINT.
+TEST(PenlodeProgram, EndsNormallyOnAQuitSignal) {
+    testkit::TempDir dir("penlode-program");
+    const std::string path = dir.Join("EV_0004.sdt");
+    ASSERT_TRUE(WriteWholeFile(path, testkit::SjisSampleScript()));
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        char program[] = "Penlode";
+        std::string arg = path;
+        char* argv[] = {program, arg.data(), nullptr};
+        Child child;
+        ASSERT_EQ(posix_spawn(&child.pid, PENLODE_PROGRAM, nullptr, nullptr, argv, environ), 0);
+        // Ready once the signal is caught; the window may still be coming up, the note waits for it.
+        ASSERT_TRUE(Child::Within(60, [&] { return child.Catches(sig); }));
+        ASSERT_EQ(::kill(child.pid, sig), 0);
+        ASSERT_TRUE(child.Ended(60));
+        EXPECT_TRUE(WIFEXITED(child.status)) << "ended by signal " << WTERMSIG(child.status);
+        EXPECT_EQ(WIFEXITED(child.status) ? WEXITSTATUS(child.status) : -1, 0);
+    }
+    struct stat st;
+    EXPECT_NE(::stat(EditorController::UnsavedName(path).c_str(), &st), 0); // nothing was unsaved
+}
+
 TEST(FormSmoke, OpenConvertEditAndSave) {
     testkit::TempDir dir("penlode-form");
     qputenv("XDG_RUNTIME_DIR", dir.Path().c_str());
