@@ -18,7 +18,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSizePolicy>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstdlib>
@@ -123,6 +125,9 @@ TForm1::TForm1(const QString& folder, TextBackend* backend, QWidget* parent)
     auto* status = new QHBoxLayout;
     StatusPanel0 = new QLabel;
     StatusPanel0->setMinimumWidth(100);
+    // A long status (the glyphs a generation cut) is clipped here instead of widening the window; its
+    // whole text is the tooltip, and the line below the status bar repeats it.
+    StatusPanel0->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     StatusPanel1 = new QLabel;
     StatusPanel1->setMinimumWidth(50);
     ProgressBar1 = new QProgressBar;
@@ -278,6 +283,7 @@ void TForm1::BitBtn1Click() {
     GenerateHooks hooks;
     hooks.status = [this](const std::string& s) {
         StatusPanel0->setText(QString::fromStdString(s));
+        StatusPanel0->setToolTip(StatusPanel0->text());
         StatusPanel0->repaint();
     };
     hooks.progress = [this, &shown](int percent) {
@@ -300,13 +306,17 @@ void TForm1::BitBtn1Click() {
     busy_ = false;
     setEnabled(true);
     const int item = RadioGroup1->checkedId();
-    if (r.ok && item >= 0 && item < 4)
-        OutputLabel->setText(
-            U("已写入：%1").arg(QDir(folder_).absoluteFilePath(QString::fromLatin1(kFontFiles[item].file))));
-    else
+    if (r.ok && item >= 0 && item < 4) {
+        QString text =
+            U("已写入：%1").arg(QDir(folder_).absoluteFilePath(QString::fromLatin1(kFontFiles[item].file)));
+        const std::string cut = CutReport(r);
+        if (!cut.empty()) text += QStringLiteral("\n") + QString::fromStdString(cut);
+        OutputLabel->setText(text);
+    } else {
         OutputLabel->clear();
-    if (!r.ok) Message(QString::fromStdString(r.message));
+    }
     ShowImage();
+    if (!r.ok) Message(QString::fromStdString(r.message));
 }
 
 void TForm1::closeEvent(QCloseEvent* e) {

@@ -85,7 +85,14 @@ TEST_F(FormSmoke, StartsPreviewsAndGenerates) {
     form.message_sink = [&](const QString& m) { message = m; };
     form.BitBtn1->click();
     EXPECT_TRUE(message.isEmpty()) << message.toStdString();
-    EXPECT_EQ(form.StatusPanel0->text(), QString::fromUtf8("完成"));
+    // Done; at this size the blurred glyphs reach past the cell, and the window says which it cut.
+    const QString status = form.StatusPanel0->text();
+    EXPECT_TRUE(status.startsWith(QString::fromUtf8("完成"))) << status.toStdString();
+    if (status != QString::fromUtf8("完成")) {
+        EXPECT_TRUE(form.OutputLabel->text().contains(status.mid(3)))
+            << form.OutputLabel->text().toStdString();
+        EXPECT_EQ(form.StatusPanel0->toolTip(), status);
+    }
     std::ifstream in(dir / "font16.fk0", std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
