@@ -1,11 +1,13 @@
 #include "tools/fontcreator/form/mainform.h"
 #include "platform/codepage/codepage.h"
+#include "platform/system/signals.h"
 #include "tools/fontcreator/form/fontdialog.h"
 #include "tools/fontcreator/generator.h"
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -286,6 +288,10 @@ void TForm1::BitBtn1Click() {
         StatusPanel0->setToolTip(StatusPanel0->text());
         StatusPanel0->repaint();
     };
+    hooks.cancelled = [this] {
+        PollQuitSignal();
+        return quit_pending_;
+    };
     hooks.progress = [this, &shown](int percent) {
         ProgressBar1->setValue(percent);
         if (percent != shown) {
@@ -316,7 +322,37 @@ void TForm1::BitBtn1Click() {
         OutputLabel->clear();
     }
     ShowImage();
+    if (quit_pending_) {
+        // Stopped for a quit signal: nothing to tell, the window closes.
+        StatusPanel0->clear();
+        PollQuitSignal();
+        return;
+    }
     if (!r.ok) Message(QString::fromStdString(r.message));
+}
+
+void TForm1::WatchQuitSignals() {
+    if (watching_) return;
+    watching_ = true;
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [this] { PollQuitSignal(); });
+    timer->start(100);
+}
+
+void TForm1::PollQuitSignal() {
+    if (!watching_) return;
+    if (plat::TakeQuitSignal()) quit_pending_ = true;
+    if (!quit_pending_ || busy_) return; // a generation stops at its next glyph, then this comes back
+    // A dialog runs a loop of its own: it is cancelled now, and the quit follows once it has returned.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        return;
+    }
+    quit_pending_ = false;
+    close();
 }
 
 void TForm1::closeEvent(QCloseEvent* e) {
