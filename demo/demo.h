@@ -23,8 +23,9 @@ bool DEMO_WriteFirstBackground(const std::string& root); // "b000000.bmp", which
 bool DEMO_WriteWindow(const std::string& root); // the window pictures in "grp" and the fonts in "fon"
 bool DEMO_WriteWindowPictures(const std::string& root);
 bool DEMO_WriteFonts(const std::string& root);
-// The face the demo's fonts are drawn from (the WenQuanYi face `./dev setup` installs).
-inline constexpr const char* kDemoFontFace = "WenQuanYi Micro Hei";
+// The face the demo's fonts are drawn from (the WenQuanYi face `./dev setup` installs), in its monospaced
+// cut: its Latin letters are half as wide as its Chinese ones, so each fits a half-width cell whole.
+inline constexpr const char* kDemoFontFace = "WenQuanYi Micro Hei Mono";
 // The opening and logo movies in "mov", the opening MPEG, the movie script.
 bool DEMO_WriteMovies(const std::string& root);
 bool DEMO_WriteAnimations(const std::string& root);     // the corridor's companion sprite, the streamed bell

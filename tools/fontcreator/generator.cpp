@@ -1,11 +1,11 @@
 #include "tools/fontcreator/generator.h"
-#include "engine/script/text/glyphmap.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 
+#include "platform/codepage/codepage.h"
 #include "platform/system/debug.h"
 #include "platform/system/files.h"
 
@@ -76,46 +76,49 @@ void PackRow(const Bitmap24& bmp, int y, int bytes, int pixels, uint8_t* out) {
     for (int x = 0; x < bytes; ++x) out[x] = static_cast<uint8_t>(nib(2 * x) | nib(2 * x + 1) << 4);
 }
 
-void FitHalfGlyph(const Bitmap24& sheet, int pixels, int dx, Bitmap24& cell) {
-    const int h = std::min(sheet.Height(), cell.Height());
-    pixels = std::clamp(pixels, 0, cell.Width());
-    for (int y = 0; y < cell.Height(); ++y)
-        std::fill(cell.Row(y), cell.Row(y) + cell.Width() * 3, uint8_t{255});
-    // The ink's columns: any sample that packs to a nibble above 0.
-    int left = sheet.Width(), right = 0;
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* row = sheet.Row(y);
-        for (int x = 0; x < sheet.Width(); ++x)
-            if (row[x * 3 + 2] < 240) {
-                left = std::min(left, x);
-                right = std::max(right, x + 1);
-            }
+bool DrawCell(TAAFontEx& renderer, std::string_view text, int passes, int x, int y, Bitmap24& cell,
+              Bitmap24& sheet) {
+    const int w = cell.Width(), h = cell.Height();
+    renderer.SetCanvas(&cell.GetCanvas());
+    // Where the drawing lies: the text and its shadow fill the box that TextExtent measures at (x, y).
+    const Size box = text.empty() ? Size{} : renderer.TextExtent(text);
+    const int64_t left = std::min<int64_t>(0, x), top = std::min<int64_t>(0, y);
+    const int64_t right = std::max<int64_t>(w, int64_t(x) + std::max(0, box.cx));
+    const int64_t bottom = std::max<int64_t>(h, int64_t(y) + std::max(0, box.cy));
+    const bool inside = left == 0 && top == 0 && right == w && bottom == h;
+    // A drawing too large to lay out whole is drawn into the cell alone; its box leaves the cell, so it
+    // counts as cut.
+    constexpr int64_t kMaxSheetPixels = int64_t{1} << 22;
+    if (inside || (right - left) * (bottom - top) > kMaxSheetPixels) {
+        DrawPreviewText(renderer, text, passes, x, y);
+        return !inside;
     }
-    if (right <= left || pixels <= 0) return;
-    const int ink = right - left;
-    auto put = [&](int x, int y, int red) {
-        uint8_t* p = cell.Row(y) + x * 3;
-        p[0] = p[1] = p[2] = static_cast<uint8_t>(red);
-    };
-    if (ink <= pixels) {
-        const int at = std::clamp((pixels - ink) / 2 + dx, 0, pixels - ink);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < ink; ++x) put(at + x, y, sheet.Row(y)[(left + x) * 3 + 2]);
-        return;
+    // Drawn on a sheet that holds the whole drawing, the cell's area at (ox, oy): every pixel of the
+    // cell comes out as on a canvas of the cell's size, and what lies around it is what the cell cuts.
+    const int ox = static_cast<int>(-left), oy = static_cast<int>(-top);
+    sheet.SetSize(static_cast<int>(right - left), static_cast<int>(bottom - top));
+    sheet.GetCanvas().brush = cell.GetCanvas().brush;
+    sheet.GetCanvas().font = cell.GetCanvas().font;
+    renderer.SetCanvas(&sheet.GetCanvas());
+    DrawPreviewText(renderer, text, passes, x + ox, y + oy);
+    bool cut = false;
+    for (int sy = 0; sy < sheet.Height(); ++sy) {
+        const uint8_t* row = sheet.Row(sy);
+        const bool inRows = sy >= oy && sy < oy + h;
+        if (inRows) std::copy_n(row + ox * 3, static_cast<size_t>(w) * 3, cell.Row(sy - oy));
+        for (int sx = 0; sx < sheet.Width() && !cut; ++sx)
+            if ((!inRows || sx < ox || sx >= ox + w) && row[sx * 3 + 2] < 240) cut = true;
     }
-    // Narrowed: each cell column takes the mean darkness of the sheet columns it covers.
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* row = sheet.Row(y);
-        for (int t = 0; t < pixels; ++t) {
-            const int64_t from = int64_t(t) * ink, to = int64_t(t + 1) * ink; // in 1/pixels of a column
-            int64_t dark = 0;
-            for (int64_t x = from / pixels; x < (to + pixels - 1) / pixels; ++x) {
-                const int64_t lo = std::max(from, x * pixels), hi = std::min(to, (x + 1) * pixels);
-                dark += (255 - row[(left + x) * 3 + 2]) * (hi - lo);
-            }
-            put(t, y, 255 - static_cast<int>(dark / ink));
-        }
-    }
+    return cut;
+}
+
+std::string CutReport(const GenerateResult& r) {
+    if (r.cut <= 0) return {};
+    std::string text = std::to_string(r.cut) + "个字形在格子边缘被截去：";
+    for (const std::string& name : r.cut_names)
+        text += "“" + plat::cp::ToUtf8(plat::cp::CodePage::k936, name) + "”";
+    if (static_cast<size_t>(r.cut) > r.cut_names.size()) text += "…";
+    return text;
 }
 
 GenerateResult GenerateFontFile(int item, const std::string& folder, TAAFontEx& renderer, int passes, int dx,
@@ -137,7 +140,6 @@ GenerateResult GenerateFontFile(int item, const std::string& folder, TAAFontEx& 
     }
 
     const int c = f.cell, h = f.half_width, a = c / 2;
-    const int half_pixels = FNT_HalfCellWidth(f.glyph_size, f.outline);
     const size_t header = f.outline > 0 ? 4 : 0;
     std::vector<uint8_t> out(header + full.size() * c * c / 2 + half.size() * c * h / 2);
     if (hooks.status) hooks.status("正在生成字库");
@@ -145,34 +147,33 @@ GenerateResult GenerateFontFile(int item, const std::string& folder, TAAFontEx& 
         out[i] = static_cast<uint8_t>(static_cast<uint32_t>(f.outline) >> (8 * i));
 
     Canvas* const saved = renderer.GetCanvas();
-    Bitmap24 work(c, c);
+    Bitmap24 work(c, c), sheet;
     work.GetCanvas().brush = Brush{kWhite, BrushStyle::Solid};
     if (saved) work.GetCanvas().font = saved->font;
-    renderer.SetCanvas(&work.GetCanvas());
     renderer.OwnRandom().Seed(kGenerationSeed);
     renderer.SetMaskReuse(true);
     size_t pos = header;
+    auto draw = [&](const std::string& entry) {
+        if (DrawCell(renderer, entry, passes, dx, dy, work, sheet)) {
+            if (res.cut_names.size() < kCutNamesKept) res.cut_names.push_back(entry);
+            ++res.cut;
+        }
+    };
+    auto cancelled = [&] { return hooks.cancelled && hooks.cancelled(); };
+    bool stopped = false;
     try {
         const size_t n = full.size();
-        for (size_t j = 0; j < n; ++j) {
+        for (size_t j = 0; j < n && !(stopped = cancelled()); ++j) {
             if (hooks.pump) hooks.pump();
-            DrawPreviewText(renderer, full[j], passes, dx, dy);
+            draw(full[j]);
             for (int y = 0; y < c; ++y, pos += a) PackRow(work, y, a, c, out.data() + pos);
             if (hooks.progress) hooks.progress(static_cast<int>(j * 100 / n));
         }
-        // Half-width entries are drawn on a wide sheet and then fitted into their cell (FitHalfGlyph).
-        Bitmap24 sheet(3 * c, c);
-        sheet.GetCanvas().brush = work.GetCanvas().brush;
-        sheet.GetCanvas().font = work.GetCanvas().font;
         work.SetSize(h, c);
-        for (const std::string& e : half) {
+        for (size_t j = 0; j < half.size() && !stopped && !(stopped = cancelled()); ++j) {
             if (hooks.pump) hooks.pump();
-            renderer.SetCanvas(&sheet.GetCanvas());
-            DrawPreviewText(renderer, e, passes, c, dy);
-            // An outline file's glyphs are drawn `outline` pixels in from the cell's corner, so that the
-            // plain glyph sits where the rim leaves room: that offset is the centred place.
-            FitHalfGlyph(sheet, half_pixels, dx - f.outline, work);
-            for (int y = 0; y < c; ++y, pos += h / 2) PackRow(work, y, h / 2, half_pixels, out.data() + pos);
+            draw(half[j]);
+            for (int y = 0; y < c; ++y, pos += h / 2) PackRow(work, y, h / 2, h, out.data() + pos);
         }
     } catch (...) {
         renderer.SetMaskReuse(false);
@@ -181,6 +182,10 @@ GenerateResult GenerateFontFile(int item, const std::string& folder, TAAFontEx& 
     }
     renderer.SetMaskReuse(false);
     renderer.SetCanvas(saved);
+    if (stopped) {
+        res.message = "已取消";
+        return res;
+    }
 
     // Whole or nothing: a temporary file of a fresh name, created exclusively and never through a link,
     // then renamed over the old file.
@@ -189,8 +194,10 @@ GenerateResult GenerateFontFile(int item, const std::string& folder, TAAFontEx& 
         res.message = target + ": " + std::strerror(plat::LastErrorCode());
         return res;
     }
-    if (hooks.status) hooks.status("完成");
     res.ok = true;
+    const std::string report = CutReport(res);
+    if (!report.empty()) plat::DebugOutput("Glyphorn: " + target + ": " + report + "\n");
+    if (hooks.status) hooks.status(report.empty() ? std::string("完成") : "完成，" + report);
     return res;
 }
 

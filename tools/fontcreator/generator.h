@@ -48,27 +48,38 @@ void DrawPreviewText(TAAFontEx& renderer, std::string_view text, int passes, int
 // `pixels` on are padding and written 0.
 void PackRow(const Bitmap24& bmp, int y, int bytes, int pixels, uint8_t* out);
 
-// Lays the ink of a half-width entry drawn on `sheet` (white paper, the entry's pen at x = `pen`) into the
-// first `pixels` columns of `cell` (white elsewhere): centred, so that every letter sits in the middle of
-// the same advance, moved by dx as far as the cell allows, and narrowed (by area) when it is wider than
-// the cell, so that nothing is cut off.
-void FitHalfGlyph(const Bitmap24& sheet, int pixels, int dx, Bitmap24& cell);
+// Draws the text into `cell` as DrawPreviewText does on a canvas of the cell's size: `passes` times at
+// (x, y), what falls outside the cell cut off. True when some ink (a pixel that would pack to a nibble
+// above 0) fell outside and was cut. `sheet` is working space for a drawing larger than the cell; the
+// renderer draws on `cell`'s or `sheet`'s canvas afterwards.
+bool DrawCell(TAAFontEx& renderer, std::string_view text, int passes, int x, int y, Bitmap24& cell,
+              Bitmap24& sheet);
 
 struct GenerateHooks {
     std::function<void(const std::string& text)> status; // status panel text
     std::function<void(int percent)> progress;           // after each full-width entry: j * 100 / n
     std::function<void()> pump;                          // before each entry: let the window repaint
+    std::function<bool()> cancelled;                     // before each entry: true stops, writing nothing
 };
+
+inline constexpr size_t kCutNamesKept = 5;
 
 struct GenerateResult {
     bool ok = false;
-    std::string message; // shown to the user when not ok
+    std::string message;                // shown to the user when not ok
+    int cut = 0;                        // glyphs that lost ink at the cell's edge
+    std::vector<std::string> cut_names; // the first kCutNamesKept of them, their list entries (936)
 };
 
+// "n个字形在格子边缘被截去：“A”“m”…" (UTF-8) for a result with cut glyphs, else "".
+std::string CutReport(const GenerateResult& r);
+
 // Writes kFontFiles[item].file into folder from the two lists there, drawing each entry `passes` times at
-// offset (dx, dy) with the renderer. The file is written whole (a temporary file of a fresh name, created
-// exclusively without following links, then a rename); a failure leaves the old file. Two empty lists are
-// refused, with no file.
+// offset (dx, dy) with the renderer into its cell (DrawCell): full-width entries into c x c cells,
+// half-width ones into cells of the half-width width, what falls outside cut off. Glyphs that lost ink
+// that way are counted and the first ones named in the result, with the final status and a debug line. The
+// file is written whole (a temporary file of a fresh name, created exclusively without following links, then
+// a rename); a failure leaves the old file. Two empty lists are refused, with no file.
 GenerateResult GenerateFontFile(int item, const std::string& folder, TAAFontEx& renderer, int passes, int dx,
                                 int dy, const GenerateHooks& hooks = {});
 

@@ -1,6 +1,8 @@
 #include "tools/scripteditor/controller.h"
 
+#include "platform/system/debug.h"
 #include "tools/scripteditor/codeconv.h"
+#include "tools/scripteditor/fileio.h"
 #include "tools/scripteditor/textfile.h"
 
 namespace penlode {
@@ -32,6 +34,30 @@ bool EditorController::SaveQuestion() {
 
 bool EditorController::FormClose() {
     return SaveQuestion();
+}
+
+std::string EditorController::UnsavedName(const std::string& scriptName) {
+    return scriptName + ".unsaved";
+}
+
+bool EditorController::QuitRequested() {
+    if (!unsaved_) return true;
+    if (loaded_) {
+        // The messages of the rebuild would wait for someone to answer them: a line that can't be written
+        // leaves the choice to the user, as a save would.
+        class Quiet : public MessageSink {
+            void Message(const std::string&, const std::string&) override {}
+        } quiet;
+        std::vector<uint8_t> file;
+        const std::string kept = UnsavedName(script_.FileName());
+        if (!script_.BuildFile(current_, file, &quiet) || !WriteWholeFile(kept, file)) {
+            ui_.SetStatus(2, "未能保留修改");
+            return false;
+        }
+        plat::DebugOutput("Penlode: 未保存的修改已存为 " + kept + "\n");
+    }
+    SetUnsaved(false);
+    return true;
 }
 
 void EditorController::ShowAllLines() {
@@ -168,12 +194,19 @@ void EditorController::UndoAllExecute() {
     ui_.SetMemoText(GbkToUtf8(current_[selected_]));
 }
 
-void EditorController::EncodeExecute() {
-    if (current_.empty()) return;
+void EditorController::ConvertAll(std::string (*convert)(const std::string&)) {
     std::vector<Line>& loaded = script_.LoadedLines();
-    for (size_t i = 0; i < current_.size(); ++i) loaded[i] = JisToGbk(current_[i]);
+    for (size_t i = 0; i < current_.size(); ++i) loaded[i] = convert(current_[i]);
     current_ = loaded;
     ShowAllLines();
+    // The pane follows the selected line into its new code page: an edit after the conversion starts from
+    // the converted text, never from the one before.
+    if (selected_ >= 0) ui_.SetMemoText(GbkToUtf8(current_[selected_]));
+}
+
+void EditorController::EncodeExecute() {
+    if (current_.empty()) return;
+    ConvertAll(JisToGbk);
     encodeEnabled_ = false;
     ui_.SetEncodeEnabled(false);
     SetUnsaved(true);
@@ -181,10 +214,7 @@ void EditorController::EncodeExecute() {
 
 void EditorController::GBK2JISExecute() {
     if (current_.empty()) return;
-    std::vector<Line>& loaded = script_.LoadedLines();
-    for (size_t i = 0; i < current_.size(); ++i) loaded[i] = GbkToJis(current_[i]);
-    current_ = loaded;
-    ShowAllLines();
+    ConvertAll(GbkToJis);
     SetUnsaved(true);
 }
 

@@ -43,6 +43,12 @@ class EditorController {
     void FormCreate();
     // True when the form may close.
     bool FormClose();
+    // A request to end from outside (SIGTERM, SIGINT) asks nothing: unsaved changes to a loaded script
+    // are kept beside it as UnsavedName(script), the script rebuilt with the current lines (it opens like
+    // any script), and the script itself stays as it was. True when the form may close now; false when
+    // they could not be kept, and the quit is left to the user (closing then asks the save question).
+    bool QuitRequested();
+    static std::string UnsavedName(const std::string& scriptName);
     // Files dropped on the window: the first one is opened.
     void DragFileProc(const std::vector<std::string>& paths);
 
@@ -80,6 +86,7 @@ class EditorController {
     void OpenScript(const std::string& path);
     void ShowAllLines();
     void ShowLine(int index);
+    void ConvertAll(std::string (*convert)(const std::string&));
 
     EditorUi& ui_;
     SdtScript script_;

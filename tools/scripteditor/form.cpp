@@ -1,7 +1,9 @@
 #include "tools/scripteditor/form.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -14,9 +16,13 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <functional>
+
+#include "platform/system/signals.h"
 
 namespace penlode {
 
@@ -50,6 +56,28 @@ class QtDialogs : public FormDialogs {
     }
     void Message(QWidget* parent, const QString& text, const QString& caption) override {
         QMessageBox::information(parent, caption, text);
+    }
+};
+
+// The edit pane. It reports each key press (or input-method commit) that typed or deleted text; keys that
+// only move the cursor, select or copy, and modifiers on their own, change nothing to save.
+class MemoEdit : public QPlainTextEdit {
+  public:
+    std::function<void()> typed;
+
+  protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        Watch([&] { QPlainTextEdit::keyPressEvent(e); });
+    }
+    void inputMethodEvent(QInputMethodEvent* e) override {
+        Watch([&] { QPlainTextEdit::inputMethodEvent(e); });
+    }
+
+  private:
+    template <class F> void Watch(F handle) {
+        const QString before = toPlainText(); // one script line: cheap to compare
+        handle();
+        if (typed && toPlainText() != before) typed();
     }
 };
 
@@ -158,10 +186,11 @@ void TForm1::BuildLayout() {
     QWidget* panel3 = new QWidget;
     auto* l3 = new QVBoxLayout(panel3);
     l3->setContentsMargins(0, 0, 0, 0);
-    Memo1 = new QPlainTextEdit;
+    auto* memo = new MemoEdit;
+    memo->typed = [this] { ctl_.Memo1KeyPress(); };
+    Memo1 = memo;
     Memo1->setFont(listFont);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->installEventFilter(this);
     l3->addWidget(Memo1);
 
     QSplitter* split = new QSplitter(Qt::Vertical);
@@ -194,9 +223,29 @@ void TForm1::BuildLayout() {
     });
 }
 
-bool TForm1::eventFilter(QObject* obj, QEvent* e) {
-    if (obj == Memo1 && e->type() == QEvent::KeyPress) ctl_.Memo1KeyPress();
-    return QMainWindow::eventFilter(obj, e);
+void TForm1::WatchQuitSignals() {
+    if (quitTimer_) return;
+    quitTimer_ = new QTimer(this);
+    connect(quitTimer_, &QTimer::timeout, this, [this] { PollQuitSignal(); });
+    quitTimer_->start(100);
+}
+
+void TForm1::PollQuitSignal() {
+    if (plat::TakeQuitSignal()) quitPending_ = true;
+    if (!quitPending_) return;
+    // A dialog runs a loop of its own: it is cancelled now, and the quit follows once it has returned and
+    // the command that opened it has finished.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        return;
+    }
+    quitPending_ = false;
+    // With the changes kept, closing asks nothing; when they could not be kept it asks the save question.
+    ctl_.QuitRequested();
+    close();
 }
 
 void TForm1::closeEvent(QCloseEvent* e) {

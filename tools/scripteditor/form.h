@@ -9,6 +9,7 @@ class QAction;
 class QLabel;
 class QListWidget;
 class QPlainTextEdit;
+class QTimer;
 
 namespace penlode {
 
@@ -38,6 +39,9 @@ class TForm1 : public QMainWindow, private EditorUi {
     void OpenCommandLine(const QStringList& arguments);
     // The window's caption without the unsaved mark.
     static QString BaseCaption();
+    // From now on SIGTERM and SIGINT (noted by plat::CatchQuitSignals) end the program as
+    // EditorController::QuitRequested says; an open dialog is cancelled first.
+    void WatchQuitSignals();
     QListWidget* ListBox1 = nullptr;
     QListWidget* ListBox2 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
@@ -58,7 +62,6 @@ class TForm1 : public QMainWindow, private EditorUi {
     void closeEvent(QCloseEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
-    bool eventFilter(QObject* obj, QEvent* e) override;
 
   private:
     // EditorUi
@@ -80,10 +83,13 @@ class TForm1 : public QMainWindow, private EditorUi {
     void SetUnsavedMark(bool on) override;
 
     void BuildLayout();
+    void PollQuitSignal();
 
     std::unique_ptr<FormDialogs> dialogs_;
     EditorController ctl_;
     bool showing_ = false; // the pane or the list is being set by the program, not edited
+    QTimer* quitTimer_ = nullptr;
+    bool quitPending_ = false; // a quit signal waits for a dialog to return
 };
 
 } // namespace penlode

@@ -7,10 +7,12 @@
 
 int main(int argc, char** argv) {
     plat::IgnoreFileSizeSignal(); // a save over the size limit fails and says so
+    plat::CatchQuitSignals();     // SIGTERM and SIGINT close the window (TForm1::WatchQuitSignals)
     QApplication app(argc, argv);
     plat::host::LoadQtChinese();
     penlode::TForm1 form;
     form.show();
+    form.WatchQuitSignals();
     form.OpenCommandLine(QCoreApplication::arguments());
     return app.exec();
 }

@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "engine/script/format/cmdsig.h"
+#include "platform/system/debug.h"
+#include "platform/system/files.h"
 #include "platform/system/signals.h"
+#include "tools/scripteditor/codeconv.h"
 #include "tools/scripteditor/fileio.h"
 
 namespace penlode {
@@ -119,7 +122,7 @@ LoadResult SdtScript::LoadSdtBytes(const std::string& fileName, const std::vecto
     if (bytes.size() < 4) return LoadResult::ReadError;
     if (bytes[0] != SDT_MAGIC0 || bytes[1] != SDT_MAGIC1 || bytes[2] != SDT_MAGIC2 ||
         bytes[3] != SDT_MAGIC3) {
-        sink_.Message("非法的文件格式", "错误");
+        sink_->Message("非法的文件格式", "错误");
         return LoadResult::Refused;
     }
     if (bytes.size() < SDT_CODE_OFFSET) return LoadResult::ReadError;
@@ -146,7 +149,7 @@ LoadResult SdtScript::LoadSdtBytes(const std::string& fileName, const std::vecto
         } else if (rec.opcode >= LNG_CMD_FIRST && rec.opcode <= LNG_CMD_LAST) {
             ok = ParseCommand(rec.opcode);
         } else {
-            sink_.Message("脚本错误", "");
+            sink_->Message("脚本错误", "");
             Clear();
             return LoadResult::Refused;
         }
@@ -155,6 +158,7 @@ LoadResult SdtScript::LoadSdtBytes(const std::string& fileName, const std::vecto
             return LoadResult::ReadError;
         }
         rec.length = static_cast<int32_t>(cur_) - rec.loadedPos;
+        if (IsListed(rec.opcode)) rec.textAt = textAt_ - rec.loadedPos;
         records_.push_back(rec);
     }
     loaded_ = true;
@@ -203,6 +207,7 @@ bool SdtScript::ParseCommand(int opcode) {
         return true;
     };
     Line line;
+    textAt_ = 0;
     for (int i = 0; i < LNG_SIG_ARGS; ++i) {
         int t = sig->args[i];
         if (t == LNG_ARG_END) break;
@@ -223,6 +228,7 @@ bool SdtScript::ParseCommand(int opcode) {
             break;
         case LNG_ARG_TEXT8:
         case LNG_ARG_TEXT16: {
+            if (textAt_ == 0) textAt_ = static_cast<int32_t>(cur_);
             size_t n;
             if (t == LNG_ARG_TEXT8) {
                 if (!need(1)) return false;
@@ -263,40 +269,82 @@ int32_t SdtScript::NewPosOf(int64_t index) const {
     return records_[static_cast<size_t>(index)].newPos;
 }
 
+namespace {
+
+// Appends a record whose text at `at` (behind a length field of `lengthBytes` bytes) is `text`: the bytes
+// before the field and after the old text are copied.
+void PutWithText(std::vector<uint8_t>& out, const uint8_t* src, const SdtRecord& rec, size_t at,
+                 int lengthBytes, const Line& text) {
+    const size_t oldLen = lengthBytes == 2 ? size_t(src[at] | src[at + 1] << 8) : size_t(src[at]);
+    out.insert(out.end(), src, src + at);
+    if (lengthBytes == 2)
+        PushU16(out, static_cast<uint16_t>(text.size()));
+    else
+        out.push_back(static_cast<uint8_t>(text.size()));
+    out.insert(out.end(), text.begin(), text.end());
+    out.insert(out.end(), src + at + lengthBytes + oldLen, src + rec.length);
+}
+
+} // namespace
+
 bool SdtScript::RebuildStream(const std::vector<Line>& lines) {
     rebuilt_.clear();
     rebuilt_.reserve(code_.size() + code_.size() / 8);
+    auto tooLong = [&](const Line& line, size_t limit) {
+        if (line.size() <= limit) return false;
+        sink_->Message("Too Long", "");
+        return true;
+    };
     size_t k = 0;
     for (SdtRecord& rec : records_) {
         rec.newPos = static_cast<int32_t>(rebuilt_.size());
         const uint8_t* src = code_.data() + rec.loadedPos;
         const int op = rec.opcode;
-        if (op == LNG_OP_SETMESSAGE2 || op == LNG_OP_ADDMESSAGE2) {
-            const Line& line = lines[k++];
-            if (line.size() > kMaxText16) {
-                sink_.Message("Too Long", "");
-                return false;
-            }
-            size_t oldLen = src[2] | src[3] << 8;
-            PushU16(rebuilt_, static_cast<uint16_t>(op));
-            PushU16(rebuilt_, static_cast<uint16_t>(line.size()));
-            rebuilt_.insert(rebuilt_.end(), line.begin(), line.end());
-            rebuilt_.insert(rebuilt_.end(), src + 4 + oldLen, src + rec.length);
-        } else if (op == LNG_OP_SETSELECTMES) {
-            const Line& line = lines[k++];
-            if (line.size() > kMaxText8) {
-                sink_.Message("Too Long", "");
-                return false;
-            }
-            size_t oldLen = src[2];
-            PushU16(rebuilt_, static_cast<uint16_t>(op));
-            rebuilt_.push_back(static_cast<uint8_t>(line.size()));
-            rebuilt_.insert(rebuilt_.end(), line.begin(), line.end());
-            rebuilt_.insert(rebuilt_.end(), src + 3 + oldLen, src + rec.length);
-        } else {
-            // The other listed commands keep their texts: their lines are shown but not written.
-            if (IsListed(op)) ++k;
+        if (!IsListed(op)) {
             rebuilt_.insert(rebuilt_.end(), src, src + rec.length);
+            continue;
+        }
+        const size_t index = k++;
+        const Line& line = lines[index];
+        if (op == LNG_OP_SETMESSAGE2 || op == LNG_OP_ADDMESSAGE2) {
+            if (tooLong(line, kMaxText16)) return false;
+            PutWithText(rebuilt_, src, rec, 2, 2, line);
+        } else if (op == LNG_OP_SETSELECTMES) {
+            if (tooLong(line, kMaxText8)) return false;
+            PutWithText(rebuilt_, src, rec, 2, 1, line);
+        } else {
+            // The other listed commands are rewritten only where their line differs from the text the
+            // file holds (an edit or a conversion), so a save changes nothing else of theirs.
+            const size_t at = static_cast<size_t>(rec.textAt);
+            const Line text(reinterpret_cast<const char*>(src + at + 1), src[at]);
+            if (op != LNG_OP_SETSELECTMESEX) {
+                if (line != text) {
+                    if (tooLong(line, kMaxText8)) return false;
+                    PutWithText(rebuilt_, src, rec, at, 1, line);
+                } else {
+                    rebuilt_.insert(rebuilt_.end(), src, src + rec.length);
+                }
+                continue;
+            }
+            // The line is the choice text and the name of the script the choice runs, joined: the name
+            // must still end an edited line, and the rest becomes the choice text.
+            const size_t second = at + 1 + src[at];
+            const Line name(reinterpret_cast<const char*>(src + second + 1), src[second]);
+            const bool endsWithName =
+                line.size() >= name.size() && line.compare(line.size() - name.size(), name.size(), name) == 0;
+            if (line == text + name || (!endsWithName && line == loadedLines_[index])) {
+                // Unchanged, or converted with a name that the conversion changed too: kept as it is.
+                rebuilt_.insert(rebuilt_.end(), src, src + rec.length);
+            } else if (endsWithName) {
+                const Line choice = line.substr(0, line.size() - name.size());
+                if (tooLong(choice, kMaxText8)) return false;
+                PutWithText(rebuilt_, src, rec, at, 1, choice);
+            } else {
+                sink_->Message("Line:" + std::to_string(index) + " 的末尾须保留脚本名“" + GbkToUtf8(name) +
+                                   "”，修改无法写回",
+                               "错误");
+                return false;
+            }
         }
     }
     return true;
@@ -311,7 +359,7 @@ bool SdtScript::CollectJumpTargets() {
             int32_t target = ReadI32(code_, static_cast<size_t>(rec.loadedPos + offs[i]));
             int64_t index = FindRecord(target);
             if (index < 0) {
-                sink_.Message("跳转目标错误: " + std::to_string(target), "错误");
+                sink_->Message("跳转目标错误: " + std::to_string(target), "错误");
                 return false;
             }
             jumpTable_.push_back(index);
@@ -337,7 +385,7 @@ bool SdtScript::MoveBlockEntries(std::vector<int32_t>& moved) {
         if (blocks_[n] == 0) continue;
         int64_t index = FindRecord(int64_t(blocks_[n]) - 1);
         if (index < 0) {
-            sink_.Message("跳转目标错误: " + std::to_string(int64_t(blocks_[n]) - 1), "错误");
+            sink_->Message("跳转目标错误: " + std::to_string(int64_t(blocks_[n]) - 1), "错误");
             return false;
         }
         moved[n] = NewPosOf(index) + 1;
@@ -345,11 +393,15 @@ bool SdtScript::MoveBlockEntries(std::vector<int32_t>& moved) {
     return true;
 }
 
-bool SdtScript::BuildFile(const std::vector<Line>& lines, std::vector<uint8_t>& out) {
+bool SdtScript::BuildFile(const std::vector<Line>& lines, std::vector<uint8_t>& out, MessageSink* sink) {
     if (!loaded_ || lines.size() != loadedLines_.size()) return false;
+    MessageSink* const own = sink_;
+    if (sink) sink_ = sink;
     std::vector<int32_t> moved;
-    if (!RebuildStream(lines) || !CollectJumpTargets() || !PatchJumpTargets() || !MoveBlockEntries(moved))
-        return false;
+    const bool built =
+        RebuildStream(lines) && CollectJumpTargets() && PatchJumpTargets() && MoveBlockEntries(moved);
+    sink_ = own;
+    if (!built) return false;
     out.assign(SDT_CODE_OFFSET, 0);
     std::copy(magic_.begin(), magic_.end(), out.begin());
     WriteI32(out, SDT_SIZE_OFFSET, static_cast<int32_t>(SDT_CODE_OFFSET + rebuilt_.size()));
@@ -361,14 +413,25 @@ bool SdtScript::BuildFile(const std::vector<Line>& lines, std::vector<uint8_t>& 
 bool SdtScript::SaveSdtFile(const std::vector<Line>& lines) {
     std::vector<uint8_t> file;
     if (!BuildFile(lines, file)) return false;
+    auto fail = [&](const char* what, const std::string& path, const std::string& more) {
+        sink_->Message(std::string(what) + path + "（" + plat::ErrorText(plat::LastErrorCode()) +
+                           "）\n脚本未修改。" + more,
+                       "错误");
+        return false;
+    };
     std::vector<uint8_t> current;
-    if (!ReadWholeFile(fileName_, current)) return false;
-    // The script first: when it cannot be written (read-only, a folder we may not write...) the ".bak" of
-    // the last good save stays. When the ".bak" then cannot be written, the script goes back to what it was.
-    if (!WriteWholeFile(fileName_, file)) return false;
-    if (WriteWholeFile(fileName_ + ".bak", current)) return true;
-    WriteWholeFile(fileName_, current);
-    return false;
+    if (!ReadWholeFile(fileName_, current)) return fail("无法读取 ", fileName_, "");
+    const std::string bak = fileName_ + ".bak";
+    std::vector<uint8_t> lastGood;
+    const bool hadBak = ReadWholeFile(bak, lastGood);
+    // The copy first, then the script: each write is whole or nothing, so a save that fails never leaves
+    // the script changed. When the script cannot be written, the copy of the last good save goes back.
+    if (!WriteWholeFile(bak, current)) return fail("无法写入 ", bak, "");
+    if (WriteWholeFile(fileName_, file)) return true;
+    const int error = plat::LastErrorCode();
+    const bool putBack = hadBak ? WriteWholeFile(bak, lastGood) : plat::DeleteFile(bak);
+    plat::SetLastErrorCode(error);
+    return fail("无法写入 ", fileName_, putBack ? "" : "\n" + bak + " 现为脚本的副本。");
 }
 
 } // namespace penlode

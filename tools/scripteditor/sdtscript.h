@@ -17,6 +17,7 @@ struct SdtRecord {
     int32_t newPos = 0;    // offset in the rebuilt code (set by every rebuild)
     int32_t length = 0;    // whole record, opcode included
     int32_t opcode = 0;
+    int32_t textAt = 0; // a listed command's first text: offset of its length field in the record
 };
 
 enum class LoadResult {
@@ -27,7 +28,7 @@ enum class LoadResult {
 
 class SdtScript {
   public:
-    explicit SdtScript(MessageSink& sink) : sink_(sink) {}
+    explicit SdtScript(MessageSink& sink) : sink_(&sink) {}
 
     // Loads a script file. Any failure leaves the module "not loaded". Temporary files that a save killed
     // before this program started left in the script's folder are removed first.
@@ -36,11 +37,14 @@ class SdtScript {
     LoadResult LoadSdtBytes(const std::string& fileName, const std::vector<uint8_t>& bytes);
 
     // Rebuilds with `lines` (one per loaded line), keeps a ".bak" copy of the file as it is on disk and
-    // writes the new script over it. False on any failure, with the script and its ".bak" as they were.
+    // writes the new script over it. False on any failure, with the script as it was (a failure to read
+    // or write a file is shown); the ".bak" then holds what it held, or, when even that could not be put
+    // back, a copy of the script.
     bool SaveSdtFile(const std::vector<Line>& lines);
 
-    // The rebuild of a save without file I/O: the whole new file in `out`.
-    bool BuildFile(const std::vector<Line>& lines, std::vector<uint8_t>& out);
+    // The rebuild of a save without file I/O: the whole new file in `out`. Its messages go to `sink`
+    // when one is given.
+    bool BuildFile(const std::vector<Line>& lines, std::vector<uint8_t>& out, MessageSink* sink = nullptr);
 
     bool IsLoaded() const { return loaded_; }
     const std::string& FileName() const { return fileName_; }
@@ -66,7 +70,7 @@ class SdtScript {
     int32_t NewPosOf(int64_t index) const;
     void Clear();
 
-    MessageSink& sink_;
+    MessageSink* sink_;
     std::string fileName_;
     bool loaded_ = false;
     std::vector<uint8_t> magic_;
@@ -76,7 +80,8 @@ class SdtScript {
     std::vector<Line> loadedLines_;
     std::vector<int64_t> jumpTable_; // record index per target field, in code order
     std::vector<uint8_t> rebuilt_;
-    size_t cur_ = 0; // walk cursor into code_
+    size_t cur_ = 0;     // walk cursor into code_
+    int32_t textAt_ = 0; // where ParseCommand found the first text, from the record's start
 };
 
 // The jump-target fields of a machine instruction: offsets from its first byte (0, 1 or 2 of them).

@@ -10,6 +10,7 @@
 int main(int argc, char** argv) {
     const int64_t start = plat::WallClockNs();
     plat::IgnoreFileSizeSignal(); // a write over the size limit fails and says so
+    plat::CatchQuitSignals();     // SIGTERM and SIGINT close the window (TForm1::WatchQuitSignals)
     QApplication app(argc, argv);
     plat::host::LoadQtChinese();
     const std::string self = plat::OwnProgramFile();
@@ -19,5 +20,6 @@ int main(int argc, char** argv) {
     plat::RemoveLeftoverTempFiles(folder.toStdString(), start);
     glyphorn::TForm1 form(folder);
     form.show();
+    form.WatchQuitSignals();
     return app.exec();
 }

@@ -1,11 +1,13 @@
 #include "tools/fontcreator/form/mainform.h"
 #include "platform/codepage/codepage.h"
+#include "platform/system/signals.h"
 #include "tools/fontcreator/form/fontdialog.h"
 #include "tools/fontcreator/generator.h"
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -18,7 +20,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSizePolicy>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstdlib>
@@ -123,6 +127,9 @@ TForm1::TForm1(const QString& folder, TextBackend* backend, QWidget* parent)
     auto* status = new QHBoxLayout;
     StatusPanel0 = new QLabel;
     StatusPanel0->setMinimumWidth(100);
+    // A long status (the glyphs a generation cut) is clipped here instead of widening the window; its
+    // whole text is the tooltip, and the line below the status bar repeats it.
+    StatusPanel0->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     StatusPanel1 = new QLabel;
     StatusPanel1->setMinimumWidth(50);
     ProgressBar1 = new QProgressBar;
@@ -278,7 +285,12 @@ void TForm1::BitBtn1Click() {
     GenerateHooks hooks;
     hooks.status = [this](const std::string& s) {
         StatusPanel0->setText(QString::fromStdString(s));
+        StatusPanel0->setToolTip(StatusPanel0->text());
         StatusPanel0->repaint();
+    };
+    hooks.cancelled = [this] {
+        PollQuitSignal();
+        return quit_pending_;
     };
     hooks.progress = [this, &shown](int percent) {
         ProgressBar1->setValue(percent);
@@ -300,13 +312,47 @@ void TForm1::BitBtn1Click() {
     busy_ = false;
     setEnabled(true);
     const int item = RadioGroup1->checkedId();
-    if (r.ok && item >= 0 && item < 4)
-        OutputLabel->setText(
-            U("已写入：%1").arg(QDir(folder_).absoluteFilePath(QString::fromLatin1(kFontFiles[item].file))));
-    else
+    if (r.ok && item >= 0 && item < 4) {
+        QString text =
+            U("已写入：%1").arg(QDir(folder_).absoluteFilePath(QString::fromLatin1(kFontFiles[item].file)));
+        const std::string cut = CutReport(r);
+        if (!cut.empty()) text += QStringLiteral("\n") + QString::fromStdString(cut);
+        OutputLabel->setText(text);
+    } else {
         OutputLabel->clear();
-    if (!r.ok) Message(QString::fromStdString(r.message));
+    }
     ShowImage();
+    if (quit_pending_) {
+        // Stopped for a quit signal: nothing to tell, the window closes.
+        StatusPanel0->clear();
+        PollQuitSignal();
+        return;
+    }
+    if (!r.ok) Message(QString::fromStdString(r.message));
+}
+
+void TForm1::WatchQuitSignals() {
+    if (watching_) return;
+    watching_ = true;
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [this] { PollQuitSignal(); });
+    timer->start(100);
+}
+
+void TForm1::PollQuitSignal() {
+    if (!watching_) return;
+    if (plat::TakeQuitSignal()) quit_pending_ = true;
+    if (!quit_pending_ || busy_) return; // a generation stops at its next glyph, then this comes back
+    // A dialog runs a loop of its own: it is cancelled now, and the quit follows once it has returned.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        return;
+    }
+    quit_pending_ = false;
+    close();
 }
 
 void TForm1::closeEvent(QCloseEvent* e) {

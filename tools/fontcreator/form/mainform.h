@@ -59,6 +59,10 @@ class TForm1 : public QWidget {
     void RadioGroup2Click();
     void BitBtn1Click();
 
+    // From now on SIGTERM and SIGINT (noted by plat::CatchQuitSignals) close the window: a generation
+    // under way stops at its next glyph and writes nothing, an open dialog is cancelled first.
+    void WatchQuitSignals();
+
   protected:
     void closeEvent(QCloseEvent* e) override;
 
@@ -68,6 +72,7 @@ class TForm1 : public QWidget {
     void ShowImage();
     void Message(const QString& text);
     int Cell() const;
+    void PollQuitSignal();
 
     QString folder_;
     std::unique_ptr<FreeTypeBackend> own_backend_;
@@ -77,6 +82,8 @@ class TForm1 : public QWidget {
     LogFont dialog_font_;
     TAAEffect dialog_effect_;
     bool busy_ = false;
+    bool quit_pending_ = false; // a quit signal waits for a generation or a dialog to end
+    bool watching_ = false;
 };
 
 } // namespace glyphorn

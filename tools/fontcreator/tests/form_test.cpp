@@ -1,5 +1,6 @@
 #include "engine/script/text/glyphmap.h"
 #include "platform/codepage/codepage.h"
+#include "platform/system/signals.h"
 #include "tools/fontcreator/form/mainform.h"
 #include "tools/fontcreator/generator.h"
 
@@ -8,15 +9,23 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
+#include <QTimer>
 
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace glyphorn {
 namespace {
@@ -85,7 +94,14 @@ TEST_F(FormSmoke, StartsPreviewsAndGenerates) {
     form.message_sink = [&](const QString& m) { message = m; };
     form.BitBtn1->click();
     EXPECT_TRUE(message.isEmpty()) << message.toStdString();
-    EXPECT_EQ(form.StatusPanel0->text(), QString::fromUtf8("完成"));
+    // Done; at this size the blurred glyphs reach past the cell, and the window says which it cut.
+    const QString status = form.StatusPanel0->text();
+    EXPECT_TRUE(status.startsWith(QString::fromUtf8("完成"))) << status.toStdString();
+    if (status != QString::fromUtf8("完成")) {
+        EXPECT_TRUE(form.OutputLabel->text().contains(status.mid(3)))
+            << form.OutputLabel->text().toStdString();
+        EXPECT_EQ(form.StatusPanel0->toolTip(), status);
+    }
     std::ifstream in(dir / "font16.fk0", std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
@@ -140,6 +156,80 @@ TEST_F(FormSmoke, MissingListShowsAMessage) {
     form.BitBtn1->click();
     EXPECT_TRUE(message.contains("gbk.tbl")) << message.toStdString();
     EXPECT_FALSE(fs::exists(dir / "font34.fd0"));
+}
+
+// A quit signal during a generation stops it at the next glyph: nothing is written, nothing is asked, and
+// the window closes.
+TEST_F(FormSmoke, AQuitSignalStopsAGenerationAndCloses) {
+    {
+        std::ofstream a(dir / kFullList, std::ios::binary), b(dir / kHalfList, std::ios::binary),
+            old(dir / "font34.fd0", std::ios::binary);
+        a << Gbk("测") << "\n" << Gbk("字") << "\n";
+        b << "A\n";
+        old << "old";
+    }
+    TForm1 form(QString::fromStdString(dir.string()));
+    QString message;
+    form.message_sink = [&](const QString& m) { message = m; };
+    form.show();
+    form.WatchQuitSignals();
+    plat::NoteQuitSignalForTest();
+    form.BitBtn1Click();
+    EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+    EXPECT_FALSE(form.isVisible());
+    std::ifstream in(dir / "font34.fd0", std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    EXPECT_EQ(ss.str(), "old");
+}
+
+// An open dialog is cancelled first; the window closes once it has returned.
+TEST_F(FormSmoke, AQuitSignalCancelsAnOpenDialogAndCloses) {
+    TForm1 form(QString::fromStdString(dir.string()));
+    form.show();
+    form.WatchQuitSignals();
+    QDialog dialog(&form);
+    QTimer::singleShot(0, [] { plat::NoteQuitSignalForTest(); });
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+    QTRY_VERIFY(!form.isVisible());
+}
+
+// The program itself ends its run normally on SIGTERM and SIGINT.
+TEST(GlyphornProgram, EndsNormallyOnAQuitSignal) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        char program[] = "Glyphorn";
+        char* argv[] = {program, nullptr};
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawn(&pid, GLYPHORN_PROGRAM, nullptr, nullptr, argv, environ), 0);
+        bool ended = false;
+        int status = 0;
+        auto within = [](int seconds, auto done) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+            while (!done() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return done();
+        };
+        // Ready once the signal is caught; the window may still be coming up, the note waits for it.
+        auto catches = [&] {
+            std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+            for (std::string line; std::getline(in, line);)
+                if (line.rfind("SigCgt:", 0) == 0)
+                    return ((std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1) != 0;
+            return false;
+        };
+        const bool ready = within(60, catches) && ::kill(pid, sig) == 0;
+        if (ready)
+            ended = within(60, [&] { return ended || (ended = ::waitpid(pid, &status, WNOHANG) == pid); });
+        if (!ended) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        ASSERT_TRUE(ready);
+        ASSERT_TRUE(ended);
+        EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+    }
 }
 
 } // namespace

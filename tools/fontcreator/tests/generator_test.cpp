@@ -3,6 +3,7 @@
 #include "tools/fontcreator/generator.h"
 #include "tools/fontcreator/ft_backend.h"
 #include "tools/fontcreator/synthetic_backend.h"
+#include "platform/system/debug.h"
 
 #include <gtest/gtest.h>
 
@@ -174,27 +175,6 @@ TEST_F(Generation, OffsetCutsWhatFallsOutside) {
         }
 }
 
-TEST_F(Generation, HalfWidthPaddingNibbleIsZero) {
-    GreyImage block;
-    block.Reset(4 * 18, 4 * 34);
-    std::fill(block.px.begin(), block.px.end(), 255);
-    backend.SetSample("#", block);
-    Lists({}, {"#"});
-    for (int item : {2, 3}) {
-        const std::string data = Run(item);
-        const FontFileItem& f = kFontFiles[item];
-        const int row = FNT_HalfRowBytes(34, f.outline);
-        const int pixels = FNT_HalfCellWidth(34, f.outline);
-        for (int y = 0; y < std::min(f.cell, 34); ++y) {
-            const uint8_t last = uint8_t(data[FNT_HeaderBytes(f.outline) + y * row + row - 1]);
-            EXPECT_EQ(last >> 4, 0) << f.file << " row " << y;
-            if (pixels == 17) {
-                EXPECT_EQ(last & 15, 15) << "column 16 drawn";
-            }
-        }
-    }
-}
-
 TEST_F(Generation, NoiseAndSprayRunsAreRepeatable) {
     Lists({Gbk("测"), Gbk("字")}, {"A"});
     font.Effect().SetNoise(40);
@@ -290,81 +270,121 @@ TEST(ListSplit, LineEndsAndCuts) {
     EXPECT_EQ(SplitList(line)[0], std::string(15, 'x'));
 }
 
-// A sheet with a dark block [x0, x0 + w) on every row, fitted into a 17-column cell of 18.
-TEST(HalfGlyphs, InkIsCentredMovedWithinTheCellAndNarrowedWhenWide) {
-    const struct {
-        int x0, w, dx;
-        int left, width; // ink columns in the cell
-    } cases[] = {
-        {40, 5, 0, 6, 5},   // centred
-        {40, 5, 3, 9, 5},   // moved right
-        {40, 5, 20, 12, 5}, // moved no further than the cell's edge
-        {40, 5, -20, 0, 5}, //  ... on either side
-        {3, 16, 0, 0, 16},  // an odd margin goes to the right
-        {10, 51, 0, 0, 17}, // wider than the cell: narrowed to fill it
-    };
-    for (const auto& c : cases) {
-        Bitmap24 sheet(102, 34), cell(18, 34);
-        for (int y = 0; y < 34; ++y)
-            for (int x = c.x0; x < c.x0 + c.w; ++x) sheet.SetPixel(x, y, MakeColor(0, 0, 0));
-        FitHalfGlyph(sheet, 17, c.dx, cell);
-        for (int y : {0, 20, 33}) {
-            int left = -1, right = -1;
-            for (int x = 0; x < 18; ++x)
-                if (RedOf(cell.Pixel(x, y)) < 128) {
-                    if (left < 0) left = x;
-                    right = x + 1;
-                }
-            EXPECT_EQ(left, c.left) << c.x0 << "+" << c.w << " dx " << c.dx;
-            EXPECT_EQ(right - left, c.width) << c.x0 << "+" << c.w << " dx " << c.dx;
-            EXPECT_EQ(RedOf(cell.Pixel(17, y)), 255) << "the padding column";
-        }
-    }
-    // Nothing on the sheet: an empty cell.
-    Bitmap24 blank(102, 34), cell(18, 34);
-    cell.SetPixel(3, 3, MakeColor(0, 0, 0));
-    FitHalfGlyph(blank, 17, 0, cell);
-    EXPECT_EQ(RedOf(cell.Pixel(3, 3)), 255);
+// A block of ink, w x h pixels at full coverage (aqHigh draws four samples a pixel each way).
+GreyImage Block(int w, int h) {
+    GreyImage block;
+    block.Reset(4 * w, 4 * h);
+    std::fill(block.px.begin(), block.px.end(), 255);
+    return block;
 }
 
-// With an installed face of wide Latin letters, each half-width glyph lies whole and centred in its cell,
-// and the letters keep the face's proportions ("m" and "W" wider than "i").
-TEST_F(Generation, WideLatinLettersLieWholeAndCentredInTheirCells) {
-    FreeTypeBackend ft;
-    ASSERT_TRUE(ft.Ok());
-    TAAFontEx real{&screen.GetCanvas(), &ft};
-    real.SetQuality(aqHigh);
-    screen.GetCanvas().font.face = "DejaVu Sans";
-    screen.GetCanvas().font.charset = 0;
-    if (ft.FaceInUse(screen.GetCanvas().font) != "DejaVu Sans")
-        GTEST_SKIP() << "DejaVu Sans is not installed";
-    const std::vector<std::string> letters = {"m", "i", "W", "o"};
-    Lists({}, letters);
-    screen.GetCanvas().font.height = 34;
-    const GenerateResult r = GenerateFontFile(2, dir.string(), real, 1, 0, 0);
-    ASSERT_TRUE(r.ok) << r.message;
-    const std::string data = ReadAll(dir / kFontFiles[2].file);
-    const int row = FNT_HalfRowBytes(34, 0), pixels = FNT_HalfCellWidth(34, 0);
-    ASSERT_EQ(data.size(), letters.size() * 34 * row);
-    std::map<std::string, int> width;
-    for (size_t i = 0; i < letters.size(); ++i) {
-        int left = pixels, right = 0;
-        for (int y = 0; y < 34; ++y)
-            for (int x = 0; x < pixels; ++x) {
-                const uint8_t b = uint8_t(data[i * 34 * row + y * row + x / 2]);
-                if ((b >> (x % 2 * 4)) & 15) {
-                    left = std::min(left, x);
-                    right = std::max(right, x + 1);
-                }
+// The nibble of pixel (x, y) of glyph g in a file's half-width part (after `fullGlyphs` full-width ones).
+int HalfNibble(const std::string& data, int item, int fullGlyphs, int g, int x, int y) {
+    const FontFileItem& f = kFontFiles[item];
+    const size_t at = FNT_HeaderBytes(f.outline) + fullGlyphs * FNT_FullGlyphBytes(f.glyph_size, f.outline) +
+                      g * FNT_HalfGlyphBytes(f.glyph_size, f.outline);
+    return (uint8_t(data[at + y * (f.half_width / 2) + x / 2]) >> (x % 2 * 4)) & 15;
+}
+
+// A half-width glyph lies where the offset puts it, drawn from the cell's corner; what falls outside the
+// cell is cut off, and the glyphs so cut are counted and the first ones named.
+TEST_F(Generation, HalfWidthGlyphsLieAtTheOffsetAndAreCutAtTheCellsEdge) {
+    backend.SetSample("#", Block(6, 10));
+    Lists({}, {"#"});
+    const struct {
+        int item, dx, dy;
+        bool cut;
+    } cases[] = {
+        {2, 0, 0, false}, {2, 3, 5, false},  {2, -9, -9, true}, {2, 9, 9, false}, {2, 14, 0, true},
+        {3, 0, 0, false}, {3, -9, -9, true}, {3, 9, 9, false},  {0, 4, 0, true},  {1, 4, 6, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(kFontFiles[c.item].file) + " at " + std::to_string(c.dx) + "," +
+                     std::to_string(c.dy));
+        const FontFileItem& f = kFontFiles[c.item];
+        screen.GetCanvas().font.height = f.cell;
+        const GenerateResult r = GenerateFontFile(c.item, dir.string(), font, 1, c.dx, c.dy);
+        ASSERT_TRUE(r.ok) << r.message;
+        EXPECT_EQ(r.cut, c.cut ? 1 : 0);
+        EXPECT_EQ(r.cut_names, c.cut ? std::vector<std::string>{"#"} : std::vector<std::string>{});
+        const std::string data = ReadAll(dir / f.file);
+        ASSERT_EQ(static_cast<int64_t>(data.size()),
+                  FNT_HeaderBytes(f.outline) + FNT_HalfGlyphBytes(f.glyph_size, f.outline));
+        for (int y = 0; y < f.cell; ++y)
+            for (int x = 0; x < f.half_width; ++x) {
+                const bool ink = x >= c.dx && x < c.dx + 6 && y >= c.dy && y < c.dy + 10;
+                ASSERT_EQ(HalfNibble(data, c.item, 0, 0, x, y), ink ? 15 : 0) << x << "," << y;
             }
-        ASSERT_LT(left, right) << letters[i] << " has no ink";
-        EXPECT_LE(std::abs(left - (pixels - right)), 1)
-            << letters[i] << ": not centred, " << left << ".." << right;
-        width[letters[i]] = right - left;
     }
-    EXPECT_LT(width["i"], width["o"]);
-    EXPECT_LT(width["o"], width["m"] + 1);
-    EXPECT_LT(width["i"], width["W"]);
+}
+
+TEST_F(Generation, TheCutGlyphsAreCountedAndTheFirstNamedInTheStatusAndTheLog) {
+    for (const char* wide : {"W1", "W2", "W3", "W4", "W5", "W6"}) backend.SetSample(wide, Block(20, 10));
+    backend.SetSample("#", Block(6, 10));
+    Lists({Gbk("测")}, {"#", "W1", "W2", "#", "W3", "W4", "W5", "W6"});
+    std::vector<std::string> status;
+    GenerateHooks hooks;
+    hooks.status = [&](const std::string& s) { status.push_back(s); };
+    screen.GetCanvas().font.height = 34;
+    plat::ScopedDebugCapture log;
+    const GenerateResult r = GenerateFontFile(2, dir.string(), font, 1, 0, 0, hooks);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.cut, 6);
+    EXPECT_EQ(r.cut_names, (std::vector<std::string>{"W1", "W2", "W3", "W4", "W5"}));
+    const std::string report = "6个字形在格子边缘被截去：“W1”“W2”“W3”“W4”“W5”…";
+    EXPECT_EQ(CutReport(r), report);
+    ASSERT_EQ(status.size(), 2u);
+    EXPECT_EQ(status[1], "完成，" + report);
+    EXPECT_NE(log.Text().find(report), std::string::npos) << log.Text();
+    // Nothing cut: the status is the plain one and nothing is logged.
+    Lists({Gbk("测")}, {"#"});
+    status.clear();
+    log.Clear();
+    EXPECT_EQ(GenerateFontFile(2, dir.string(), font, 1, 0, 0, hooks).cut, 0);
+    EXPECT_EQ(status.back(), "完成");
+    EXPECT_EQ(log.Text(), "");
+}
+
+// A glyph drawn past the cell's edge comes out, inside the cell, exactly as drawn on a canvas of the
+// cell's size: the same pixels with blur, a shadow on either side, noise and spray, several passes.
+TEST(DrawCell, GivesTheCellOfACanvasOfItsSize) {
+    SyntheticBackend backend;
+    // At 34 pixels "Ab" is 34 pixels wide and "A" 17, their ink 6 pixels in from each side of a letter:
+    // the box of "A" with a shadow leaves the 18 x 34 cell, its ink does not.
+    const struct {
+        const char* text;
+        int x, y;
+        bool shadow;
+        int shadowX, shadowY;
+        bool cut;
+    } cases[] = {
+        {"Ab", -9, -9, true, 2, 2, true}, {"Ab", 9, 9, true, -3, 4, true}, {"Ab", 5, -4, false, 0, 0, true},
+        {"A", 0, 0, true, 2, 2, false},   {"A", 0, 0, false, 0, 0, false}, {"A", -7, 0, false, 0, 0, true},
+        {"A", 0, 9, false, 0, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.x) + "," + std::to_string(c.y));
+        Bitmap24 direct(18, 34), cell(18, 34), sheet;
+        auto render = [&](Bitmap24& target, bool viaCell) {
+            target.GetCanvas().font.height = 34;
+            target.GetCanvas().font.color = MakeColor(40, 40, 40);
+            TAAFontEx font(&target.GetCanvas(), &backend);
+            font.SetQuality(aqHigh);
+            font.Effect().SetBlur(30);
+            font.Effect().SetNoise(30);
+            font.Effect().SetSpray(2);
+            font.Effect().Shadow().SetEnabled(c.shadow);
+            font.Effect().Shadow().SetOffsetX(static_cast<TOffset>(c.shadowX));
+            font.Effect().Shadow().SetOffsetY(static_cast<TOffset>(c.shadowY));
+            font.OwnRandom().Seed(7);
+            if (viaCell) return DrawCell(font, c.text, 3, c.x, c.y, target, sheet);
+            DrawPreviewText(font, c.text, 3, c.x, c.y);
+            return false;
+        };
+        render(direct, false);
+        EXPECT_EQ(render(cell, true), c.cut);
+        EXPECT_EQ(cell.Bytes(), direct.Bytes());
+    }
 }
 
 } // namespace

@@ -229,6 +229,64 @@ TEST_F(Editor, WhichHandlersChangeALineAndSetTheFlag) {
     EXPECT_EQ(ui_.memo, "");
 }
 
+// A line typed over in the pane is in the file after a save, whichever line it is and whether or not the
+// lines were converted first; the lines not edited keep what was shown of them.
+TEST_F(Editor, AnEditOfAnyLineSurvivesASaveAndAReopen) {
+    const struct {
+        int line;
+        bool convert;
+    } cases[] = {{0, false}, {2, false}, {4, false}, {0, true}, {4, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("line " + std::to_string(c.line) + (c.convert ? ", converted" : ""));
+        const std::string path = Sample();
+        ui_.answers.push_back(Answer::No);
+        Open(path);
+        if (c.convert) ctl_.EncodeExecute();
+        ctl_.ListBox1Click(c.line);
+        ctl_.Memo1Change("SEE YOU TOMORROW");
+        ctl_.FileSaveExecute();
+        ASSERT_EQ(ui_.status[2], "修改成功");
+        const std::vector<Line> shown = ctl_.CurrentLines();
+        ui_.answers.push_back(Answer::No);
+        Open(path);
+        EXPECT_EQ(ctl_.CurrentLines()[c.line], "SEE YOU TOMORROW");
+        EXPECT_EQ(ctl_.CurrentLines(), shown);
+    }
+}
+
+// A conversion with a line selected shows that line converted in the pane: an edit goes on from the
+// converted text, and nothing but Undo brings back the text from before.
+TEST_F(Editor, TheSelectedLineIsConvertedInThePaneToo) {
+    struct Case {
+        const char* name;
+        std::function<void(EditorController&)> convert;
+        std::string (*rule)(const std::string&);
+    };
+    const Case cases[] = {{"日->中", [](EditorController& c) { c.EncodeExecute(); }, JisToGbk},
+                          {"中->日", [](EditorController& c) { c.GBK2JISExecute(); }, GbkToJis}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui_.answers.push_back(Answer::No);
+        Open(Sample());
+        ctl_.ListBox1Click(3);
+        const Line converted = c.rule(ctl_.CurrentLines()[3]);
+        c.convert(ctl_);
+        EXPECT_EQ(ctl_.Selected(), 3);
+        EXPECT_EQ(ui_.memo, GbkToUtf8(converted));
+        EXPECT_EQ(ui_.list[3], ui_.memo);
+    }
+    // After "日->中" the pane's text is the converted line itself: one more character is all that changes.
+    ui_.answers.push_back(Answer::No);
+    Open(Sample());
+    ctl_.ListBox1Click(0);
+    ctl_.EncodeExecute();
+    const Line converted = ctl_.CurrentLines()[0];
+    ctl_.Memo1Change(ui_.memo + "!");
+    EXPECT_EQ(ctl_.CurrentLines()[0], converted + "!");
+    ctl_.UnDoExecute();
+    EXPECT_EQ(ctl_.CurrentLines()[0], converted);
+}
+
 TEST_F(Editor, ReferenceLineIsAppendedToTheSelectedLine) {
     const std::string ref = dir_.Join("ref.txt");
     WriteWholeFile(ref, {'a', '\n', 'b', '\r', 'c'});

@@ -2,11 +2,25 @@
 
 #include <QApplication>
 #include <QAction>
+#include <QDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QKeyEvent>
 #include <QTest>
+#include <QTimer>
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <thread>
+
+#include "platform/system/signals.h"
 
 #include "testkit/sdt_builder.h"
 #include "testkit/sdt_samples.h"
@@ -20,16 +34,210 @@ namespace {
 
 class ScriptedDialogs : public FormDialogs {
   public:
-    explicit ScriptedDialogs(std::string script) : script_(std::move(script)) {}
+    explicit ScriptedDialogs(std::string script, int* questions = nullptr)
+        : script_(std::move(script)), questions_(questions) {}
     std::string OpenFile(QWidget*, const QString&) override { return script_; }
     std::vector<std::string> OpenFiles(QWidget*) override { return {}; }
     std::string SaveFile(QWidget*, const QString&, const std::string&) override { return {}; }
-    Answer Ask(QWidget*, const QString&, const QString&, bool) override { return Answer::No; }
+    Answer Ask(QWidget*, const QString&, const QString&, bool) override {
+        if (questions_) ++*questions_;
+        return Answer::No;
+    }
     void Message(QWidget*, const QString&, const QString&) override {}
 
   private:
     std::string script_;
+    int* questions_;
 };
+
+class Quiet : public MessageSink {
+    void Message(const std::string&, const std::string&) override {}
+};
+
+// The lines of a script file as the editor lists them.
+std::vector<Line> LinesOf(const std::string& path) {
+    Quiet quiet;
+    SdtScript script(quiet);
+    if (script.LoadSdtFile(path) != LoadResult::Loaded) return {};
+    return script.LoadedLines();
+}
+
+// One application for the tests of this file that drive a form.
+class Form : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        qputenv("XDG_RUNTIME_DIR", dir.Path().c_str());
+        path = dir.Join("EV_0003.sdt");
+        ASSERT_TRUE(WriteWholeFile(path, original));
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        form.OpenCommandLine({QStringLiteral("Penlode"), QString::fromStdString(path)});
+        ASSERT_TRUE(form.Controller().ScriptLoaded());
+    }
+    void ClickLine(int row) {
+        QTest::mouseClick(form.ListBox1->viewport(), Qt::LeftButton, {},
+                          form.ListBox1->visualItemRect(form.ListBox1->item(row)).center());
+        form.Memo1->setFocus();
+    }
+
+    testkit::TempDir dir{"penlode-form"};
+    int argc = 1;
+    char name[14] = "penlode_tests";
+    char* argv[2] = {name, nullptr};
+    QApplication app{argc, argv};
+    const std::vector<uint8_t> original = testkit::SjisSampleScript();
+    std::string path;
+    int questions = 0;
+    TForm1 form{std::make_unique<ScriptedDialogs>("", &questions)};
+};
+
+// Selected, converted, typed into, saved: the file holds the converted line with what was typed.
+TEST_F(Form, TypingAfterAConversionEditsTheConvertedLine) {
+    ClickLine(0);
+    form.Encode->trigger();
+    EXPECT_EQ(form.Memo1->toPlainText(), QStringLiteral("こんにちは、世界。"));
+    form.Memo1->moveCursor(QTextCursor::End);
+    QTest::keyClicks(form.Memo1, "!");
+    QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(form.StatusPanel[2]->text(), QStringLiteral("修改成功"));
+    const std::vector<std::string> sjis = testkit::SjisSampleLines();
+    const std::vector<Line> lines = LinesOf(path);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], JisToGbk(sjis[0]) + "!");
+    for (int i = 1; i < 5; ++i) EXPECT_EQ(lines[i], JisToGbk(sjis[i])) << i;
+}
+
+// Only keys that type or delete text mark the script unsaved; Ctrl+O from the pane then asks nothing.
+TEST_F(Form, OnlyKeysThatChangeThePaneMarkTheScriptUnsaved) {
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool unsaved;
+    } cases[] = {
+        {"Left", Qt::Key_Left, {}, false},
+        {"Right", Qt::Key_Right, {}, false},
+        {"Up", Qt::Key_Up, {}, false},
+        {"Down", Qt::Key_Down, {}, false},
+        {"Home", Qt::Key_Home, {}, false},
+        {"End", Qt::Key_End, {}, false},
+        {"Page Up", Qt::Key_PageUp, {}, false},
+        {"Page Down", Qt::Key_PageDown, {}, false},
+        {"Shift", Qt::Key_Shift, Qt::ShiftModifier, false},
+        {"Ctrl", Qt::Key_Control, Qt::ControlModifier, false},
+        {"Alt", Qt::Key_Alt, Qt::AltModifier, false},
+        {"Shift+Right", Qt::Key_Right, Qt::ShiftModifier, false},
+        {"Ctrl+C", Qt::Key_C, Qt::ControlModifier, false},
+        {"a letter", Qt::Key_A, {}, true},
+        {"Backspace", Qt::Key_Backspace, {}, true},
+        {"Delete", Qt::Key_Delete, {}, true},
+        {"Return", Qt::Key_Return, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        form.OpenCommandLine({QStringLiteral("Penlode"), QString::fromStdString(path)});
+        ClickLine(3);
+        QTextCursor cursor = form.Memo1->textCursor();
+        cursor.setPosition(3);
+        form.Memo1->setTextCursor(cursor);
+        ASSERT_FALSE(form.Controller().Unsaved());
+        QTest::keyClick(form.Memo1, c.key, c.modifiers);
+        EXPECT_EQ(form.Controller().Unsaved(), c.unsaved);
+    }
+    form.OpenCommandLine({QStringLiteral("Penlode"), QString::fromStdString(path)});
+    ClickLine(3);
+    questions = 0;
+    QTest::keyClick(form.Memo1, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(questions, 0);
+}
+
+// A quit signal closes the window without a question; the typed change is kept beside the script, which
+// stays as it was. An open dialog is cancelled first.
+TEST_F(Form, AQuitSignalKeepsUnsavedChangesAndAsksNothing) {
+    form.WatchQuitSignals();
+    ClickLine(1);
+    form.Memo1->selectAll();
+    QTest::keyClicks(form.Memo1, "yes");
+    ASSERT_TRUE(form.Controller().Unsaved());
+    QDialog dialog(&form);
+    QTimer::singleShot(0, [] { plat::NoteQuitSignalForTest(); });
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+    QTRY_VERIFY(!form.isVisible());
+    EXPECT_EQ(questions, 0);
+    std::vector<uint8_t> now;
+    ASSERT_TRUE(ReadWholeFile(path, now));
+    EXPECT_EQ(now, original);
+    const std::vector<Line> kept = LinesOf(EditorController::UnsavedName(path));
+    ASSERT_EQ(kept.size(), 5u);
+    EXPECT_EQ(kept[1], "yes");
+    EXPECT_EQ(kept[0], testkit::SjisSampleLines()[0]);
+}
+
+// When the change can't be kept, the quit waits for the user: closing asks the save question.
+TEST_F(Form, AQuitSignalWhoseChangesCannotBeKeptAsksTheUser) {
+    form.WatchQuitSignals();
+    ASSERT_EQ(::mkdir(EditorController::UnsavedName(path).c_str(), 0700), 0); // no file can take its name
+    ClickLine(1);
+    QTest::keyClicks(form.Memo1, "x");
+    ASSERT_TRUE(form.Controller().Unsaved());
+    plat::NoteQuitSignalForTest();
+    QTRY_VERIFY(!form.isVisible()); // the answer is No
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(form.StatusPanel[2]->text(), QStringLiteral("未能保留修改"));
+}
+
+// A started program, killed when a test leaves it running.
+struct Child {
+    pid_t pid = -1;
+    bool ended = false;
+    int status = 0;
+    ~Child() {
+        if (pid > 0 && !ended) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    // Whether it has a handler for `sig` installed (it reads the signal instead of dying of it).
+    bool Catches(int sig) const {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("SigCgt:", 0) == 0)
+                return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1;
+        return false;
+    }
+    template <class Condition> static bool Within(int seconds, Condition done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return done();
+    }
+    bool Ended(int seconds) {
+        return Within(seconds, [this] { return ended || (ended = ::waitpid(pid, &status, WNOHANG) == pid); });
+    }
+};
+
+// The program itself ends its run normally on SIGTERM and SIGINT.
+TEST(PenlodeProgram, EndsNormallyOnAQuitSignal) {
+    testkit::TempDir dir("penlode-program");
+    const std::string path = dir.Join("EV_0004.sdt");
+    ASSERT_TRUE(WriteWholeFile(path, testkit::SjisSampleScript()));
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        char program[] = "Penlode";
+        std::string arg = path;
+        char* argv[] = {program, arg.data(), nullptr};
+        Child child;
+        ASSERT_EQ(posix_spawn(&child.pid, PENLODE_PROGRAM, nullptr, nullptr, argv, environ), 0);
+        // Ready once the signal is caught; the window may still be coming up, the note waits for it.
+        ASSERT_TRUE(Child::Within(60, [&] { return child.Catches(sig); }));
+        ASSERT_EQ(::kill(child.pid, sig), 0);
+        ASSERT_TRUE(child.Ended(60));
+        EXPECT_TRUE(WIFEXITED(child.status)) << "ended by signal " << WTERMSIG(child.status);
+        EXPECT_EQ(WIFEXITED(child.status) ? WEXITSTATUS(child.status) : -1, 0);
+    }
+    struct stat st;
+    EXPECT_NE(::stat(EditorController::UnsavedName(path).c_str(), &st), 0); // nothing was unsaved
+}
 
 TEST(FormSmoke, OpenConvertEditAndSave) {
     testkit::TempDir dir("penlode-form");
@@ -93,7 +301,7 @@ TEST(FormSmoke, OpenConvertEditAndSave) {
     EXPECT_EQ(lines[1], JisToGbk(sjis[1]));
     EXPECT_EQ(lines[2], JisToGbk(sjis[2]));
     EXPECT_EQ(lines[3], JisToGbk(sjis[3]));
-    EXPECT_EQ(lines[4], sjis[4]); // SetMessage: listed, not written
+    EXPECT_EQ(lines[4], JisToGbk(sjis[4])); // SetMessage: written too, as it was converted
     const std::vector<SdtRecord>& recs = after.Records();
     EXPECT_EQ(after.Code()[recs[2].loadedPos + 2], lines[1].size()); // SetSelectMes length byte
     // The Goto behind line 0 still lands on the AddMessage2, which has moved.

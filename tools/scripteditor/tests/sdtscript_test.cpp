@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <fcntl.h>
@@ -8,6 +9,7 @@
 
 #include "engine/script/format/cmdsig.h"
 #include "testkit/sdt_builder.h"
+#include "platform/system/files.h"
 #include "testkit/tempdir.h"
 #include "tools/scripteditor/fileio.h"
 #include "tools/scripteditor/sdtscript.h"
@@ -208,19 +210,71 @@ TEST_F(ScriptFile, TextLengthLimits) {
     }
 }
 
-TEST_F(ScriptFile, OnlyTheRewrittenCommandsTakeTheirLines) {
+TEST_F(ScriptFile, AnUneditedLineOfTheOtherCommandsKeepsItsBytes) {
     SdtBuilder b;
     int32_t first = b.SetMessage("old", 1);
     int32_t second = b.SetMessage2("two", 2);
     ASSERT_EQ(Load(b.Build()), LoadResult::Loaded);
-    std::vector<Line> lines = {"LINE0", "LINE1"};
+    std::vector<Line> lines = {"old", "LINE1"};
     Saved s = Save(&lines);
     ASSERT_TRUE(s.ok);
     std::string code = Bytes(std::vector<uint8_t>(s.file.begin() + 1032, s.file.end()));
     EXPECT_EQ(code.substr(first, second - first),
               Bytes(std::vector<uint8_t>(b.Code().begin(), b.Code().begin() + second)));
-    EXPECT_EQ(code.find("LINE0"), std::string::npos);
-    EXPECT_EQ(code.substr(second + 4, 5), "LINE1");
+    EXPECT_EQ(code.substr(second + 4, 5), "LINE1"); // the second line, not the first
+}
+
+// Every listed command takes its edited line: reloading gives the edits, and the bytes before each text
+// and after it, and every other record, stay as they were.
+TEST_F(ScriptFile, EditedLinesOfEveryListedCommandAreWritten) {
+    SdtBuilder b = EveryRecordKind();
+    ASSERT_EQ(Load(b.Build()), LoadResult::Loaded);
+    const std::vector<Line> edits = {"SetMessage, edited",   "SetMessage2, edited",
+                                     "SetMessageEx, edited", "SetChipMessage, edited",
+                                     "AddMessage, edited",   "AddMessage2, edited",
+                                     "SetSelectMes, edited", "SetSelectMesEx, edited b"}; // "b": its script
+    Saved s = Save(&edits);
+    ASSERT_TRUE(s.ok);
+    SdtScript reread(sink_);
+    ASSERT_EQ(reread.LoadSdtBytes(path_, s.file), LoadResult::Loaded);
+    EXPECT_EQ(reread.LoadedLines(), edits);
+    const std::vector<SdtRecord>& before = script_.Records();
+    const std::vector<SdtRecord>& after = reread.Records();
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        SCOPED_TRACE(i);
+        const SdtRecord &o = before[i], &n = after[i];
+        const std::string was =
+            Bytes({script_.Code().begin() + o.loadedPos, script_.Code().begin() + o.loadedPos + o.length});
+        const std::string now =
+            Bytes({reread.Code().begin() + n.loadedPos, reread.Code().begin() + n.loadedPos + n.length});
+        if (o.textAt == 0) {
+            EXPECT_EQ(now, was);
+            continue;
+        }
+        const bool wide = o.opcode == LNG_OP_SETMESSAGE2 || o.opcode == LNG_OP_ADDMESSAGE2;
+        const size_t at = static_cast<size_t>(o.textAt), field = wide ? 2 : 1;
+        const size_t oldText = uint8_t(was[at]) | (wide ? uint8_t(was[at + 1]) << 8 : 0);
+        const size_t tail = was.size() - at - field - oldText;
+        EXPECT_EQ(n.textAt, o.textAt);
+        EXPECT_EQ(now.substr(0, at), was.substr(0, at));
+        EXPECT_EQ(now.substr(now.size() - tail), was.substr(was.size() - tail));
+    }
+}
+
+TEST_F(ScriptFile, AnEditedChoiceMustKeepTheScriptNameItRuns) {
+    SdtBuilder b;
+    b.Command(207, {SdtArg::Text8("go"), SdtArg::Text8("EV_02"), SdtArg::Const(3), SdtArg::Const(4)},
+              LNG_GetSignature(207)->args);
+    const std::vector<uint8_t> original = b.Build();
+    ASSERT_EQ(Load(original), LoadResult::Loaded);
+    ASSERT_EQ(script_.LoadedLines(), std::vector<Line>{"goEV_02"});
+    const std::vector<Line> lines = {"went away"};
+    Saved s = Save(&lines);
+    EXPECT_FALSE(s.ok);
+    EXPECT_EQ(s.file, original);
+    ASSERT_EQ(sink_.shown.size(), 1u);
+    EXPECT_NE(sink_.shown[0].first.find("EV_02"), std::string::npos) << sink_.shown[0].first;
 }
 
 struct RefuseCase {
@@ -448,6 +502,53 @@ TEST_F(ScriptFile, AFailedSaveKeepsTheScriptAndItsBackupAsTheyWere) {
         EXPECT_FALSE(s.ok);
         EXPECT_EQ(s.file, original);
         EXPECT_EQ(s.bak, lastGood);
+    }
+}
+
+// Whole-file writes numbered from 1 in a save; those in the set fail just before their rename.
+std::vector<int> g_failingWrites;
+int g_writes = 0;
+bool FailChosenWrites(const char*, const char*) {
+    ++g_writes;
+    return std::find(g_failingWrites.begin(), g_failingWrites.end(), g_writes) == g_failingWrites.end();
+}
+
+// However the writes of a save fail, the script stays as it was and the user is told which file could
+// not be written.
+TEST_F(ScriptFile, AFailingWriteLeavesTheOldScriptAndSaysSo) {
+    SdtBuilder b;
+    b.SetMessage2("one");
+    const std::vector<uint8_t> original = b.Build();
+    const std::vector<uint8_t> lastGood = {1, 2, 3};
+    const std::vector<Line> lines = {"one, changed"};
+    ASSERT_EQ(Load(original), LoadResult::Loaded);
+    const struct {
+        const char* what;
+        std::vector<int> failing;
+        std::string named;
+        std::vector<uint8_t> bak;
+    } cases[] = {
+        {"the copy", {1}, path_ + ".bak", lastGood},
+        {"the script", {2}, path_, lastGood},
+        {"the script, and putting the copy back", {2, 3}, path_, original},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteWholeFile(path_, original));
+        ASSERT_TRUE(WriteWholeFile(path_ + ".bak", lastGood));
+        sink_.shown.clear();
+        g_failingWrites = c.failing;
+        g_writes = 0;
+        plat::SetBeforeRenameHook(FailChosenWrites);
+        Saved s = Save(&lines);
+        plat::SetBeforeRenameHook(nullptr);
+        EXPECT_FALSE(s.ok);
+        EXPECT_EQ(s.file, original);
+        EXPECT_EQ(s.bak, c.bak);
+        ASSERT_EQ(sink_.shown.size(), 1u);
+        EXPECT_EQ(sink_.shown[0].second, "错误");
+        EXPECT_EQ(sink_.shown[0].first.rfind("无法写入 " + c.named + "（", 0), 0u) << sink_.shown[0].first;
+        EXPECT_NE(sink_.shown[0].first.find("脚本未修改"), std::string::npos);
     }
 }
 
