@@ -18,6 +18,7 @@
 #include "engine/display/clip.h"
 #include "testkit/blit_ref_ft.h"
 #include "testkit/image_builder.h"
+#include "testkit/mmx_flag.h"
 
 namespace {
 
@@ -385,5 +386,38 @@ void BM_QuadTT_Small64Turn30(benchmark::State& state) {
     Run(state, p, DRW_DrawQUAD_TT, 64 * 64);
 }
 BENCHMARK(BM_QuadTT_Small64Turn30)->Unit(benchmark::kMicrosecond);
+
+// ---- the packed paths, as start-up chooses them on a processor with MMX ----------------------------------
+
+void BM_TT_Blend128Mmx(benchmark::State& state) {
+    Frame f;
+    const tk::ScopedMmx mmx(true);
+    Run(state, Param(&f.dst, &f.src, kW, kH, kW, kH, -1, Word(DRAW_BLEND, 128)), DRW_DrawBMP_TT, kFrame);
+}
+BENCHMARK(BM_TT_Blend128Mmx);
+
+void BM_TT_AddMmx(benchmark::State& state) {
+    Frame f;
+    const tk::ScopedMmx mmx(true);
+    Run(state, Param(&f.dst, &f.src, kW, kH, kW, kH, -1, DRAW_ADD), DRW_DrawBMP_TT, kFrame);
+}
+BENCHMARK(BM_TT_AddMmx);
+
+void BM_TB_Blend128TonedMmx(benchmark::State& state) {
+    Frame f;
+    const tk::ScopedMmx mmx(true);
+    Run(state, Param(&f.dst, &f.pal, kW, kH, kW, kH, -1, Word(DRAW_BLEND, 128), 200, 90, 30), DRW_DrawBMP_TB,
+        kFrame);
+}
+BENCHMARK(BM_TB_Blend128TonedMmx);
+
+// The scaled Blend without and with the flag.
+void BM_ZoomTT_Blend_1_5x(benchmark::State& state) {
+    Frame f;
+    const tk::ScopedMmx mmx(state.range(0) != 0);
+    Run(state, Param(&f.dst, &f.src, 798, kH, 532, 400, -1, Word(DRAW_BLEND, 128)), DRW_DrawZOOM_TT,
+        int64_t(798) * kH);
+}
+BENCHMARK(BM_ZoomTT_Blend_1_5x)->Arg(0)->Arg(1)->ArgName("mmx");
 
 } // namespace

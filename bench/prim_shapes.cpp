@@ -13,6 +13,7 @@
 #include "bench/blit_bench.h"
 #include "engine/blit/prim.h"
 #include "platform/system/crand.h"
+#include "testkit/mmx_flag.h"
 
 namespace {
 
@@ -111,6 +112,19 @@ void BM_BlendQuad32(benchmark::State& state) {
 }
 BENCHMARK(BM_BlendQuad32);
 
+// The Blend quads with the MMX flag set, as start-up sets it on a processor with MMX.
+void BM_BlendQuadMmx(benchmark::State& state) {
+    Frames s;
+    const tk::ScopedMmx mmx(true);
+    Loop(state, int64_t(kW) * kH, [&] {
+        if (state.range(0) == 24)
+            PRM_DrawFQuad_F(&s.f, 0, 0, kW, 0, 0, kH - 1, kW, kH - 1, &kFrame, 200, 90, 30, Word(11, 128));
+        else
+            PRM_DrawFQuad_T(&s.t, 0, 0, kW, 0, 0, kH - 1, kW, kH - 1, &kFrame, 200, 90, 30, Word(11, 128));
+    });
+}
+BENCHMARK(BM_BlendQuadMmx)->Arg(24)->Arg(32)->ArgName("bits");
+
 #ifdef ORR_HAVE_PIXMAN
 
 struct PixmanFrame {
@@ -195,6 +209,22 @@ void BM_GouraudQuad32(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_GouraudQuad32);
+
+// The gouraud quads with the MMX flag set (fill and Blend rows stepped in 8.8).
+void BM_GouraudQuadMmx(benchmark::State& state) {
+    Frames s;
+    const tk::ScopedMmx mmx(true);
+    const uint32_t word = state.range(1) ? Word(11, 128) : 0;
+    Loop(state, int64_t(kW) * kH, [&] {
+        if (state.range(0) == 24)
+            PRM_DrawGQuad_F(&s.f, 0, 0, 250, 10, 30, kW, 0, 10, 250, 30, 0, kH - 1, 30, 10, 250, kW, kH - 1,
+                            250, 250, 250, &kFrame, word);
+        else
+            PRM_DrawGQuad_T(&s.t, 0, 0, 250, 10, 30, kW, 0, 10, 250, 30, 0, kH - 1, 30, 10, 250, kW, kH - 1,
+                            250, 250, 250, &kFrame, word);
+    });
+}
+BENCHMARK(BM_GouraudQuadMmx)->ArgsProduct({{24, 32}, {0, 1}})->ArgNames({"bits", "blend"});
 
 // ---- random lines ----------------------------------------------------------------------------------
 

@@ -419,6 +419,36 @@ template <class F> void WobbleTiles(const DrawParam& q, const BmpH& dst, F draw)
         }
 }
 
+// The wobble grid of a palette image onto a 16-bit target: 8 x 8 tiles of tw = w / 8 by th = h / 8 placed at
+// target (i tw, j th) and read from source (i tw + left, j th + top), sized (tw + right - left) x
+// (th + bottom - top), whatever the record's points; with A the amplitude byte, phi the phase byte,
+// ax = A 40 >> 8, ay = A 30 >> 8 and S(k) = sine[k & 255] / 4096 truncated: left = S(32 i + phi) ax -
+// S(phi) ax, right the same for i + 1, top = S(phi + 64 + 32 j) ay - S(phi + 64) ay, bottom for j + 1. A
+// tile is held inside the target and the image by the drawing core's scaled clipper (no clip box applies)
+// and drawn by draw(tile, scale).
+template <class F> void WobbleGridAtOrigin(const DrawParam& q, const BmpH& dst, F draw) {
+    const int tw = q.width / 8, th = q.height / 8;
+    if (tw <= 0 || th <= 0) return;
+    const int A = q.level & 255, phi = q.level >> 8;
+    const int ax = (A * 40) >> 8, ay = (A * 30) >> 8;
+    auto S = [](int k, int a) { return SineTable[k & 255] * a / 4096; };
+    for (int j = 0; j < 8; j++)
+        for (int i = 0; i < 8; i++) {
+            const int left = S(32 * i + phi, ax) - S(phi, ax), right = S(32 * (i + 1) + phi, ax) - S(phi, ax);
+            const int top = S(phi + 64 + 32 * j, ay) - S(phi + 64, ay);
+            const int bottom = S(phi + 64 + 32 * (j + 1), ay) - S(phi + 64, ay);
+            DrawParam t = q;
+            t.clip = DrawClip::Of({0, 0, dst.width, dst.height});
+            t.dstPt[0] = {i * tw, j * th};
+            t.width = tw, t.height = th;
+            t.srcPt[0] = {i * tw + left, j * th + top};
+            t.srcWidth = tw + right - left, t.srcHeight = th + bottom - top;
+            Zoom z{tw, th, t.srcWidth, t.srcHeight, 0, 0};
+            if (z.S0 <= 0 || z.T0 <= 0 || !DRW_ClipParamZ(&t, &z.fx, &z.fy)) continue;
+            draw(t, z);
+        }
+}
+
 // ---- four-corner --------------------------------------------------------------------------------------
 
 // f(d, u, v) for every pixel of the warp, u and v held inside the image.
@@ -659,8 +689,9 @@ void RefDrawHB(BmpH& dst, const BmpB& src, const DrawParam& p0) {
         return;
     case 22:
     case 23:
-        if (mode == 22 && (q.level & 255) == 0) break;
-        WobbleTiles(q, dst, [&](const DrawParam& tile, const Zoom& z) {
+        // An amplitude byte of 0 copies (WobbleBlend through its halved colours).
+        if ((q.level & 255) == 0) break;
+        WobbleGridAtOrigin(q, dst, [&](const DrawParam& tile, const Zoom& z) {
             ZoomCells(dst, src.width, src.height, tile, z, [&](uint16_t& d, int u, int v, int, int) {
                 const int s = IndexB(src, u, v);
                 if (Keyed(q.colourKey, s)) return;

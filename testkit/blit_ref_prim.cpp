@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "engine/shell/images/img.h"
+#include "engine/shell/services/cpu.h"
 
 namespace tk {
 
@@ -182,6 +183,29 @@ int64_t Trunc(int64_t a, int64_t b) {
     return a / b; // C++ division truncates toward zero
 }
 
+// The processor's MMX flag, which selects the packed rows.
+bool Mmx() {
+    return g_CpuInfo.mmx != 0;
+}
+
+// The packed Blend of a shape's row x = xs..xe-1 with colour c (B, G, R): each target byte becomes
+// (L c + (256 - L) d) >> 8. At 24 bits the row's bytes go in groups of 8 (byte i of the row taking channel
+// i mod 3) and the bytes after the last whole group take the byte-wise rule; at 32 bits the pixels go in
+// pairs from the left, the colour's fourth byte being 0, and an odd last pixel takes the byte-wise rule.
+void PackedBlendRow(RefPrimTarget t, int64_t y, int64_t xs, int64_t xe, int L, const int c[3]) {
+    if (xs >= xe) return;
+    const int64_t bpp = t.bpp, n = (xe - xs) * bpp;
+    const int64_t joint = bpp == 3 ? n / 8 * 8 : (xe - xs) / 2 * 2 * 4;
+    for (int64_t i = 0; i < n; i++) {
+        uint8_t* p = At(t, xs + i / bpp, y) + i % bpp;
+        const int k = int(i % bpp), colour = k < 3 ? c[k] : 0;
+        if (i < joint)
+            *p = uint8_t((L * colour + (256 - L) * *p) >> 8);
+        else if (k < 3)
+            *p = uint8_t((((256 - L) * *p) >> 8) + ((L * colour) >> 8));
+    }
+}
+
 } // namespace
 
 void RefDrawShape(RefPrimTarget t, const RefShape& s, const ClipBox* clip, uint32_t modeLevel) {
@@ -216,6 +240,10 @@ void RefDrawShape(RefPrimTarget t, const RefShape& s, const ClipBox* clip, uint3
         }
         const int64_t xs = std::max<int64_t>({tb.left[size_t(y)].x, box.left, 0});
         const int64_t xe = std::min<int64_t>({tb.right[size_t(y)].x, box.right, t.w});
+        if (op == kBlend && t.bpp > 2 && Mmx()) {
+            PackedBlendRow(t, y, xs, xe, L, c);
+            continue;
+        }
         for (int64_t x = xs; x < xe; x++) Apply(t, x, y, op, L, c, part, nullptr);
     }
 }
@@ -250,6 +278,48 @@ void RefDrawGouraud(RefPrimTarget t, const RefGouraud& s, const ClipBox* clip, u
         for (int i = 0; i < 3; i++) {
             diff[i] = rc[i] - lc[i];
             start[i] = lc[i] + Trunc((xs - l.x) * diff[i], len);
+        }
+        // The packed rows (fill and Blend at 24 and 32 bits, Add and Sub at 32): each channel in 8.8 fixed
+        // point, so pixel k has start + k s + sigma floor(k f / 256) with f = trunc(r 256 / len); Blend steps
+        // the end colours premultiplied by L and adds (256 - L) d >> 8, at 32 bits to the fourth byte too.
+        const bool packedRow =
+            Mmx() && ((t.bpp == 3 && (op == kFill || op == kBlend)) || (t.bpp == 4 && op != kLight));
+        if (packedRow) {
+            int64_t v0[3], s[3], f[3];
+            int sigma[3];
+            for (int i = 0; i < 3; i++) {
+                const int a = op == kBlend ? (lc[i] * L) >> 8 : lc[i],
+                          b = op == kBlend ? (rc[i] * L) >> 8 : rc[i];
+                const int64_t d = b - a;
+                v0[i] = a + Trunc((xs - l.x) * d, len);
+                s[i] = Trunc(d, len);
+                f[i] = (std::llabs(d) % len) * 256 / len;
+                sigma[i] = d < 0 ? -1 : 1;
+            }
+            for (int64_t x = xs; x < xe; x++) {
+                const int64_t k = x - xs;
+                uint8_t* p = At(t, x, y);
+                for (int i = 0; i < 3; i++) {
+                    const int v = int(v0[i] + k * s[i] + sigma[i] * (k * f[i] / 256));
+                    switch (op) {
+                    case kBlend:
+                        p[i] = uint8_t(std::min(255, v + (((256 - L) * p[i]) >> 8)));
+                        break;
+                    case kAdd:
+                        p[i] = uint8_t(std::min(255, p[i] + v));
+                        break;
+                    case kSub:
+                        p[i] = uint8_t(std::max(0, p[i] - v));
+                        break;
+                    default:
+                        p[i] = uint8_t(v);
+                        break;
+                    }
+                }
+                if (t.bpp == 4 && op == kFill) p[3] = 0;
+                if (t.bpp == 4 && op == kBlend) p[3] = uint8_t(((256 - L) * p[3]) >> 8);
+            }
+            continue;
         }
         for (int64_t x = xs; x < xe; x++) {
             const int64_t k = x - xs;

@@ -1,7 +1,9 @@
 // Reference models of the shape and line primitives at 16, 24 and 32 bits: each row's ends from the
 // drawing core's edge walkers (walked in absolute rows over the whole target), the colours and the mode
 // rules as plain formulas one pixel at a time, no lookup tables, every pixel access bounds-checked (an
-// access outside the target throws std::out_of_range).
+// access outside the target throws std::out_of_range). While the processor description's MMX flag
+// (g_CpuInfo.mmx) is set, shapes give the packed Blend rows at 24 and 32 bits and gouraud shapes the packed
+// 8.8 stepping of their fill and Blend rows at 24 and 32 bits and of their Add and Sub rows at 32.
 #pragma once
 
 #include <cstdint>

@@ -10,6 +10,7 @@
 
 #include "engine/display/drawparam.h"
 #include "engine/display/tables.h"
+#include "engine/shell/services/cpu.h"
 
 namespace tk {
 
@@ -78,6 +79,15 @@ Px Toned(RefTone t, const Px& s) {
     return {{RefLight(Lv(t, 0), s.c[0]), RefLight(Lv(t, 1), s.c[1]), RefLight(Lv(t, 2), s.c[2]), 0}};
 }
 
+// The processor's MMX flag, which selects the packed results.
+bool Mmx() {
+    return g_CpuInfo.mmx != 0;
+}
+// Whether column j of a row w pixels wide is one of a pair counted from the left.
+bool Paired(int j, int w) {
+    return j < w / 2 * 2;
+}
+
 // ---- the scaled families ------------------------------------------------------------------------------
 
 template <class F> void EachZoom(const BmpT& dst, int srcW, int srcH, const RefZoom& z, F f) {
@@ -137,8 +147,17 @@ void ZoomTT(BmpT& dst, const BmpT& src, const RefZoom& z, int mode) {
     }
     const bool neutral = Neutral(z.tone);
     const bool alphaKey = z.key == -2 && (mode == 0 || mode == 1 || mode == 11);
+    // The packed Blend: pairs of target pixels from the left of each row, each of the four bytes the sum of
+    // (s L) >> 8 and (d (256 - L)) >> 8, saturated.
+    const bool packedBlend = mode == 11 && Mmx() && z.key == -1 && neutral && z.flags == 0;
     EachZoom(dst, src.width, src.height, z, [&](int x, int y, int u, int v, int i, int j) {
         const Px s = GetT(src, u, v);
+        if (packedBlend && Paired(j, z.w)) {
+            Px d = GetT(dst, x, y);
+            for (int ch = 0; ch < 4; ch++) d.c[ch] = Sat((s.c[ch] * L >> 8) + (d.c[ch] * (256 - L) >> 8));
+            PutT(dst, x, y, d);
+            return;
+        }
         if (z.key != -1 && !alphaKey && Value32(s) == uint32_t(z.key)) return;
         const int a = s.c[3];
         if (alphaKey && a == 0) return;
@@ -536,6 +555,10 @@ void RefDrawTT(BmpT& dst, const BmpT& src, const RefBlitT& p) {
         return mode >= 44 ? (L * L / 256) / 2 + 16 : 1000;
     };
 
+    // The packed rules of Add and Sub under key -1 and of Blend under any key but -2, with a flags word of 0
+    // and neutral brightness, on all four bytes of the pixels taken in pairs from the left of each row.
+    const bool packedMode = Mmx() && p.flags == 0 && neutral &&
+                            (((mode == 1 || mode == 3) && p.key == -1) || (mode == 11 && p.key != -2));
     int k = 0; // Scatter's counter
     for (int i = 0; i < h; i++)
         for (int j = 0; j < w; j++) {
@@ -564,6 +587,16 @@ void RefDrawTT(BmpT& dst, const BmpT& src, const RefBlitT& p) {
             }
             const bool skip = p.key == -2 ? a == 0 : p.key != -1 && Value24(s) == uint32_t(p.key);
             const bool partial = p.key == -2 && a != 255;
+            if (packedMode && Paired(j, w)) {
+                if (skip) continue;
+                Px d = GetT(dst, X, Y);
+                for (int ch = 0; ch < 4; ch++)
+                    d.c[ch] = mode == 1   ? std::min(255, d.c[ch] + s.c[ch])
+                              : mode == 3 ? std::max(0, d.c[ch] - s.c[ch])
+                                          : (L * s.c[ch] + (256 - L) * d.c[ch]) >> 8;
+                PutT(dst, X, Y, d);
+                continue;
+            }
             if (mode == 16) {
                 const int row = std::min(L, 255);
                 const int64_t idx = int64_t(sr) * W + sc, next = idx + (fx ? -1 : 1);
@@ -692,6 +725,10 @@ void RefDrawTB(BmpT& dst, const BmpB& src, const RefBlitT& p) {
         return;
     }
     const bool plane = src.alpha != nullptr;
+    // The packed rules of Add and Sub under key -1 and of Blend under any key but -2, with a flags word of 0,
+    // on all four bytes of the pixels taken in pairs from the left of each row.
+    const bool packedMode =
+        Mmx() && p.flags == 0 && (((mode == 1 || mode == 3) && p.key == -1) || (mode == 11 && p.key != -2));
     int k = 0;
     for (int i = 0; i < h; i++)
         for (int j = 0; j < w; j++) {
@@ -731,6 +768,14 @@ void RefDrawTB(BmpT& dst, const BmpB& src, const RefBlitT& p) {
             }
             Px d = GetT(dst, X, Y);
             const bool partial = alphaKey && p.key == -2 && a != 255;
+            if (packedMode && Paired(j, w)) {
+                for (int ch = 0; ch < 4; ch++)
+                    d.c[ch] = mode == 1   ? std::min(255, d.c[ch] + c.c[ch])
+                              : mode == 3 ? std::max(0, d.c[ch] - c.c[ch])
+                                          : std::min(255, (d.c[ch] * (256 - L) >> 8) + c.c[ch]);
+                PutT(dst, X, Y, d);
+                continue;
+            }
             switch (mode) {
             case 1:
                 for (int ch = 0; ch < 3; ch++) d.c[ch] = RefAdd(d.c[ch], c.c[ch]);
@@ -834,6 +879,13 @@ void RefDrawQuadTT(BmpT& dst, const BmpT& src, const RefQuad& q) {
         if (q.key != -1 && Value32(s) == uint32_t(q.key)) return;
         Px d = GetT(dst, x, y);
         auto lt = [&](int ch) { return neutral ? s.c[ch] : RefLight(Lv(q.tone, ch), s.c[ch]); };
+        if ((mode == 1 || mode == 3) && neutral && Mmx()) {
+            // Packed: all four bytes with saturation.
+            for (int ch = 0; ch < 4; ch++)
+                d.c[ch] = mode == 1 ? std::min(255, d.c[ch] + s.c[ch]) : std::max(0, d.c[ch] - s.c[ch]);
+            PutT(dst, x, y, d);
+            return;
+        }
         switch (mode) {
         case 1:
             for (int ch = 0; ch < 3; ch++) d.c[ch] = RefAdd(d.c[ch], lt(ch));
@@ -874,6 +926,13 @@ void RefDrawQuadTB(BmpT& dst, const BmpB& src, const RefQuad& q) {
         if (q.key != -1 && index == q.key) return;
         const Px p = Entry(pal, index);
         Px d = GetT(dst, x, y);
+        if ((mode == 1 || mode == 3) && Mmx()) {
+            // Packed: all four bytes with saturation, the palette entry's fourth byte included.
+            for (int ch = 0; ch < 4; ch++)
+                d.c[ch] = mode == 1 ? std::min(255, d.c[ch] + p.c[ch]) : std::max(0, d.c[ch] - p.c[ch]);
+            PutT(dst, x, y, d);
+            return;
+        }
         switch (mode) {
         case 1:
             for (int ch = 0; ch < 3; ch++) d.c[ch] = RefAdd(d.c[ch], p.c[ch]);

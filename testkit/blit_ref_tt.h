@@ -1,6 +1,9 @@
 // Reference models of the blitters onto 32-bit targets: TT (with the wave, wobble and wipe modes), TB, and
 // the scaled ZOOM_TT and ZOOM_TB. Plain formulas (no lookup tables but the random dither cube and noise
-// offsets), one pixel at a time, every image access bounds-checked (std::out_of_range).
+// offsets), one pixel at a time, every image access bounds-checked (std::out_of_range). While the processor
+// description's MMX flag (g_CpuInfo.mmx) is set they give the packed results: TT Add, Sub and Blend and TB
+// Add, Sub and Blend on all four bytes of the pixels in pairs from the left of each row, ZOOM_TT Blend's
+// fourth byte on the pairs, and the warps' Add and Sub on all four bytes.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,16 @@
 // Triangles and quadrilaterals with a colour at every corner (gouraud shading) at three target depths.
+//
+// With the packed paths (engine/blit/packed.h) the fill and Blend rows at 24 and 32 bits and the Add and Sub
+// rows at 32 bits step each channel in 8.8 fixed point: the integer step and, per pixel, a fraction of
+// trunc(r * 256 / len) whose carry moves the value by one more, so a value can trail the exact stepping by
+// one. Their Blend steps the end colours premultiplied (c * L >> 8) and adds them to (256 - L) * d >> 8, at
+// 32 bits on the fourth byte too.
 #include "engine/blit/prim.h"
 
+#include <algorithm>
 #include <cstdlib>
 
+#include "engine/blit/packed.h"
 #include "engine/blit/poly_frame.h"
 #include "engine/blit/prim_px.h"
 #include "engine/shell/services/dbg.h"
@@ -33,6 +41,31 @@ struct Row {
     int32_t y, xs, xe;
     int64_t len;
     Step ch[3]; // B, G, R
+    int32_t lx;
+    int lc[3], rc[3]; // B, G, R
+};
+
+// The packed stepping of a channel from colour a at the row's left end to b at its right end: the value at
+// pixel xs, then per pixel the integer step and a fraction in 256ths.
+struct Step88 {
+    int64_t v, s;
+    int32_t f, frac = 0;
+    int sigma;
+    Step88(int a, int b, const Row& row) {
+        const int64_t diff = b - a;
+        v = a + (int64_t(row.xs) - row.lx) * diff / row.len;
+        s = diff / row.len;
+        f = int32_t(std::llabs(diff) % row.len * 256 / row.len);
+        sigma = diff < 0 ? -1 : 1;
+    }
+    void Next() {
+        v += s;
+        frac += f;
+        if (frac >= 256) {
+            v += sigma;
+            frac -= 256;
+        }
+    }
 };
 
 // Walks the outline (corners in outline order) and calls paint(op, level, row) for every row with pixels.
@@ -59,7 +92,10 @@ void DrawGouraud(int32_t w, int32_t h, const ClipBox* clip, const Corner* p, int
         const EdgeSpan& r = f.right[size_t(k)];
         row.y = f.first + k;
         row.len = int64_t(r.x) - l.x;
+        row.lx = l.x;
         const int lc[3] = {l.col.b, l.col.g, l.col.r}, rc[3] = {r.col.b, r.col.g, r.col.r};
+        std::copy(lc, lc + 3, row.lc);
+        std::copy(rc, rc + 3, row.rc);
         for (int c = 0; c < 3; c++) {
             const int64_t diff = rc[c] - lc[c];
             row.ch[c] = {lc[c] + (int64_t(row.xs) - l.x) * diff / row.len,
@@ -103,10 +139,50 @@ struct Premul {
     }
 };
 
+// The packed rows: fill, Blend, and at 32 bits Add and Sub; false for the other operations.
+template <int kBytes> bool PackedBytes(uint8_t* p, int32_t n, PrmOp op, int32_t L, const Row& row) {
+    const bool blend = op == PRM_OP_BLEND;
+    if (!(op == PRM_OP_FILL || blend || (kBytes == 4 && (op == PRM_OP_ADD || op == PRM_OP_SUB))))
+        return false;
+    int a[3], b[3];
+    for (int c = 0; c < 3; c++) {
+        a[c] = blend ? (row.lc[c] * L) >> 8 : row.lc[c];
+        b[c] = blend ? (row.rc[c] * L) >> 8 : row.rc[c];
+    }
+    Step88 ch[3] = {Step88(a[0], b[0], row), Step88(a[1], b[1], row), Step88(a[2], b[2], row)};
+    const int keep = 256 - L;
+    for (int32_t k = 0; k < n; k++, p += kBytes) {
+        for (int c = 0; c < 3; c++) {
+            const int v = int(ch[c].v);
+            switch (op) {
+            case PRM_OP_BLEND:
+                p[c] = uint8_t(std::min(v + ((keep * p[c]) >> 8), 255));
+                break;
+            case PRM_OP_ADD:
+                p[c] = uint8_t(std::min(p[c] + v, 255));
+                break;
+            case PRM_OP_SUB:
+                p[c] = uint8_t(std::max(p[c] - v, 0));
+                break;
+            default:
+                p[c] = uint8_t(v);
+                break;
+            }
+            ch[c].Next();
+        }
+        if constexpr (kBytes == 4) {
+            if (op == PRM_OP_FILL) p[3] = 0;
+            if (blend) p[3] = uint8_t((keep * p[3]) >> 8);
+        }
+    }
+    return true;
+}
+
 template <int kBytes> void PaintBytes(uint8_t* pixels, int32_t width, PrmOp op, int32_t L, Row& row) {
     const DrawTables& t = *DrwTables;
     uint8_t* p = pixels + (int64_t(row.y) * width + row.xs) * kBytes;
     const int32_t n = row.xe - row.xs;
+    if (DRW_PackedPaths() && PackedBytes<kBytes>(p, n, op, L, row)) return;
     if (op == PRM_OP_BLEND && kBytes == 3) {
         // 24 bits: P + (256 - L) * d >> 8, with P stepped as a premultiplied value of its own.
         Premul pm[3] = {Premul(row.ch[0], L), Premul(row.ch[1], L), Premul(row.ch[2], L)};

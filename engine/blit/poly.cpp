@@ -1,8 +1,14 @@
 // One-colour and vertical-gradient triangles and quadrilaterals at three target depths.
+//
+// With the packed paths (engine/blit/packed.h) a Blend row mixes target and colour in one rounding,
+// (L * c + (256 - L) * d) >> 8: at 24 bits over the row's bytes in groups of 8 (the colour repeating every
+// three bytes), the leftover bytes by the byte-wise rule; at 32 bits over all four bytes of the pixels in
+// pairs from the left (the colour's fourth byte 0), an odd last pixel by the byte-wise rule.
 #include "engine/blit/prim.h"
 
 #include <cstring>
 
+#include "engine/blit/packed.h"
 #include "engine/blit/poly_frame.h"
 #include "engine/blit/prim_px.h"
 #include "engine/blit/rect.h"
@@ -85,9 +91,56 @@ void PaintBytes(PrmOp op, int32_t L, uint8_t* p, int32_t n, const uint8_t c[3], 
     });
 }
 
+#if defined(ORR_TT_LANES)
+// The packed 24-bit Blend over the first n bytes of a row, 48 bytes a step (the colour parts L * c laid out
+// for the step's three 16-byte phases); returns the bytes done, a multiple of 48.
+int64_t PackedBlendStepsF(uint8_t* p, int64_t n, const uint8_t c[3], int32_t L) {
+    __m128i part[3][2];
+    for (int k = 0; k < 3; k++) {
+        alignas(16) uint16_t lanes[16];
+        for (int b = 0; b < 16; b++) lanes[b] = uint16_t(L * c[(16 * k + b) % 3]);
+        part[k][0] = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes));
+        part[k][1] = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes + 8));
+    }
+    const __m128i keep = _mm_set1_epi16(int16_t(256 - L)), z = _mm_setzero_si128();
+    int64_t i = 0;
+    for (; i + 48 <= n; i += 48)
+        for (int k = 0; k < 3; k++) {
+            __m128i* at = reinterpret_cast<__m128i*>(p + i + 16 * k);
+            const __m128i v = _mm_loadu_si128(at);
+            const __m128i lo =
+                _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(v, z), keep), part[k][0]), 8);
+            const __m128i hi =
+                _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(v, z), keep), part[k][1]), 8);
+            _mm_storeu_si128(at, _mm_packus_epi16(lo, hi));
+        }
+    return i;
+}
+#endif
+
+// The packed 24-bit Blend row of n pixels: the first 3n rounded down to 8 bytes mixed in one rounding, the
+// rest byte by byte.
+void PackedBlendRowF(int32_t simd, uint8_t* p, int32_t n, const uint8_t c[3], int32_t L,
+                     const DrawTables& t) {
+    const int64_t bytes = int64_t(n) * 3, groups = bytes / 8 * 8;
+    const int keep = 256 - L;
+    const int part[3] = {L * c[0], L * c[1], L * c[2]};
+    int64_t i = 0;
+#if defined(ORR_TT_LANES)
+    if (simd > DRW_SIMD_PLAIN) i = PackedBlendStepsF(p, groups, c, L);
+#endif
+    int ch = 0; // i is a multiple of 3
+    for (; i < groups; i++, ch = ch == 2 ? 0 : ch + 1) p[i] = uint8_t((part[ch] + keep * p[i]) >> 8);
+    for (; i < bytes; i++, ch = ch == 2 ? 0 : ch + 1)
+        p[i] = uint8_t(t.WeightTable[keep][p[i]] + t.WeightTable[L][c[ch]]);
+    (void)simd;
+}
+
 int32_t ShapeF(BmpF* dst, const Shape& s, const ClipBox* clip, const Gradient& g, uint32_t modeLevel) {
     if (NoPixels(dst ? dst->pixels : nullptr, dst ? dst->width : 0, dst ? dst->height : 0)) return 0;
     const DrawTables& t = *DrwTables;
+    const bool packedRows = DRW_PackedPaths();
+    const int32_t simd = DRW_FastPathsTT() ? DRW_SimdLevel() : DRW_SIMD_PLAIN;
     uint8_t pattern[24];
     int32_t last[3] = {-1, -1, -1};
     DrawShape(dst->width, dst->height, clip, s, modeLevel,
@@ -96,6 +149,7 @@ int32_t ShapeF(BmpF* dst, const Shape& s, const ClipBox* clip, const Gradient& g
                   g.At(y, rgb);
                   const uint8_t c[3] = {uint8_t(rgb[2]), uint8_t(rgb[1]), uint8_t(rgb[0])};
                   uint8_t* p = dst->pixels + (int64_t(y) * dst->width + xs) * 3;
+                  if (op == PRM_OP_BLEND && packedRows) return PackedBlendRowF(simd, p, xe - xs, c, L, t);
                   if (op != PRM_OP_FILL) return PaintBytes<3>(op, L, p, xe - xs, c, t);
                   if (rgb[0] != last[0] || rgb[1] != last[1] || rgb[2] != last[2]) {
                       for (int i = 0; i < 8; i++) std::memcpy(pattern + 3 * i, c, 3);
@@ -121,10 +175,27 @@ int32_t SolidRowT(int32_t simd, PrmOp op, uint8_t* p, int32_t n, uint32_t px, in
     return 0;
 }
 
+// The packed 32-bit Blend row of n pixels with px (B, G, R, 0): the pairs mixed on all four bytes in one
+// rounding, an odd last pixel by the byte-wise rule.
+void PackedBlendRowT(int32_t simd, uint8_t* p, int32_t n, uint32_t px, const uint8_t c[3], int32_t L,
+                     const DrawTables& t) {
+    const int32_t pairs = packed::PairedColumns(n);
+    int32_t k = 0;
+#if defined(ORR_TT_LANES)
+    if (simd > DRW_SIMD_PLAIN) k = tt_lanes::SolidRow<tt_lanes::RULE_MIX4>(simd, p, px, pairs, L);
+#endif
+    uint8_t s[4];
+    std::memcpy(s, &px, 4);
+    for (; k < pairs; k++) packed::Mix4(p + 4 * k, s, L);
+    if (pairs < n) PRM_PixelBytes<PRM_OP_BLEND, 4>(p + 4 * pairs, c, L, t);
+    (void)simd;
+}
+
 int32_t ShapeT(BmpT* dst, const Shape& s, const ClipBox* clip, const Gradient& g, uint32_t modeLevel) {
     if (NoPixels(dst ? dst->pixels : nullptr, dst ? dst->width : 0, dst ? dst->height : 0)) return 0;
     const DrawTables& t = *DrwTables;
     const int32_t simd = DRW_FastPathsTT() ? DRW_SimdLevel() : DRW_SIMD_PLAIN;
+    const bool packedRows = DRW_PackedPaths();
     DrawShape(dst->width, dst->height, clip, s, modeLevel,
               [&](PrmOp op, int32_t L, int32_t y, int32_t xs, int32_t xe) {
                   int32_t rgb[3];
@@ -133,6 +204,7 @@ int32_t ShapeT(BmpT* dst, const Shape& s, const ClipBox* clip, const Gradient& g
                   uint8_t* p = dst->pixels + (int64_t(y) * dst->width + xs) * 4;
                   // B, G, R and 0 in the fourth byte, a grey included.
                   const uint32_t px = uint32_t(c[0]) | uint32_t(c[1]) << 8 | uint32_t(c[2]) << 16;
+                  if (op == PRM_OP_BLEND && packedRows) return PackedBlendRowT(simd, p, xe - xs, px, c, L, t);
                   const int32_t done = SolidRowT(simd, op, p, xe - xs, px, L);
                   p += 4 * done;
                   if (op != PRM_OP_FILL) return PaintBytes<4>(op, L, p, xe - xs - done, c, t);

@@ -9,7 +9,9 @@
 // A quadrilateral's corners come top-left, top-right, bottom-left, bottom-right: its outline runs
 // p0 -> p1 -> p3 -> p2 -> p0. A shape's row is drawn from its leftmost point up to, not including, its
 // rightmost point. Shapes and lines draw modes 1 Add, 3 Sub, 5 HardLight and 11 Blend by their rules; 9, 12
-// and 13 (below level 256) draw nothing; every other mode is a plain fill.
+// and 13 (below level 256) draw nothing; every other mode is a plain fill. While the processor's MMX flag is
+// set, shapes at 24 and 32 bits take the packed Blend rows and gouraud shapes the packed stepping (see
+// poly.cpp and gouraud.cpp).
 #pragma once
 
 #include <cstdint>

@@ -1,10 +1,14 @@
 // Four-corner warps onto 32-bit targets: the entries, the row steps and the row spans.
+//
+// With the packed paths (engine/blit/packed.h) Add and Sub work on all four bytes of every pixel they draw,
+// whatever the key: from 32-bit sources at neutral brightness, from palette sources always.
 #include "engine/blit/quad_t.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "engine/blit/drawmode.h"
+#include "engine/blit/packed.h"
 #include "engine/blit/quad_walk.h"
 #include "engine/blit/tt.h"
 #include "engine/blit/tt_walk.h"
@@ -90,8 +94,24 @@ int32_t DRW_DrawQUAD_TT_Blend(uint8_t* dst, const BmpT* src, ORR_QUAD_PARAMS, in
     return 1;
 }
 
+namespace {
+
+// The packed Add or Sub of a span from a 32-bit source at neutral brightness: every drawn pixel whole.
+template <class Whole>
+void PackedTT(uint8_t* dst, const TTLook& t, const Sampler& s, int32_t count, Whole whole) {
+    Span<4>(
+        dst, s, count, [&](int64_t i) { return t.Skips(i); },
+        [&](uint8_t* d, int64_t i, int32_t) { whole(d, t.At(i)); });
+}
+
+} // namespace
+
 int32_t DRW_DrawQUAD_TT_Add(uint8_t* dst, const BmpT* src, ORR_QUAD_PARAMS, int32_t r, int32_t g, int32_t b) {
     const TTLook t(src, colourKey, r, g, b);
+    if (t.neutral && DRW_PackedPaths()) {
+        PackedTT(dst, t, QUAD_SAMPLER(src->width, src->height), count, packed::Add4);
+        return 1;
+    }
     const uint8_t* add = DrwTables->AddClampTable;
     ToneChannels<4>(dst, t, QUAD_SAMPLER(src->width, src->height), count,
                     [&](int d, int s) { return add[d + s]; });
@@ -100,6 +120,10 @@ int32_t DRW_DrawQUAD_TT_Add(uint8_t* dst, const BmpT* src, ORR_QUAD_PARAMS, int3
 
 int32_t DRW_DrawQUAD_TT_Sub(uint8_t* dst, const BmpT* src, ORR_QUAD_PARAMS, int32_t r, int32_t g, int32_t b) {
     const TTLook t(src, colourKey, r, g, b);
+    if (t.neutral && DRW_PackedPaths()) {
+        PackedTT(dst, t, QUAD_SAMPLER(src->width, src->height), count, packed::Sub4);
+        return 1;
+    }
     const uint8_t* sub = DrwTables->SubClampTable;
     ToneChannels<4>(dst, t, QUAD_SAMPLER(src->width, src->height), count,
                     [&](int d, int s) { return sub[d - s + 255]; });
@@ -192,8 +216,24 @@ int32_t DRW_DrawQUAD_TB_Blend(uint8_t* dst, const PaletteSource& src, ORR_QUAD_P
     return 1;
 }
 
+namespace {
+
+// The packed Add or Sub of a span from a palette source: every drawn pixel whole with its palette entry.
+template <class Whole>
+void PackedTB(uint8_t* dst, const PaletteLook& t, const Sampler& s, int32_t count, Whole whole) {
+    Span<4>(
+        dst, s, count, [&](int64_t i) { return t.Skips(i); },
+        [&](uint8_t* d, int64_t i, int32_t) { whole(d, t.Colour(i)); });
+}
+
+} // namespace
+
 int32_t DRW_DrawQUAD_TB_Add(uint8_t* dst, const PaletteSource& src, ORR_QUAD_PARAMS) {
     const PaletteLook t{&src, colourKey};
+    if (DRW_PackedPaths()) {
+        PackedTB(dst, t, QUAD_SAMPLER(src.width, src.height), count, packed::Add4);
+        return 1;
+    }
     const uint8_t* add = DrwTables->AddClampTable;
     PaletteChannels<4>(dst, t, QUAD_SAMPLER(src.width, src.height), count,
                        [&](int d, int s) { return add[d + s]; });
@@ -202,6 +242,10 @@ int32_t DRW_DrawQUAD_TB_Add(uint8_t* dst, const PaletteSource& src, ORR_QUAD_PAR
 
 int32_t DRW_DrawQUAD_TB_Sub(uint8_t* dst, const PaletteSource& src, ORR_QUAD_PARAMS) {
     const PaletteLook t{&src, colourKey};
+    if (DRW_PackedPaths()) {
+        PackedTB(dst, t, QUAD_SAMPLER(src.width, src.height), count, packed::Sub4);
+        return 1;
+    }
     const uint8_t* sub = DrwTables->SubClampTable;
     PaletteChannels<4>(dst, t, QUAD_SAMPLER(src.width, src.height), count,
                        [&](int d, int s) { return sub[d - s + 255]; });

@@ -6,8 +6,9 @@
 // length, restarting its accumulators at the row's first visible pixel. Rows and columns are bounded by the
 // screen clip box and the target (the record's clip is not used); every sample is held inside the image.
 // Modes 1 Add, 3 Sub, 5 HardLight, 11 Blend, 13 Mesh (fixed to the screen) draw their rules; 9 and 12 draw
-// nothing; every other mode is Copy. The dispatchers return 0 after a debug line when an image has no
-// pixels, else 1.
+// nothing; every other mode is Copy. While the processor's MMX flag is set, Add and Sub work on all four
+// bytes (from 32-bit sources at neutral brightness). The dispatchers return 0 after a debug line when an
+// image has no pixels, else 1.
 #pragma once
 
 #include <cstdint>

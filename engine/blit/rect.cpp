@@ -2,7 +2,10 @@
 #include "engine/blit/rect.h"
 
 #include "engine/blit/drawmode.h"
+#include "engine/blit/packed.h"
 #include "engine/blit/prim_px.h"
+#include "engine/blit/tt.h"
+#include "engine/blit/tt_lanes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -177,6 +180,29 @@ template <int Op> bool RectRows(uint8_t* top, int64_t stride, const RectJob& j, 
 #endif
 }
 
+// The packed 32-bit Blend: the pairs of each row blend all four bytes with the colour (fourth byte 0), so
+// B, G and R come out as the byte-wise rule and the fourth byte is scaled by (256 - L) / 256; an odd last
+// pixel takes the byte-wise rule.
+void PackedBlendRectT(uint8_t* top, int64_t stride, const RectJob& j, const uint8_t c[3],
+                      const DrawTables& t) {
+    const int L = j.level;
+    const uint8_t px[4] = {c[0], c[1], c[2], 0};
+    uint32_t word;
+    std::memcpy(&word, px, 4);
+    const int32_t pairs = packed::PairedColumns(j.w);
+    const int32_t simd = DRW_FastPathsTT() ? DRW_SimdLevel() : DRW_SIMD_PLAIN;
+    for (int32_t row = 0; row < j.h; row++) {
+        uint8_t* p = top + row * stride;
+        int32_t k = 0;
+#if defined(ORR_TT_LANES)
+        if (simd > DRW_SIMD_PLAIN) k = tt_lanes::SolidRow<tt_lanes::RULE_BLEND4>(simd, p, word, pairs, L);
+#endif
+        for (; k < pairs; k++) packed::Blend4(p + 4 * k, px, L);
+        if (pairs < j.w) PRM_PixelBytes<PRM_OP_BLEND, 4>(p + 4 * pairs, c, L, t);
+    }
+    (void)simd;
+}
+
 } // namespace
 
 void PRM_FillRun_F(uint8_t* dst, int64_t pixels, const uint8_t* pattern24) {
@@ -256,6 +282,10 @@ int32_t PRM_DrawRect_T(BmpT* dst, int32_t x, int32_t y, int32_t w, int32_t h, co
     if (ArithmeticRect<4>(top, stride, j, c, t)) return 1;
     switch (j.mode) {
     case kBlend: {
+        if (DRW_PackedPaths()) {
+            PackedBlendRectT(top, stride, j, c, t);
+            break;
+        }
         // One table per channel, entry d = the blended value over target value d.
         uint8_t tbl[3][256];
         for (int ch = 0; ch < 3; ch++)

@@ -3,7 +3,9 @@
 //
 // Mode word: low 16 bits the draw mode, high 16 bits the level. Colour channels are passed R, G, B (0..255).
 // A null clip box stands for the screen clip box. Results: 0 when the target has no pixels (with a debug
-// line), else 1, also when nothing is left after clipping or the mode draws nothing.
+// line), else 1, also when nothing is left after clipping or the mode draws nothing. While the processor's
+// MMX flag is set, a 32-bit Blend scales the fourth byte of the pixels it takes in pairs from the left of
+// each row by (256 - L) / 256 (engine/blit/packed.h).
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,14 @@
 // Palette images onto 32-bit targets: the dispatcher with its palette pre-pass and the spans.
+//
+// With the packed paths (engine/blit/packed.h) and a flags word of 0, Add and Sub under key -1 and Blend
+// under any key but -2 combine all four bytes of the pixels they handle in pairs from the left of each row
+// with the palette entry; the last pixel of an odd width keeps the byte-wise rule.
 #include <algorithm>
 
 #include "engine/blit/drawmode.h"
+#include "engine/blit/packed.h"
 #include "engine/blit/tt.h"
+#include "engine/blit/tt_lanes.h"
 #include "engine/blit/tt_walk.h"
 #include "engine/blit/wobble.h"
 #include "engine/blit/zoom_t.h"
@@ -48,6 +54,68 @@ template <class Op> int32_t Channels(const DrawParam* p, const PaletteSource& s,
     return 1;
 }
 
+// Whether a span of this key takes its packed rows.
+bool PackedRows(const DrawParam* p, bool keyAllowed) {
+    return keyAllowed && p->flags == 0 && DRW_PackedPaths();
+}
+
+enum PackedOp { PACKED_ADD, PACKED_SUB, PACKED_OVER };
+
+// The packed rows: all four bytes of the pairs of each row, B, G and R of an odd last pixel, each byte
+// combined with the palette entry's (Over at level L: min(255, ((256 - L) d >> 8) + c)); the pixels whose
+// index the key leaves out stay. The pairs go through the vector rows first. Everything the loop reads lives
+// in locals, so that the target stores are not taken to change them.
+template <int Op, bool Keyed> void PackedRowsOf(const DrawParam* p, const PaletteSource& s, int L) {
+    constexpr int kRule = Op == PACKED_ADD   ? tt_lanes::RULE_ADD4
+                          : Op == PACKED_SUB ? tt_lanes::RULE_SUB4
+                                             : tt_lanes::RULE_OVER4;
+    const Walk g = WalkOf(p, 1);
+    const int32_t pairs = packed::PairedColumns(g.w), key = KeyIndex(p->colourKey);
+    const int32_t simd = DRW_FastPathsTT() ? DRW_SimdLevel() : DRW_SIMD_PLAIN;
+    const uint8_t* const px = s.pixels;
+    const uint8_t* const pal = s.palette;
+    const uint8_t* const add = DrwTables->AddClampTable;
+    const uint8_t* const sub = DrwTables->SubClampTable;
+    const uint8_t* const wd = DrwTables->WeightTable[256 - L];
+    auto one = [add, sub, wd](uint8_t* d, const uint8_t* c, int ch) {
+        if constexpr (Op == PACKED_ADD) d[ch] = add[d[ch] + c[ch]];
+        if constexpr (Op == PACKED_SUB) d[ch] = sub[d[ch] - c[ch] + 255];
+        if constexpr (Op == PACKED_OVER) d[ch] = add[wd[d[ch]] + c[ch]];
+    };
+    for (int32_t i = 0; i < g.h; i++) {
+        uint8_t* d = g.dst + i * g.dstRow;
+        int64_t k = g.srcIndex + i * g.idxRow;
+        int32_t j = 0;
+#if defined(ORR_TT_LANES)
+        // A flags word of 0: the row reads its indices forward.
+        if (simd > DRW_SIMD_PLAIN) {
+            j = tt_lanes::PaletteRow<kRule>(simd, d, px + k, pal, pairs, key, L);
+            d += 4 * j;
+            k += j;
+        }
+#endif
+        for (; j < pairs; j++, d += 4, k += g.idxStep) {
+            const int index = px[k];
+            if (Keyed && index == key) continue;
+            const uint8_t* c = pal + 4 * index;
+            one(d, c, 0), one(d, c, 1), one(d, c, 2), one(d, c, 3);
+        }
+        if (j < g.w && !(Keyed && px[k] == key)) {
+            const uint8_t* c = pal + 4 * px[k];
+            one(d, c, 0), one(d, c, 1), one(d, c, 2);
+        }
+    }
+    (void)simd, (void)kRule;
+}
+
+template <int Op> int32_t PackedChannels(const DrawParam* p, const PaletteSource& s, int L = 0) {
+    if (p->colourKey == -1)
+        PackedRowsOf<Op, false>(p, s, L);
+    else
+        PackedRowsOf<Op, true>(p, s, L);
+    return 1;
+}
+
 } // namespace
 
 int32_t DRW_DrawBMP_TB_Copy(const DrawParam* p, const PaletteSource& s) {
@@ -76,6 +144,7 @@ int32_t DRW_DrawBMP_TB_Copy(const DrawParam* p, const PaletteSource& s) {
 
 int32_t DRW_DrawBMP_TB_Add(const DrawParam* p, const PaletteSource& s) {
     const uint8_t* add = DrwTables->AddClampTable;
+    if (PackedRows(p, p->colourKey == -1)) return PackedChannels<PACKED_ADD>(p, s);
     return Channels(p, s, [add](int d, int c) { return add[d + c]; });
 }
 
@@ -86,6 +155,7 @@ int32_t DRW_DrawBMP_TB_Dodge(const DrawParam* p, const PaletteSource& s) {
 
 int32_t DRW_DrawBMP_TB_Sub(const DrawParam* p, const PaletteSource& s) {
     const uint8_t* sub = DrwTables->SubClampTable;
+    if (PackedRows(p, p->colourKey == -1)) return PackedChannels<PACKED_SUB>(p, s);
     return Channels(p, s, [sub](int d, int c) { return sub[d - c + 255]; });
 }
 
@@ -117,6 +187,7 @@ int32_t DRW_DrawBMP_TB_Blend(const DrawParam* p, const PaletteSource& s, const u
         });
         return 1;
     }
+    if (PackedRows(p, p->colourKey != -2)) return PackedChannels<PACKED_OVER>(p, s, L);
     IndexCells(p, s, [&](int32_t, int32_t, uint8_t* d, const uint8_t* c) { opaque(d, c); });
     return 1;
 }

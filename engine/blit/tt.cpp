@@ -3,9 +3,15 @@
 // Each span is one per-pixel operation run through Cells, instantiated once per brightness (neutral or not)
 // and key kind (-1, -2, colour), so the inner loops test nothing but the key or the alpha byte. Neutral Copy,
 // Add, Sub and Blend rows that walk the source forward go through the vector rules of tt_lanes.h first.
+//
+// With the packed paths (engine/blit/packed.h), a flags word of 0 and neutral brightness, Add and Sub under
+// key -1 and Blend under any key but -2 take their packed rule on all four bytes of the pixels they handle in
+// pairs from the left of each row; the last pixel of an odd width keeps the byte-wise rule.
 #include <algorithm>
+#include <type_traits>
 
 #include "engine/blit/drawmode.h"
+#include "engine/blit/packed.h"
 #include "engine/blit/tt.h"
 #include "engine/blit/tt_lanes.h"
 #include "engine/blit/tt_walk.h"
@@ -34,17 +40,25 @@ int32_t VectorPart(int32_t simd, uint8_t* d, const uint8_t* s, int32_t w, uint32
     return 0;
 }
 
-// Runs op over every cell of the rectangle the key lets through.
-template <int K, class Op> void Cells(const DrawParam* p, const Op& opIn) {
+// Runs op over every cell of the rectangle the key lets through. P: the pairs of each row take the packed
+// rule (Op::kPacked, the key -1 or a colour).
+template <int K, bool P, class Op> void Cells(const DrawParam* p, const Op& opIn) {
     const Op op = opIn; // a local copy, so that target stores are not taken to change its fields
     const Walk g = WalkOf(p, 4);
     const uint32_t key = uint32_t(p->colourKey);
+    constexpr int kVector = P ? Op::kPacked : Op::kRule;
     const int32_t simd =
-        Op::kRule != tt_lanes::RULE_NONE && g_fast && g.srcStep == 4 ? DRW_SimdLevel() : DRW_SIMD_PLAIN;
+        kVector != tt_lanes::RULE_NONE && g_fast && g.srcStep == 4 ? DRW_SimdLevel() : DRW_SIMD_PLAIN;
+    const int32_t pairs = packed::PairedColumns(g.w);
     for (int32_t i = 0; i < g.h; i++) {
         uint8_t* d = g.dst + i * g.dstRow;
         const uint8_t* s = g.src + i * g.srcRow;
-        const int32_t j0 = VectorPart<Op::kRule, K>(simd, d, s, g.w, key, op.c->L);
+        int32_t j0 = VectorPart<kVector, K>(simd, d, s, P ? pairs : g.w, key, op.c->L);
+        if constexpr (P) {
+            for (int32_t j = j0; j < pairs; j++)
+                if (K != KEY_COLOUR || Value24(s + 4 * j) != key) op.Packed(d + 4 * j, s + 4 * j);
+            j0 = pairs;
+        }
         d += 4 * j0;
         s += g.srcStep * j0;
         for (int32_t j = j0; j < g.w; j++, d += 4, s += g.srcStep) {
@@ -67,7 +81,9 @@ template <int K, class Op> void Cells(const DrawParam* p, const Op& opIn) {
 }
 
 template <bool N> struct OpBase {
-    static constexpr int kRule = tt_lanes::RULE_NONE; // the vector rule of the neutral key cases
+    static constexpr int kRule = tt_lanes::RULE_NONE;   // the vector rule of the neutral key cases
+    static constexpr int kPacked = tt_lanes::RULE_NONE; // the packed rule, for the spans that have one
+    void Packed(uint8_t*, const uint8_t*) const {}
     const Ctx* c = nullptr;
     int Lt(int ch, int x) const { return N ? x : c->light[ch][x]; }
     bool Selected(int32_t, int32_t) const { return true; }
@@ -100,6 +116,8 @@ template <bool N> struct CopyOp : OpBase<N> {
 template <bool N> struct BlendOp : OpBase<N> {
     using B = OpBase<N>;
     static constexpr int kRule = N ? tt_lanes::RULE_BLEND : tt_lanes::RULE_NONE;
+    static constexpr int kPacked = N ? tt_lanes::RULE_MIX4 : tt_lanes::RULE_NONE;
+    void Packed(uint8_t* d, const uint8_t* s) const { packed::Mix4(d, s, B::c->L); }
     void Opaque(uint8_t* d, const uint8_t* s, bool) const {
         const Ctx& c = *B::c;
         for (int ch = 0; ch < 3; ch++)
@@ -123,6 +141,14 @@ template <bool N, int Kind> struct ArithOp : OpBase<N> {
                                  : Kind == DRAW_ADD ? tt_lanes::RULE_ADD
                                  : Kind == DRAW_SUB ? tt_lanes::RULE_SUB
                                                     : tt_lanes::RULE_NONE;
+    static constexpr int kPacked = !N                 ? tt_lanes::RULE_NONE
+                                   : Kind == DRAW_ADD ? tt_lanes::RULE_ADD4
+                                   : Kind == DRAW_SUB ? tt_lanes::RULE_SUB4
+                                                      : tt_lanes::RULE_NONE;
+    void Packed(uint8_t* d, const uint8_t* s) const {
+        if constexpr (Kind == DRAW_ADD) packed::Add4(d, s);
+        if constexpr (Kind == DRAW_SUB) packed::Sub4(d, s);
+    }
     int Apply(int d, int x) const {
         const DrawTables& t = *B::c->t;
         if constexpr (Kind == DRAW_ADD) return t.AddClampTable[d + x];
@@ -209,19 +235,31 @@ template <bool N> struct DissolveOp : CopyOp<N> {
     bool Selected(int32_t i, int32_t j) const { return slice[i & 63][j & 63] != 0; }
 };
 
-// Runs the operation under the record's brightness and key kind; init fills its fields.
-template <template <bool> class Op, class Init> void Run(const DrawParam* p, const Init& init) {
+// Runs the operation under the record's brightness and key kind; init fills its fields. packedKeys: the
+// packed rule applies to this span and key (the flag, the flags word and the brightness are tested here).
+template <template <bool> class Op, class Init>
+void Run(const DrawParam* p, const Init& init, bool packedKeys = false) {
     const Ctx c = CtxOf(p);
     auto go = [&](auto& op) {
+        using O = std::decay_t<decltype(op)>;
+        if constexpr (O::kPacked != tt_lanes::RULE_NONE) {
+            if (packedKeys && p->flags == 0 && DRW_PackedPaths()) {
+                if (p->colourKey == -1)
+                    Cells<KEY_OPAQUE, true>(p, op);
+                else
+                    Cells<KEY_COLOUR, true>(p, op);
+                return;
+            }
+        }
         switch (KindOf(p->colourKey)) {
         case KEY_OPAQUE:
-            Cells<KEY_OPAQUE>(p, op);
+            Cells<KEY_OPAQUE, false>(p, op);
             break;
         case KEY_ALPHA:
-            Cells<KEY_ALPHA>(p, op);
+            Cells<KEY_ALPHA, false>(p, op);
             break;
         case KEY_COLOUR:
-            Cells<KEY_COLOUR>(p, op);
+            Cells<KEY_COLOUR, false>(p, op);
             break;
         }
     };
@@ -238,8 +276,9 @@ template <template <bool> class Op, class Init> void Run(const DrawParam* p, con
     }
 }
 
-template <template <bool> class Op> void RunPlain(const DrawParam* p) {
-    Run<Op>(p, [](auto&) {});
+template <template <bool> class Op> void RunPlain(const DrawParam* p, bool packedKeys = false) {
+    Run<Op>(
+        p, [](auto&) {}, packedKeys);
 }
 
 // ---- Scatter ------------------------------------------------------------------------------------------
@@ -329,7 +368,7 @@ int32_t DRW_DrawBMP_TT_Copy(const DrawParam* p) {
 }
 
 int32_t DRW_DrawBMP_TT_Add(const DrawParam* p) {
-    if (!AllZero(p->colour[0])) RunPlain<AddOp>(p);
+    if (!AllZero(p->colour[0])) RunPlain<AddOp>(p, p->colourKey == -1);
     return 1;
 }
 
@@ -339,7 +378,7 @@ int32_t DRW_DrawBMP_TT_Dodge(const DrawParam* p) {
 }
 
 int32_t DRW_DrawBMP_TT_Sub(const DrawParam* p) {
-    if (!AllZero(p->colour[0])) RunPlain<SubOp>(p);
+    if (!AllZero(p->colour[0])) RunPlain<SubOp>(p, p->colourKey == -1);
     return 1;
 }
 
@@ -357,7 +396,7 @@ int32_t DRW_DrawBMP_TT_Blend(const DrawParam* p) {
     const int L = DRW_LevelIndex(p->level);
     if (L == 0) return 1;
     if (L == 256) return DRW_DrawBMP_TT_Copy(p);
-    RunPlain<BlendOp>(p);
+    RunPlain<BlendOp>(p, p->colourKey != -2);
     return 1;
 }
 

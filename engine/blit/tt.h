@@ -8,7 +8,9 @@
 //
 // Spans draw an already clipped record that lies inside both images and return 1. The two-image transitions
 // call TT Blend, Mesh and Blinds directly, so those spans apply their own level rules. A whole pixel writes
-// all four bytes; the other rules change B, G and R and keep the target's fourth byte.
+// all four bytes; the other rules change B, G and R and keep the target's fourth byte, except on the packed
+// paths (engine/blit/packed.h), which TT and TB Add, Sub and Blend take while the processor's MMX flag is
+// set.
 #pragma once
 
 #include <cstdint>
@@ -46,9 +48,9 @@ int32_t DRW_DrawBMP_TT_SoftWipe(const DrawParam* p);
 int32_t DRW_DrawBMP_TT_Blinds(const DrawParam* p);
 int32_t DRW_DrawBMP_TT_TileWipe(const DrawParam* p);
 
-// The vector rows of the neutral Copy, Add, Sub and Blend spans, of the four-corner copies and of the
-// one-colour shapes onto 32-bit targets give the plain loops' bytes; tests turn them off to compare both (on
-// at start). The scaled spans follow DRW_SetFastPathsZOOM.
+// The vector rows of the neutral Copy, Add, Sub and Blend spans (and of the packed paths), of the four-corner
+// copies and of the one-colour shapes onto 32-bit targets give the plain loops' bytes; tests turn them off
+// to compare both (on at start). The scaled spans follow DRW_SetFastPathsZOOM.
 void DRW_SetFastPathsTT(bool on);
 bool DRW_FastPathsTT();
 

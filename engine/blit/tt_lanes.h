@@ -13,6 +13,9 @@
 // - Blend at L (1..255): mul(256 - L, d) + mul(L, s); under -2 a partial pixel takes
 //   min(255, mul(255 - mul(L, a), d) + mul(L, s)).
 // Pixels the key leaves out (a = 0 under -2, a colour pixel equal to the key in its low 24 bits) keep d.
+//
+// The packed rules of engine/blit/packed.h work on all four bytes (RULE_ADD4, RULE_SUB4, RULE_MIX4,
+// RULE_BLEND4, RULE_OVER4) and give exactly the bytes of its per-pixel forms; they have no alpha key.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +30,18 @@
 
 namespace tt_lanes {
 
-enum Rule { RULE_NONE = -1, RULE_COPY, RULE_ADD, RULE_SUB, RULE_BLEND };
+enum Rule {
+    RULE_NONE = -1,
+    RULE_COPY,
+    RULE_ADD,
+    RULE_SUB,
+    RULE_BLEND,
+    RULE_ADD4,
+    RULE_SUB4,
+    RULE_MIX4,
+    RULE_BLEND4,
+    RULE_OVER4,
+};
 // The key kinds, numbered as tt::KeyKind.
 enum Kind { KIND_OPAQUE, KIND_ALPHA, KIND_COLOUR };
 
@@ -61,6 +75,28 @@ __attribute__((target("ssse3"))) inline __m128i Apply4(__m128i d, __m128i s, __m
         }
     } else if constexpr (R == RULE_ADD || R == RULE_SUB) {
         out = Select4(R == RULE_ADD ? _mm_adds_epu8(d, s) : _mm_subs_epu8(d, s), d, amask);
+    } else if constexpr (R == RULE_ADD4) {
+        out = _mm_adds_epu8(d, s);
+    } else if constexpr (R == RULE_SUB4) {
+        out = _mm_subs_epu8(d, s);
+    } else if constexpr (R == RULE_OVER4) {
+        const __m128i keep = _mm_sub_epi16(_mm_set1_epi16(256), level);
+        const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(keep, _mm_unpacklo_epi8(d, z)), 8);
+        const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(keep, _mm_unpackhi_epi8(d, z)), 8);
+        out = _mm_adds_epu8(_mm_packus_epi16(lo, hi), s);
+    } else if constexpr (R == RULE_MIX4 || R == RULE_BLEND4) {
+        // Both products stay below 2^16, and so does their sum.
+        const __m128i keep = _mm_sub_epi16(_mm_set1_epi16(256), level);
+        const __m128i alo = _mm_mullo_epi16(keep, _mm_unpacklo_epi8(d, z));
+        const __m128i ahi = _mm_mullo_epi16(keep, _mm_unpackhi_epi8(d, z));
+        const __m128i blo = _mm_mullo_epi16(level, _mm_unpacklo_epi8(s, z));
+        const __m128i bhi = _mm_mullo_epi16(level, _mm_unpackhi_epi8(s, z));
+        if constexpr (R == RULE_MIX4)
+            out = _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(alo, blo), 8),
+                                   _mm_srli_epi16(_mm_add_epi16(ahi, bhi), 8));
+        else
+            out = _mm_packus_epi16(_mm_add_epi16(_mm_srli_epi16(alo, 8), _mm_srli_epi16(blo, 8)),
+                                   _mm_add_epi16(_mm_srli_epi16(ahi, 8), _mm_srli_epi16(bhi, 8)));
     } else {
         const __m128i c255 = _mm_set1_epi16(255);
         __m128i wlo, whi;
@@ -114,6 +150,27 @@ __attribute__((target("avx2"))) inline __m256i Apply8(__m256i d, __m256i s, __m2
         }
     } else if constexpr (R == RULE_ADD || R == RULE_SUB) {
         out = _mm256_blendv_epi8(R == RULE_ADD ? _mm256_adds_epu8(d, s) : _mm256_subs_epu8(d, s), d, amask);
+    } else if constexpr (R == RULE_ADD4) {
+        out = _mm256_adds_epu8(d, s);
+    } else if constexpr (R == RULE_SUB4) {
+        out = _mm256_subs_epu8(d, s);
+    } else if constexpr (R == RULE_OVER4) {
+        const __m256i keep = _mm256_sub_epi16(_mm256_set1_epi16(256), level);
+        const __m256i lo = _mm256_srli_epi16(_mm256_mullo_epi16(keep, _mm256_unpacklo_epi8(d, z)), 8);
+        const __m256i hi = _mm256_srli_epi16(_mm256_mullo_epi16(keep, _mm256_unpackhi_epi8(d, z)), 8);
+        out = _mm256_adds_epu8(_mm256_packus_epi16(lo, hi), s);
+    } else if constexpr (R == RULE_MIX4 || R == RULE_BLEND4) {
+        const __m256i keep = _mm256_sub_epi16(_mm256_set1_epi16(256), level);
+        const __m256i alo = _mm256_mullo_epi16(keep, _mm256_unpacklo_epi8(d, z));
+        const __m256i ahi = _mm256_mullo_epi16(keep, _mm256_unpackhi_epi8(d, z));
+        const __m256i blo = _mm256_mullo_epi16(level, _mm256_unpacklo_epi8(s, z));
+        const __m256i bhi = _mm256_mullo_epi16(level, _mm256_unpackhi_epi8(s, z));
+        if constexpr (R == RULE_MIX4)
+            out = _mm256_packus_epi16(_mm256_srli_epi16(_mm256_add_epi16(alo, blo), 8),
+                                      _mm256_srli_epi16(_mm256_add_epi16(ahi, bhi), 8));
+        else
+            out = _mm256_packus_epi16(_mm256_add_epi16(_mm256_srli_epi16(alo, 8), _mm256_srli_epi16(blo, 8)),
+                                      _mm256_add_epi16(_mm256_srli_epi16(ahi, 8), _mm256_srli_epi16(bhi, 8)));
     } else {
         const __m256i c255 = _mm256_set1_epi16(255);
         const __m256i opaque = _mm256_sub_epi16(_mm256_set1_epi16(256), level);
@@ -279,6 +336,52 @@ inline int32_t GatherRow(int32_t simd, uint8_t* d, const uint8_t* base, const in
     int32_t j = 0;
     if (simd >= DRW_SIMD_AVX2) j = GatherRow8<R, K>(d, base, off, w, key, L);
     if (simd >= DRW_SIMD_SSSE3) j += GatherRow4<R, K>(d + 4 * j, base, off + j, w - j, key, L);
+    return j;
+}
+
+// The rule over the first pixels of a row of palette indices px (read forward) through the 256-entry palette
+// pal; an index equal to key (0..255; 256 for none) leaves its pixel. Returns the pixels done.
+template <int R>
+__attribute__((target("ssse3"))) inline int32_t PaletteRow4(uint8_t* d, const uint8_t* px, const uint8_t* pal,
+                                                            int32_t w, int32_t key, int L) {
+    const __m128i lv = _mm_set1_epi16(int16_t(L)), z = _mm_setzero_si128();
+    const __m128i kv = _mm_set1_epi32(key);
+    int32_t j = 0;
+    for (; j + 4 <= w; j += 4, d += 16, px += 4) {
+        uint32_t v[4];
+        for (int k = 0; k < 4; k++) std::memcpy(&v[k], pal + 4 * px[k], 4);
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v));
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+        const __m128i iv = _mm_setr_epi32(px[0], px[1], px[2], px[3]);
+        const __m128i out = Apply4<R, KIND_OPAQUE>(dv, sv, z, lv);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), Select4(out, dv, _mm_cmpeq_epi32(iv, kv)));
+    }
+    return j;
+}
+template <int R>
+__attribute__((target("avx2"))) inline int32_t PaletteRow8(uint8_t* d, const uint8_t* px, const uint8_t* pal,
+                                                           int32_t w, int32_t key, int L) {
+    const __m256i lv = _mm256_set1_epi16(int16_t(L)), z = _mm256_setzero_si256();
+    const __m256i kv = _mm256_set1_epi32(key);
+    int32_t j = 0;
+    for (; j + 8 <= w; j += 8, d += 32, px += 8) {
+        uint32_t v[8];
+        for (int k = 0; k < 8; k++) std::memcpy(&v[k], pal + 4 * px[k], 4);
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v));
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+        const __m256i iv = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(px)));
+        const __m256i out = Apply8<R, KIND_OPAQUE>(dv, sv, z, lv);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
+                            _mm256_blendv_epi8(out, dv, _mm256_cmpeq_epi32(iv, kv)));
+    }
+    return j;
+}
+template <int R>
+inline int32_t PaletteRow(int32_t simd, uint8_t* d, const uint8_t* px, const uint8_t* pal, int32_t w,
+                          int32_t key, int L) {
+    int32_t j = 0;
+    if (simd >= DRW_SIMD_AVX2) j = PaletteRow8<R>(d, px, pal, w, key, L);
+    if (simd >= DRW_SIMD_SSSE3) j += PaletteRow4<R>(d + 4 * j, px + j, pal, w - j, key, L);
     return j;
 }
 

@@ -1,9 +1,11 @@
 // Scaled spans onto 32-bit targets from 32-bit and palette sources, and their dispatchers.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
 #include "engine/blit/drawmode.h"
+#include "engine/blit/packed.h"
 #include "engine/blit/tt_lanes.h"
 #include "engine/blit/tt_walk.h"
 #include "engine/blit/zoom_t.h"
@@ -43,11 +45,14 @@ bool Prepare(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0,
     return true;
 }
 
-// zoom::Rows with the vector rows of rule R (tt_lanes.h) drawing the start of every row and px the rest;
-// Reuse copies a row that samples the source row of the last one.
-template <int R, int K, bool Reuse, class Px> void VectorRows(const TTSpan& c, int32_t simd, int L, Px px) {
+// zoom::Rows with the vector rows of rule R (tt_lanes.h) drawing the start of every row, at most the columns
+// before column upTo of the clipped rectangle, and px the rest; Reuse copies a row that samples the source
+// row of the last one.
+template <int R, int K, bool Reuse, class Px>
+void VectorRows(const TTSpan& c, int32_t simd, int L, Px px, int32_t upTo = INT32_MAX) {
     const zoom::Walk& g = c.g;
     const int32_t n = g.jHi - g.jLo;
+    const int32_t vn = std::clamp(upTo - g.jLo, 0, n);
     std::vector<int32_t> off(static_cast<size_t>(n));
     zoom::ColumnOffsets(g, off.data());
     uint8_t* drow = g.dst;
@@ -60,7 +65,7 @@ template <int R, int K, bool Reuse, class Px> void VectorRows(const TTSpan& c, i
         } else {
             int32_t k = 0;
 #if defined(ORR_TT_LANES)
-            k = tt_lanes::GatherRow<R, K>(simd, drow, c.sp + srow * 4, off.data(), n, c.key, L);
+            k = tt_lanes::GatherRow<R, K>(simd, drow, c.sp + srow * 4, off.data(), vn, c.key, L);
 #endif
             for (uint8_t* d = drow + 4 * k; k < n; k++, d += 4) px(d, srow + off[size_t(k)], i, g.jLo + k);
             last = drow;
@@ -74,7 +79,7 @@ template <int R, int K, bool Reuse, class Px> void VectorRows(const TTSpan& c, i
             srow += g.rowDir;
         }
     }
-    (void)simd, (void)L;
+    (void)simd, (void)L, (void)vn;
 }
 
 // Runs opaque<N>(d, q, i, j) for the pixels drawn opaque and blended<N>(d, q, a, i, j) for alpha 1..254
@@ -324,6 +329,20 @@ int32_t DRW_DrawZOOM_TT_Blend(const DrawParam* p, int32_t W0, int32_t H0, int32_
             d[k] = uint8_t(t.Sat(t.Mul(255 - a1, d[k]) + v));
         }
     };
+    if (c.neutral && c.kind == KEY_NONE && p->flags == 0 && DRW_PackedPaths()) {
+        // The packed rows: the pairs of each row blend all four bytes, an odd last pixel B, G and R.
+        const int32_t pairs = packed::PairedColumns(p->width);
+        auto px = [&](uint8_t* d, int64_t s, int32_t i, int32_t j) {
+            const uint8_t* q = c.sp + s * 4;
+            if (j < pairs)
+                packed::Blend4(d, q, L);
+            else
+                opaque.template operator()<true>(d, q, i, j);
+        };
+        const int32_t simd = DRW_FastPathsZOOM() ? DRW_SimdLevel() : DRW_SIMD_PLAIN;
+        VectorRows<tt_lanes::RULE_BLEND4, tt_lanes::KIND_OPAQUE, false>(c, simd, L, px, pairs);
+        return 1;
+    }
     Run<false, tt_lanes::RULE_BLEND>(c, opaque, blended, L);
     return 1;
 }

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/blit/rect.h"
 #include "engine/blit/tests/prim_fixture.h"
 #include "platform/system/debug.h"
+#include "testkit/mmx_flag.h"
 
 namespace {
 
@@ -339,6 +341,74 @@ TEST(PrimFirework, ProgressOutsideItsRangeIsClamped) {
 }
 
 // ---- messages ---------------------------------------------------------------------------------------------
+
+// ---- packed rows --------------------------------------------------------------------------------------
+
+// One row of a few pixels drawn without and with the MMX flag, from the same start bytes.
+TEST(PrimPacked, RowsFollowTheMmxFlag) {
+    using Bytes = std::vector<uint8_t>;
+    auto times = [](Bytes px, int n) {
+        Bytes out;
+        for (int i = 0; i < n; i++) out.insert(out.end(), px.begin(), px.end());
+        return out;
+    };
+    auto reds = [](std::initializer_list<int> r, int bpp, int fourth) {
+        Bytes out;
+        for (int v : r) {
+            out.insert(out.end(), {0, 0, uint8_t(v)});
+            if (bpp == 4) out.push_back(uint8_t(fourth));
+        }
+        return out;
+    };
+    const Bytes D = {1, 100, 250, 40};
+    const struct {
+        const char* what;
+        int bpp, w;
+        Bytes start;
+        std::function<int(Canvas&)> draw;
+        Bytes plain, packed;
+    } cases[] = {
+        {"32-bit Blend rectangle scales the fourth byte of its pairs", 4, 3, times(D, 3),
+         [](Canvas& c) { return PRM_DrawRect_T(&c.t32_, 0, 0, 3, 1, &kAll, 10, 50, 1, Word(11, 128)); },
+         times({0, 75, 130, 40}, 3), Bytes{0, 75, 130, 20, 0, 75, 130, 20, 0, 75, 130, 40}},
+        {"32-bit Blend shape row rounds once over the pairs", 4, 3, times(D, 3),
+         [](Canvas& c) {
+             return PRM_DrawFQuad_T(&c.t32_, 0, 0, 3, 0, 0, 0, 3, 0, &kAll, 10, 50, 1, Word(11, 128));
+         },
+         times({0, 75, 130, 40}, 3), Bytes{1, 75, 130, 20, 1, 75, 130, 20, 0, 75, 130, 40}},
+        {"24-bit Blend shape row rounds once over whole groups of 8 bytes", 3, 3, times({1, 1, 1}, 3),
+         [](Canvas& c) {
+             return PRM_DrawFQuad_F(&c.f24_, 0, 0, 3, 0, 0, 0, 3, 0, &kAll, 1, 1, 1, Word(11, 128));
+         },
+         times({0, 0, 0}, 3), Bytes{1, 1, 1, 1, 1, 1, 1, 1, 0}},
+        {"24-bit gouraud fill steps in 8.8", 3, 6, times({0, 0, 0}, 6),
+         [](Canvas& c) {
+             return PRM_DrawGQuad_F(&c.f24_, 0, 0, 0, 0, 0, 6, 0, 4, 0, 0, 0, 0, 0, 0, 0, 6, 0, 4, 0, 0,
+                                    &kAll, 0);
+         },
+         reds({0, 0, 1, 2, 2, 3}, 3, 0), reds({0, 0, 1, 1, 2, 3}, 3, 0)},
+        {"32-bit gouraud Blend steps premultiplied ends and scales the fourth byte", 4, 6,
+         times({0, 0, 0, 40}, 6),
+         [](Canvas& c) {
+             return PRM_DrawGQuad_T(&c.t32_, 0, 0, 0, 0, 0, 6, 0, 8, 0, 0, 0, 0, 0, 0, 0, 6, 0, 8, 0, 0,
+                                    &kAll, Word(11, 128));
+         },
+         reds({0, 0, 1, 2, 2, 3}, 4, 40), reds({0, 0, 1, 1, 2, 3}, 4, 20)},
+    };
+    static const bool built = [] {
+        DRW_BuildTables(DrwTables);
+        return true;
+    }();
+    (void)built;
+    for (const auto& c : cases)
+        for (bool mmx : {false, true}) {
+            const tk::ScopedMmx flag(mmx);
+            Canvas canvas(c.bpp, c.w, 1);
+            canvas.Load(c.start);
+            EXPECT_EQ(c.draw(canvas), 1) << c.what;
+            EXPECT_EQ(canvas.Bytes(), mmx ? c.packed : c.plain) << c.what << (mmx ? ", MMX" : "");
+        }
+}
 
 TEST(PrimMessages, TargetsWithoutPixelsReportAndReturnZero) {
     BmpH h{};

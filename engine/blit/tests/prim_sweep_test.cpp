@@ -1,7 +1,8 @@
 // Shapes, gradients, gouraud shapes and lines against the testkit reference, byte for byte over the whole
-// target, at every depth and 16-bit layout.
+// target, at every depth and 16-bit layout, with the MMX flag clear and set.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "engine/blit/tt.h"
 #include "engine/display/simd.h"
 #include "platform/system/debug.h"
+#include "testkit/mmx_flag.h"
 
 namespace {
 
@@ -73,21 +75,32 @@ std::string Describe(const char* geo, const Offset& o, const Clip& c, uint32_t w
 }
 
 // Runs one call on the canvas and the reference from the same start bytes and compares every byte, the
-// call drawn with the fast paths off and on at each vector level the processor runs.
+// call drawn with the MMX flag clear and set, each with the fast paths off and on at each vector level the
+// processor runs. Where the flag leaves the reference's bytes as they are, one draw with it set (at the
+// processor's own level) shows that it does so for the call too. The expected bytes live in buffers kept
+// from call to call, and the messages are made only for a difference.
 template <class Draw, class Ref>
 void Compare(Canvas& canvas, const std::vector<uint8_t>& start, Draw draw, Ref ref, const std::string& what) {
-    canvas.Load(start);
-    std::vector<uint8_t> want = start;
-    ref(canvas.Ref(&want));
-    for (int32_t lv = -1; lv <= DRW_SimdDetected(); lv++) {
+    static std::vector<uint8_t> want[2];
+    for (int mmx = 0; mmx < 2; mmx++) {
+        const tk::ScopedMmx flag(mmx != 0);
         canvas.Load(start);
-        DRW_SetFastPathsTT(lv >= 0);
-        DRW_SetSimdLimit(lv < 0 ? DRW_SIMD_AVX512 : lv);
-        const int r = draw();
-        DRW_SetFastPathsTT(true);
-        DRW_SetSimdLimit(DRW_SIMD_AVX512);
-        ASSERT_EQ(r, 1) << what << " vector level " << lv;
-        ASSERT_EQ(canvas.Bytes(), want) << what << " vector level " << lv;
+        want[mmx].assign(start.begin(), start.end());
+        ref(canvas.Ref(&want[mmx]));
+        const bool same = mmx && want[1] == want[0];
+        for (int32_t lv = same ? DRW_SimdDetected() : -1; lv <= DRW_SimdDetected(); lv++) {
+            canvas.Load(start);
+            DRW_SetFastPathsTT(lv >= 0);
+            DRW_SetSimdLimit(lv < 0 ? DRW_SIMD_AVX512 : lv);
+            const int r = draw();
+            DRW_SetFastPathsTT(true);
+            DRW_SetSimdLimit(DRW_SIMD_AVX512);
+            if (r == 1 && std::memcmp(canvas.Data(), want[mmx].data(), canvas.Size()) == 0) continue;
+            const std::string how =
+                what + (mmx ? ", MMX flag set" : ", MMX flag clear") + " vector level " + std::to_string(lv);
+            ASSERT_EQ(r, 1) << how;
+            ASSERT_EQ(canvas.Bytes(), want[mmx]) << how;
+        }
     }
 }
 
@@ -285,6 +298,30 @@ TEST_P(PrimSweep, TallTargetMatchesTheReference) {
                 if (HasFatalFailure()) return;
             }
         }
+}
+
+// Rows long enough for every vector step, cut at odd and even widths.
+TEST_P(PrimSweep, WideRowsMatchTheReference) {
+    const Depth d = GetParam();
+    TablesScope tables(d.layout);
+    Canvas canvas(d.bpp, 131, 3);
+    const std::vector<uint8_t> start = Noise(canvas.Size(), 12);
+    const ClipBox all = {0, 0, 131, 3};
+    for (uint32_t word : {Word(11, 1), Word(11, 77), Word(11, 128), Word(11, 255), Word(1, 0), Word(0, 0)})
+        for (int32_t x0 : {0, 1, 2})
+            for (int32_t w : {1, 15, 16, 17, 33, 63, 64, 65, 128}) {
+                tk::RefShape s;
+                s.n = 4;
+                const int32_t x[4] = {x0, x0 + w, x0, x0 + w}, y[4] = {0, 0, 2, 2};
+                std::copy(x, x + 4, s.x), std::copy(y, y + 4, s.y);
+                s.a = {200, 17, 90};
+                Compare(
+                    canvas, start, [&] { return DrawShape(canvas, s, &all, word); },
+                    [&](tk::RefPrimTarget t) { tk::RefDrawShape(t, s, &all, word); },
+                    "wide row at " + std::to_string(x0) + " width " + std::to_string(w) + " mode " +
+                        std::to_string(word & 0xFFFF) + " level " + std::to_string(word >> 16));
+                if (HasFatalFailure()) return;
+            }
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, PrimSweep, ::testing::ValuesIn(kDepths), DepthName);

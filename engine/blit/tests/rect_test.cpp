@@ -1,5 +1,6 @@
-// Filled rectangles: a sweep against per-pixel reference formulas at every depth and 16-bit layout, and a
-// table of fixed cases with their expected bytes.
+// Filled rectangles: a sweep against per-pixel reference formulas at every depth and 16-bit layout (32-bit
+// targets also with the MMX flag set and at every vector level), and a table of fixed cases with their
+// expected bytes.
 #include "engine/blit/rect.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/blit/tt.h"
 #include "engine/display/drw.h"
 #include "engine/display/simd.h"
 #include "platform/system/crand.h"
 #include "platform/system/debug.h"
+#include "testkit/mmx_flag.h"
 
 namespace {
 
@@ -84,13 +87,15 @@ Plan MakePlan(int x, int y, int w, int h, int tw, int th, const ClipBox* clip, u
     return p;
 }
 
-// Bytes B, G, R (and a fourth) at 24 or 32 bits.
+// Bytes B, G, R (and a fourth) at 24 or 32 bits. With the MMX flag set, a 32-bit Blend scales the fourth
+// byte of the pixels it takes in pairs from the left of each row to ((256 - L) a) >> 8.
 void RefRectBytes(uint8_t* px, int bpp, int tw, int th, int x, int y, int w, int h, const ClipBox* clip,
                   int r, int g, int b, uint32_t word, plat::CRandGenerator* gen) {
     const Plan p = MakePlan(x, y, w, h, tw, th, clip, word);
     if (!p.draws) return;
     const int col[3] = {b, g, r};
     const bool grey = r == g && g == b;
+    const int pairs = (p.x1 - p.x0) / 2 * 2;
     for (int yy = p.y0; yy < p.y1; yy++)
         for (int xx = p.x0; xx < p.x1; xx++) {
             uint8_t* d = px + (size_t(yy) * tw + xx) * bpp;
@@ -107,6 +112,7 @@ void RefRectBytes(uint8_t* px, int bpp, int tw, int th, int x, int y, int w, int
                 break;
             case 11:
                 for (int k = 0; k < 3; k++) d[k] = uint8_t((((256 - L) * d[k]) >> 8) + ((L * col[k]) >> 8));
+                if (bpp == 4 && g_CpuInfo.mmx && xx - p.x0 < pairs) d[3] = uint8_t(((256 - L) * d[3]) >> 8);
                 break;
             case 13:
                 if (MeshBit(L, yy - p.y0, xx - p.x0)) {
@@ -314,6 +320,25 @@ TEST_P(RectSweep, MatchesReferenceByteForByte) {
                             std::memcpy(img.pixels, start.data(), bytes);
                             rc = PRM_DrawRect_T(&img, pl.x, pl.y, pl.w, pl.h, clip, c[0], c[1], c[2], word);
                             got.assign(img.pixels, img.pixels + bytes);
+                            // The packed rows with the MMX flag set, and both ways at every vector level.
+                            for (int mmx = 0; mmx < 2; mmx++) {
+                                const tk::ScopedMmx flag(mmx != 0);
+                                std::vector<uint8_t> ref2(start.begin(), start.begin() + bytes);
+                                RefRectBytes(ref2.data(), 4, kW, kH, pl.x, pl.y, pl.w, pl.h, clip, c[0], c[1],
+                                             c[2], word, nullptr);
+                                for (int32_t lv = -1; lv <= DRW_SimdDetected(); lv++) {
+                                    std::memcpy(img.pixels, start.data(), bytes);
+                                    DRW_SetFastPathsTT(lv >= 0);
+                                    DRW_SetSimdLimit(lv < 0 ? DRW_SIMD_AVX512 : lv);
+                                    PRM_DrawRect_T(&img, pl.x, pl.y, pl.w, pl.h, clip, c[0], c[1], c[2],
+                                                   word);
+                                    DRW_SetFastPathsTT(true);
+                                    DRW_SetSimdLimit(DRW_SIMD_AVX512);
+                                    ASSERT_EQ(std::vector<uint8_t>(img.pixels, img.pixels + bytes), ref2)
+                                        << what << (mmx ? ", MMX flag set" : ", MMX flag clear")
+                                        << " vector level " << lv;
+                                }
+                            }
                         }
                         // The draw and the reference consumed the same numbers.
                         ASSERT_EQ(plat::CRandState(), gen.State()) << what;

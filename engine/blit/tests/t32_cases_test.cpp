@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "engine/blit/quad_t.h"
@@ -11,6 +12,7 @@
 #include "engine/display/drawparam.h"
 #include "testkit/blit_ref_fb.h"
 #include "testkit/image_builder.h"
+#include "testkit/mmx_flag.h"
 
 namespace {
 
@@ -482,6 +484,107 @@ TEST_F(T32Cases, QuadModesKeysAndBounds) {
     DRW_DrawQUAD_TB(tb);
     EXPECT_EQ(At(small, 0, 0), Word(im.b, 0));
     EXPECT_EQ(At(small, 1, 0), (Px{})); // index 5 left out
+}
+
+// ---- packed paths -------------------------------------------------------------------------------------
+
+// Three target pixels (1, 100, 250, 40) under a source of three (1, 50, 10, 100) or of palette index 0,
+// (2, 100, 20, 100): each draw without and with the MMX flag.
+TEST_F(T32Cases, PackedPathsFollowTheMmxFlag) {
+    ScreenSpanWidth = 40, ScreenSpanHeight = 30;
+    ScreenClipBox = {0, 0, 40, 30};
+    const Px D = {1, 100, 250, 40};
+    BmpT src;
+    Fill(src, 3, 1, {1, 50, 10, 100});
+    BmpB pal;
+    IMG_CreateB(&pal, 3, 1, false);
+    std::memset(pal.pixels, 0, 3);
+    const uint8_t entry[4] = {2, 100, 20, 100};
+    std::memcpy(pal.palette, entry, 4);
+    auto tt = [&](int key, int mode, int level, uint32_t flags = 0) {
+        return [=, &src](BmpT* d) {
+            DRW_DrawBMP_TT(PT(d, 0, 0, 3, 1, &src, 0, 0, key, mode, level, {128, 128, 128}, flags));
+        };
+    };
+    auto tb = [&](int mode, int level) {
+        return [=, &pal](BmpT* d) {
+            DRW_DrawBMP_TB(DRW_MakeParamSimple(DRW_FMT_T, d, 0, 0, 3, 1, DRW_FMT_B, &pal, 0, 0, 3, 1, 128,
+                                               128, 128, -1, DrawClip::Off(),
+                                               uint32_t(mode) | uint32_t(level) << 16, 0));
+        };
+    };
+    const struct {
+        const char* what;
+        std::function<void(BmpT*)> draw;
+        Px plain, pair, last; // without the flag every pixel is plain; with it two pairs and the last
+    } cases[] = {
+        {"TT Blend rounds once and blends the fourth byte",
+         tt(-1, 11, 128),
+         {0, 75, 130, 40},
+         {1, 75, 130, 70},
+         {0, 75, 130, 40}},
+        {"TT Blend under a colour key that matches nothing",
+         tt(0x123456, 11, 128),
+         {0, 75, 130, 40},
+         {1, 75, 130, 70},
+         {0, 75, 130, 40}},
+        {"TT Blend with another bit in the flags word",
+         tt(-1, 11, 128, 0x100),
+         {0, 75, 130, 40},
+         {0, 75, 130, 40},
+         {0, 75, 130, 40}},
+        {"TT Add adds the fourth byte",
+         tt(-1, 1, 0),
+         {2, 150, 255, 40},
+         {2, 150, 255, 140},
+         {2, 150, 255, 40}},
+        {"TT Add under a colour key",
+         tt(0x123456, 1, 0),
+         {2, 150, 255, 40},
+         {2, 150, 255, 40},
+         {2, 150, 255, 40}},
+        {"TT Sub subtracts the fourth byte",
+         tt(-1, 3, 0),
+         {0, 50, 240, 40},
+         {0, 50, 240, 0},
+         {0, 50, 240, 40}},
+        {"scaled TT Blend blends the fourth byte",
+         [&](BmpT* d) {
+             DRW_DrawZOOM_TT(DRW_MakeParamSimple(DRW_FMT_T, d, 0, 0, 3, 1, DRW_FMT_T, &src, 0, 0, 3, 1, 128,
+                                                 128, 128, -1, DrawClip::Off(), uint32_t(11) | 128u << 16,
+                                                 0));
+         },
+         {0, 75, 130, 40},
+         {0, 75, 130, 70},
+         {0, 75, 130, 40}},
+        {"TB Blend adds the palette entry's fourth byte",
+         tb(11, 128),
+         {1, 100, 135, 40},
+         {1, 100, 135, 120},
+         {1, 100, 135, 40}},
+        {"TB Add adds the palette entry's fourth byte",
+         tb(1, 0),
+         {3, 200, 255, 40},
+         {3, 200, 255, 140},
+         {3, 200, 255, 40}},
+        {"warped TT Add takes every pixel whole",
+         [&](BmpT* d) {
+             DRW_DrawQUAD_TT(PQ(d, &src, {0, 0, 2, 0, 0, 0, 2, 0}, {0, 0, 2, 0, 0, 0, 2, 0}, -1, 1));
+         },
+         {2, 150, 255, 40},
+         {2, 150, 255, 140},
+         {2, 150, 255, 140}},
+    };
+    for (const auto& c : cases)
+        for (bool mmx : {false, true}) {
+            const tk::ScopedMmx flag(mmx);
+            BmpT dst;
+            Fill(dst, 3, 1, D);
+            c.draw(&dst);
+            EXPECT_EQ(At(dst, 0, 0), mmx ? c.pair : c.plain) << c.what << (mmx ? ", MMX" : "");
+            EXPECT_EQ(At(dst, 1, 0), mmx ? c.pair : c.plain) << c.what << (mmx ? ", MMX" : "");
+            EXPECT_EQ(At(dst, 2, 0), mmx ? c.last : c.plain) << c.what << (mmx ? ", MMX" : "");
+        }
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The blitters onto 32-bit targets against their reference models, byte for byte over the whole target: for
 // each family and mode a seeded sweep over keys, brightness, flags, levels, level words, placements that
 // cross every edge of the target, the clip box and the image, and (scaled families) scales. Every case is
-// drawn with the fast paths off and on at each vector level the processor runs.
+// drawn with the MMX flag clear and set, each with the fast paths off and on at each vector level the
+// processor runs.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "testkit/blit_ref_ft.h"
 #include "testkit/blit_ref_tt.h"
 #include "testkit/image_builder.h"
+#include "testkit/mmx_flag.h"
 
 namespace {
 
@@ -31,10 +33,19 @@ void SetFast(bool on, int32_t level) {
     DRW_SetSimdLimit(level);
 }
 
-// The switch settings each case is drawn under: fast paths off, then on at every vector level.
-std::vector<std::pair<bool, int32_t>> Settings() {
-    std::vector<std::pair<bool, int32_t>> v = {{false, DRW_SIMD_AVX512}};
-    for (int32_t lv = DRW_SIMD_PLAIN; lv <= DRW_SimdDetected(); lv++) v.push_back({true, lv});
+// The switch settings each case is drawn under: the MMX flag clear and set, each with the fast paths off,
+// then on at every vector level.
+struct Setting {
+    int mmx;
+    bool fast;
+    int32_t simd;
+};
+std::vector<Setting> Settings() {
+    std::vector<Setting> v;
+    for (int mmx = 0; mmx < 2; mmx++) {
+        v.push_back({mmx, false, DRW_SIMD_AVX512});
+        for (int32_t lv = DRW_SIMD_PLAIN; lv <= DRW_SimdDetected(); lv++) v.push_back({mmx, true, lv});
+    }
     return v;
 }
 
@@ -114,9 +125,12 @@ TEST_P(T32Sweep, MatchesTheReferenceModelByteForByte) {
     const struct {
         int sw, sh, w, h;
     } scales[] = {{6, 4, 6, 4}, {6, 4, 12, 8}, {10, 5, 5, 3}, {3, 2, 9, 6}, {12, 6, 4, 2}, {2, 1, 14, 7}};
-    int failures = 0, changed = 0;
+    int failures = 0, changed = 0, packedCases = 0;
     const int count = zoom ? 500 : 700;
-    for (int n = 0; n < count && failures < 5; n++) {
+    // After them a run of cases at neutral brightness with a flags word of 0 (now and then a bit that no
+    // rule reads), where the packed rules apply.
+    const int total = count + 150;
+    for (int n = 0; n < total && failures < 5; n++) {
         const int srcKind = pick(4); // 0 random, 1 loud / no plane, 2 flat, 3 random
         int32_t key;
         switch (n % 9) {
@@ -148,8 +162,9 @@ TEST_P(T32Sweep, MatchesTheReferenceModelByteForByte) {
             key = palette ? 5 : int32_t(ValueT(im.flatT, 0));
             break;
         }
-        const tk::RefTone tone = kTones[(n / 9) % 6];
-        const uint32_t flags = kFlags[(n / 5) % 4];
+        const bool plainRun = n < count;
+        const tk::RefTone tone = plainRun ? kTones[(n / 9) % 6] : tk::RefTone{128, 128, 128};
+        const uint32_t flags = plainRun ? kFlags[(n / 5) % 4] : n % 5 == 4 ? 0x100u : 0u;
         int level = kLevels[n % 13];
         if (sw.mode >= 22 && sw.mode <= 27) level = n % 3 ? kWords[(n / 3) % 5] : pick(65536);
         const int clipKind = pick(3);
@@ -181,9 +196,8 @@ TEST_P(T32Sweep, MatchesTheReferenceModelByteForByte) {
             csx = std::clamp(sx, 0, std::max(0, iw - ssw)), csy = std::clamp(sy, 0, std::max(0, ih - ssh));
         }
 
-        BmpT prod, ref;
+        BmpT prod, refs[2];
         tk::MixedAlphaT(&prod, kTW, kTH, 99 + uint32_t(n));
-        tk::MixedAlphaT(&ref, kTW, kTH, 99 + uint32_t(n));
         const DrawClip clip = clipKind == 0   ? DrawClip::OfScreen()
                               : clipKind == 1 ? DrawClip::Off()
                                               : DrawClip::Of(box);
@@ -192,42 +206,49 @@ TEST_P(T32Sweep, MatchesTheReferenceModelByteForByte) {
             palette ? ImageRef(const_cast<BmpB*>(sb)) : ImageRef(const_cast<BmpT*>(st)), csx, csy, ssw, ssh,
             tone.r, tone.g, tone.b, key, clip, uint32_t(sw.mode) | uint32_t(level) << 16, flags);
         std::string what;
-        try {
-            if (!zoom) {
-                tk::RefBlitT r;
-                r.dx = cdx, r.dy = cdy, r.w = w, r.h = h, r.sx = csx, r.sy = csy;
-                r.tone = tone, r.key = key, r.clipKind = clipKind, r.box = box;
-                r.mode = sw.mode, r.level = level, r.flags = flags;
-                if (palette)
-                    tk::RefDrawTB(ref, *sb, r);
-                else
-                    tk::RefDrawTT(ref, *st, r);
-            } else {
-                DrawParam q = p;
-                q.dst = ImageRef(&ref);
-                if (q.clip.kind == DrawClip::None) q.clip = DrawClip::Of({0, 0, kTW, kTH});
-                int32_t fx = 0, fy = 0;
-                if (DRW_ClipParamZ(&q, &fx, &fy)) {
-                    tk::RefZoom z;
-                    z.dx = q.dstPt[0].x, z.dy = q.dstPt[0].y, z.w = q.width, z.h = q.height;
-                    z.sx = q.srcPt[0].x, z.sy = q.srcPt[0].y, z.sw = q.srcWidth, z.sh = q.srcHeight;
-                    z.W0 = w, z.H0 = h, z.S0 = ssw, z.T0 = ssh, z.fx = fx, z.fy = fy;
-                    z.tone = tone, z.key = key, z.mode = sw.mode, z.level = level, z.flags = flags;
+        // The reference without and with the MMX flag.
+        for (int mmx = 0; mmx < 2; mmx++) try {
+                BmpT& ref = refs[mmx];
+                tk::MixedAlphaT(&ref, kTW, kTH, 99 + uint32_t(n));
+                const tk::ScopedMmx flag(mmx != 0);
+                if (!zoom) {
+                    tk::RefBlitT r;
+                    r.dx = cdx, r.dy = cdy, r.w = w, r.h = h, r.sx = csx, r.sy = csy;
+                    r.tone = tone, r.key = key, r.clipKind = clipKind, r.box = box;
+                    r.mode = sw.mode, r.level = level, r.flags = flags;
                     if (palette)
-                        tk::RefDrawZoomTB(ref, *sb, z);
+                        tk::RefDrawTB(ref, *sb, r);
                     else
-                        tk::RefDrawZoomTT(ref, *st, z);
+                        tk::RefDrawTT(ref, *st, r);
+                } else {
+                    DrawParam q = p;
+                    q.dst = ImageRef(&ref);
+                    if (q.clip.kind == DrawClip::None) q.clip = DrawClip::Of({0, 0, kTW, kTH});
+                    int32_t fx = 0, fy = 0;
+                    if (DRW_ClipParamZ(&q, &fx, &fy)) {
+                        tk::RefZoom z;
+                        z.dx = q.dstPt[0].x, z.dy = q.dstPt[0].y, z.w = q.width, z.h = q.height;
+                        z.sx = q.srcPt[0].x, z.sy = q.srcPt[0].y, z.sw = q.srcWidth, z.sh = q.srcHeight;
+                        z.W0 = w, z.H0 = h, z.S0 = ssw, z.T0 = ssh, z.fx = fx, z.fy = fy;
+                        z.tone = tone, z.key = key, z.mode = sw.mode, z.level = level, z.flags = flags;
+                        if (palette)
+                            tk::RefDrawZoomTB(ref, *sb, z);
+                        else
+                            tk::RefDrawZoomTT(ref, *st, z);
+                    }
                 }
+            } catch (const std::exception& e) {
+                what = e.what();
             }
-        } catch (const std::exception& e) {
-            what = e.what();
-        }
         const size_t bytes = size_t(kTW) * kTH * 4;
         BmpT before;
         tk::MixedAlphaT(&before, kTW, kTH, 99 + uint32_t(n));
-        if (std::memcmp(before.pixels, ref.pixels, bytes) != 0) changed++;
-        for (const auto& [fast, simd] : Settings()) {
+        if (std::memcmp(before.pixels, refs[0].pixels, bytes) != 0) changed++;
+        if (std::memcmp(refs[0].pixels, refs[1].pixels, bytes) != 0) packedCases++;
+        for (const auto& [mmx, fast, simd] : Settings()) {
+            const BmpT& ref = refs[mmx];
             std::memcpy(prod.pixels, before.pixels, bytes);
+            const tk::ScopedMmx flag(mmx != 0);
             SetFast(fast, simd);
             switch (sw.family) {
             case TT:
@@ -247,7 +268,8 @@ TEST_P(T32Sweep, MatchesTheReferenceModelByteForByte) {
             if (what.empty() && std::memcmp(prod.pixels, ref.pixels, bytes) == 0) continue;
             ++failures;
             std::ostringstream o;
-            o << (fast ? "fast paths on at vector level " + std::to_string(simd)
+            o << (mmx ? "MMX flag set, " : "MMX flag clear, ")
+              << (fast ? "fast paths on at vector level " + std::to_string(simd)
                        : std::string("fast paths off"))
               << " case " << n << " mode " << sw.mode << " level " << level << " key " << key << " tone "
               << tone.r << "," << tone.g << "," << tone.b << " flags 0x" << std::hex << flags << std::dec
@@ -267,6 +289,15 @@ TEST_P(T32Sweep, MatchesTheReferenceModelByteForByte) {
     }
     EXPECT_EQ(failures, 0);
     EXPECT_GT(changed, count / 10); // the sweep draws, not only skips
+    // The MMX flag changes the results of the packed rules only: Add, Sub and Blend of the plain families,
+    // the scaled 32-bit Blend and the WobbleBlend tiles drawn by it.
+    const bool packed =
+        ((sw.family == TT || sw.family == TB) && (sw.mode == 1 || sw.mode == 3 || sw.mode == 11)) ||
+        (sw.family == ZOOM_TT && sw.mode == 11) || (sw.family == TT && sw.mode == 23);
+    if (packed)
+        EXPECT_GT(packedCases, sw.mode == 23 ? 1 : 5); // WobbleBlend's tiles need key -1 and 8 pixels
+    else
+        EXPECT_EQ(packedCases, 0);
 }
 
 std::vector<Sweep> Plain(Family f) {
@@ -318,7 +349,7 @@ TEST_P(QuadSweep, MatchesTheReferenceModelByteForByte) {
     static const Images im;
     std::mt19937 g(uint32_t(qc.mode) * 131u + (qc.palette ? 7u : 3u));
     auto pick = [&](int n) { return int(g() % uint32_t(n)); };
-    int failures = 0, changed = 0;
+    int failures = 0, changed = 0, packedCases = 0;
     for (int n = 0; n < 400 && failures < 5; n++) {
         tk::RefQuad q;
         // Outlines: axis-aligned, doubled, reversed, turned, self-crossing, a line, partly off screen.
@@ -378,18 +409,19 @@ TEST_P(QuadSweep, MatchesTheReferenceModelByteForByte) {
         }
         // A target smaller than the screen now and then.
         const int tw = n % 4 == 0 ? 9 : 20, th = n % 4 == 0 ? 6 : 14;
-        BmpT prod, ref;
+        BmpT prod, refs[2];
         tk::MixedAlphaT(&prod, tw, th, 7 + uint32_t(n));
-        tk::MixedAlphaT(&ref, tw, th, 7 + uint32_t(n));
         std::string what;
-        try {
-            if (qc.palette)
-                tk::RefDrawQuadTB(ref, *sb, q);
-            else
-                tk::RefDrawQuadTT(ref, *st, q);
-        } catch (const std::exception& e) {
-            what = e.what();
-        }
+        for (int mmx = 0; mmx < 2; mmx++) try {
+                tk::MixedAlphaT(&refs[mmx], tw, th, 7 + uint32_t(n));
+                const tk::ScopedMmx flag(mmx != 0);
+                if (qc.palette)
+                    tk::RefDrawQuadTB(refs[mmx], *sb, q);
+                else
+                    tk::RefDrawQuadTT(refs[mmx], *st, q);
+            } catch (const std::exception& e) {
+                what = e.what();
+            }
         DrawParam p = DRW_MakeParamSimple(
             DRW_FMT_T, &prod, 0, 0, 0, 0, qc.palette ? DRW_FMT_B : DRW_FMT_T,
             qc.palette ? ImageRef(const_cast<BmpB*>(sb)) : ImageRef(const_cast<BmpT*>(st)), 0, 0, 0, 0,
@@ -400,16 +432,20 @@ TEST_P(QuadSweep, MatchesTheReferenceModelByteForByte) {
         const size_t bytes = size_t(tw) * th * 4;
         BmpT before;
         tk::MixedAlphaT(&before, tw, th, 7 + uint32_t(n));
-        if (std::memcmp(before.pixels, ref.pixels, bytes) != 0) changed++;
-        for (const auto& [fast, simd] : Settings()) {
+        if (std::memcmp(before.pixels, refs[0].pixels, bytes) != 0) changed++;
+        if (std::memcmp(refs[0].pixels, refs[1].pixels, bytes) != 0) packedCases++;
+        for (const auto& [mmx, fast, simd] : Settings()) {
+            const BmpT& ref = refs[mmx];
             std::memcpy(prod.pixels, before.pixels, bytes);
+            const tk::ScopedMmx flag(mmx != 0);
             SetFast(fast, simd);
             const int r = qc.palette ? DRW_DrawQUAD_TB(p) : DRW_DrawQUAD_TT(p);
             SetFast(true, DRW_SIMD_AVX512);
             if (r == 1 && what.empty() && std::memcmp(prod.pixels, ref.pixels, bytes) == 0) continue;
             ++failures;
             std::ostringstream o;
-            o << (fast ? "fast paths on at vector level " + std::to_string(simd)
+            o << (mmx ? "MMX flag set, " : "MMX flag clear, ")
+              << (fast ? "fast paths on at vector level " + std::to_string(simd)
                        : std::string("fast paths off"))
               << " case " << n << " mode " << q.mode << " level " << q.level << " key " << q.key
               << " corners";
@@ -432,6 +468,11 @@ TEST_P(QuadSweep, MatchesTheReferenceModelByteForByte) {
         EXPECT_EQ(changed, 0);
     else
         EXPECT_GT(changed, 40);
+    // Only Add and Sub have packed rules.
+    if (qc.mode == 1 || qc.mode == 3)
+        EXPECT_GT(packedCases, 5);
+    else
+        EXPECT_EQ(packedCases, 0);
 }
 
 std::vector<QuadSweepCase> QuadCases() {

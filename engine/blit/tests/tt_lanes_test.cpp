@@ -1,5 +1,6 @@
 // The vector rows onto 32-bit targets: the table identities they rest on, checked over every input, and the
-// rows against the plain loops over every alpha and source byte, for each rule, key kind and vector level.
+// rows against the plain loops over every alpha and source byte, for each rule, key kind and vector level,
+// with the MMX flag clear and set.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "engine/display/tables.h"
 #include "testkit/blit_ref_fb.h"
 #include "testkit/image_builder.h"
+#include "testkit/mmx_flag.h"
 
 namespace {
 
@@ -53,7 +55,9 @@ class TTLanesRows : public ::testing::Test {
         DRW_SetSimdLimit(DRW_SIMD_AVX512);
     }
     // Draws with draw() under the fast paths off and then on at every level, each onto the same seeded
-    // random target, and compares the bytes.
+    // random target, and compares the bytes; with the MMX flag clear and set (the packed rows against the
+    // packed plain loops). Where the flag leaves the plain loops' bytes as they are, the rows are drawn
+    // with it set at the processor's own level only.
     template <class Draw> void Compare(const std::string& what, Draw draw) {
         for (uint32_t seed : {1u, 2u, 3u}) {
             BmpT want, got;
@@ -61,18 +65,26 @@ class TTLanesRows : public ::testing::Test {
             for (size_t i = 0; i < IMG_SizeT(&want); i += 3) want.pixels[i] ^= uint8_t(seed * 77); // loud
             IMG_CreateT(&got, want.width, want.height);
             const std::vector<uint8_t> base(want.pixels, want.pixels + IMG_SizeT(&want));
-            DRW_SetFastPathsTT(false);
-            DRW_SetFastPathsZOOM(false);
-            draw(&want);
-            for (int32_t lv = DRW_SIMD_PLAIN; lv <= DRW_SimdDetected(); lv++) {
-                std::memcpy(got.pixels, base.data(), base.size());
-                DRW_SetFastPathsTT(true);
-                DRW_SetFastPathsZOOM(true);
-                DRW_SetSimdLimit(lv);
-                draw(&got);
-                DRW_SetSimdLimit(DRW_SIMD_AVX512);
-                ASSERT_EQ(0, std::memcmp(got.pixels, want.pixels, base.size()))
-                    << what << " seed " << seed << " vector level " << lv;
+            std::vector<uint8_t> plain;
+            for (bool mmx : {false, true}) {
+                const tk::ScopedMmx flag(mmx);
+                std::memcpy(want.pixels, base.data(), base.size());
+                DRW_SetFastPathsTT(false);
+                DRW_SetFastPathsZOOM(false);
+                draw(&want);
+                const bool same = mmx && std::memcmp(want.pixels, plain.data(), base.size()) == 0;
+                if (!mmx) plain.assign(want.pixels, want.pixels + base.size());
+                for (int32_t lv = same ? DRW_SimdDetected() : DRW_SIMD_PLAIN; lv <= DRW_SimdDetected();
+                     lv++) {
+                    std::memcpy(got.pixels, base.data(), base.size());
+                    DRW_SetFastPathsTT(true);
+                    DRW_SetFastPathsZOOM(true);
+                    DRW_SetSimdLimit(lv);
+                    draw(&got);
+                    DRW_SetSimdLimit(DRW_SIMD_AVX512);
+                    ASSERT_EQ(0, std::memcmp(got.pixels, want.pixels, base.size()))
+                        << what << (mmx ? " MMX flag set" : "") << " seed " << seed << " vector level " << lv;
+                }
             }
         }
     }
@@ -96,6 +108,29 @@ TEST_F(TTLanesRows, NeutralSpansMatchThePlainLoops) {
                                                        uint32_t(m[0]) | uint32_t(m[1]) << 16, flags));
                 });
             }
+}
+
+TEST_F(TTLanesRows, PaletteSpansMatchThePlainLoops) {
+    // Indices that run over every byte along a row and a palette whose fourth bytes are not 0.
+    BmpB pal;
+    IMG_CreateB(&pal, kW, 256, false);
+    for (int y = 0; y < 256; y++)
+        for (int x = 0; x < kW; x++) pal.pixels[size_t(y) * kW + x] = uint8_t(x + 3 * y);
+    for (int i = 0; i < 256; i++) {
+        uint8_t* e = pal.palette + 4 * i;
+        e[0] = uint8_t(i), e[1] = uint8_t(i ^ 0x5A), e[2] = uint8_t(255 - i), e[3] = uint8_t(i * 7);
+    }
+    const int modes[][2] = {{DRAW_ADD, 0}, {DRAW_SUB, 0}, {DRAW_BLEND, 128}, {DRAW_BLEND, 255}};
+    for (const auto& m : modes)
+        for (int32_t key : {-1, 7, 300})
+            for (uint32_t flags : {0u, 0x20u})
+                Compare("palette mode " + std::to_string(m[0]) + " level " + std::to_string(m[1]) + " key " +
+                            std::to_string(key) + " flags " + std::to_string(flags),
+                        [&](BmpT* dst) {
+                            DRW_DrawBMP_TB(DRW_MakeParamSimple(
+                                DRW_FMT_T, dst, 1, 1, kW, 256, DRW_FMT_B, &pal, 0, 0, kW, 256, 200, 90, 30,
+                                key, DrawClip::Off(), uint32_t(m[0]) | uint32_t(m[1]) << 16, flags));
+                        });
 }
 
 TEST_F(TTLanesRows, NeutralScaledSpansMatchThePlainLoops) {

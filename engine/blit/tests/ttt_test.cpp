@@ -12,6 +12,7 @@
 #include "testkit/blit_ref_ff.h"
 #include "testkit/blit_ref_ttt.h"
 #include "testkit/image_builder.h"
+#include "testkit/mmx_flag.h"
 
 namespace {
 
@@ -273,31 +274,36 @@ TEST_P(TTTSweep, MatchesTheReferenceOverTheWholeTarget) {
                         p.key = key;
                         p.flags = f;
                         BmpT& base = pl.smallTarget ? small : big;
-                        BmpT want, got;
-                        IMG_CopyT(&want, &base);
-                        IMG_CopyT(&got, &base);
-                        int expected = 0;
-                        try {
-                            expected = tk::RefDrawTTT(want, a, b, p);
-                        } catch (const std::exception& e) {
-                            ADD_FAILURE()
-                                << "reference left an image: " << e.what() << " (" << pl.what << ")";
-                            failures++;
-                            continue;
-                        }
-                        const int result = DRW_DrawBMP_TTT(Param(&got, &a, &b, p));
-                        if (result != expected ||
-                            std::memcmp(got.pixels, want.pixels, IMG_SizeT(&got)) != 0) {
-                            size_t at = 0;
-                            while (at < IMG_SizeT(&got) && got.pixels[at] == want.pixels[at]) at++;
-                            ADD_FAILURE()
-                                << pl.what << " transition " << transition << " mode " << mode << " I "
-                                << level << " P " << progress << " key " << key << " flags " << f
-                                << ": result " << result << " vs " << expected << ", pixel ("
-                                << at / 4 % got.width << ", " << at / 4 / got.width << ") byte " << at % 4
-                                << " got " << (at < IMG_SizeT(&got) ? int(got.pixels[at]) : -1) << " want "
-                                << (at < IMG_SizeT(&got) ? int(want.pixels[at]) : -1);
-                            if (++failures >= 5) return;
+                        // The one-image bands take the packed Blend while the MMX flag is set.
+                        for (bool mmx : {false, true}) {
+                            const tk::ScopedMmx flag(mmx);
+                            BmpT want, got;
+                            IMG_CopyT(&want, &base);
+                            IMG_CopyT(&got, &base);
+                            int expected = 0;
+                            try {
+                                expected = tk::RefDrawTTT(want, a, b, p);
+                            } catch (const std::exception& e) {
+                                ADD_FAILURE()
+                                    << "reference left an image: " << e.what() << " (" << pl.what << ")";
+                                failures++;
+                                continue;
+                            }
+                            const int result = DRW_DrawBMP_TTT(Param(&got, &a, &b, p));
+                            if (result != expected ||
+                                std::memcmp(got.pixels, want.pixels, IMG_SizeT(&got)) != 0) {
+                                size_t at = 0;
+                                while (at < IMG_SizeT(&got) && got.pixels[at] == want.pixels[at]) at++;
+                                ADD_FAILURE()
+                                    << (mmx ? "MMX flag set, " : "") << pl.what << " transition "
+                                    << transition << " mode " << mode << " I " << level << " P " << progress
+                                    << " key " << key << " flags " << f << ": result " << result << " vs "
+                                    << expected << ", pixel (" << at / 4 % got.width << ", "
+                                    << at / 4 / got.width << ") byte " << at % 4 << " got "
+                                    << (at < IMG_SizeT(&got) ? int(got.pixels[at]) : -1) << " want "
+                                    << (at < IMG_SizeT(&got) ? int(want.pixels[at]) : -1);
+                                if (++failures >= 5) return;
+                            }
                         }
                     }
 }

@@ -59,10 +59,14 @@ template <class Op> void Keyed(DrawParam* p, const BmpBView* v, Op op) {
         });
 }
 
+// The wobble's grid sits at point (0, 0) of the target and of the image whatever the record's points, so
+// the effect covers a whole image drawn at the origin (kept as the blitter has always placed it). The tiles
+// are not clipped to the record's clip box, only held inside the target and the image.
 void Wobble(DrawParam* p, const BmpBView* v, bool blend) {
     const uint32_t modeLevel = blend ? uint32_t(DRAW_BLEND) | (128u << 16) : uint32_t(DRAW_COPY);
-    DRW_ForEachWobbleTile(
-        p, DRW_FMT_H, DRW_FMT_B, modeLevel,
+    const BmpH* d = p->dst.H();
+    DRW_WobbleTiles(
+        p, DRW_FMT_H, DRW_FMT_B, modeLevel, DrawClip::Of({0, 0, d->width, d->height}), true,
         [&](DrawParam* q, int32_t tw, int32_t th, int32_t S0, int32_t T0, int32_t fx, int32_t fy) {
             if (blend)
                 DRW_DrawZOOM_HB_Blend(q, tw, th, S0, T0, fx, fy, v);
@@ -161,7 +165,12 @@ void DRW_DrawBMP_HB_Wobble(DrawParam* p, const BmpBView* v) {
     Wobble(p, v, false);
 }
 
+// At amplitude 0 a plain copy through the colour table, which the dispatcher halved for this mode.
 void DRW_DrawBMP_HB_WobbleBlend(DrawParam* p, const BmpBView* v) {
+    if ((p->level & 0xFF) == 0) {
+        DRW_DrawBMP_HB_Copy(p, v);
+        return;
+    }
     Wobble(p, v, true);
 }
 

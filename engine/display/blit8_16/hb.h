@@ -25,9 +25,12 @@ void DRW_DrawBMP_HB_Add(DrawParam* p, const BmpBView* v);
 void DRW_DrawBMP_HB_Sub(DrawParam* p, const BmpBView* v);
 void DRW_DrawBMP_HB_HardLight(DrawParam* p, const BmpBView* v);
 void DRW_DrawBMP_HB_Mesh(DrawParam* p, const BmpBView* v);
-// 8 x 8 tiles drawn scaled from swaying source rectangles through the view; an amplitude byte of 0 copies.
+// 8 x 8 tiles of w / 8 by h / 8 pixels drawn scaled from swaying source rectangles through the view, the
+// grid at point (0, 0) of the target and of the image (the record's points are not used); an amplitude byte
+// of 0 copies the rectangle.
 void DRW_DrawBMP_HB_Wobble(DrawParam* p, const BmpBView* v);
-// The same tiles blended at level 128 over a halved table (target / 2 + colour / 2), at every amplitude.
+// The same tiles blended at level 128 over a halved table (target / 2 + colour / 2); an amplitude byte of 0
+// copies the rectangle through the halved table.
 void DRW_DrawBMP_HB_WobbleBlend(DrawParam* p, const BmpBView* v);
 
 using DRW_HBSpan = void (*)(DrawParam*, const BmpBView*);

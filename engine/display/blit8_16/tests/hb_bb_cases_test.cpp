@@ -116,7 +116,21 @@ TEST(HBCases, EdgeCasesDrawTheirPixels) {
              DRW_DrawBMP_HB(OntoH(&d, &s, 6, 3, DRAW_COPY, 0, -2));
              for (size_t i = 0; i < IMG_PixelsH(&d); i++) EXPECT_EQ(d.pixels[i], Packed(s, s.pixels[i])) << i;
          }},
-        {"WobbleBlend at amplitude 0 gives target / 2 + colour / 2",
+        {"WobbleBlend at amplitude 0 copies through the halved colours",
+         [] {
+             BmpH d;
+             BmpB s;
+             IMG_CreateH(&d, 16, 16, false);
+             IMG_CreateB(&s, 16, 16, 0);
+             s.palette[4 * 1] = 255; // blue
+             for (size_t i = 0; i < IMG_PixelsB(&s); i++) s.pixels[i] = 1;
+             for (int level : {0, 0x4000}) {
+                 Fill(&d, uint16_t(20 << 10 | 10 << 5));
+                 DRW_DrawBMP_HB(OntoH(&d, &s, 16, 16, DRAW_WOBBLEBLEND, level));
+                 for (size_t i = 0; i < IMG_PixelsH(&d); i++) ASSERT_EQ(d.pixels[i], 15) << level << " " << i;
+             }
+         }},
+        {"WobbleBlend tiles give target / 2 + colour / 2",
          [] {
              BmpH d;
              BmpB s;
@@ -125,9 +139,33 @@ TEST(HBCases, EdgeCasesDrawTheirPixels) {
              s.palette[4 * 1] = 255; // blue
              for (size_t i = 0; i < IMG_PixelsB(&s); i++) s.pixels[i] = 1;
              Fill(&d, uint16_t(20 << 10 | 10 << 5));
-             DRW_DrawBMP_HB(OntoH(&d, &s, 16, 16, DRAW_WOBBLEBLEND, 0));
+             DRW_DrawBMP_HB(OntoH(&d, &s, 16, 16, DRAW_WOBBLEBLEND, 1)); // amplitude 1 sways by 0
              for (size_t i = 0; i < IMG_PixelsH(&d); i++)
                  ASSERT_EQ(d.pixels[i], uint16_t(10 << 10 | 5 << 5 | 15)) << i;
+         }},
+        {"a placed wobble draws its tiles from the origin of the target and of the image",
+         [] {
+             BmpH d;
+             BmpB s;
+             IMG_CreateH(&d, 40, 30, false);
+             tk::RandomB(&s, 24, 20, false, 8);
+             for (int mode : {DRAW_WOBBLE, DRAW_WOBBLEBLEND}) {
+                 Fill(&d, 0);
+                 DrawParam p = OntoH(&d, &s, 16, 16, mode, 1); // amplitude 1 sways by 0
+                 p.dstPt[0] = {20, 10};
+                 p.srcPt[0] = {3, 2};
+                 DRW_DrawBMP_HB(p);
+                 for (int y = 0; y < 30; y++)
+                     for (int x = 0; x < 40; x++) {
+                         uint16_t want = 0;
+                         if (x < 16 && y < 16) {
+                             const uint16_t c = Packed(s, s.pixels[y * 24 + x]);
+                             // WobbleBlend over 0 leaves the halved colour.
+                             want = mode == DRAW_WOBBLE ? c : uint16_t((c >> 1) & (15 << 10 | 15 << 5 | 15));
+                         }
+                         ASSERT_EQ(d.pixels[y * 40 + x], want) << mode << " at " << x << "," << y;
+                     }
+             }
          }},
         {"levels 65535 and wobbles under 8 pixels stay inside",
          [] {
