@@ -88,12 +88,12 @@ TEST(ArchiveNames, LookupsFoldAsciiOutsideDoubleByteCharacters) {
         const char* looked_up;
     } cases[] = {
         {"Tex/EnemyA.CZ2", "tex\\enemya.cz2"},
-        {"\x83\x41X.BIN", "\x83\x41x.bin"},   // the trail byte of a katakana A is 'A'
-        {"\x83\x5C/A", "\x83\x5C\\a"},        // a trail byte '\' is no separator, the '/' after it is one
+        {"\x83\x41X.BIN", "\x83\x41x.bin"}, // the trail byte of a katakana A is 'A'
+        {"\x83\x5C/A", "\x83\x5C\\a"},      // a trail byte '\' is no separator, the '/' after it is one
         {"\xE0\x5A\x9F\x40Q", "\xE0\x5A\x9F\x40q"}, // both lead ranges
-        {"\x83/A", "\x83\\a"},                 // a lead byte without its trail: '/' still separates
-        {"A\x83", "a\x83"},                     // a lead byte at the end
-        {"\xA0\xDFZ", "\xA0\xDFz"},             // bytes 0xA0-0xDF stand alone
+        {"\x83/A", "\x83\\a"},                      // a lead byte without its trail: '/' still separates
+        {"A\x83", "a\x83"},                         // a lead byte at the end
+        {"\xA0\xDFZ", "\xA0\xDFz"},                 // bytes 0xA0-0xDF stand alone
     };
     for (const auto& c : cases) {
         std::string name = c.given;

@@ -204,7 +204,7 @@ TEST(KcapMembers, StreamProducingADifferentCountWarnsAndKeepsTheBuffer) {
 }
 
 // 17 stream bytes announcing 200: "AB", six references of 18 repeating them, then "Z" (111 bytes).
-const Bytes kShortStream = {0x03, 'A', 'B', 0xEE, 0xFF, 0xEE, 0xFF, 0xEE, 0xFF,
+const Bytes kShortStream = {0x03, 'A',  'B',  0xEE, 0xFF, 0xEE, 0xFF, 0xEE, 0xFF,
                             0xEE, 0xFF, 0xEE, 0xFF, 0xEE, 0xFF, 0x01, 'Z'};
 Bytes ShortStreamYield() {
     Bytes b;

@@ -167,8 +167,8 @@ TEST(PakMembers, PackedMembersAndTheirLimits) {
     Bytes overYield(27, 0);
     EXPECT_EQ(Loaded(out, PakArchive::Unpack(3, over.data(), out)), overYield);
     // 17 stream bytes announcing 200: "AB", six references of 18 repeating them, then "Z".
-    Bytes shortStream = {200, 0, 0, 0, 0x03, 'A', 'B', 0xEE, 0xFF, 0xEE, 0xFF, 0xEE, 0xFF,
-                         0xEE, 0xFF, 0xEE, 0xFF, 0xEE, 0xFF, 0x01, 'Z'};
+    Bytes shortStream = {200,  0,    0,    0,    0x03, 'A',  'B',  0xEE, 0xFF, 0xEE, 0xFF,
+                         0xEE, 0xFF, 0xEE, 0xFF, 0xEE, 0xFF, 0xEE, 0xFF, 0x01, 'Z'};
     Bytes shortYield;
     for (int i = 0; i < 55; ++i) shortYield.insert(shortYield.end(), {'A', 'B'});
     shortYield.push_back('Z');
