@@ -232,7 +232,7 @@ void APP_GameInit() {
     DRW_LoadDebugFont(108);
     DRW_InitRipple(kScreenWidth, kScreenHeight);
     DSP_Init(615, 105, 225, 56);
-    APP_Trace("DSP_Init");
+    APP_Trace("DSP_InitEnd");
     APP_SyncMenu();
     if (SysConfig.screen != 0) {
         const int command = SYS_IsWinNT5() ? 40999 + std::clamp(SysConfig.screen, 0, kMaxScreenItems) : 40004;
