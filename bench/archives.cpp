@@ -1,6 +1,10 @@
 // Archive throughput: the LZSS decoders beside memcpy and a plain ring-buffer decoder on the same stream,
-// the zero-ring unpacker, a data lookup that ends in the last place searched, and two stream readers.
+// the zero-ring unpacker, a data lookup that ends in the last place searched, the first lookup in a large
+// archive, and two stream readers.
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -204,6 +208,35 @@ BENCHMARK(BM_LoadDataFromArchiveOf)
     ->Arg(10000)
     ->Arg(50000)
     ->Unit(benchmark::kMicrosecond);
+
+// The first lookup in an archive of range(0) entries: its directory is read and indexed (the file's
+// last-write time changes before every call, so nothing kept from the call before serves it), then the
+// member, the last in the directory, is read.
+void BM_FirstLookupInArchiveOf(benchmark::State& state) {
+    Quiet();
+    testkit::TempGameDir game("orr-bench");
+    const int n = int(state.range(0));
+    tk::KcapBuilder b;
+    for (int i = 0; i + 1 < n; ++i) b.Add(MemberName(i), {uint8_t(i)});
+    b.Add("x.bmp", Bytes(2000, 7));
+    game.WriteFile("game/grp.pak", b.Build());
+    const std::string path = game.GameDir() + "/grp.pak";
+    FIL_ResetLookupSteps();
+    FilBuffer out;
+    int64_t stamp = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        struct timespec times[2];
+        times[0].tv_sec = 1700000000 + ++stamp;
+        times[0].tv_nsec = 0;
+        times[1] = times[0];
+        utimensat(AT_FDCWD, path.c_str(), times, 0);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(FIL_LoadData("grp", "X.BMP", out));
+    }
+    if (out.size() != 2000) state.SkipWithError("not found");
+}
+BENCHMARK(BM_FirstLookupInArchiveOf)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 // FIL_DataExists of a member that is in no archive and no folder, beside archives of range(0) entries.
 void BM_DataExistsMissingBesideArchivesOf(benchmark::State& state) {

@@ -17,11 +17,16 @@ void PutU32(std::vector<uint8_t>& v, uint32_t x) {
 
 std::string Ar2Writer::StoredName(const std::string& name) {
     std::string s = name;
-    for (char& c : s) {
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-        else if (c == '/')
-            c = '\\';
+    for (size_t i = 0; i < s.size(); ++i) {
+        const uint8_t c = uint8_t(s[i]), next = i + 1 < s.size() ? uint8_t(s[i + 1]) : 0;
+        const bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+        if (lead && ((next >= 0x40 && next <= 0x7E) || (next >= 0x80 && next <= 0xFC))) {
+            ++i; // Shift-JIS characters are stored as they are
+        } else if (c >= 'A' && c <= 'Z') {
+            s[i] = char(c - 'A' + 'a');
+        } else if (c == '/') {
+            s[i] = '\\';
+        }
     }
     return s;
 }

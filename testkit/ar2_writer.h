@@ -11,7 +11,8 @@ namespace tk {
 
 class Ar2Writer {
   public:
-    // A member under its stored name (ASCII lower case, '/' turned into '\'), scrambled from the key start.
+    // A member under its stored name (ASCII lower case outside Shift-JIS characters, '/' turned into '\'),
+    // scrambled from the key start.
     Ar2Writer& Add(const std::string& name, const std::vector<uint8_t>& data, uint8_t keyStart = 0);
     // A member whose name bytes (up to 255) are stored exactly as given.
     Ar2Writer& AddRaw(const std::string& name, const std::vector<uint8_t>& data, uint8_t keyStart = 0);

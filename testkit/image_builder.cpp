@@ -26,31 +26,44 @@ uint8_t At(const ImageBytes& v, size_t i) {
 ImageBytes BuildBmp(const BmpSpec& s) {
     const int bpp = s.bits / 8 ? s.bits / 8 : 1;
     const size_t stride = Stride(s.width, s.bits), row = size_t(s.width) * size_t(bpp);
-    const size_t off = 54 + s.palette.size();
+    const size_t head = 14 + size_t(s.infoSize < 40 ? 40 : s.infoSize);
+    const size_t off = head + s.palette.size();
     const size_t planes = s.alpha.empty() ? 1 : 2;
-    const size_t data = stride * size_t(s.height) * planes;
+    const size_t data = s.stored.empty() ? stride * size_t(s.height) * planes : s.stored.size();
     ImageBytes b(off + data, 0);
     b[0] = 'B';
     b[1] = 'M';
     Poke32(b, 2, uint32_t(off + data));
     Poke16(b, 6, s.reserved1);
     Poke32(b, 10, uint32_t(off));
-    Poke32(b, 14, 40);
+    Poke32(b, 14, s.infoSize);
     Poke32(b, 18, uint32_t(s.width));
     Poke32(b, 22, uint32_t(s.topDown ? -s.height : s.height));
     Poke16(b, 26, 1);
     Poke16(b, 28, uint32_t(s.bits));
+    Poke32(b, 30, s.compression);
     Poke32(b, 34, uint32_t(data));
     Poke32(b, 38, s.xPels);
     Poke32(b, 42, s.yPels);
     if (s.bits == 8) Poke32(b, 46, uint32_t(s.palette.size() / 4));
-    for (size_t i = 0; i < s.palette.size(); ++i) b[54 + i] = s.palette[i];
+    if (head >= 14 + 108) {
+        Poke32(b, 54, 0x00FF0000); // red
+        Poke32(b, 58, 0x0000FF00); // green
+        Poke32(b, 62, 0x000000FF); // blue
+        Poke32(b, 66, 0xFF000000); // alpha
+        Poke32(b, 70, 0x73524742); // "sRGB"
+    }
+    for (size_t i = 0; i < s.palette.size(); ++i) b[head + i] = s.palette[i];
+    if (!s.stored.empty()) {
+        for (size_t i = 0; i < data; ++i) b[off + i] = s.stored[i];
+        return b;
+    }
     for (int y = 0; y < s.height; ++y) {
-        const size_t stored = size_t(s.topDown ? y : s.height - 1 - y);
-        for (size_t i = 0; i < row; ++i) b[off + stored * stride + i] = At(s.pixels, size_t(y) * row + i);
+        const size_t storedRow = size_t(s.topDown ? y : s.height - 1 - y);
+        for (size_t i = 0; i < row; ++i) b[off + storedRow * stride + i] = At(s.pixels, size_t(y) * row + i);
         if (!s.alpha.empty())
             for (int x = 0; x < s.width; ++x)
-                b[off + (size_t(s.height) + stored) * stride + size_t(x)] =
+                b[off + (size_t(s.height) + storedRow) * stride + size_t(x)] =
                     At(s.alpha, size_t(y) * s.width + x);
     }
     return b;

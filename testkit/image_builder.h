@@ -21,9 +21,14 @@ struct BmpSpec {
     bool topDown = false;
     uint16_t reserved1 = 0;
     uint32_t xPels = 0, yPels = 0;
-    ImageBytes palette; // the block between the headers and the rows (any length; bfOffBits = 54 + size)
+    ImageBytes palette; // the block after the headers (any length; bfOffBits = 14 + infoSize + size)
     ImageBytes pixels;  // top-down, bits / 8 bytes a pixel, no padding (missing bytes are 0)
     ImageBytes alpha;   // an 8-bit alpha plane, top-down w x h, written after the rows when not empty
+    // The info header's size: 40, or 108 and 124 for the longer headers, which carry the channel masks
+    // (red, green, blue, alpha of a 32-bit picture's layout), the colour space "sRGB" and zeros.
+    uint32_t infoSize = 40;
+    uint32_t compression = 0; // biCompression as stored
+    ImageBytes stored;        // when not empty: the bytes after the palette block in place of the rows
 };
 
 // The whole file: headers field by field, palette block, rows padded to 4 bytes in the stored order.

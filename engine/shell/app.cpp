@@ -156,6 +156,7 @@ void APP_Init() {
     LNG_SetScriptArchive("sdt");
 
     DRW_Init(kScreenWidth, kScreenHeight);
+    APP_Trace("DRW_InitEnd");
     DSP_InitSprite(kScreenWidth, kScreenHeight);
     DRW_SetScreenClip(0, 0, kScreenWidth, kScreenHeight);
     SYS_InitMouse(kScreenWidth, kScreenHeight);
@@ -167,6 +168,7 @@ void APP_Init() {
     APP_SetMessageOwner(MainWindow);
     APP_Trace("APP_SetMessageOwner");
     APP_SetupDisplay(0, 24);
+    APP_Trace("APP_SetupDisplayEnd");
 
     SYS_InitRandTable();
 
@@ -177,7 +179,9 @@ void APP_Init() {
     SYS_LoadReadFlags();
 
     SYS_LoadConfig();
+    APP_Trace("SYS_LoadConfigEnd");
     AVG_InitSound();
+    APP_Trace("AVG_InitSoundEnd");
 }
 
 void APP_Term() {

@@ -124,13 +124,18 @@ int APP_TakeInstanceLock(plat::InstanceLock& lock, bool haveCommandLine) {
 
 int WinMain(int argc, char** argv) {
     const int64_t startNs = plat::WallClockNs();
+    APP_Trace("WinMain");
+    // The processor's clock is measured over the start-up itself, not in a wait of its own.
+    SYS_StartCpuDetection();
     APP_ConnectModules();
     std::string why;
     if (!host::Init(&why)) {
         std::fprintf(stderr, "%s: cannot open a window: %s\n", kProductTitle, why.c_str());
         return 1;
     }
+    APP_Trace("APP_HostInit");
     APP_RegisterResources();
+    APP_Trace("APP_RegisterResources");
 
     // One instance: a plain second start ends at once; a start with a command line tells the running one to
     // quit and takes its place once it has let go of the lock.
@@ -154,8 +159,9 @@ int WinMain(int argc, char** argv) {
     // Debug lines (the processor report and the like) reach the terminal only with the debug switch on:
     // the command line's now, the stored one once the settings are read.
     plat::SetDebugEcho(DebugConfig.debug != 0);
-    SYS_DetectCpu();
     APP_Init();
+    SYS_FinishCpuDetection();
+    APP_Trace("SYS_FinishCpuDetection");
     plat::SetDebugEcho(DebugConfig.debug != 0);
 
     if (haveCommandLine) {
@@ -169,6 +175,7 @@ int WinMain(int argc, char** argv) {
     host::UpdateWindow(MainWindow);
     host::SetFocus(MainWindow);
     host::SetInputMethodEnabled(MainWindow, false);
+    APP_Trace("APP_ShowWindow");
 
     // Later instances reach this window through its command socket.
     plat::CommandListener listener;

@@ -232,6 +232,7 @@ void APP_GameInit() {
     DRW_LoadDebugFont(108);
     DRW_InitRipple(kScreenWidth, kScreenHeight);
     DSP_Init(615, 105, 225, 56);
+    APP_Trace("DSP_InitEnd");
     APP_SyncMenu();
     if (SysConfig.screen != 0) {
         const int command = SYS_IsWinNT5() ? 40999 + std::clamp(SysConfig.screen, 0, kMaxScreenItems) : 40004;
@@ -240,6 +241,7 @@ void APP_GameInit() {
     FNT_Term();
     if (GameMode == 3) APP_StartFirstScript();
     SYS_SetMouseExclusive(0);
+    APP_Trace("APP_GameInitDone");
 }
 
 void APP_GameTerm() {

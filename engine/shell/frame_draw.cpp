@@ -11,6 +11,7 @@
 #include "engine/shell/services/config.h"
 #include "engine/shell/services/dbg.h"
 #include "engine/shell/services/syssave.h"
+#include "engine/shell/services/trace.h"
 #include "engine/shell/window.h"
 
 namespace host = plat::host;
@@ -137,6 +138,7 @@ void* ImageOfDepth(int32_t depth) {
 } // namespace
 
 void APP_PresentFrame() {
+    static bool drawnOnce = false;
     bool badDepth = false;
     if (WindowDepth == 8 && WindowDepth != CompositionDepth) {
         switch (CompositionDepth) {
@@ -164,6 +166,10 @@ void APP_PresentFrame() {
     else
         DBG_WarningOnceClear("%s", kBadDepth);
     host::Send(MainWindow, host::Msg::Paint);
+    if (!drawnOnce && UpdateState == 1) {
+        drawnOnce = true;
+        APP_Trace("APP_FirstFrame"); // the first composed frame is in the window
+    }
 }
 
 int32_t APP_DrawFrame(void* target) {

@@ -54,8 +54,9 @@ class CArchive : public CArchiveReader {
     const std::map<std::string, ArchiveEntry>& GetDirectory() const { return directory_; }
     uint64_t GetDataStart() const { return dataStart_; }
 
-    // The form every lookup compares: ASCII letters in lower case, '/' turned into '\'. Other bytes, those of
-    // multi-byte characters included, stay as they are.
+    // The form every lookup compares: ASCII letters in lower case, '/' turned into '\'. Other bytes stay as
+    // they are, and so does every Shift-JIS double-byte character (a lead byte 0x81-0x9F or 0xE0-0xFC and the
+    // trail byte after it, which may look like a capital).
     static void NormalizeName(std::string& name);
 
   private:

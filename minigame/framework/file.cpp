@@ -30,14 +30,14 @@ DirectoryCache& Cache() {
     return cache;
 }
 
-// True when a component of the relative path is "." or "..", which would let the folder walk leave the
-// folders the path names.
-bool HasDotComponent(const std::string& relative) {
+// True when a component of the path is "." or "..": the folders its text names are then not the ones the
+// file lies in.
+bool HasDotComponent(const std::string& path) {
     size_t start = 0;
-    while (start <= relative.size()) {
+    while (start <= path.size()) {
         size_t end = start;
-        while (end < relative.size() && !IsSeparator(relative[end])) ++end;
-        const std::string_view part(relative.data() + start, end - start);
+        while (end < path.size() && !IsSeparator(path[end])) ++end;
+        const std::string_view part(path.data() + start, end - start);
         if (part == "." || part == "..") return true;
         start = end + 1;
     }
@@ -239,12 +239,16 @@ int CFile::Load(const std::string& name, std::vector<uint8_t>* out) {
 }
 
 int CFile::LoadFromArchives(const std::string& path, std::vector<uint8_t>& out) {
-    // Only the game's own folders are searched: the archives tried lie inside the game folder.
-    const std::string game = GetCurrentDirectoryPath();
-    if (game.empty() || path.size() <= game.size() || path.compare(0, game.size(), game) != 0) return -1;
-    if (HasDotComponent(path.substr(game.size()))) return -1;
+    // Every enclosing folder up to the root, innermost first: "/g/tex/a.cz2" is looked up as "a.cz2" in
+    // "/g/tex.ar2", then as "tex\a.cz2" in "/g.ar2". These are reads only. A path with "." or ".." inside
+    // names folders it does not lie in, so it has no fallback.
+    if (HasDotComponent(path)) return -1;
     std::string dir = path;
-    while (ToParentDirectory(dir) == 0 && dir.size() > game.size()) {
+    for (;;) {
+        ToParentDirectory(dir);
+        std::string parent = dir;
+        ToParentDirectory(parent);
+        if (parent == dir) return -1; // the root holds no archive of its own
         const std::string entry = path.substr(dir.size());
         std::string archiveName = dir;
         archiveName.back() = '.';
@@ -269,5 +273,4 @@ int CFile::LoadFromArchives(const std::string& path, std::vector<uint8_t>& out) 
         out = std::move(bytes);
         return 0;
     }
-    return -1;
 }

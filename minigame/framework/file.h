@@ -4,8 +4,9 @@
 // instance starts). '\' and '/' are both separators and results use '/'. File-system names are UTF-8, so a
 // byte of 0x80 or above is never a separator, dot or letter.
 //
-// A file missing on disk is looked up in the archive named after each enclosing folder inside the game
-// folder, innermost first: "tex/a.cz2" is entry "a.cz2" of "tex.ar2". Writes go to disk, whole or not at all.
+// A file missing on disk is looked up in the archive named after each enclosing folder, innermost first, up
+// to the root: "tex/a.cz2" is entry "a.cz2" of "tex.ar2", then "tex\a.cz2" of the archive beside the game
+// folder. Only archives are read outside the game folder; writes go to disk, whole or not at all.
 #pragma once
 
 #include <cstddef>
@@ -70,8 +71,8 @@ class CFile {
     virtual int SetArchive(CArchiveReader* archive);
 
     // Reads the named file whole into out (the object's buffer when null): from disk when it is there,
-    // else from the archives of its enclosing folders inside the game folder. 0 or -1. Files of 2 GiB or
-    // more are refused.
+    // else from the archives of its enclosing folders (none for a path with a "." or ".." component). 0 or
+    // -1. Files of 2 GiB or more are refused.
     int Load(const std::string& name, std::vector<uint8_t>* out = nullptr);
 
   protected:

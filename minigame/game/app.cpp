@@ -1,6 +1,7 @@
 #include "minigame/game/app.h"
 
 #include "minigame/framework/app.h"
+#include "minigame/game/game_app.h"
 #include "minigame/game/game_state.h"
 #include "minigame/game/task_manager.h"
 #include "platform/gamehost/gamehost.h"
@@ -94,7 +95,9 @@ void CAppMessageHook::ToggleDisplayMode(HWND) {
 }
 
 void CAppMessageHook::CreateGame() {
+    StartupMark("CreateGame");
     context.Assign(CSharedHandle<CGameContext>(new CGameContext()));
+    StartupMark("GameContext");
     game.Assign(CSharedHandle<CGameApp>(new CGameApp(context.Copy())));
     StartThread(game);
 }

@@ -1,7 +1,11 @@
 #include "minigame/game/game_app.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 
 #include "minigame/actors/player.h"
 #include "minigame/actors/stage_task.h"
@@ -64,6 +68,22 @@ std::vector<std::string> VoiceTablePaths(bool forSelect, int character) {
     return out;
 }
 
+void StartupMark(const char* name) {
+    static const long long start = [] {
+        const char* t0 = std::getenv("ORR_STARTUP_T0");
+        return t0 && *t0 ? std::atoll(t0) : -1LL;
+    }();
+    static std::atomic<bool> done{false};
+    if (start < 0 || done.load()) return;
+    timespec now{}, cpu{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    const long long ns = now.tv_sec * 1000000000LL + now.tv_nsec - start;
+    std::fprintf(stderr, "startup %8.1f ms %s (processor %.1f ms)\n", double(ns) / 1e6, name,
+                 double(cpu.tv_sec * 1000000000LL + cpu.tv_nsec) / 1e6);
+    if (std::strcmp(name, "FirstPresent") == 0) done = true;
+}
+
 void InitHighScore() {
     CGameState& s = *CGameState::Instance();
     s.highScore = s.ranking.GetScore(GetGameMode(), GetGameLevel(), 1);
@@ -108,13 +128,18 @@ void CGameApp::Startup() {
         dev->device->Clear(0, nullptr, d3d::kClearTarget, 0xFFFF0000u, 1.0f, 0);
     lock.EndUse();
 
+    StartupMark("Startup");
     LoadEngineUnlocks("../sys.sav");
     LoadSettings("system.sav");
+    StartupMark("LoadSettings");
     for (const std::string& path : SoundPathTable) sePlayer_->Load(path, context.Get()->GetSoundDevice());
+    StartupMark("SoundEffects");
     for (const MusicEntry& m : BgmTrackTable) bgmPlayer_->AddEntry(m.intro, m.loop);
     s.font.Load("data/font.dat");
+    StartupMark("Font");
     s.ranking.Load("ranking.dat");
     ChangeScene(kSceneTitle);
+    StartupMark("Title");
     overlayRunning_ = false;
     timer.SetFps(60);
 }
@@ -184,6 +209,7 @@ void CGameApp::DrawFrame() {
     const int presented = d ? d->Present(nullptr, nullptr, nullptr, nullptr) : d3d::kOk;
     if (presented != d3d::kOk) PostToMainWindow(kRestoreDeviceMessage);
     lock.EndUse();
+    StartupMark("FirstPresent");
 }
 
 void CGameApp::PowerSaveStep() {

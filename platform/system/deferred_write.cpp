@@ -10,6 +10,7 @@
 #include <thread>
 
 #include <pthread.h>
+#include <sched.h>
 
 #include "platform/system/debug.h"
 #include "platform/system/files.h"
@@ -24,6 +25,7 @@ void TheWriterAfterFork();
 struct PendingFile {
     std::string path;
     std::vector<FileRegion> regions;
+    std::vector<FileRegion> spare; // written before: buffers for the next regions of their size
 };
 
 class Writer {
@@ -44,14 +46,24 @@ class Writer {
         stop_ = false;
     }
 
-    void Defer(std::string path, uint64_t offset, const void* data, size_t n) {
+    void Defer(std::string_view path, uint64_t offset, const void* data, size_t n) {
+        // The writer is not woken (see the header): it looks for work once an interval by itself.
         std::lock_guard<std::mutex> lock(m_);
         PendingFile* file = nullptr;
         for (PendingFile& f : pending_) {
             if (f.path == path) file = &f;
         }
         if (!file) {
-            pending_.push_back(PendingFile{std::move(path), {}});
+            // A file of the last batch comes back with its buffers, so a caller that hands over the same
+            // regions again and again allocates nothing.
+            auto back = std::find_if(written_.begin(), written_.end(),
+                                     [&](const PendingFile& f) { return f.path == path; });
+            if (back != written_.end()) {
+                pending_.push_back(std::move(*back));
+                written_.erase(back);
+            } else {
+                pending_.push_back(PendingFile{std::string(path), {}, {}});
+            }
             file = &pending_.back();
         }
         // A region at the same place and of the same size is taken over (moved behind the others, so the
@@ -60,15 +72,20 @@ class Writer {
         auto same = std::find_if(regions.begin(), regions.end(), [&](const FileRegion& r) {
             return r.offset == offset && r.bytes.size() == n;
         });
+        auto& spare = file->spare;
+        auto fits = std::find_if(spare.begin(), spare.end(),
+                                 [&](const FileRegion& r) { return r.bytes.size() == n; });
         if (same != regions.end()) {
             std::rotate(same, same + 1, regions.end());
-            if (n) std::memcpy(regions.back().bytes.data(), data, n);
+        } else if (fits != spare.end()) {
+            regions.push_back(std::move(*fits));
+            spare.erase(fits);
+            regions.back().offset = offset;
         } else {
-            const uint8_t* p = static_cast<const uint8_t*>(data);
-            regions.push_back(FileRegion{offset, std::vector<uint8_t>(p, p + n)});
+            regions.push_back(FileRegion{offset, std::vector<uint8_t>(n)});
         }
+        if (n) std::memcpy(regions.back().bytes.data(), data, n);
         StartLocked();
-        wake_.notify_one();
     }
 
     bool Flush() {
@@ -121,11 +138,17 @@ class Writer {
     }
 
     void Run() {
+        // The writer yields to the callers: woken by its timer, it never preempts a thread that shares its
+        // core (a frame loop handing bytes over); it still gets its share of the processor.
+        sched_param batch{};
+        batch.sched_priority = 0;
+        pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
         std::unique_lock<std::mutex> lock(m_);
         for (;;) {
             if (pending_.empty()) {
                 if (stop_) break;
-                wake_.wait(lock);
+                // Idle: what is handed over meanwhile waits one interval at most.
+                wake_.wait_for(lock, std::max(interval_, std::chrono::milliseconds(1)));
                 continue;
             }
             const Clock::time_point due = lastWrite_ + interval_;
@@ -133,8 +156,11 @@ class Writer {
                 wake_.wait_until(lock, due);
                 continue;
             }
+            // The pending list keeps its room; the files go into the batch whole.
             std::vector<PendingFile> batch;
-            batch.swap(pending_);
+            batch.reserve(pending_.size());
+            for (PendingFile& f : pending_) batch.push_back(std::move(f));
+            pending_.clear();
             flushes_ = 0;
             writing_ = true;
             lock.unlock();
@@ -142,7 +168,13 @@ class Writer {
             for (const PendingFile& f : batch) {
                 if (!WriteFileRegions(f.path, f.regions)) failed.push_back({f.path, LastErrorCode()});
             }
+            // The written regions become the files' spare buffers (those spare before are let go here).
+            for (PendingFile& f : batch) {
+                f.spare.swap(f.regions);
+                f.regions.clear();
+            }
             lock.lock();
+            written_.swap(batch);
             lastWrite_ = Clock::now();
             writing_ = false;
             if (!failed.empty()) {
@@ -159,6 +191,7 @@ class Writer {
     std::condition_variable wake_; // the writer: something to do
     std::condition_variable done_; // flushers: a batch ended
     std::vector<PendingFile> pending_;
+    std::vector<PendingFile> written_; // the last batch, kept for its buffers
     std::vector<DeferredWriteFailure> failures_;
     std::atomic<bool> hasFailures_{false};
     uint64_t failedWrites_ = 0;
@@ -182,9 +215,11 @@ void TheWriterAfterFork() {
 } // namespace
 
 void DeferFileRegion(std::string_view name, uint64_t offset, const void* data, size_t n) {
-    std::string path(name);
-    if (path.empty() || (path[0] != '/' && path[0] != '\\')) path = CurrentDirectory() + "/" + path;
-    TheWriter().Defer(std::move(path), offset, data, n);
+    if (!name.empty() && (name[0] == '/' || name[0] == '\\')) {
+        TheWriter().Defer(name, offset, data, n); // a file already pending costs no allocation
+        return;
+    }
+    TheWriter().Defer(CurrentDirectory() + "/" + std::string(name), offset, data, n);
 }
 
 bool FlushDeferredWrites() {

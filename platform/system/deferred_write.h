@@ -3,6 +3,10 @@
 // file whole (WriteFileRegions: a temporary file, then a rename) at most once per interval; a flush writes
 // everything at once and waits for it. A crash loses at most the last interval, never the file.
 //
+// A hand-over does not wake the writer (a wake is a system call on the caller's thread, which may be a frame
+// loop): the writer looks for work once an interval, so a region reaches the disk within about one interval.
+// A name given absolute is taken as it stands, without asking the system for the current folder.
+//
 // A write that fails is kept as a failure record for the caller's thread to take and report; the writer
 // itself shows nothing.
 #pragma once

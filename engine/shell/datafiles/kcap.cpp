@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -43,31 +44,104 @@ std::string Shown(const char* name) {
     return plat::cp::ToUtf8(plat::cp::CodePage::k936, name ? name : "");
 }
 
-// An archive's directory as read once: its raw entries, and the first entry of each name in the form the
-// name comparison folds it to (see FoldedName).
-struct Directory {
-    uint32_t count = 0;
-    std::vector<uint8_t> raw;
-    std::unordered_map<std::string, uint32_t> first;
+// The bytes of a name as FIL_KcapNameEquals compares them: ASCII letters folded, except the byte after a
+// double-byte lead byte; at most max bytes, up to the terminator. A lead byte is never a letter, so two
+// names whose folded bytes agree so far agree on where their double-byte characters are.
+class FoldedBytes {
+  public:
+    FoldedBytes(const char* name, size_t max) : name_(name), max_(max) {}
+    // The next folded byte, 0 at the end.
+    uint8_t Next() {
+        const uint8_t c = i_ < max_ ? uint8_t(name_[i_]) : 0;
+        if (c == 0) return 0;
+        ++i_;
+        const uint8_t folded = trail_ ? c : FoldAscii(c);
+        trail_ = !trail_ && plat::cp::IsLeadByte(plat::cp::CodePage::k936, c);
+        return folded;
+    }
+
+  private:
+    const char* name_;
+    size_t max_;
+    size_t i_ = 0;
+    bool trail_ = false;
 };
 
-// The bytes of a name as FIL_KcapNameEquals compares them: ASCII letters folded, except the byte after a
-// double-byte lead byte; at most max bytes, up to the terminator. Two names are equal exactly when these
-// are.
-std::string FoldedName(const char* name, size_t max) {
-    std::string out;
-    bool trail = false;
-    for (size_t i = 0; i < max && name[i]; ++i) {
-        const uint8_t c = uint8_t(name[i]);
-        out.push_back(char(trail ? c : FoldAscii(c)));
-        trail = !trail && plat::cp::IsLeadByte(plat::cp::CodePage::k936, c);
-    }
-    return out;
+uint32_t FoldedHash(const char* name, size_t max) {
+    FoldedBytes f(name, max);
+    uint32_t h = 2166136261u;
+    for (uint8_t c; (c = f.Next()) != 0;) h = (h ^ c) * 16777619u;
+    return h;
 }
 
+bool FoldedEqual(const char* a, size_t maxA, const char* b, size_t maxB) {
+    FoldedBytes x(a, maxA), y(b, maxB);
+    for (;;) {
+        const uint8_t c = x.Next();
+        if (c != y.Next()) return false;
+        if (c == 0) return true;
+    }
+}
+
+// An archive's directory as read once: its raw entries (read in one piece) and an open-addressing index of
+// the first entry of each name, built without an allocation per entry. A slot holds 1 + the entry's index
+// in its low 24 bits (0: empty) and the top 8 bits of the name's hash above them, so most probes of other
+// names end without reading a name; the table stays small enough to be probed in the processor's cache.
+// Directories of 2^24 entries or more keep no hash bits.
+struct Directory {
+    uint32_t count = 0;
+    std::unique_ptr<uint8_t[]> raw;
+    std::vector<uint32_t> slots;
+    size_t mask = 0;
+
+    static constexpr uint32_t kIndexBits = 24;
+    static constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
+
+    const uint8_t* EntryAt(uint32_t i) const { return raw.get() + size_t(i) * kKcapEntrySize; }
+    const char* NameAt(uint32_t i) const { return reinterpret_cast<const char*>(EntryAt(i) + 4); }
+    bool Wide() const { return count >= kIndexMask; }
+    uint32_t Tag(uint32_t h) const { return Wide() ? 0 : h >> kIndexBits; }
+    uint32_t IndexOf(uint32_t slot) const { return (Wide() ? slot : slot & kIndexMask) - 1; }
+
+    void Index() {
+        size_t n = 16;
+        while (n < size_t(count) + size_t(count) / 3) n *= 2; // filled at most three quarters
+        slots.assign(n, 0);
+        mask = n - 1;
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t h = FoldedHash(NameAt(i), kKcapNameSize);
+            for (size_t at = h & mask;; at = (at + 1) & mask) {
+                const uint32_t slot = slots[at];
+                if (slot == 0) {
+                    slots[at] = Wide() ? i + 1 : (Tag(h) << kIndexBits) | (i + 1);
+                    break;
+                }
+                // A later entry of a name already there is never found.
+                if ((Wide() || slot >> kIndexBits == Tag(h)) &&
+                    FoldedEqual(NameAt(IndexOf(slot)), kKcapNameSize, NameAt(i), kKcapNameSize))
+                    break;
+            }
+        }
+    }
+
+    // Index of the first entry named name, or -1.
+    int Find(const char* name) const {
+        if (!name || slots.empty()) return -1;
+        const uint32_t h = FoldedHash(name, size_t(-1));
+        for (size_t at = h & mask;; at = (at + 1) & mask) {
+            const uint32_t slot = slots[at];
+            if (slot == 0) return -1;
+            if ((Wide() || slot >> kIndexBits == Tag(h)) &&
+                FoldedEqual(NameAt(IndexOf(slot)), kKcapNameSize, name, size_t(-1)))
+                return int(IndexOf(slot));
+        }
+    }
+};
+
 // Directories kept by archive file (device and inode), each checked against the file's size and last-write
-// time when opened again. An archive written in the last moments may change again within one tick of the
-// file system's clock: its directory is read for the call and not kept.
+// time when opened again; when the table is full, the one used longest ago makes room. An archive written
+// in the last moments may change again within one tick of the file system's clock: its directory is read
+// for the call and not kept.
 struct ArchiveKey {
     uint64_t dev = 0;
     uint64_t ino = 0;
@@ -79,12 +153,14 @@ struct ArchiveKeyHash {
 struct KeptDirectory {
     uint64_t size = 0;
     int64_t mtimeNs = 0;
+    uint64_t lastUse = 0;
     std::shared_ptr<const Directory> dir;
 };
 constexpr size_t kMaxKeptDirectories = 64;
 constexpr int64_t kSettledNs = 50 * 1000000LL;
 std::mutex g_dirLock;
 std::unordered_map<ArchiveKey, KeptDirectory, ArchiveKeyHash> g_dirs;
+uint64_t g_dirUses = 0;
 
 std::shared_ptr<const Directory> ReadDirectory(const plat::ReadOnlyFile& file) {
     uint8_t head[kKcapHeaderSize];
@@ -94,16 +170,11 @@ std::shared_ptr<const Directory> ReadDirectory(const plat::ReadOnlyFile& file) {
     if (!FIL_KcapIsArchive(h, file.Size())) return nullptr;
     auto dir = std::make_shared<Directory>();
     dir->count = h.count;
-    dir->raw.resize(size_t(h.count) * kKcapEntrySize);
-    if (!dir->raw.empty() &&
-        file.ReadAt(kKcapHeaderSize, dir->raw.data(), dir->raw.size()) != int64_t(dir->raw.size())) {
-        return nullptr;
-    }
-    dir->first.reserve(h.count);
-    for (uint32_t i = 0; i < h.count; ++i) {
-        const char* name = reinterpret_cast<const char*>(dir->raw.data() + size_t(i) * kKcapEntrySize + 4);
-        dir->first.try_emplace(FoldedName(name, kKcapNameSize), i);
-    }
+    const size_t bytes = size_t(h.count) * kKcapEntrySize;
+    dir->raw.reset(new (std::nothrow) uint8_t[bytes ? bytes : 1]);
+    if (!dir->raw) return nullptr;
+    if (bytes && file.ReadAt(kKcapHeaderSize, dir->raw.get(), bytes) != int64_t(bytes)) return nullptr;
+    dir->Index();
     return dir;
 }
 
@@ -114,14 +185,24 @@ std::shared_ptr<const Directory> DirectoryOf(const plat::ReadOnlyFile& file) {
         std::lock_guard<std::mutex> lock(g_dirLock);
         auto it = g_dirs.find(key);
         if (it != g_dirs.end() && it->second.size == file.Size() && it->second.mtimeNs == file.ModifiedNs()) {
+            it->second.lastUse = ++g_dirUses;
             return it->second.dir;
         }
     }
     std::shared_ptr<const Directory> dir = ReadDirectory(file);
     if (dir && file.ModifiedNs() < plat::WallClockNs() - kSettledNs) {
+        std::shared_ptr<const Directory> dropped[2]; // released once the lock is let go
         std::lock_guard<std::mutex> lock(g_dirLock);
-        if (g_dirs.size() >= kMaxKeptDirectories) g_dirs.clear();
-        g_dirs[key] = KeptDirectory{file.Size(), file.ModifiedNs(), dir};
+        if (g_dirs.size() >= kMaxKeptDirectories && g_dirs.find(key) == g_dirs.end()) {
+            auto oldest = g_dirs.begin();
+            for (auto it = g_dirs.begin(); it != g_dirs.end(); ++it)
+                if (it->second.lastUse < oldest->second.lastUse) oldest = it;
+            dropped[0] = std::move(oldest->second.dir);
+            g_dirs.erase(oldest);
+        }
+        KeptDirectory& kept = g_dirs[key];
+        dropped[1] = std::move(kept.dir);
+        kept = KeptDirectory{file.Size(), file.ModifiedNs(), ++g_dirUses, dir};
     }
     return dir;
 }
@@ -141,9 +222,7 @@ bool OpenDirectory(const char* archive, OpenArchive& a) {
 
 // Index of the first entry named name, or -1.
 int FindEntry(const Directory& dir, const char* name) {
-    if (!name) return -1;
-    auto it = dir.first.find(FoldedName(name, size_t(-1)));
-    return it == dir.first.end() ? -1 : int(it->second);
+    return dir.Find(name);
 }
 
 // The bytes a member can really have: its size, cut at the end of a file (or image) of fileSize bytes.
@@ -213,9 +292,10 @@ int FIL_KcapUnpackMember(const KcapEntry& e, const uint8_t* stored, size_t store
         std::memcpy(out.data(), stored, storedLen);
         return int(storedLen);
     }
-    // Header words: total length (not read), unpacked size; then the stream.
+    // Header words: total length (not read), unpacked size; then the stream. A stream shorter than the size
+    // announced fills what it can; the buffer has the announced size and the decoder reads only the member.
     const uint32_t unpacked = storedLen >= kLzssHeaderSize ? GetU32(stored + 4) : 0;
-    if (storedLen < kLzssHeaderSize || !FIL_LzssPlausible(storedLen - kLzssHeaderSize, unpacked)) {
+    if (storedLen < kLzssHeaderSize || unpacked > kLzssMaxUnpacked) {
         DBG_Warning(0, kKcapDamagedText, Shown(e.name).c_str());
         return 0;
     }
@@ -257,7 +337,7 @@ int FIL_KcapLoad(const char* archive, const char* name, FilBuffer& out) {
     const int i = FindEntry(*a.dir, name);
     if (i < 0) return 0;
     KcapEntry e;
-    FIL_KcapReadEntry(a.dir->raw.data() + size_t(i) * kKcapEntrySize, &e);
+    FIL_KcapReadEntry(a.dir->EntryAt(uint32_t(i)), &e);
     a.dir = nullptr;
     const size_t len = StoredLength(e, a.file.Size());
     if (len == 0) return 0;
@@ -274,7 +354,7 @@ int FIL_KcapLoad(const char* archive, const char* name, FilBuffer& out) {
     // The header is checked before the temporary buffer is allocated.
     uint8_t head[kLzssHeaderSize];
     if (len < kLzssHeaderSize || a.file.ReadAt(e.offset, head, sizeof head) != int64_t(sizeof head) ||
-        !FIL_LzssPlausible(len - kLzssHeaderSize, GetU32(head + 4))) {
+        GetU32(head + 4) > kLzssMaxUnpacked) {
         DBG_Warning(0, kKcapDamagedText, Shown(e.name).c_str());
         return 0;
     }
@@ -301,7 +381,7 @@ KcapStream FIL_KcapOpenStream(const char* dir, const char* name, KcapHandle& han
             handle.Close();
             return KcapStream();
         }
-        FIL_KcapReadEntry(d->raw.data() + size_t(i) * kKcapEntrySize, &st.entry);
+        FIL_KcapReadEntry(d->EntryAt(uint32_t(i)), &st.entry);
     }
     if (st.entry.size == 0) handle.Close();
     st.position = 0;
@@ -338,7 +418,7 @@ int FIL_KcapListAll(const char* dir) {
     if (!OpenDirectory((std::string(dir) + ".pak").c_str(), a)) return 0;
     for (uint32_t i = 0; i < a.dir->count; ++i) {
         KcapEntry e;
-        FIL_KcapReadEntry(a.dir->raw.data() + size_t(i) * kKcapEntrySize, &e);
+        FIL_KcapReadEntry(a.dir->EntryAt(uint32_t(i)), &e);
         FilBuffer member;
         FIL_LoadData(dir, e.name, member);
         DBG_Print("%s\n", Shown(e.name).c_str());

@@ -60,11 +60,24 @@ bool ExtIs(const char* name, const char* ext) {
 
 uint8_t g_tgaPalette[256 * 4];
 
+// Whether the rows are stored as the decoders read them: uncompressed, or with bit fields where the depth
+// has them (16 and 32 bits). A 32-bit file's fields must give the layout B, G, R, A; its alpha field is free.
+// Run-length, JPEG and PNG data would decode as garbage rows. Depths without a decoder are refused later,
+// by their own message.
+bool PlainRows(const uint8_t* file, const BmpHeader& h, uint32_t compression) {
+    constexpr uint32_t kRgb = 0, kBitFields = 3, kAlphaBitFields = 6;
+    if (compression == kRgb || h.stride == 0) return true;
+    if (compression != kBitFields && compression != kAlphaBitFields) return false;
+    if (h.bitCount == 16) return true; // its words are taken as stored
+    if (h.bitCount != 32 || h.offBits < kBmpHeaderSize + 12) return false;
+    return Le32(file + 54) == 0x00FF0000 && Le32(file + 58) == 0x0000FF00 && Le32(file + 62) == 0x000000FF;
+}
+
 // A BMP read from a buffer: the parsed header, checked to hold its pixel rows (and alpha plane).
 struct Parsed {
     BmpHeader h;
     const uint8_t* file = nullptr;
-    const uint8_t* Palette() const { return file + kBmpHeaderSize; }
+    const uint8_t* Palette() const { return file + h.paletteAt; }
     const uint8_t* Pixels() const { return file + h.offBits; }
     int PalLen() const { return int(std::min<uint32_t>(h.paletteLen, INT_MAX)); }
 };
@@ -135,8 +148,14 @@ int IMG_ParseBmpHeader(const uint8_t* file, size_t size, BmpHeader* h) {
     h->bitCount = Le16(file + 28);
     h->xPels = Le32(file + 38);
     h->yPels = Le32(file + 42);
-    h->paletteLen = off - uint32_t(kBmpHeaderSize);
+    // The palette follows the info header the file declares (108 and 124 bytes from the newer editors); a
+    // 40-byte header, or a size that does not fit before the pixels, puts it at 54 as it always was.
+    const uint32_t infoSize = Le32(file + 14);
+    h->paletteAt = uint32_t(kBmpHeaderSize);
+    if (infoSize > 40 && uint64_t(14) + infoSize <= off) h->paletteAt = 14 + infoSize;
+    h->paletteLen = off - h->paletteAt;
     h->stride = IMG_BmpStride(w, h->bitCount);
+    if (!PlainRows(file, *h, Le32(file + 30))) return 0;
     return 1;
 }
 
@@ -453,7 +472,7 @@ int LoadBmp(const char* name, FilBuffer& buf, BmpSlot* slot) {
     int ok = 0;
     if (h.bitCount == 8) {
         ok = IMG_CreateB(&slot->b, h.width, h.height, withAlpha) &&
-             IMG_DecodeBmp8(&slot->b, file + kBmpHeaderSize, h.bottomUp, withAlpha, int(h.paletteLen));
+             IMG_DecodeBmp8(&slot->b, file + h.paletteAt, h.bottomUp, withAlpha, int(h.paletteLen));
         slot->format = IMG_FORMAT_B;
     } else if (h.bitCount == 24) {
         ok = IMG_CreateF(&slot->f, h.width, h.height) &&

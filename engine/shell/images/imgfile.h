@@ -20,7 +20,8 @@
 // ---- headers --------------------------------------------------------------------------------------
 
 // A BMP header that passed the checks: bfOffBits in 54..size, 0 < width <= IMG_MAX_SIDE, height not 0
-// and |height| <= IMG_MAX_SIDE.
+// and |height| <= IMG_MAX_SIDE, and rows stored plainly: no compression, or for 16- and 32-bit files bit
+// fields (a 32-bit file's in the standard layout, red 0xFF0000, green 0xFF00, blue 0xFF).
 struct BmpHeader {
     uint16_t reserved1 = 0; // bfReserved1: non-zero = alpha and trim fields
     uint32_t offBits = 0;   // start of the pixel rows
@@ -30,7 +31,8 @@ struct BmpHeader {
     int32_t bitCount = 0;    // biBitCount as stored
     uint32_t xPels = 0;      // biXPelsPerMeter
     uint32_t yPels = 0;      // biYPelsPerMeter
-    uint32_t paletteLen = 0; // bfOffBits - 54: the palette block of an 8-bit file
+    uint32_t paletteAt = 0;  // the palette block: after the info header (54 for the 40-byte one)
+    uint32_t paletteLen = 0; // bfOffBits - paletteAt: the palette block of an 8-bit file
     size_t stride = 0;       // bytes of one stored row (0 for depths other than 8, 16, 24, 32)
 };
 
@@ -56,8 +58,8 @@ uint8_t* IMG_ReadTgaHeader(uint8_t* file, size_t size, uint8_t** bmp, uint8_t** 
 // ---- row decoders ---------------------------------------------------------------------------------
 // Each writes into a record whose size is set and whose pixels are allocated, reading the stored rows at
 // the file's stride (the caller has checked with IMG_BmpRowsFit that the file holds them); bottomUp puts
-// the first stored row last. 8-bit decoders take data at the palette block (offset 54) and the palette
-// length; pixels follow it. Return 1, or 0 when the record has no pixels.
+// the first stored row last. 8-bit decoders take data at the palette block (BmpHeader::paletteAt) and the
+// palette length; pixels follow it. Return 1, or 0 when the record has no pixels.
 
 int IMG_DecodeBmp8(BmpB* dst, const uint8_t* data, int bottomUp, int withAlpha, int palLen);
 int IMG_DecodeBmp24(BmpF* dst, const uint8_t* data, int bottomUp);

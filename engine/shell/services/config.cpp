@@ -233,7 +233,7 @@ void SYS_LoadConfig() {
 
     for (const KeyField& k : kLoadHead) SysConfig.*k.field = ReadKey(k.key, SysConfig.*k.field);
 
-    SysConfig.mov_lv = ReadKey("mov_lv", SYS_MovieLevelForClock(g_CpuInfo.clockMHz));
+    SysConfig.mov_lv = ReadKey("mov_lv", SYS_MovieLevelForClock(SYS_CpuClockMHz()));
     for (int i = 0; i < 3; ++i) OpeningMovieExists[i] = MovieExists(kOpeningMovieNames[i]);
     SysConfig.OverLay = ReadKey("OverLay", SysConfig.OverLay);
     SysConfig.mov_lv = SYS_PickMovieLevel(SysConfig.mov_lv, OpeningMovieExists);

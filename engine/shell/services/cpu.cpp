@@ -87,9 +87,57 @@ void SYS_MeasureCpuClock() {
     g_CpuInfo.clockMHz = static_cast<int32_t>(static_cast<uint32_t>(t1 - t0) / 500000u);
 }
 
+namespace {
+
+// The clock measurement that start-up leaves running: the counter and the time when it began.
+struct RunningMeasure {
+    bool running = false;
+    uint64_t tsc = 0;
+    uint32_t ms = 0;
+};
+RunningMeasure g_measure;
+
+// Shortest span a running measurement is cut at; the counter runs at a fixed rate, so a tenth of a second
+// gives the clock to well within a percent.
+constexpr uint32_t kShortestMeasureMs = 100;
+
+} // namespace
+
+void SYS_StartCpuDetection() {
+    SYS_ReadCpuid();
+    g_measure = RunningMeasure{};
+    if (!g_CpuInfo.tsc) return;
+    g_measure.running = true;
+    g_measure.tsc = plat::CurrentCpu().ReadTsc();
+    g_measure.ms = SYS_GetTime();
+}
+
+int32_t SYS_CpuClockMHz() {
+    if (g_measure.running) {
+        g_measure.running = false;
+        while (uint32_t(SYS_GetTime() - g_measure.ms) < kShortestMeasureMs) plat::Sleep(1);
+        const uint64_t ticks = plat::CurrentCpu().ReadTsc() - g_measure.tsc;
+        const uint32_t ms = SYS_GetTime() - g_measure.ms;
+        // What the counter gains over the full span, taken in its low 32 bits as a full measurement is.
+        const uint64_t full = ticks * kMeasureMs / ms;
+        g_CpuInfo.clockMHz = static_cast<int32_t>(static_cast<uint32_t>(full) / 500000u);
+    }
+    return g_CpuInfo.clockMHz;
+}
+
+void SYS_FinishCpuDetection() {
+    SYS_CpuClockMHz();
+    SYS_ReportCpu();
+}
+
 void SYS_DetectCpu() {
+    g_measure.running = false;
     SYS_ReadCpuid();
     SYS_MeasureCpuClock();
+    SYS_ReportCpu();
+}
+
+void SYS_ReportCpu() {
     const CpuInfo& c = g_CpuInfo;
     DBG_Print("VenderID  %s\n", c.vendor);
     DBG_Print("CpuName   %s\n", c.brand);

@@ -37,5 +37,15 @@ void SYS_ReadCpuid();
 // With TSC: counts the time-stamp counter over 500 ms of the clock; clockMHz = low 32 bits of the
 // difference / 500000. Without TSC the clock stays 0.
 void SYS_MeasureCpuClock();
-// Start-up: SYS_ReadCpuid, SYS_MeasureCpuClock, then the report through DBG_Print.
+// SYS_ReadCpuid, SYS_MeasureCpuClock, then the report (SYS_ReportCpu).
 void SYS_DetectCpu();
+// The report of g_CpuInfo through DBG_Print.
+void SYS_ReportCpu();
+
+// Start-up's form of SYS_DetectCpu, whose 500 ms would hold up the window: SYS_StartCpuDetection reads CPUID
+// and notes the counter and the time; the first SYS_CpuClockMHz measures the clock over the time since
+// (waiting until 100 ms have passed, scaled to the full span), later ones give it as measured. Without a
+// counter the clock is 0. SYS_FinishCpuDetection completes the measurement and writes the report.
+void SYS_StartCpuDetection();
+int32_t SYS_CpuClockMHz();
+void SYS_FinishCpuDetection();

@@ -112,17 +112,45 @@ void (*g_voiceIdReset)() = nullptr;
 // Files whose failed write was already shown in a box this run; later failures go to the debug line.
 std::vector<std::string> g_boxedFailures;
 
-// Reads a region into a zeroed buffer; false when nothing came back. What is still to be written goes to
-// the disk first.
+// The file the loaders read: "Sys.sav" of the current folder, made absolute when the first region is
+// loaded, so that a setter on the frame path asks the system nothing. Empty before (and after a reset):
+// the name is then taken in the current folder at each write.
+std::string g_path;
+
+// The regions of the file that bytes were handed to the writer for since the last flush, one bit each
+// (view flags, replays, game flags, read-text bits).
+uint32_t g_unflushed = 0;
+
+uint32_t RegionBits(int32_t offset, int32_t size) {
+    auto bit = [](int32_t at) {
+        return at < kSysSaveReplayOffset ? 1u
+               : at < kSysSaveFlagOffset ? 2u
+               : at < kSysSaveReadOffset ? 4u
+                                         : 8u;
+    };
+    if (size <= 0) return 0;
+    uint32_t bits = 0;
+    for (uint32_t b = bit(offset); b <= bit(offset + size - 1); b <<= 1) bits |= b;
+    return bits;
+}
+
+// Reads a region into a zeroed buffer; false when nothing came back. When bytes of the region were handed
+// to the writer, they go to the disk first (at start-up each loader writes only its own missing region, so
+// a first start waits for no disk).
 bool ReadRegion(std::vector<uint8_t>& buf, int32_t offset, int32_t size) {
-    SYS_FlushSysSave();
+    if (g_unflushed & RegionBits(offset, size)) SYS_FlushSysSave();
+    if (g_path.empty()) g_path = plat::CurrentDirectory() + "/" + kSysSaveName;
     buf.assign(static_cast<size_t>(size), 0);
-    return size > 0 && offset >= 0 && plat::ReadFileAt(kSysSaveName, uint64_t(offset), buf.data(), size_t(size)) > 0;
+    return size > 0 && offset >= 0 &&
+           plat::ReadFileAt(kSysSaveName, uint64_t(offset), buf.data(), size_t(size)) > 0;
 }
 
 // Hands the whole region to the writer thread, which rewrites it in the file (whole or not at all) soon.
 void WriteRegion(const void* data, int32_t offset, int32_t size) {
-    if (size >= 0 && offset >= 0) plat::DeferFileRegion(kSysSaveName, uint64_t(offset), data, size_t(size));
+    if (size < 0 || offset < 0) return;
+    plat::DeferFileRegion(g_path.empty() ? kSysSaveName : g_path.c_str(), uint64_t(offset), data,
+                          size_t(size));
+    g_unflushed |= RegionBits(offset, size);
 }
 
 void WriteFlags() {
@@ -140,11 +168,21 @@ bool IsSwitchFlag(int n) {
            (n >= 128 && n <= 168);
 }
 
+// Marking a message changes one script's row alone, so only those 64 bytes are handed on: the file's
+// read-text region follows memory as it did with the whole region, at the cost of a row.
 void RecordMessage(int32_t m) {
     const int32_t row = SYS_ScriptRow(SysSaveData.script);
     if (row < 0 || m < 0 || m >= kSysSaveMessages) return;
-    SYS_SetBits(SysSaveData.read + row * kSysSaveReadRowBytes, 1, m, 1);
-    WriteRegion(SysSaveData.read, kSysSaveReadOffset, kSysSaveReadSize);
+    uint8_t* bits = SysSaveData.read + row * kSysSaveReadRowBytes;
+    SYS_SetBits(bits, 1, m, 1);
+    WriteRegion(bits, kSysSaveReadOffset + row * kSysSaveReadRowBytes, kSysSaveReadRowBytes);
+}
+
+// The ascending numbers at the table's start (the zeros after them end it).
+int32_t AscendingPart() {
+    int32_t n = 1;
+    while (n < kSysSaveReadRows && ScriptIdTable[n] > ScriptIdTable[n - 1]) ++n;
+    return n;
 }
 
 bool CheckRange(const char* fn, const char* what, int32_t value, int32_t limit) {
@@ -160,7 +198,12 @@ void SYS_SetVoiceIdResetHook(void (*hook)()) {
 }
 
 int32_t SYS_ScriptRow(int32_t scriptNumber) {
-    for (int32_t i = 0; i < kSysSaveReadRows; ++i)
+    // Bisection over the ascending part (asked on every marked message), then the rest in order.
+    static const int32_t ascending = AscendingPart();
+    const int32_t* end = ScriptIdTable + ascending;
+    const int32_t* at = std::lower_bound(ScriptIdTable, end, scriptNumber);
+    if (at != end && *at == scriptNumber) return int32_t(at - ScriptIdTable);
+    for (int32_t i = ascending; i < kSysSaveReadRows; ++i)
         if (ScriptIdTable[i] == scriptNumber) return i;
     return -1;
 }
@@ -168,15 +211,18 @@ int32_t SYS_ScriptRow(int32_t scriptNumber) {
 void SYS_ResetSysSave() {
     // What is pending belongs to the state being left: written now, a failure only as a debug line.
     plat::FlushDeferredWrites();
+    g_unflushed = 0;
     for (const plat::DeferredWriteFailure& f : plat::TakeDeferredWriteFailures()) {
         DBG_Print("%s: not written (%s)\n", f.path.c_str(), plat::ErrorText(f.error).c_str());
     }
     std::memset(&SysSaveData, 0, sizeof SysSaveData);
     g_boxedFailures.clear();
+    g_path.clear();
 }
 
 void SYS_FlushSysSave() {
     plat::FlushDeferredWrites();
+    g_unflushed = 0;
     SYS_PollSysSave();
 }
 

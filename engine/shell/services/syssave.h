@@ -1,7 +1,8 @@
 // The system save "Sys.sav": pictures seen, replays opened, the 1024 game flags and the read-text bits.
 //
 // Memory holds one copy of each of the four regions; the loaders read them once at start-up, and every setter
-// changes memory at once and hands its whole region to the platform's writer thread, which rewrites the file
+// changes memory at once and hands its whole region (a marked message: its script's row of the read-text
+// bits) to the platform's writer thread, which rewrites the file
 // (whole or not at all) at most every 500 ms, so the file is at most half a second behind (another program
 // reads the game flags from it between two writes). Anything of ours that reads the file flushes first, and
 // the end of the game flushes.

@@ -9,3 +9,8 @@ void APP_Trace(const char* name);
 
 // Installs (or, with an empty function, removes) the sink that receives every traced name.
 void APP_SetTraceSink(std::function<void(const char*)> sink);
+
+// For measuring start-up: when the environment holds ORR_STARTUP_T0 (the monotonic clock, in nanoseconds,
+// when the program was started), every traced name goes to standard error with the milliseconds since then
+// and the processor time of the whole process, up to and including the first drawn frame ("APP_FirstFrame").
+void APP_TraceStartupFromEnvironment();

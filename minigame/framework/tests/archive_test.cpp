@@ -82,6 +82,38 @@ TEST_F(ArchiveTest, NamesAreCutAtAZeroByteAndMultiByteNamesStayAsStored) {
     EXPECT_EQ(ReadMember("\xE6\x96\x87/A.bin"), "<none>");
 }
 
+TEST(ArchiveNames, LookupsFoldAsciiOutsideDoubleByteCharacters) {
+    const struct {
+        const char* given;
+        const char* looked_up;
+    } cases[] = {
+        {"Tex/EnemyA.CZ2", "tex\\enemya.cz2"},
+        {"\x83\x41X.BIN", "\x83\x41x.bin"}, // the trail byte of a katakana A is 'A'
+        {"\x83\x5C/A", "\x83\x5C\\a"},      // a trail byte '\' is no separator, the '/' after it is one
+        {"\xE0\x5A\x9F\x40Q", "\xE0\x5A\x9F\x40q"}, // both lead ranges
+        {"\x83/A", "\x83\\a"},                      // a lead byte without its trail: '/' still separates
+        {"A\x83", "a\x83"},                         // a lead byte at the end
+        {"\xA0\xDFZ", "\xA0\xDFz"},                 // bytes 0xA0-0xDF stand alone
+    };
+    for (const auto& c : cases) {
+        std::string name = c.given;
+        CArchive::NormalizeName(name);
+        EXPECT_EQ(name, c.looked_up) << c.given;
+    }
+}
+
+TEST_F(ArchiveTest, DoubleByteNamesAreFoundAsStored) {
+    ASSERT_EQ(OpenImage(tk::Ar2Writer()
+                            .AddRaw("\x83\x41x.bin", Bytes("katakana a"))
+                            .Add("tex/\x83\x5CZ.cz2", Bytes("katakana so"))
+                            .Build()),
+              0);
+    EXPECT_EQ(ReadMember("\x83\x41x.bin"), "katakana a");
+    EXPECT_EQ(ReadMember("\x83\x41X.BIN"), "katakana a");
+    EXPECT_EQ(archive.GetDirectory().count("tex\\\x83\x5Cz.cz2"), 1u);
+    EXPECT_EQ(ReadMember("TEX/\x83\x5CZ.CZ2"), "katakana so");
+}
+
 TEST_F(ArchiveTest, BrokenArchivesDoNotOpen) {
     const std::vector<uint8_t> good = tk::Ar2Writer().Add("a", Bytes("x")).Build();
     std::vector<uint8_t> badMagic = good;

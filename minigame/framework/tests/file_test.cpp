@@ -248,24 +248,58 @@ class RecordingReader : public CArchiveReader {
     std::string last_;
 };
 
-TEST_F(FileTest, TheWalkTriesEachFolderInsideTheGameFolderOnceInnermostFirst) {
-    // An archive beside the game folder would hold the file, but it lies outside.
-    ASSERT_TRUE(tk::Ar2Writer().Add("a/b/c.txt", Bytes("outside")).WriteTo(dir.Join("game.ar2")));
+// The archives a walk from path asks for, innermost first, up to (not including) the root.
+std::vector<std::string> EnclosingArchives(const std::string& path) {
+    std::vector<std::string> out;
+    for (size_t sep = path.rfind('/'); sep != std::string::npos && sep > 0; sep = path.rfind('/', sep - 1))
+        out.push_back(path.substr(0, sep) + ".ar2 " + path.substr(sep + 1));
+    return out;
+}
+
+TEST_F(FileTest, TheWalkTriesEveryEnclosingFolderOnceInnermostFirst) {
     std::vector<std::string> log;
     CFile f;
     f.SetArchive(new RecordingReader(&log));
-    EXPECT_EQ(f.Open("a/b/c.txt"), -1);
-    EXPECT_EQ(log, (std::vector<std::string>{Game() + "a/b.ar2 c.txt", Game() + "a.ar2 b/c.txt"}));
+    const struct {
+        const char* name;
+        std::string path; // as the walk sees it
+    } cases[] = {
+        {"a/b/c.txt", Game() + "a/b/c.txt"},
+        {"../x/y.txt", dir.Join("x/y.txt")},
+        {"/no-such-folder/x/y.txt", "/no-such-folder/x/y.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        EXPECT_EQ(f.Open(c.name), -1);
+        EXPECT_EQ(log, EnclosingArchives(c.path));
+    }
+    EXPECT_EQ(EnclosingArchives("/no-such-folder/x/y.txt"),
+              (std::vector<std::string>{"/no-such-folder/x.ar2 y.txt", "/no-such-folder.ar2 x/y.txt"}));
 
-    // Paths outside the game folder, or stepping out of it inside, have no fallback.
+    // A path whose text names folders it does not lie in has no fallback.
     log.clear();
-    EXPECT_EQ(f.Open("../x/y.txt"), -1);
-    EXPECT_EQ(f.Open("/tmp/x/y.txt"), -1);
     EXPECT_EQ(f.Open("a/../../x.txt"), -1);
+    EXPECT_EQ(f.Open("a/./x.txt"), -1);
     EXPECT_TRUE(log.empty());
+}
 
-    CFile real;
-    EXPECT_EQ(real.Open("a/b/c.txt"), -1);
+TEST_F(FileTest, AnArchiveBesideTheGameFolderHoldsItsFolders) {
+    // The game folder itself shipped as one archive: "game\tex\a.cz2" is "tex\a.cz2" of "game.ar2".
+    ASSERT_TRUE(tk::Ar2Writer()
+                    .Add("tex/a.cz2", Bytes("from beside"))
+                    .Add("b.bin", Bytes("top"))
+                    .WriteTo(dir.Join("game.ar2")));
+    CFile f;
+    EXPECT_EQ(f.Open("tex/a.cz2"), 0);
+    EXPECT_EQ(Text(f), "from beside");
+    EXPECT_EQ(f.Open("B.BIN"), 0);
+    EXPECT_EQ(Text(f), "top");
+    // The inner archive is asked first and wins.
+    ASSERT_TRUE(tk::Ar2Writer().Add("a.cz2", Bytes("from tex.ar2")).WriteTo(Game() + "tex.ar2"));
+    EXPECT_EQ(f.Open("tex/a.cz2"), 0);
+    EXPECT_EQ(Text(f), "from tex.ar2");
+    EXPECT_EQ(f.Open("tex/none.cz2"), -1);
 }
 
 } // namespace

@@ -162,11 +162,11 @@ TEST(KcapMembers, HostileArchivesAreRefusedCleanly) {
         {"unpacked size 0xFFFFFFFF",
          tk::KcapBuilder().AddRaw(1, "m", {20, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 'a', 'b'}).Build(), 0,
          true},
-        {"more than 144 bytes per 17",
+        {"more than 144 bytes per 17: what the stream gives",
          tk::KcapBuilder()
              .AddRaw(1, "m", {25, 0, 0, 0, 145, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})
              .Build(),
-         0, true},
+         24, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -201,6 +201,40 @@ TEST(KcapMembers, StreamProducingADifferentCountWarnsAndKeepsTheBuffer) {
     EXPECT_EQ(s.data, Bytes({'a', 'b', 'c', 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     ASSERT_EQ(s.boxes.size(), 1u);
     EXPECT_EQ(s.boxes[0], kDamaged + "m]");
+}
+
+// 17 stream bytes announcing 200: "AB", six references of 18 repeating them, then "Z" (111 bytes).
+const Bytes kShortStream = {0x03, 'A',  'B',  0xEE, 0xFF, 0xEE, 0xFF, 0xEE, 0xFF,
+                            0xEE, 0xFF, 0xEE, 0xFF, 0xEE, 0xFF, 0x01, 'Z'};
+Bytes ShortStreamYield() {
+    Bytes b;
+    for (int i = 0; i < 55; ++i) b.insert(b.end(), {'A', 'B'});
+    b.push_back('Z');
+    return b;
+}
+
+TEST(KcapMembers, AStreamShorterThanAnnouncedGivesWhatItYields) {
+    Bytes member = {25, 0, 0, 0, 200, 0, 0, 0};
+    member.insert(member.end(), kShortStream.begin(), kShortStream.end());
+    ASSERT_EQ(member.size(), 25u);
+    const Bytes image = tk::KcapBuilder().AddRaw(1, "m", member).Build();
+    Bytes buffer = ShortStreamYield();
+    buffer.resize(200, 0); // the announced size, zero beyond what the stream gave
+
+    const Loaded l = LoadImage(image, "m");
+    EXPECT_EQ(l.size, 111);
+    EXPECT_EQ(l.data, buffer);
+    EXPECT_EQ(l.boxes, std::vector<std::string>{kDamaged + "m]"});
+
+    // The same from an archive file.
+    testkit::TempGameDir dir;
+    ASSERT_TRUE(dir.WriteFile("game/grp.pak", image));
+    plat::host::ClearBoxScript();
+    plat::ScopedDebugCapture quiet;
+    FilBuffer out;
+    EXPECT_EQ(FIL_KcapLoad("grp.pak", "M", out), 111);
+    EXPECT_EQ(Bytes(out.begin(), out.end()), buffer);
+    EXPECT_EQ(plat::host::TakeBoxRecords().size(), 1u);
 }
 
 // Sets a file's last-write time to a fixed moment long past (plus `seconds`), so its directory is kept.

@@ -159,11 +159,21 @@ TEST(PakMembers, PackedMembersAndTheirLimits) {
     // References before anything was written read zeros.
     Bytes zeros = {5, 0, 0, 0, 0x00, 0x00, 0x02};
     EXPECT_EQ(Loaded(out, PakArchive::Unpack(3, zeros.data(), out)), Bytes(5, 0));
-    // Announcing more than the stream could give, or an unpacked size of 0xFFFFFFFF.
+    // An unpacked size of 0xFFFFFFFF is refused.
     Bytes huge = {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x0F};
     EXPECT_EQ(PakArchive::Unpack(3, huge.data(), out), 0);
-    Bytes over = {27, 0, 0, 0, 0x00, 0x00, 0x0F}; // at most 26 from 3 stream bytes
-    EXPECT_EQ(PakArchive::Unpack(3, over.data(), out), 0);
+    // Announcing more than the stream could give: the announced size, the missing tail zero.
+    Bytes over = {27, 0, 0, 0, 0x00, 0x00, 0x0F}; // at most 18 from 3 stream bytes
+    Bytes overYield(27, 0);
+    EXPECT_EQ(Loaded(out, PakArchive::Unpack(3, over.data(), out)), overYield);
+    // 17 stream bytes announcing 200: "AB", six references of 18 repeating them, then "Z".
+    Bytes shortStream = {200,  0,    0,    0,    0x03, 'A',  'B',  0xEE, 0xFF, 0xEE, 0xFF,
+                         0xEE, 0xFF, 0xEE, 0xFF, 0xEE, 0xFF, 0xEE, 0xFF, 0x01, 'Z'};
+    Bytes shortYield;
+    for (int i = 0; i < 55; ++i) shortYield.insert(shortYield.end(), {'A', 'B'});
+    shortYield.push_back('Z');
+    shortYield.resize(200, 0);
+    EXPECT_EQ(Loaded(out, PakArchive::Unpack(17, shortStream.data(), out)), shortYield);
 
     Game g;
     Put(g, "se.PAK",
@@ -171,6 +181,7 @@ TEST(PakMembers, PackedMembersAndTheirLimits) {
             .AddPacked("wave", wave)
             .AddRaw(1, "tiny", {1, 2, 3})
             .AddRaw(1, "long", tooLong)
+            .AddRaw(1, "short", shortStream)
             .Add("stored", Str("plain"))
             .Build());
     PakArchive pak;
@@ -179,6 +190,7 @@ TEST(PakMembers, PackedMembersAndTheirLimits) {
     EXPECT_EQ(pak.LoadEntry(0, pak.Find(0, "tiny", 0), out), 0);
     EXPECT_EQ(pak.LoadEntry(0, pak.Find(0, "long", 0), out), 0);
     EXPECT_TRUE(out.empty());
+    EXPECT_EQ(Loaded(out, pak.LoadEntry(0, pak.Find(0, "short", 0), out)), shortYield);
     uint32_t size = 0;
     EXPECT_EQ(pak.OpenStream(0, pak.Find(0, "wave", 0), &size), -1); // packed members do not stream
     EXPECT_EQ(pak.LoadEntry(0, 99, out), 0);

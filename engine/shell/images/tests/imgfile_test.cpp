@@ -160,6 +160,103 @@ TEST_F(ImageFiles, EightBitAlphaPlaneAndPaletteFollowTheFileLayout) {
     EXPECT_EQ(slot.b.palette[1023], 0);
 }
 
+// Editors write the 108- and 124-byte info headers, whose channel masks and colour space sit where a
+// 40-byte file has its palette.
+TEST_F(ImageFiles, ThePaletteFollowsTheInfoHeaderTheFileDeclares) {
+    tk::BmpSpec s = Bmp(3, 2, 8);
+    s.palette = Seq(16, 40); // four entries
+    s.pixels = {0, 1, 2, 3, 2, 1};
+    for (uint32_t info : {40u, 108u, 124u}) {
+        SCOPED_TRACE(info);
+        s.infoSize = info;
+        const ImageBytes file = tk::BuildBmp(s);
+        ASSERT_EQ(file.size(), 14 + info + 16 + 2 * 4);
+        Put("p.bmp", file);
+        BmpSlot slot;
+        ASSERT_EQ(IMG_LoadImage("p.bmp", &slot, nullptr), 1);
+        EXPECT_EQ(Pix(slot.b.palette, 16), s.palette);
+        EXPECT_EQ(slot.b.palette[16], 0);
+        EXPECT_EQ(Pix(slot.b.pixels, 6), s.pixels);
+        BmpF f;
+        ASSERT_EQ(IMG_LoadBmpAsF("p.bmp", &f, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(Pix(f.pixels + i * 3, 3), Pix(s.palette.data() + s.pixels[i] * 4, 3));
+        int is256 = -1;
+        BmpB b;
+        ASSERT_EQ(IMG_LoadBmpB("grp/p.bmp", &b, &is256), 1);
+        EXPECT_EQ(Pix(b.palette, 16), s.palette);
+        EXPECT_EQ(is256, 0);
+        IMG_FreeF(&f);
+        IMG_FreeB(&b);
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
+
+// Rows that are not stored plainly (run-length, JPEG, PNG, bit fields where the depth has none or in
+// another layout) would decode as garbage: such a picture is refused as one that cannot be read.
+TEST_F(ImageFiles, CompressedBmpRowsAreRefused) {
+    // 4 x 2, 8 bits, run-length: a run of four 1s, end of line, four 2s, end of line, end of picture.
+    tk::BmpSpec rle8 = Bmp(4, 2, 8);
+    rle8.palette = Seq(12);
+    rle8.compression = 1;
+    rle8.stored = {4, 1, 0, 0, 4, 2, 0, 0, 0, 1};
+    tk::BmpSpec fields24 = Bmp(2, 2, 24);
+    fields24.compression = 3;
+    fields24.palette = ImageBytes(12, 0);
+    tk::BmpSpec jpeg = Bmp(2, 2, 24);
+    jpeg.compression = 4;
+    jpeg.stored = {0xFF, 0xD8, 0xFF, 0xD9};
+    tk::BmpSpec png = Bmp(2, 2, 32);
+    png.compression = 5;
+    png.stored = {0x89, 'P', 'N', 'G'};
+    tk::BmpSpec rgba32 = Bmp(2, 2, 32); // masks in the order R, G, B, A
+    rgba32.compression = 3;
+    rgba32.palette = ImageBytes(12, 0);
+    tk::Poke32(rgba32.palette, 0, 0x000000FF);
+    tk::Poke32(rgba32.palette, 4, 0x0000FF00);
+    tk::Poke32(rgba32.palette, 8, 0x00FF0000);
+    const struct {
+        const char* name;
+        tk::BmpSpec spec;
+    } cases[] = {{"rle8.bmp", rle8},
+                 {"fields24.bmp", fields24},
+                 {"jpeg.bmp", jpeg},
+                 {"png.bmp", png},
+                 {"rgba32.bmp", rgba32}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put(c.name, tk::BuildBmp(c.spec));
+        BmpSlot slot;
+        EXPECT_EQ(IMG_LoadImage(c.name, &slot, nullptr), 0);
+        EXPECT_EQ(slot.used, 0);
+        EXPECT_EQ(SlotPixels(slot), ImageBytes());
+        BmpT t;
+        EXPECT_EQ(IMG_LoadBmpAsT(c.name, &t, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+        EXPECT_EQ(t.pixels, nullptr);
+        const std::string refused = std::string(c.name) + "の読み込みに失敗しました";
+        EXPECT_EQ(Boxes(), (std::vector<std::string>{refused, refused}));
+    }
+
+    // Bit fields in the standard layout, in the masks after a 40-byte header or inside a 124-byte one,
+    // describe the plain rows.
+    tk::BmpSpec bgra = Bmp(2, 2, 32, true);
+    bgra.compression = 3;
+    bgra.palette = ImageBytes(12, 0);
+    tk::Poke32(bgra.palette, 0, 0x00FF0000);
+    tk::Poke32(bgra.palette, 4, 0x0000FF00);
+    tk::Poke32(bgra.palette, 8, 0x000000FF);
+    tk::BmpSpec v5 = Bmp(2, 2, 32);
+    v5.compression = 3;
+    v5.infoSize = 124;
+    for (const tk::BmpSpec& s : {bgra, v5}) {
+        Put("fields.bmp", tk::BuildBmp(s));
+        BmpSlot slot;
+        ASSERT_EQ(IMG_LoadImage("fields.bmp", &slot, nullptr), 1);
+        EXPECT_EQ(SlotPixels(slot), s.pixels);
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
+
 // A TGA file as other tools write it: an image ID after the header and, for a true-colour picture, a
 // colour map of 24-bit entries it does not use.
 ImageBytes WithIdAndMap(ImageBytes tga, const ImageBytes& id, const ImageBytes& unusedMap) {

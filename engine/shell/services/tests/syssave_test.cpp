@@ -153,6 +153,7 @@ TEST_F(SysSaveTest, OutOfRangeNumbersAreRefusedWithoutWriting) {
 
 TEST_F(SysSaveTest, AReadOnlyFileKeepsItsBytesWhileMemoryChanges) {
     LoadAll();
+    SYS_FlushSysSave(); // the loaders' zero regions are on disk
     ASSERT_EQ(chmod(dir.Join("game/Sys.sav").c_str(), 0444), 0);
     if (access(dir.Join("game/Sys.sav").c_str(), W_OK) == 0) GTEST_SKIP() << "running with override rights";
     SYS_SetGameFlag(5, 9);

@@ -175,6 +175,43 @@ TEST(Cpu, NoCpuidLeavesEveryFlagAndClockZero) {
     EXPECT_EQ(clock.SleepCalls(), 0u); // no measurement without a counter
 }
 
+// Start-up measures the clock over the time it takes anyway: nothing waits when 100 ms have passed, and the
+// clock comes out as a full measurement gives it.
+TEST(Cpu, StartUpMeasuresTheClockOverItsOwnTime) {
+    testkit::FakeCpu cpu;
+    cpu.SetVendor("GenuineTestr", 1);
+    cpu.SetFeatures(1u << 4, 0); // TSC
+    const struct {
+        uint32_t passed;      // ms of start-up before the clock is asked for
+        uint32_t extraSleeps; // 1 ms sleeps the question waits
+    } cases[] = {{300, 0}, {100, 0}, {700, 0}, {30, 70}, {0, 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.passed);
+        testkit::InstalledManualClock clock(5000);
+        cpu.TieTscToClock(0, 1800000); // 1800 MHz
+        plat::ScopedCpuSource use(&cpu);
+        plat::ScopedDebugCapture capture;
+        SYS_StartCpuDetection();
+        EXPECT_EQ(g_CpuInfo.tsc, 1);
+        clock.Advance(c.passed);
+        const uint32_t before = clock.SleepCalls();
+        EXPECT_EQ(SYS_CpuClockMHz(), 1800);
+        EXPECT_EQ(clock.SleepCalls() - before, c.extraSleeps);
+        EXPECT_EQ(SYS_CpuClockMHz(), 1800); // measured once
+        SYS_FinishCpuDetection();
+        EXPECT_NE(capture.Text().find("CpuClock 1800MHz\n"), std::string::npos);
+    }
+    // Without a counter there is nothing to measure.
+    testkit::FakeCpu plain;
+    plain.SetVendor("GenuineTestr", 1);
+    testkit::InstalledManualClock clock;
+    plat::ScopedCpuSource use(&plain);
+    plat::ScopedDebugCapture capture;
+    SYS_StartCpuDetection();
+    EXPECT_EQ(SYS_CpuClockMHz(), 0);
+    EXPECT_EQ(clock.SleepCalls(), 0u);
+}
+
 TEST(Cpu, FakeProcessorGivesReportAndFlags) {
     testkit::FakeCpu cpu;
     cpu.SetVendor("GenuineTestr", 1);
