@@ -15,8 +15,8 @@
 #include "platform/d3d/d3d.h"
 
 // Takes the states and textures as the soft device does without keeping a record of the calls, and reads each
-// draw's vertex bytes: a draw from outside its vertices still faults, and a frame costs no copies. Its frame
-// is a token 8 x 8, since nothing is drawn into it.
+// draw's vertex array at both ends: a draw from outside its vertices still faults, and a frame costs no
+// copies. Its frame is a token 8 x 8, since nothing is drawn into it.
 class QrFuzzDevice : public plat::d3d::SoftDevice {
   public:
     QrFuzzDevice()
@@ -28,12 +28,11 @@ class QrFuzzDevice : public plat::d3d::SoftDevice {
         return plat::d3d::kOk;
     }
     int DrawPrimitiveUP(int type, uint32_t primitiveCount, const void* vertices, uint32_t stride) override {
-        if (vertices && type == plat::d3d::kPrimTriangleStrip) {
+        // The first and the last byte: the address checker faults for a strip that reaches past its array.
+        const size_t n = size_t(primitiveCount + 2) * stride;
+        if (vertices && type == plat::d3d::kPrimTriangleStrip && n > 0) {
             const auto* p = static_cast<const volatile uint8_t*>(vertices);
-            const size_t n = size_t(primitiveCount + 2) * stride;
-            uint8_t sum = 0;
-            for (size_t i = 0; i < n; ++i) sum = uint8_t(sum + p[i]);
-            checksum += sum;
+            checksum += uint32_t(p[0]) + p[n - 1];
         }
         return plat::d3d::kOk;
     }
