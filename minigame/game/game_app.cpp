@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 
 #include "minigame/actors/player.h"
 #include "minigame/actors/stage_task.h"
@@ -64,6 +65,21 @@ std::vector<std::string> VoiceTablePaths(bool forSelect, int character) {
     return out;
 }
 
+namespace {
+std::mutex g_watcherLock;
+std::function<void()> g_watcher;
+
+void CallFrameWatcher() {
+    std::lock_guard<std::mutex> hold(g_watcherLock);
+    if (g_watcher) g_watcher();
+}
+} // namespace
+
+void SetFrameWatcher(std::function<void()> watcher) {
+    std::lock_guard<std::mutex> hold(g_watcherLock);
+    g_watcher = std::move(watcher);
+}
+
 void InitHighScore() {
     CGameState& s = *CGameState::Instance();
     s.highScore = s.ranking.GetScore(GetGameMode(), GetGameLevel(), 1);
@@ -117,6 +133,7 @@ void CGameApp::Startup() {
     ChangeScene(kSceneTitle);
     overlayRunning_ = false;
     timer.SetFps(60);
+    CallFrameWatcher();
 }
 
 void CGameApp::Frame() {
@@ -150,6 +167,7 @@ void CGameApp::Frame() {
         DrawFrame();
     tasks.RemoveFinished();
     PowerSaveStep();
+    CallFrameWatcher();
 }
 
 void CGameApp::DrawFrame() {
