@@ -33,10 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     std::string first;
-    for (const auto& [name, entry] : archive.GetDirectory()) {
+    const auto& directory = archive.GetDirectory();
+    for (const auto& [name, entry] : directory) {
         const uint32_t n = archive.GetSize(name);
-        // A member the archive does not wholly hold is absent.
-        Check(n == 0 || archive.GetDataStart() + entry.offset + uint64_t(n) <= size);
+        // A name reaches the record stored under its lookup form, which other stored names may share ("A"
+        // and "a"); a member the archive does not wholly hold is absent.
+        std::string key = name;
+        CArchive::NormalizeName(key);
+        const auto reached = directory.find(key);
+        Check(n == 0 || (reached != directory.end() &&
+                         archive.GetDataStart() + reached->second.offset + uint64_t(n) <= size));
         if (n == 0) continue;
         std::vector<uint8_t> out(n);
         Check(archive.Read(name, out.data()) == n);
@@ -78,5 +84,7 @@ std::vector<std::vector<uint8_t>> FuzzSeeds() {
             .Add("a", Bytes("two"))
             .Add("..\\..\\up", Bytes("dots"))
             .Build(),
+        // Two names of one lookup form, the one in capitals beyond the end: its lookup reaches the other.
+        tk::Ar2Writer().Add("A", Bytes("one")).Add("a", Bytes("two")).SetRecord(0, 0x1000, 3).Build(),
     };
 }

@@ -1,7 +1,7 @@
 // A headless world for the mini-game's fuzz targets: a fresh game state and task manager, a game context over
-// a recording device that does not rasterise, effect and voice players whose sounds are missing, collisions
-// on, the generator at its first seed, a 3-minute clock and the player's history at (400, 500). Frame() runs
-// one frame of the game thread's task passes.
+// a device that neither rasterises nor keeps its calls (it reads every draw's vertices), effect and voice
+// players whose sounds are missing, collisions on, the generator at its first seed, a 3-minute clock and the
+// player's history at (400, 500). Frame() runs one frame of the game thread's task passes.
 #pragma once
 
 #include <memory>
@@ -14,6 +14,43 @@
 #include "minigame/game/task_manager.h"
 #include "platform/d3d/d3d.h"
 
+// Takes the states and textures as the soft device does without keeping a record of the calls, and reads each
+// draw's vertex array at both ends: a draw from outside its vertices still faults, and a frame costs no
+// copies. Its frame is a token 8 x 8, since nothing is drawn into it.
+class QrFuzzDevice : public plat::d3d::SoftDevice {
+  public:
+    QrFuzzDevice()
+        : SoftDevice(nullptr, Params(), plat::d3d::DisplayMode{8, 8, 60, plat::d3d::kFmtX8R8G8B8}, 8, 8) {}
+    int Clear(uint32_t, const plat::d3d::Rect*, uint32_t, uint32_t, float, uint32_t) override {
+        return plat::d3d::kOk;
+    }
+    int Present(const plat::d3d::Rect*, const plat::d3d::Rect*, void*, const void*) override {
+        return plat::d3d::kOk;
+    }
+    int DrawPrimitiveUP(int type, uint32_t primitiveCount, const void* vertices, uint32_t stride) override {
+        // The first and the last byte: the address checker faults for a strip that reaches past its array.
+        const size_t n = size_t(primitiveCount + 2) * stride;
+        if (vertices && type == plat::d3d::kPrimTriangleStrip && n > 0) {
+            const auto* p = static_cast<const volatile uint8_t*>(vertices);
+            checksum += uint32_t(p[0]) + p[n - 1];
+        }
+        return plat::d3d::kOk;
+    }
+    uint32_t checksum = 0;
+
+  private:
+    static plat::d3d::PresentParams Params() {
+        plat::d3d::PresentParams p;
+        p.backBufferWidth = 8;
+        p.backBufferHeight = 8;
+        p.backBufferFormat = plat::d3d::kFmtX8R8G8B8;
+        p.backBufferCount = 1;
+        p.swapEffect = plat::d3d::kSwapDiscard;
+        p.windowed = false;
+        return p;
+    }
+};
+
 struct QrFuzzWorld {
     QrFuzzWorld() {
         CGameState::DestroyInstance();
@@ -21,7 +58,7 @@ struct QrFuzzWorld {
         script.noDirect3D = true;
         use = std::make_unique<plat::d3d::ScopedScript>(&script);
         dev = new CD3DDevice;
-        recorder = new plat::d3d::RecordingDevice(false);
+        recorder = new QrFuzzDevice;
         dev->device = recorder;
         context = std::make_unique<CGameContext>(new CDeviceLock, CSharedHandle<CD3DDevice>(dev),
                                                  CSharedHandle<CSoundDevice>(), nullptr);
@@ -44,21 +81,21 @@ struct QrFuzzWorld {
     QrFuzzWorld(const QrFuzzWorld&) = delete;
     QrFuzzWorld& operator=(const QrFuzzWorld&) = delete;
 
-    void Frame() {
+    // One frame; without `draw` the draw pass is left out, as in a frame the game skips.
+    void Frame(bool draw = true) {
         CTaskManager& tasks = *CTaskManager::Instance();
         CGameState::Instance()->hitIndex.Clear();
         tasks.ClearLayers();
         tasks.MoveAll(context.get());
-        tasks.DrawAll(dev);
+        if (draw) tasks.DrawAll(dev);
         tasks.RemoveFinished();
-        recorder->ClearLog();
         GetGameEvent(-1);
     }
 
     plat::d3d::Script script;
     std::unique_ptr<plat::d3d::ScopedScript> use;
-    CD3DDevice* dev = nullptr;                      // owned by the context
-    plat::d3d::RecordingDevice* recorder = nullptr; // owned by the device
+    CD3DDevice* dev = nullptr;        // owned by the context
+    QrFuzzDevice* recorder = nullptr; // owned by the device
     std::unique_ptr<CGameContext> context;
     CSePlayer se;
     CVoicePlayer voice;

@@ -1,6 +1,7 @@
 // Replays a fuzz target's seed corpus (and any files named after it), or writes the corpus out:
 //   replay_runner <target> [file...]
 //   replay_runner <target> --write-seeds DIR
+//   replay_runner --list (the targets linked in, one a line)
 // Every target is linked in under names of its own (see CMakeLists.txt). The inputs run inside a
 // temporary game folder, so whatever a target saves lands there and goes with it.
 #include <cstdint>
@@ -34,7 +35,8 @@ constexpr Target kTargets[] = {
 };
 
 int Usage() {
-    std::fprintf(stderr, "usage: replay_runner <target> [file...] | <target> --write-seeds DIR\ntargets:");
+    std::fprintf(stderr,
+                 "usage: replay_runner <target> [file...] | <target> --write-seeds DIR | --list\ntargets:");
     for (const Target& t : kTargets) std::fprintf(stderr, " %s", t.name);
     std::fprintf(stderr, "\n");
     return 2;
@@ -44,6 +46,10 @@ int Usage() {
 
 int main(int argc, char** argv) {
     if (argc < 2) return Usage();
+    if (std::string(argv[1]) == "--list") {
+        for (const Target& t : kTargets) std::printf("%s\n", t.name);
+        return 0;
+    }
     const Target* target = nullptr;
     for (const Target& t : kTargets) {
         if (std::string(argv[1]) == t.name) target = &t;

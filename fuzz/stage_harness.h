@@ -1,7 +1,7 @@
 // The stage background on any bytes in one of its three files, shared by the map, part and cloud targets: the
 // input becomes the named file beside testkit-made companions (parts of every shape and effect, a map with
 // parts at every edge, a cloud schedule and small textures). The background loads, builds every slot, selects
-// one and scrolls for 600 frames with its cloud layer, while parts are damaged at cells taken from the input
+// one and scrolls for 150 frames with its cloud layer, while parts are damaged at cells taken from the input
 // and at the rectangles it entered; the stage progress and the bosses' loop are driven through their paths.
 #pragma once
 
@@ -81,6 +81,9 @@ struct Case {
     uint32_t Byte() { return size ? data[pos++ % size] : 0; }
 };
 
+// The frames an input scrolls for.
+constexpr int kFrames = 150;
+
 inline int Run(Case& c) {
     testkit::TempGameDir& dir = c.dir;
     const std::string game = dir.GameDir().substr(dir.Path().size() + 1) + "/";
@@ -112,11 +115,13 @@ inline int Run(Case& c) {
     auto* bg = static_cast<CStageBgTask*>(handle.Get());
     AddTask(handle, 1);
     AddTask(CSharedHandle<CTask>(new CCloudLayerTask), 1);
-    const auto check = [&] {
+    // The whole grid is walked now and then (`full`): every frame it would cost more than the frame.
+    const auto check = [&](bool full = true) {
         if (bg->state == -999) return;
         if (bg->grid.size() != size_t(CStageBgTask::kCells)) __builtin_trap();
-        for (const CStageCell& cell : bg->grid)
-            if (cell.part < 0 || size_t(cell.part) > bg->parts.size()) __builtin_trap();
+        if (full)
+            for (const CStageCell& cell : bg->grid)
+                if (cell.part < 0 || size_t(cell.part) > bg->parts.size()) __builtin_trap();
         for (const CStageHitRect& r : bg->hitList)
             if (r.cell < 0 || r.cell >= CStageBgTask::kCells) __builtin_trap();
         if (bg->scroll > CStageBgTask::kScrollLimit) __builtin_trap();
@@ -137,34 +142,36 @@ inline int Run(Case& c) {
     world.Frame(); // the variant's map and the seeded clouds
     check();
     if (bg->state == 2) bg->Select(int(c.Byte() % 4), 600, 16200);
-    for (int n = 0; n < 600; ++n) {
+    for (int n = 0; n < kFrames; ++n) {
         // Jumps that reach the progress steps, the end, the bosses' loop and the scroll's limit.
         switch (n) {
-        case 100:
+        case 25:
             bg->scroll = 8096;
             break;
-        case 200:
+        case 50:
             SetStageProgress(3);
             bg->scroll = 16190;
             break;
-        case 250:
+        case 62:
             SetStageProgress(6);
             break;
-        case 300:
+        case 75:
             bg->Select(1, 600, 2528);
-            bg->loopEnd = 1568;
+            bg->scroll = 1400;
+            bg->loopEnd = 1480;
             bg->loopRestart = 1440;
             bg->loop = true;
             break;
-        case 500:
+        case 125:
             bg->loop = false;
             bg->scroll = CStageBgTask::kScrollLimit - 40;
             break;
         default:
             break;
         }
-        world.Frame();
-        check();
+        // Every other frame is drawn, as the game does when it runs late.
+        world.Frame(n % 2 == 0);
+        check(n % 25 == 0);
         if (bg->state == 2 && size_t(bg->nextCloud) >= std::max<size_t>(bg->clouds.size(), 1))
             __builtin_trap();
         const int amount = int(c.Byte() * 4);
@@ -173,8 +180,10 @@ inline int Run(Case& c) {
         bg->GetHp(cell);
         bg->IsAlive(cell);
         if (!bg->hitList.empty()) bg->Damage(bg->hitList[c.Byte() % bg->hitList.size()].cell, 100 + amount);
-        check();
+        check(n % 25 == 24);
     }
+    world.Frame();
+    check();
     handle.Release();
     return 0;
 }

@@ -69,13 +69,15 @@ int CThread::Join() {
     RequestStop();
     if (!handle_) return 0;
     if (threadId_.load() == CurrentThreadId()) return 2;
+    // The id stays until the thread has ended: while it ends, its own code still knows itself by it.
     std::unique_ptr<plat::Thread> handle = std::move(handle_);
-    threadId_ = -1;
     if (joinable_) {
         lock.Unlock();
         handle->Join();
         lock.Relock();
     }
+    // A Start from another thread meanwhile owns the id now.
+    if (!handle_) threadId_ = -1;
     return 0;
 }
 

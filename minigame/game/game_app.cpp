@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 #include "minigame/actors/player.h"
 #include "minigame/actors/stage_task.h"
@@ -84,6 +85,21 @@ void StartupMark(const char* name) {
     if (std::strcmp(name, "FirstPresent") == 0) done = true;
 }
 
+namespace {
+std::mutex g_watcherLock;
+std::function<void()> g_watcher;
+
+void CallFrameWatcher() {
+    std::lock_guard<std::mutex> hold(g_watcherLock);
+    if (g_watcher) g_watcher();
+}
+} // namespace
+
+void SetFrameWatcher(std::function<void()> watcher) {
+    std::lock_guard<std::mutex> hold(g_watcherLock);
+    g_watcher = std::move(watcher);
+}
+
 void InitHighScore() {
     CGameState& s = *CGameState::Instance();
     s.highScore = s.ranking.GetScore(GetGameMode(), GetGameLevel(), 1);
@@ -142,6 +158,7 @@ void CGameApp::Startup() {
     StartupMark("Title");
     overlayRunning_ = false;
     timer.SetFps(60);
+    CallFrameWatcher();
 }
 
 void CGameApp::Frame() {
@@ -175,6 +192,7 @@ void CGameApp::Frame() {
         DrawFrame();
     tasks.RemoveFinished();
     PowerSaveStep();
+    CallFrameWatcher();
 }
 
 void CGameApp::DrawFrame() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -106,6 +107,11 @@ class CGameApp : public CThread, public CSettingsHost {
     int32_t savedKeyHalf_ = 0;
     int musicEntry_ = -1;
 };
+
+// While set, called on the game thread at the end of every frame (and after the start-up): a watcher reads
+// the running game's state there, where no other thread writes it. Set and cleared from any thread; clearing
+// waits for a call in progress.
+void SetFrameWatcher(std::function<void()> watcher);
 
 // The one-line set-ups of the game state.
 // For measuring start-up: with ORR_STARTUP_T0 in the environment (the monotonic clock, in nanoseconds, when

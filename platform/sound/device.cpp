@@ -136,21 +136,29 @@ int Buffer::Lock(uint32_t offset, uint32_t bytes, LockRegion* region, uint32_t f
         offset = write;
     }
     if (size_ == 0 || offset >= size_ || bytes == 0 || bytes > size_) return 0;
-    region->ptr1 = data_->data() + offset;
+    if (stage_.size() != size_) stage_.resize(size_);
+    region->ptr1 = stage_.data() + offset;
     region->bytes1 = std::min(bytes, size_ - offset);
     if (region->bytes1 < bytes) {
-        region->ptr2 = data_->data();
+        region->ptr2 = stage_.data();
         region->bytes2 = bytes - region->bytes1;
     }
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    std::copy_n(data_->data() + offset, region->bytes1, region->ptr1);
+    if (region->ptr2) std::copy_n(data_->data(), region->bytes2, region->ptr2);
     return 1;
 }
 
 int Buffer::Unlock(const LockRegion& region) {
-    if (IsPrimary()) return 0;
-    const uint8_t* b = data_->data();
+    if (IsPrimary() || stage_.size() != size_) return 0;
+    uint8_t* b = stage_.data();
     const uint8_t* e = b + size_;
     auto inside = [&](const uint8_t* p, uint32_t n) { return !p ? n == 0 : (p >= b && p + n <= e); };
-    return inside(region.ptr1, region.bytes1) && inside(region.ptr2, region.bytes2) ? 1 : 0;
+    if (!inside(region.ptr1, region.bytes1) || !inside(region.ptr2, region.bytes2)) return 0;
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    if (region.ptr1) std::copy_n(region.ptr1, region.bytes1, data_->data() + (region.ptr1 - b));
+    if (region.ptr2) std::copy_n(region.ptr2, region.bytes2, data_->data() + (region.ptr2 - b));
+    return 1;
 }
 
 int Buffer::Play(uint32_t flags) {

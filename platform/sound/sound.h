@@ -119,7 +119,9 @@ class Buffer {
     bool IsPrimary() const { return (flags_ & kBufferPrimary) != 0; }
 
     // Locks bytes at offset (wrapping to the start for the part past the end) for writing. A lost buffer
-    // refuses (IsLost tells the two failures apart).
+    // refuses (IsLost tells the two failures apart). The region is a copy of those bytes, which Unlock puts
+    // back under the device lock: the mixer, which reads the buffer on the audio thread, sees each write
+    // whole and after its Unlock.
     int Lock(uint32_t offset, uint32_t bytes, LockRegion* region, uint32_t flags = 0);
     int Unlock(const LockRegion& region);
 
@@ -173,6 +175,7 @@ class Buffer {
     uint32_t size_;
     uint32_t frames_;
     std::shared_ptr<std::vector<uint8_t>> data_; // shared by duplicates
+    std::vector<uint8_t> stage_;                 // what Lock hands out, as large as the buffer once used
 
     // Mixer state, under the device lock.
     bool playing_ = false;

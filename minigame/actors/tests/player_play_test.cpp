@@ -117,11 +117,15 @@ TEST_F(PlayerPlayTest, TheCommonShotFollowsThePlayerAndEveryHitDealsOneHundred) 
     qract::FakeTarget target(1000);
     // A shot leaves (ix, iy - 36) and first moves to iy - 51: its box spans iy - 59..iy - 43.
     State().hitIndex.AddRect(RECT{p->ix - 20, p->iy - 50, p->ix + 20, p->iy - 45}, &target, 9);
-    std::vector<const CPlayerShot*> fired;
+    // Each shot is held once seen, so that a later shot cannot take a finished one's memory and pass for it.
+    std::vector<CSharedHandle<CTask>> fired;
     for (int f = 1; f <= 15; ++f) {
         Frame(0, 0, true);
-        for (const CPlayerShot* s : Made<CPlayerShot>(2)) {
-            if (std::find(fired.begin(), fired.end(), s) == fired.end()) fired.push_back(s);
+        for (auto& h : Tasks().groups[2]) {
+            const auto* s = dynamic_cast<const CPlayerShot*>(h.Get());
+            if (!s) continue;
+            if (std::none_of(fired.begin(), fired.end(), [&](const auto& k) { return k.Get() == s; }))
+                fired.push_back(h);
             EXPECT_FALSE(InLayer(s, 4)) << "frame " << f;
         }
         DropSmoke();

@@ -196,11 +196,18 @@ TEST(Sound, ADuplicateSharesTheSamplesDecodedOnce) {
     EXPECT_EQ(b.GetName(), "");
     auto* ia = static_cast<CStaticSound*>(a.GetImplementation().Get());
     auto* ib = static_cast<CStaticSound*>(b.GetImplementation().Get());
+    // One set of samples: bytes written through the one read back through the other.
     void *pa, *pb, *p2;
     uint32_t n1, n2;
     ASSERT_EQ(ia->GetBufferHandle().Get()->Lock(0, 4, &pa, &n1, &p2, &n2), 0);
+    std::vector<uint8_t> kept(static_cast<uint8_t*>(pa), static_cast<uint8_t*>(pa) + n1);
+    const uint8_t mark[4] = {0x11, 0x22, 0x33, 0x44};
+    std::memcpy(pa, mark, 4);
+    ia->GetBufferHandle().Get()->Unlock(pa, n1, p2, n2);
     ASSERT_EQ(ib->GetBufferHandle().Get()->Lock(0, 4, &pb, &n1, &p2, &n2), 0);
-    EXPECT_EQ(pa, pb);
+    EXPECT_EQ(std::memcmp(pb, mark, 4), 0);
+    std::memcpy(pb, kept.data(), 4);
+    ib->GetBufferHandle().Get()->Unlock(pb, n1, p2, n2);
     // Both play at once, each on its own cursor.
     a.Play();
     w.Render(100);

@@ -180,6 +180,37 @@ TEST(Thread, ASelfJoinReturnsTwoAtOnce) {
     EXPECT_EQ(t.Join(), 0);
 }
 
+TEST(Thread, AJoinFromASecondThreadLeavesTheIdUntilTheThreadHasEnded) {
+    // The body waits for the stop, then until the joiner has taken the handle and waits for the end; then it
+    // looks at its own id.
+    class Watcher : public CThread {
+      public:
+        void Run() override {
+            while (KeepRunning()) WaitForStop(kInfiniteWait);
+            for (;;) {
+                CScopedLock lock(GetThreadLock());
+                if (!GetHandle()) {
+                    seen = GetThreadId();
+                    own = CurrentThreadId();
+                    return;
+                }
+                lock.Release();
+                std::this_thread::yield();
+            }
+        }
+        std::atomic<int> seen{-2};
+        std::atomic<int> own{-3};
+    } t;
+    ASSERT_EQ(t.Start(), 0);
+    std::atomic<int> joined{-1};
+    std::thread joiner([&] { joined = t.Join(); });
+    joiner.join();
+    EXPECT_EQ(joined.load(), 0);
+    EXPECT_EQ(t.seen.load(), t.own.load()) << "the ending thread still knows itself";
+    EXPECT_EQ(t.GetThreadId(), -1) << "and once it has ended the id is gone";
+    EXPECT_EQ(t.Join(), 0);
+}
+
 TEST(Thread, ABodyThatReturnsLeavesItStoppedButStarted) {
     class Quick : public CThread {
       public:

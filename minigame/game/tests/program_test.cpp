@@ -12,6 +12,7 @@
 #include "platform/gamehost/gamehost.h"
 #include "platform/input/input.h"
 #include "platform/sound/sound.h"
+#include "minigame/game/tests/game_watch.h"
 #include "testkit/quillrun_demo.h"
 #include "testkit/tempdir.h"
 
@@ -51,9 +52,12 @@ TEST(QuillrunInProcess, TitleMenuAndSelectThenAGameWithItsBalloonThenTheSaves) {
     ASSERT_TRUE(tk::WriteQuillrunDemo(dir.GameDir()));
     plat::sound::SetMemorySinkForTests(true);
     gh::EnableFrameReadback(true);
+    qrtest::GameWatch watch;
     std::thread program([] { WinMain(0, nullptr); });
     HWND hwnd = nullptr;
-    for (int i = 0; i < 1000 && !hwnd; ++i) {
+    const auto found =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(qrtest::kProgramPatienceMs);
+    while (!hwnd && std::chrono::steady_clock::now() < found) {
         for (const CWindowRegistry::Entry& e : CWindowRegistry::Instance()->Entries())
             if (e.app && e.app->IsMainWindow()) hwnd = e.app->GetHwnd();
         if (!hwnd) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -63,29 +67,20 @@ TEST(QuillrunInProcess, TitleMenuAndSelectThenAGameWithItsBalloonThenTheSaves) {
     // The title: the clear colour and the name written in the middle.
     EXPECT_TRUE(WaitForFrame(
         hwnd, [&](const Shown& s) { return s.At(5, 5) == sky && s.Differing(272, 284, 528, 320, sky) > 50; },
-        20000));
-    EXPECT_NE(GetBgmPlayer(), nullptr);
-    if (GetBgmPlayer()) {
-        EXPECT_NE(GetBgmPlayer()->Current().Get(), nullptr) << "the title's music plays";
-    }
+        qrtest::kProgramPatienceMs));
+    EXPECT_TRUE(watch.WaitFor([](const qrtest::GameWatch::Seen& s) { return s.music; }))
+        << "the title's music plays";
 
     // Space skips the title's intro, opens its menu and takes its first entry, the 3-minute game; on
     // character select it takes Dwessa, and her game follows three seconds later.
     plat::input::FeedFocus(true);
-    for (int i = 0; i < 4; ++i) {
-        plat::input::FeedKey(plat::input::vk::Space, true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        plat::input::FeedKey(plat::input::vk::Space, false);
-        std::this_thread::sleep_for(std::chrono::milliseconds(900));
-    }
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!CGameState::Instance()->recording && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_TRUE(CGameState::Instance()->recording) << "the game runs and records";
-    EXPECT_EQ(CGameState::Instance()->highScore, 160000);
+    for (int i = 0; i < 4; ++i) watch.Tap(plat::input::vk::Space, 6, 54);
+    EXPECT_TRUE(watch.WaitFor([](const qrtest::GameWatch::Seen& s) { return s.recording; }))
+        << "the game runs and records";
+    EXPECT_EQ(watch.Now().highScore, 160000);
     // The balloon above the player at (400, 400), its portrait in Dwessa's colour.
     EXPECT_TRUE(WaitForFrame(
-        hwnd, [&](const Shown& s) { return s.At(450, 300) == 0xE05050; }, 30000));
+        hwnd, [&](const Shown& s) { return s.At(450, 300) == 0xE05050; }, qrtest::kProgramPatienceMs));
 
     gh::PostMessage(hwnd, gh::WM_CLOSE, 0, 0);
     program.join();

@@ -21,6 +21,7 @@
 #include "minigame/game/title.h"
 #include "platform/gamehost/gamehost.h"
 #include "platform/sound/sound.h"
+#include "minigame/game/tests/game_watch.h"
 #include "testkit/quillrun_demo.h"
 #include "testkit/tempdir.h"
 #include "testkit/window_app_stub.h"
@@ -659,36 +660,29 @@ TEST(TitleInProcess, QuitFromTheMenuClosesTheWindowAndTheShutdownSavesBothFiles)
     ASSERT_NE(probe.Load("ranking.dat"), 0) << "written only by the shutdown";
     plat::sound::SetMemorySinkForTests(true);
     gh::EnableFrameReadback(true);
-    std::atomic<bool> ended{false};
+    qrtest::GameWatch watch;
     std::thread program([&] {
         WinMain(0, nullptr);
-        ended = true;
+        watch.ProgramEnded();
     });
     HWND hwnd = nullptr;
-    for (int i = 0; i < 2000 && !hwnd; ++i) {
+    const auto found =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(qrtest::kProgramPatienceMs);
+    while (!hwnd && std::chrono::steady_clock::now() < found) {
         for (const CWindowRegistry::Entry& e : CWindowRegistry::Instance()->Entries())
             if (e.app && e.app->IsMainWindow()) hwnd = e.app->GetHwnd();
         if (!hwnd) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_NE(hwnd, nullptr);
-    for (int i = 0; i < 100 && !gh::WaitFrameShown(hwnd, 0, 200); ++i) {
-    }
+    gh::WaitFrameShown(hwnd, 0, qrtest::kProgramPatienceMs);
     in::FeedFocus(true);
-    const auto tap = [](int key) {
-        in::FeedKey(key, true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        in::FeedKey(key, false);
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    };
-    tap(in::vk::Space); // skips the intro
-    tap(in::vk::Space); // opens the menu on entry 0
-    tap(in::vk::Up);    // wraps to entry 4
-    tap(in::vk::Space);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!ended && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_TRUE(ended) << "the program still runs";
-    if (!ended) gh::PostMessage(hwnd, gh::WM_CLOSE, 0, 0);
+    watch.Tap(in::vk::Space, 15, 15); // skips the intro
+    watch.Tap(in::vk::Space, 15, 15); // opens the menu on entry 0
+    watch.Tap(in::vk::Up, 15, 15);    // wraps to entry 4
+    watch.Tap(in::vk::Space, 15, 15);
+    watch.WaitFor([](const qrtest::GameWatch::Seen&) { return false; });
+    EXPECT_TRUE(watch.HasProgramEnded()) << "the program still runs";
+    if (!watch.HasProgramEnded()) gh::PostMessage(hwnd, gh::WM_CLOSE, 0, 0);
     program.join();
     gh::EnableFrameReadback(false);
     plat::sound::SetMemorySinkForTests(false);

@@ -23,6 +23,10 @@ namespace {
 
 namespace gh = plat::gamehost;
 
+// How long the test waits for the window thread and the server: long enough for a loaded machine or a slow
+// build; the waits end as soon as their condition holds.
+constexpr int kPatienceMs = 120000;
+
 gh::LResult Proc(gh::Hwnd h, uint32_t m, gh::WParam w, gh::LParam l) {
     if (m == gh::WM_USER + 1) {
         (*reinterpret_cast<std::function<void()>*>(l))();
@@ -74,28 +78,39 @@ void Check(bool fullScreen) {
     auto onWindow = [&](std::function<void()> f) {
         gh::SendMessage(hwnd, gh::WM_USER + 1, 0, reinterpret_cast<gh::LParam>(&f));
     };
+    // Submits the frame and waits until the window thread has shown it.
     auto show = [&](const std::vector<uint32_t>& frame) {
         uint64_t serial = 0;
         gh::ShownFrame(hwnd, nullptr, nullptr, nullptr, &serial);
         gh::SubmitFrame(hwnd, frame.data(), 800, 600, 800);
-        ASSERT_TRUE(gh::WaitFrameShown(hwnd, serial, 5000));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        // Shown again once the server has mapped and settled the window.
-        gh::ShownFrame(hwnd, nullptr, nullptr, nullptr, &serial);
-        gh::SubmitFrame(hwnd, frame.data(), 800, 600, 800);
-        ASSERT_TRUE(gh::WaitFrameShown(hwnd, serial, 5000));
+        return gh::WaitFrameShown(hwnd, serial, kPatienceMs);
+    };
+    // Shows the frame again until the server's picture passes the check (the server maps and settles the
+    // window in its own time), or the patience runs out; the last picture is kept.
+    std::vector<uint32_t> grabbed;
+    auto showUntil = [&](const std::vector<uint32_t>& frame, int w, int h, bool root, auto check) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+        do {
+            if (!show(frame)) return false;
+            onWindow([&] { grabbed = Grab(w, h, root); });
+            if (grabbed.size() == size_t(w) * size_t(h) && check()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while (std::chrono::steady_clock::now() < end);
+        return false;
     };
     std::vector<uint32_t> frame(800 * 600);
     for (int y = 0; y < 600; ++y)
         for (int x = 0; x < 800; ++x)
             frame[size_t(y) * 800 + x] = 0xFF000000u | uint32_t(x * 7 + y * 13) * 2654435761u >> 8;
-    show(frame);
-    std::vector<uint32_t> grabbed;
-    onWindow([&] { grabbed = Grab(800, 600, false); });
+    const auto differing = [&] {
+        size_t diff = 0;
+        for (size_t i = 0; i < frame.size() && i < grabbed.size(); ++i)
+            diff += grabbed[i] != (frame[i] & 0xFFFFFF);
+        return diff;
+    };
+    showUntil(frame, 800, 600, false, [&] { return differing() == 0; });
     ASSERT_EQ(grabbed.size(), frame.size());
-    size_t diff = 0;
-    for (size_t i = 0; i < frame.size(); ++i) diff += grabbed[i] != (frame[i] & 0xFFFFFF);
-    EXPECT_EQ(diff, 0u);
+    EXPECT_EQ(differing(), 0u);
 
     if (!fullScreen) {
         onWindow([] { gh::PostQuitMessage(0); });
@@ -126,9 +141,24 @@ void Check(bool fullScreen) {
     }
     // Full screen on the 1280 x 720 server: the 4:3 area is 960 x 720 at x 160.
     onWindow([&] { gh::SetDesktopFullScreen(hwnd, true); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    show(std::vector<uint32_t>(800 * 600, 0xFF3080C0u));
-    onWindow([&] { grabbed = Grab(1280, 720, true); });
+    const gh::Rect area = gh::LetterboxRect(1280, 720);
+    // Samples inside the area and in the bars, clear of the edges.
+    const auto letterboxed = [&](auto report) {
+        bool all = true;
+        for (int y = 4; y < 720; y += 37)
+            for (int x = 3; x < 1280; x += 41) {
+                const bool in = x >= area.left + 2 && x < area.right - 2;
+                const bool bar = x < area.left - 1 || x >= area.right + 1;
+                const uint32_t p = grabbed[size_t(y) * 1280 + x];
+                if ((in && p != 0x3080C0u) || (bar && p != 0u)) {
+                    all = false;
+                    report(x, y, p, in ? 0x3080C0u : 0u);
+                }
+            }
+        return all;
+    };
+    const std::vector<uint32_t> flat(800 * 600, 0xFF3080C0u);
+    showUntil(flat, 1280, 720, true, [&] { return letterboxed([](int, int, uint32_t, uint32_t) {}); });
     ASSERT_EQ(grabbed.size(), 1280u * 720u);
     if (const char* dump = std::getenv("XTEST_DUMP")) {
         FILE* f = std::fopen(dump, "wb");
@@ -139,19 +169,8 @@ void Check(bool fullScreen) {
         }
         std::fclose(f);
     }
-    const gh::Rect area = gh::LetterboxRect(1280, 720);
     EXPECT_EQ(area.left, 160);
-    for (int y = 4; y < 720; y += 37)
-        for (int x = 3; x < 1280; x += 41) {
-            const bool in = x >= area.left + 2 && x < area.right - 2;
-            const bool bar = x < area.left - 1 || x >= area.right + 1;
-            if (in) {
-                EXPECT_EQ(grabbed[size_t(y) * 1280 + x], 0x3080C0u) << x << "," << y;
-            }
-            if (bar) {
-                EXPECT_EQ(grabbed[size_t(y) * 1280 + x], 0u) << x << "," << y;
-            }
-        }
+    letterboxed([](int x, int y, uint32_t p, uint32_t want) { EXPECT_EQ(p, want) << x << "," << y; });
     onWindow([] { gh::PostQuitMessage(0); });
     t.join();
 }

@@ -218,6 +218,25 @@ TEST(Buffer, LockAtTheWrapGivesTwoRegions) {
     EXPECT_EQ(0, b->Unlock(foreign));
 }
 
+TEST(Buffer, WritesThroughALockReachTheMixerAtTheUnlockAndNotBefore) {
+    // The audio thread mixes while the sound's own thread writes: it must see a write whole, after the
+    // Unlock, and never the bytes half written.
+    auto dev = Device::Create(DeviceKind::kMemory);
+    BufferPtr b = MakeBuffer(*dev, PcmFormat(1, 48000, 16), std::vector<uint8_t>(8, 0));
+    ASSERT_EQ(1, b->Play(kPlayLooping));
+    LockRegion r;
+    ASSERT_EQ(1, b->Lock(0, 8, &r));
+    const int16_t v[4] = {1000, 2000, 3000, 4000};
+    std::memcpy(r.ptr1, v, 8);
+    EXPECT_EQ((std::vector<int16_t>(8, 0)), dev->Render(4)) << "still locked";
+    ASSERT_EQ(1, b->Unlock(r));
+    EXPECT_EQ((std::vector<int16_t>{1000, 1000, 2000, 2000, 3000, 3000, 4000, 4000}), dev->Render(4));
+    // A second lock starts from what the buffer holds.
+    ASSERT_EQ(1, b->Lock(4, 4, &r));
+    EXPECT_EQ(0, std::memcmp(r.ptr1, v + 2, 4));
+    EXPECT_EQ(1, b->Unlock(r));
+}
+
 TEST(Buffer, PlayOnAPlayingBufferOnlyChangesLooping) {
     auto dev = Device::Create(DeviceKind::kMemory);
     BufferPtr b = MakeBuffer(*dev, PcmFormat(1, 48000, 16), std::vector<uint8_t>(200, 0));

@@ -95,16 +95,27 @@ TEST(FileSizeLimit, AWritePastItFailsAndKeepsTheOldFile) {
 }
 
 TEST(QuitSignals, AreNotedInsteadOfEndingTheProcess) {
+    // In this process, not a forked child: a thread checker stops delivering signals to the child of a
+    // process with threads. The old handlers come back afterwards.
+    struct sigaction oldTerm {
+    }, oldInt{};
+    sigaction(SIGTERM, nullptr, &oldTerm);
+    sigaction(SIGINT, nullptr, &oldInt);
+    plat::CatchQuitSignals();
+    EXPECT_FALSE(plat::TakeQuitSignal());
     for (int sig : {SIGTERM, SIGINT}) {
-        const int code = InChild([sig] {
-            plat::CatchQuitSignals();
-            if (plat::TakeQuitSignal()) return 1;
-            raise(sig);
-            if (!plat::TakeQuitSignal()) return 2;
-            return plat::TakeQuitSignal() ? 3 : 0; // taken once
-        });
-        EXPECT_EQ(code, 0) << sig;
+        raise(sig);
+        // A checker that holds signals back hands this one over at a later call: wait for the note.
+        bool noted = plat::TakeQuitSignal();
+        for (int i = 0; i < 300000 && !noted; ++i) {
+            usleep(100);
+            noted = plat::TakeQuitSignal();
+        }
+        EXPECT_TRUE(noted) << sig;
+        EXPECT_FALSE(plat::TakeQuitSignal()) << sig << ": taken once";
     }
+    sigaction(SIGTERM, &oldTerm, nullptr);
+    sigaction(SIGINT, &oldInt, nullptr);
 }
 
 } // namespace
