@@ -23,6 +23,11 @@ function(orr_tests target)
   add_executable(${target} ${srcs} ${PROJECT_SOURCE_DIR}/cmake/test_env.cpp)
   target_compile_definitions(${target} PRIVATE ORR_LSAN_SUPPRESSIONS="${PROJECT_SOURCE_DIR}/.ci/lsan.supp")
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  if(ORR_SANITIZE)
+    # The test bodies compile at -O0 under the sanitizers: checked the same, in well under half the build time
+    # of -O1 (they are most of the build); the code they test keeps its -O1.
+    target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0>)
+  endif()
   if(ORR_TEST_EACH)
     gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
