@@ -1,9 +1,14 @@
 // The mini-game's drawing device on one core: a heavy game frame, one blended sprite against pixman's OVER of
-// the same premultiplied source, and Present's hand-off of the 800 x 600 frame against a plain memcpy.
+// the same premultiplied source, and Present's hand-off of the 800 x 600 frame against a plain memcpy in the
+// same run.
 #include <benchmark/benchmark.h>
 
+#include <SDL.h>
+
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <future>
 #include <thread>
 #include <random>
@@ -198,40 +203,87 @@ plat::gamehost::LResult BenchProc(plat::gamehost::Hwnd h, uint32_t m, plat::game
     return plat::gamehost::DefWindowProc(h, m, w, l);
 }
 
-// Present into a window whose thread shows the frames meanwhile (SDL's dummy driver when no display).
-void BM_PresentHandOff(benchmark::State& state) {
-    namespace gh = plat::gamehost;
-    gh::ClassInfo info;
-    info.proc = BenchProc;
-    info.className = "BENCHWIN";
-    gh::RegisterClass(info);
-    std::promise<gh::Hwnd> made;
+double Now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+double ThreadNow() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Present into a window whose thread shows the frames meanwhile (SDL's dummy driver when no display, X11
+// under Xvfb), beside a plain copy of the frame in the same iterations. Counters: microseconds of each and
+// Present's time over the copy's, by the wall clock (on one core the window thread's showing counts in it)
+// and by the game thread's processor time, and how many of the frames the window thread showed (it shows the
+// newest when it runs, as the game's frames replace those not yet shown).
+// The window and its thread, made once for every run (a window system may not take its video starting
+// again on a new thread).
+struct BenchWindow {
+    BenchWindow() {
+        namespace gh = plat::gamehost;
+        gh::ClassInfo info;
+        info.proc = BenchProc;
+        info.className = "BENCHWIN";
+        gh::RegisterClass(info);
+        std::promise<gh::Hwnd> made;
+        thread = std::thread([&] {
+            made.set_value(gh::CreateWindowEx(0, "BENCHWIN", "bench", gh::WS_CAPTION | gh::WS_VISIBLE, 0, 0,
+                                              806, 625, nullptr, nullptr, nullptr, nullptr));
+            gh::Msg m;
+            while (!stop && gh::GetMessage(&m, nullptr, 0, 0) > 0) gh::DispatchMessage(&m);
+        });
+        hwnd = made.get_future().get();
+    }
+    ~BenchWindow() {
+        stop = true;
+        if (!hwnd || !plat::gamehost::PostMessage(hwnd, plat::gamehost::WM_USER, 0, 0)) {
+            thread.detach(); // no window to wake its loop with
+            return;
+        }
+        thread.join();
+    }
+    plat::gamehost::Hwnd hwnd = nullptr;
     std::atomic<bool> stop{false};
-    std::thread win([&] {
-        made.set_value(gh::CreateWindowEx(0, "BENCHWIN", "bench", gh::WS_CAPTION | gh::WS_VISIBLE, 0, 0, 806,
-                                          625, nullptr, nullptr, nullptr, nullptr));
-        gh::Msg m;
-        while (!stop && gh::GetMessage(&m, nullptr, 0, 0) > 0) gh::DispatchMessage(&m);
-    });
-    gh::Hwnd hwnd = made.get_future().get();
+    std::thread thread;
+};
+
+void BM_PresentHandOff(benchmark::State& state) {
+    static BenchWindow window;
+    const plat::gamehost::Hwnd hwnd = window.hwnd;
+    if (!hwnd) {
+        state.SkipWithError("no window");
+        return;
+    }
     SoftDevice* dev = MakeDevice();
-    for (auto _ : state) dev->Present(nullptr, nullptr, hwnd, nullptr);
-    state.SetBytesProcessed(state.iterations() * 1920000);
-    stop = true;
-    gh::PostMessage(hwnd, gh::WM_USER, 0, 0);
-    win.join();
+    const Frame f = dev->BackBuffer();
+    const size_t bytes = size_t(f.width) * size_t(f.height) * 4;
+    std::vector<uint8_t> copy(bytes);
+    double present = 0, memcpyTime = 0, presentCpu = 0, memcpyCpu = 0;
+    uint64_t shownBefore = 0, shownAfter = 0;
+    plat::gamehost::ShownFrame(hwnd, nullptr, nullptr, nullptr, &shownBefore);
+    for (auto _ : state) {
+        double t = Now(), c = ThreadNow();
+        dev->Present(nullptr, nullptr, hwnd, nullptr);
+        present += Now() - t;
+        presentCpu += ThreadNow() - c;
+        t = Now(), c = ThreadNow();
+        std::memcpy(copy.data(), f.pixels, bytes);
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+        memcpyTime += Now() - t;
+        memcpyCpu += ThreadNow() - c;
+    }
+    const double n = double(state.iterations());
+    plat::gamehost::ShownFrame(hwnd, nullptr, nullptr, nullptr, &shownAfter);
+    state.counters["shown_per_present"] = double(shownAfter - shownBefore) / n;
+    state.counters["present_us"] = present * 1e6 / n;
+    state.counters["memcpy_us"] = memcpyTime * 1e6 / n;
+    state.counters["ratio"] = present / memcpyTime;
+    state.counters["ratio_cpu"] = presentCpu / memcpyCpu;
+    state.SetLabel(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "no video");
     dev->Release();
 }
 BENCHMARK(BM_PresentHandOff);
-
-void BM_Memcpy1920000(benchmark::State& state) {
-    std::vector<uint8_t> a(1920000, 1), b(1920000);
-    for (auto _ : state) {
-        std::memcpy(b.data(), a.data(), a.size());
-        benchmark::DoNotOptimize(b.data());
-    }
-    state.SetBytesProcessed(state.iterations() * int64_t(a.size()));
-}
-BENCHMARK(BM_Memcpy1920000);
 
 } // namespace

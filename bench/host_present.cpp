@@ -1,10 +1,21 @@
-// Cost of showing one 800x600 24-bit frame in the offscreen window, beside a plain copy of the same bytes.
+// Cost of showing the engine's 800 x 600 24-bit frame in the window, beside a plain copy of the same bytes
+// in the same iterations: the frame is the window-side host image, presented as the window procedure does
+// (DRW_PresentToWindow), in a window and in full screen, and through the copying hand-off for comparison.
+// The window system is the one QT_QPA_PLATFORM names (offscreen when unset; xcb under Xvfb for a real
+// server, whose own work on the picture lands in the wall clock but not in this thread's processor time).
+// Counters: microseconds of each, and the present's time over the copy's (wall clock and this thread's
+// processor time).
+#include "engine/display/drw.h"
+#include "engine/display/simd.h"
+#include "engine/shell/images/img.h"
 #include "platform/host/host.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <iostream>
 #include <vector>
 
@@ -19,9 +30,14 @@ h::LResult Proc(h::Wnd wnd, h::Msg kind, h::WParam wp, h::LParam lp) {
     return h::DefaultHandling(wnd, kind, wp, lp);
 }
 
+void Pump() {
+    h::Message m;
+    for (int i = 0; i < 50 && h::Peek(&m); ++i) h::Dispatch(m);
+}
+
 h::Wnd Window() {
     static h::Wnd wnd = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
         std::string why;
         if (!h::Init(&why)) {
             std::cerr << why << "\n";
@@ -30,40 +46,75 @@ h::Wnd Window() {
         h::RegisterClass({"Present Bench", Proc, 0, 0, true});
         h::Wnd w = h::CreateWindow("Present Bench", "bench", 0, 0, kW, kH);
         h::ShowWindow(w, true);
-        h::Message m;
-        h::Peek(&m);
+        Pump();
         return w;
     }();
     return wnd;
 }
 
-std::vector<std::uint8_t> Frame() {
-    std::vector<std::uint8_t> px(kBytes);
-    for (std::size_t i = 0; i < px.size(); ++i) px[i] = static_cast<std::uint8_t>(i * 7 + (i >> 11));
-    return px;
+void Fill(std::uint8_t* px) {
+    for (std::size_t i = 0; i < kBytes; ++i) px[i] = static_cast<std::uint8_t>(i * 7 + (i >> 11));
 }
 
+double Now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+double ThreadNow() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Arguments: 0 in a window, 1 in full screen; the vector level of the rows; 1 for the copying hand-off.
 void BM_PresentFrame(benchmark::State& state) {
     const h::Wnd wnd = Window();
-    const std::vector<std::uint8_t> px = Frame();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(h::Present(wnd, px.data(), kW, kH, kW * 3));
-        benchmark::ClobberMemory();
+    const bool full = state.range(0) != 0;
+    const bool copying = state.range(2) != 0;
+    DRW_SetSimdLimit(int32_t(state.range(1)));
+    if (full != h::IsFullScreen(wnd)) {
+        if (!h::SetFullScreen(wnd, full, false)) {
+            state.SkipWithError("no full screen here");
+            return;
+        }
+        Pump();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kBytes));
-}
-BENCHMARK(BM_PresentFrame)->Unit(benchmark::kMillisecond);
-
-void BM_MemcpyFrame(benchmark::State& state) {
-    const std::vector<std::uint8_t> src = Frame();
+    const h::ImageHandle image = h::CreateImage(kW, kH, 24);
+    BmpF frame;
+    IMG_BorrowF(&frame, h::ImagePixels(image), kW, kH);
+    Fill(frame.pixels);
     std::vector<std::uint8_t> dst(kBytes);
+    double present = 0, copy = 0, presentCpu = 0, copyCpu = 0;
     for (auto _ : state) {
-        std::memcpy(dst.data(), src.data(), kBytes);
+        double t = Now(), c = ThreadNow();
+        if (copying)
+            h::Present(wnd, frame.pixels, kW, kH, kW * 3);
+        else
+            DRW_PresentToWindow(wnd, &frame, kW, kH, 0);
+        present += Now() - t;
+        presentCpu += ThreadNow() - c;
+        t = Now(), c = ThreadNow();
+        std::memcpy(dst.data(), frame.pixels, kBytes);
         benchmark::DoNotOptimize(dst.data());
         benchmark::ClobberMemory();
+        copy += Now() - t;
+        copyCpu += ThreadNow() - c;
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kBytes));
+    const double n = double(state.iterations());
+    state.counters["present_us"] = present * 1e6 / n;
+    state.counters["memcpy_us"] = copy * 1e6 / n;
+    state.counters["ratio"] = present / copy;
+    state.counters["ratio_cpu"] = presentCpu / copyCpu;
+    int cw = 0, ch = 0;
+    h::GetClientSize(wnd, &cw, &ch);
+    state.SetLabel(std::string(h::IsOffscreen() ? "offscreen" : "window system") + " client " +
+                   std::to_string(cw) + "x" + std::to_string(ch));
+    h::ClearPresented(wnd);
+    h::DestroyImage(image);
+    DRW_SetSimdLimit(DRW_SIMD_AVX512);
 }
-BENCHMARK(BM_MemcpyFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PresentFrame)
+    ->Unit(benchmark::kMicrosecond)
+    ->ArgsProduct({{0, 1}, {DRW_SIMD_AVX512, DRW_SIMD_AVX2, DRW_SIMD_SSSE3}, {0}})
+    ->Args({0, DRW_SIMD_AVX512, 1});
 
 } // namespace

@@ -1,89 +1,275 @@
-// Movie pictures: the full-window player's decoder wrapper over an 800 x 448 MPEG-4 movie with B-frames,
-// into a 24-bit picture and skipped, and an AVI slot's frame fetch of an uncompressed 640 x 480 movie, in
-// pictures per second (a movie needs 15 to 30).
+// Movie pictures at 640 x 480 (the trailer's and the logo's size), in microseconds a picture, on one thread:
+// the full-window player's decoder wrapper into each target depth against libavcodec's mpeg4 decoder with
+// swscale's conversion of the same stream, pass after pass in the same run; the conversion of one
+// picture's planes alone, ours against swscale's; and an AVI slot's fetch of a frame into each depth the
+// display asks for, from an uncompressed 24-bit movie and from the MPEG-4 one.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libswscale/swscale.h>
+}
+
+#include "engine/display/simd.h"
 #include "engine/media/mov_avi.h"
 #include "engine/media/xvid_decoder.h"
+#include "platform/media/yuv_rows.h"
 #include "testkit/clock.h"
 #include "testkit/movie_builder.h"
 #include "testkit/tempdir.h"
 
 namespace {
 
-constexpr int kW = 800, kH = 448, kFrames = 30;
+constexpr int kW = 640, kH = 480, kFrames = 24;
 
+// Bars under a drifting pattern of fine detail, so that every macroblock carries texture and motion.
+std::vector<uint8_t> Picture(int n) {
+    std::vector<uint8_t> p = testkit::ColourBars(kW, kH, n / 8);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const double v = 40.0 * std::sin((x + 3 * n) * 0.21) * std::cos((y - 2 * n) * 0.17);
+            uint8_t* d = &p[(size_t(y) * kW + size_t(x)) * 3];
+            for (int c = 0; c < 3; ++c) {
+                const int s = int(d[c]) + int(v) * (c + 1) / 3 - 20;
+                d[c] = uint8_t(s < 0 ? 0 : s > 255 ? 255 : s);
+            }
+        }
+    return p;
+}
+
+// The encoded pictures played kRepeat times over (each pass starts at a key frame with its sequence
+// header), so that a movie's start-up counts as little as in a real one.
+constexpr int kRepeat = 10;
 const testkit::EncodedVideo& Movie() {
     static const testkit::EncodedVideo v = [] {
         std::vector<std::vector<uint8_t>> pictures;
-        for (int i = 0; i < kFrames; ++i) pictures.push_back(testkit::ColourBars(kW, kH, i));
-        return testkit::EncodeMpeg4(pictures, kW, kH, 30, 2, 4);
+        for (int i = 0; i < kFrames; ++i) pictures.push_back(Picture(i));
+        const testkit::EncodedVideo once = testkit::EncodeMpeg4(pictures, kW, kH, 30, 2, 4);
+        testkit::EncodedVideo all;
+        for (int r = 0; r < kRepeat; ++r) {
+            all.packets.insert(all.packets.end(), once.packets.begin(), once.packets.end());
+            all.keys.insert(all.keys.end(), once.keys.begin(), once.keys.end());
+            all.stream.insert(all.stream.end(), once.stream.begin(), once.stream.end());
+        }
+        return all;
     }();
     return v;
 }
 
-void DecodeAll(benchmark::State& state, bool skip) {
+int32_t SpaceOf(int bits) {
+    namespace c = plat::media::csp;
+    return bits == 32 ? c::kBGRA : bits == 16 ? c::kRGB565 : bits == 0 ? c::kNull : c::kBGR;
+}
+
+void PerPicture(benchmark::State& state, int64_t pictures) {
+    state.counters["us_per_picture"] =
+        benchmark::Counter(double(pictures) / 1e6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// One pass of the wrapper over the movie as the player drives it: a buffer of width x height x 2 bytes,
+// refilled behind the tail, each picture in the target's bits (0: decoded, nothing written). The pictures;
+// *seconds gains the processor time from the open decoder's first picture to its last (xvidcore spends tens
+// of milliseconds making a decoder, once a movie).
+int64_t PlayerPass(int bits, std::vector<uint8_t>* out, double* seconds) {
     const auto& stream = Movie().stream;
-    std::vector<uint8_t> buf(size_t(kW) * kH * 2), out(size_t(kW) * kH * 3);
+    static std::vector<uint8_t> buf(size_t(kW) * kH * 2);
+    const int bpp = bits == 0 ? 3 : bits / 8;
+    XvidDecoder d;
+    d.Open(kW, kH, SpaceOf(bits));
+    d.SetSkip(bits == 0 ? 1 : 0);
+    const double start = ThreadSeconds();
+    size_t pos = std::min(buf.size(), stream.size());
+    std::memcpy(buf.data(), stream.data(), pos);
+    int32_t valid = int32_t(pos), tail = 0;
     int64_t pictures = 0;
-    for (auto _ : state) {
-        XvidDecoder d;
-        d.Open(kW, kH, plat::media::csp::kBGR);
-        d.SetSkip(skip ? 1 : 0);
-        size_t pos = std::min(buf.size(), stream.size());
-        std::memcpy(buf.data(), stream.data(), pos);
-        int32_t valid = int32_t(pos), tail = 0;
-        for (int guard = 0; guard < 10 * kFrames; ++guard) {
-            const int32_t r = d.Decode(buf.data(), valid, &tail, out.data(), kW * 3);
-            if (r == 0) break;
-            ++pictures;
-            valid = 0;
-            if (r == 2) {
-                const size_t n = std::min(buf.size() - size_t(tail), stream.size() - pos);
-                std::memcpy(buf.data() + tail, stream.data() + pos, n);
-                pos += n;
-                valid = int32_t(n);
-            }
+    for (int guard = 0; guard < 10 * kFrames * kRepeat; ++guard) {
+        const int32_t r = d.Decode(buf.data(), valid, &tail, out->data(), kW * bpp);
+        if (r == 0) break;
+        ++pictures;
+        valid = 0;
+        if (r == 2) {
+            const size_t n = std::min(buf.size() - size_t(tail), stream.size() - pos);
+            std::memcpy(buf.data() + tail, stream.data() + pos, n);
+            pos += n;
+            valid = int32_t(n);
         }
+    }
+    *seconds += ThreadSeconds() - start;
+    return pictures;
+}
+
+// One pass of libavcodec's mpeg4 decoder over the same packets on one thread, each picture converted by
+// swscale into the same bits (0: decoded only). The pictures; *seconds as for the player's pass.
+int64_t LibavPass(int bits, std::vector<uint8_t>* out, double* seconds) {
+    const auto& video = Movie();
+    static const std::vector<std::vector<uint8_t>> padded = [&] {
+        std::vector<std::vector<uint8_t>> p;
+        for (const auto& packet : video.packets) {
+            p.push_back(packet);
+            p.back().resize(packet.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+        }
+        return p;
+    }();
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG4);
+    AVCodecContext* ctx = avcodec_alloc_context3(codec);
+    ctx->width = kW;
+    ctx->height = kH;
+    ctx->thread_count = 1;
+    avcodec_open2(ctx, codec, nullptr);
+    AVFrame* frame = av_frame_alloc();
+    AVPacket* packet = av_packet_alloc();
+    const AVPixelFormat target = bits == 32   ? AV_PIX_FMT_BGR0
+                                 : bits == 16 ? AV_PIX_FMT_RGB565LE
+                                              : AV_PIX_FMT_BGR24;
+    SwsContext* sws = nullptr;
+    int64_t pictures = 0;
+    const double start = ThreadSeconds();
+    auto receive = [&] {
+        while (avcodec_receive_frame(ctx, frame) == 0) {
+            if (bits) {
+                sws = sws_getCachedContext(sws, kW, kH, AVPixelFormat(frame->format), kW, kH, target,
+                                           SWS_POINT, nullptr, nullptr, nullptr);
+                uint8_t* dst[1] = {out->data()};
+                const int stride[1] = {kW * (bits / 8)};
+                sws_scale(sws, frame->data, frame->linesize, 0, kH, dst, stride);
+            }
+            ++pictures;
+            av_frame_unref(frame);
+        }
+    };
+    for (size_t i = 0; i < padded.size(); ++i) {
+        packet->data = const_cast<uint8_t*>(padded[i].data());
+        packet->size = int(video.packets[i].size());
+        avcodec_send_packet(ctx, packet);
+        receive();
+    }
+    avcodec_send_packet(ctx, nullptr);
+    receive();
+    *seconds += ThreadSeconds() - start;
+    sws_freeContext(sws);
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    avcodec_free_context(&ctx);
+    return pictures;
+}
+
+// Both in one run, pass after pass, on this thread's processor time: ours (arguments: bits, vector level of
+// the conversion rows) against libavcodec with swscale, in microseconds a picture and as ours / theirs.
+void BM_MovieAgainstLibav(benchmark::State& state) {
+    const int bits = int(state.range(0));
+    DRW_SetSimdLimit(int32_t(state.range(1)));
+    std::vector<uint8_t> out(size_t(kW) * kH * 4);
+    double ours = 0, theirs = 0;
+    int64_t pictures = 0, theirPictures = 0;
+    for (auto _ : state) {
+        pictures += PlayerPass(bits, &out, &ours);
+        theirPictures += LibavPass(bits, &out, &theirs);
         benchmark::DoNotOptimize(out.data());
     }
-    state.counters["pictures/s"] = benchmark::Counter(double(pictures), benchmark::Counter::kIsRate);
+    DRW_SetSimdLimit(DRW_SIMD_AVX512);
+    if (pictures != theirPictures) state.SkipWithError("the decoders give different picture counts");
+    state.counters["ours_us"] = ours * 1e6 / double(pictures);
+    state.counters["libav_us"] = theirs * 1e6 / double(theirPictures);
+    state.counters["ratio"] = (ours / double(pictures)) / (theirs / double(theirPictures));
 }
 
-void BM_XvidDecodeBgr(benchmark::State& state) {
-    DecodeAll(state, false);
-}
-void BM_XvidDecodeSkipped(benchmark::State& state) {
-    DecodeAll(state, true);
+// The conversion alone: one decoded 640 x 480 picture's planes into each form, by our rows at a vector level
+// (arguments: bits, level) and by swscale (level -1).
+void BM_ConvertPicture(benchmark::State& state) {
+    const int bits = int(state.range(0));
+    const int level = int(state.range(1));
+    std::vector<uint8_t> y(size_t(kW) * kH), u(size_t(kW / 2) * (kH / 2)), v(u.size());
+    for (size_t i = 0; i < y.size(); ++i) y[i] = uint8_t(16 + (i * 7 + i / kW) % 220);
+    for (size_t i = 0; i < u.size(); ++i) u[i] = uint8_t(64 + i % 128), v[i] = uint8_t(200 - i % 150);
+    std::vector<uint8_t> out(size_t(kW) * kH * 4);
+    const plat::media::RgbForm form = bits == 32   ? plat::media::RgbForm::kBgr32
+                                      : bits == 16 ? plat::media::RgbForm::kRgb565
+                                                   : plat::media::RgbForm::kBgr24;
+    SwsContext* sws = sws_getContext(kW, kH, AV_PIX_FMT_YUV420P, kW, kH,
+                                     bits == 32   ? AV_PIX_FMT_BGR0
+                                     : bits == 16 ? AV_PIX_FMT_RGB565LE
+                                                  : AV_PIX_FMT_BGR24,
+                                     SWS_POINT, nullptr, nullptr, nullptr);
+    const uint8_t* planes[3] = {y.data(), u.data(), v.data()};
+    const int strides[3] = {kW, kW / 2, kW / 2};
+    if (level >= 0) DRW_SetSimdLimit(level);
+    for (auto _ : state) {
+        if (level >= 0) {
+            plat::media::ConvertYuv420({y.data(), u.data(), v.data(), kW, kW / 2, kW / 2}, kW, kH, out.data(),
+                                       kW * bits / 8, form);
+        } else {
+            uint8_t* dst[1] = {out.data()};
+            const int dstStride[1] = {kW * bits / 8};
+            sws_scale(sws, planes, strides, 0, kH, dst, dstStride);
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    sws_freeContext(sws);
+    DRW_SetSimdLimit(DRW_SIMD_AVX512);
+    PerPicture(state, state.iterations());
 }
 
+// An AVI slot as the display drives it: the clock moves on by one frame and the slot fetches that frame
+// into the depth the bound image slot asked for (arguments: the depth, then 0 for a 24-bit uncompressed
+// 640 x 480 movie or 1 for the MPEG-4 one, and the vector level of the rows).
 void BM_AviSlotFrame(benchmark::State& state) {
+    const int32_t bits = int32_t(state.range(0));
+    const bool compressed = state.range(1) != 0;
+    DRW_SetSimdLimit(int32_t(state.range(2)));
     testkit::TempGameDir game;
     testkit::InstalledManualClock clock(0);
-    testkit::AviVideoSpec v;
-    v.width = 640;
-    v.height = 480;
-    v.bits = 24;
-    for (int i = 0; i < 8; ++i)
-        v.frames.push_back(testkit::DibRows(testkit::ColourBars(640, 480, i).data(), 640, 480, 3, false));
+    std::vector<uint8_t> file;
+    if (compressed) {
+        file = testkit::BuildMpeg4Avi(Movie(), kW, kH, 30);
+    } else {
+        testkit::AviVideoSpec v;
+        v.width = kW;
+        v.height = kH;
+        v.bits = 24;
+        v.rate = 30;
+        for (int i = 0; i < 8; ++i) v.frames.push_back(testkit::DibRows(Picture(i).data(), kW, kH, 3, false));
+        file = testkit::BuildAvi(v);
+    }
     game.MakeDir("game/mov");
-    game.WriteFile("game/mov/b.avi", testkit::BuildAvi(v));
-    const int32_t slot = MOV_OpenAvi("mov\\b.avi", 640, 480, 32);
+    game.WriteFile("game/mov/b.avi", file);
+    const int32_t slot = MOV_OpenAvi("mov\\b.avi", kW, kH, bits);
+    MOV_StartAvi(slot);
     int64_t frames = 0;
-    uint32_t n = 0;
     for (auto _ : state) {
-        AviSlots[slot].decompressor->Fetch(n++ % 8, AviSlots[slot].frameBuffer.data(), 32, false);
+        clock.Advance(34); // a little over one frame at 30 a second
+        if (!MOV_UpdateAviFrame(slot)) {
+            state.PauseTiming();
+            MOV_StartAvi(slot); // the movie ended: again from its first frame
+            state.ResumeTiming();
+        }
         ++frames;
     }
     MOV_CloseAvi(slot);
-    state.counters["frames/s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+    DRW_SetSimdLimit(DRW_SIMD_AVX512);
+    PerPicture(state, frames);
 }
 
 } // namespace
 
-BENCHMARK(BM_XvidDecodeBgr)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_XvidDecodeSkipped)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AviSlotFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MovieAgainstLibav)
+    ->Unit(benchmark::kMillisecond)
+    ->ArgsProduct({{24, 16, 32}, {DRW_SIMD_AVX512, DRW_SIMD_AVX2, DRW_SIMD_SSSE3}})
+    ->Args({0, DRW_SIMD_AVX512});
+BENCHMARK(BM_ConvertPicture)
+    ->Unit(benchmark::kMicrosecond)
+    ->ArgsProduct({{24, 16, 32}, {-1, DRW_SIMD_AVX2, DRW_SIMD_SSSE3, DRW_SIMD_PLAIN}});
+BENCHMARK(BM_AviSlotFrame)
+    ->Unit(benchmark::kMicrosecond)
+    ->ArgsProduct({{16, 24, 32}, {0, 1}, {DRW_SIMD_AVX512, DRW_SIMD_AVX2, DRW_SIMD_SSSE3}});

@@ -81,10 +81,10 @@ std::vector<uint8_t> FlatPicture(int w, int h, uint8_t b, uint8_t g, uint8_t r) 
     return p;
 }
 
-EncodedVideo EncodeMpeg4(const std::vector<std::vector<uint8_t>>& pictures, int w, int h, int fps,
-                         int bframes, int q) {
-    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
-    if (!codec) Fail("no mpeg4 encoder");
+namespace {
+
+EncodedVideo Encode(const AVCodec* codec, const std::vector<std::vector<uint8_t>>& pictures, int w, int h,
+                    int fps, int bframes, int q) {
     AVCodecContext* c = avcodec_alloc_context3(codec);
     c->width = w;
     c->height = h;
@@ -131,6 +131,75 @@ EncodedVideo EncodeMpeg4(const std::vector<std::vector<uint8_t>>& pictures, int 
     av_frame_free(&frame);
     avcodec_free_context(&c);
     return out;
+}
+
+} // namespace
+
+EncodedVideo EncodeMpeg4(const std::vector<std::vector<uint8_t>>& pictures, int w, int h, int fps,
+                         int bframes, int q) {
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+    if (!codec) Fail("no mpeg4 encoder");
+    return Encode(codec, pictures, w, h, fps, bframes, q);
+}
+
+EncodedVideo EncodeXvid(const std::vector<std::vector<uint8_t>>& pictures, int w, int h, int fps, int bframes,
+                        int q) {
+    const AVCodec* codec = avcodec_find_encoder_by_name("libxvid");
+    if (!codec) Fail("no libxvid encoder");
+    return Encode(codec, pictures, w, h, fps, bframes, q);
+}
+
+std::vector<std::vector<uint8_t>> DecodeMpeg4Reference(const EncodedVideo& video, int w, int h) {
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG4);
+    if (!codec) Fail("no mpeg4 decoder");
+    AVCodecContext* c = avcodec_alloc_context3(codec);
+    c->width = w;
+    c->height = h;
+    c->thread_count = 1;
+    if (avcodec_open2(c, codec, nullptr) < 0) Fail("cannot open the mpeg4 decoder");
+    AVFrame* frame = av_frame_alloc();
+    AVPacket* pkt = av_packet_alloc();
+    SwsContext* sws = nullptr;
+    std::vector<std::vector<uint8_t>> out;
+    auto receive = [&] {
+        while (avcodec_receive_frame(c, frame) == 0) {
+            sws = sws_getCachedContext(sws, w, h, AVPixelFormat(frame->format), w, h, AV_PIX_FMT_BGR24,
+                                       SWS_POINT, nullptr, nullptr, nullptr);
+            std::vector<uint8_t> picture(size_t(w) * size_t(h) * 3);
+            uint8_t* dst[1] = {picture.data()};
+            const int stride[1] = {w * 3};
+            sws_scale(sws, frame->data, frame->linesize, 0, h, dst, stride);
+            out.push_back(std::move(picture));
+            av_frame_unref(frame);
+        }
+    };
+    std::vector<uint8_t> data;
+    for (const auto& p : video.packets) {
+        data.assign(p.begin(), p.end());
+        data.resize(p.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+        pkt->data = data.data();
+        pkt->size = int(p.size());
+        avcodec_send_packet(c, pkt);
+        receive();
+    }
+    avcodec_send_packet(c, nullptr);
+    receive();
+    sws_freeContext(sws);
+    av_packet_free(&pkt);
+    av_frame_free(&frame);
+    avcodec_free_context(&c);
+    return out;
+}
+
+double PictureSnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    if (a.size() != b.size() || a.empty()) return 0;
+    double se = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const double d = double(int(a[i]) - int(b[i]));
+        se += d * d;
+    }
+    if (se == 0) return 99;
+    return 10 * std::log10(255.0 * 255.0 * double(a.size()) / se);
 }
 
 uint32_t FourCC(const char* f) {

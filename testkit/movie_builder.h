@@ -23,6 +23,16 @@ struct EncodedVideo {
 // first packet), with up to bframes B-frames between references. Quantiser q (2 = near lossless).
 EncodedVideo EncodeMpeg4(const std::vector<std::vector<uint8_t>>& pictures, int w, int h, int fps,
                          int bframes, int q = 2);
+// The same through xvidcore's own encoder as libavcodec drives it for AVI files: with B-frames the stream is
+// packed, each reference travelling with the B-frame after it and an empty picture holding its place.
+EncodedVideo EncodeXvid(const std::vector<std::vector<uint8_t>>& pictures, int w, int h, int fps, int bframes,
+                        int q = 2);
+
+// The pictures libavcodec's own mpeg4 decoder gives for the packets (sent one by one, then drained), as
+// top-down B, G, R.
+std::vector<std::vector<uint8_t>> DecodeMpeg4Reference(const EncodedVideo& video, int w, int h);
+// Peak signal-to-noise ratio of two pictures of the same size in dB (99 when equal).
+double PictureSnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
 
 struct AviVideoSpec {
     int width = 0, height = 0;
@@ -52,7 +62,7 @@ std::vector<uint8_t> BuildMpeg4Avi(const EncodedVideo& video, int w, int h, int 
 
 struct MpegMovieSpec {
     int width = 0, height = 0;
-    int fps = 24;                              // one of MPEG-1's frame rates (24, 25, 30, ...)
+    int fps = 24;                               // one of MPEG-1's frame rates (24, 25, 30, ...)
     std::vector<std::vector<uint8_t>> pictures; // top-down B, G, R; empty: no video stream
     int bframes = 0;
     int q = 2;

@@ -1,9 +1,11 @@
 // Presentation: the window-side image painted into the main window's client area.
 //
-// In a window the image is shown 1:1. In full screen it is sampled (nearest) into the largest centred
-// rectangle of the frame's shape, with black bars, in a client-sized back image kept here. The interlaced
-// path copies every (n + 1)-th row into that back image, starting at the shared interlace phase. An 8-bit
-// image is expanded through its colour table first.
+// A window-side image that is a host image is handed to the window as it stands: the window converts it
+// into its own picture at each paint, 1:1 in a window and sampled (nearest) into the largest centred
+// rectangle of the frame's shape, with black bars, in full screen, so a frame costs one pass. Any other
+// image is sampled here into a client-sized back image (itself a host image) in full screen, or copied by
+// the window. The interlaced path copies every (n + 1)-th row into the back image, starting at the shared
+// interlace phase. An 8-bit image is expanded through its colour table first, into a host image of its own.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -22,7 +24,8 @@ namespace host = plat::host;
 namespace {
 
 struct Back {
-    std::vector<uint8_t> pixels;
+    host::ImageHandle image = 0; // the host image behind pixels
+    uint8_t* pixels = nullptr;
     int32_t w = 0, h = 0;
     // Source column (times 3) of each back column inside the picture rectangle.
     std::vector<int32_t> columns;
@@ -41,23 +44,39 @@ Back& B() {
     return back;
 }
 
-// Staging image of an expanded 8-bit image.
-std::vector<uint8_t>& Expanded() {
-    static std::vector<uint8_t> pixels;
-    return pixels;
+// A 24-bit host image of w x h, made anew (black) when its size changes; null when it cannot be made.
+uint8_t* HostImage(host::ImageHandle* image, int32_t* iw, int32_t* ih, int32_t w, int32_t h) {
+    if (*image && *iw == w && *ih == h) return host::ImagePixels(*image);
+    if (*image) host::DestroyImage(*image);
+    *image = host::CreateImage(w, h, 24);
+    *iw = *image ? w : 0;
+    *ih = *image ? h : 0;
+    return host::ImagePixels(*image);
 }
 
-// Sizes the back image (black when its size changes).
+// Staging image of an expanded 8-bit image.
+struct Staged {
+    host::ImageHandle image = 0;
+    int32_t w = 0, h = 0;
+};
+Staged& Expanded() {
+    static Staged staged;
+    return staged;
+}
+
+// Sizes the back image (black when its size changes); null when it cannot be made.
 uint8_t* BackImage(int32_t w, int32_t h) {
     Back& b = B();
-    if (b.w != w || b.h != h) {
-        b.w = w;
-        b.h = h;
-        b.pixels.assign(size_t(w) * size_t(h) * 3, 0);
-        b.mapSrcW = b.mapRectW = -1;
-        b.rx = b.ry = b.rw = b.rh = -1;
-    }
-    return b.pixels.data();
+    if (b.image && b.w == w && b.h == h) return b.pixels;
+    b.pixels = HostImage(&b.image, &b.w, &b.h, w, h);
+    b.mapSrcW = b.mapRectW = -1;
+    b.rx = b.ry = b.rw = b.rh = -1;
+    return b.pixels;
+}
+
+// Shows the back image.
+void PresentBack(host::Wnd wnd) {
+    host::PresentImage(wnd, B().image, B().w, B().h);
 }
 
 bool ClientSize(host::Wnd wnd, int32_t* w, int32_t* h) {
@@ -83,13 +102,16 @@ void PictureRect(int32_t cw, int32_t ch, int32_t* x, int32_t* y, int32_t* w, int
 const uint8_t* ScaleInto(const uint8_t* bgr, int32_t width, int32_t height, int32_t cw, int32_t ch,
                          int32_t rx, int32_t ry, int32_t rw, int32_t rh);
 
-void Paint(host::Wnd wnd, const uint8_t* bgr, int32_t width, int32_t height, int32_t interlace) {
+// own: the host image whose pixels bgr are (0 for none).
+void Paint(host::Wnd wnd, const uint8_t* bgr, host::ImageHandle own, int32_t width, int32_t height,
+           int32_t interlace) {
     int32_t cw, ch;
     if (!ClientSize(wnd, &cw, &ch)) return;
     if (interlace > 0) {
         const int32_t d = interlace + 1;
         const int32_t phase = DRW_GetInterlacePhase();
         uint8_t* back = BackImage(cw, ch);
+        if (!back) return;
         const size_t bytes = size_t(cw < width ? cw : width) * 3;
         for (int32_t i = 0; i < ch / d; ++i) {
             const int32_t y = phase + d * i;
@@ -97,10 +119,14 @@ void Paint(host::Wnd wnd, const uint8_t* bgr, int32_t width, int32_t height, int
             std::memcpy(back + size_t(y) * size_t(cw) * 3, bgr + size_t(y) * size_t(width) * 3, bytes);
         }
         DRW_SetInterlacePhase((phase + 1) % d);
-        host::Present(wnd, back, cw, ch, cw * 3);
+        PresentBack(wnd);
         return;
     }
     DRW_SetInterlacePhase(0);
+    if (own) {
+        host::PresentImage(wnd, own, width, height); // the window samples it in full screen
+        return;
+    }
     if (host::IsFullScreen(wnd) && (cw != width || ch != height)) {
         // The host's picture rectangle, so pointer positions map back onto the same pixels.
         int rx = 0, ry = 0, rw = 0, rh = 0;
@@ -108,23 +134,25 @@ void Paint(host::Wnd wnd, const uint8_t* bgr, int32_t width, int32_t height, int
             ScaleInto(bgr, width, height, cw, ch, rx, ry, rw, rh);
         else
             DRW_ScaleToClient(bgr, width, height, cw, ch);
-        host::Present(wnd, B().pixels.data(), cw, ch, cw * 3);
+        PresentBack(wnd);
         return;
     }
     host::Present(wnd, bgr, width, height, width * 3);
 }
 
-const uint8_t* ExpandB(const BmpB* image, int32_t width, int32_t height) {
-    std::vector<uint8_t>& out = Expanded();
+// The 8-bit image through its colour table into the staging image; 0 when that cannot be made.
+host::ImageHandle ExpandB(const BmpB* image, int32_t width, int32_t height) {
+    Staged& st = Expanded();
+    uint8_t* out = HostImage(&st.image, &st.w, &st.h, width, height);
+    if (!out) return 0;
     const size_t n = size_t(width) * size_t(height);
-    if (out.size() != n * 3) out.assign(n * 3, 0);
     for (size_t i = 0; i < n; ++i) {
         const uint8_t* e = image->palette + size_t(image->pixels[i]) * 4;
         out[i * 3] = e[0];
         out[i * 3 + 1] = e[1];
         out[i * 3 + 2] = e[2];
     }
-    return out.data();
+    return st.image;
 }
 
 bool SizesFit(int32_t iw, int32_t ih, int32_t width, int32_t height) {
@@ -149,16 +177,11 @@ __attribute__((target("ssse3"))) int32_t GatherGroups(uint8_t* row, const uint8_
 }
 #endif
 
-const uint8_t* ScaleInto(const uint8_t* bgr, int32_t width, int32_t height, int32_t cw, int32_t ch,
-                         int32_t rx, int32_t ry, int32_t rw, int32_t rh) {
-    uint8_t* back = BackImage(cw, ch);
+// Samples width x height source pixels (rows srcStride bytes apart) nearest into the rectangle (rx, ry,
+// rw, rh) of the cw-wide back image, which the caller keeps inside it.
+void SampleRows(const uint8_t* bgr, int32_t srcStride, int32_t width, int32_t height, uint8_t* back,
+                int32_t cw, int32_t rx, int32_t ry, int32_t rw, int32_t rh) {
     Back& b = B();
-    if (rx < 0 || ry < 0 || rw <= 0 || rh <= 0 || rx + rw > cw || ry + rh > ch || width <= 0 || height <= 0)
-        return back;
-    if (b.rx != rx || b.ry != ry || b.rw != rw || b.rh != rh) {
-        std::fill(b.pixels.begin(), b.pixels.end(), uint8_t(0));
-        b.rx = rx, b.ry = ry, b.rw = rw, b.rh = rh;
-    }
     if (b.mapSrcW != width || b.mapRectW != rw) {
         b.columns.resize(size_t(rw));
         for (int32_t x = 0; x < rw; ++x) b.columns[size_t(x)] = int32_t(int64_t(x) * width / rw) * 3;
@@ -185,14 +208,14 @@ const uint8_t* ScaleInto(const uint8_t* bgr, int32_t width, int32_t height, int3
             continue;
         }
         lastSrc = sy;
-        const uint8_t* src = bgr + size_t(sy) * size_t(width) * 3;
+        const uint8_t* src = bgr + size_t(sy) * size_t(srcStride);
         const int32_t* col = b.columns.data();
         int32_t x = 0;
 #if defined(__x86_64__) || defined(__i386__)
         if (DRW_SimdLevel() >= DRW_SIMD_SSSE3) x = GatherGroups(row, src, b);
 #endif
         // Four bytes a pixel, each store's fourth byte overwritten by the next pixel; the last pixel of the
-        // row, and every pixel of the frame's last row (whose fourth byte would lie past the frame), three.
+        // row, and every pixel of the source's last row (whose fourth byte may lie past the source), three.
         if (sy + 1 < height)
             for (; x + 1 < rw; ++x) {
                 uint32_t v;
@@ -206,6 +229,20 @@ const uint8_t* ScaleInto(const uint8_t* bgr, int32_t width, int32_t height, int3
             row[x * 3 + 2] = px[2];
         }
     }
+}
+
+const uint8_t* ScaleInto(const uint8_t* bgr, int32_t width, int32_t height, int32_t cw, int32_t ch,
+                         int32_t rx, int32_t ry, int32_t rw, int32_t rh) {
+    uint8_t* back = BackImage(cw, ch);
+    Back& b = B();
+    if (!back || rx < 0 || ry < 0 || rw <= 0 || rh <= 0 || rx + rw > cw || ry + rh > ch || width <= 0 ||
+        height <= 0)
+        return back;
+    if (b.rx != rx || b.ry != ry || b.rw != rw || b.rh != rh) {
+        std::memset(back, 0, size_t(cw) * size_t(ch) * 3);
+        b.rx = rx, b.ry = ry, b.rw = rw, b.rh = rh;
+    }
+    SampleRows(bgr, width * 3, width, height, back, cw, rx, ry, rw, rh);
     return back;
 }
 
@@ -220,13 +257,14 @@ const uint8_t* DRW_ScaleToClient(const uint8_t* bgr, int32_t width, int32_t heig
 void DRW_PresentToWindow(host::Wnd wnd, const BmpF* image, int32_t width, int32_t height, int32_t interlace) {
     if (!wnd || !image || !image->pixels || !SizesFit(image->width, image->height, width, height)) return;
     if (width != image->width) return; // rows are gap-free at the image's own width
-    Paint(wnd, image->pixels, width, height, interlace);
+    Paint(wnd, image->pixels, host::FindImageByPixels(image->pixels), width, height, interlace);
 }
 
 void DRW_PresentToWindow(host::Wnd wnd, const BmpB* image, int32_t width, int32_t height, int32_t interlace) {
     if (!wnd || !image || !image->pixels || !image->palette) return;
     if (!SizesFit(image->width, image->height, width, height) || width != image->width) return;
-    Paint(wnd, ExpandB(image, width, height), width, height, interlace);
+    const host::ImageHandle staged = ExpandB(image, width, height);
+    if (staged) Paint(wnd, host::ImagePixels(staged), staged, width, height, interlace);
 }
 
 void DRW_PresentBordered(host::Wnd wnd, int32_t enable, const BmpF* source, int32_t borderW, int32_t borderH,
@@ -235,6 +273,7 @@ void DRW_PresentBordered(host::Wnd wnd, int32_t enable, const BmpF* source, int3
     int32_t cw, ch;
     if (!ClientSize(wnd, &cw, &ch)) return;
     uint8_t* back = BackImage(cw, ch);
+    if (!back) return;
     const size_t stride = size_t(cw) * 3;
     for (int32_t y = 0; y < ch; ++y) {
         uint8_t* row = back + size_t(y) * stride;
@@ -254,7 +293,7 @@ void DRW_PresentBordered(host::Wnd wnd, int32_t enable, const BmpF* source, int3
                         source->pixels + (size_t(sy) * size_t(source->width) + size_t(sx)) * 3, 3);
         }
     }
-    host::Present(wnd, back, cw, ch, cw * 3);
+    PresentBack(wnd);
 }
 
 namespace {
@@ -286,6 +325,15 @@ void DRW_BlitBitmapToWindow(host::Wnd wnd, const BmpF* bitmap, int32_t dx, int32
     FrameRectToClient(wnd, &dx, &dy, &dw, &dh);
     if (dw <= 0 || dh <= 0) return;
     uint8_t* back = BackImage(cw, ch);
+    if (!back) return;
+    if (dx >= 0 && dy >= 0 && dx + dw <= cw && dy + dh <= ch && sx >= 0 && sy >= 0 &&
+        sx + sw <= bitmap->width && sy + sh <= bitmap->height) {
+        // Inside both images: whole rows by the sampling rows of the full-screen path.
+        SampleRows(bitmap->pixels + (size_t(sy) * size_t(bitmap->width) + size_t(sx)) * 3, bitmap->width * 3,
+                   sw, sh, back, cw, dx, dy, dw, dh);
+        PresentBack(wnd);
+        return;
+    }
     for (int32_t y = 0; y < dh; ++y) {
         const int32_t ty = dy + y;
         const int32_t fy = sy + int32_t(int64_t(y) * sh / dh);
@@ -298,7 +346,7 @@ void DRW_BlitBitmapToWindow(host::Wnd wnd, const BmpF* bitmap, int32_t dx, int32
                         bitmap->pixels + (size_t(fy) * size_t(bitmap->width) + size_t(fx)) * 3, 3);
         }
     }
-    host::Present(wnd, back, cw, ch, cw * 3);
+    PresentBack(wnd);
 }
 
 void DRW_FillWindowRect(host::Wnd wnd, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour) {
@@ -307,9 +355,10 @@ void DRW_FillWindowRect(host::Wnd wnd, int32_t x, int32_t y, int32_t w, int32_t 
     if (!ClientSize(wnd, &cw, &ch)) return;
     FrameRectToClient(wnd, &x, &y, &w, &h);
     uint8_t* back = BackImage(cw, ch);
+    if (!back) return;
     const uint8_t bgr[3] = {uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)};
     for (int32_t ty = y < 0 ? 0 : y; ty < y + h && ty < ch; ++ty)
         for (int32_t tx = x < 0 ? 0 : x; tx < x + w && tx < cw; ++tx)
             std::memcpy(back + (size_t(ty) * size_t(cw) + size_t(tx)) * 3, bgr, 3);
-    host::Present(wnd, back, cw, ch, cw * 3);
+    PresentBack(wnd);
 }

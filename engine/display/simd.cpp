@@ -1,39 +1,25 @@
 #include "engine/display/simd.h"
 
-#include <algorithm>
-#include <atomic>
+#include "platform/system/vector_level.h"
 
-namespace {
-
-int32_t Detect() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi"))
-        return DRW_SIMD_AVX512;
-    if (__builtin_cpu_supports("avx2")) return DRW_SIMD_AVX2;
-    if (__builtin_cpu_supports("ssse3")) return DRW_SIMD_SSSE3;
-#endif
-    return DRW_SIMD_PLAIN;
-}
-
-std::atomic<int32_t> g_limit{DRW_SIMD_AVX512};
-
-} // namespace
+// The levels are the layer's own, so one limit caps the engine's rows and the layer's alike.
+static_assert(int32_t(DRW_SIMD_PLAIN) == int32_t(plat::kVectorPlain) &&
+              int32_t(DRW_SIMD_SSSE3) == int32_t(plat::kVectorSsse3) &&
+              int32_t(DRW_SIMD_AVX2) == int32_t(plat::kVectorAvx2) &&
+              int32_t(DRW_SIMD_AVX512) == int32_t(plat::kVectorAvx512));
 
 int32_t DRW_SimdDetected() {
-    static const int32_t level = Detect();
-    return level;
+    return plat::VectorLevelDetected();
 }
 
 void DRW_SetSimdLimit(int32_t level) {
-    g_limit.store(std::clamp<int32_t>(level, DRW_SIMD_PLAIN, DRW_SIMD_AVX512), std::memory_order_relaxed);
+    plat::SetVectorLevelLimit(level);
 }
 
 int32_t DRW_SimdLimit() {
-    return g_limit.load(std::memory_order_relaxed);
+    return plat::VectorLevelLimit();
 }
 
 int32_t DRW_SimdLevel() {
-    return std::min(DRW_SimdDetected(), g_limit.load(std::memory_order_relaxed));
+    return plat::CurrentVectorLevel();
 }

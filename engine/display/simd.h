@@ -1,6 +1,7 @@
 // The vector levels the fast rows of the blitters, the glyph drawer and the present choose from at run
 // time: the processor's own (read once), capped by a limit the tests set to sweep every level against the
-// plain loops.
+// plain loops. The limit is the platform layer's (platform/system/vector_level.h), so it caps the layer's
+// pixel rows (movie pictures, the window's image) as well.
 #pragma once
 
 #include <cstdint>

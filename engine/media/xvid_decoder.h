@@ -48,5 +48,6 @@ class XvidDecoder {
     int32_t bind = 0;          // the next Decode takes its buffer
     int32_t refillPending = 0; // the next Decode adds its length to the bytes remaining
     int32_t skip = 0;
-    int32_t flush = 0; // the input is used up; the decoder is drained
+    int32_t flush = 0;  // the input is used up; the decoder is drained
+    int32_t packed = 0; // the stream's headers mark a packed bitstream
 };

@@ -42,6 +42,8 @@ struct ThreadQueue {
     std::deque<Msg> local;  // translated and posted messages ready to be taken
     int windows = 0;
     bool videoStarted = false;
+    // Owner thread: when a frame held back for the display's refresh may be shown (max: none waits).
+    std::chrono::steady_clock::time_point showDue = std::chrono::steady_clock::time_point::max();
 };
 
 struct Template {
@@ -64,10 +66,19 @@ struct WindowRec {
     // Owner thread only.
     SDL_Window* sdl = nullptr;
     SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
+    // Two streaming pictures of the frame's size: while one is shown, the other is offered (locked) to the
+    // submitting thread, which writes the next frame straight into it.
+    SDL_Texture* textures[2] = {nullptr, nullptr};
     int texW = 0, texH = 0;
     bool textureLinear = false;
-    bool retried = false;
+    int shownTexture = -1;  // the texture holding the picture shown last; -1 when it is in last, or none
+    int lockedTexture = -1; // the texture offered as the target below, locked; -1 when none
+    int remadeW = -1, remadeH = -1; // the window size the renderer was last made anew for
+    // A renderer that does not wait for the display's refresh shows at most one frame in each refresh
+    // (7/8 of its period apart), as one that waits would; the newest frame is shown when its turn comes.
+    bool pacedShows = false;
+    std::chrono::steady_clock::duration showGap{};
+    std::chrono::steady_clock::time_point lastShow{};
     bool fullScreen = false;
     bool iconic = false;
     bool zoomed = false;
@@ -75,12 +86,16 @@ struct WindowRec {
     int clientW = 0, clientH = 0;
     // The outer rectangle the program last gave (the client area plus the nominal frame of the style).
     int outerX = CW_USEDEFAULT, outerY = CW_USEDEFAULT, outerW = 0, outerH = 0;
-    std::vector<uint32_t> last; // the frame shown last, for exposes
+    std::vector<uint32_t> last; // the frame shown last when it came as a copy (empty otherwise), for exposes
     int lastW = 0, lastH = 0;
     // Shared with other threads, under frameMutex.
     std::mutex frameMutex;
     std::condition_variable shownCv;
-    std::vector<uint32_t> pending;
+    uint8_t* target = nullptr; // the locked texture's pixels, or null
+    int targetPitch = 0, targetW = 0, targetH = 0;
+    bool targetFilled = false;     // a frame not yet shown is in the target
+    bool showHeld = false;         // the window thread holds a frame back and wakes by itself when it is due
+    std::vector<uint32_t> pending; // a frame that found no target of its size
     int pendingW = 0, pendingH = 0;
     bool hasPending = false;
     std::vector<uint32_t> shown;
@@ -246,52 +261,131 @@ void ApplyFullScreen(Hwnd w, bool on) {
     }
 }
 
-// Shows a frame on the owner thread: uploads it, scales it in full screen, reads it back when asked.
-void Render(Hwnd w, const std::vector<uint32_t>& px, int fw, int fh) {
-    if (!w->sdl || fw <= 0 || fh <= 0 || px.size() < size_t(fw) * fh) return;
+// ---- showing frames (owner thread) ----
+//
+// A submitted frame is copied once: into the texture offered to the submitting thread when one of the
+// frame's size is offered, else into the pending buffer, which the window thread then uploads. The offered
+// texture is shown as it stands, and the other one offered in its place.
+
+// Takes the offered texture back from the submitting threads and unlocks it; a frame waiting in it is kept
+// in last when keep is set (the textures are about to go).
+void RetractTarget(Hwnd w, bool keep) {
+    {
+        std::lock_guard<std::mutex> hold(w->frameMutex);
+        if (keep && w->targetFilled && w->target) {
+            w->last.resize(size_t(w->targetW) * size_t(w->targetH));
+            for (int y = 0; y < w->targetH; ++y)
+                std::memcpy(w->last.data() + size_t(y) * size_t(w->targetW),
+                            w->target + size_t(y) * size_t(w->targetPitch), size_t(w->targetW) * 4);
+            w->lastW = w->targetW;
+            w->lastH = w->targetH;
+            w->shownTexture = -1;
+        }
+        w->target = nullptr;
+        w->targetFilled = false;
+    }
+    if (w->lockedTexture >= 0) SDL_UnlockTexture(w->textures[w->lockedTexture]);
+    w->lockedTexture = -1;
+}
+
+void DropTextures(Hwnd w, bool keep) {
+    RetractTarget(w, keep);
+    for (SDL_Texture*& t : w->textures) {
+        if (t) SDL_DestroyTexture(t);
+        t = nullptr;
+    }
+    w->texW = w->texH = 0;
+    w->shownTexture = -1; // a picture shown from a texture goes with it; the next frame comes soon
+}
+
+// A renderer whose output is the window's size; false when none can be made.
+bool PrepareRenderer(Hwnd w) {
+    if (!w->sdl) return false;
+    if (w->renderer) {
+        int ow = 0, oh = 0, ww = 0, wh = 0;
+        SDL_GetRendererOutputSize(w->renderer, &ow, &oh);
+        SDL_GetWindowSize(w->sdl, &ww, &wh);
+        if ((ww != ow || wh != oh) && (ww != w->remadeW || wh != w->remadeH)) {
+            // A software renderer keeps the surface of the size it was made for: after a resize it is made
+            // anew (once for each size).
+            DropTextures(w, true);
+            SDL_DestroyRenderer(w->renderer);
+            w->renderer = nullptr;
+            w->remadeW = ww;
+            w->remadeH = wh;
+        }
+    }
     if (!w->renderer) {
         w->renderer = SDL_CreateRenderer(w->sdl, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
         if (!w->renderer) w->renderer = SDL_CreateRenderer(w->sdl, -1, SDL_RENDERER_SOFTWARE);
-        if (!w->renderer) return;
+        if (!w->renderer) return false;
+        SDL_RendererInfo info{};
+        SDL_GetRendererInfo(w->renderer, &info);
+        // The software renderer takes the flag for waiting without waiting.
+        w->pacedShows = (info.flags & SDL_RENDERER_SOFTWARE) || !(info.flags & SDL_RENDERER_PRESENTVSYNC);
+        SDL_DisplayMode mode{};
+        const int display = SDL_GetWindowDisplayIndex(w->sdl);
+        const int hz = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0
+                           ? mode.refresh_rate
+                           : 60;
+        w->showGap = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::microseconds(1000000 * 7 / 8 / hz));
     }
-    if (!w->texture || w->texW != fw || w->texH != fh) {
-        if (w->texture) SDL_DestroyTexture(w->texture);
-        w->texture =
-            SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, fw, fh);
-        w->texW = fw;
-        w->texH = fh;
-        w->textureLinear = !w->fullScreen;
-        if (!w->texture) return;
+    return true;
+}
+
+// The two textures for fw x fh frames; false when they cannot be made.
+bool EnsureTextures(Hwnd w, int fw, int fh) {
+    if (w->textures[0] && w->texW == fw && w->texH == fh) return true;
+    DropTextures(w, false);
+    for (SDL_Texture*& t : w->textures)
+        t = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, fw, fh);
+    if (!w->textures[0] || !w->textures[1]) {
+        DropTextures(w, false);
+        return false;
     }
+    w->texW = fw;
+    w->texH = fh;
+    w->textureLinear = !w->fullScreen; // set below
+    return true;
+}
+
+// Offers the texture that is not shown to the submitting threads.
+void OfferTarget(Hwnd w) {
+    if (w->lockedTexture >= 0 || !w->textures[0]) return;
+    const int t = w->shownTexture == 0 ? 1 : 0;
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(w->textures[t], nullptr, &pixels, &pitch) != 0 || !pixels) return;
+    w->lockedTexture = t;
+    std::lock_guard<std::mutex> hold(w->frameMutex);
+    w->target = static_cast<uint8_t*>(pixels);
+    w->targetPitch = pitch;
+    w->targetW = w->texW;
+    w->targetH = w->texH;
+    w->targetFilled = false;
+}
+
+// Shows texture t, scaled into the centred 4:3 area in full screen; reads it back when asked.
+void Draw(Hwnd w, int t) {
     if (w->textureLinear != w->fullScreen) {
         w->textureLinear = w->fullScreen;
-        SDL_SetTextureScaleMode(w->texture, w->fullScreen ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+        for (SDL_Texture* x : w->textures)
+            SDL_SetTextureScaleMode(x, w->fullScreen ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     }
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(w->renderer, &ow, &oh);
-    int ww = 0, wh = 0;
-    SDL_GetWindowSize(w->sdl, &ww, &wh);
-    if ((ww != ow || wh != oh) && !w->retried) {
-        // A software renderer keeps the surface of the size it was made for: after a resize it is made anew.
-        SDL_DestroyTexture(w->texture);
-        SDL_DestroyRenderer(w->renderer);
-        w->texture = nullptr;
-        w->renderer = nullptr;
-        w->retried = true;
-        Render(w, px, fw, fh);
-        w->retried = false;
-        return;
-    }
-    SDL_UpdateTexture(w->texture, nullptr, px.data(), fw * 4);
-    SDL_SetRenderDrawColor(w->renderer, 0, 0, 0, 255);
-    SDL_RenderClear(w->renderer);
-    SDL_Rect dst{0, 0, fw, fh};
+    SDL_Rect dst{0, 0, w->texW, w->texH};
     if (w->fullScreen) {
         // The largest centred 4:3 area; the rest stays black.
         const Rect r = LetterboxRect(ow, oh);
         dst = SDL_Rect{r.left, r.top, r.right - r.left, r.bottom - r.top};
     }
-    SDL_RenderCopy(w->renderer, w->texture, nullptr, &dst);
+    if (dst.x > 0 || dst.y > 0 || dst.w < ow || dst.h < oh) {
+        SDL_SetRenderDrawColor(w->renderer, 0, 0, 0, 255);
+        SDL_RenderClear(w->renderer);
+    }
+    SDL_RenderCopy(w->renderer, w->textures[t], nullptr, &dst);
     std::vector<uint32_t> back;
     const bool readback = g_readback.load() && ow > 0 && oh > 0;
     if (readback) {
@@ -300,6 +394,7 @@ void Render(Hwnd w, const std::vector<uint32_t>& px, int fw, int fh) {
             back.clear();
     }
     SDL_RenderPresent(w->renderer);
+    w->lastShow = std::chrono::steady_clock::now();
     std::lock_guard<std::mutex> hold(w->frameMutex);
     if (readback && !back.empty()) {
         w->shown.swap(back);
@@ -310,16 +405,67 @@ void Render(Hwnd w, const std::vector<uint32_t>& px, int fw, int fh) {
     w->shownCv.notify_all();
 }
 
+// Shows the frame in last: uploaded into the texture that is not offered.
+void ShowLast(Hwnd w) {
+    if (w->last.empty() || !EnsureTextures(w, w->lastW, w->lastH)) return;
+    const int t = w->lockedTexture == 0 ? 1 : 0;
+    SDL_UpdateTexture(w->textures[t], nullptr, w->last.data(), w->lastW * 4);
+    w->shownTexture = t;
+    OfferTarget(w);
+    Draw(w, t);
+}
+
 void ShowPending(Hwnd w) {
     {
         std::lock_guard<std::mutex> hold(w->frameMutex);
-        if (!w->hasPending) return;
-        w->hasPending = false;
-        w->last.swap(w->pending);
-        w->lastW = w->pendingW;
-        w->lastH = w->pendingH;
+        if (!w->targetFilled && !w->hasPending) return;
     }
-    Render(w, w->last, w->lastW, w->lastH);
+    if (!PrepareRenderer(w)) return;
+    if (w->pacedShows) {
+        const auto due = w->lastShow + w->showGap;
+        const bool held = std::chrono::steady_clock::now() < due;
+        {
+            std::lock_guard<std::mutex> hold(w->frameMutex);
+            w->showHeld = held; // newer frames need not wake this thread meanwhile
+        }
+        if (held) {
+            w->queue->showDue = std::min(w->queue->showDue, due); // the wait for messages ends by then
+            return;
+        }
+    }
+    int take = -1;
+    {
+        std::lock_guard<std::mutex> hold(w->frameMutex);
+        if (w->targetFilled) {
+            take = w->lockedTexture;
+            w->target = nullptr;
+            w->targetFilled = false;
+        } else if (w->hasPending) {
+            w->hasPending = false;
+            w->last.swap(w->pending);
+            w->lastW = w->pendingW;
+            w->lastH = w->pendingH;
+        }
+    }
+    if (take >= 0) {
+        SDL_UnlockTexture(w->textures[take]);
+        w->lockedTexture = -1;
+        w->shownTexture = take;
+        w->last.clear(); // the picture is in the texture now
+        OfferTarget(w);
+        Draw(w, take);
+    } else {
+        ShowLast(w); // a copied frame, or one kept while the textures were made anew
+    }
+}
+
+// Shows the last picture again (an expose).
+void Redraw(Hwnd w) {
+    if (!PrepareRenderer(w)) return;
+    if (w->shownTexture >= 0)
+        Draw(w, w->shownTexture);
+    else
+        ShowLast(w);
 }
 
 std::vector<Hwnd> WindowsOf(int tid) {
@@ -520,7 +666,7 @@ void Translate(const SDL_Event& e) {
             Route({w, WM_SYSCOMMAND, SC_MAXIMIZE, 0});
             break;
         case SDL_WINDOWEVENT_EXPOSED:
-            if (!w->last.empty()) Render(w, w->last, w->lastW, w->lastH);
+            Redraw(w);
             Route({w, WM_PAINT, 0, 0});
             break;
         default:
@@ -630,6 +776,7 @@ bool Take(ThreadQueue& q, Msg* msg, bool remove) {
     RunSent(q);
     if (q.videoStarted) {
         ApplyCursor();
+        q.showDue = std::chrono::steady_clock::time_point::max();
         for (Hwnd w : WindowsOf(q.threadId)) ShowPending(w);
         AskScreenSaver(q);
         if (g_signalled) {
@@ -663,10 +810,9 @@ struct ThreadCleanup {
         if (!queue) return;
         for (Hwnd w : WindowsOf(queue->threadId)) {
             w->alive = false;
-            if (w->texture) SDL_DestroyTexture(w->texture);
+            DropTextures(w, false); // no thread writes into a texture from here on
             if (w->renderer) SDL_DestroyRenderer(w->renderer);
             if (w->sdl) SDL_DestroyWindow(w->sdl);
-            w->texture = nullptr;
             w->renderer = nullptr;
             w->sdl = nullptr;
             UpdateInspect(w);
@@ -1082,11 +1228,19 @@ void PostQuitMessage(int code) {
     Route({nullptr, WM_QUIT, WParam(code), 0});
 }
 
+// How long a wait for messages may last: the pump's period, or less when a held-back frame is due sooner.
+uint32_t WaitMs(const ThreadQueue& q) {
+    if (q.showDue == std::chrono::steady_clock::time_point::max()) return kPumpWaitMs;
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(q.showDue - std::chrono::steady_clock::now());
+    return uint32_t(std::clamp<int64_t>(left.count(), 1, kPumpWaitMs));
+}
+
 int GetMessage(Msg* msg, Hwnd, uint32_t, uint32_t) {
     std::shared_ptr<ThreadQueue> q = QueueOf(plat::CurrentThreadId(), true);
     t_cleanup.queue = q;
     Msg m;
-    while (!Take(*q, &m, true)) q->wake.Wait(kPumpWaitMs);
+    while (!Take(*q, &m, true)) q->wake.Wait(WaitMs(*q));
     if (msg) *msg = m;
     return m.message == WM_QUIT ? 0 : 1;
 }
@@ -1121,21 +1275,37 @@ void EnableFrameReadback(bool on) {
 
 void SubmitFrame(Hwnd hwnd, const uint32_t* pixels, int width, int height, int pitchPixels) {
     if (!Valid(hwnd) || !pixels || width <= 0 || height <= 0 || pitchPixels < width) return;
+    bool wake = true;
     {
         std::lock_guard<std::mutex> hold(hwnd->frameMutex);
-        hwnd->pending.resize(size_t(width) * height);
-        if (pitchPixels == width) {
-            std::memcpy(hwnd->pending.data(), pixels, size_t(width) * height * 4);
+        wake = !hwnd->showHeld;
+        if (hwnd->target && hwnd->targetW == width && hwnd->targetH == height) {
+            // Straight into the offered texture; a frame waiting there is replaced.
+            const size_t row = size_t(width) * 4;
+            if (size_t(hwnd->targetPitch) == row && pitchPixels == width)
+                std::memcpy(hwnd->target, pixels, row * size_t(height));
+            else
+                for (int y = 0; y < height; ++y)
+                    std::memcpy(hwnd->target + size_t(y) * size_t(hwnd->targetPitch),
+                                pixels + size_t(y) * size_t(pitchPixels), row);
+            hwnd->targetFilled = true;
+            hwnd->hasPending = false;
         } else {
-            for (int y = 0; y < height; ++y)
-                std::memcpy(hwnd->pending.data() + size_t(y) * width, pixels + size_t(y) * pitchPixels,
-                            size_t(width) * 4);
+            hwnd->targetFilled = false;
+            hwnd->pending.resize(size_t(width) * height);
+            if (pitchPixels == width) {
+                std::memcpy(hwnd->pending.data(), pixels, size_t(width) * height * 4);
+            } else {
+                for (int y = 0; y < height; ++y)
+                    std::memcpy(hwnd->pending.data() + size_t(y) * width, pixels + size_t(y) * pitchPixels,
+                                size_t(width) * 4);
+            }
+            hwnd->pendingW = width;
+            hwnd->pendingH = height;
+            hwnd->hasPending = true;
         }
-        hwnd->pendingW = width;
-        hwnd->pendingH = height;
-        hwnd->hasPending = true;
     }
-    hwnd->queue->wake.Set();
+    if (wake) hwnd->queue->wake.Set();
 }
 
 bool ShownFrame(Hwnd hwnd, std::vector<uint32_t>* pixels, int* width, int* height, uint64_t* serial) {

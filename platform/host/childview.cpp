@@ -1,12 +1,14 @@
 // Child views: areas of a window's frame that show pictures handed over from any thread.
 #include "platform/host/host.h"
 #include "platform/host/host_window.h"
+#include "platform/host/pixel_rows.h"
 
 #include <QCoreApplication>
 #include <QImage>
 #include <QMetaObject>
 #include <QPainter>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -92,17 +94,25 @@ bool SetChildViewPicture(ChildView id, const std::uint8_t* bgr, int width, int h
         return false;
     // The stretch runs on the caller's thread; only the finished picture is handed over under the lock.
     QImage img(v->w, v->h, QImage::Format_RGB32);
-    std::vector<int> columns(static_cast<std::size_t>(v->w));
+    std::vector<std::int32_t> columns(static_cast<std::size_t>(v->w));
     for (int i = 0; i < v->w; ++i)
-        columns[static_cast<std::size_t>(i)] = static_cast<int>(static_cast<long long>(i) * width / v->w) * 3;
+        columns[static_cast<std::size_t>(i)] =
+            static_cast<std::int32_t>(static_cast<long long>(i) * width / v->w) * 3;
+    const std::int64_t bytes = std::int64_t(height - 1) * stride + std::int64_t(width) * 3;
+    int last = -1;
     for (int j = 0; j < v->h; ++j) {
         const int sy = static_cast<int>(static_cast<long long>(j) * height / v->h);
-        const std::uint8_t* row = bgr + static_cast<std::size_t>(sy) * static_cast<std::size_t>(stride);
-        auto* dst = reinterpret_cast<quint32*>(img.scanLine(j));
-        for (int i = 0; i < v->w; ++i) {
-            const std::uint8_t* s = row + columns[static_cast<std::size_t>(i)];
-            dst[i] = 0xFF000000u | (quint32(s[2]) << 16) | (quint32(s[1]) << 8) | quint32(s[0]);
+        auto* dst = reinterpret_cast<std::uint32_t*>(img.scanLine(j));
+        if (sy == last) {
+            std::memcpy(dst, img.constScanLine(j - 1), static_cast<std::size_t>(v->w) * 4);
+            continue;
         }
+        last = sy;
+        const std::int64_t at = std::int64_t(sy) * stride;
+        if (v->w == width)
+            detail::Bgr24ToXrgbRow(bgr + at, dst, width);
+        else
+            detail::GatherBgr24ToXrgbRow(bgr + at, columns.data(), dst, v->w, bytes - at);
     }
     {
         std::lock_guard<std::mutex> lock(v->mutex);

@@ -633,30 +633,7 @@ void OverrideWorkArea(int w, int h) {
 // ---------------------------------------------------------------------------------------------------------
 // Image
 
-bool Present(Wnd wnd, const std::uint8_t* bgr, int width, int height, int stride) {
-    HostWindow* w = Find(wnd);
-    if (!w || !bgr || width <= 0 || height <= 0 || width > 16384 || height > 16384 || stride < width * 3)
-        return false;
-    QImage& img = w->client->image;
-    if (img.width() != width || img.height() != height || img.format() != QImage::Format_RGB32)
-        img = QImage(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* src = bgr + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
-        auto* dst = reinterpret_cast<quint32*>(img.scanLine(y));
-        for (int x = 0; x < width; ++x, src += 3)
-            dst[x] = 0xFF000000u | (quint32(src[2]) << 16) | (quint32(src[1]) << 8) | quint32(src[0]);
-    }
-    ++w->presents;
-    if (w->isVisible()) w->client->repaint();
-    return true;
-}
-
-void ClearPresented(Wnd wnd) {
-    HostWindow* w = Find(wnd);
-    if (!w) return;
-    w->client->image = QImage();
-    w->client->update();
-}
+// Present, PresentImage and ClearPresented: present.cpp.
 
 void detail::ImageToBgr(const QImage& img, std::vector<std::uint8_t>* bgr, int* gw, int* gh) {
     const int iw = img.width(), ih = img.height();
@@ -1004,20 +981,9 @@ ClientArea::ClientArea(HostWindow* owner, int w, int h) : QWidget(owner), owner_
     setAutoFillBackground(false);
 }
 
-void ClientArea::paintEvent(QPaintEvent*) {
+void ClientArea::paintEvent(QPaintEvent* e) {
     QPainter p(this);
-    if (image.isNull()) {
-        p.fillRect(rect(), Qt::black);
-    } else if (image.size() == size()) {
-        p.drawImage(0, 0, image);
-    } else if (owner_->full_screen) {
-        // A frame-sized picture in full screen: into the centred rectangle, between black bars.
-        const QRect r = detail::PictureRect(owner_);
-        p.fillRect(rect(), Qt::black);
-        p.drawImage(r, image);
-    } else {
-        p.drawImage(rect(), image);
-    }
+    detail::PaintClient(this, owner_, p, e->region());
     detail::PaintChildViews(owner_, p);
 }
 

@@ -241,10 +241,19 @@ void OverrideWorkArea(int w, int h);
 // Showing an image
 // ---------------------------------------------------------------------------------------------------------
 
+using ImageHandle = std::uint32_t; // a host image (below); 0 is none
+
 // Shows a 24-bit image (bytes B, G, R per pixel, rows top-down, `stride` bytes per row) in the window's
 // client area, scaled to fill it. The image is copied; the window repaints it on every expose until the
 // next Present, also while a modal box runs. Returns false for a bad window or size.
 bool Present(Wnd wnd, const std::uint8_t* bgr, int width, int height, int stride);
+// Shows the top-left width x height of a 24-bit host image (below) the same way, without copying it: every
+// paint converts the image's pixels straight into the window system's picture of the window, one to one when
+// the sizes agree, else sampled nearest (client column x takes source column floor(x * width / client
+// width), rows likewise; in full screen into the picture rectangle between black bars). The window shows
+// the image as it is at each paint, until the next Present, ClearPresented or the image's destruction
+// (then black). False for a bad window, image or size.
+bool PresentImage(Wnd wnd, ImageHandle image, int width, int height);
 // Forgets the shown image (the client area turns black).
 void ClearPresented(Wnd wnd);
 // Reads back what the client area shows, as B, G, R top-down rows (w * 3 bytes each). Tests and the
@@ -290,7 +299,6 @@ std::size_t LiveChildViewCount();
 // Host images (image.cpp): pixel buffers the host owns and an image record may borrow
 // ---------------------------------------------------------------------------------------------------------
 
-using ImageHandle = std::uint32_t; // 0 is none
 // A zero-filled top-down image of 8, 16, 24 or 32 bits per pixel with gap-free rows (width * bytes per
 // pixel); an 8-bit one has a 256-entry colour table (B, G, R, 0 each) that starts as a grey ramp. 0 for a
 // bad size or depth.
@@ -300,6 +308,8 @@ std::uint8_t* ImagePixels(ImageHandle image);
 std::uint8_t* ImageColourTable(ImageHandle image); // 1024 bytes; nullptr unless 8-bit
 int ImageBits(ImageHandle image);
 std::size_t LiveImageCount(); // tests
+// The image whose pixels start at pixels, or 0.
+ImageHandle FindImageByPixels(const std::uint8_t* pixels);
 
 // ---------------------------------------------------------------------------------------------------------
 // Full screen (fullscreen.cpp)

@@ -30,6 +30,12 @@ class ClientArea : public QWidget {
   public:
     ClientArea(HostWindow* owner, int w, int h);
     QImage image; // RGB32 copy of the last presented frame; null when none
+    // A host image shown without a copy (PresentImage): its handle (0: none) and the part shown.
+    ImageHandle shown = 0;
+    int shown_w = 0, shown_h = 0;
+    // Byte offsets of the source columns of the last sampled paint, for its source and target widths.
+    std::vector<std::int32_t> columns;
+    int columns_src = -1, columns_dst = -1;
 
   protected:
     void paintEvent(QPaintEvent*) override;
@@ -81,6 +87,13 @@ class HostWindow : public QMainWindow {
 
 // Draws the window's child views over what the client area painted (childview.cpp).
 void PaintChildViews(const HostWindow* w, QPainter& p);
+// Paints the client area's picture (present.cpp): the shown host image converted straight into the
+// painter's picture where it can, else the copied image, else black.
+void PaintClient(ClientArea* c, const HostWindow* w, QPainter& p, const QRegion& region);
+// Forgets a host image that is going away in every window showing it (present.cpp).
+void ForgetShownImage(ImageHandle image);
+// Size and depth of a host image; false when there is none (image.cpp).
+bool ImageInfo(ImageHandle image, int* width, int* height, int* bits);
 
 // The Qt window behind an id (tests drive it with real Qt events); nullptr when none.
 HostWindow* FindHostWindow(Wnd wnd);

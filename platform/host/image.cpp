@@ -1,5 +1,6 @@
 // Pixel buffers owned by the host, which image records borrow as window-side images.
 #include "platform/host/host.h"
+#include "platform/host/host_window.h"
 
 #include <map>
 #include <memory>
@@ -54,7 +55,10 @@ ImageHandle CreateImage(int width, int height, int bits) {
 }
 
 bool DestroyImage(ImageHandle image) {
-    return I().live.erase(image) > 0;
+    if (!I().live.count(image)) return false;
+    detail::ForgetShownImage(image); // windows that show it turn black rather than read freed pixels
+    I().live.erase(image);
+    return true;
 }
 
 std::uint8_t* ImagePixels(ImageHandle image) {
@@ -74,6 +78,22 @@ int ImageBits(ImageHandle image) {
 
 std::size_t LiveImageCount() {
     return I().live.size();
+}
+
+ImageHandle FindImageByPixels(const std::uint8_t* pixels) {
+    if (!pixels) return 0;
+    for (const auto& [h, img] : I().live)
+        if (img.pixels.get() == pixels) return h;
+    return 0;
+}
+
+bool detail::ImageInfo(ImageHandle image, int* width, int* height, int* bits) {
+    Image* img = Find(image);
+    if (!img) return false;
+    *width = img->width;
+    *height = img->height;
+    *bits = img->bits;
+    return true;
 }
 
 } // namespace plat::host

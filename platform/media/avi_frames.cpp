@@ -1,5 +1,6 @@
 #include "platform/media/avi_frames.h"
 #include "platform/media/mpeg_decoder.h"
+#include "platform/media/yuv_rows.h"
 
 #include <cstring>
 
@@ -14,7 +15,16 @@ namespace {
 
 constexpr int32_t kMaxSide = 4096;
 
-// Uncompressed BI_RGB streams: rows padded to four bytes, bottom-up unless the height is negative.
+// The form of an output depth (16, 24, 32).
+RgbForm FormOf(int32_t bits, bool rgb565) {
+    return bits == 32   ? RgbForm::kBgr32
+           : bits == 24 ? RgbForm::kBgr24
+           : rgb565     ? RgbForm::kRgb565
+                        : RgbForm::kRgb555;
+}
+
+// Uncompressed BI_RGB streams: rows padded to four bytes, bottom-up unless the height is negative. The held
+// picture is the frame's chunk as stored.
 class RgbFrames : public AviFrameDecoder {
   public:
     RgbFrames(const AviFile& avi, size_t stream, bool bottomUp)
@@ -23,41 +33,56 @@ class RgbFrames : public AviFrameDecoder {
         width_ = w;
         height_ = h;
         streamBits_ = bits;
-        bgra_.assign(size_t(w) * size_t(h) * 4, 0);
-        if (bits == 8) indices_.assign(size_t(w) * size_t(h), 0);
+        indexed_ = bits == 8;
         return true;
     }
 
   protected:
+    size_t StoredRow() const { return (size_t(width_) * size_t(streamBits_ / 8) + 3) & ~size_t(3); }
+
     bool DecodeTo(uint32_t n) override {
-        if (!avi_.ReadChunk(stream_, n, &chunk_)) return false;
-        const size_t bpp = size_t(streamBits_) / 8;
-        const size_t row = size_t(width_) * bpp;
-        const size_t stored = (row + 3) & ~size_t(3);
-        if (chunk_.size() < stored * size_t(height_)) return false;
+        // Read beside the held chunk, so a frame that cannot be had leaves the last one in place.
+        if (!avi_.ReadChunk(stream_, n, &next_)) return false;
+        if (next_.size() < StoredRow() * size_t(height_)) return false;
+        chunk_.swap(next_);
+        return true;
+    }
+
+    bool ConvertHeld(uint8_t* out, int32_t bits, bool rgb565) const override {
+        if (bits == 8 && streamBits_ != 8) return false;
+        const RgbForm form = FormOf(bits, rgb565);
+        const size_t outRow = size_t(width_) * size_t(bits / 8);
+        if (streamBits_ == 8 || streamBits_ == 16) row_.resize(size_t(width_) * 3);
         for (int32_t y = 0; y < height_; ++y) {
-            const uint8_t* s = chunk_.data() + stored * size_t(bottomUp_ ? height_ - 1 - y : y);
-            uint8_t* d = bgra_.data() + size_t(y) * size_t(width_) * 4;
-            for (int32_t x = 0; x < width_; ++x, d += 4) {
-                switch (streamBits_) {
-                case 8: {
-                    const uint8_t i = s[x];
-                    indices_[size_t(y) * size_t(width_) + size_t(x)] = i;
-                    std::memcpy(d, &palette_[size_t(i) * 4], 3);
-                    break;
+            const uint8_t* s = chunk_.data() + StoredRow() * size_t(bottomUp_ ? height_ - 1 - y : y);
+            uint8_t* d = out + outRow * size_t(y);
+            switch (streamBits_) {
+            case 8:
+                if (bits == 8) {
+                    std::memcpy(d, s, size_t(width_));
+                    continue;
                 }
-                case 16: {
-                    const uint32_t v = uint32_t(s[2 * x]) | uint32_t(s[2 * x + 1]) << 8; // 5-5-5
-                    d[0] = uint8_t(((v & 31) << 3) | ((v & 31) >> 2));
-                    d[1] = uint8_t((((v >> 5) & 31) << 3) | (((v >> 5) & 31) >> 2));
-                    d[2] = uint8_t((((v >> 10) & 31) << 3) | (((v >> 10) & 31) >> 2));
-                    break;
+                for (int32_t x = 0; x < width_; ++x)
+                    std::memcpy(&row_[size_t(x) * 3], &palette_[size_t(s[x]) * 4], 3);
+                ConvertBgr24Row(row_.data(), d, width_, form);
+                break;
+            case 16:
+                // 5-5-5, each channel widened to 8 bits by repeating its top bits.
+                for (int32_t x = 0; x < width_; ++x) {
+                    const uint32_t v = uint32_t(s[2 * x]) | uint32_t(s[2 * x + 1]) << 8;
+                    for (int c = 0; c < 3; ++c) {
+                        const uint32_t q = (v >> (5 * c)) & 31;
+                        row_[size_t(x) * 3 + size_t(c)] = uint8_t((q << 3) | (q >> 2));
+                    }
                 }
-                default:
-                    std::memcpy(d, s + size_t(x) * bpp, 3);
-                    break;
-                }
-                d[3] = 0;
+                ConvertBgr24Row(row_.data(), d, width_, form);
+                break;
+            case 24:
+                ConvertBgr24Row(s, d, width_, form);
+                break;
+            default:
+                ConvertBgr32Row(s, d, width_, form);
+                break;
             }
         }
         return true;
@@ -65,7 +90,8 @@ class RgbFrames : public AviFrameDecoder {
 
   private:
     bool bottomUp_;
-    std::vector<uint8_t> chunk_;
+    std::vector<uint8_t> chunk_, next_;
+    mutable std::vector<uint8_t> row_; // an 8- or 16-bit row widened to B, G, R
 };
 
 // Compressed streams through libavcodec.
@@ -74,6 +100,7 @@ class CodecFrames : public AviFrameDecoder {
     CodecFrames(const AviFile& avi, size_t stream) : AviFrameDecoder(avi, stream) {}
     ~CodecFrames() override {
         sws_freeContext(sws_);
+        av_frame_free(&held_frame_);
         av_frame_free(&frame_);
         av_packet_free(&packet_);
         avcodec_free_context(&ctx_);
@@ -86,8 +113,9 @@ class CodecFrames : public AviFrameDecoder {
         if (!codec) return false;
         ctx_ = avcodec_alloc_context3(codec);
         frame_ = av_frame_alloc();
+        held_frame_ = av_frame_alloc();
         packet_ = av_packet_alloc();
-        if (!ctx_ || !frame_ || !packet_) return false;
+        if (!ctx_ || !frame_ || !held_frame_ || !packet_) return false;
         ctx_->width = w;
         ctx_->height = h;
         ctx_->codec_tag = fourcc;
@@ -104,7 +132,6 @@ class CodecFrames : public AviFrameDecoder {
         width_ = w;
         height_ = h;
         streamBits_ = bits;
-        bgra_.assign(size_t(w) * size_t(h) * 4, 0);
         return true;
     }
 
@@ -149,10 +176,14 @@ class CodecFrames : public AviFrameDecoder {
                     keyDisplay_[size_t(from)] < 0)
                     keyDisplay_[size_t(from)] = index;
                 if (index == int64_t(n)) {
-                    const bool ok = ToBgra();
-                    av_frame_unref(frame_);
                     heldIndex_ = index;
-                    return ok;
+                    if (frame_->width != width_ || frame_->height != height_) {
+                        av_frame_unref(frame_);
+                        return false;
+                    }
+                    av_frame_unref(held_frame_);
+                    av_frame_move_ref(held_frame_, frame_);
+                    return true;
                 }
                 av_frame_unref(frame_); // passed over without conversion
             }
@@ -175,23 +206,39 @@ class CodecFrames : public AviFrameDecoder {
         return false;
     }
 
-  private:
-    bool ToBgra() {
-        if (frame_->width != width_ || frame_->height != height_) return false;
-        sws_ = sws_getCachedContext(sws_, width_, height_, AVPixelFormat(frame_->format), width_, height_,
-                                    AV_PIX_FMT_BGR0, SWS_POINT, nullptr, nullptr, nullptr);
+    // Converts the held picture: 4:2:0 pictures by the movie rows, any other layout through swscale's B, G,
+    // R, x first.
+    bool ConvertHeld(uint8_t* out, int32_t bits, bool rgb565) const override {
+        if (bits == 8) return false;
+        const RgbForm form = FormOf(bits, rgb565);
+        const int32_t stride = width_ * (bits / 8);
+        if (held_frame_->format == AV_PIX_FMT_YUV420P) {
+            const YuvPlanes planes{held_frame_->data[0],     held_frame_->data[1],
+                                   held_frame_->data[2],     held_frame_->linesize[0],
+                                   held_frame_->linesize[1], held_frame_->linesize[2]};
+            ConvertYuv420(planes, width_, height_, out, stride, form);
+            return true;
+        }
+        sws_ = sws_getCachedContext(sws_, width_, height_, AVPixelFormat(held_frame_->format), width_,
+                                    height_, AV_PIX_FMT_BGR0, SWS_POINT, nullptr, nullptr, nullptr);
         if (!sws_) return false;
-        uint8_t* dst[1] = {bgra_.data()};
-        const int stride[1] = {width_ * 4};
-        sws_scale(sws_, frame_->data, frame_->linesize, 0, height_, dst, stride);
-        for (size_t i = 3; i < bgra_.size(); i += 4) bgra_[i] = 0;
+        bgrx_.resize(size_t(width_) * size_t(height_) * 4);
+        uint8_t* dst[1] = {bgrx_.data()};
+        const int dstStride[1] = {width_ * 4};
+        sws_scale(sws_, held_frame_->data, held_frame_->linesize, 0, height_, dst, dstStride);
+        for (int32_t y = 0; y < height_; ++y)
+            ConvertBgr32Row(bgrx_.data() + size_t(y) * size_t(width_) * 4, out + size_t(y) * size_t(stride),
+                            width_, form);
         return true;
     }
 
+  private:
     AVCodecContext* ctx_ = nullptr;
     AVFrame* frame_ = nullptr;
+    AVFrame* held_frame_ = nullptr; // the picture of the frame last fetched
     AVPacket* packet_ = nullptr;
-    SwsContext* sws_ = nullptr;
+    mutable SwsContext* sws_ = nullptr;
+    mutable std::vector<uint8_t> bgrx_; // a picture of another layout, through swscale
     std::vector<uint8_t> data_;
     uint32_t nextPacket_ = 0, restartKey_ = 0;
     int64_t nextOutput_ = -1; // display index of the next picture; -1 until the restart's key picture
@@ -233,7 +280,7 @@ std::unique_ptr<AviFrameDecoder> AviFrameDecoder::Open(const AviFile& avi, size_
 
 bool AviFrameDecoder::Supports(int32_t width, int32_t height, int32_t bits) const {
     if (width != width_ || height != height_) return false;
-    if (bits == 8) return streamBits_ == 8 && !indices_.empty();
+    if (bits == 8) return indexed_;
     return bits == 16 || bits == 24 || bits == 32;
 }
 
@@ -245,31 +292,8 @@ bool AviFrameDecoder::Fetch(uint32_t n, uint8_t* out, int32_t bits, bool rgb565)
 
 bool AviFrameDecoder::Convert(uint8_t* out, int32_t bits, bool rgb565) const {
     if (!held_ || !out) return false;
-    const size_t count = size_t(width_) * size_t(height_);
-    const uint8_t* s = bgra_.data();
-    switch (bits) {
-    case 8:
-        if (indices_.empty()) return false;
-        std::memcpy(out, indices_.data(), count);
-        return true;
-    case 16:
-        for (size_t i = 0; i < count; ++i, s += 4) {
-            const uint32_t b = s[0], g = s[1], r = s[2];
-            const uint32_t v = rgb565 ? ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)
-                                      : ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
-            out[2 * i] = uint8_t(v);
-            out[2 * i + 1] = uint8_t(v >> 8);
-        }
-        return true;
-    case 24:
-        for (size_t i = 0; i < count; ++i, s += 4) std::memcpy(out + 3 * i, s, 3);
-        return true;
-    case 32:
-        std::memcpy(out, s, count * 4);
-        return true;
-    default:
-        return false;
-    }
+    if (bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
+    return ConvertHeld(out, bits, rgb565);
 }
 
 } // namespace plat::media

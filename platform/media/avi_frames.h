@@ -1,6 +1,8 @@
 // Video frames of an AVI stream as flat top-down BI_RGB pictures: uncompressed streams by our own code,
 // compressed ones through libavcodec (chosen by the stream's FourCC). Pictures keep the stream's frame size
-// (nothing is scaled); rows are exactly width x bytes per pixel.
+// (nothing is scaled); rows are exactly width x bytes per pixel. Each decoded frame is held as it came (the
+// stored rows, or the decoder's picture) and converted straight into the depth asked for, by the movie rows
+// of yuv_rows.h; 16-bit pixels keep each channel's top bits.
 #pragma once
 
 #include <cstdint>
@@ -33,16 +35,17 @@ class AviFrameDecoder {
 
   protected:
     AviFrameDecoder(const AviFile& avi, size_t stream) : avi_(avi), stream_(stream) {}
-    // Decodes up to frame n into the held picture; the frame index that is held afterwards, or -1.
+    // Decodes up to frame n and holds its picture; false when it cannot be had.
     virtual bool DecodeTo(uint32_t n) = 0;
+    // Converts the held picture into out, rows gap-free and top-down (bits 16, 24 or 32; 8 for 8-bit
+    // streams); false when it cannot.
+    virtual bool ConvertHeld(uint8_t* out, int32_t bits, bool rgb565) const = 0;
 
     const AviFile& avi_;
     size_t stream_;
     int32_t width_ = 0, height_ = 0, streamBits_ = 0;
     std::vector<uint8_t> palette_;
-    // The held picture: B, G, R, 0 per pixel, top-down; for 8-bit streams the indices too.
-    std::vector<uint8_t> bgra_;
-    std::vector<uint8_t> indices_;
+    bool indexed_ = false; // frames can be delivered as the stream's palette indices
     bool held_ = false;
 };
 

@@ -4,6 +4,9 @@
 
 #include <cstring>
 #include <mutex>
+#include <vector>
+
+#include "platform/media/yuv_rows.h"
 
 namespace plat::media {
 namespace {
@@ -14,9 +17,30 @@ constexpr int kApiVersion = XVID_MAKE_VERSION(1, 0, 2);
 std::mutex g_factoryLock;
 Mpeg4DecoderFactory g_factory;
 
+// The RGB forms are converted by our own rows from the decoder's planes; the rest the library writes itself.
+bool RgbFormOf(int32_t csp, RgbForm* form) {
+    switch (csp) {
+    case csp::kBGR:
+        *form = RgbForm::kBgr24;
+        return true;
+    case csp::kBGRA:
+        *form = RgbForm::kBgr32;
+        return true;
+    case csp::kRGB565:
+        *form = RgbForm::kRgb565;
+        return true;
+    case csp::kRGB555:
+        *form = RgbForm::kRgb555;
+        return true;
+    default:
+        return false;
+    }
+}
+
 class XvidInstance : public Mpeg4Decoder {
   public:
-    explicit XvidInstance(void* handle) : handle_(handle) {}
+    XvidInstance(void* handle, int32_t width, int32_t height)
+        : handle_(handle), width_(width), height_(height) {}
     ~XvidInstance() override { xvid_decore(handle_, XVID_DEC_DESTROY, nullptr, nullptr); }
     XvidInstance(const XvidInstance&) = delete;
     XvidInstance& operator=(const XvidInstance&) = delete;
@@ -29,19 +53,45 @@ class XvidInstance : public Mpeg4Decoder {
         frame.general = 0;
         frame.bitstream = const_cast<uint8_t*>(bits);
         frame.length = length;
-        frame.output.csp = csp;
-        frame.output.plane[0] = plane;
-        frame.output.stride[0] = stride;
+        RgbForm form;
+        const bool convert = plane && RgbFormOf(csp, &form);
+        const int32_t cw = (width_ + 1) / 2, ch = (height_ + 1) / 2;
+        if (convert) {
+            if (planes_.empty())
+                planes_.assign(size_t(width_) * size_t(height_) + 2 * size_t(cw) * size_t(ch), 0);
+            frame.output.csp = XVID_CSP_PLANAR;
+            frame.output.plane[0] = planes_.data();
+            frame.output.plane[1] = planes_.data() + size_t(width_) * size_t(height_);
+            frame.output.plane[2] =
+                planes_.data() + size_t(width_) * size_t(height_) + size_t(cw) * size_t(ch);
+            frame.output.stride[0] = width_;
+            frame.output.stride[1] = frame.output.stride[2] = cw;
+        } else {
+            frame.output.csp = csp;
+            frame.output.plane[0] = plane;
+            frame.output.stride[0] = stride;
+        }
         xvid_dec_stats_t stats;
         std::memset(&stats, 0, sizeof stats);
         stats.version = kApiVersion;
         const int result = xvid_decore(handle_, XVID_DEC_DECODE, &frame, &stats);
         if (type) *type = stats.type;
+        if (convert && result >= 0 && stats.type > 0) {
+            const YuvPlanes p{static_cast<const uint8_t*>(frame.output.plane[0]),
+                              static_cast<const uint8_t*>(frame.output.plane[1]),
+                              static_cast<const uint8_t*>(frame.output.plane[2]),
+                              width_,
+                              cw,
+                              cw};
+            ConvertYuv420(p, width_, height_, plane, stride, form);
+        }
         return result;
     }
 
   private:
     void* handle_;
+    int32_t width_, height_;
+    std::vector<uint8_t> planes_; // the decoded picture's planes, for the conversion
 };
 
 bool InitLibrary() {
@@ -69,7 +119,7 @@ std::unique_ptr<Mpeg4Decoder> CreateMpeg4Decoder(int32_t width, int32_t height) 
     create.width = width;
     create.height = height;
     if (xvid_decore(nullptr, XVID_DEC_CREATE, &create, nullptr) != 0 || !create.handle) return nullptr;
-    return std::make_unique<XvidInstance>(create.handle);
+    return std::make_unique<XvidInstance>(create.handle, width, height);
 }
 
 void SetMpeg4DecoderFactory(Mpeg4DecoderFactory factory) {

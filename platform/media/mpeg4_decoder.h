@@ -1,4 +1,6 @@
-// One MPEG-4 (Part 2) video decoder instance, backed by xvidcore.
+// One MPEG-4 (Part 2) video decoder instance, backed by xvidcore. Pictures in the RGB colour spaces are
+// taken from the library as planes and converted by our own rows (yuv_rows.h, whose colour rule they
+// follow); the other spaces the library writes itself.
 //
 // The colour-space numbers are the library's own: 0x4 YV12, 0x8 YUY2, 0x10 UYVY, 0x40 BGRA, 0x200 BGR,
 // 0x400 RGB555, 0x800 RGB565, 0x4000 nothing written. Picture types: -1 a sequence header was read, 0

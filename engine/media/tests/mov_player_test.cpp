@@ -21,13 +21,15 @@ namespace media = plat::media;
 
 struct Drawn {
     std::vector<std::vector<int32_t>> fills, blits; // (x, y, w, h[, colour]) and (w, h, dx, dy, dw, dh)
+    std::vector<std::vector<uint8_t>> pictures;     // what each blit drew
     int32_t depth = 32;
 };
 Drawn* g_drawn = nullptr;
 
-void RecordBlit(host::Wnd, const uint8_t*, int32_t w, int32_t h, int32_t dx, int32_t dy, int32_t dw,
+void RecordBlit(host::Wnd, const uint8_t* bgr, int32_t w, int32_t h, int32_t dx, int32_t dy, int32_t dw,
                 int32_t dh) {
     g_drawn->blits.push_back({w, h, dx, dy, dw, dh});
+    g_drawn->pictures.emplace_back(bgr, bgr + size_t(w) * size_t(h) * 3);
 }
 void RecordFill(host::Wnd, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour) {
     g_drawn->fills.push_back({x, y, w, h, int32_t(colour)});
@@ -222,6 +224,37 @@ TEST_F(MoviePlayerTest, AFileCutMidFrameEndsAfterTheLastPictureOfTheFlush) {
     EXPECT_EQ(p.AtEnd(), 1);
     EXPECT_GE(p.framesShown, 6);
     EXPECT_GE(shownFromFlush, 1);
+}
+
+// Movies with B-frames end on their last real picture, as libavcodec's decoder shows them. xvidcore's own
+// encoder packs each reference with the B-frame after it; a stream that ends on such a pair holds a last
+// B-frame whose place never comes, which is not shown. (Seven pictures end on a pair, six on the empty
+// picture that holds a B-frame's place.)
+TEST_F(MoviePlayerTest, MoviesWithBFramesEndOnTheirLastPictureAsTheReferenceDecoderShowsThem) {
+    const struct {
+        bool xvid;
+        int bframes, pictures;
+    } rows[] = {{true, 2, 7}, {true, 2, 6}, {true, 1, 9}, {true, 3, 8}, {false, 2, 7}};
+    const int w = 64, h = 48;
+    for (const auto& row : rows) {
+        std::vector<std::vector<uint8_t>> pictures;
+        for (int i = 0; i < row.pictures; ++i) pictures.push_back(testkit::ColourBars(w, h, i));
+        const auto video = row.xvid ? testkit::EncodeXvid(pictures, w, h, 15, row.bframes, 4)
+                                    : testkit::EncodeMpeg4(pictures, w, h, 15, row.bframes, 4);
+        const auto reference = testkit::DecodeMpeg4Reference(video, w, h);
+        ASSERT_GE(reference.size(), 3u);
+        Write("b.avi", testkit::BuildMpeg4Avi(video, w, h, 15));
+        drawn.pictures.clear();
+        XvidMoviePlayer p;
+        ASSERT_EQ(p.Open(window, "b.avi", 0, 0, 800, 600), 1);
+        RunToEnd(p);
+        const std::string what = std::string(row.xvid ? "xvid " : "lavc ") + std::to_string(row.bframes) +
+                                 " B-frames, " + std::to_string(row.pictures) + " pictures";
+        ASSERT_EQ(drawn.pictures.size(), reference.size()) << what;
+        for (size_t i = 0; i < reference.size(); ++i)
+            EXPECT_GT(testkit::PictureSnr(drawn.pictures[i], reference[i]), 40.0)
+                << what << ", picture " << i;
+    }
 }
 
 // ---- the surface paths --------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 // The MPEG-4 decoder wrapper: the refill contract and the loop guards over a scripted decoder, and real
-// decoding through xvidcore checked against the library driven directly.
+// decoding through xvidcore checked against the library driven directly (its planes converted by the
+// colour rule of the movie rows).
 #include <gtest/gtest.h>
 #include <xvid.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "engine/media/xvid_decoder.h"
+#include "platform/media/yuv_rows.h"
 #include "testkit/movie_builder.h"
 
 namespace {
@@ -145,9 +147,9 @@ std::vector<std::vector<uint8_t>> Bars(int w, int h, int n) {
     return v;
 }
 
-// The pictures the library gives when driven directly over the whole stream, then drained.
-std::vector<std::vector<uint8_t>> DirectDecode(const std::vector<uint8_t>& stream, int w, int h, int space,
-                                               int bpp) {
+// The pictures the library gives as planes when driven directly over the whole stream, then drained, in
+// the BGR form of bpp bytes.
+std::vector<std::vector<uint8_t>> DirectDecode(const std::vector<uint8_t>& stream, int w, int h, int bpp) {
     xvid_gbl_init_t init;
     std::memset(&init, 0, sizeof init);
     init.version = XVID_VERSION;
@@ -160,6 +162,14 @@ std::vector<std::vector<uint8_t>> DirectDecode(const std::vector<uint8_t>& strea
     EXPECT_EQ(xvid_decore(nullptr, XVID_DEC_CREATE, &create, nullptr), 0);
     std::vector<std::vector<uint8_t>> pictures;
     std::vector<uint8_t> out(size_t(w) * size_t(h) * size_t(bpp));
+    std::vector<uint8_t> planes(size_t(w) * size_t(h) * 2);
+    const int cw = (w + 1) / 2;
+    const plat::media::YuvPlanes p{planes.data(),
+                                   planes.data() + size_t(w) * size_t(h),
+                                   planes.data() + size_t(w) * size_t(h) * 3 / 2,
+                                   w,
+                                   cw,
+                                   cw};
     size_t pos = 0;
     for (int guard = 0; guard < 10000; ++guard) {
         xvid_dec_frame_t f;
@@ -168,16 +178,24 @@ std::vector<std::vector<uint8_t>> DirectDecode(const std::vector<uint8_t>& strea
         const bool drain = pos >= stream.size();
         f.bitstream = drain ? nullptr : const_cast<uint8_t*>(stream.data() + pos);
         f.length = drain ? -1 : int(stream.size() - pos);
-        f.output.csp = space;
-        f.output.plane[0] = out.data();
-        f.output.stride[0] = w * bpp;
+        f.output.csp = XVID_CSP_PLANAR;
+        f.output.plane[0] = const_cast<uint8_t*>(p.y);
+        f.output.plane[1] = const_cast<uint8_t*>(p.u);
+        f.output.plane[2] = const_cast<uint8_t*>(p.v);
+        f.output.stride[0] = w;
+        f.output.stride[1] = f.output.stride[2] = cw;
         xvid_dec_stats_t s;
         std::memset(&s, 0, sizeof s);
         s.version = XVID_VERSION;
         const int r = xvid_decore(create.handle, XVID_DEC_DECODE, &f, &s);
         if (drain && (r < 0 || s.type <= 0)) break;
         if (!drain) pos = r <= 0 && s.type <= 0 ? stream.size() : pos + size_t(r > 0 ? r : 0);
-        if (s.type > 0) pictures.push_back(out);
+        if (s.type > 0) {
+            plat::media::ConvertYuv420(p, w, h, out.data(), w * bpp,
+                                       bpp == 3 ? plat::media::RgbForm::kBgr24
+                                                : plat::media::RgbForm::kBgr32);
+            pictures.push_back(out);
+        }
     }
     xvid_decore(create.handle, XVID_DEC_DESTROY, nullptr, nullptr);
     return pictures;
@@ -220,7 +238,7 @@ TEST(XvidDecoderReal, EveryPictureEqualsTheLibrarysOwnDecodeWithBFrames) {
     const auto video = testkit::EncodeMpeg4(Bars(32, 16, 40), 32, 16, 15, 2, 8);
     ASSERT_GT(video.stream.size(), 32u * 16u * 2u); // longer than the buffer: refills happen
     for (const auto& packet : video.packets) ASSERT_LT(packet.size(), 32u * 16u * 2u / 4u);
-    const auto direct = DirectDecode(video.stream, 32, 16, csp::kBGR, 3);
+    const auto direct = DirectDecode(video.stream, 32, 16, 3);
     ASSERT_EQ(direct.size(), 40u);
     const auto wrapped = WrapperDecode(video.stream, 32, 16, csp::kBGR, 3);
     ASSERT_EQ(wrapped.size(), direct.size());
@@ -232,7 +250,7 @@ TEST(XvidDecoderReal, AShortMovieStillYieldsItsLastPictureFromTheFlush) {
     for (int i = 0; i < 3; ++i) three.push_back(testkit::ColourBars(32, 16, i));
     const auto video = testkit::EncodeMpeg4(three, 32, 16, 15, 2);
     ASSERT_LT(video.stream.size(), 32u * 16u * 2u);
-    const auto direct = DirectDecode(video.stream, 32, 16, csp::kBGR, 3);
+    const auto direct = DirectDecode(video.stream, 32, 16, 3);
     ASSERT_EQ(direct.size(), 3u);
     XvidDecoder d;
     const auto wrapped = WrapperDecode(video.stream, 32, 16, csp::kBGR, 3, &d);
@@ -275,8 +293,8 @@ TEST(XvidDecoderReal, AFlatColourComesOutInEachColourSpace) {
         const auto pictures = WrapperDecode(video.stream, 32, 16, row.space, row.bpp);
         ASSERT_EQ(pictures.size(), 3u) << row.space;
         const auto& p = pictures.back();
-        // The library dithers its 16-bit output: each pixel lies within one quantum, the picture's mean
-        // close.
+        // 16-bit output keeps each channel's top bits: read back at the middle of its quantum, each pixel
+        // lies within one quantum, the picture's mean close.
         const int perPixel = row.bpp >= 3 ? 4 : 8;
         double sum[3] = {0, 0, 0};
         for (size_t i = 0; i < 32 * 16; ++i) {

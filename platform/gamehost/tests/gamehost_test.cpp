@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -274,6 +275,67 @@ TEST(GameHostFrames, TheShownFrameIsTheSubmittedOne) {
             const bool in = x >= area.left && x < area.right && y >= area.top && y < area.bottom;
             ASSERT_EQ(shown[size_t(y) * sw + x] & 0xFFFFFF, in ? 0x20C040u : 0u) << x << "," << y;
         }
+    EnableFrameReadback(false);
+}
+
+// Waits until the window shows exactly want (frames may be replaced before they are shown); false on
+// time-out.
+bool ShowsSoon(Hwnd hwnd, const std::vector<uint32_t>& want) {
+    uint64_t serial = 0;
+    std::vector<uint32_t> shown;
+    for (int tries = 0; tries < 200; ++tries) {
+        if (ShownFrame(hwnd, &shown, nullptr, nullptr, &serial) && shown == want) return true;
+        if (!WaitFrameShown(hwnd, serial, 5000)) return false;
+    }
+    return false;
+}
+
+// Frames are X8R8G8B8: their fourth byte is not shown. Each frame is shown as submitted, also when a newer
+// one replaces it before it is shown, and an expose shows the last one again.
+TEST(GameHostFrames, FramesShowTheirColoursWhateverTheirFourthByte) {
+    EnableFrameReadback(true);
+    Rect r{0, 0, 64, 48};
+    AdjustWindowRect(&r, WS_CAPTION, false);
+    WindowThread w(WS_CAPTION | WS_VISIBLE, r.right - r.left, r.bottom - r.top);
+    auto frame = [](uint32_t seed, uint32_t fourth) {
+        std::vector<uint32_t> f(64 * 48);
+        for (size_t i = 0; i < f.size(); ++i) f[i] = fourth << 24 | (uint32_t(i + seed) * 2654435761u >> 8);
+        return f;
+    };
+    auto opaque = [](std::vector<uint32_t> f) {
+        for (uint32_t& p : f) p |= 0xFF000000u;
+        return f;
+    };
+    const struct { uint32_t seed, fourth; } rows[] = {{1, 0x00}, {2, 0x80}, {3, 0xFF}, {4, 0x01}};
+    for (const auto& row : rows) {
+        const std::vector<uint32_t> f = frame(row.seed, row.fourth);
+        SubmitFrame(w.hwnd, f.data(), 64, 48, 64);
+        ASSERT_TRUE(ShowsSoon(w.hwnd, opaque(f))) << row.seed;
+    }
+    // Three at once: the last is shown in the end.
+    for (uint32_t seed = 10; seed < 13; ++seed) {
+        const std::vector<uint32_t> f = frame(seed, 0);
+        SubmitFrame(w.hwnd, f.data(), 64, 48, 64);
+    }
+    const std::vector<uint32_t> last = opaque(frame(12, 0));
+    ASSERT_TRUE(ShowsSoon(w.hwnd, last));
+    // An expose draws it again.
+    uint64_t serial = 0;
+    ShownFrame(w.hwnd, nullptr, nullptr, nullptr, &serial);
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_EXPOSED;
+    w.Run([&] {
+        for (uint32_t i = 1; i < 64; ++i)
+            if (SDL_Window* s = SDL_GetWindowFromID(i); s && std::string(SDL_GetWindowTitle(s)) == "caption")
+                e.window.windowID = i;
+    });
+    ASSERT_NE(e.window.windowID, 0u);
+    PushSdlEvent(&e);
+    ASSERT_TRUE(WaitFrameShown(w.hwnd, serial, 5000));
+    std::vector<uint32_t> shown;
+    ASSERT_TRUE(ShownFrame(w.hwnd, &shown, nullptr, nullptr, nullptr));
+    EXPECT_EQ(shown, last);
     EnableFrameReadback(false);
 }
 

@@ -17,7 +17,9 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWheelEvent>
+#include <QScreen>
 
+#include <algorithm>
 #include <cstdlib>
 #include <future>
 #include <iostream>
@@ -434,6 +436,108 @@ TEST_F(HostTest, PresentedImageIsScaledAndRepaintedOnExpose) {
     ASSERT_TRUE(h::GrabClient(wnd, &px, &w, &hgt));
     EXPECT_EQ(px[0], 0);
     EXPECT_EQ(px[px.size() - 1], 0);
+}
+
+// What the window system holds for the client area: the offscreen screen reads the window's own backing
+// image, which a shown host image is converted into directly.
+std::vector<std::uint8_t> ScreenPixels(h::Wnd wnd) {
+    h::detail::HostWindow* w = h::detail::FindHostWindow(wnd);
+    const QPoint at = w->client->mapTo(w, QPoint(0, 0));
+    const QImage img = w->screen()
+                           ->grabWindow(w->winId(), at.x(), at.y(), w->client->width(), w->client->height())
+                           .toImage()
+                           .convertToFormat(QImage::Format_RGB32);
+    std::vector<std::uint8_t> px;
+    int gw = 0, gh = 0;
+    h::detail::ImageToBgr(img, &px, &gw, &gh);
+    return px;
+}
+
+// A host image is shown as it stands at each paint, converted into the window's picture without a copy:
+// one to one when the sizes agree, sampled nearest to fill the client area otherwise; the window's picture
+// and a grab of the widget agree, and an image that goes away leaves black.
+TEST_F(HostTest, AHostImageIsShownAsItStandsAtEachPaint) {
+    const h::ImageHandle frame = h::CreateImage(800, 600, 24);
+    std::uint8_t* px = h::ImagePixels(frame);
+    for (std::size_t i = 0; i < 800u * 600u * 3u; ++i) px[i] = std::uint8_t(i * 7 + i / 2400);
+    const std::uint64_t before = h::PresentCount(wnd);
+    ASSERT_TRUE(h::PresentImage(wnd, frame, 800, 600));
+    EXPECT_EQ(h::PresentCount(wnd), before + 1);
+    const std::vector<std::uint8_t> want(px, px + 800 * 600 * 3);
+    std::vector<std::uint8_t> grabbed;
+    int w = 0, hgt = 0;
+    ASSERT_TRUE(h::GrabClient(wnd, &grabbed, &w, &hgt));
+    EXPECT_EQ(grabbed, want);
+    EXPECT_EQ(ScreenPixels(wnd), want);
+
+    // Drawn into after the hand-over: the next paint shows the new pixels.
+    px[0] = 1, px[1] = 2, px[2] = 3;
+    Client()->repaint();
+    EXPECT_EQ((std::vector<int>{ScreenPixels(wnd)[0], ScreenPixels(wnd)[1], ScreenPixels(wnd)[2]}),
+              (std::vector<int>{1, 2, 3}));
+
+    // A smaller part of a larger image fills the client area by nearest samples.
+    const h::ImageHandle small = h::CreateImage(40, 30, 24);
+    std::uint8_t* sp = h::ImagePixels(small);
+    for (std::size_t i = 0; i < 40u * 30u * 3u; ++i) sp[i] = std::uint8_t(1 + i % 250);
+    ASSERT_TRUE(h::PresentImage(wnd, small, 20, 10));
+    const std::vector<std::uint8_t> screen = ScreenPixels(wnd);
+    ASSERT_TRUE(h::GrabClient(wnd, &grabbed, &w, &hgt));
+    EXPECT_EQ(grabbed, screen);
+    for (int y = 0; y < 600; y += 7)
+        for (int x = 0; x < 800; x += 5) {
+            const std::uint8_t* got = &screen[(std::size_t(y) * 800 + std::size_t(x)) * 3];
+            const std::uint8_t* src = sp + (std::size_t(y * 10 / 600) * 40 + std::size_t(x * 20 / 800)) * 3;
+            ASSERT_TRUE(std::equal(src, src + 3, got)) << x << "," << y;
+        }
+
+    // Refused: no image, an image of another depth, a part larger than the image.
+    const h::ImageHandle deep = h::CreateImage(4, 4, 32);
+    EXPECT_FALSE(h::PresentImage(wnd, 0, 4, 4));
+    EXPECT_FALSE(h::PresentImage(wnd, deep, 4, 4));
+    EXPECT_FALSE(h::PresentImage(wnd, small, 41, 30));
+    EXPECT_FALSE(h::PresentImage(h::kNoWnd, small, 40, 30));
+    h::DestroyImage(deep);
+
+    h::DestroyImage(small);
+    Client()->repaint();
+    ASSERT_TRUE(h::GrabClient(wnd, &grabbed, &w, &hgt));
+    EXPECT_EQ(grabbed, std::vector<std::uint8_t>(800 * 600 * 3, 0));
+    h::DestroyImage(frame);
+}
+
+// In full screen a frame-sized host image is sampled nearest into the picture rectangle, between black bars,
+// in the window's picture as in a grab.
+TEST_F(HostTest, InFullScreenAHostImageIsSampledIntoThePictureBetweenBlackBars) {
+    const h::Wnd small = h::CreateWindow("Test Class", "Small", 0, 0, 40, 30);
+    h::ShowWindow(small, true);
+    ASSERT_TRUE(h::SetFullScreen(small, true, false));
+    Drain();
+    int cw = 0, ch = 0, rx = 0, ry = 0, rw = 0, rh = 0;
+    h::GetClientSize(small, &cw, &ch);
+    ASSERT_TRUE(h::GetPictureRect(small, &rx, &ry, &rw, &rh));
+    if (cw == 40 && ch == 30) GTEST_SKIP() << "the screen is the frame's size";
+    const h::ImageHandle frame = h::CreateImage(40, 30, 24);
+    std::uint8_t* px = h::ImagePixels(frame);
+    for (std::size_t i = 0; i < 40u * 30u * 3u; ++i) px[i] = std::uint8_t(1 + i % 251);
+    ASSERT_TRUE(h::PresentImage(small, frame, 40, 30));
+    const std::vector<std::uint8_t> screen = ScreenPixels(small);
+    std::vector<std::uint8_t> grabbed;
+    int w = 0, hgt = 0;
+    ASSERT_TRUE(h::GrabClient(small, &grabbed, &w, &hgt));
+    ASSERT_EQ((std::vector<int>{w, hgt}), (std::vector<int>{cw, ch}));
+    EXPECT_EQ(grabbed, screen);
+    for (int y = 0; y < ch; ++y)
+        for (int x = 0; x < cw; ++x) {
+            const std::uint8_t* got = &screen[(std::size_t(y) * std::size_t(cw) + std::size_t(x)) * 3];
+            const bool inside = x >= rx && x < rx + rw && y >= ry && y < ry + rh;
+            const std::uint8_t black[3] = {0, 0, 0};
+            const std::uint8_t* want =
+                inside ? px + (std::size_t((y - ry) * 30 / rh) * 40 + std::size_t((x - rx) * 40 / rw)) * 3
+                       : black;
+            ASSERT_TRUE(std::equal(want, want + 3, got)) << x << "," << y;
+        }
+    h::DestroyImage(frame);
 }
 
 TEST_F(HostTest, RunningWindowCommandArrivesAsSentCommand) {

@@ -150,6 +150,21 @@ TEST_F(Present, InAWindowThePictureIsShownOneToOne) {
     EXPECT_EQ(h::PresentCount(wnd_), before);
 }
 
+// The window-side image is a host image: the window shows it as it stands at each paint, without a copy
+// of its own, as a window painted from the image itself does.
+TEST_F(Present, TheWindowSideImageIsShownAsItStandsAtEachPaint) {
+    Open(4, 3);
+    const h::ImageHandle handle = h::CreateImage(4, 3, 24);
+    BmpF img;
+    IMG_BorrowF(&img, h::ImagePixels(handle), 4, 3);
+    for (size_t i = 0; i < IMG_SizeF(&img); ++i) img.pixels[i] = uint8_t(i * 7);
+    DRW_PresentToWindow(wnd_, &img, 4, 3, 0);
+    EXPECT_EQ(Grab(), std::vector<uint8_t>(img.pixels, img.pixels + IMG_SizeF(&img)));
+    for (size_t i = 0; i < IMG_SizeF(&img); ++i) img.pixels[i] = uint8_t(200 - i);
+    EXPECT_EQ(Grab(), std::vector<uint8_t>(img.pixels, img.pixels + IMG_SizeF(&img)));
+    h::DestroyImage(handle);
+}
+
 TEST_F(Present, InterlaceOnePaintsEvenRowsThenOddRows) {
     Open(2, 600);
     BmpF a, b;
@@ -188,22 +203,31 @@ TEST_F(Present, FullScreenPaintsTheScaledPictureBetweenBlackBars) {
     h::GetClientSize(wnd_, &cw, &ch);
     ASSERT_TRUE(h::GetPictureRect(wnd_, &rx, &ry, &rw, &rh));
     if (cw == 40 && ch == 30) GTEST_SKIP() << "the screen is the frame's size";
-    BmpF img;
-    IMG_CreateF(&img, 40, 30);
-    for (size_t i = 0; i < IMG_SizeF(&img); ++i) img.pixels[i] = uint8_t(1 + i % 251);
-    DRW_PresentToWindow(wnd_, &img, 40, 30, 0);
-    std::vector<uint8_t> px;
-    int w = 0, hgt = 0;
-    ASSERT_TRUE(h::GrabClient(wnd_, &px, &w, &hgt));
-    ASSERT_EQ((std::vector<int>{w, hgt}), (std::vector<int>{cw, ch}));
-    for (int y = 0; y < ch; ++y) {
-        for (int x = 0; x < cw; ++x) {
-            const uint8_t* p = px.data() + (size_t(y) * size_t(cw) + size_t(x)) * 3;
-            const bool inside = x >= rx && x < rx + rw && y >= ry && y < ry + rh;
-            const uint8_t want = inside ? dsptest::PixelF(img, (x - rx) * 40 / rw, (y - ry) * 30 / rh)[0] : 0;
-            ASSERT_EQ(p[0], want) << x << "," << y;
+    // An image of the engine's own, sampled here, and the window-side host image, sampled by the window.
+    const h::ImageHandle handle = h::CreateImage(40, 30, 24);
+    for (const bool host : {false, true}) {
+        BmpF img;
+        if (host)
+            IMG_BorrowF(&img, h::ImagePixels(handle), 40, 30);
+        else
+            IMG_CreateF(&img, 40, 30);
+        for (size_t i = 0; i < IMG_SizeF(&img); ++i) img.pixels[i] = uint8_t(1 + (i + host) % 251);
+        DRW_PresentToWindow(wnd_, &img, 40, 30, 0);
+        std::vector<uint8_t> px;
+        int w = 0, hgt = 0;
+        ASSERT_TRUE(h::GrabClient(wnd_, &px, &w, &hgt));
+        ASSERT_EQ((std::vector<int>{w, hgt}), (std::vector<int>{cw, ch}));
+        for (int y = 0; y < ch; ++y) {
+            for (int x = 0; x < cw; ++x) {
+                const uint8_t* p = px.data() + (size_t(y) * size_t(cw) + size_t(x)) * 3;
+                const bool inside = x >= rx && x < rx + rw && y >= ry && y < ry + rh;
+                const uint8_t want =
+                    inside ? dsptest::PixelF(img, (x - rx) * 40 / rw, (y - ry) * 30 / rh)[0] : 0;
+                ASSERT_EQ(p[0], want) << x << "," << y << (host ? " host image" : "");
+            }
         }
     }
+    h::DestroyImage(handle);
 }
 
 TEST_F(Present, FillsAndPartsOfPicturesLandAtFrameRectanglesAndStay) {

@@ -1,0 +1,129 @@
+#include "platform/host/pixel_rows.h"
+
+#include <cstring>
+
+#include "platform/system/vector_level.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define ORR_X86_ROWS 1
+#endif
+
+namespace plat::host::detail {
+namespace {
+
+constexpr std::uint32_t kOpaque = 0xFF000000u;
+
+inline std::uint32_t Pixel(const std::uint8_t* p) {
+    return kOpaque | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+}
+
+#ifdef ORR_X86_ROWS
+
+// Four pixels' twelve bytes at the bottom of a 16-byte lane spread into four words (the fourth byte 0).
+#define ORR_SPREAD4 0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128
+
+__attribute__((target("ssse3"))) int Ssse3Row(const std::uint8_t* s, std::uint32_t* d, int n) {
+    const __m128i spread = _mm_setr_epi8(ORR_SPREAD4);
+    const __m128i alpha = _mm_set1_epi32(int32_t(kOpaque));
+    int i = 0;
+    for (; i + 16 <= n; i += 16, s += 48, d += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 32));
+        const __m128i p[4] = {a, _mm_alignr_epi8(b, a, 12), _mm_alignr_epi8(c, b, 8), _mm_srli_si128(c, 4)};
+        for (int k = 0; k < 4; ++k)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * k),
+                             _mm_or_si128(_mm_shuffle_epi8(p[k], spread), alpha));
+    }
+    return i;
+}
+
+// Eight pixels from a 32-byte load of their 24 bytes (the load reaches 8 bytes further).
+__attribute__((target("avx2"))) int Avx2Row(const std::uint8_t* s, std::uint32_t* d, int n) {
+    const __m256i halves = _mm256_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0);
+    const __m256i spread = _mm256_setr_epi8(ORR_SPREAD4, ORR_SPREAD4);
+    const __m256i alpha = _mm256_set1_epi32(int32_t(kOpaque));
+    int i = 0;
+    for (; i + 32 <= n && i + 32 + 3 <= n; i += 32, s += 96, d += 32) {
+        for (int k = 0; k < 4; ++k) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 24 * k));
+            const __m256i p = _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(v, halves), spread);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 8 * k), _mm256_or_si256(p, alpha));
+        }
+    }
+    return i;
+}
+
+// Sixteen pixels from a 64-byte load of their 48 bytes through one byte permute (the load reaches 16 bytes
+// further).
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) int Avx512Row(const std::uint8_t* s, std::uint32_t* d,
+                                                                     int n) {
+    alignas(64) std::int8_t pick[64];
+    for (int k = 0; k < 16; ++k)
+        for (int c = 0; c < 4; ++c) pick[4 * k + c] = std::int8_t(c < 3 ? 3 * k + c : 0);
+    const __m512i index = _mm512_load_si512(pick);
+    const __m512i alpha = _mm512_set1_epi32(int32_t(kOpaque));
+    int i = 0;
+    for (; i + 32 <= n && i + 32 + 6 <= n; i += 32, s += 96, d += 32) {
+        for (int k = 0; k < 2; ++k) {
+            const __m512i v = _mm512_loadu_si512(s + 48 * k);
+            // The fourth byte of each word is 255, the others come through the permute.
+            const __m512i p = _mm512_mask_permutexvar_epi8(alpha, 0x7777777777777777ull, index, v);
+            _mm512_storeu_si512(d + 16 * k, p);
+        }
+    }
+    return i;
+}
+
+// Eight gathered pixels a step; the caller keeps every read of four bytes inside the rows.
+__attribute__((target("avx2"))) int Avx2Gather(const std::uint8_t* s, const std::int32_t* offsets,
+                                               std::uint32_t* d, int n) {
+    const __m256i low = _mm256_set1_epi32(0x00FFFFFF);
+    const __m256i alpha = _mm256_set1_epi32(int32_t(kOpaque));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets + i));
+        const __m256i v = _mm256_i32gather_epi32(reinterpret_cast<const int*>(s), at, 1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i),
+                            _mm256_or_si256(_mm256_and_si256(v, low), alpha));
+    }
+    return i;
+}
+
+#undef ORR_SPREAD4
+
+#endif
+
+} // namespace
+
+void Bgr24ToXrgbRow(const std::uint8_t* src, std::uint32_t* dst, int count) {
+    int i = 0;
+#ifdef ORR_X86_ROWS
+    // Each wider row stops where its loads would reach past the row; the narrower ones go on from there.
+    const int level = CurrentVectorLevel();
+    if (level >= kVectorAvx512) i = Avx512Row(src, dst, count);
+    if (level >= kVectorAvx2) i += Avx2Row(src + 3 * i, dst + i, count - i);
+    if (level >= kVectorSsse3) i += Ssse3Row(src + 3 * i, dst + i, count - i);
+#endif
+    for (; i < count; ++i) dst[i] = Pixel(src + 3 * i);
+}
+
+void GatherBgr24ToXrgbRow(const std::uint8_t* src, const std::int32_t* offsets, std::uint32_t* dst, int count,
+                          std::int64_t readable) {
+    // The pixels whose four-byte reads stay inside the rows: a prefix, as the offsets rise.
+    int safe = count;
+    while (safe > 0 && offsets[safe - 1] + 4 > readable) --safe;
+    int i = 0;
+#ifdef ORR_X86_ROWS
+    if (CurrentVectorLevel() >= kVectorAvx2) i = Avx2Gather(src, offsets, dst, safe);
+#endif
+    for (; i < safe; ++i) {
+        std::uint32_t v;
+        std::memcpy(&v, src + offsets[i], 4);
+        dst[i] = kOpaque | (v & 0x00FFFFFFu);
+    }
+    for (; i < count; ++i) dst[i] = Pixel(src + offsets[i]);
+}
+
+} // namespace plat::host::detail

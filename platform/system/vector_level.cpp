@@ -1,0 +1,42 @@
+#include "platform/system/vector_level.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace plat {
+namespace {
+
+int32_t Detect() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi"))
+        return kVectorAvx512;
+    if (__builtin_cpu_supports("avx2")) return kVectorAvx2;
+    if (__builtin_cpu_supports("ssse3")) return kVectorSsse3;
+#endif
+    return kVectorPlain;
+}
+
+std::atomic<int32_t> g_limit{kVectorAvx512};
+
+} // namespace
+
+int32_t VectorLevelDetected() {
+    static const int32_t level = Detect();
+    return level;
+}
+
+void SetVectorLevelLimit(int32_t level) {
+    g_limit.store(std::clamp<int32_t>(level, kVectorPlain, kVectorAvx512), std::memory_order_relaxed);
+}
+
+int32_t VectorLevelLimit() {
+    return g_limit.load(std::memory_order_relaxed);
+}
+
+int32_t CurrentVectorLevel() {
+    return std::min(VectorLevelDetected(), g_limit.load(std::memory_order_relaxed));
+}
+
+} // namespace plat
