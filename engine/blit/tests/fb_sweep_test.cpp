@@ -102,13 +102,13 @@ void Check(const Case& c, int* failures) {
         return;
     }
 
-    // Copy and Blend at every vector level the processor has and with the plain loops; the other modes
-    // once, as the processor's level leaves them.
-    const bool levels = c.mode == 0 || c.mode == 11;
-    for (int lv = levels ? DRW_SIMD_PLAIN : DRW_SIMD_AVX512;
-         lv <= (levels ? DRW_SimdDetected() : DRW_SIMD_AVX512); lv++) {
+    // Every vector level the processor has and the plain loops. The ripple alternates its cell rows on
+    // every call, so each level's draw starts from the parity the reference drew with.
+    const int32_t parity = DRW_RippleFrameParity();
+    for (int lv = DRW_SIMD_PLAIN; lv <= DRW_SimdDetected(); lv++) {
         tk::RandomF(&prod, tw, th, c.seed + 1);
         DRW_SetSimdLimit(lv);
+        DRW_SetRippleFrameParity(parity);
         RandCursor = c.seed * 977u;
         const int32_t phase = DRW_GetInterlacePhase();
         DRW_SetInterlacePhase(c.phase);
