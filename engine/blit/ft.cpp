@@ -631,12 +631,85 @@ VectorRow16(uint8_t* d, const uint8_t* s, int32_t w, int L) {
     return j;
 }
 
-// The widest rows the level allows, then the four-pixel rows; returns the pixels done.
+// The rule on woven registers: target d, source colours c, alphas a (255 throughout without the alpha
+// key); cells of alpha 0 under the alpha key keep the target. Copy's ((255 - a) d) >> 8 stays below 255,
+// so the source is added with the bytes' own saturation; Blend is mul(255 - mul(L, a), d) + mul(L, s),
+// saturated.
+template <int Op, bool AlphaKey>
+__attribute__((target("ssse3"))) inline __m128i Woven(__m128i d, __m128i c, __m128i a, int L) {
+    using namespace rgb_lanes;
+    __m128i out;
+    if constexpr (Op == VEC_ADD) {
+        out = _mm_adds_epu8(d, c);
+    } else if constexpr (Op == VEC_COPY && !AlphaKey) {
+        return c;
+    } else if constexpr (Op == VEC_COPY) {
+        out = _mm_adds_epu8(MulHi8(d, _mm_xor_si128(a, _mm_set1_epi8(-1))), c);
+    } else {
+        const __m128i wd = AlphaKey ? _mm_xor_si128(MulHi8(a, L), _mm_set1_epi8(-1))
+                                    : _mm_set1_epi8(char(255 - ((L * 255) >> 8)));
+        out = _mm_adds_epu8(MulHi8(d, wd), MulHi8(c, L));
+    }
+    if constexpr (AlphaKey) out = Select(_mm_cmpeq_epi8(a, _mm_setzero_si128()), d, out);
+    return out;
+}
+template <int Op, bool AlphaKey>
+__attribute__((target("avx2"))) inline __m256i Woven(__m256i d, __m256i c, __m256i a, int L) {
+    using namespace rgb_lanes;
+    __m256i out;
+    if constexpr (Op == VEC_ADD) {
+        out = _mm256_adds_epu8(d, c);
+    } else if constexpr (Op == VEC_COPY && !AlphaKey) {
+        return c;
+    } else if constexpr (Op == VEC_COPY) {
+        out = _mm256_adds_epu8(MulHi8(d, _mm256_xor_si256(a, _mm256_set1_epi8(-1))), c);
+    } else {
+        const __m256i wd = AlphaKey ? _mm256_xor_si256(MulHi8(a, L), _mm256_set1_epi8(-1))
+                                    : _mm256_set1_epi8(char(255 - ((L * 255) >> 8)));
+        out = _mm256_adds_epu8(MulHi8(d, wd), MulHi8(c, L));
+    }
+    if constexpr (AlphaKey) out = _mm256_blendv_epi8(out, d, _mm256_cmpeq_epi8(a, _mm256_setzero_si256()));
+    return out;
+}
+
+// Sixteen pixels a step, the source woven into the target's three registers.
+template <int Op, bool AlphaKey>
+__attribute__((target("ssse3"))) int32_t WovenRow16(uint8_t* d, const uint8_t* s, int32_t w, int L) {
+    int32_t j = 0;
+    for (; j + 16 <= w; j += 16, d += 48, s += 64) {
+        const rgb_lanes::Woven16 px = rgb_lanes::Weave16(s);
+        __m128i t[3];
+        if (Op != VEC_COPY || AlphaKey) rgb_lanes::Load48(d, t);
+        for (int r = 0; r < 3; r++) t[r] = Woven<Op, AlphaKey>(t[r], px.colour[r], px.fourth[r], L);
+        rgb_lanes::Store48(d, t);
+    }
+    return j;
+}
+
+// Thirty-two pixels a step.
+template <int Op, bool AlphaKey>
+__attribute__((target("avx2"))) int32_t WovenRow32(uint8_t* d, const uint8_t* s, int32_t w, int L) {
+    int32_t j = 0;
+    for (; j + 32 <= w; j += 32, d += 96, s += 128) {
+        const rgb_lanes::Woven32 px = rgb_lanes::Weave32(s);
+        __m256i t[3];
+        if (Op != VEC_COPY || AlphaKey) rgb_lanes::Load96(d, t);
+        for (int r = 0; r < 3; r++) t[r] = Woven<Op, AlphaKey>(t[r], px.colour[r], px.fourth[r], L);
+        rgb_lanes::Store96(d, t);
+    }
+    return j;
+}
+
+// The widest rows the level allows, then the narrower ones; returns the pixels done.
 template <int Op, bool AlphaKey>
 int32_t VectorRowAt(int32_t level, uint8_t* d, const uint8_t* s, int32_t w, int L, const uint8_t* sel) {
     int32_t j = 0;
-    if (level >= DRW_SIMD_AVX512 && !sel) j = VectorRow16<Op, AlphaKey>(d, s, w, L);
-    if (level >= DRW_SIMD_AVX2) j += VectorRow8<Op, AlphaKey>(d + 3 * j, s + 4 * j, w - j, L, sel);
+    if (!sel) {
+        if (level >= DRW_SIMD_AVX2) j = WovenRow32<Op, AlphaKey>(d, s, w, L);
+        j += WovenRow16<Op, AlphaKey>(d + 3 * j, s + 4 * j, w - j, L);
+    }
+    if (level >= DRW_SIMD_AVX2)
+        j += VectorRow8<Op, AlphaKey>(d + 3 * j, s + 4 * j, w - j, L, sel ? sel + j : nullptr);
     return j + VectorRow<Op, AlphaKey>(d + 3 * j, s + 4 * j, w - j, L, sel ? sel + j : nullptr);
 }
 #endif
