@@ -3,8 +3,9 @@
 // Each span is one per-pixel operation run through Cells, which is instantiated once per brightness
 // (neutral or not) and key kind (-1, -2, colour key), so the inner loops test nothing but the key or the
 // alpha byte. Sums saturate. Neutral Copy, Add and Blend (and the Copy cells of Mesh, Dissolve and Blinds)
-// under keys -1 and -2 also have vector rows that give the same bytes four, eight (AVX2) or, for the
-// spans without a cell selection, sixteen (AVX-512) pixels at a time.
+// under keys -1 and -2 also have vector rows that give the same bytes four or eight (AVX2) pixels at a
+// time; the spans without a cell selection take 16 (SSSE3) or 32 (AVX2) pixels a step woven into the
+// target's byte order, or 16 a step through byte permutes (AVX-512).
 #include "engine/blit/ft.h"
 
 #include <algorithm>
@@ -704,10 +705,7 @@ __attribute__((target("avx2"))) int32_t WovenRow32(uint8_t* d, const uint8_t* s,
 template <int Op, bool AlphaKey>
 int32_t VectorRowAt(int32_t level, uint8_t* d, const uint8_t* s, int32_t w, int L, const uint8_t* sel) {
     int32_t j = 0;
-    if (!sel) {
-        if (level >= DRW_SIMD_AVX2) j = WovenRow32<Op, AlphaKey>(d, s, w, L);
-        j += WovenRow16<Op, AlphaKey>(d + 3 * j, s + 4 * j, w - j, L);
-    }
+    if (!sel && level >= DRW_SIMD_AVX512) j = VectorRow16<Op, AlphaKey>(d, s, w, L);
     if (level >= DRW_SIMD_AVX2)
         j += VectorRow8<Op, AlphaKey>(d + 3 * j, s + 4 * j, w - j, L, sel ? sel + j : nullptr);
     return j + VectorRow<Op, AlphaKey>(d + 3 * j, s + 4 * j, w - j, L, sel ? sel + j : nullptr);
@@ -718,6 +716,51 @@ int32_t VectorRowAt(int32_t level, uint8_t* d, const uint8_t* s, int32_t w, int 
 // rest of each row (and every other draw) goes through the plain loops.
 // With selective set, the cells the operation's Selected leaves out are kept as well (Mesh, Dissolve,
 // Blinds); key is the key the rows honour.
+#if defined(ORR_FT_VECTOR)
+// The last pixels of a row by the plain rule.
+template <bool AlphaKey, class Plain>
+inline void PlainTail(const Plain& plain, uint8_t* d, const uint8_t* s, int32_t j, int32_t w) {
+    for (d += 3 * j, s += 4 * j; j < w; j++, d += 3, s += 4) {
+        const int a = AlphaKey ? s[3] : 255;
+        plain.Uniform(d, s, a, AlphaKey && a == 0);
+    }
+}
+
+// Every row of a rectangle without a cell selection in woven steps, then four-pixel steps and the plain
+// rule for the rest, in one loop so that nothing is set up again for each row.
+template <int Op, bool AlphaKey, class Plain>
+__attribute__((target("avx2"))) void WovenRect32(const Walk& g, int32_t step, int L, const Plain& plain) {
+    for (int32_t i = 0; i < g.h; i++) {
+        if (DRW_InterlaceSkipsRow(step, g.y + i)) continue;
+        uint8_t* d = g.dst + i * g.dstRow;
+        const uint8_t* s = g.src + i * g.srcRow;
+        int32_t j = WovenRow32<Op, AlphaKey>(d, s, g.w, L);
+        j += WovenRow16<Op, AlphaKey>(d + 3 * j, s + 4 * j, g.w - j, L);
+        j += VectorRow<Op, AlphaKey>(d + 3 * j, s + 4 * j, g.w - j, L, nullptr);
+        PlainTail<AlphaKey>(plain, d, s, j, g.w);
+    }
+}
+template <int Op, bool AlphaKey, class Plain>
+__attribute__((target("ssse3"))) void WovenRect16(const Walk& g, int32_t step, int L, const Plain& plain) {
+    for (int32_t i = 0; i < g.h; i++) {
+        if (DRW_InterlaceSkipsRow(step, g.y + i)) continue;
+        uint8_t* d = g.dst + i * g.dstRow;
+        const uint8_t* s = g.src + i * g.srcRow;
+        int32_t j = WovenRow16<Op, AlphaKey>(d, s, g.w, L);
+        j += VectorRow<Op, AlphaKey>(d + 3 * j, s + 4 * j, g.w - j, L, nullptr);
+        PlainTail<AlphaKey>(plain, d, s, j, g.w);
+    }
+}
+
+template <int Op, bool AlphaKey, class Plain>
+void WovenRect(int32_t level, const Walk& g, int32_t step, int L, const Plain& plain) {
+    if (level >= DRW_SIMD_AVX2)
+        WovenRect32<Op, AlphaKey>(g, step, L, plain);
+    else
+        WovenRect16<Op, AlphaKey>(g, step, L, plain);
+}
+#endif
+
 template <template <bool> class OpT, class Init>
 bool VectorRows(const DrawParam* p, int32_t step, int op, int32_t key, bool selective, const Init& init) {
 #if defined(ORR_FT_VECTOR)
@@ -731,6 +774,29 @@ bool VectorRows(const DrawParam* p, int32_t step, int op, int32_t key, bool sele
     init(plain);
     const Walk g = WalkOf(p);
     const bool alphaKey = key == -2;
+    if (!selective && level < DRW_SIMD_AVX512) {
+        switch (op * 2 + (alphaKey ? 1 : 0)) {
+        case VEC_COPY * 2:
+            WovenRect<VEC_COPY, false>(level, g, step, c.L, plain);
+            break;
+        case VEC_COPY * 2 + 1:
+            WovenRect<VEC_COPY, true>(level, g, step, c.L, plain);
+            break;
+        case VEC_ADD * 2:
+            WovenRect<VEC_ADD, false>(level, g, step, c.L, plain);
+            break;
+        case VEC_ADD * 2 + 1:
+            WovenRect<VEC_ADD, true>(level, g, step, c.L, plain);
+            break;
+        case VEC_BLEND * 2:
+            WovenRect<VEC_BLEND, false>(level, g, step, c.L, plain);
+            break;
+        default:
+            WovenRect<VEC_BLEND, true>(level, g, step, c.L, plain);
+            break;
+        }
+        return true;
+    }
     std::vector<uint8_t> selRow(selective ? size_t(std::max(g.w, 0)) + 4 : 0);
     const uint8_t* sel = selective ? selRow.data() : nullptr;
     for (int32_t i = 0; i < g.h; i++) {

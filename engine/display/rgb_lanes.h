@@ -113,11 +113,12 @@ __attribute__((target("ssse3"))) inline void Store48(uint8_t* d, const __m128i v
     for (int r = 0; r < 3; r++) _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * r), v[r]);
 }
 
-// (x * y) >> 8 of every byte pair.
+// (x * y) >> 8 of every byte pair: the even bytes as (x << 8) * y >> 16, the odd ones as the high byte of
+// (x & 0xFF00) * (y & 0xFF00) >> 16.
 __attribute__((target("ssse3"))) inline __m128i MulHi8(__m128i x, __m128i y) {
     const __m128i low = _mm_set1_epi16(0x00FF);
-    const __m128i even = _mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(x, low), _mm_and_si128(y, low)), 8);
-    const __m128i odd = _mm_mullo_epi16(_mm_srli_epi16(x, 8), _mm_srli_epi16(y, 8));
+    const __m128i even = _mm_mulhi_epu16(_mm_slli_epi16(x, 8), _mm_and_si128(y, low));
+    const __m128i odd = _mm_mulhi_epu16(_mm_andnot_si128(low, x), _mm_andnot_si128(low, y));
     return _mm_or_si128(even, _mm_andnot_si128(low, odd));
 }
 // (x * k) >> 8 of every byte, k (0..256) the same for all.
@@ -182,9 +183,8 @@ __attribute__((target("avx2"))) inline void Store96(uint8_t* d, const __m256i v[
 
 __attribute__((target("avx2"))) inline __m256i MulHi8(__m256i x, __m256i y) {
     const __m256i low = _mm256_set1_epi16(0x00FF);
-    const __m256i even =
-        _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(x, low), _mm256_and_si256(y, low)), 8);
-    const __m256i odd = _mm256_mullo_epi16(_mm256_srli_epi16(x, 8), _mm256_srli_epi16(y, 8));
+    const __m256i even = _mm256_mulhi_epu16(_mm256_slli_epi16(x, 8), _mm256_and_si256(y, low));
+    const __m256i odd = _mm256_mulhi_epu16(_mm256_andnot_si256(low, x), _mm256_andnot_si256(low, y));
     return _mm256_or_si256(even, _mm256_andnot_si256(low, odd));
 }
 __attribute__((target("avx2"))) inline __m256i MulHi8(__m256i x, int k) {

@@ -217,20 +217,20 @@ struct ChannelMasks {
 };
 constexpr ChannelMasks kChannels;
 
-// x / 15 for x <= 3825 is (x * 0x8889) >> 19: the opaque blend's (d * w) / 15 of every byte pair.
+// x / 15 for x <= 3825 is (x * 0x8889) >> 19: the opaque blend's (d * w) / 15 of every byte pair, the
+// products (w is at most 15) taken for the even and the odd bytes by multiply-adds with the other byte's
+// weight cleared.
 __attribute__((target("ssse3"))) inline __m128i MulDiv15(__m128i d, __m128i w) {
     const __m128i low = _mm_set1_epi16(0x00FF), div = _mm_set1_epi16(int16_t(0x8889));
-    const __m128i even = _mm_mullo_epi16(_mm_and_si128(d, low), _mm_and_si128(w, low));
-    const __m128i odd = _mm_mullo_epi16(_mm_srli_epi16(d, 8), _mm_srli_epi16(w, 8));
-    return _mm_or_si128(_mm_srli_epi16(_mm_mulhi_epu16(even, div), 3),
-                        _mm_slli_epi16(_mm_srli_epi16(_mm_mulhi_epu16(odd, div), 3), 8));
+    const __m128i even = _mm_mulhi_epu16(_mm_maddubs_epi16(d, _mm_and_si128(w, low)), div);
+    const __m128i odd = _mm_mulhi_epu16(_mm_maddubs_epi16(d, _mm_andnot_si128(low, w)), div);
+    return _mm_or_si128(_mm_srli_epi16(even, 3), _mm_andnot_si128(low, _mm_slli_epi16(odd, 5)));
 }
 __attribute__((target("avx2"))) inline __m256i MulDiv15(__m256i d, __m256i w) {
     const __m256i low = _mm256_set1_epi16(0x00FF), div = _mm256_set1_epi16(int16_t(0x8889));
-    const __m256i even = _mm256_mullo_epi16(_mm256_and_si256(d, low), _mm256_and_si256(w, low));
-    const __m256i odd = _mm256_mullo_epi16(_mm256_srli_epi16(d, 8), _mm256_srli_epi16(w, 8));
-    return _mm256_or_si256(_mm256_srli_epi16(_mm256_mulhi_epu16(even, div), 3),
-                           _mm256_slli_epi16(_mm256_srli_epi16(_mm256_mulhi_epu16(odd, div), 3), 8));
+    const __m256i even = _mm256_mulhi_epu16(_mm256_maddubs_epi16(d, _mm256_and_si256(w, low)), div);
+    const __m256i odd = _mm256_mulhi_epu16(_mm256_maddubs_epi16(d, _mm256_andnot_si256(low, w)), div);
+    return _mm256_or_si256(_mm256_srli_epi16(even, 3), _mm256_andnot_si256(low, _mm256_slli_epi16(odd, 5)));
 }
 
 template <bool Opaque, int Terms>
@@ -300,106 +300,152 @@ __attribute__((target("avx2"))) int32_t WovenGlyph32(const RowBlend24& r, uint8_
     return j;
 }
 
-template <int Width> int32_t WovenGlyphRow(const RowBlend24& r, uint8_t* d, const uint8_t* cov, int32_t n) {
-    auto pick = [&](auto opaque, auto terms) {
-        constexpr bool O = decltype(opaque)::value;
-        constexpr int T = decltype(terms)::value;
-        if constexpr (Width == 32)
-            return WovenGlyph32<O, T>(r, d, cov, n);
-        else
-            return WovenGlyph16<O, T>(r, d, cov, n);
-    };
-    using None = std::integral_constant<int, RowBlend24::TERMS_NONE>;
-    using One = std::integral_constant<int, RowBlend24::TERMS_ONE>;
-    using Three = std::integral_constant<int, RowBlend24::TERMS_THREE>;
-    auto byTerms = [&](auto opaque) {
-        switch (r.terms) {
-        case RowBlend24::TERMS_NONE:
-            return pick(opaque, None{});
-        case RowBlend24::TERMS_ONE:
-            return pick(opaque, One{});
-        default:
-            return pick(opaque, Three{});
-        }
-    };
-    return r.opaque ? byTerms(std::true_type{}) : byTerms(std::false_type{});
-}
 #endif
 
-// Blends n pixels from d on with coverages cov[0..n), which is followed by at least 32 zero bytes; room:
-// the pixels of the target row from d on.
-void BlendRow24(const RowBlend24& r, uint8_t* d, const uint8_t* cov, int32_t n, int32_t room) {
-    int32_t j = 0;
-#if defined(__x86_64__) || defined(__i386__)
-    // The coverages past n are 0, which gives the target's own bytes: where the target row has room, the
-    // last step runs whole instead of pixel by pixel.
-    auto whole = [&](int32_t m) { return room >= ((n + m - 1) & ~(m - 1)) ? (n + m - 1) & ~(m - 1) : n; };
-    const int32_t level = r.level;
-    if (level >= DRW_SIMD_AVX2) {
-        j = WovenGlyphRow<32>(r, d, cov, whole(32));
-        if (j >= n) return;
-    }
-    if (level >= DRW_SIMD_SSSE3) {
-        j += WovenGlyphRow<16>(r, d + 3 * j, cov + j, whole(16) - j);
-        if (j >= n) return;
-        const int32_t m = whole(4);
-        j += r.opaque ? BlendRow24Vector<true>(r, d + 3 * j, cov + j, m - j)
-                      : BlendRow24Vector<false>(r, d + 3 * j, cov + j, m - j);
+// A clipped glyph cell: its first target pixel and row stride, its first glyph byte and row length, the
+// rows, the coverage pairs of a row and the pixels drawn of it (with a last left nibble when odd), the
+// pixels of the target row from the cell's left edge, and a buffer for a row's coverages with 32 zeros
+// behind them.
+struct GlyphCell {
+    uint8_t* d;
+    int64_t stride;
+    const uint8_t* src;
+    int32_t rowBytes, h, pairs, n, room;
+    uint8_t* cov;
+};
+
+// One row's coverages, one byte a pixel, from its nibbles.
+inline void UnpackNibbles(uint8_t* cov, const uint8_t* src, int32_t pairs, int32_t n, bool wide) {
+    int32_t i = 0;
+#if defined(__SSE2__)
+    if (wide) {
+        const __m128i low = _mm_set1_epi8(15);
+        auto unpack = [&](int32_t at) {
+            const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + at));
+            const __m128i lo = _mm_and_si128(b, low), hi = _mm_and_si128(_mm_srli_epi16(b, 4), low);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(cov + 2 * at), _mm_unpacklo_epi8(lo, hi));
+        };
+        for (; i + 8 <= pairs; i += 8) unpack(i);
+        // The last pairs from a step that ends with the row's, again over some done already.
+        if (i < pairs && pairs >= 8) {
+            unpack(pairs - 8);
+            i = pairs;
+        }
     }
 #else
-    (void)room;
+    (void)wide;
 #endif
-    for (d += 3 * j; j < n; ++j, d += 3) BlendPixel24(r, d, cov[j]);
+    for (; i < pairs; ++i) {
+        cov[2 * i] = src[i] & 15;
+        cov[2 * i + 1] = uint8_t(src[i] >> 4);
+    }
+    if (n & 1) cov[n - 1] = src[pairs] & 15;
 }
 
-// Walks the clipped glyph cell as WalkGlyph does, a row at a time: row(target x, target y, coverages, n)
-// with the row's coverages (0 included) laid out one byte a pixel.
-template <class RowFn>
-void WalkGlyphRows(int32_t targetW, int32_t targetH, int32_t x, int32_t y, const uint8_t* glyph,
-                   int32_t imageW, int32_t imageH, int32_t rowBytes, bool wholePair, const ClipBox* clip,
-                   RowFn row) {
+// The coverages past n are 0, which gives the target's own bytes: where the target row has room, the last
+// step of m pixels runs whole instead of pixel by pixel.
+inline int32_t WholeSteps(int32_t n, int32_t room, int32_t m) {
+    const int32_t up = (n + m - 1) & ~(m - 1);
+    return room >= up ? up : n;
+}
+
+// Every row of a cell, one instance for each level, blend and colour terms, chosen once a glyph; each
+// row's widest steps first, then the narrower ones and the plain rule for the rest.
+template <bool Opaque, int Terms> void GlyphCellPlain(const RowBlend24& r, const GlyphCell& c) {
+    for (int32_t row = 0; row < c.h; ++row) {
+        UnpackNibbles(c.cov, c.src + row * c.rowBytes, c.pairs, c.n, false);
+        uint8_t* d = c.d + row * c.stride;
+        for (int32_t j = 0; j < c.n; ++j, d += 3) BlendPixel24(r, d, c.cov[j]);
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+template <bool Opaque, int Terms>
+__attribute__((target("ssse3"))) void GlyphCell16(const RowBlend24& r, const GlyphCell& c) {
+    for (int32_t row = 0; row < c.h; ++row) {
+        UnpackNibbles(c.cov, c.src + row * c.rowBytes, c.pairs, c.n, true);
+        uint8_t* d = c.d + row * c.stride;
+        int32_t j = WovenGlyph16<Opaque, Terms>(r, d, c.cov, WholeSteps(c.n, c.room, 16));
+        if (j < c.n) j += BlendRow24Vector<Opaque>(r, d + 3 * j, c.cov + j, WholeSteps(c.n, c.room, 4) - j);
+        for (d += 3 * j; j < c.n; ++j, d += 3) BlendPixel24(r, d, c.cov[j]);
+    }
+}
+
+template <bool Opaque, int Terms>
+__attribute__((target("avx2"))) void GlyphCell32(const RowBlend24& r, const GlyphCell& c) {
+    for (int32_t row = 0; row < c.h; ++row) {
+        UnpackNibbles(c.cov, c.src + row * c.rowBytes, c.pairs, c.n, true);
+        uint8_t* d = c.d + row * c.stride;
+        int32_t j = WovenGlyph32<Opaque, Terms>(r, d, c.cov, WholeSteps(c.n, c.room, 32));
+        if (j < c.n)
+            j += WovenGlyph16<Opaque, Terms>(r, d + 3 * j, c.cov + j, WholeSteps(c.n, c.room, 16) - j);
+        if (j < c.n) j += BlendRow24Vector<Opaque>(r, d + 3 * j, c.cov + j, WholeSteps(c.n, c.room, 4) - j);
+        for (d += 3 * j; j < c.n; ++j, d += 3) BlendPixel24(r, d, c.cov[j]);
+    }
+}
+#endif
+
+using GlyphCellFn = void (*)(const RowBlend24&, const GlyphCell&);
+
+template <int Level, bool Opaque, int Terms> constexpr GlyphCellFn CellFn() {
+#if defined(__x86_64__) || defined(__i386__)
+    if constexpr (Level >= DRW_SIMD_AVX2) return GlyphCell32<Opaque, Terms>;
+    if constexpr (Level >= DRW_SIMD_SSSE3) return GlyphCell16<Opaque, Terms>;
+#endif
+    return GlyphCellPlain<Opaque, Terms>;
+}
+
+template <int Level> GlyphCellFn CellFnAt(const RowBlend24& r) {
+    auto pick = [&](auto opaque) -> GlyphCellFn {
+        constexpr bool O = decltype(opaque)::value;
+        switch (r.terms) {
+        case RowBlend24::TERMS_NONE:
+            return CellFn<Level, O, RowBlend24::TERMS_NONE>();
+        case RowBlend24::TERMS_ONE:
+            return CellFn<Level, O, RowBlend24::TERMS_ONE>();
+        default:
+            return CellFn<Level, O, RowBlend24::TERMS_THREE>();
+        }
+    };
+    return r.opaque ? pick(std::true_type{}) : pick(std::false_type{});
+}
+
+// Clips the glyph cell as WalkGlyph does and blends it row by row at the level in force.
+void BlendGlyphCell(const RowBlend24& blend, BmpF* target, int32_t x, int32_t y, const uint8_t* glyph,
+                    int32_t imageW, int32_t imageH, int32_t rowBytes, bool wholePair, const ClipBox* clip) {
     int32_t dx = x, dy = y, sx = 0, sy = 0, w = imageW, h = imageH;
-    if (!ClipRect(&dx, &dy, targetW, targetH, &sx, &sy, imageW, imageH, &w, &h, clip)) return;
+    if (!ClipRect(&dx, &dy, target->width, target->height, &sx, &sy, imageW, imageH, &w, &h, clip)) return;
     if (sx & 1) {
         ++sx;
         ++dx;
         --w;
     }
     if (w <= 0) return;
-    const int32_t pairs = w / 2;
-    const int32_t n = 2 * pairs + ((w & 1) && wholePair ? 1 : 0);
-    // The row's coverages and 32 zeros behind them.
+    GlyphCell c;
+    c.pairs = w / 2;
+    c.n = 2 * c.pairs + ((w & 1) && wholePair ? 1 : 0);
+    c.stride = int64_t(target->width) * 3;
+    c.d = target->pixels + dy * c.stride + int64_t(dx) * 3;
+    c.src = glyph + int64_t(sy) * rowBytes + sx / 2;
+    c.rowBytes = rowBytes;
+    c.h = h;
+    c.room = target->width - dx;
     uint8_t local[512];
     std::vector<uint8_t> large;
-    uint8_t* cov = local;
-    if (size_t(n) + 32 > sizeof local) {
-        large.resize(size_t(n) + 32);
-        cov = large.data();
+    c.cov = local;
+    if (size_t(c.n) + 32 > sizeof local) {
+        large.resize(size_t(c.n) + 32);
+        c.cov = large.data();
     }
-    std::memset(cov + n, 0, 32);
-#if defined(__SSE2__)
-    const bool wide = DRW_SimdLevel() >= DRW_SIMD_SSSE3;
+    std::memset(c.cov + c.n, 0, 32);
+    GlyphCellFn fn = CellFnAt<DRW_SIMD_PLAIN>(blend);
+#if defined(__x86_64__) || defined(__i386__)
+    if (blend.level >= DRW_SIMD_AVX2)
+        fn = CellFnAt<DRW_SIMD_AVX2>(blend);
+    else if (blend.level >= DRW_SIMD_SSSE3)
+        fn = CellFnAt<DRW_SIMD_SSSE3>(blend);
 #endif
-    for (int32_t r = 0; r < h; ++r) {
-        const uint8_t* src = glyph + int64_t(sy + r) * rowBytes + sx / 2;
-        int32_t i = 0;
-#if defined(__SSE2__)
-        if (wide) {
-            const __m128i low = _mm_set1_epi8(15);
-            for (; i + 8 <= pairs; i += 8) {
-                const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i));
-                const __m128i lo = _mm_and_si128(b, low), hi = _mm_and_si128(_mm_srli_epi16(b, 4), low);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(cov + 2 * i), _mm_unpacklo_epi8(lo, hi));
-            }
-        }
-#endif
-        for (; i < pairs; ++i) {
-            cov[2 * i] = src[i] & 15;
-            cov[2 * i + 1] = uint8_t(src[i] >> 4);
-        }
-        if (n & 1) cov[n - 1] = src[pairs] & 15;
-        row(dx, dy + r, cov, n);
-    }
+    fn(blend, c);
 }
 
 // Scales a 16-bit pixel by w / 16 (w 0-16) over the two interleaved channel groups.
@@ -496,12 +542,7 @@ void FNT_DrawGlyphPlain_F(BmpF* target, int32_t x, int32_t y, const uint8_t* gly
     if (!target || !target->pixels || !glyph || alpha <= 0 || d <= 0) return;
     const int32_t w = GlyphWidth(d, half);
     const RowBlend24 blend = MakeRowBlend24(MakeBlend24(red, green, blue, alpha, dark != 0));
-    uint8_t* pixels = target->pixels;
-    const int64_t stride = int64_t(target->width) * 3;
-    WalkGlyphRows(target->width, target->height, x, y, glyph, w, d, (w + 1) / 2, false, clip,
-                  [&](int32_t tx, int32_t ty, const uint8_t* cov, int32_t n) {
-                      BlendRow24(blend, pixels + ty * stride + int64_t(tx) * 3, cov, n, target->width - tx);
-                  });
+    BlendGlyphCell(blend, target, x, y, glyph, w, d, (w + 1) / 2, false, clip);
 }
 
 void FNT_DrawGlyphOutline_F(BmpF* target, int32_t x, int32_t y, const uint8_t* glyph, int32_t d, int32_t o,
@@ -510,13 +551,8 @@ void FNT_DrawGlyphOutline_F(BmpF* target, int32_t x, int32_t y, const uint8_t* g
     const int32_t w = GlyphWidth(d, half) + 2 * o, h = d + 2 * o;
     const int32_t rowBytes = (w + 1) / 2;
     const RowBlend24 blend = MakeRowBlend24(MakeBlend24(0, 0, 0, alpha, true));
-    uint8_t* pixels = target->pixels;
-    const int64_t stride = int64_t(target->width) * 3;
     // The padding nibble of an odd row belongs to the rim: clip the cell at its stored width.
-    WalkGlyphRows(target->width, target->height, x, y, glyph, rowBytes * 2, h, rowBytes, true, clip,
-                  [&](int32_t tx, int32_t ty, const uint8_t* cov, int32_t n) {
-                      BlendRow24(blend, pixels + ty * stride + int64_t(tx) * 3, cov, n, target->width - tx);
-                  });
+    BlendGlyphCell(blend, target, x, y, glyph, rowBytes * 2, h, rowBytes, true, clip);
 }
 
 void FNT_DrawGlyph_F(BmpF* target, int32_t x, int32_t y, const uint8_t* glyph, int32_t d, int32_t red,
