@@ -641,6 +641,9 @@ __attribute__((target("ssse3"))) inline __m128i Woven(__m128i d, __m128i c, __m1
     using namespace rgb_lanes;
     __m128i out;
     if constexpr (Op == VEC_ADD) {
+        // Adding nothing keeps the target: the colours of alpha 0 are cleared.
+        if constexpr (AlphaKey)
+            return _mm_adds_epu8(d, _mm_andnot_si128(_mm_cmpeq_epi8(a, _mm_setzero_si128()), c));
         out = _mm_adds_epu8(d, c);
     } else if constexpr (Op == VEC_COPY && !AlphaKey) {
         return c;
@@ -659,6 +662,8 @@ __attribute__((target("avx2"))) inline __m256i Woven(__m256i d, __m256i c, __m25
     using namespace rgb_lanes;
     __m256i out;
     if constexpr (Op == VEC_ADD) {
+        if constexpr (AlphaKey)
+            return _mm256_adds_epu8(d, _mm256_andnot_si256(_mm256_cmpeq_epi8(a, _mm256_setzero_si256()), c));
         out = _mm256_adds_epu8(d, c);
     } else if constexpr (Op == VEC_COPY && !AlphaKey) {
         return c;
