@@ -36,7 +36,7 @@ struct Case {
     int dx, dy, w, h, sx, sy;
     uint32_t seed;
     int tw = kTW, th = kTH; // the target
-    bool keyRuns = false;   // the image holds runs of index 7 (whole vector steps of the key among them)
+    bool keyRuns = false;   // the image holds runs of index 7 and of alphas 0 and 255 (whole vector steps)
 
     std::string Text() const {
         std::ostringstream o;
@@ -64,6 +64,11 @@ void BuildImage(BmpB* b, const Case& c) {
         for (int run = 0; run < 6; run++) {
             const int at = int(g() % uint32_t(c.iw * c.ih)), len = 1 + int(g() % 140);
             for (int i = at; i < std::min(at + len, c.iw * c.ih); i++) b->pixels[i] = 7;
+        }
+        // Runs of transparent and of opaque pixels, whole vector steps among them.
+        for (int run = 0; b->alpha && run < 6; run++) {
+            const int at = int(g() % uint32_t(c.iw * c.ih)), len = 1 + int(g() % 140);
+            for (int i = at; i < std::min(at + len, c.iw * c.ih); i++) b->alpha[i] = run % 2 ? 255 : 0;
         }
     }
 }
