@@ -1,9 +1,9 @@
 // Frame composition costs: an empty frame (the record scan alone), one full-screen 24-bit graphic beside a
 // direct blit of the same image, a keyed frame, the typical frame (a background, two 400 x 600 characters
 // with alpha, a 760 x 180 window with alpha and three lines of 20 outlined characters) whole and as its
-// composition and its text apart (and at the AVX2 and AVX-512 levels), frames of 1, 8 and 32 alpha graphics,
-// and the full-screen scaling of the present beside a plain copy of the same bytes. ORR_SIMD_LIMIT caps the
-// vector level of the whole run (bench/blit_bench.h).
+// composition and its text apart (and at the SSSE3, AVX2 and AVX-512 levels), frames of 1, 8 and 32 alpha
+// graphics, and the full-screen scaling of the present beside a plain copy of the same bytes.
+// ORR_SIMD_LIMIT caps the vector level of the whole run (bench/blit_bench.h).
 //
 // Goals: the typical frame at or under 250 us at AVX2 and 350 us at SSSE3 on one core.
 #include <benchmark/benchmark.h>
