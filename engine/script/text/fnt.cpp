@@ -302,16 +302,16 @@ __attribute__((target("avx2"))) int32_t WovenGlyph32(const RowBlend24& r, uint8_
 
 #endif
 
-// A clipped glyph cell: its first target pixel and row stride, its first glyph byte and row length, the
-// rows, the coverage pairs of a row and the pixels drawn of it (with a last left nibble when odd), the
-// pixels of the target row from the cell's left edge, and a buffer for a row's coverages with 32 zeros
-// behind them.
+// A clipped glyph cell: its first target pixel and row stride, the rows, the pixels drawn of a row (with a
+// last left nibble when odd), the pixels of the target row from the cell's left edge, and the coverages of
+// every row, one byte a pixel with 32 zeros behind them. The coverages are all unpacked before the first
+// row is blended, so that the blend's wide loads never wait on the narrower stores that wrote them.
 struct GlyphCell {
     uint8_t* d;
     int64_t stride;
-    const uint8_t* src;
-    int32_t rowBytes, h, pairs, n, room;
-    uint8_t* cov;
+    int32_t h, n, room;
+    const uint8_t* cov; // the rows' coverages, covStride apart
+    int64_t covStride;
 };
 
 // One row's coverages, one byte a pixel, from its nibbles.
@@ -353,9 +353,9 @@ inline int32_t WholeSteps(int32_t n, int32_t room, int32_t m) {
 // row's widest steps first, then the narrower ones and the plain rule for the rest.
 template <bool Opaque, int Terms> void GlyphCellPlain(const RowBlend24& r, const GlyphCell& c) {
     for (int32_t row = 0; row < c.h; ++row) {
-        UnpackNibbles(c.cov, c.src + row * c.rowBytes, c.pairs, c.n, false);
+        const uint8_t* cov = c.cov + row * c.covStride;
         uint8_t* d = c.d + row * c.stride;
-        for (int32_t j = 0; j < c.n; ++j, d += 3) BlendPixel24(r, d, c.cov[j]);
+        for (int32_t j = 0; j < c.n; ++j, d += 3) BlendPixel24(r, d, cov[j]);
     }
 }
 
@@ -363,24 +363,23 @@ template <bool Opaque, int Terms> void GlyphCellPlain(const RowBlend24& r, const
 template <bool Opaque, int Terms>
 __attribute__((target("ssse3"))) void GlyphCell16(const RowBlend24& r, const GlyphCell& c) {
     for (int32_t row = 0; row < c.h; ++row) {
-        UnpackNibbles(c.cov, c.src + row * c.rowBytes, c.pairs, c.n, true);
+        const uint8_t* cov = c.cov + row * c.covStride;
         uint8_t* d = c.d + row * c.stride;
-        int32_t j = WovenGlyph16<Opaque, Terms>(r, d, c.cov, WholeSteps(c.n, c.room, 16));
-        if (j < c.n) j += BlendRow24Vector<Opaque>(r, d + 3 * j, c.cov + j, WholeSteps(c.n, c.room, 4) - j);
-        for (d += 3 * j; j < c.n; ++j, d += 3) BlendPixel24(r, d, c.cov[j]);
+        int32_t j = WovenGlyph16<Opaque, Terms>(r, d, cov, WholeSteps(c.n, c.room, 16));
+        if (j < c.n) j += BlendRow24Vector<Opaque>(r, d + 3 * j, cov + j, WholeSteps(c.n, c.room, 4) - j);
+        for (d += 3 * j; j < c.n; ++j, d += 3) BlendPixel24(r, d, cov[j]);
     }
 }
 
 template <bool Opaque, int Terms>
 __attribute__((target("avx2"))) void GlyphCell32(const RowBlend24& r, const GlyphCell& c) {
     for (int32_t row = 0; row < c.h; ++row) {
-        UnpackNibbles(c.cov, c.src + row * c.rowBytes, c.pairs, c.n, true);
+        const uint8_t* cov = c.cov + row * c.covStride;
         uint8_t* d = c.d + row * c.stride;
-        int32_t j = WovenGlyph32<Opaque, Terms>(r, d, c.cov, WholeSteps(c.n, c.room, 32));
-        if (j < c.n)
-            j += WovenGlyph16<Opaque, Terms>(r, d + 3 * j, c.cov + j, WholeSteps(c.n, c.room, 16) - j);
-        if (j < c.n) j += BlendRow24Vector<Opaque>(r, d + 3 * j, c.cov + j, WholeSteps(c.n, c.room, 4) - j);
-        for (d += 3 * j; j < c.n; ++j, d += 3) BlendPixel24(r, d, c.cov[j]);
+        int32_t j = WovenGlyph32<Opaque, Terms>(r, d, cov, WholeSteps(c.n, c.room, 32));
+        if (j < c.n) j += WovenGlyph16<Opaque, Terms>(r, d + 3 * j, cov + j, WholeSteps(c.n, c.room, 16) - j);
+        if (j < c.n) j += BlendRow24Vector<Opaque>(r, d + 3 * j, cov + j, WholeSteps(c.n, c.room, 4) - j);
+        for (d += 3 * j; j < c.n; ++j, d += 3) BlendPixel24(r, d, cov[j]);
     }
 }
 #endif
@@ -422,22 +421,28 @@ void BlendGlyphCell(const RowBlend24& blend, BmpF* target, int32_t x, int32_t y,
     }
     if (w <= 0) return;
     GlyphCell c;
-    c.pairs = w / 2;
-    c.n = 2 * c.pairs + ((w & 1) && wholePair ? 1 : 0);
+    const int32_t pairs = w / 2;
+    c.n = 2 * pairs + ((w & 1) && wholePair ? 1 : 0);
     c.stride = int64_t(target->width) * 3;
     c.d = target->pixels + dy * c.stride + int64_t(dx) * 3;
-    c.src = glyph + int64_t(sy) * rowBytes + sx / 2;
-    c.rowBytes = rowBytes;
     c.h = h;
     c.room = target->width - dx;
-    uint8_t local[512];
+    c.covStride = (int64_t(c.n) + 32 + 31) & ~int64_t(31);
+    alignas(32) uint8_t local[8192];
     std::vector<uint8_t> large;
-    c.cov = local;
-    if (size_t(c.n) + 32 > sizeof local) {
-        large.resize(size_t(c.n) + 32);
-        c.cov = large.data();
+    uint8_t* cov = local;
+    if (c.covStride * h > int64_t(sizeof local)) {
+        large.resize(size_t(c.covStride * h));
+        cov = large.data();
     }
-    std::memset(c.cov + c.n, 0, 32);
+    const bool wide = blend.level >= DRW_SIMD_SSSE3;
+    const uint8_t* src = glyph + int64_t(sy) * rowBytes + sx / 2;
+    for (int32_t row = 0; row < h; ++row) {
+        uint8_t* line = cov + row * c.covStride;
+        UnpackNibbles(line, src + int64_t(row) * rowBytes, pairs, c.n, wide);
+        std::memset(line + c.n, 0, 32);
+    }
+    c.cov = cov;
     GlyphCellFn fn = CellFnAt<DRW_SIMD_PLAIN>(blend);
 #if defined(__x86_64__) || defined(__i386__)
     if (blend.level >= DRW_SIMD_AVX2)
