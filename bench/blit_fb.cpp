@@ -1,12 +1,15 @@
 // The palette-image blitter at 800 x 600, in Mpx/s, each beside a reference measured in the same run:
-// pixman's composite of the same picture expanded to 32 bits (OVER for the alpha draws, SRC for the keyed
-// copy, OVER through a solid mask for Blend).
+// pixman's composite of the same picture expanded through its palette (OVER of premultiplied a8r8g8b8 for
+// the alpha plane, SRC for the keyed copy, OVER through a solid mask of 0x80 for Blend), into x8r8g8b8 and
+// r8g8b8 frames (bench/blit_bench.h).
 //
-// Goals: Copy with an alpha plane, Copy with an index key and Blend at least 120 Mpx/s on one core; the
-// sprite case (a 256 x 256 sprite drawn 20 times) reported beside the same work in pixman.
+// Goals: Copy with an alpha plane, Copy with an index key and Blend at or below pixman's time on x8r8g8b8
+// at each vector level, warm and cold; the sprite case (a 256 x 256 sprite drawn 20 times) reported beside
+// the same work in pixman.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "bench/blit_bench.h"
@@ -47,23 +50,53 @@ void Blit(benchmark::State& state, Scene& s, const DrawParam& p) {
     Rate(state, int64_t(p.width) * p.height);
 }
 
-void BM_FB_CopyAlphaPlane(benchmark::State& state) {
-    Scene s;
-    Blit(state, s, s.Param(0, 0, kW, kH, 0, 0, -2));
-}
-BENCHMARK(BM_FB_CopyAlphaPlane);
+// ---- against pixman -------------------------------------------------------------------------------
 
-void BM_FB_CopyIndexKey(benchmark::State& state) {
-    Scene s;
-    Blit(state, s, s.Param(0, 0, kW, kH, 0, 0, 7));
+const Scene& FullScene() {
+    static const Scene s;
+    return s;
 }
-BENCHMARK(BM_FB_CopyIndexKey);
 
-void BM_FB_Blend128(benchmark::State& state) {
-    Scene s;
-    Blit(state, s, s.Param(0, 0, kW, kH, 11, 128, -1));
+bb::Draw FbDraw(int mode, int level, int32_t key) {
+    BmpB* src = const_cast<BmpB*>(&FullScene().src);
+    return [=](BmpF* t) {
+        DRW_DrawBMP_FB(DRW_MakeParamSimple(DRW_FMT_F, t, 0, 0, kW, kH, DRW_FMT_B, src, 0, 0, kW, kH, 128, 128,
+                                           128, key, DrawClip::Of({0, 0, kW, kH}),
+                                           uint32_t(mode) | uint32_t(level) << 16, 0),
+                       0);
+    };
 }
-BENCHMARK(BM_FB_Blend128);
+
+#if defined(ORR_HAVE_PIXMAN)
+// The picture through its palette, premultiplied by its alpha plane (alpha) or opaque, in a format.
+bb::PixmanDraw Expanded(pixman_format_code_t format, bool alpha, pixman_op_t op, uint16_t maskAlpha) {
+    const BmpB& b = FullScene().src;
+    auto src = std::make_shared<bb::PixmanImage>(format, kW, kH, [&b, alpha](size_t i) {
+        const uint8_t* c = b.palette + 4 * b.pixels[i];
+        const uint32_t a = alpha ? b.alpha[i] : 255;
+        return a << 24 | (c[2] * a / 255) << 16 | (c[1] * a / 255) << 8 | (c[0] * a / 255);
+    });
+    const bb::PixmanRef mask = maskAlpha ? bb::Solid(maskAlpha) : nullptr;
+    return [=](pixman_image_t* t) {
+        pixman_image_composite32(op, src->get(), mask.get(), t, 0, 0, 0, 0, 0, 0, kW, kH);
+    };
+}
+#endif
+
+const bool kCompared[] = {
+    bb::Compare(
+        "FB_CopyAlphaPlane_800x600", int64_t(kW) * kH, [] { return FbDraw(0, 0, -2); },
+        ORR_PIXMAN_PEER(
+            [](pixman_format_code_t) { return Expanded(PIXMAN_a8r8g8b8, true, PIXMAN_OP_OVER, 0); })),
+    bb::Compare(
+        "FB_CopyIndexKey_800x600", int64_t(kW) * kH, [] { return FbDraw(0, 0, 7); },
+        ORR_PIXMAN_PEER([](pixman_format_code_t f) { return Expanded(f, false, PIXMAN_OP_SRC, 0); })),
+    bb::Compare(
+        "FB_Blend128_800x600", int64_t(kW) * kH, [] { return FbDraw(11, 128, -1); },
+        ORR_PIXMAN_PEER([](pixman_format_code_t f) { return Expanded(f, false, PIXMAN_OP_OVER, 0x8080); })),
+};
+
+// ---- throughput ----------------------------------------------------------------------------------------
 
 void BM_FB_Blend128Alpha(benchmark::State& state) {
     Scene s;
@@ -111,39 +144,6 @@ struct PixmanScene {
         pixman_image_unref(src);
     }
 };
-
-void BM_Ref_PixmanOver(benchmark::State& state) {
-    PixmanScene s;
-    for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_OVER, s.src, nullptr, s.dst, 0, 0, 0, 0, 0, 0, kW, kH);
-        benchmark::ClobberMemory();
-    }
-    Rate(state, int64_t(kW) * kH);
-}
-BENCHMARK(BM_Ref_PixmanOver);
-
-void BM_Ref_PixmanSrc(benchmark::State& state) {
-    PixmanScene s(kW, kH, false);
-    for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_SRC, s.src, nullptr, s.dst, 0, 0, 0, 0, 0, 0, kW, kH);
-        benchmark::ClobberMemory();
-    }
-    Rate(state, int64_t(kW) * kH);
-}
-BENCHMARK(BM_Ref_PixmanSrc);
-
-void BM_Ref_PixmanOverSolidMask128(benchmark::State& state) {
-    PixmanScene s(kW, kH, false);
-    const pixman_color_t half = {0, 0, 0, 0x8080};
-    pixman_image_t* mask = pixman_image_create_solid_fill(&half);
-    for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_OVER, s.src, mask, s.dst, 0, 0, 0, 0, 0, 0, kW, kH);
-        benchmark::ClobberMemory();
-    }
-    pixman_image_unref(mask);
-    Rate(state, int64_t(kW) * kH);
-}
-BENCHMARK(BM_Ref_PixmanOverSolidMask128);
 
 void BM_Ref_PixmanSprite256x20(benchmark::State& state) {
     PixmanScene s(256, 256);

@@ -2,10 +2,12 @@
 // pixman's composite of the same pixels), in Mpx/s.
 //
 // Goals: Copy's block path and its row copies within 1.5x memcpy's time; Add, Blend and the rectangle Blend
-// and Add at or below pixman's time; the fill within 1.5x memset's; the other spans at least 120 Mpx/s.
+// and Add at or below pixman's time on x8r8g8b8 at each vector level, warm and cold; the fill within 1.5x
+// memset's; the other spans at least 120 Mpx/s.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "bench/blit_bench.h"
@@ -102,100 +104,72 @@ void BM_Ref_Memset1440000(benchmark::State& state) {
 BENCHMARK(BM_Ref_Memset1440000);
 
 // ---- against pixman ---------------------------------------------------------------------------------
+//
+// Each measure beside pixman's composite of the same pixels into x8r8g8b8 and r8g8b8 frames of the same
+// size (bench/blit_bench.h): Add as ADD of the source, Blend as OVER of the source through a solid mask of
+// 0x80, the rectangle's Blend as OVER of a solid colour of alpha 0x80 and its Add as ADD of a solid colour.
 
-void BM_FF_Add(benchmark::State& state) {
-    Frame f;
-    Blit(state, f, f.Param(kW, kH, 1, 0));
+const BmpF& Source() {
+    static const BmpF src = [] {
+        BmpF s;
+        tk::RandomF(&s, kW, kH, 2);
+        return s;
+    }();
+    return src;
 }
-BENCHMARK(BM_FF_Add);
 
-void BM_FF_Blend128(benchmark::State& state) {
-    Frame f;
-    Blit(state, f, f.Param(kW, kH, 11, 128));
+bb::Draw Plain(int mode, int level) {
+    return [=](BmpF* t) {
+        DRW_DrawBMP_FF(DRW_MakeParamSimple(DRW_FMT_F, t, 0, 0, kW, kH, DRW_FMT_F,
+                                           const_cast<BmpF*>(&Source()), 0, 0, kW, kH, 128, 128, 128, -1,
+                                           DrawClip::Of({0, 0, kW, kH}),
+                                           uint32_t(mode) | uint32_t(level) << 16, 0),
+                       0);
+    };
 }
-BENCHMARK(BM_FF_Blend128);
 
-void BM_Rect_F_Blend128(benchmark::State& state) {
-    Frame f;
-    for (auto _ : state) {
-        PRM_DrawRect_F(&f.dst, 0, 0, kW, kH, nullptr, 200, 100, 50, 11u | 128u << 16);
-        benchmark::DoNotOptimize(f.dst.pixels[0]);
-        benchmark::ClobberMemory();
-    }
-    Rate(state, int64_t(kW) * kH);
+bb::Draw Rect(int r, int g, int b, uint32_t modeLevel) {
+    return [=](BmpF* t) {
+        const ClipBox frame = {0, 0, kW, kH};
+        PRM_DrawRect_F(t, 0, 0, kW, kH, &frame, r, g, b, modeLevel);
+    };
 }
-BENCHMARK(BM_Rect_F_Blend128);
-
-void BM_Rect_F_Add(benchmark::State& state) {
-    Frame f;
-    for (auto _ : state) {
-        PRM_DrawRect_F(&f.dst, 0, 0, kW, kH, nullptr, 2, 1, 1, 1u);
-        benchmark::DoNotOptimize(f.dst.pixels[0]);
-        benchmark::ClobberMemory();
-    }
-    Rate(state, int64_t(kW) * kH);
-}
-BENCHMARK(BM_Rect_F_Add);
 
 #if defined(ORR_HAVE_PIXMAN)
-struct PixmanFrame {
-    std::vector<uint32_t> dstBits, srcBits; // 2,400-byte rows
-    pixman_image_t *dst, *src;
-    PixmanFrame() : dstBits(size_t(kW) * kH * 3 / 4), srcBits(dstBits.size()) {
-        for (size_t i = 0; i < dstBits.size(); i++)
-            dstBits[i] = uint32_t(i * 2654435761u), srcBits[i] = uint32_t(i * 40503u);
-        dst = pixman_image_create_bits(PIXMAN_r8g8b8, kW, kH, dstBits.data(), kW * 3);
-        src = pixman_image_create_bits(PIXMAN_r8g8b8, kW, kH, srcBits.data(), kW * 3);
-    }
-    ~PixmanFrame() {
-        pixman_image_unref(dst);
-        pixman_image_unref(src);
-    }
-    void Run(benchmark::State& state, pixman_op_t op, pixman_image_t* s, pixman_image_t* mask) {
-        for (auto _ : state) {
-            pixman_image_composite32(op, s, mask, dst, 0, 0, 0, 0, 0, 0, kW, kH);
-            benchmark::DoNotOptimize(dstBits[0]);
-            benchmark::ClobberMemory();
-        }
-        Rate(state, int64_t(kW) * kH);
-    }
-};
-
-pixman_image_t* Solid(uint16_t a, uint16_t r, uint16_t g, uint16_t b) {
-    const pixman_color_t c = {r, g, b, a};
-    return pixman_image_create_solid_fill(&c);
+// The source in the target's own format, composited by op through the mask.
+bb::PixmanDraw SourcePeer(pixman_format_code_t format, pixman_op_t op, uint16_t maskAlpha) {
+    auto src = std::make_shared<bb::PixmanImage>(Source(), format);
+    const bb::PixmanRef mask = maskAlpha ? bb::Solid(maskAlpha) : nullptr;
+    return [=](pixman_image_t* t) {
+        pixman_image_composite32(op, src->get(), mask.get(), t, 0, 0, 0, 0, 0, 0, kW, kH);
+    };
 }
 
-void BM_Pixman_AddR8G8B8(benchmark::State& state) {
-    PixmanFrame f;
-    f.Run(state, PIXMAN_OP_ADD, f.src, nullptr);
+bb::PixmanDraw SolidPeer(pixman_op_t op, uint16_t a, uint16_t r, uint16_t g, uint16_t b) {
+    const bb::PixmanRef solid = bb::Solid(a, r, g, b);
+    return [=](pixman_image_t* t) {
+        pixman_image_composite32(op, solid.get(), nullptr, t, 0, 0, 0, 0, 0, 0, kW, kH);
+    };
 }
-BENCHMARK(BM_Pixman_AddR8G8B8);
-
-void BM_Pixman_OverR8G8B8SolidMask80(benchmark::State& state) {
-    PixmanFrame f;
-    pixman_image_t* mask = Solid(0x8080, 0, 0, 0);
-    f.Run(state, PIXMAN_OP_OVER, f.src, mask);
-    pixman_image_unref(mask);
-}
-BENCHMARK(BM_Pixman_OverR8G8B8SolidMask80);
-
-void BM_Pixman_OverSolid80(benchmark::State& state) {
-    PixmanFrame f;
-    pixman_image_t* s = Solid(0x8080, 0x6464, 0x3232, 0x1919); // premultiplied (200, 100, 50) at 0x80
-    f.Run(state, PIXMAN_OP_OVER, s, nullptr);
-    pixman_image_unref(s);
-}
-BENCHMARK(BM_Pixman_OverSolid80);
-
-void BM_Pixman_AddSolid(benchmark::State& state) {
-    PixmanFrame f;
-    pixman_image_t* s = Solid(0xFFFF, 0x0202, 0x0101, 0x0101);
-    f.Run(state, PIXMAN_OP_ADD, s, nullptr);
-    pixman_image_unref(s);
-}
-BENCHMARK(BM_Pixman_AddSolid);
 #endif
+
+const bool kCompared[] = {
+    bb::Compare(
+        "FF_Add_800x600", int64_t(kW) * kH, [] { return Plain(1, 0); },
+        ORR_PIXMAN_PEER([](pixman_format_code_t f) { return SourcePeer(f, PIXMAN_OP_ADD, 0); })),
+    bb::Compare(
+        "FF_Blend128_800x600", int64_t(kW) * kH, [] { return Plain(11, 128); },
+        ORR_PIXMAN_PEER([](pixman_format_code_t f) { return SourcePeer(f, PIXMAN_OP_OVER, 0x8080); })),
+    // Premultiplied (200, 100, 50) at 0x80.
+    bb::Compare(
+        "Rect_Blend128_800x600", int64_t(kW) * kH, [] { return Rect(200, 100, 50, 11u | 128u << 16); },
+        ORR_PIXMAN_PEER(
+            [](pixman_format_code_t) { return SolidPeer(PIXMAN_OP_OVER, 0x8080, 0x6464, 0x3232, 0x1919); })),
+    bb::Compare(
+        "Rect_Add_800x600", int64_t(kW) * kH, [] { return Rect(2, 1, 1, 1u); },
+        ORR_PIXMAN_PEER(
+            [](pixman_format_code_t) { return SolidPeer(PIXMAN_OP_ADD, 0xFFFF, 0x0202, 0x0101, 0x0101); })),
+};
 
 // ---- throughput (goal: 120 Mpx/s) ------------------------------------------------------------------
 

@@ -1,11 +1,14 @@
-// 32-bit images onto 24-bit targets and the two-image transitions at 800 x 600 unless named otherwise, each
-// beside pixman's composite of the same picture where there is one, in Mpx/s.
+// 32-bit images onto 24-bit targets and the two-image transitions at 800 x 600 unless named otherwise, in
+// Mpx/s; the alpha copy, Add, Blend, the cross-fade and the rule and mask wipes beside pixman's composite of
+// the same pictures into x8r8g8b8 and r8g8b8 frames (bench/blit_bench.h).
 //
-// Goals: FT Copy (keys -1 and -2), Add and Blend, and the FTT cross-fade at or below pixman's time; the
-// other spans and transitions at least 120 Mpx/s on one core.
+// Goals: FT Copy (keys -1 and -2), Add and Blend, the FTT cross-fade and the FFB and FFBM wipes at or below
+// pixman's time on x8r8g8b8 at each vector level, warm and cold; the other spans and transitions at least
+// 120 Mpx/s on one core.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "bench/blit_bench.h"
@@ -50,12 +53,6 @@ void Blit(benchmark::State& state, Frame& f, const DrawParam& p) {
     Rate(state, int64_t(p.width) * p.height);
 }
 
-void BM_FT_CopyAlpha(benchmark::State& state) {
-    Frame f;
-    Blit(state, f, f.Param(&f.src, kW, 0, 0, -2));
-}
-BENCHMARK(BM_FT_CopyAlpha);
-
 void BM_FT_CopyAlpha400x600(benchmark::State& state) {
     Frame f(400);
     Blit(state, f, f.Param(&f.src, 400, 0, 0, -2));
@@ -73,23 +70,12 @@ void BM_FT_AtLevel(benchmark::State& state) {
     Frame f;
     const int ops[3][3] = {{0, 0, -2}, {1, 0, -2}, {11, 128, -2}};
     const int* op = ops[state.range(0)];
+    const int32_t run = DRW_SimdLimit();
     DRW_SetSimdLimit(int32_t(state.range(1)));
     Blit(state, f, f.Param(&f.src, kW, op[0], op[1], op[2]));
-    DRW_SetSimdLimit(DRW_SIMD_AVX512);
+    DRW_SetSimdLimit(run);
 }
 BENCHMARK(BM_FT_AtLevel)->ArgsProduct({{0, 1, 2}, {0, 1, 2, 3}})->ArgNames({"op", "level"});
-
-void BM_FT_AddAlpha(benchmark::State& state) {
-    Frame f;
-    Blit(state, f, f.Param(&f.src, kW, 1, 0, -2));
-}
-BENCHMARK(BM_FT_AddAlpha);
-
-void BM_FT_Blend128Alpha(benchmark::State& state) {
-    Frame f;
-    Blit(state, f, f.Param(&f.src, kW, 11, 128, -2));
-}
-BENCHMARK(BM_FT_Blend128Alpha);
 
 void BM_FT_Mesh128(benchmark::State& state) {
     Frame f;
@@ -126,12 +112,6 @@ template <class Draw> void Transition(benchmark::State& state, Frame& f, const D
     Rate(state, int64_t(kW) * kH);
 }
 
-void BM_FTT_CrossFade128(benchmark::State& state) {
-    Frame f;
-    Transition(state, f, TwoParam(f, &f.opaque, &f.opaque2, 0, 128, -1), DRW_DrawBMP_FTT);
-}
-BENCHMARK(BM_FTT_CrossFade128);
-
 void BM_FTT_Mesh128(benchmark::State& state) {
     Frame f;
     Transition(state, f, TwoParam(f, &f.src, &f.opaque2, 13, 128, -2), DRW_DrawBMP_FTT);
@@ -155,22 +135,6 @@ struct RuleImages {
     }
 };
 
-void BM_FFB_Rule128(benchmark::State& state) {
-    Frame f;
-    RuleImages r;
-    Transition(state, f, TwoParam(f, &r.first, &r.second, 0, 128, -1), DRW_DrawBMP_FFB);
-}
-BENCHMARK(BM_FFB_Rule128);
-
-void BM_FFBM_FullMask128(benchmark::State& state) {
-    Frame f;
-    RuleImages r;
-    DrawParam p = TwoParam(f, &r.first, &r.second, 0, 128, -1);
-    p.mask = &r.mask;
-    Transition(state, f, p, DRW_DrawBMP_FFBM);
-}
-BENCHMARK(BM_FFBM_FullMask128);
-
 void BM_FFBM_HalfMask128(benchmark::State& state) {
     Frame f;
     RuleImages r;
@@ -180,109 +144,108 @@ void BM_FFBM_HalfMask128(benchmark::State& state) {
 }
 BENCHMARK(BM_FFBM_HalfMask128);
 
-// ---- pixman ------------------------------------------------------------------------------------------
+// ---- against pixman -------------------------------------------------------------------------------
+//
+// The alpha copy as OVER of the premultiplied picture, Add as ADD of it, Blend as OVER of it through a solid
+// mask of 0x80; the cross-fade as SRC of image 2 and OVER of image 1 through a solid mask of 0x80 (its
+// cheapest form, the images being opaque), in the target's own format; the rule and mask wipes as OVER of
+// image 1, in the target's format, through an a8 mask of the rule image's bytes.
 
-#if defined(ORR_HAVE_PIXMAN)
-struct PixmanFrame {
-    std::vector<uint32_t> dstBits, srcBits, src2Bits;
-    pixman_image_t *dst, *src, *src2;
-    explicit PixmanFrame(int sw = kW)
-        : dstBits(size_t(kW) * kH * 3 / 4), srcBits(size_t(kW) * kH), src2Bits(srcBits.size()) {
-        BmpT t;
-        tk::MixedAlphaT(&t, kW, kH, 2);
-        std::memcpy(srcBits.data(), t.pixels, IMG_SizeT(&t));
-        for (size_t i = 0; i < dstBits.size(); i++) dstBits[i] = uint32_t(i * 2654435761u);
-        for (size_t i = 0; i < src2Bits.size(); i++) src2Bits[i] = uint32_t(i * 40503u) | 0xff000000u;
-        dst = pixman_image_create_bits(PIXMAN_r8g8b8, kW, kH, dstBits.data(), kW * 3);
-        src = pixman_image_create_bits(PIXMAN_a8r8g8b8, sw, kH, srcBits.data(), kW * 4);
-        src2 = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, src2Bits.data(), kW * 4);
-    }
-    ~PixmanFrame() {
-        pixman_image_unref(dst);
-        pixman_image_unref(src);
-        pixman_image_unref(src2);
+struct Pictures {
+    BmpT alpha, opaque, opaque2;
+    BmpF first;
+    BmpB second, mask;
+    Pictures() {
+        tk::MixedAlphaT(&alpha, kW, kH, 2);
+        IMG_CreateT(&opaque, kW, kH);
+        IMG_CreateT(&opaque2, kW, kH);
+        for (size_t i = 0; i < IMG_SizeT(&opaque); i++) {
+            opaque.pixels[i] = i % 4 == 3 ? 255 : uint8_t(i * 7);
+            opaque2.pixels[i] = i % 4 == 3 ? 255 : uint8_t(i * 13);
+        }
+        tk::RandomF(&first, kW, kH, 3);
+        tk::RandomB(&second, kW, kH, false, 4);
+        tk::RandomB(&mask, kW, kH, false, 5);
     }
 };
 
-pixman_image_t* Solid(uint16_t a) {
-    const pixman_color_t c = {0, 0, 0, a};
-    return pixman_image_create_solid_fill(&c);
+Pictures& Pics() {
+    static Pictures p;
+    return p;
 }
 
-void Composite(benchmark::State& state, PixmanFrame& f, pixman_op_t op, pixman_image_t* s, pixman_image_t* m,
-               int w) {
-    for (auto _ : state) {
-        pixman_image_composite32(op, s, m, f.dst, 0, 0, 0, 0, 0, 0, w, kH);
-        benchmark::DoNotOptimize(f.dstBits[0]);
-        benchmark::ClobberMemory();
-    }
-    Rate(state, int64_t(w) * kH);
+bb::Draw FtDraw(int mode, int level) {
+    BmpT* alpha = &Pics().alpha;
+    return [=](BmpF* t) {
+        DRW_DrawBMP_FT(DRW_MakeParamSimple(DRW_FMT_F, t, 0, 0, kW, kH, DRW_FMT_T, alpha, 0, 0, kW, kH, 128,
+                                           128, 128, -2, DrawClip::Of({0, 0, kW, kH}),
+                                           uint32_t(mode) | uint32_t(level) << 16, 0),
+                       0);
+    };
 }
 
-void BM_Pixman_OverA8R8G8B8(benchmark::State& state) {
-    PixmanFrame f;
-    Composite(state, f, PIXMAN_OP_OVER, f.src, nullptr, kW);
+// The pictures are built by the caller's arguments, before the timing.
+template <class Draw> bb::Draw TwoDraw(ImageRef first, ImageRef second, const BmpB* mask, Draw draw) {
+    return [=](BmpF* t) {
+        DrawParam p =
+            DRW_MakeParam(DRW_FMT_F, t, 0, 0, kW, kH, first.type, first, 0, 0, kW, kH, second.type, second, 0,
+                          0, kW, kH, 128, 128, 128, -1, DrawClip::Of({0, 0, kW, kH}), 0, 128u << 16, 64, 0);
+        if (mask) p.mask = const_cast<BmpB*>(mask);
+        draw(p, 0);
+    };
 }
-BENCHMARK(BM_Pixman_OverA8R8G8B8);
 
-void BM_Pixman_OverA8R8G8B8_400x600(benchmark::State& state) {
-    PixmanFrame f(400);
-    Composite(state, f, PIXMAN_OP_OVER, f.src, nullptr, 400);
+#if defined(ORR_HAVE_PIXMAN)
+bb::PixmanDraw AlphaPeer(pixman_op_t op, uint16_t maskAlpha) {
+    auto src = std::make_shared<bb::PixmanImage>(Pics().alpha, PIXMAN_a8r8g8b8);
+    const bb::PixmanRef mask = maskAlpha ? bb::Solid(maskAlpha) : nullptr;
+    return [=](pixman_image_t* t) {
+        pixman_image_composite32(op, src->get(), mask.get(), t, 0, 0, 0, 0, 0, 0, kW, kH);
+    };
 }
-BENCHMARK(BM_Pixman_OverA8R8G8B8_400x600);
 
-void BM_Pixman_SrcA8R8G8B8(benchmark::State& state) {
-    PixmanFrame f;
-    Composite(state, f, PIXMAN_OP_SRC, f.src2, nullptr, kW);
+bb::PixmanDraw CrossFadePeer(pixman_format_code_t format) {
+    auto first = std::make_shared<bb::PixmanImage>(Pics().opaque, format);
+    auto second = std::make_shared<bb::PixmanImage>(Pics().opaque2, format);
+    const bb::PixmanRef half = bb::Solid(0x8000);
+    return [=](pixman_image_t* t) {
+        pixman_image_composite32(PIXMAN_OP_SRC, second->get(), nullptr, t, 0, 0, 0, 0, 0, 0, kW, kH);
+        pixman_image_composite32(PIXMAN_OP_OVER, first->get(), half.get(), t, 0, 0, 0, 0, 0, 0, kW, kH);
+    };
 }
-BENCHMARK(BM_Pixman_SrcA8R8G8B8);
 
-void BM_Pixman_AddA8R8G8B8(benchmark::State& state) {
-    PixmanFrame f;
-    Composite(state, f, PIXMAN_OP_ADD, f.src, nullptr, kW);
+bb::PixmanDraw RulePeer(pixman_format_code_t format, const BmpB& rule) {
+    auto src = std::make_shared<bb::PixmanImage>(Pics().first, format);
+    auto mask = std::make_shared<bb::PixmanImage>(
+        PIXMAN_a8, kW, kH, [&rule](size_t i) { return uint32_t(rule.pixels[i]) << 24; });
+    return [=](pixman_image_t* t) {
+        pixman_image_composite32(PIXMAN_OP_OVER, src->get(), mask->get(), t, 0, 0, 0, 0, 0, 0, kW, kH);
+    };
 }
-BENCHMARK(BM_Pixman_AddA8R8G8B8);
-
-void BM_Pixman_OverSolidMask80(benchmark::State& state) {
-    PixmanFrame f;
-    pixman_image_t* m = Solid(0x8080);
-    Composite(state, f, PIXMAN_OP_OVER, f.src, m, kW);
-    pixman_image_unref(m);
-}
-BENCHMARK(BM_Pixman_OverSolidMask80);
-
-// The cross-fade as two composites: image 2 by SRC through mask Q, then image 1 by ADD through mask P.
-void BM_Pixman_CrossFadeSrcThenAdd(benchmark::State& state) {
-    PixmanFrame f;
-    pixman_image_t *q = Solid(0x8000), *p = Solid(0x8000);
-    for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_SRC, f.src2, q, f.dst, 0, 0, 0, 0, 0, 0, kW, kH);
-        pixman_image_composite32(PIXMAN_OP_ADD, f.src2, p, f.dst, 0, 0, 0, 0, 0, 0, kW, kH);
-        benchmark::DoNotOptimize(f.dstBits[0]);
-        benchmark::ClobberMemory();
-    }
-    Rate(state, int64_t(kW) * kH);
-    pixman_image_unref(q);
-    pixman_image_unref(p);
-}
-BENCHMARK(BM_Pixman_CrossFadeSrcThenAdd);
-
-// The cross-fade in its cheapest pixman form, beside BM_FTT_CrossFade128: image 2 by SRC, then image 1
-// OVER it through the solid mask P (the opaque image 2 standing in for both, as the fade draws opaque
-// images).
-void BM_Pixman_CrossFadeSrcThenOverMask(benchmark::State& state) {
-    PixmanFrame f;
-    pixman_image_t* p = Solid(0x8000);
-    for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_SRC, f.src2, nullptr, f.dst, 0, 0, 0, 0, 0, 0, kW, kH);
-        pixman_image_composite32(PIXMAN_OP_OVER, f.src2, p, f.dst, 0, 0, 0, 0, 0, 0, kW, kH);
-        benchmark::DoNotOptimize(f.dstBits[0]);
-        benchmark::ClobberMemory();
-    }
-    Rate(state, int64_t(kW) * kH);
-    pixman_image_unref(p);
-}
-BENCHMARK(BM_Pixman_CrossFadeSrcThenOverMask);
 #endif
+
+const bool kCompared[] = {
+    bb::Compare(
+        "FT_CopyAlpha_800x600", int64_t(kW) * kH, [] { return FtDraw(0, 0); },
+        ORR_PIXMAN_PEER([](pixman_format_code_t) { return AlphaPeer(PIXMAN_OP_OVER, 0); })),
+    bb::Compare(
+        "FT_AddAlpha_800x600", int64_t(kW) * kH, [] { return FtDraw(1, 0); },
+        ORR_PIXMAN_PEER([](pixman_format_code_t) { return AlphaPeer(PIXMAN_OP_ADD, 0); })),
+    bb::Compare(
+        "FT_Blend128Alpha_800x600", int64_t(kW) * kH, [] { return FtDraw(11, 128); },
+        ORR_PIXMAN_PEER([](pixman_format_code_t) { return AlphaPeer(PIXMAN_OP_OVER, 0x8080); })),
+    bb::Compare(
+        "FTT_CrossFade128_800x600", int64_t(kW) * kH,
+        [] { return TwoDraw(&Pics().opaque, &Pics().opaque2, nullptr, DRW_DrawBMP_FTT); },
+        ORR_PIXMAN_PEER([](pixman_format_code_t f) { return CrossFadePeer(f); })),
+    bb::Compare(
+        "FFB_Rule128_800x600", int64_t(kW) * kH,
+        [] { return TwoDraw(&Pics().first, &Pics().second, nullptr, DRW_DrawBMP_FFB); },
+        ORR_PIXMAN_PEER([](pixman_format_code_t f) { return RulePeer(f, Pics().second); })),
+    bb::Compare(
+        "FFBM_Mask128_800x600", int64_t(kW) * kH,
+        [] { return TwoDraw(&Pics().first, &Pics().second, &Pics().mask, DRW_DrawBMP_FFBM); },
+        ORR_PIXMAN_PEER([](pixman_format_code_t f) { return RulePeer(f, Pics().mask); })),
+};
 
 } // namespace

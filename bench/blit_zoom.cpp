@@ -1,12 +1,14 @@
 // The scaled blitters onto an 800 x 600 24-bit target, each beside its reference, in Mpx/s.
 //
 // Goals: ZOOM_FF Copy 400 x 300 -> 800 x 600 at or below pixman's nearest-scaled SRC time; ZOOM_FT Copy with
-// alpha at 1.5x at or below pixman's nearest-scaled OVER of premultiplied 32-bit pixels; ZOOM_FF
+// alpha at 1.5x at or below pixman's nearest-scaled OVER of premultiplied 32-bit pixels into x8r8g8b8 at
+// each vector level, warm and cold (beside r8g8b8, bench/blit_bench.h); ZOOM_FF
 // 800 x 600 -> 400 x 300, sampled and box-reduced (key -3), at least 120 Mpx/s counted over the 800 x 600
 // source (one such span in 4 ms).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "bench/blit_bench.h"
@@ -40,16 +42,6 @@ void BM_ZoomFF_Copy_400x300_To_800x600(benchmark::State& state) {
     Run(state, Param(&dst, &src, kW, kH, 400, 300, -1), DRW_DrawZOOM_FF, int64_t(kW) * kH);
 }
 BENCHMARK(BM_ZoomFF_Copy_400x300_To_800x600);
-
-void BM_ZoomFT_CopyAlpha_1_5x(benchmark::State& state) {
-    EnsureTables();
-    BmpF dst;
-    BmpT src;
-    tk::RandomF(&dst, kW, kH, 1);
-    tk::RandomT(&src, 532, 400, 3);
-    Run(state, Param(&dst, &src, 798, kH, 532, 400, -2), DRW_DrawZOOM_FT, int64_t(798) * kH);
-}
-BENCHMARK(BM_ZoomFT_CopyAlpha_1_5x);
 
 // ---- reductions ----------------------------------------------------------------------------------------
 
@@ -101,10 +93,38 @@ void BM_Ref_PixmanSrcNearest_400x300_To_800x600(benchmark::State& state) {
 }
 BENCHMARK(BM_Ref_PixmanSrcNearest_400x300_To_800x600);
 
-void BM_Ref_PixmanOverNearest_1_5x(benchmark::State& state) {
-    PixmanScaled(state, PIXMAN_OP_OVER, PIXMAN_a8r8g8b8, 532, 400, 4, 798, kH);
-}
-BENCHMARK(BM_Ref_PixmanOverNearest_1_5x);
 #endif
+
+// ---- the alpha copy enlarged by 1.5 beside pixman --------------------------------------------------------
+
+const BmpT& ZoomSource() {
+    static const BmpT src = [] {
+        BmpT t;
+        tk::RandomT(&t, 532, 400, 3);
+        return t;
+    }();
+    return src;
+}
+
+#if defined(ORR_HAVE_PIXMAN)
+bb::PixmanDraw NearestOverPeer() {
+    auto src = std::make_shared<bb::PixmanImage>(ZoomSource(), PIXMAN_a8r8g8b8);
+    pixman_transform_t t;
+    pixman_transform_init_scale(&t, pixman_double_to_fixed(532.0 / 798), pixman_double_to_fixed(400.0 / kH));
+    pixman_image_set_transform(src->get(), &t);
+    pixman_image_set_filter(src->get(), PIXMAN_FILTER_NEAREST, nullptr, 0);
+    return [=](pixman_image_t* d) {
+        pixman_image_composite32(PIXMAN_OP_OVER, src->get(), nullptr, d, 0, 0, 0, 0, 0, 0, 798, kH);
+    };
+}
+#endif
+
+const bool kCompared = bb::Compare(
+    "ZOOM_FT_CopyAlpha_532x400_To_798x600", int64_t(798) * kH,
+    [] {
+        BmpT* src = const_cast<BmpT*>(&ZoomSource());
+        return [src](BmpF* d) { DRW_DrawZOOM_FT(Param(d, src, 798, kH, 532, 400, -2), 0); };
+    },
+    ORR_PIXMAN_PEER([](pixman_format_code_t) { return NearestOverPeer(); }));
 
 } // namespace

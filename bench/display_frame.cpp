@@ -1,10 +1,11 @@
 // Frame composition costs: an empty frame (the record scan alone), one full-screen 24-bit graphic beside a
 // direct blit of the same image, a keyed frame, the typical frame (a background, two 400 x 600 characters
 // with alpha, a 760 x 180 window with alpha and three lines of 20 outlined characters) whole and as its
-// composition and its text apart (and at the AVX2 and AVX-512 levels), frames of 1, 8 and 32 alpha graphics,
-// and the full-screen scaling of the present beside a plain copy of the same bytes.
+// composition and its text apart (and at the SSSE3, AVX2 and AVX-512 levels), frames of 1, 8 and 32 alpha
+// graphics, and the full-screen scaling of the present beside a plain copy of the same bytes.
+// ORR_SIMD_LIMIT caps the vector level of the whole run (bench/blit_bench.h).
 //
-// Goal: the typical frame at or under 0.3 ms on one core.
+// Goals: the typical frame at or under 250 us at AVX2 and 350 us at SSSE3 on one core.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/blit_bench.h"
 #include "engine/blit/ff.h"
 #include "engine/display/drw.h"
 #include "engine/display/manager/dsp.h"
@@ -175,17 +177,23 @@ void TypicalAlphaFrame(benchmark::State& state) {
 }
 BENCHMARK(TypicalAlphaFrame)->Unit(benchmark::kMicrosecond);
 
-// The same frame with the vector rows capped at a level (2: AVX2, 3: AVX-512), where the processor has it.
+// The same frame with the vector rows capped at a level (1: SSSE3, 2: AVX2, 3: AVX-512), where the
+// processor has it.
 void TypicalAlphaFrameAtLevel(benchmark::State& state) {
     if (DRW_SimdDetected() < state.range(0)) {
         state.SkipWithError("level not on this processor");
         return;
     }
+    const int32_t run = DRW_SimdLimit();
     DRW_SetSimdLimit(int32_t(state.range(0)));
     TypicalAlphaFrame(state);
-    DRW_SetSimdLimit(DRW_SIMD_AVX512);
+    DRW_SetSimdLimit(run);
 }
-BENCHMARK(TypicalAlphaFrameAtLevel)->Arg(DRW_SIMD_AVX2)->Arg(DRW_SIMD_AVX512)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TypicalAlphaFrameAtLevel)
+    ->Arg(DRW_SIMD_SSSE3)
+    ->Arg(DRW_SIMD_AVX2)
+    ->Arg(DRW_SIMD_AVX512)
+    ->Unit(benchmark::kMicrosecond);
 
 void TypicalAlphaFrameCompositionOnly(benchmark::State& state) {
     BmpF& s = Screen();

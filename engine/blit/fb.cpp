@@ -268,6 +268,139 @@ __attribute__((target("avx2"))) int32_t FbRow8(uint8_t* d, const uint8_t* s, int
     }
     return j;
 }
+// Woven rows, 16 or 32 gathered pixels a step in the target's byte order (engine/display/rgb_lanes.h).
+// Copy: mul(255 - a, d) + mul(a, c), c itself at 255 and the target at 0; Blend: mul(256 - L, d) + c,
+// wrapping as the byte sum does, the target where the fourth byte is 0 (Keyed).
+template <int Op, bool Keyed>
+__attribute__((target("ssse3"))) int32_t FbRow16(uint8_t* d, const uint8_t* s, int32_t w, int L) {
+    using namespace rgb_lanes;
+    const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi8(-1);
+    int32_t j = 0;
+    for (; j + 16 <= w; j += 16, d += 48, s += 64) {
+        const Woven16 px = Weave16(s);
+        __m128i t[3];
+        Load48(d, t);
+        for (int r = 0; r < 3; r++) {
+            const __m128i c = px.colour[r], a = px.fourth[r];
+            __m128i out;
+            if constexpr (Op == FBV_COPY) {
+                out = _mm_add_epi8(MulHi8(t[r], _mm_xor_si128(a, full)), MulHi8(c, a));
+                out = Select(_mm_cmpeq_epi8(a, full), c, out);
+            } else {
+                out = _mm_add_epi8(MulHi8(t[r], 256 - L), c);
+            }
+            if (Op == FBV_COPY || Keyed) out = Select(_mm_cmpeq_epi8(a, z), t[r], out);
+            t[r] = out;
+        }
+        Store48(d, t);
+    }
+    return j;
+}
+template <int Op, bool Keyed>
+__attribute__((target("avx2"))) int32_t FbRow32(uint8_t* d, const uint8_t* s, int32_t w, int L) {
+    using namespace rgb_lanes;
+    const __m256i z = _mm256_setzero_si256(), full = _mm256_set1_epi8(-1);
+    int32_t j = 0;
+    for (; j + 32 <= w; j += 32, d += 96, s += 128) {
+        const Woven32 px = Weave32(s);
+        __m256i t[3];
+        Load96(d, t);
+        for (int r = 0; r < 3; r++) {
+            const __m256i c = px.colour[r], a = px.fourth[r];
+            __m256i out;
+            if constexpr (Op == FBV_COPY) {
+                out = _mm256_add_epi8(MulHi8(t[r], _mm256_xor_si256(a, full)), MulHi8(c, a));
+                out = _mm256_blendv_epi8(out, c, _mm256_cmpeq_epi8(a, full));
+            } else {
+                out = _mm256_add_epi8(MulHi8(t[r], 256 - L), c);
+            }
+            if (Op == FBV_COPY || Keyed) out = _mm256_blendv_epi8(out, t[r], _mm256_cmpeq_epi8(a, z));
+            t[r] = out;
+        }
+        Store96(d, t);
+    }
+    return j;
+}
+
+// Copy with an alpha plane, 16 or 32 pixels a step read left to right: a step whose alphas are all 0 is
+// left without looking its colours up, one whose alphas are all 255 takes its colours as they are, and the
+// others blend as FbRow16 and FbRow32 do with the alphas spread from the plane. The colours of a row are
+// looked up into row (one 4-byte entry a pixel) before any step reads them. Returns the pixels done.
+template <int Step>
+void GatherVisible(uint32_t* row, const uint8_t* px, const uint8_t* al, int32_t w,
+                   const uint32_t (&colour)[256]) {
+    for (int32_t j = 0; j + Step <= w; j += Step) {
+        uint64_t any = 0;
+        for (int b = 0; b < Step; b += 8) {
+            uint64_t a8;
+            std::memcpy(&a8, al + j + b, 8);
+            any |= a8;
+        }
+        if (!any) continue;
+        for (int b = 0; b < Step; b += 8) {
+            uint64_t i8;
+            std::memcpy(&i8, px + j + b, 8);
+            for (int q = 0; q < 8; q++) row[j + b + q] = colour[(i8 >> (8 * q)) & 0xFF];
+        }
+    }
+}
+
+__attribute__((target("avx2"))) int32_t FbAlphaPlaneRow32(uint8_t* d, const uint8_t* px, const uint8_t* al,
+                                                          int32_t w, const uint32_t (&colour)[256],
+                                                          uint32_t* row) {
+    using namespace rgb_lanes;
+    const __m256i z = _mm256_setzero_si256(), full = _mm256_set1_epi8(-1);
+    GatherVisible<32>(row, px, al, w, colour);
+    int32_t j = 0;
+    for (; j + 32 <= w; j += 32, d += 96) {
+        const __m256i a32 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(al + j));
+        if (_mm256_testz_si256(a32, a32)) continue;
+        const Woven32 c = Weave32(reinterpret_cast<const uint8_t*>(row + j));
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(a32, full)) == -1) {
+            Store96(d, c.colour);
+            continue;
+        }
+        __m256i a[3], t[3];
+        Spread32(al + j, a);
+        Load96(d, t);
+        for (int r = 0; r < 3; r++) {
+            __m256i out =
+                _mm256_add_epi8(MulHi8(t[r], _mm256_xor_si256(a[r], full)), MulHi8(c.colour[r], a[r]));
+            out = _mm256_blendv_epi8(out, c.colour[r], _mm256_cmpeq_epi8(a[r], full));
+            t[r] = _mm256_blendv_epi8(out, t[r], _mm256_cmpeq_epi8(a[r], z));
+        }
+        Store96(d, t);
+    }
+    return j;
+}
+__attribute__((target("ssse3"))) int32_t FbAlphaPlaneRow16(uint8_t* d, const uint8_t* px, const uint8_t* al,
+                                                           int32_t w, const uint32_t (&colour)[256],
+                                                           uint32_t* row) {
+    using namespace rgb_lanes;
+    const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi8(-1);
+    GatherVisible<16>(row, px, al, w, colour);
+    int32_t j = 0;
+    for (; j + 16 <= w; j += 16, d += 48) {
+        const __m128i a16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(al + j));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(a16, z)) == 0xFFFF) continue;
+        const Woven16 c = Weave16(reinterpret_cast<const uint8_t*>(row + j));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(a16, full)) == 0xFFFF) {
+            Store48(d, c.colour);
+            continue;
+        }
+        __m128i a[3], t[3];
+        Spread16(al + j, a);
+        Load48(d, t);
+        for (int r = 0; r < 3; r++) {
+            __m128i out = _mm_add_epi8(MulHi8(t[r], _mm_xor_si128(a[r], full)), MulHi8(c.colour[r], a[r]));
+            out = Select(_mm_cmpeq_epi8(a[r], full), c.colour[r], out);
+            t[r] = Select(_mm_cmpeq_epi8(a[r], z), t[r], out);
+        }
+        Store48(d, t);
+    }
+    return j;
+}
+
 // Blend under an alpha key, eight pixels a step: s holds the halved colours with the alphas, s2 the full
 // colours. 255: mul(256 - L, d) + c, wrapping; 1..254: mul(255 - m, d) + mul(m, c2) with m = mul(L, a);
 // 0 leaves the target.
@@ -359,8 +492,11 @@ template <int Op> bool FbVectorRows(const DrawParam* p, const PaletteSource& s, 
     const DrawTables& T = *DrwTables;
     const Walk wk = MakeWalk(p, s);
     const int32_t key = KeyIndex(p->colourKey);
-    uint32_t colour[256];
-    for (int i = 0; i < 256; i++) std::memcpy(&colour[i], s.palette + 4 * i, 4);
+    uint32_t colour[256], keyedColour[256];
+    for (int i = 0; i < 256; i++) {
+        std::memcpy(&colour[i], s.palette + 4 * i, 4);
+        keyedColour[i] = (colour[i] & 0xFFFFFFu) | (i == key ? 0u : 0xFF000000u);
+    }
     std::vector<uint32_t> row(size_t(std::max(wk.w, 0)));
     uint8_t* d = wk.dst;
     int32_t k = wk.src;
@@ -368,23 +504,38 @@ template <int Op> bool FbVectorRows(const DrawParam* p, const PaletteSource& s, 
         uint32_t* out = row.data();
         const uint8_t* px = s.pixels + k;
         const int32_t xs = wk.xs;
+        // Copy with an alpha plane walking left to right: whole steps straight from the plane, then the rest
+        // gathered as below.
+        int32_t done = 0;
+        if (Op == FBV_COPY && alphaKey && s.alpha && xs == 1) {
+            done = level >= DRW_SIMD_AVX2 ? FbAlphaPlaneRow32(d, px, s.alpha + k, wk.w, colour, out) : 0;
+            done += FbAlphaPlaneRow16(d + 3 * done, px + done, s.alpha + k + done, wk.w - done, colour, out);
+            d += 3 * done;
+            px += done;
+            k += done;
+        }
+        const int32_t rest = wk.w - done;
         if (alphaKey && s.alpha) {
             const uint8_t* al = s.alpha + k;
-            for (int32_t j = 0; j < wk.w; j++)
+            for (int32_t j = 0; j < rest; j++)
                 out[j] = (colour[px[j * xs]] & 0xFFFFFFu) | uint32_t(al[j * xs]) << 24;
         } else if (alphaKey) {
-            for (int32_t j = 0; j < wk.w; j++) out[j] = colour[px[j * xs]];
+            for (int32_t j = 0; j < rest; j++) out[j] = colour[px[j * xs]];
         } else {
-            for (int32_t j = 0; j < wk.w; j++) {
-                const uint8_t index = px[j * xs];
-                out[j] = (colour[index] & 0xFFFFFFu) | (index == key ? 0u : 0xFF000000u);
-            }
+            // The colours' fourth bytes hold 0 for the key's index and 255 for the others.
+            for (int32_t j = 0; j < rest; j++) out[j] = keyedColour[px[j * xs]];
         }
-        k += wk.w * xs;
+        k += rest * xs;
         const auto* g = reinterpret_cast<const uint8_t*>(row.data());
-        int32_t j = level >= DRW_SIMD_AVX2 ? FbRow8<Op>(d, g, wk.w, L) : 0;
-        j += FbRow4<Op>(d + 3 * j, g + 4 * j, wk.w - j, L);
-        for (d += 3 * j, g += 4 * j; j < wk.w; j++, d += 3, g += 4) {
+        const bool keyed = !alphaKey && key <= 255;
+        int32_t j = 0;
+        if (level >= DRW_SIMD_AVX2)
+            j = keyed ? FbRow32<Op, true>(d, g, rest, L) : FbRow32<Op, false>(d, g, rest, L);
+        j += keyed ? FbRow16<Op, true>(d + 3 * j, g + 4 * j, rest - j, L)
+                   : FbRow16<Op, false>(d + 3 * j, g + 4 * j, rest - j, L);
+        if (level >= DRW_SIMD_AVX2) j += FbRow8<Op>(d + 3 * j, g + 4 * j, rest - j, L);
+        j += FbRow4<Op>(d + 3 * j, g + 4 * j, rest - j, L);
+        for (d += 3 * j, g += 4 * j; j < rest; j++, d += 3, g += 4) {
             const uint8_t a = g[3];
             if (a == 0) continue;
             for (int ch = 0; ch < 3; ch++) {

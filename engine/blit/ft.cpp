@@ -3,8 +3,9 @@
 // Each span is one per-pixel operation run through Cells, which is instantiated once per brightness
 // (neutral or not) and key kind (-1, -2, colour key), so the inner loops test nothing but the key or the
 // alpha byte. Sums saturate. Neutral Copy, Add and Blend (and the Copy cells of Mesh, Dissolve and Blinds)
-// under keys -1 and -2 also have vector rows that give the same bytes four, eight (AVX2) or, for the
-// spans without a cell selection, sixteen (AVX-512) pixels at a time.
+// under keys -1 and -2 also have vector rows that give the same bytes four or eight (AVX2) pixels at a
+// time; the spans without a cell selection take 16 (SSSE3) or 32 (AVX2) pixels a step woven into the
+// target's byte order, or 16 a step through byte permutes (AVX-512).
 #include "engine/blit/ft.h"
 
 #include <algorithm>
@@ -631,12 +632,87 @@ VectorRow16(uint8_t* d, const uint8_t* s, int32_t w, int L) {
     return j;
 }
 
-// The widest rows the level allows, then the four-pixel rows; returns the pixels done.
+// The rule on woven registers: target d, source colours c, alphas a (255 throughout without the alpha
+// key); cells of alpha 0 under the alpha key keep the target. Copy's ((255 - a) d) >> 8 stays below 255,
+// so the source is added with the bytes' own saturation; Blend is mul(255 - mul(L, a), d) + mul(L, s),
+// saturated.
+template <int Op, bool AlphaKey>
+__attribute__((target("ssse3"))) inline __m128i Woven(__m128i d, __m128i c, __m128i a, int L) {
+    using namespace rgb_lanes;
+    __m128i out;
+    if constexpr (Op == VEC_ADD) {
+        // Adding nothing keeps the target: the colours of alpha 0 are cleared.
+        if constexpr (AlphaKey)
+            return _mm_adds_epu8(d, _mm_andnot_si128(_mm_cmpeq_epi8(a, _mm_setzero_si128()), c));
+        out = _mm_adds_epu8(d, c);
+    } else if constexpr (Op == VEC_COPY && !AlphaKey) {
+        return c;
+    } else if constexpr (Op == VEC_COPY) {
+        out = _mm_adds_epu8(MulHi8(d, _mm_xor_si128(a, _mm_set1_epi8(-1))), c);
+    } else {
+        const __m128i wd = AlphaKey ? _mm_xor_si128(MulHi8(a, L), _mm_set1_epi8(-1))
+                                    : _mm_set1_epi8(char(255 - ((L * 255) >> 8)));
+        out = _mm_adds_epu8(MulHi8(d, wd), MulHi8(c, L));
+    }
+    if constexpr (AlphaKey) out = Select(_mm_cmpeq_epi8(a, _mm_setzero_si128()), d, out);
+    return out;
+}
+template <int Op, bool AlphaKey>
+__attribute__((target("avx2"))) inline __m256i Woven(__m256i d, __m256i c, __m256i a, int L) {
+    using namespace rgb_lanes;
+    __m256i out;
+    if constexpr (Op == VEC_ADD) {
+        if constexpr (AlphaKey)
+            return _mm256_adds_epu8(d, _mm256_andnot_si256(_mm256_cmpeq_epi8(a, _mm256_setzero_si256()), c));
+        out = _mm256_adds_epu8(d, c);
+    } else if constexpr (Op == VEC_COPY && !AlphaKey) {
+        return c;
+    } else if constexpr (Op == VEC_COPY) {
+        out = _mm256_adds_epu8(MulHi8(d, _mm256_xor_si256(a, _mm256_set1_epi8(-1))), c);
+    } else {
+        const __m256i wd = AlphaKey ? _mm256_xor_si256(MulHi8(a, L), _mm256_set1_epi8(-1))
+                                    : _mm256_set1_epi8(char(255 - ((L * 255) >> 8)));
+        out = _mm256_adds_epu8(MulHi8(d, wd), MulHi8(c, L));
+    }
+    if constexpr (AlphaKey) out = _mm256_blendv_epi8(out, d, _mm256_cmpeq_epi8(a, _mm256_setzero_si256()));
+    return out;
+}
+
+// Sixteen pixels a step, the source woven into the target's three registers.
+template <int Op, bool AlphaKey>
+__attribute__((target("ssse3"))) int32_t WovenRow16(uint8_t* d, const uint8_t* s, int32_t w, int L) {
+    int32_t j = 0;
+    for (; j + 16 <= w; j += 16, d += 48, s += 64) {
+        const rgb_lanes::Woven16 px = rgb_lanes::Weave16(s);
+        __m128i t[3];
+        if (Op != VEC_COPY || AlphaKey) rgb_lanes::Load48(d, t);
+        for (int r = 0; r < 3; r++) t[r] = Woven<Op, AlphaKey>(t[r], px.colour[r], px.fourth[r], L);
+        rgb_lanes::Store48(d, t);
+    }
+    return j;
+}
+
+// Thirty-two pixels a step.
+template <int Op, bool AlphaKey>
+__attribute__((target("avx2"))) int32_t WovenRow32(uint8_t* d, const uint8_t* s, int32_t w, int L) {
+    int32_t j = 0;
+    for (; j + 32 <= w; j += 32, d += 96, s += 128) {
+        const rgb_lanes::Woven32 px = rgb_lanes::Weave32(s);
+        __m256i t[3];
+        if (Op != VEC_COPY || AlphaKey) rgb_lanes::Load96(d, t);
+        for (int r = 0; r < 3; r++) t[r] = Woven<Op, AlphaKey>(t[r], px.colour[r], px.fourth[r], L);
+        rgb_lanes::Store96(d, t);
+    }
+    return j;
+}
+
+// The widest rows the level allows, then the narrower ones; returns the pixels done.
 template <int Op, bool AlphaKey>
 int32_t VectorRowAt(int32_t level, uint8_t* d, const uint8_t* s, int32_t w, int L, const uint8_t* sel) {
     int32_t j = 0;
-    if (level >= DRW_SIMD_AVX512 && !sel) j = VectorRow16<Op, AlphaKey>(d, s, w, L);
-    if (level >= DRW_SIMD_AVX2) j += VectorRow8<Op, AlphaKey>(d + 3 * j, s + 4 * j, w - j, L, sel);
+    if (!sel && level >= DRW_SIMD_AVX512) j = VectorRow16<Op, AlphaKey>(d, s, w, L);
+    if (level >= DRW_SIMD_AVX2)
+        j += VectorRow8<Op, AlphaKey>(d + 3 * j, s + 4 * j, w - j, L, sel ? sel + j : nullptr);
     return j + VectorRow<Op, AlphaKey>(d + 3 * j, s + 4 * j, w - j, L, sel ? sel + j : nullptr);
 }
 #endif
@@ -645,6 +721,51 @@ int32_t VectorRowAt(int32_t level, uint8_t* d, const uint8_t* s, int32_t w, int 
 // rest of each row (and every other draw) goes through the plain loops.
 // With selective set, the cells the operation's Selected leaves out are kept as well (Mesh, Dissolve,
 // Blinds); key is the key the rows honour.
+#if defined(ORR_FT_VECTOR)
+// The last pixels of a row by the plain rule.
+template <bool AlphaKey, class Plain>
+inline void PlainTail(const Plain& plain, uint8_t* d, const uint8_t* s, int32_t j, int32_t w) {
+    for (d += 3 * j, s += 4 * j; j < w; j++, d += 3, s += 4) {
+        const int a = AlphaKey ? s[3] : 255;
+        plain.Uniform(d, s, a, AlphaKey && a == 0);
+    }
+}
+
+// Every row of a rectangle without a cell selection in woven steps, then four-pixel steps and the plain
+// rule for the rest, in one loop so that nothing is set up again for each row.
+template <int Op, bool AlphaKey, class Plain>
+__attribute__((target("avx2"))) void WovenRect32(const Walk& g, int32_t step, int L, const Plain& plain) {
+    for (int32_t i = 0; i < g.h; i++) {
+        if (DRW_InterlaceSkipsRow(step, g.y + i)) continue;
+        uint8_t* d = g.dst + i * g.dstRow;
+        const uint8_t* s = g.src + i * g.srcRow;
+        int32_t j = WovenRow32<Op, AlphaKey>(d, s, g.w, L);
+        j += WovenRow16<Op, AlphaKey>(d + 3 * j, s + 4 * j, g.w - j, L);
+        j += VectorRow<Op, AlphaKey>(d + 3 * j, s + 4 * j, g.w - j, L, nullptr);
+        PlainTail<AlphaKey>(plain, d, s, j, g.w);
+    }
+}
+template <int Op, bool AlphaKey, class Plain>
+__attribute__((target("ssse3"))) void WovenRect16(const Walk& g, int32_t step, int L, const Plain& plain) {
+    for (int32_t i = 0; i < g.h; i++) {
+        if (DRW_InterlaceSkipsRow(step, g.y + i)) continue;
+        uint8_t* d = g.dst + i * g.dstRow;
+        const uint8_t* s = g.src + i * g.srcRow;
+        int32_t j = WovenRow16<Op, AlphaKey>(d, s, g.w, L);
+        j += VectorRow<Op, AlphaKey>(d + 3 * j, s + 4 * j, g.w - j, L, nullptr);
+        PlainTail<AlphaKey>(plain, d, s, j, g.w);
+    }
+}
+
+template <int Op, bool AlphaKey, class Plain>
+void WovenRect(int32_t level, const Walk& g, int32_t step, int L, const Plain& plain) {
+    if (level >= DRW_SIMD_AVX2)
+        WovenRect32<Op, AlphaKey>(g, step, L, plain);
+    else
+        WovenRect16<Op, AlphaKey>(g, step, L, plain);
+}
+#endif
+
 template <template <bool> class OpT, class Init>
 bool VectorRows(const DrawParam* p, int32_t step, int op, int32_t key, bool selective, const Init& init) {
 #if defined(ORR_FT_VECTOR)
@@ -658,6 +779,29 @@ bool VectorRows(const DrawParam* p, int32_t step, int op, int32_t key, bool sele
     init(plain);
     const Walk g = WalkOf(p);
     const bool alphaKey = key == -2;
+    if (!selective && level < DRW_SIMD_AVX512) {
+        switch (op * 2 + (alphaKey ? 1 : 0)) {
+        case VEC_COPY * 2:
+            WovenRect<VEC_COPY, false>(level, g, step, c.L, plain);
+            break;
+        case VEC_COPY * 2 + 1:
+            WovenRect<VEC_COPY, true>(level, g, step, c.L, plain);
+            break;
+        case VEC_ADD * 2:
+            WovenRect<VEC_ADD, false>(level, g, step, c.L, plain);
+            break;
+        case VEC_ADD * 2 + 1:
+            WovenRect<VEC_ADD, true>(level, g, step, c.L, plain);
+            break;
+        case VEC_BLEND * 2:
+            WovenRect<VEC_BLEND, false>(level, g, step, c.L, plain);
+            break;
+        default:
+            WovenRect<VEC_BLEND, true>(level, g, step, c.L, plain);
+            break;
+        }
+        return true;
+    }
     std::vector<uint8_t> selRow(selective ? size_t(std::max(g.w, 0)) + 4 : 0);
     const uint8_t* sel = selective ? selRow.data() : nullptr;
     for (int32_t i = 0; i < g.h; i++) {

@@ -125,6 +125,9 @@ int32_t DRW_GetRipplePage() {
 int32_t DRW_RippleFrameParity() {
     return M().parity;
 }
+void DRW_SetRippleFrameParity(int32_t parity) {
+    M().parity = uint8_t(parity & 1);
+}
 int32_t DRW_RippleFieldWidth() {
     return M().fw;
 }

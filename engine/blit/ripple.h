@@ -41,6 +41,8 @@ int32_t DRW_RingWaveBuilds();
 
 // The frame parity the ripple spans flip on every call (never reset by DRW_InitRipple).
 int32_t DRW_RippleFrameParity();
+// Puts the parity back to 0 or 1, so that a ripple can be drawn again exactly as before (tests).
+void DRW_SetRippleFrameParity(int32_t parity);
 // The field's size in cells.
 int32_t DRW_RippleFieldWidth();
 int32_t DRW_RippleFieldHeight();

@@ -240,6 +240,53 @@ __attribute__((target("avx2"))) int32_t FadeRow8(uint8_t* d, const uint8_t* a, c
     }
     return j;
 }
+
+// (x * k) >> 8 of every byte for a weight k of 0..256: the even bytes as (x << 8) * k >> 16, the odd ones
+// as ((x & 0xFF00) * k >> 16) << 8.
+__attribute__((target("ssse3"))) inline __m128i Weigh(__m128i x, __m128i k) {
+    const __m128i high = _mm_set1_epi16(int16_t(0xFF00));
+    return _mm_or_si128(_mm_mulhi_epu16(_mm_slli_epi16(x, 8), k),
+                        _mm_slli_epi16(_mm_mulhi_epu16(_mm_and_si128(x, high), k), 8));
+}
+__attribute__((target("avx2"))) inline __m256i Weigh(__m256i x, __m256i k) {
+    const __m256i high = _mm256_set1_epi16(int16_t(0xFF00));
+    return _mm256_or_si256(_mm256_mulhi_epu16(_mm256_slli_epi16(x, 8), k),
+                           _mm256_slli_epi16(_mm256_mulhi_epu16(_mm256_and_si256(x, high), k), 8));
+}
+
+// Woven rows of the cross-fade, 16 or 32 pixels a step: both images woven into the target's byte order.
+__attribute__((target("ssse3"))) int32_t FadeRow16(uint8_t* d, const uint8_t* a, const uint8_t* b, int32_t w,
+                                                   int dw, int w1, int w2) {
+    const __m128i kd = _mm_set1_epi16(int16_t(dw)), k1 = _mm_set1_epi16(int16_t(w1)),
+                  k2 = _mm_set1_epi16(int16_t(w2));
+    int32_t j = 0;
+    for (; j + 16 <= w; j += 16, d += 48, a += 64, b += 64) {
+        const rgb_lanes::Woven16 x = rgb_lanes::Weave16(a), y = rgb_lanes::Weave16(b);
+        __m128i t[3];
+        rgb_lanes::Load48(d, t);
+        for (int r = 0; r < 3; r++)
+            t[r] =
+                _mm_adds_epu8(_mm_adds_epu8(Weigh(t[r], kd), Weigh(x.colour[r], k1)), Weigh(y.colour[r], k2));
+        rgb_lanes::Store48(d, t);
+    }
+    return j;
+}
+__attribute__((target("avx2"))) int32_t FadeRow32(uint8_t* d, const uint8_t* a, const uint8_t* b, int32_t w,
+                                                  int dw, int w1, int w2) {
+    const __m256i kd = _mm256_set1_epi16(int16_t(dw)), k1 = _mm256_set1_epi16(int16_t(w1)),
+                  k2 = _mm256_set1_epi16(int16_t(w2));
+    int32_t j = 0;
+    for (; j + 32 <= w; j += 32, d += 96, a += 128, b += 128) {
+        const rgb_lanes::Woven32 x = rgb_lanes::Weave32(a), y = rgb_lanes::Weave32(b);
+        __m256i t[3];
+        rgb_lanes::Load96(d, t);
+        for (int r = 0; r < 3; r++)
+            t[r] = _mm256_adds_epu8(_mm256_adds_epu8(Weigh(t[r], kd), Weigh(x.colour[r], k1)),
+                                    Weigh(y.colour[r], k2));
+        rgb_lanes::Store96(d, t);
+    }
+    return j;
+}
 #endif
 
 // The cross-fade of two opaque images (key -1, no brightness) walking left to right: the vector rows
@@ -260,7 +307,9 @@ bool FadeRows(const DrawParam* p, int32_t step, int Branch) {
         uint8_t* d = g.dst + i * g.dstRow;
         const uint8_t* a = g.s1 + i * g.row1;
         const uint8_t* b = g.s2 + i * g.row2;
-        int32_t j = level >= DRW_SIMD_AVX2 ? FadeRow8(d, a, b, p->width, dw, w1, w2) : 0;
+        int32_t j = level >= DRW_SIMD_AVX2 ? FadeRow32(d, a, b, p->width, dw, w1, w2) : 0;
+        j += FadeRow16(d + 3 * j, a + 4 * j, b + 4 * j, p->width - j, dw, w1, w2);
+        if (level >= DRW_SIMD_AVX2) j += FadeRow8(d + 3 * j, a + 4 * j, b + 4 * j, p->width - j, dw, w1, w2);
         j += FadeRow4(d + 3 * j, a + 4 * j, b + 4 * j, p->width - j, dw, w1, w2);
         for (d += 3 * j, a += 4 * j, b += 4 * j; j < p->width; j++, d += 3, a += 4, b += 4)
             for (int ch = 0; ch < 3; ch++)
@@ -384,17 +433,74 @@ __attribute__((target("avx2"))) int32_t RuleRow8(uint8_t* d, const uint8_t* s, c
     }
     return j;
 }
+
+// Woven rows of the rule wipe, 16 or 32 pixels a step; steps whose weights are all 0 are left.
+__attribute__((target("ssse3"))) int32_t RuleRow16(uint8_t* d, const uint8_t* s, const uint8_t* D,
+                                                   int32_t w) {
+    using namespace rgb_lanes;
+    const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi8(-1);
+    int32_t j = 0;
+    for (; j + 16 <= w; j += 16, d += 48, s += 48) {
+        const __m128i all = _mm_loadu_si128(reinterpret_cast<const __m128i*>(D + j));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(all, z)) == 0xFFFF) continue;
+        __m128i wv[3], t[3], sc[3];
+        Spread16(D + j, wv);
+        Load48(d, t);
+        Load48(s, sc);
+        for (int r = 0; r < 3; r++) {
+            const __m128i out = _mm_adds_epu8(MulHi8(t[r], _mm_xor_si128(wv[r], full)), MulHi8(sc[r], wv[r]));
+            t[r] = Select(_mm_cmpeq_epi8(wv[r], z), t[r], out);
+        }
+        Store48(d, t);
+    }
+    return j;
+}
+__attribute__((target("avx2"))) int32_t RuleRow32(uint8_t* d, const uint8_t* s, const uint8_t* D, int32_t w) {
+    using namespace rgb_lanes;
+    const __m256i z = _mm256_setzero_si256(), full = _mm256_set1_epi8(-1);
+    int32_t j = 0;
+    for (; j + 32 <= w; j += 32, d += 96, s += 96) {
+        const __m256i all = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(D + j));
+        if (_mm256_testz_si256(all, all)) continue;
+        __m256i wv[3], t[3], sc[3];
+        Spread32(D + j, wv);
+        Load96(d, t);
+        Load96(s, sc);
+        for (int r = 0; r < 3; r++) {
+            const __m256i out =
+                _mm256_adds_epu8(MulHi8(t[r], _mm256_xor_si256(wv[r], full)), MulHi8(sc[r], wv[r]));
+            t[r] = _mm256_blendv_epi8(out, t[r], _mm256_cmpeq_epi8(wv[r], z));
+        }
+        Store96(d, t);
+    }
+    return j;
+}
 #endif
 
-// One row of the neutral rule wipe through the vector rows: the weights gathered through the rule's
-// palette and the ramp, then blended; false when the level has none.
+// out[j] = table[in[j * step]] for j < n, eight at a time where the step is 1.
+inline void LookUpRow(uint8_t* out, const uint8_t* in, ptrdiff_t step, int32_t n, const uint8_t* table) {
+    int32_t j = 0;
+    if (step == 1)
+        for (; j + 8 <= n; j += 8) {
+            uint64_t x, y = 0;
+            std::memcpy(&x, in + j, 8);
+            for (int k = 0; k < 8; k++) y |= uint64_t(table[(x >> (8 * k)) & 0xFF]) << (8 * k);
+            std::memcpy(out + j, &y, 8);
+        }
+    for (; j < n; j++) out[j] = table[in[j * step]];
+}
+
+// One row of the neutral rule wipe through the vector rows: the weights looked up through the rule's
+// palette and the ramp (weight, one entry an index), then blended; false when the level has none.
 bool RuleRowVector(uint8_t* d, const uint8_t* s, const uint8_t* r, ptrdiff_t rStep, int32_t w,
-                   const uint8_t* ramp, const uint8_t* pal, std::vector<uint8_t>& D) {
+                   const uint8_t* weight, std::vector<uint8_t>& D) {
 #if defined(ORR_TWO_VECTOR)
     const int32_t level = DRW_SimdLevel();
     if (level < DRW_SIMD_SSSE3) return false;
-    for (int32_t j = 0; j < w; j++, r += rStep) D[size_t(j)] = ramp[pal[*r * 4]];
-    int32_t j = level >= DRW_SIMD_AVX2 ? RuleRow8(d, s, D.data(), w) : 0;
+    LookUpRow(D.data(), r, rStep, w, weight);
+    int32_t j = level >= DRW_SIMD_AVX2 ? RuleRow32(d, s, D.data(), w) : 0;
+    j += RuleRow16(d + 3 * j, s + 3 * j, D.data() + j, w - j);
+    if (level >= DRW_SIMD_AVX2) j += RuleRow8(d + 3 * j, s + 3 * j, D.data() + j, w - j);
     j += RuleRow4(d + 3 * j, s + 3 * j, D.data() + j, w - j);
     for (d += 3 * j, s += 3 * j; j < w; j++, d += 3, s += 3) {
         const int v = D[size_t(j)];
@@ -403,52 +509,59 @@ bool RuleRowVector(uint8_t* d, const uint8_t* s, const uint8_t* r, ptrdiff_t rSt
     }
     return true;
 #else
-    (void)d, (void)s, (void)r, (void)rStep, (void)w, (void)ramp, (void)pal, (void)D;
+    (void)d, (void)s, (void)r, (void)rStep, (void)w, (void)weight, (void)D;
     return false;
 #endif
 }
 
-// ---- AVX2 rows of the neutral full-size mask transition ---------------------------------------------------
-//
-// Per mask value v the weights of the target, image 2 and image 1 as bytes (the 256 weights of v = 128 and
-// v = 255 are taken by selecting image 2 or image 1 whole, v = 0 by keeping the target):
-// min(255, mul(wd, d) + mul(w2, c2) + mul(w1, s1)).
+// ---- vector rows of the neutral full-size mask transition -------------------------------------------------
 
 #if defined(ORR_TWO_VECTOR)
-__attribute__((target("avx2"))) inline __m256i Weight8(const uint8_t* w, __m256i spread) {
-    int64_t eight;
-    std::memcpy(&eight, w, 8);
-    return _mm256_shuffle_epi8(_mm256_set1_epi64x(eight), spread);
-}
-
-__attribute__((target("avx2"))) inline __m256i Term8(__m256i x, __m256i w) {
-    const __m256i z = _mm256_setzero_si256();
-    return _mm256_packus_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(z, x), _mm256_unpacklo_epi8(w, z)),
-                               _mm256_mulhi_epu16(_mm256_unpackhi_epi8(z, x), _mm256_unpackhi_epi8(w, z)));
-}
-
-// v, wd, w2, w1: the row's mask values and weights; c2: image 2's colours gathered as 32-bit pixels.
-__attribute__((target("avx2"))) int32_t MaskRow8(uint8_t* d, const uint8_t* s1, const uint8_t* c2,
-                                                 const uint8_t* v, const uint8_t* wd, const uint8_t* w2,
-                                                 const uint8_t* w1, int32_t w) {
-    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, -1, -1, -1, -1, 4, 4, 4, 5, 5,
-                                            5, 6, 6, 6, 7, 7, 7, -1, -1, -1, -1);
-    const __m256i colours =
-        _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
-    const __m256i z = _mm256_setzero_si256(), v128 = _mm256_set1_epi8(-128), v255 = _mm256_set1_epi8(-1);
+// Woven rows of the full-size mask transition, 16 or 32 pixels a step. With t = 2v (mod 256), a mask value
+// below 128 weighs the target against image 2, one above it image 2 against image 1, both by 255 - t and t;
+// t = 0 (v = 0 or 128) takes the first of the pair whole and v = 255 takes image 1.
+__attribute__((target("ssse3"))) int32_t MaskRow16(uint8_t* d, const uint8_t* s1, const uint8_t* c2,
+                                                   const uint8_t* v, int32_t w) {
+    using namespace rgb_lanes;
+    const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi8(-1);
     int32_t j = 0;
-    for (; j + 8 <= w; j += 8, d += 24, s1 += 24, c2 += 32) {
-        const __m256i vv = Weight8(v + j, spread);
-        const __m256i dc = rgb_lanes::Load8(d), sc = rgb_lanes::Load8(s1);
-        const __m256i cc =
-            _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(c2)), colours);
-        __m256i out = _mm256_adds_epu8(
-            _mm256_adds_epu8(Term8(dc, Weight8(wd + j, spread)), Term8(cc, Weight8(w2 + j, spread))),
-            Term8(sc, Weight8(w1 + j, spread)));
-        out = _mm256_blendv_epi8(out, cc, _mm256_cmpeq_epi8(vv, v128));
-        out = _mm256_blendv_epi8(out, sc, _mm256_cmpeq_epi8(vv, v255));
-        out = _mm256_blendv_epi8(out, dc, _mm256_cmpeq_epi8(vv, z));
-        rgb_lanes::Store8(d, out);
+    for (; j + 16 <= w; j += 16, d += 48, s1 += 48, c2 += 64) {
+        __m128i vv[3], t[3], sc[3];
+        Spread16(v + j, vv);
+        Load48(d, t);
+        Load48(s1, sc);
+        const Woven16 cc = Weave16(c2);
+        for (int r = 0; r < 3; r++) {
+            const __m128i upper = _mm_cmplt_epi8(vv[r], z), tt = _mm_add_epi8(vv[r], vv[r]);
+            const __m128i a = Select(upper, cc.colour[r], t[r]), b = Select(upper, sc[r], cc.colour[r]);
+            __m128i out = _mm_adds_epu8(MulHi8(a, _mm_xor_si128(tt, full)), MulHi8(b, tt));
+            out = Select(_mm_cmpeq_epi8(tt, z), a, out);
+            t[r] = Select(_mm_cmpeq_epi8(vv[r], full), sc[r], out);
+        }
+        Store48(d, t);
+    }
+    return j;
+}
+__attribute__((target("avx2"))) int32_t MaskRow32(uint8_t* d, const uint8_t* s1, const uint8_t* c2,
+                                                  const uint8_t* v, int32_t w) {
+    using namespace rgb_lanes;
+    const __m256i z = _mm256_setzero_si256(), full = _mm256_set1_epi8(-1);
+    int32_t j = 0;
+    for (; j + 32 <= w; j += 32, d += 96, s1 += 96, c2 += 128) {
+        __m256i vv[3], t[3], sc[3];
+        Spread32(v + j, vv);
+        Load96(d, t);
+        Load96(s1, sc);
+        const Woven32 cc = Weave32(c2);
+        for (int r = 0; r < 3; r++) {
+            const __m256i upper = _mm256_cmpgt_epi8(z, vv[r]), tt = _mm256_add_epi8(vv[r], vv[r]);
+            const __m256i a = _mm256_blendv_epi8(t[r], cc.colour[r], upper);
+            const __m256i b = _mm256_blendv_epi8(cc.colour[r], sc[r], upper);
+            __m256i out = _mm256_adds_epu8(MulHi8(a, _mm256_xor_si256(tt, full)), MulHi8(b, tt));
+            out = _mm256_blendv_epi8(out, a, _mm256_cmpeq_epi8(tt, z));
+            t[r] = _mm256_blendv_epi8(out, sc[r], _mm256_cmpeq_epi8(vv[r], full));
+        }
+        Store96(d, t);
     }
     return j;
 }
@@ -537,14 +650,17 @@ int32_t DRW_DrawBMP_FFB_Rule(DrawParam* p, int32_t interlace) {
     const int lv[3] = {Clamp255(p->colour[0].b), Clamp255(p->colour[0].g), Clamp255(p->colour[0].r)};
     const uint8_t* ramp = t->RuleRampTable + offset;
     const uint8_t* pal = rule->palette;
-    std::vector<uint8_t> weights(neutral ? size_t(std::max(p->width, 0)) : 0);
+    std::vector<uint8_t> weights(neutral ? size_t(std::max(p->width, 0)) + 32 : 0);
+    // The weight of each rule index at this progress.
+    uint8_t weightOf[256];
+    for (int k = 0; k < 256; k++) weightOf[k] = ramp[pal[k * 4]];
     for (int32_t i = 0; i < p->height; i++) {
         if (DRW_InterlaceSkipsRow(interlace, p->dstPt[0].y + i)) continue;
         uint8_t* d = g.dst + i * g.dstRow;
         const uint8_t* s = g.s1 + i * g.row1;
         const uint8_t* r = g.s2 + i * g.row2;
         if (neutral) {
-            if (g.step1 == 3 && RuleRowVector(d, s, r, g.step2, p->width, ramp, pal, weights)) continue;
+            if (g.step1 == 3 && RuleRowVector(d, s, r, g.step2, p->width, weightOf, weights)) continue;
             // D <= 255 keeps both products below 255 and their sum at most 255; D = 0 leaves the pixel.
             for (int32_t j = 0; j < p->width; j++, d += 3, s += g.step1, r += g.step2) {
                 const int D = ramp[pal[*r * 4]];
@@ -633,29 +749,41 @@ int32_t DRW_DrawBMP_FFBM_Mask(DrawParam* p, int32_t interlace) {
     };
     const uint8_t* m = mask->pixels;
 #if defined(ORR_TWO_VECTOR)
-    if (!half && DRW_SimdLevel() >= DRW_SIMD_AVX2 && g.step1 == 3) {
-        uint8_t td[256], t2[256], t1[256];
-        for (int v = 0; v < 256; v++) {
-            td[v] = uint8_t(std::min<int>(wt[v].d, 255));
-            t2[v] = uint8_t(std::min<int>(wt[v].c2, 255));
-            t1[v] = uint8_t(std::min<int>(wt[v].s1, 255));
-        }
+    const int32_t level = DRW_SimdLevel();
+    if (!half && level >= DRW_SIMD_SSSE3 && g.step1 == 3) {
         const size_t n = size_t(std::max(p->width, 0));
-        std::vector<uint8_t> vs(n), wd(n), w2(n), w1(n);
+        // The row's ramp values (32 more read by the widest step) and image 2's colours.
+        std::vector<uint8_t> vs(n + 32);
         std::vector<uint32_t> colours(n);
+        uint32_t palette[256];
+        std::memcpy(palette, pal2, sizeof palette);
         for (int32_t i = 0; i < p->height; i++) {
             const uint8_t* mr = m + ptrdiff_t(i) * p->width;
             if (DRW_InterlaceSkipsRow(interlace, p->dstPt[0].y + i)) continue;
             uint8_t* d = g.dst + i * g.dstRow;
             const uint8_t* s1 = g.s1 + i * g.row1;
             const uint8_t* s2 = g.s2 + i * g.row2;
-            for (int32_t j = 0; j < p->width; j++) {
-                const uint8_t v = ramp[mr[j]];
-                vs[size_t(j)] = v, wd[size_t(j)] = td[v], w2[size_t(j)] = t2[v], w1[size_t(j)] = t1[v];
-                std::memcpy(&colours[size_t(j)], pal2 + s2[j * g.step2] * 4, 4);
+            // The ramp values and colours of eight pixels from two 8-byte loads where image 2 walks left to
+            // right.
+            int32_t k = 0;
+            if (g.step2 == 1)
+                for (; k + 8 <= p->width; k += 8) {
+                    uint64_t m8, i8, v8 = 0;
+                    std::memcpy(&m8, mr + k, 8);
+                    std::memcpy(&i8, s2 + k, 8);
+                    for (int b = 0; b < 8; b++) {
+                        v8 |= uint64_t(ramp[(m8 >> (8 * b)) & 0xFF]) << (8 * b);
+                        colours[size_t(k + b)] = palette[(i8 >> (8 * b)) & 0xFF];
+                    }
+                    std::memcpy(vs.data() + k, &v8, 8);
+                }
+            for (; k < p->width; k++) {
+                vs[size_t(k)] = ramp[mr[k]];
+                colours[size_t(k)] = palette[s2[k * g.step2]];
             }
-            int32_t j = MaskRow8(d, s1, reinterpret_cast<const uint8_t*>(colours.data()), vs.data(),
-                                 wd.data(), w2.data(), w1.data(), p->width);
+            const auto* c2 = reinterpret_cast<const uint8_t*>(colours.data());
+            int32_t j = level >= DRW_SIMD_AVX2 ? MaskRow32(d, s1, c2, vs.data(), p->width) : 0;
+            j += MaskRow16(d + 3 * j, s1 + 3 * j, c2 + 4 * j, vs.data() + j, p->width - j);
             for (d += 3 * j, s1 += 3 * j, s2 += j * g.step2; j < p->width;
                  j++, d += 3, s1 += 3, s2 += g.step2)
                 cell(d, s1, s2, vs[size_t(j)]);

@@ -179,6 +179,43 @@ __attribute__((target("avx2"))) int32_t CopyRow8(uint8_t* d, const uint8_t* s, i
     }
     return j;
 }
+
+// Woven rows, 16 or 32 pixels a step in the target's byte order (engine/display/rgb_lanes.h); at alpha 255
+// the target's weight is 0, so the colour comes out as it is.
+__attribute__((target("ssse3"))) int32_t CopyRow16(uint8_t* d, const uint8_t* s, int32_t w) {
+    using namespace rgb_lanes;
+    const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi8(-1);
+    int32_t j = 0;
+    for (; j + 16 <= w; j += 16, d += 48, s += 64) {
+        const Woven16 px = Weave16(s);
+        __m128i t[3];
+        Load48(d, t);
+        for (int r = 0; r < 3; r++) {
+            const __m128i c = px.colour[r], a = px.fourth[r];
+            const __m128i out = _mm_add_epi8(MulHi8(t[r], _mm_xor_si128(a, full)), c);
+            t[r] = Select(_mm_cmpeq_epi8(a, z), t[r], out);
+        }
+        Store48(d, t);
+    }
+    return j;
+}
+__attribute__((target("avx2"))) int32_t CopyRow32(uint8_t* d, const uint8_t* s, int32_t w) {
+    using namespace rgb_lanes;
+    const __m256i z = _mm256_setzero_si256(), full = _mm256_set1_epi8(-1);
+    int32_t j = 0;
+    for (; j + 32 <= w; j += 32, d += 96, s += 128) {
+        const Woven32 px = Weave32(s);
+        __m256i t[3];
+        Load96(d, t);
+        for (int r = 0; r < 3; r++) {
+            const __m256i c = px.colour[r], a = px.fourth[r];
+            const __m256i out = _mm256_add_epi8(MulHi8(t[r], _mm256_xor_si256(a, full)), c);
+            t[r] = _mm256_blendv_epi8(out, t[r], _mm256_cmpeq_epi8(a, z));
+        }
+        Store96(d, t);
+    }
+    return j;
+}
 #endif
 
 // The neutral Copy under key -1 or -2 through the vector rows, walking as zoom::Rows does; false when the
@@ -203,14 +240,19 @@ bool VectorCopy(const FTSpan& c) {
         if (c.kind == KEY_NONE && last && lastRow == srow) {
             std::memcpy(drow, last, size_t(n) * 3);
         } else {
-            const uint8_t* base = c.sp + srow * 4;
-            for (int32_t k = 0; k < n; k++) {
-                std::memcpy(&row[size_t(k)], base + off[size_t(k)] * 4, 4);
-                row[size_t(k)] |= fill;
+            // A source row sampled again (an enlarged image) keeps the samples it has.
+            if (!last || lastRow != srow) {
+                const uint8_t* base = c.sp + srow * 4;
+                for (int32_t k = 0; k < n; k++) {
+                    std::memcpy(&row[size_t(k)], base + off[size_t(k)] * 4, 4);
+                    row[size_t(k)] |= fill;
+                }
             }
             const auto* q = reinterpret_cast<const uint8_t*>(row.data());
             uint8_t* d = drow;
-            int32_t j = level >= DRW_SIMD_AVX2 ? CopyRow8(d, q, n) : 0;
+            int32_t j = level >= DRW_SIMD_AVX2 ? CopyRow32(d, q, n) : 0;
+            j += CopyRow16(d + 3 * j, q + 4 * j, n - j);
+            if (level >= DRW_SIMD_AVX2) j += CopyRow8(d + 3 * j, q + 4 * j, n - j);
             j += CopyRow4(d + 3 * j, q + 4 * j, n - j);
             for (d += 3 * j, q += 4 * j; j < n; j++, d += 3, q += 4) {
                 const uint8_t a = q[3];

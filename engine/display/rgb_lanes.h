@@ -1,6 +1,7 @@
-// Packed 24-bit pixels (B, G, R) moved between a row and vector registers, four pixels to a 16-byte lane
-// (twelve bytes used, the top four zero on load and ignored on store). Only the step's own bytes are read
-// and written, so a row's neighbours are never touched.
+// Packed 24-bit pixels (B, G, R) moved between a row and vector registers: four pixels to a 16-byte lane
+// (twelve bytes used, the top four zero on load and ignored on store), or whole runs of 16 or 32 pixels
+// with 4-byte source pixels woven into the target's own byte order. Only the step's own bytes are read and
+// written, so a row's neighbours are never touched.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +35,163 @@ __attribute__((target("avx2"))) inline void Store8(uint8_t* d, __m256i v) {
     const __m256i packed = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(packed));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(packed, 1));
+}
+
+// ---- woven rows: the target's packed bytes as they lie -------------------------------------------------
+//
+// A run of 16 pixels is 48 target bytes, three 16-byte registers; 32 pixels are 96 bytes, three 32-byte
+// registers. The source's 4-byte pixels (B, G, R, fourth byte) are woven into that layout: Colours puts each
+// pixel's first three bytes where its target bytes lie, Fourths puts its fourth byte on all three. Byte o
+// of the run belongs to pixel o / 3, so each target register draws on two neighbouring 16-byte source
+// registers: register r of a 16-pixel group on source registers r and r + 1.
+struct WeaveMasks {
+    // [r][0]: bytes from source register r, [r][1]: from register r + 1 (0x80 where the other one serves).
+    alignas(16) uint8_t colour[3][2][16], fourth[3][2][16];
+    // Per-pixel bytes (one a pixel, 16 in a register) spread over the pixel's three bytes.
+    alignas(16) uint8_t spread[3][16];
+    // The same for the 32-byte registers, whose halves are 16-byte steps 2R and 2R + 1 of the run (below).
+    alignas(32) uint8_t colour32[3][2][32], fourth32[3][2][32], spread32[3][32];
+    constexpr WeaveMasks() : colour(), fourth(), spread(), colour32(), fourth32(), spread32() {
+        for (int r = 0; r < 3; r++)
+            for (int b = 0; b < 16; b++) {
+                const int o = 16 * r + b, px = o / 3, ch = o % 3, reg = px / 4, at = 4 * (px % 4);
+                for (int k = 0; k < 2; k++) {
+                    colour[r][k][b] = uint8_t(reg == r + k ? at + ch : 0x80);
+                    fourth[r][k][b] = uint8_t(reg == r + k ? at + 3 : 0x80);
+                }
+                spread[r][b] = uint8_t(px);
+            }
+        for (int R = 0; R < 3; R++)
+            for (int b = 0; b < 32; b++) {
+                const int r = (2 * R + b / 16) % 3;
+                for (int k = 0; k < 2; k++) {
+                    colour32[R][k][b] = colour[r][k][b % 16];
+                    fourth32[R][k][b] = fourth[r][k][b % 16];
+                }
+                spread32[R][b] = spread[r][b % 16];
+            }
+    }
+};
+inline constexpr WeaveMasks kWeave;
+
+struct Woven16 {
+    __m128i colour[3], fourth[3];
+};
+struct Woven32 {
+    __m256i colour[3], fourth[3];
+};
+
+__attribute__((target("ssse3"))) inline __m128i Mask16(const uint8_t* m) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(m));
+}
+
+// Sixteen 4-byte pixels at s (64 bytes).
+__attribute__((target("ssse3"))) inline Woven16 Weave16(const uint8_t* s) {
+    __m128i px[4];
+    for (int k = 0; k < 4; k++) px[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * k));
+    Woven16 w;
+    for (int r = 0; r < 3; r++) {
+        w.colour[r] = _mm_or_si128(_mm_shuffle_epi8(px[r], Mask16(kWeave.colour[r][0])),
+                                   _mm_shuffle_epi8(px[r + 1], Mask16(kWeave.colour[r][1])));
+        w.fourth[r] = _mm_or_si128(_mm_shuffle_epi8(px[r], Mask16(kWeave.fourth[r][0])),
+                                   _mm_shuffle_epi8(px[r + 1], Mask16(kWeave.fourth[r][1])));
+    }
+    return w;
+}
+
+// Sixteen one-byte values at v spread over their pixels' three bytes.
+__attribute__((target("ssse3"))) inline void Spread16(const uint8_t* v, __m128i out[3]) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v));
+    for (int r = 0; r < 3; r++) out[r] = _mm_shuffle_epi8(x, Mask16(kWeave.spread[r]));
+}
+
+// The three target registers of 16 pixels at d.
+__attribute__((target("ssse3"))) inline void Load48(const uint8_t* d, __m128i out[3]) {
+    for (int r = 0; r < 3; r++) out[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 16 * r));
+}
+__attribute__((target("ssse3"))) inline void Store48(uint8_t* d, const __m128i v[3]) {
+    for (int r = 0; r < 3; r++) _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * r), v[r]);
+}
+
+// (x * y) >> 8 of every byte pair: the even bytes as (x << 8) * y >> 16, the odd ones as the high byte of
+// (x & 0xFF00) * (y & 0xFF00) >> 16.
+__attribute__((target("ssse3"))) inline __m128i MulHi8(__m128i x, __m128i y) {
+    const __m128i low = _mm_set1_epi16(0x00FF);
+    const __m128i even = _mm_mulhi_epu16(_mm_slli_epi16(x, 8), _mm_and_si128(y, low));
+    const __m128i odd = _mm_mulhi_epu16(_mm_andnot_si128(low, x), _mm_andnot_si128(low, y));
+    return _mm_or_si128(even, _mm_andnot_si128(low, odd));
+}
+// (x * k) >> 8 of every byte, k (0..256) the same for all.
+__attribute__((target("ssse3"))) inline __m128i MulHi8(__m128i x, int k) {
+    const __m128i low = _mm_set1_epi16(0x00FF), kk = _mm_set1_epi16(int16_t(k));
+    const __m128i even = _mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(x, low), kk), 8);
+    const __m128i odd = _mm_mullo_epi16(_mm_srli_epi16(x, 8), kk);
+    return _mm_or_si128(even, _mm_andnot_si128(low, odd));
+}
+// keep ? a : b, bytewise.
+__attribute__((target("ssse3"))) inline __m128i Select(__m128i keep, __m128i a, __m128i b) {
+    return _mm_or_si128(_mm_and_si128(keep, a), _mm_andnot_si128(keep, b));
+}
+
+// The two 16-byte halves of a 32-byte register from two places.
+__attribute__((target("avx2"))) inline __m256i Load2x16(const uint8_t* lo, const uint8_t* hi) {
+    return _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lo))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi)), 1);
+}
+__attribute__((target("avx2"))) inline __m256i Load32(const uint8_t* at) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+__attribute__((target("avx2"))) inline __m256i Mask32(const uint8_t* m) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(m));
+}
+
+// Thirty-two 4-byte pixels at s (128 bytes). Target register R holds, in its halves, registers 2R and
+// 2R + 1 of the run counted in 16-byte steps; step q is register q % 3 of 16-pixel group q / 3, which draws
+// on that group's source registers q % 3 and q % 3 + 1, at s + 64 (q / 3) + 16 (q % 3) and 16 bytes on.
+__attribute__((target("avx2"))) inline Woven32 Weave32(const uint8_t* s) {
+    Woven32 w;
+    // Steps 0, 1 and 4, 5 read 32 bytes in a row; steps 2 and 3 lie in different groups.
+    const __m256i firsts[3] = {Load32(s), Load2x16(s + 32, s + 64), Load32(s + 80)};
+    const __m256i seconds[3] = {Load32(s + 16), Load2x16(s + 48, s + 80), Load32(s + 96)};
+    for (int R = 0; R < 3; R++) {
+        const __m256i first = firsts[R], second = seconds[R];
+        w.colour[R] = _mm256_or_si256(_mm256_shuffle_epi8(first, Mask32(kWeave.colour32[R][0])),
+                                      _mm256_shuffle_epi8(second, Mask32(kWeave.colour32[R][1])));
+        w.fourth[R] = _mm256_or_si256(_mm256_shuffle_epi8(first, Mask32(kWeave.fourth32[R][0])),
+                                      _mm256_shuffle_epi8(second, Mask32(kWeave.fourth32[R][1])));
+    }
+    return w;
+}
+
+// Thirty-two one-byte values at v spread over their pixels' three bytes: step q reads the 16 values of its
+// group (v + 16 (q / 3)).
+__attribute__((target("avx2"))) inline void Spread32(const uint8_t* v, __m256i out[3]) {
+    for (int R = 0; R < 3; R++) {
+        const int q0 = 2 * R, q1 = 2 * R + 1;
+        out[R] =
+            _mm256_shuffle_epi8(Load2x16(v + 16 * (q0 / 3), v + 16 * (q1 / 3)), Mask32(kWeave.spread32[R]));
+    }
+}
+
+__attribute__((target("avx2"))) inline void Load96(const uint8_t* d, __m256i out[3]) {
+    for (int r = 0; r < 3; r++) out[r] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 32 * r));
+}
+__attribute__((target("avx2"))) inline void Store96(uint8_t* d, const __m256i v[3]) {
+    for (int r = 0; r < 3; r++) _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32 * r), v[r]);
+}
+
+__attribute__((target("avx2"))) inline __m256i MulHi8(__m256i x, __m256i y) {
+    const __m256i low = _mm256_set1_epi16(0x00FF);
+    const __m256i even = _mm256_mulhi_epu16(_mm256_slli_epi16(x, 8), _mm256_and_si256(y, low));
+    const __m256i odd = _mm256_mulhi_epu16(_mm256_andnot_si256(low, x), _mm256_andnot_si256(low, y));
+    return _mm256_or_si256(even, _mm256_andnot_si256(low, odd));
+}
+__attribute__((target("avx2"))) inline __m256i MulHi8(__m256i x, int k) {
+    const __m256i low = _mm256_set1_epi16(0x00FF), kk = _mm256_set1_epi16(int16_t(k));
+    const __m256i even = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(x, low), kk), 8);
+    const __m256i odd = _mm256_mullo_epi16(_mm256_srli_epi16(x, 8), kk);
+    return _mm256_or_si256(even, _mm256_andnot_si256(low, odd));
 }
 
 } // namespace rgb_lanes

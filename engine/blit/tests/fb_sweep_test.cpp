@@ -36,7 +36,7 @@ struct Case {
     int dx, dy, w, h, sx, sy;
     uint32_t seed;
     int tw = kTW, th = kTH; // the target
-    bool keyRuns = false;   // the image holds runs of index 7 (whole vector steps of the key among them)
+    bool keyRuns = false;   // the image holds runs of index 7 and of alphas 0 and 255 (whole vector steps)
 
     std::string Text() const {
         std::ostringstream o;
@@ -64,6 +64,11 @@ void BuildImage(BmpB* b, const Case& c) {
         for (int run = 0; run < 6; run++) {
             const int at = int(g() % uint32_t(c.iw * c.ih)), len = 1 + int(g() % 140);
             for (int i = at; i < std::min(at + len, c.iw * c.ih); i++) b->pixels[i] = 7;
+        }
+        // Runs of transparent and of opaque pixels, whole vector steps among them.
+        for (int run = 0; b->alpha && run < 6; run++) {
+            const int at = int(g() % uint32_t(c.iw * c.ih)), len = 1 + int(g() % 140);
+            for (int i = at; i < std::min(at + len, c.iw * c.ih); i++) b->alpha[i] = run % 2 ? 255 : 0;
         }
     }
 }
@@ -102,13 +107,13 @@ void Check(const Case& c, int* failures) {
         return;
     }
 
-    // Copy and Blend at every vector level the processor has and with the plain loops; the other modes
-    // once, as the processor's level leaves them.
-    const bool levels = c.mode == 0 || c.mode == 11;
-    for (int lv = levels ? DRW_SIMD_PLAIN : DRW_SIMD_AVX512;
-         lv <= (levels ? DRW_SimdDetected() : DRW_SIMD_AVX512); lv++) {
+    // Every vector level the processor has and the plain loops. The ripple alternates its cell rows on
+    // every call, so each level's draw starts from the parity the reference drew with.
+    const int32_t parity = DRW_RippleFrameParity();
+    for (int lv = DRW_SIMD_PLAIN; lv <= DRW_SimdDetected(); lv++) {
         tk::RandomF(&prod, tw, th, c.seed + 1);
         DRW_SetSimdLimit(lv);
+        DRW_SetRippleFrameParity(parity);
         RandCursor = c.seed * 977u;
         const int32_t phase = DRW_GetInterlacePhase();
         DRW_SetInterlacePhase(c.phase);

@@ -129,31 +129,36 @@ INSTANTIATE_TEST_SUITE_P(Modes, FTMatchesReference,
 TEST(FTDraw, VectorRowsGiveThePlainBytes) {
     tk::BlitTablesScope tables;
     ScreenClipBox = {0, 0, 640, 480};
-    for (bool premult : {true, false}) {
-        BmpT src;
-        tk::MixedAlphaT(&src, 39, 6, 9, premult);
-        BmpF base;
-        tk::RandomF(&base, 41, 8, 10);
-        for (int mode : {0, 1, 11, 13, 14, 35, 36, 37, 38, 39, 40})
-            for (int32_t key : {-1, -2})
-                for (int level : {1, 77, 128, 255}) {
-                    RefBlitFT r;
-                    r.dx = 1, r.dy = 1, r.w = 39, r.h = 6, r.mode = mode, r.level = level, r.key = key;
-                    if (mode >= 35 && level == 77) r.tone = {200, 60, 128}; // the blinds ignore brightness
-                    BmpF want, got;
-                    IMG_CopyF(&want, &base);
-                    IMG_CopyF(&got, &base);
-                    tk::RefDrawFT(want, src, r);
-                    for (int lv = DRW_SIMD_SSSE3; lv <= DRW_SimdDetected(); lv++) {
+    // Widths of one step of each row width and a short rest, and of every step twice (95 = 2 x 32 + 16 + 8
+    // + 4 + 3).
+    for (int width : {39, 95})
+        for (bool premult : {true, false}) {
+            BmpT src;
+            tk::MixedAlphaT(&src, width, 6, 9, premult);
+            BmpF base;
+            tk::RandomF(&base, width + 2, 8, 10);
+            for (int mode : {0, 1, 11, 13, 14, 35, 36, 37, 38, 39, 40})
+                for (int32_t key : {-1, -2})
+                    for (int level : {1, 77, 128, 255}) {
+                        RefBlitFT r;
+                        r.dx = 1, r.dy = 1, r.w = width, r.h = 6, r.mode = mode, r.level = level, r.key = key;
+                        if (mode >= 35 && level == 77)
+                            r.tone = {200, 60, 128}; // the blinds ignore brightness
+                        BmpF want, got;
+                        IMG_CopyF(&want, &base);
                         IMG_CopyF(&got, &base);
-                        DRW_SetSimdLimit(lv);
-                        DRW_DrawBMP_FT(MakeFT(&got, &src, r), 0);
-                        DRW_SetSimdLimit(DRW_SIMD_AVX512);
-                        ASSERT_EQ(Bytes(got), Bytes(want))
-                            << mode << " " << key << " " << level << " " << premult << " level " << lv;
+                        tk::RefDrawFT(want, src, r);
+                        for (int lv = DRW_SIMD_SSSE3; lv <= DRW_SimdDetected(); lv++) {
+                            IMG_CopyF(&got, &base);
+                            DRW_SetSimdLimit(lv);
+                            DRW_DrawBMP_FT(MakeFT(&got, &src, r), 0);
+                            DRW_SetSimdLimit(DRW_SIMD_AVX512);
+                            ASSERT_EQ(Bytes(got), Bytes(want))
+                                << mode << " " << key << " " << level << " " << premult << " level " << lv
+                                << " width " << width;
+                        }
                     }
-                }
-    }
+        }
 }
 
 // ---- fixed cases on uniform images --------------------------------------------------------------------

@@ -49,15 +49,15 @@ class TwoImageCases : public ::testing::Test {
 // the reference's bytes over the whole target.
 TEST_F(TwoImageCases, WideOpaqueCrossFadesGiveTheReferenceBytesAtEveryLevel) {
     BmpT a, b;
-    tk::RandomT(&a, 45, 6, 31);
-    tk::RandomT(&b, 45, 6, 32);
+    tk::RandomT(&a, 95, 6, 31);
+    tk::RandomT(&b, 95, 6, 32);
     BmpF base;
-    tk::RandomF(&base, 50, 8, 33);
+    tk::RandomF(&base, 100, 8, 33);
     for (int drawMode : {0, 11})
         for (int progress : {0, 1, 77, 128, 255, 256})
             for (int level : {1, 128, 200, 256})
                 for (uint32_t flags : {0u, 0x20u})
-                    for (int w : {45, 39, 8}) {
+                    for (int w : {95, 45, 39, 8}) {
                         RefTwo r = Whole(w, 6, w, 6, 0, progress, 2, 1);
                         r.mode = drawMode, r.level = level, r.flags = flags;
                         BmpF want;
@@ -80,13 +80,13 @@ TEST_F(TwoImageCases, WideOpaqueCrossFadesGiveTheReferenceBytesAtEveryLevel) {
 TEST_F(TwoImageCases, WideRuleWipesGiveTheReferenceBytesAtEveryLevel) {
     BmpF first, base;
     BmpB rule;
-    tk::RandomF(&first, 45, 6, 41);
-    tk::RandomB(&rule, 45, 6, false, 42);
-    tk::RandomF(&base, 50, 8, 43);
+    tk::RandomF(&first, 95, 6, 41);
+    tk::RandomB(&rule, 95, 6, false, 42);
+    tk::RandomF(&base, 100, 8, 43);
     for (int progress : {0, 1, 77, 128, 200, 256})
         for (int softness : {1, 64, 256})
             for (uint32_t flags : {0u, 0x10u, 0x20u})
-                for (int w : {45, 39, 8}) {
+                for (int w : {95, 45, 39, 8}) {
                     RefTwo r = Whole(w, 6, w, 6, 0, progress, 2, 1);
                     r.softness = softness, r.flags = flags;
                     uint8_t ramp[768];
@@ -110,18 +110,18 @@ TEST_F(TwoImageCases, WideRuleWipesGiveTheReferenceBytesAtEveryLevel) {
 TEST_F(TwoImageCases, WideMaskTransitionsGiveTheReferenceBytesAtEveryLevel) {
     BmpF first, base;
     BmpB second, mask;
-    tk::RandomF(&first, 45, 6, 51);
-    tk::RandomB(&second, 45, 6, false, 52);
-    tk::RandomB(&mask, 45, 6, false, 53);
-    tk::RandomF(&base, 50, 8, 54);
+    tk::RandomF(&first, 95, 6, 51);
+    tk::RandomB(&second, 95, 6, false, 52);
+    tk::RandomB(&mask, 95, 6, false, 53);
+    tk::RandomF(&base, 100, 8, 54);
     // Mask values that meet the ramp's special weights: 0, 128 and 255 after the offset.
-    for (int k = 0; k < 45 * 6; k += 7) mask.pixels[k] = uint8_t(k % 3 == 0 ? 0 : k % 3 == 1 ? 128 : 255);
+    for (int k = 0; k < 95 * 6; k += 7) mask.pixels[k] = uint8_t(k % 3 == 0 ? 0 : k % 3 == 1 ? 128 : 255);
     uint8_t ramp[768];
     tk::RefStartRamp(ramp);
     std::memcpy(DrwTables->RuleRampTable, ramp, 768);
     for (int progress : {0, 1, 77, 128, 200, 256})
         for (uint32_t flags : {0u, 0x10u, 0x20u})
-            for (int w : {45, 39, 8}) {
+            for (int w : {95, 45, 39, 8}) {
                 RefTwo r = Whole(w, 6, w, 6, 0, progress, 2, 1);
                 r.flags = flags;
                 BmpF want;

@@ -3,12 +3,14 @@
 // the dispatchers' "no pixels" lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "engine/blit/zoom.h"
+#include "engine/display/simd.h"
 #include "engine/display/interlace.h"
 #include "platform/system/debug.h"
 #include "testkit/blit_ref_ft.h"
@@ -127,6 +129,42 @@ TEST(ZoomKeys, ThirtyTwoBitAlphaLeavesBlendsOrCopiesAndTheKeyIncludesTheAlphaByt
         p.colourKey = c.key;
         EXPECT_EQ(DRW_DrawZOOM_FT(p, 0), 1);
         EXPECT_EQ(At(dst, 1, 1), c.expected) << "alpha " << int(c.a) << " key " << c.key;
+    }
+}
+
+// The neutral alpha copy enlarged and reduced in rows that meet every step width of the vector rows (95 =
+// 2 x 32 + 16 + 8 + 4 + 3), keys -1 and -2, premultiplied or not, mirrored or not: every level gives the
+// plain loops' bytes.
+TEST(ZoomKeys, WideAlphaCopyRowsGiveThePlainBytesAtEveryLevel) {
+    tk::BlitTablesScope tables;
+    for (bool premult : {true, false}) {
+        BmpT src;
+        tk::MixedAlphaT(&src, 64, 8, 17, premult);
+        BmpF base;
+        tk::RandomF(&base, 100, 14, 18);
+        for (int32_t key : {-1, -2})
+            for (uint32_t flags : {0u, 0x30u})
+                for (const int sw : {64, 63, 150}) {
+                    DrawParam p = Scaled(nullptr, &src, 2, 1, 95, 12, 0, 0, std::min(sw, 64), 8);
+                    if (sw == 150) p.srcWidth = 40, p.srcHeight = 5; // enlarged by more than two
+                    p.colourKey = key, p.flags = flags;
+                    BmpF want;
+                    IMG_CopyF(&want, &base);
+                    p.dst = ImageRef(&want);
+                    DRW_SetSimdLimit(DRW_SIMD_PLAIN);
+                    DRW_DrawZOOM_FT(p, 0);
+                    for (int lv = DRW_SIMD_SSSE3; lv <= DRW_SimdDetected(); lv++) {
+                        BmpF got;
+                        IMG_CopyF(&got, &base);
+                        p.dst = ImageRef(&got);
+                        DRW_SetSimdLimit(lv);
+                        DRW_DrawZOOM_FT(p, 0);
+                        DRW_SetSimdLimit(DRW_SIMD_AVX512);
+                        ASSERT_EQ(0, std::memcmp(got.pixels, want.pixels, IMG_SizeF(&got)))
+                            << "premult " << premult << " key " << key << " flags " << flags << " source "
+                            << sw << " level " << lv;
+                    }
+                }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -110,6 +111,8 @@ struct RowBlend24 {
     int32_t level; // the vector level the rows take
     uint8_t weight[16];
     uint8_t term[3][16]; // B, G, R
+    // How the terms fall: none (a shadow or rim), one for all three channels (a grey), or one a channel.
+    enum Terms { TERMS_NONE, TERMS_ONE, TERMS_THREE } terms;
 };
 
 RowBlend24 MakeRowBlend24(const Blend24& b) {
@@ -124,6 +127,10 @@ RowBlend24 MakeRowBlend24(const Blend24& b) {
                             : r.opaque ? b.t.GlyphAlphaTable[c][b.k[ch]]
                                        : b.t.WeightTable[a][b.k[ch]];
     }
+    const bool grey =
+        std::memcmp(r.term[0], r.term[1], 16) == 0 && std::memcmp(r.term[0], r.term[2], 16) == 0;
+    const bool none = grey && std::all_of(r.term[0], r.term[0] + 16, [](uint8_t v) { return v == 0; });
+    r.terms = none ? RowBlend24::TERMS_NONE : grey ? RowBlend24::TERMS_ONE : RowBlend24::TERMS_THREE;
     return r;
 }
 
@@ -188,125 +195,262 @@ __attribute__((target("avx2"))) inline __m256i Table8(const uint8_t* t) {
     return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
 }
 
-// The blend on sixteen 16-bit lanes.
-template <bool Opaque>
-__attribute__((target("avx2"))) inline __m256i GlyphHalf8(__m256i dv, __m256i wv, __m256i tv) {
-    const __m256i m = _mm256_mullo_epi16(dv, wv);
-    const __m256i x = Opaque ? _mm256_srli_epi16(_mm256_mulhi_epu16(m, _mm256_set1_epi16(int16_t(0x8889))), 3)
-                             : _mm256_srli_epi16(m, 8);
-    return _mm256_add_epi16(x, tv);
+// ---- woven rows: 16 or 32 pixels a step in the target's own byte order (engine/display/rgb_lanes.h) ----
+
+// Channel masks of a woven register: byte o of a 16-byte step is channel o % 3 of its pixel, so register r
+// of a 16-pixel group starts at channel (16 r) % 3.
+struct ChannelMasks {
+    alignas(16) uint8_t b[3][16], g[3][16];
+    alignas(32) uint8_t b32[3][32], g32[3][32];
+    constexpr ChannelMasks() : b(), g(), b32(), g32() {
+        for (int r = 0; r < 3; r++)
+            for (int k = 0; k < 16; k++) {
+                b[r][k] = (16 * r + k) % 3 == 0 ? 0xFF : 0;
+                g[r][k] = (16 * r + k) % 3 == 1 ? 0xFF : 0;
+            }
+        for (int R = 0; R < 3; R++)
+            for (int k = 0; k < 32; k++) {
+                b32[R][k] = b[(2 * R + k / 16) % 3][k % 16];
+                g32[R][k] = g[(2 * R + k / 16) % 3][k % 16];
+            }
+    }
+};
+constexpr ChannelMasks kChannels;
+
+// x / 15 for x <= 3825 is (x * 0x8889) >> 19: the opaque blend's (d * w) / 15 of every byte pair, the
+// products (w is at most 15) taken for the even and the odd bytes by multiply-adds with the other byte's
+// weight cleared.
+__attribute__((target("ssse3"))) inline __m128i MulDiv15(__m128i d, __m128i w) {
+    const __m128i low = _mm_set1_epi16(0x00FF), div = _mm_set1_epi16(int16_t(0x8889));
+    const __m128i even = _mm_mulhi_epu16(_mm_maddubs_epi16(d, _mm_and_si128(w, low)), div);
+    const __m128i odd = _mm_mulhi_epu16(_mm_maddubs_epi16(d, _mm_andnot_si128(low, w)), div);
+    return _mm_or_si128(_mm_srli_epi16(even, 3), _mm_andnot_si128(low, _mm_slli_epi16(odd, 5)));
+}
+__attribute__((target("avx2"))) inline __m256i MulDiv15(__m256i d, __m256i w) {
+    const __m256i low = _mm256_set1_epi16(0x00FF), div = _mm256_set1_epi16(int16_t(0x8889));
+    const __m256i even = _mm256_mulhi_epu16(_mm256_maddubs_epi16(d, _mm256_and_si256(w, low)), div);
+    const __m256i odd = _mm256_mulhi_epu16(_mm256_maddubs_epi16(d, _mm256_andnot_si256(low, w)), div);
+    return _mm256_or_si256(_mm256_srli_epi16(even, 3), _mm256_andnot_si256(low, _mm256_slli_epi16(odd, 5)));
 }
 
-// Eight pixels at a time, each 128-bit lane as the four-pixel row, reading and writing exactly the step's
-// 24 target bytes.
-template <bool Opaque>
-__attribute__((target("avx2"))) int32_t BlendRow24Vector8(const RowBlend24& r, uint8_t* d, const uint8_t* cov,
-                                                          int32_t n) {
-    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, -1, -1, -1, -1, 4, 4, 4, 5, 5,
-                                            5, 6, 6, 6, 7, 7, 7, -1, -1, -1, -1);
-    const __m256i laneB =
-        _mm256_broadcastsi128_si256(_mm_setr_epi8(-1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, 0, 0, 0, 0));
-    const __m256i laneG =
-        _mm256_broadcastsi128_si256(_mm_setr_epi8(0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, 0, 0, 0));
-    const __m256i weights = Table8(r.weight), tB = Table8(r.term[0]), tG = Table8(r.term[1]),
-                  tR = Table8(r.term[2]);
-    const __m256i z = _mm256_setzero_si256();
+template <bool Opaque, int Terms>
+__attribute__((target("ssse3"))) int32_t WovenGlyph16(const RowBlend24& r, uint8_t* d, const uint8_t* cov,
+                                                      int32_t n) {
+    using namespace rgb_lanes;
+    const __m128i weights = Mask16(r.weight), z = _mm_setzero_si128();
+    const __m128i tB = Mask16(r.term[0]), tG = Mask16(r.term[1]), tR = Mask16(r.term[2]);
     int32_t j = 0;
-    for (; j + 8 <= n; j += 8, d += 24) {
-        int64_t eight;
-        std::memcpy(&eight, cov + j, 8);
-        if (eight == 0) continue;
-        const __m256i c = _mm256_shuffle_epi8(_mm256_set1_epi64x(eight), spread);
-        const __m256i w = _mm256_shuffle_epi8(weights, c);
-        const __m256i term = _mm256_blendv_epi8(
-            _mm256_blendv_epi8(_mm256_shuffle_epi8(tR, c), _mm256_shuffle_epi8(tG, c), laneG),
-            _mm256_shuffle_epi8(tB, c), laneB);
-        const __m256i dc = rgb_lanes::Load8(d);
-        const __m256i lo = GlyphHalf8<Opaque>(_mm256_unpacklo_epi8(dc, z), _mm256_unpacklo_epi8(w, z),
-                                              _mm256_unpacklo_epi8(term, z));
-        const __m256i hi = GlyphHalf8<Opaque>(_mm256_unpackhi_epi8(dc, z), _mm256_unpackhi_epi8(w, z),
-                                              _mm256_unpackhi_epi8(term, z));
-        __m256i out = _mm256_packus_epi16(lo, hi);
-        if constexpr (!Opaque) out = _mm256_blendv_epi8(out, dc, _mm256_cmpeq_epi8(c, z));
-        rgb_lanes::Store8(d, out);
+    for (; j + 16 <= n; j += 16, d += 48) {
+        const __m128i all = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + j));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(all, z)) == 0xFFFF) continue;
+        __m128i c[3], t[3];
+        Spread16(cov + j, c);
+        Load48(d, t);
+        for (int k = 0; k < 3; k++) {
+            const __m128i w = _mm_shuffle_epi8(weights, c[k]);
+            __m128i out = Opaque ? MulDiv15(t[k], w) : MulHi8(t[k], w);
+            if constexpr (Terms == RowBlend24::TERMS_ONE) {
+                out = _mm_adds_epu8(out, _mm_shuffle_epi8(tB, c[k]));
+            } else if constexpr (Terms == RowBlend24::TERMS_THREE) {
+                const __m128i mb = Mask16(kChannels.b[k]), mg = Mask16(kChannels.g[k]);
+                const __m128i term =
+                    _mm_or_si128(_mm_or_si128(_mm_and_si128(mb, _mm_shuffle_epi8(tB, c[k])),
+                                              _mm_and_si128(mg, _mm_shuffle_epi8(tG, c[k]))),
+                                 _mm_andnot_si128(_mm_or_si128(mb, mg), _mm_shuffle_epi8(tR, c[k])));
+                out = _mm_adds_epu8(out, term);
+            }
+            if constexpr (!Opaque) out = Select(_mm_cmpeq_epi8(c[k], z), t[k], out);
+            t[k] = out;
+        }
+        Store48(d, t);
     }
     return j;
 }
-#endif
 
-// Blends n pixels from d on with coverages cov[0..n), which is followed by at least 8 zero bytes; room:
-// the pixels of the target row from d on.
-void BlendRow24(const RowBlend24& r, uint8_t* d, const uint8_t* cov, int32_t n, int32_t room) {
+template <bool Opaque, int Terms>
+__attribute__((target("avx2"))) int32_t WovenGlyph32(const RowBlend24& r, uint8_t* d, const uint8_t* cov,
+                                                     int32_t n) {
+    using namespace rgb_lanes;
+    const __m256i weights = Table8(r.weight), z = _mm256_setzero_si256();
+    const __m256i tB = Table8(r.term[0]), tG = Table8(r.term[1]), tR = Table8(r.term[2]);
     int32_t j = 0;
-#if defined(__x86_64__) || defined(__i386__)
-    // The coverages past n are 0, which gives the target's own bytes: where the target row has room, the
-    // last step runs whole instead of pixel by pixel.
-    auto whole = [&](int32_t m) { return room >= ((n + m - 1) & ~(m - 1)) ? (n + m - 1) & ~(m - 1) : n; };
-    const int32_t level = r.level;
-    if (level >= DRW_SIMD_AVX2) {
-        const int32_t m = whole(8);
-        j = r.opaque ? BlendRow24Vector8<true>(r, d, cov, m) : BlendRow24Vector8<false>(r, d, cov, m);
-        if (j >= n) return;
+    for (; j + 32 <= n; j += 32, d += 96) {
+        const __m256i all = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cov + j));
+        if (_mm256_testz_si256(all, all)) continue;
+        __m256i c[3], t[3];
+        Spread32(cov + j, c);
+        Load96(d, t);
+        for (int k = 0; k < 3; k++) {
+            const __m256i w = _mm256_shuffle_epi8(weights, c[k]);
+            __m256i out = Opaque ? MulDiv15(t[k], w) : MulHi8(t[k], w);
+            if constexpr (Terms == RowBlend24::TERMS_ONE) {
+                out = _mm256_adds_epu8(out, _mm256_shuffle_epi8(tB, c[k]));
+            } else if constexpr (Terms == RowBlend24::TERMS_THREE) {
+                const __m256i term = _mm256_blendv_epi8(
+                    _mm256_blendv_epi8(_mm256_shuffle_epi8(tR, c[k]), _mm256_shuffle_epi8(tG, c[k]),
+                                       Mask32(kChannels.g32[k])),
+                    _mm256_shuffle_epi8(tB, c[k]), Mask32(kChannels.b32[k]));
+                out = _mm256_adds_epu8(out, term);
+            }
+            if constexpr (!Opaque) out = _mm256_blendv_epi8(out, t[k], _mm256_cmpeq_epi8(c[k], z));
+            t[k] = out;
+        }
+        Store96(d, t);
     }
-    if (level >= DRW_SIMD_SSSE3) {
-        const int32_t m = whole(4);
-        j += r.opaque ? BlendRow24Vector<true>(r, d + 3 * j, cov + j, m - j)
-                      : BlendRow24Vector<false>(r, d + 3 * j, cov + j, m - j);
-    }
-#else
-    (void)room;
-#endif
-    for (d += 3 * j; j < n; ++j, d += 3) BlendPixel24(r, d, cov[j]);
+    return j;
 }
 
-// Walks the clipped glyph cell as WalkGlyph does, a row at a time: row(target x, target y, coverages, n)
-// with the row's coverages (0 included) laid out one byte a pixel.
-template <class RowFn>
-void WalkGlyphRows(int32_t targetW, int32_t targetH, int32_t x, int32_t y, const uint8_t* glyph,
-                   int32_t imageW, int32_t imageH, int32_t rowBytes, bool wholePair, const ClipBox* clip,
-                   RowFn row) {
+#endif
+
+// A clipped glyph cell: its first target pixel and row stride, the rows, the pixels drawn of a row (with a
+// last left nibble when odd), the pixels of the target row from the cell's left edge, and the coverages of
+// every row, one byte a pixel with 32 zeros behind them. The coverages are all unpacked before the first
+// row is blended, so that the blend's wide loads never wait on the narrower stores that wrote them.
+struct GlyphCell {
+    uint8_t* d;
+    int64_t stride;
+    int32_t h, n, room;
+    const uint8_t* cov; // the rows' coverages, covStride apart
+    int64_t covStride;
+};
+
+// One row's coverages, one byte a pixel, from its nibbles.
+inline void UnpackNibbles(uint8_t* cov, const uint8_t* src, int32_t pairs, int32_t n, bool wide) {
+    int32_t i = 0;
+#if defined(__SSE2__)
+    if (wide) {
+        const __m128i low = _mm_set1_epi8(15);
+        auto unpack = [&](int32_t at) {
+            const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + at));
+            const __m128i lo = _mm_and_si128(b, low), hi = _mm_and_si128(_mm_srli_epi16(b, 4), low);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(cov + 2 * at), _mm_unpacklo_epi8(lo, hi));
+        };
+        for (; i + 8 <= pairs; i += 8) unpack(i);
+        // The last pairs from a step that ends with the row's, again over some done already.
+        if (i < pairs && pairs >= 8) {
+            unpack(pairs - 8);
+            i = pairs;
+        }
+    }
+#else
+    (void)wide;
+#endif
+    for (; i < pairs; ++i) {
+        cov[2 * i] = src[i] & 15;
+        cov[2 * i + 1] = uint8_t(src[i] >> 4);
+    }
+    if (n & 1) cov[n - 1] = src[pairs] & 15;
+}
+
+// The coverages past n are 0, which gives the target's own bytes: where the target row has room, the last
+// step of m pixels runs whole instead of pixel by pixel.
+inline int32_t WholeSteps(int32_t n, int32_t room, int32_t m) {
+    const int32_t up = (n + m - 1) & ~(m - 1);
+    return room >= up ? up : n;
+}
+
+// Every row of a cell, one instance for each level, blend and colour terms, chosen once a glyph; each
+// row's widest steps first, then the narrower ones and the plain rule for the rest.
+template <bool Opaque, int Terms> void GlyphCellPlain(const RowBlend24& r, const GlyphCell& c) {
+    for (int32_t row = 0; row < c.h; ++row) {
+        const uint8_t* cov = c.cov + row * c.covStride;
+        uint8_t* d = c.d + row * c.stride;
+        for (int32_t j = 0; j < c.n; ++j, d += 3) BlendPixel24(r, d, cov[j]);
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+template <bool Opaque, int Terms>
+__attribute__((target("ssse3"))) void GlyphCell16(const RowBlend24& r, const GlyphCell& c) {
+    for (int32_t row = 0; row < c.h; ++row) {
+        const uint8_t* cov = c.cov + row * c.covStride;
+        uint8_t* d = c.d + row * c.stride;
+        int32_t j = WovenGlyph16<Opaque, Terms>(r, d, cov, WholeSteps(c.n, c.room, 16));
+        if (j < c.n) j += BlendRow24Vector<Opaque>(r, d + 3 * j, cov + j, WholeSteps(c.n, c.room, 4) - j);
+        for (d += 3 * j; j < c.n; ++j, d += 3) BlendPixel24(r, d, cov[j]);
+    }
+}
+
+template <bool Opaque, int Terms>
+__attribute__((target("avx2"))) void GlyphCell32(const RowBlend24& r, const GlyphCell& c) {
+    for (int32_t row = 0; row < c.h; ++row) {
+        const uint8_t* cov = c.cov + row * c.covStride;
+        uint8_t* d = c.d + row * c.stride;
+        int32_t j = WovenGlyph32<Opaque, Terms>(r, d, cov, WholeSteps(c.n, c.room, 32));
+        if (j < c.n) j += WovenGlyph16<Opaque, Terms>(r, d + 3 * j, cov + j, WholeSteps(c.n, c.room, 16) - j);
+        if (j < c.n) j += BlendRow24Vector<Opaque>(r, d + 3 * j, cov + j, WholeSteps(c.n, c.room, 4) - j);
+        for (d += 3 * j; j < c.n; ++j, d += 3) BlendPixel24(r, d, cov[j]);
+    }
+}
+#endif
+
+using GlyphCellFn = void (*)(const RowBlend24&, const GlyphCell&);
+
+template <int Level, bool Opaque, int Terms> constexpr GlyphCellFn CellFn() {
+#if defined(__x86_64__) || defined(__i386__)
+    if constexpr (Level >= DRW_SIMD_AVX2) return GlyphCell32<Opaque, Terms>;
+    if constexpr (Level >= DRW_SIMD_SSSE3) return GlyphCell16<Opaque, Terms>;
+#endif
+    return GlyphCellPlain<Opaque, Terms>;
+}
+
+template <int Level> GlyphCellFn CellFnAt(const RowBlend24& r) {
+    auto pick = [&](auto opaque) -> GlyphCellFn {
+        constexpr bool O = decltype(opaque)::value;
+        switch (r.terms) {
+        case RowBlend24::TERMS_NONE:
+            return CellFn<Level, O, RowBlend24::TERMS_NONE>();
+        case RowBlend24::TERMS_ONE:
+            return CellFn<Level, O, RowBlend24::TERMS_ONE>();
+        default:
+            return CellFn<Level, O, RowBlend24::TERMS_THREE>();
+        }
+    };
+    return r.opaque ? pick(std::true_type{}) : pick(std::false_type{});
+}
+
+// Clips the glyph cell as WalkGlyph does and blends it row by row at the level in force.
+void BlendGlyphCell(const RowBlend24& blend, BmpF* target, int32_t x, int32_t y, const uint8_t* glyph,
+                    int32_t imageW, int32_t imageH, int32_t rowBytes, bool wholePair, const ClipBox* clip) {
     int32_t dx = x, dy = y, sx = 0, sy = 0, w = imageW, h = imageH;
-    if (!ClipRect(&dx, &dy, targetW, targetH, &sx, &sy, imageW, imageH, &w, &h, clip)) return;
+    if (!ClipRect(&dx, &dy, target->width, target->height, &sx, &sy, imageW, imageH, &w, &h, clip)) return;
     if (sx & 1) {
         ++sx;
         ++dx;
         --w;
     }
     if (w <= 0) return;
+    GlyphCell c;
     const int32_t pairs = w / 2;
-    const int32_t n = 2 * pairs + ((w & 1) && wholePair ? 1 : 0);
-    // The row's coverages and eight zeros behind them.
-    uint8_t local[512];
+    c.n = 2 * pairs + ((w & 1) && wholePair ? 1 : 0);
+    c.stride = int64_t(target->width) * 3;
+    c.d = target->pixels + dy * c.stride + int64_t(dx) * 3;
+    c.h = h;
+    c.room = target->width - dx;
+    c.covStride = (int64_t(c.n) + 32 + 31) & ~int64_t(31);
+    alignas(32) uint8_t local[8192];
     std::vector<uint8_t> large;
     uint8_t* cov = local;
-    if (size_t(n) + 8 > sizeof local) {
-        large.resize(size_t(n) + 8);
+    if (c.covStride * h > int64_t(sizeof local)) {
+        large.resize(size_t(c.covStride * h));
         cov = large.data();
     }
-    std::memset(cov + n, 0, 8);
-#if defined(__SSE2__)
-    const bool wide = DRW_SimdLevel() >= DRW_SIMD_SSSE3;
-#endif
-    for (int32_t r = 0; r < h; ++r) {
-        const uint8_t* src = glyph + int64_t(sy + r) * rowBytes + sx / 2;
-        int32_t i = 0;
-#if defined(__SSE2__)
-        if (wide) {
-            const __m128i low = _mm_set1_epi8(15);
-            for (; i + 8 <= pairs; i += 8) {
-                const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i));
-                const __m128i lo = _mm_and_si128(b, low), hi = _mm_and_si128(_mm_srli_epi16(b, 4), low);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(cov + 2 * i), _mm_unpacklo_epi8(lo, hi));
-            }
-        }
-#endif
-        for (; i < pairs; ++i) {
-            cov[2 * i] = src[i] & 15;
-            cov[2 * i + 1] = uint8_t(src[i] >> 4);
-        }
-        if (n & 1) cov[n - 1] = src[pairs] & 15;
-        row(dx, dy + r, cov, n);
+    const bool wide = blend.level >= DRW_SIMD_SSSE3;
+    const uint8_t* src = glyph + int64_t(sy) * rowBytes + sx / 2;
+    for (int32_t row = 0; row < h; ++row) {
+        uint8_t* line = cov + row * c.covStride;
+        UnpackNibbles(line, src + int64_t(row) * rowBytes, pairs, c.n, wide);
+        std::memset(line + c.n, 0, 32);
     }
+    c.cov = cov;
+    GlyphCellFn fn = CellFnAt<DRW_SIMD_PLAIN>(blend);
+#if defined(__x86_64__) || defined(__i386__)
+    if (blend.level >= DRW_SIMD_AVX2)
+        fn = CellFnAt<DRW_SIMD_AVX2>(blend);
+    else if (blend.level >= DRW_SIMD_SSSE3)
+        fn = CellFnAt<DRW_SIMD_SSSE3>(blend);
+#endif
+    fn(blend, c);
 }
 
 // Scales a 16-bit pixel by w / 16 (w 0-16) over the two interleaved channel groups.
@@ -403,12 +547,7 @@ void FNT_DrawGlyphPlain_F(BmpF* target, int32_t x, int32_t y, const uint8_t* gly
     if (!target || !target->pixels || !glyph || alpha <= 0 || d <= 0) return;
     const int32_t w = GlyphWidth(d, half);
     const RowBlend24 blend = MakeRowBlend24(MakeBlend24(red, green, blue, alpha, dark != 0));
-    uint8_t* pixels = target->pixels;
-    const int64_t stride = int64_t(target->width) * 3;
-    WalkGlyphRows(target->width, target->height, x, y, glyph, w, d, (w + 1) / 2, false, clip,
-                  [&](int32_t tx, int32_t ty, const uint8_t* cov, int32_t n) {
-                      BlendRow24(blend, pixels + ty * stride + int64_t(tx) * 3, cov, n, target->width - tx);
-                  });
+    BlendGlyphCell(blend, target, x, y, glyph, w, d, (w + 1) / 2, false, clip);
 }
 
 void FNT_DrawGlyphOutline_F(BmpF* target, int32_t x, int32_t y, const uint8_t* glyph, int32_t d, int32_t o,
@@ -417,13 +556,8 @@ void FNT_DrawGlyphOutline_F(BmpF* target, int32_t x, int32_t y, const uint8_t* g
     const int32_t w = GlyphWidth(d, half) + 2 * o, h = d + 2 * o;
     const int32_t rowBytes = (w + 1) / 2;
     const RowBlend24 blend = MakeRowBlend24(MakeBlend24(0, 0, 0, alpha, true));
-    uint8_t* pixels = target->pixels;
-    const int64_t stride = int64_t(target->width) * 3;
     // The padding nibble of an odd row belongs to the rim: clip the cell at its stored width.
-    WalkGlyphRows(target->width, target->height, x, y, glyph, rowBytes * 2, h, rowBytes, true, clip,
-                  [&](int32_t tx, int32_t ty, const uint8_t* cov, int32_t n) {
-                      BlendRow24(blend, pixels + ty * stride + int64_t(tx) * 3, cov, n, target->width - tx);
-                  });
+    BlendGlyphCell(blend, target, x, y, glyph, rowBytes * 2, h, rowBytes, true, clip);
 }
 
 void FNT_DrawGlyph_F(BmpF* target, int32_t x, int32_t y, const uint8_t* glyph, int32_t d, int32_t red,

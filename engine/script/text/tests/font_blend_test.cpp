@@ -169,16 +169,17 @@ TEST_F(Blenders, SixteenBitInBothLayouts) {
 // outlines, placements crossing every edge and the clip box, alphas at and between the table's ends.
 TEST_F(Blenders, TwentyFourBitRowsAtEveryLevelGiveThePlainBytes) {
     std::mt19937 rng(41);
-    constexpr int kW = 61, kH = 40;
+    constexpr int kW = 90, kH = 60;
     BmpF base;
     tk::RandomF(&base, kW, kH, 7);
     const ClipBox box{3, 2, 55, 36};
     int n = 0;
-    for (int d : {5, 16, 24, 25})
+    for (int d : {5, 16, 24, 25, 40})
         for (int o : {-1, 0, 2, 3})
             for (int alpha : {1, 77, 128, 255, 256, 300})
                 for (int rep = 0; rep < 6; ++rep, ++n) {
-                    const int half = n % 2, dark = (n / 2) % 2;
+                    // Colours of one level a channel and of three.
+                    const int half = n % 2, dark = (n / 2) % 2, grey = (n / 4) % 2;
                     const int gw = (half ? d / 2 : d) + (o >= 0 ? 2 * o : 0), gh = d + (o >= 0 ? 2 * o : 0);
                     if (gw <= 0) continue;
                     std::vector<uint8_t> glyph(size_t((gw + 1) / 2) * gh);
@@ -191,8 +192,8 @@ TEST_F(Blenders, TwentyFourBitRowsAtEveryLevelGiveThePlainBytes) {
                         if (o >= 0)
                             FNT_DrawGlyphOutline_F(&f, x, y, glyph.data(), d, o, alpha, half, clip);
                         else
-                            FNT_DrawGlyphPlain_F(&f, x, y, glyph.data(), d, 200, 30, 129, alpha, dark, half,
-                                                 clip);
+                            FNT_DrawGlyphPlain_F(&f, x, y, glyph.data(), d, grey ? 180 : 200, grey ? 180 : 30,
+                                                 grey ? 180 : 129, alpha, dark, half, clip);
                     };
                     BmpF plain;
                     IMG_CopyF(&plain, &base);
@@ -210,7 +211,15 @@ TEST_F(Blenders, TwentyFourBitRowsAtEveryLevelGiveThePlainBytes) {
                     DRW_SetSimdLimit(DRW_SIMD_AVX512);
                     if (!inside || clip || (o < 0 && gw % 2)) continue;
                     const Case t{0, alpha, o >= 0 || dark};
-                    const int k[3] = {t.dark ? 0 : 129, t.dark ? 0 : 30, t.dark ? 0 : 200};
+                    const int k[3] = {t.dark ? 0
+                                      : grey ? 180
+                                             : 129,
+                                      t.dark ? 0
+                                      : grey ? 180
+                                             : 30,
+                                      t.dark ? 0
+                                      : grey ? 180
+                                             : 200};
                     for (int gy = 0; gy < gh; ++gy)
                         for (int gx = 0; gx < gw; ++gx) {
                             Case c = t;
