@@ -1060,8 +1060,12 @@ bool ClientArea::TakeAcceleratorKey(QKeyEvent* e, bool down) {
     // A key pressed as an accelerator is the window's command: neither its press nor its release (with or
     // without the modifier still held) reaches the polled keys or the characters, and its repeats are not
     // commands again.
-    if (code && down && !e->isAutoRepeat() && IsAcceleratorKey(MessageKeyOf(code), mods))
-        accelerator_keys_.insert(code);
+    if (code && down && !e->isAutoRepeat()) {
+        if (IsAcceleratorKey(MessageKeyOf(code), mods))
+            accelerator_keys_.insert(code);
+        else
+            accelerator_keys_.erase(code); // pressed anew on its own (its release went elsewhere)
+    }
     if (!code || !accelerator_keys_.count(code)) return false;
     if (!e->isAutoRepeat()) {
         const bool alt = mods & kModAlt;

@@ -178,12 +178,15 @@ class FakeInput {
         if (lib_) dlclose(lib_);
     }
     bool Ready() const { return display_ && key_ && button_ && motion_; }
-    bool AltEnter() {
+    bool AltEnter(const std::function<void()>& held) {
         if (!Ready()) return false;
         const unsigned alt = XKeysymToKeycode(display_, XK_Alt_L),
                        ret = XKeysymToKeycode(display_, XK_Return);
+        // Held over a few frames, as a hand holds them.
         key_(display_, alt, True, 0);
         key_(display_, ret, True, 0);
+        XSync(display_, False);
+        held();
         key_(display_, ret, False, 0);
         key_(display_, alt, False, 0);
         XSync(display_, False);
@@ -211,7 +214,7 @@ class FakeInput {
 
 FakeInput* g_input = nullptr;
 bool AltEnter() {
-    return g_input->AltEnter();
+    return g_input->AltEnter([] { WaitFrames(4); });
 }
 bool ClickAt(int x, int y) {
     return g_input->ClickAt(x, y);
