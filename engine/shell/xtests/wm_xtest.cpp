@@ -68,7 +68,11 @@ struct Seen {
     int configures = 0;     // moves and resizes of the window so far
     int presses = 0;        // left presses the game's input has seen
     int frames = 0;
+    int pictureChecks = 0;  // frames whose window picture, read back from the server, was compared
+    int pictureMatches = 0; // of those, the frames where it was the composed frame
 };
+
+std::atomic<bool> g_comparePicture{false};
 
 std::mutex g_mutex;
 Seen g_seen;
@@ -125,9 +129,24 @@ void Publish() {
         s.barY = p.y();
     }
     s.configures = g_counter->count;
+    bool compared = false, same = false;
+    if (g_comparePicture) {
+        // The picture the server shows against the frame composed last.
+        std::vector<uint8_t> shown;
+        int gw = 0, gh = 0;
+        compared = h::GrabClientFromScreen(MainWindow, &shown, &gw, &gh);
+        same = compared && gw == kScreenWidth && gh == kScreenHeight &&
+               std::equal(shown.begin(), shown.end(), ScreenImageF.pixels);
+        if (compared && !same) {
+            if (const char* dir = std::getenv("ORR_SCREENSHOT_DIR"))
+                h::SaveBgrAsPng(std::string(dir) + "/after-start-boxes.png", shown, gw, gh);
+        }
+    }
     std::lock_guard<std::mutex> lock(g_mutex);
     s.presses = g_seen.presses + (SYS_MousePressed(MOUSE_LEFT) ? 1 : 0);
     s.frames = g_seen.frames + 1;
+    s.pictureChecks = g_seen.pictureChecks + (compared ? 1 : 0);
+    s.pictureMatches = g_seen.pictureMatches + (same ? 1 : 0);
     g_seen = s;
 }
 
@@ -189,6 +208,15 @@ class FakeInput {
         held();
         key_(display_, ret, False, 0);
         key_(display_, alt, False, 0);
+        XSync(display_, False);
+        return true;
+    }
+    // Return, pressed and let go: the default button of a box that has the keyboard.
+    bool Return() {
+        if (!Ready()) return false;
+        const unsigned ret = XKeysymToKeycode(display_, XK_Return);
+        key_(display_, ret, True, 0);
+        key_(display_, ret, False, 0);
         XSync(display_, False);
         return true;
     }
@@ -296,12 +324,14 @@ class WindowManager : public ::testing::Test {
 
     // Runs the engine with the argument while `drive` runs on a thread of its own; the engine quits when
     // `drive` returns.
-    void Run(const char* arg, const char* traced, const std::function<void()>& drive) {
+    void Run(const char* arg, const char* traced, const std::function<void()>& drive,
+             bool realBoxes = false) {
         std::string why;
         ASSERT_TRUE(h::Init(&why)) << why;
         if (h::IsOffscreen()) GTEST_SKIP() << "no X server";
-        // Warnings for the files this small game lacks answer themselves.
-        h::QueueBoxAnswers(std::vector<h::BoxAnswer>(256, h::BoxAnswer::Ok));
+        // Warnings for the files this small game lacks answer themselves, or are real boxes a person closes.
+        h::ClearBoxScript();
+        if (!realBoxes) h::QueueBoxAnswers(std::vector<h::BoxAnswer>(256, h::BoxAnswer::Ok));
         APP_SetTraceSink([traced](const char* name) {
             if (std::strcmp(name, traced) != 0) return;
             Publish();
@@ -320,6 +350,8 @@ class WindowManager : public ::testing::Test {
         char* argv[] = {arg0, arg1.data(), nullptr};
         EXPECT_EQ(WinMain(2, argv), 0);
         driver.join();
+        g_comparePicture = false;
+        for (const auto& box : h::TakeBoxRecords()) std::printf("box: %s\n", box.text.c_str());
     }
 
     std::unique_ptr<testkit::TempGameDir> dir_;
@@ -402,6 +434,36 @@ TEST_F(WindowManager, AltEnterWithAMenuOpenTenTimes) {
                 << "the click after the round trip did not read on";
         }
     });
+}
+
+// Warning boxes at the start (the files this small game lacks), each closed with Return as a person
+// would: once the last has closed, the window shows the composed frame, not one from before the boxes.
+TEST_F(WindowManager, AfterTheStartsWarningBoxesTheWindowShowsTheComposedFrame) {
+    g_input = nullptr;
+    Run(
+        kScript, "SCN_RunMainGame",
+        [] {
+            // Return closes the box in front; while boxes keep coming the frames stand still.
+            int quiet = 0, lastFrames = -1;
+            for (int i = 0; i < 400 && quiet < 30; ++i) {
+                const Seen s = Now();
+                if (s.messageState == 4 && s.line == 1 && s.frames != lastFrames) {
+                    quiet += s.frames - std::max(lastFrames, s.frames - 1);
+                } else if (s.frames == lastFrames || s.frames == 0) {
+                    quiet = 0;
+                    g_input->Return();
+                }
+                lastFrames = s.frames;
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            }
+            ASSERT_GE(quiet, 30) << "the boxes did not end: " << Describe(Now());
+            g_comparePicture = true;
+            const Seen from = Now();
+            EXPECT_TRUE(WaitFor([&](const Seen& s) { return s.pictureMatches > from.pictureMatches; }))
+                << "the window still shows an earlier frame";
+            g_comparePicture = false;
+        },
+        true);
 }
 
 } // namespace
