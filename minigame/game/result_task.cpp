@@ -49,6 +49,19 @@ constexpr int kNameEntryLimit = 10800;
 constexpr int kAfterEntryFrames = 1800;
 constexpr int kNamePlateEntry = 49;
 
+// Said under the ring once the name is in, while the screen waits for the key that leaves it.
+constexpr char kLeavePrompt[] = "PRESS SPACE";
+constexpr float kLeavePromptY = 480;
+constexpr uint32_t kPromptTop = 0xFFFFFF00u;
+
+// The width of a line of single-size text as PutText lays it out.
+float TextWidth(const char* text) {
+    float w = 0;
+    for (const char* c = text; *c; ++c)
+        w += *c == ' ' ? 32.0f : static_cast<float>(AsciiMetrics()[*c - kAsciiFirst].advance);
+    return w;
+}
+
 bool IsLetter(uint8_t g) {
     return g >= 'A' && g <= 'Z';
 }
@@ -264,6 +277,9 @@ void CResultTask::AfterEntry() {
     }
     UpdateLetterRing();
     DrawNameEntry();
+    if (state == 5)
+        text.PutText(kLeavePrompt, (800 - TextWidth(kLeavePrompt)) / 2, kLeavePromptY, kPromptTop, kWhite, 1,
+                     0);
     AddTaskToLayer(this, kDrawLayer);
 }
 

@@ -49,11 +49,10 @@ void LoadSettings(CSettingsHost& host, CGameState& s, const std::string& path) {
 }
 
 int SaveSettings(CSettingsHost& host, CGameState& s, const std::string& path) {
-    const int32_t level = s.playback ? s.replayLevel : s.level;
-    const bool option = s.playback ? s.replayOptionFlag : s.optionFlag;
+    // The player's own level and option: a demonstration's values hold for its playback only.
     const int32_t words[7] = {WindowedUnderLock(host) ? 1 : 0,
-                              level,
-                              option ? 1 : 0,
+                              s.level,
+                              s.optionFlag ? 1 : 0,
                               0,
                               host.GetMusicVolume(),
                               host.GetSeVolume(),

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QWindow>
 
 namespace plat::host {
 namespace {
@@ -24,8 +25,14 @@ int FloorDiv(long long a, long long b) {
     return static_cast<int>(q);
 }
 
-constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+// Above every other window or not, told to the native window itself: the widget's own flags stay, since
+// changing those makes the native window anew.
+void SetStaysOnTop(HostWindow* w, bool on) {
+    QWindow* native = w->windowHandle();
+    if (!native) return;
+    const Qt::WindowFlags flags = native->flags();
+    if (flags.testFlag(Qt::WindowStaysOnTopHint) != on) native->setFlags(flags ^ Qt::WindowStaysOnTopHint);
+}
 
 void DropOverlay(HostWindow* w) {
     if (!w->overlay_bar) return;
@@ -84,6 +91,7 @@ bool SetFullScreen(Wnd wnd, bool on, bool topmost) {
     if (on) {
         QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
         if (g_failFullScreen || !screen) return false;
+        if (w->full_screen) return true;
         w->full_screen = true;
         w->menuBar()->hide();
         if (w->layout()) w->layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
@@ -92,10 +100,10 @@ bool SetFullScreen(Wnd wnd, bool on, bool topmost) {
         // The fixed-size layout pinned the window's own limits as well.
         w->setMinimumSize(0, 0);
         w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint;
-        if (topmost) flags |= Qt::WindowStaysOnTopHint;
-        w->setWindowFlags(flags);
-        w->setGeometry(screen->geometry());
+        // The same native window throughout: a window made anew would lose its place in the window
+        // manager's frame (and come back shifted by the frame), and its activation. A window manager takes
+        // the decorations off a full-screen window; without one there are none.
+        SetStaysOnTop(w, topmost);
         w->showFullScreen();
         // Without a window manager the full-screen state alone moves nothing: place the window as well.
         w->setGeometry(screen->geometry());
@@ -105,7 +113,7 @@ bool SetFullScreen(Wnd wnd, bool on, bool topmost) {
     if (!w->full_screen) return true;
     DropOverlay(w);
     w->full_screen = false;
-    w->setWindowFlags(kWindowFlags);
+    SetStaysOnTop(w, false);
     w->menuBar()->show();
     w->client->setFixedSize(w->frame_w, w->frame_h);
     if (w->layout()) w->layout()->setSizeConstraint(QLayout::SetFixedSize);

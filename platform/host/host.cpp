@@ -204,6 +204,14 @@ int MessageKeyOf(int code) {
     }
 }
 
+bool IsAcceleratorKey(int key, std::uint32_t mods) {
+    mods &= kModAlt | kModControl | kModShift;
+    for (const auto& [id, table] : S().accels)
+        for (const Accelerator& a : table)
+            if (a.key == key && a.mods == mods) return true;
+    return false;
+}
+
 void PostFull(const Message& m) {
     Queue& q = TheQueue();
     std::lock_guard<std::mutex> lock(q.mutex);
@@ -312,6 +320,7 @@ bool Offers(std::uint32_t flags, BoxAnswer a) {
 bool Init(std::string* why) {
     if (qApp) {
         HookScreen();
+        detail::InstallMenuAcceleratorFilter();
         return true;
     }
     const char* platform = std::getenv("QT_QPA_PLATFORM");
@@ -345,6 +354,7 @@ bool Init(std::string* why) {
     }
     QGuiApplication::setQuitOnLastWindowClosed(false);
     HookScreen();
+    detail::InstallMenuAcceleratorFilter();
     return true;
 }
 
@@ -989,8 +999,9 @@ void ClientArea::paintEvent(QPaintEvent* e) {
 
 void ClientArea::Key(QKeyEvent* e, bool down) {
     const int code = VirtualKeyOf(e);
-    if (!e->isAutoRepeat() && code) input::FeedKey(code, down);
     const std::uint32_t mods = ModsOf(e->modifiers());
+    if (TakeAcceleratorKey(e, down)) return;
+    if (!e->isAutoRepeat() && code) input::FeedKey(code, down);
     const bool alt = (mods & kModAlt) || code == input::vk::LAlt || code == input::vk::RAlt;
     if (code && !(e->isAutoRepeat() && !down)) {           // an auto-repeat gives further downs, not ups
         const bool sys = alt || code == input::vk::F1 + 9; // F10 is a system key like those pressed with Alt
@@ -1007,6 +1018,67 @@ void ClientArea::Key(QKeyEvent* e, bool down) {
                 PostFull(Message{owner_->id, Msg::Char, c, 1, mods});
     }
     e->accept();
+}
+
+bool ClientArea::TakeAcceleratorKey(QKeyEvent* e, bool down) {
+    const int code = VirtualKeyOf(e);
+    const std::uint32_t mods = ModsOf(e->modifiers());
+    // A key pressed as an accelerator is the window's command: neither its press nor its release (with or
+    // without the modifier still held) reaches the polled keys or the characters, and its repeats are not
+    // commands again.
+    if (code && down && !e->isAutoRepeat()) {
+        if (IsAcceleratorKey(MessageKeyOf(code), mods))
+            accelerator_keys_.insert(code);
+        else
+            accelerator_keys_.erase(code); // pressed anew on its own (its release went elsewhere)
+    }
+    if (!code || !accelerator_keys_.count(code)) return false;
+    if (!e->isAutoRepeat()) {
+        const bool alt = mods & kModAlt;
+        const Msg kind = down ? (alt ? Msg::SysKeyDown : Msg::KeyDown) : (alt ? Msg::SysKeyUp : Msg::KeyUp);
+        LParam lp = 1;
+        if (alt) lp |= kKeyAltBit;
+        if (!down) lp |= kKeyRepeatBit | kKeyUpBit;
+        PostFull(Message{owner_->id, kind, static_cast<WParam>(MessageKeyOf(code)), lp, mods});
+        if (!down) accelerator_keys_.erase(code);
+    }
+    e->accept();
+    return true;
+}
+
+namespace {
+
+// The window a popup of the menu bar (or of the full-screen bar, which shows the same popups) belongs to.
+HostWindow* MenuOwner(QObject* menu) {
+    for (QObject* p = menu; p; p = p->parent())
+        if (auto* w = dynamic_cast<HostWindow*>(p)) return w;
+    return nullptr;
+}
+
+// An accelerator pressed while a menu of a window is open closes the menu and is the window's command, as
+// it is over the client area.
+class MenuAcceleratorFilter : public QObject {
+  protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
+        if (!qobject_cast<QMenu*>(o)) return false;
+        HostWindow* w = MenuOwner(o);
+        if (!w) return false;
+        const bool down = e->type() == QEvent::KeyPress;
+        if (!w->client->TakeAcceleratorKey(static_cast<QKeyEvent*>(e), down)) return false;
+        if (down)
+            for (QMenu* m : w->top_menus) m->hide();
+        return true;
+    }
+};
+
+} // namespace
+
+void InstallMenuAcceleratorFilter() {
+    static MenuAcceleratorFilter* filter = nullptr;
+    if (filter || !qApp) return;
+    filter = new MenuAcceleratorFilter;
+    qApp->installEventFilter(filter);
 }
 
 void ClientArea::keyPressEvent(QKeyEvent* e) {
@@ -1077,6 +1149,7 @@ void ClientArea::wheelEvent(QWheelEvent* e) {
 void ClientArea::focusOutEvent(QFocusEvent* e) {
     // The releases of keys held now will go to another window: forget them.
     input::ReleaseAll();
+    accelerator_keys_.clear();
     QWidget::focusOutEvent(e);
 }
 

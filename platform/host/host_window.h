@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <map>
+#include <set>
 #include <vector>
 
 class QAction;
@@ -36,6 +37,9 @@ class ClientArea : public QWidget {
     // Byte offsets of the source columns of the last sampled paint, for its source and target widths.
     std::vector<std::int32_t> columns;
     int columns_src = -1, columns_dst = -1;
+    // Takes the press or release of a key pressed as an accelerator (posting its key message alone); false
+    // for any other key.
+    bool TakeAcceleratorKey(QKeyEvent* e, bool down);
 
   protected:
     void paintEvent(QPaintEvent*) override;
@@ -53,6 +57,7 @@ class ClientArea : public QWidget {
     void Key(QKeyEvent* e, bool down);
     void Button(QMouseEvent* e, bool down, bool dbl);
     HostWindow* owner_;
+    std::set<int> accelerator_keys_; // keys held since they were pressed as an accelerator
 };
 
 class HostWindow : public QMainWindow {
@@ -84,6 +89,9 @@ class HostWindow : public QMainWindow {
   private:
     void CheckMenuLoopEnd();
 };
+
+// Lets accelerators through while a window's menu is open (host.cpp; once Qt is up).
+void InstallMenuAcceleratorFilter();
 
 // Draws the window's child views over what the client area painted (childview.cpp).
 void PaintChildViews(const HostWindow* w, QPainter& p);

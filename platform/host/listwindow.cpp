@@ -6,11 +6,14 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <map>
 
 #include "platform/codepage/codepage.h"
@@ -20,6 +23,8 @@ namespace plat::host {
 namespace {
 
 constexpr Wnd kFirstListWindow = 0x7F000001u;
+// Room a window manager's title bar and frame take above and below a window.
+constexpr int kTitleBarRoom = 40;
 
 class ListHostWindow;
 
@@ -119,13 +124,24 @@ Wnd CreateListWindow(const ListWindowSpec& spec, WndProc proc) {
     auto* w = new ListHostWindow(id);
     w->setWindowTitle(QString::fromStdString(spec.caption));
     w->setFont(DialogFont());
+    // A developer's view beside the game: it never takes the keyboard from the window it watches.
+    w->setAttribute(Qt::WA_ShowWithoutActivating);
+    w->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
     int cw = 0, ch = 0;
     DialogUnitsToPixels(spec.width, spec.height, &cw, &ch);
-    w->setFixedSize(cw, ch);
-    auto* list = new QListWidget(w);
     int lx = 0, ly = 0, lw = 0, lh = 0;
     DialogUnitsToPixels(spec.listX, spec.listY, &lx, &ly);
     DialogUnitsToPixels(spec.listWidth, spec.listHeight, &lw, &lh);
+    // No taller than the screen's free area with a title bar above it: the list gives up what is cut.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const int room = screen->availableGeometry().height() - kTitleBarRoom;
+        if (room > 0 && ch > room) {
+            lh = std::max(0, lh - (ch - room));
+            ch = room;
+        }
+    }
+    w->setFixedSize(cw, ch);
+    auto* list = new QListWidget(w);
     list->setGeometry(lx, ly, lw, lh);
     list->setUniformItemSizes(true);
     Entry& e = g_windows[id];

@@ -464,6 +464,9 @@ TEST_F(ResultTest, TheEnteredNameGoesIntoTheRankingAndThenTheTitle) {
     }
     ASSERT_EQ(r.state, 5);
     EXPECT_EQ(r.countdown, 1800 - 1);
+    EXPECT_EQ(LeavePromptGlyphs(r), 0) << "the entering frame still shows the ring alone";
+    Frame(r);
+    EXPECT_EQ(LeavePromptGlyphs(r), 10);
     const CRankingEntry want{kTop, "AAAAAAAA", 3};
     EXPECT_EQ(GetRanking().characterLists[CRanking::ListNumber(1, 2, 3)][0], want);
     Frame(r, 0, 0, true);
@@ -491,6 +494,14 @@ TEST_F(ResultTest, TheEntryEndsByItselfWithWhatWasChosen) {
     EXPECT_EQ(State().sceneRequest, 2);
 }
 
+// The glyphs of "PRESS SPACE" under the ring: yellow at the top, centred, below the ring's front glyph.
+int LeavePromptGlyphs(const CResultTask& r) {
+    int n = 0;
+    for (const CSpriteQuad& q : r.text.quads)
+        if (q.colourTopLeft == 0xFFFFFF00u && q.colourBottomLeft == 0xFFFFFFFFu && q.yTop > 440) ++n;
+    return n;
+}
+
 TEST_F(ResultTest, AfterTheEntryTheTitleFollowsItsCountdown) {
     CResultTask r(0, 180, 360);
     r.state = 5;
@@ -499,6 +510,7 @@ TEST_F(ResultTest, AfterTheEntryTheTitleFollowsItsCountdown) {
         Frame(r);
         ASSERT_EQ(r.state, 5) << f;
         ASSERT_TRUE(InLayer6(&r));
+        ASSERT_EQ(LeavePromptGlyphs(r), 10) << "the waiting screen says which key leaves it";
     }
     Frame(r);
     EXPECT_EQ(r.state, -999);

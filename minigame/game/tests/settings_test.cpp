@@ -125,14 +125,19 @@ TEST_F(SettingsTest, SaveThenLoadGivesTheSameState) {
     EXPECT_EQ(other.se, -30);
     EXPECT_EQ(other.voice, -10000);
     EXPECT_TRUE(other.posts.empty());
-    // While a demonstration plays, its settings are the ones saved.
+    // While a demonstration plays, the player's settings are the ones saved, not the demonstration's.
+    State().level = 2;
+    State().optionFlag = false;
     State().playback = true;
-    State().replayLevel = 2;
+    State().replayLevel = 1;
     State().replayOptionFlag = true;
+    EXPECT_EQ(GetGameLevel(), 1) << "the playback runs at the demonstration's level";
+    EXPECT_TRUE(GetOptionFlag());
     ASSERT_EQ(SaveSettings(other, State(), path), 0);
+    CGameState::DestroyInstance();
     LoadSettings(other, State(), path);
     EXPECT_EQ(State().level, 2);
-    EXPECT_TRUE(State().optionFlag);
+    EXPECT_FALSE(State().optionFlag);
     EXPECT_EQ(SaveSettings(other, State(), dir.Join("no/such/folder/system.sav")), -1);
 }
 

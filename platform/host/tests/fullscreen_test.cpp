@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMenuBar>
+#include <QWindow>
 #include <QMouseEvent>
 
 #include <cstdlib>
@@ -92,12 +93,17 @@ TEST(FitPicture, LargestCentredRectangleAndItsMappings) {
 TEST_F(FullScreenTest, EnterShowsNoFrameNorBarAndLeavingRestoresTheClient) {
     EXPECT_FALSE(h::IsFullScreen(wnd));
     EXPECT_FALSE(h::ShowMenuBarOverlay(wnd, true)); // only in full screen
+    auto* w = h::detail::FindHostWindow(wnd);
+    // One native window throughout: a new one would lose its place in a window manager's frame.
+    const WId native = w->winId();
     ASSERT_TRUE(h::SetFullScreen(wnd, true, true));
     Pump();
     EXPECT_TRUE(h::IsFullScreen(wnd));
-    auto* w = h::detail::FindHostWindow(wnd);
-    EXPECT_TRUE(w->windowFlags() & Qt::FramelessWindowHint);
-    EXPECT_TRUE(w->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(w->winId(), native);
+    // No frame: the window is in the full-screen state, above the others.
+    EXPECT_TRUE(w->windowState() & Qt::WindowFullScreen);
+    ASSERT_NE(w->windowHandle(), nullptr);
+    EXPECT_TRUE(w->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(w->menuBar()->isHidden());
     int fw = 0, fh = 0;
     h::GetFrameSize(wnd, &fw, &fh);
@@ -119,7 +125,9 @@ TEST_F(FullScreenTest, EnterShowsNoFrameNorBarAndLeavingRestoresTheClient) {
     ASSERT_TRUE(h::SetFullScreen(wnd, false, false));
     Pump();
     EXPECT_FALSE(h::IsFullScreen(wnd));
-    EXPECT_FALSE(w->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(w->winId(), native);
+    EXPECT_FALSE(w->windowState() & Qt::WindowFullScreen);
+    EXPECT_FALSE(w->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
     EXPECT_FALSE(w->menuBar()->isHidden());
     h::GetClientSize(wnd, &cw, &ch);
     EXPECT_EQ(cw, 400);

@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -231,6 +232,71 @@ TEST_F(HostTest, WindowManagerStateChangesBecomeSystemCommands) {
         if (m.kind == h::Msg::SysCommand) sys.push_back(m.wparam);
     EXPECT_EQ(sys, (std::vector<h::WParam>{static_cast<h::WParam>(h::SysCmd::Maximize),
                                            static_cast<h::WParam>(h::SysCmd::Minimize)}));
+}
+
+// The Return of Alt+Return is the window's command: whichever key is let go first, the game's keys never
+// see it, no character is posted and its repeat is no second command; a Return on its own is a key again.
+TEST_F(HostTest, AnAcceleratorsKeyNeverReachesTheGamesKeys) {
+    h::RegisterAccelerators(121, {{in::vk::Return, h::kModAlt, 40080}});
+    for (const bool altFirst : {false, true}) {
+        SCOPED_TRACE(altFirst ? "Alt let go first" : "Return let go first");
+        h::Message m;
+        while (h::PopIfAny(&m)) {
+        }
+        QKeyEvent alt(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+        QKeyEvent ret(QEvent::KeyPress, Qt::Key_Return, Qt::AltModifier, "\r");
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::AltModifier, "\r", true);
+        QKeyEvent retUpWithAlt(QEvent::KeyRelease, Qt::Key_Return, Qt::AltModifier);
+        QKeyEvent retUp(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+        QKeyEvent altUp(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+        for (QKeyEvent* e : {&alt, &ret, &repeat}) QCoreApplication::sendEvent(Client(), e);
+        EXPECT_FALSE(in::IsKeyDown(in::vk::Return));
+        if (altFirst) {
+            QCoreApplication::sendEvent(Client(), &altUp);
+            QCoreApplication::sendEvent(Client(), &retUp);
+        } else {
+            QCoreApplication::sendEvent(Client(), &retUpWithAlt);
+            QCoreApplication::sendEvent(Client(), &altUp);
+        }
+        EXPECT_FALSE(in::QueryKey(in::vk::Return).tapped);
+        EXPECT_FALSE(in::QueryKey(in::vk::Return).down);
+        int presses = 0, chars = 0;
+        while (h::PopIfAny(&m)) {
+            presses +=
+                (m.kind == h::Msg::SysKeyDown || m.kind == h::Msg::KeyDown) && m.wparam == in::vk::Return;
+            chars += m.kind == h::Msg::Char;
+        }
+        EXPECT_EQ(presses, 1);
+        EXPECT_EQ(chars, 0);
+    }
+    QKeyEvent plain(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    QCoreApplication::sendEvent(Client(), &plain);
+    EXPECT_TRUE(in::QueryKey(in::vk::Return).down);
+}
+
+// With a menu of the bar open the accelerator still reaches the window: the menu closes, the key goes to
+// the window as its key message, and the game's keys never see it.
+TEST_F(HostTest, AnAcceleratorInAnOpenMenuClosesItAndIsTheWindows) {
+    h::RegisterAccelerators(121, {{in::vk::Return, h::kModAlt, 40080}});
+    h::detail::HostWindow* w = h::detail::FindHostWindow(wnd);
+    ASSERT_FALSE(w->top_menus.empty());
+    QMenu* menu = w->top_menus.front();
+    menu->popup(QPoint(0, 0));
+    ASSERT_TRUE(menu->isVisible());
+    h::Message m;
+    while (h::PopIfAny(&m)) {
+    }
+    QKeyEvent ret(QEvent::KeyPress, Qt::Key_Return, Qt::AltModifier, "\r");
+    QKeyEvent retUp(QEvent::KeyRelease, Qt::Key_Return, Qt::AltModifier);
+    QCoreApplication::sendEvent(menu, &ret);
+    EXPECT_FALSE(menu->isVisible());
+    QCoreApplication::sendEvent(menu, &retUp);
+    QCoreApplication::sendEvent(Client(), &retUp);
+    EXPECT_FALSE(in::QueryKey(in::vk::Return).Any());
+    bool translated = false;
+    while (h::PopIfAny(&m))
+        if (m.kind == h::Msg::SysKeyDown) translated = translated || h::TranslateAccelerator(wnd, 121, m);
+    EXPECT_TRUE(translated);
 }
 
 TEST_F(HostTest, AltReturnIsTranslatedIntoItsCommand) {

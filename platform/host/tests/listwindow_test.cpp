@@ -7,8 +7,11 @@
 #include <QFontMetrics>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -58,7 +61,18 @@ TEST_F(ListWindow, LivesFromCreateToDestroy) {
     h::GetListWindowSize(w, &cw, &ch);
     h::DialogUnitsToPixels(122, 467, &pw, &ph);
     EXPECT_EQ(cw, pw);
-    EXPECT_EQ(ch, ph);
+    // As tall as its dialog units ask, but never taller than the screen's free area under a title bar.
+    const int room = QGuiApplication::primaryScreen()->availableGeometry().height() - 40;
+    EXPECT_EQ(ch, std::min(ph, room));
+    // A view beside the game: showing it leaves the keyboard where it was.
+    int views = 0;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->windowTitle() == QString::fromUtf8("脚本进行管理") && top->isVisible()) {
+            ++views;
+            EXPECT_TRUE(top->testAttribute(Qt::WA_ShowWithoutActivating));
+            EXPECT_TRUE(top->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+        }
+    EXPECT_EQ(views, 1);
     h::DestroyListWindow(w);
     EXPECT_FALSE(h::IsListWindow(w));
     EXPECT_EQ(g_seen, (std::vector<h::Msg>{h::Msg::Create, h::Msg::Destroy}));

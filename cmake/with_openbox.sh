@@ -1,0 +1,26 @@
+#!/bin/sh
+# Runs a command on the X server named by DISPLAY (xvfb-run's) under the openbox window manager: openbox is
+# started first and the command only once openbox has claimed the screen; openbox ends with the command, whose
+# status is this script's.
+if [ -z "$DISPLAY" ]; then
+  echo "with_openbox: no DISPLAY" >&2
+  exit 1
+fi
+openbox --sm-disable >/dev/null 2>&1 &
+wm=$!
+# Up once the root window names the manager's check window; ends early when openbox does.
+tries=0
+until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+  if ! kill -0 "$wm" 2>/dev/null || [ "$tries" -ge 1000 ]; then
+    echo "with_openbox: openbox did not start" >&2
+    kill "$wm" 2>/dev/null
+    exit 1
+  fi
+  tries=$((tries + 1))
+  sleep 0.01
+done
+"$@"
+status=$?
+kill "$wm" 2>/dev/null
+wait "$wm" 2>/dev/null
+exit $status

@@ -1,0 +1,469 @@
+// The whole engine (WinMain in this process) on a real X server under a window manager, driven from another
+// thread with real key presses and clicks (xdotool through the server): Alt+Enter into full screen and back
+// again and again at a waiting line, in the title and with a menu open gives the window back at its size,
+// place and menu bar each time, without a storm of moves; input works after each round trip; and the Return
+// of Alt+Enter never reaches the game.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "demo/demo.h"
+#include "engine/display/manager/dsp.h"
+#include "engine/scenes/scn_title.h"
+#include "engine/script/message/mes_text.h"
+#include "engine/shell/app.h"
+#include "engine/shell/services/config.h"
+#include "engine/shell/services/input.h"
+#include "engine/shell/services/trace.h"
+#include "engine/shell/window.h"
+#include "platform/codepage/codepage.h"
+#include "platform/host/host.h"
+#include "platform/host/host_window.h"
+#include "platform/system/env.h"
+#include "testkit/sdt_builder.h"
+#include "testkit/tempdir.h"
+#include "testkit/title_pictures.h"
+
+// Last: the X headers' macros would clash with names above.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+namespace {
+
+namespace h = plat::host;
+
+constexpr int kRoundTrips = 10;
+constexpr int kLines = kRoundTrips + 3;
+constexpr const char* kScript = "EV_0301MORNING.sdt";
+constexpr int32_t kMessageSlot = 4;
+
+// What the window thread shows of itself, copied once a frame for the driving thread.
+struct Seen {
+    bool fullScreen = false;
+    int active = 0;
+    int messageState = 0;
+    int line = -1;                    // the number of the line in the message slot
+    int x = 0, y = 0, w = 0, hgt = 0; // the window's frame geometry
+    int clientX = 0, clientY = 0;     // the client area's top-left corner on the screen
+    bool menuBar = false;
+    bool menuOpen = false;
+    int barX = 0, barY = 0; // the first popup's caption on the screen
+    int configures = 0;     // moves and resizes of the window so far
+    int presses = 0;        // left presses the game's input has seen
+    int frames = 0;
+    int pictureChecks = 0;  // frames whose window picture, read back from the server, was compared
+    int pictureMatches = 0; // of those, the frames where it was the composed frame
+};
+
+std::atomic<bool> g_comparePicture{false};
+
+std::mutex g_mutex;
+Seen g_seen;
+std::atomic<bool> g_quit{false};
+
+// Counts the window's moves and resizes as Qt reports them.
+class ConfigureCounter : public QObject {
+  public:
+    int count = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Move || e->type() == QEvent::Resize) ++count;
+        return false;
+    }
+};
+
+ConfigureCounter* g_counter = nullptr;
+
+int LineShown() {
+    const char* text = DSP_GetTextBuffer(kMessageSlot);
+    if (!text) return -1;
+    const char* at = std::strstr(text, "Line ");
+    return at ? std::atoi(at + 5) : -1;
+}
+
+// Runs on the window thread from the frame loop.
+void Publish() {
+    h::detail::HostWindow* w = h::detail::FindHostWindow(MainWindow);
+    if (!w) return;
+    if (!g_counter) {
+        g_counter = new ConfigureCounter;
+        w->installEventFilter(g_counter);
+    }
+    Seen s;
+    s.fullScreen = h::IsFullScreen(MainWindow);
+    s.active = WindowActive;
+    s.messageState = Message.state;
+    s.line = LineShown();
+    const QRect f = w->frameGeometry();
+    s.x = f.x();
+    s.y = f.y();
+    s.w = f.width();
+    s.hgt = f.height();
+    const QPoint c = w->client->mapToGlobal(QPoint(0, 0));
+    s.clientX = c.x();
+    s.clientY = c.y();
+    s.menuBar = w->menuBar()->isVisible() && !w->menuBar()->isHidden();
+    for (QMenu* m : w->top_menus) s.menuOpen = s.menuOpen || m->isVisible();
+    if (!w->top_menus.empty()) {
+        const QRect r = w->menuBar()->actionGeometry(w->top_menus.front()->menuAction());
+        const QPoint p = w->menuBar()->mapToGlobal(r.center());
+        s.barX = p.x();
+        s.barY = p.y();
+    }
+    s.configures = g_counter->count;
+    bool compared = false, same = false;
+    if (g_comparePicture) {
+        // The picture the server shows against the frame composed last.
+        std::vector<uint8_t> shown;
+        int gw = 0, gh = 0;
+        compared = h::GrabClientFromScreen(MainWindow, &shown, &gw, &gh);
+        same = compared && gw == kScreenWidth && gh == kScreenHeight &&
+               std::equal(shown.begin(), shown.end(), ScreenImageF.pixels);
+        if (compared && !same) {
+            if (const char* dir = std::getenv("ORR_SCREENSHOT_DIR"))
+                h::SaveBgrAsPng(std::string(dir) + "/after-start-boxes.png", shown, gw, gh);
+        }
+    }
+    std::lock_guard<std::mutex> lock(g_mutex);
+    s.presses = g_seen.presses + (SYS_MousePressed(MOUSE_LEFT) ? 1 : 0);
+    s.frames = g_seen.frames + 1;
+    s.pictureChecks = g_seen.pictureChecks + (compared ? 1 : 0);
+    s.pictureMatches = g_seen.pictureMatches + (same ? 1 : 0);
+    g_seen = s;
+}
+
+Seen Now() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_seen;
+}
+
+std::string Describe(const Seen& s) {
+    char text[300];
+    std::snprintf(
+        text, sizeof text,
+        "frame %d: line %d, message state %d, active %d, full screen %d, menu bar %d, at %d,%d %dx%d",
+        s.frames, s.line, s.messageState, s.active, s.fullScreen ? 1 : 0, s.menuBar ? 1 : 0, s.x, s.y, s.w,
+        s.hgt);
+    return text;
+}
+
+// Waits (real time) until the window thread shows what `done` asks for; false after `ms`.
+bool WaitFor(const std::function<bool(const Seen&)>& done, int ms = 5000) {
+    for (int t = 0; t < ms; t += 10) {
+        if (done(Now())) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done(Now());
+}
+
+// Waits until `frames` more frames have run.
+bool WaitFrames(int frames) {
+    const int from = Now().frames;
+    return WaitFor([&](const Seen& s) { return s.frames >= from + frames; });
+}
+
+// The server's keyboard and pointer, as a person uses them: the XTEST extension's fake input (the library
+// xdotool uses), through a connection of the driving thread's own.
+class FakeInput {
+  public:
+    FakeInput() {
+        lib_ = dlopen("libXtst.so.6", RTLD_NOW);
+        display_ = XOpenDisplay(nullptr);
+        if (!lib_ || !display_) return;
+        key_ = reinterpret_cast<KeyFn>(dlsym(lib_, "XTestFakeKeyEvent"));
+        button_ = reinterpret_cast<ButtonFn>(dlsym(lib_, "XTestFakeButtonEvent"));
+        motion_ = reinterpret_cast<MotionFn>(dlsym(lib_, "XTestFakeMotionEvent"));
+    }
+    ~FakeInput() {
+        if (display_) XCloseDisplay(display_);
+        if (lib_) dlclose(lib_);
+    }
+    bool Ready() const { return display_ && key_ && button_ && motion_; }
+    bool AltEnter(const std::function<void()>& held) {
+        if (!Ready()) return false;
+        const unsigned alt = XKeysymToKeycode(display_, XK_Alt_L),
+                       ret = XKeysymToKeycode(display_, XK_Return);
+        // Held over a few frames, as a hand holds them.
+        key_(display_, alt, True, 0);
+        key_(display_, ret, True, 0);
+        XSync(display_, False);
+        held();
+        key_(display_, ret, False, 0);
+        key_(display_, alt, False, 0);
+        XSync(display_, False);
+        return true;
+    }
+    // Return, pressed and let go: the default button of a box that has the keyboard.
+    bool Return() {
+        if (!Ready()) return false;
+        const unsigned ret = XKeysymToKeycode(display_, XK_Return);
+        key_(display_, ret, True, 0);
+        key_(display_, ret, False, 0);
+        XSync(display_, False);
+        return true;
+    }
+    bool ClickAt(int x, int y) {
+        if (!Ready()) return false;
+        motion_(display_, -1, x, y, 0);
+        button_(display_, 1, True, 0);
+        button_(display_, 1, False, 0);
+        XSync(display_, False);
+        return true;
+    }
+
+  private:
+    using KeyFn = int (*)(Display*, unsigned, int, unsigned long);
+    using ButtonFn = int (*)(Display*, unsigned, int, unsigned long);
+    using MotionFn = int (*)(Display*, int, int, int, unsigned long);
+    void* lib_ = nullptr;
+    Display* display_ = nullptr;
+    KeyFn key_ = nullptr;
+    ButtonFn button_ = nullptr;
+    MotionFn motion_ = nullptr;
+};
+
+FakeInput* g_input = nullptr;
+bool AltEnter() {
+    return g_input->AltEnter([] { WaitFrames(4); });
+}
+bool ClickAt(int x, int y) {
+    return g_input->ClickAt(x, y);
+}
+
+// The window is back as it was: its frame where it was and as large, the menu bar shown, and no more moves
+// or resizes for a while.
+struct Placed {
+    int x, y, w, hgt;
+};
+std::string Settle(const Placed& want) {
+    if (!WaitFor([&](const Seen& s) {
+            return !s.fullScreen && s.menuBar && s.x == want.x && s.y == want.y && s.w == want.w &&
+                   s.hgt == want.hgt;
+        }))
+        return "the window did not come back: " + Describe(Now());
+    const int before = Now().configures;
+    WaitFrames(8);
+    const Seen s = Now();
+    if (s.configures != before) return "the window keeps moving: " + std::to_string(s.configures - before);
+    if (s.x != want.x || s.y != want.y || s.w != want.w || s.hgt != want.hgt) return "the window moved away";
+    return "";
+}
+
+// Into full screen and back by Alt+Enter; "" when the window came back as it was.
+std::string RoundTrip(const Placed& want, int* configures) {
+    const int before = Now().configures;
+    if (!AltEnter()) return "xdotool failed";
+    if (!WaitFor([](const Seen& s) { return s.fullScreen; })) return "no full screen";
+    if (!AltEnter()) return "xdotool failed";
+    std::string why = Settle(want);
+    *configures = Now().configures - before;
+    return why;
+}
+
+class WindowManager : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) GTEST_SKIP() << "no X server (run under xvfb-run and openbox)";
+        plat::SetEnvironment("QT_QPA_PLATFORM", std::string("xcb"));
+        dir_ = std::make_unique<testkit::TempGameDir>("orr-wm");
+        // The fonts take a while to make: made once, then copied into each test's folder.
+        static testkit::TempDir* fonts = nullptr;
+        if (!fonts) {
+            fonts = new testkit::TempDir("orr-wm-fonts");
+            ASSERT_TRUE(DEMO_WriteWindow(fonts->Path()));
+        }
+        std::filesystem::copy(fonts->Path(), dir_->GameDir(), std::filesystem::copy_options::recursive);
+        testkit::SdtBuilder b;
+        b.StartBlock(0);
+        for (int i = 1; i <= kLines; ++i) b.Cmd("SetMessage2", {"Line " + std::to_string(i), 2, i});
+        b.Op("End");
+        ASSERT_TRUE(dir_->MakeDir("game/sdt"));
+        ASSERT_TRUE(b.WriteFile(dir_->GameDir() + "/sdt/" + kScript));
+        for (const auto& [name, bytes] : tk::TitlePictures())
+            ASSERT_TRUE(dir_->WriteFile("game/grp/" + name, bytes));
+        APP_ResetFrameForTest();
+        APP_ResetStartForTest();
+        SysConfig = SysConfigT{};
+        DebugConfig = DebugConfigT{};
+        SCN_ResetTitleForTests();
+        g_seen = Seen{};
+        g_quit = false;
+    }
+    void TearDown() override {
+        APP_SetTraceSink({});
+        delete g_counter;
+        g_counter = nullptr;
+        h::Shutdown();
+        MainWindow = h::kNoWnd;
+        APP_ResetFrameForTest();
+        APP_ResetStartForTest();
+        SysConfig = SysConfigT{};
+        DebugConfig = DebugConfigT{};
+        SCN_ResetTitleForTests();
+        dir_.reset();
+    }
+
+    // Runs the engine with the argument while `drive` runs on a thread of its own; the engine quits when
+    // `drive` returns.
+    void Run(const char* arg, const char* traced, const std::function<void()>& drive,
+             bool realBoxes = false) {
+        std::string why;
+        ASSERT_TRUE(h::Init(&why)) << why;
+        if (h::IsOffscreen()) GTEST_SKIP() << "no X server";
+        // Warnings for the files this small game lacks answer themselves, or are real boxes a person closes.
+        h::ClearBoxScript();
+        if (!realBoxes) h::QueueBoxAnswers(std::vector<h::BoxAnswer>(256, h::BoxAnswer::Ok));
+        APP_SetTraceSink([traced](const char* name) {
+            if (std::strcmp(name, traced) != 0) return;
+            Publish();
+            if (g_quit.exchange(false)) h::Post(MainWindow, h::Msg::Command, 40073);
+        });
+        std::thread driver([&] {
+            FakeInput input;
+            g_input = &input;
+            EXPECT_TRUE(input.Ready()) << "no XTEST fake input on this server";
+            if (input.Ready()) drive();
+            g_input = nullptr;
+            g_quit = true;
+        });
+        char arg0[] = "Orrisen";
+        std::string arg1 = arg;
+        char* argv[] = {arg0, arg1.data(), nullptr};
+        EXPECT_EQ(WinMain(2, argv), 0);
+        driver.join();
+        g_comparePicture = false;
+        for (const auto& box : h::TakeBoxRecords()) std::printf("box: %s\n", box.text.c_str());
+    }
+
+    std::unique_ptr<testkit::TempGameDir> dir_;
+};
+
+// At a waiting line: ten round trips; each leaves the line waiting (Alt+Enter's Return is not the game's),
+// brings the window back as it was, and a click afterwards reads on.
+TEST_F(WindowManager, AltEnterAtAWaitingLineTenTimes) {
+    Run(kScript, "SCN_RunMainGame", [] {
+        ASSERT_TRUE(
+            WaitFor([](const Seen& s) { return s.messageState == 4 && s.line == 1 && s.active; }, 15000))
+            << "no first line waiting: " << Describe(Now());
+        WaitFrames(10);
+        const Seen start = Now();
+        const Placed want{start.x, start.y, start.w, start.hgt};
+        std::printf("before the round trips: %s\n", Describe(start).c_str());
+        std::fflush(stdout);
+        for (int trip = 1; trip <= kRoundTrips; ++trip) {
+            SCOPED_TRACE("round trip " + std::to_string(trip));
+            const int line = Now().line;
+            int configures = 0;
+            const std::string why = RoundTrip(want, &configures);
+            ASSERT_EQ(why, "");
+            EXPECT_LE(configures, 12) << "moves and resizes in one round trip";
+            WaitFrames(3);
+            EXPECT_EQ(Now().line, line) << "Alt+Enter read on";
+            EXPECT_EQ(Now().messageState, 4);
+            const Seen s = Now();
+            ASSERT_TRUE(ClickAt(s.clientX + 300, s.clientY + 300));
+            EXPECT_TRUE(WaitFor([&](const Seen& n) { return n.line == line + 1 && n.messageState == 4; }))
+                << "the click after the round trip did not read on (active " << Now().active << ")";
+        }
+    });
+}
+
+// In the title: ten round trips, and the game sees a click after each.
+TEST_F(WindowManager, AltEnterInTheTitleTenTimes) {
+    Run("/t", "SCN_RunTitle", [] {
+        ASSERT_TRUE(WaitFor([](const Seen& s) { return s.active && s.frames > 30; }, 15000));
+        WaitFrames(10);
+        const Seen start = Now();
+        const Placed want{start.x, start.y, start.w, start.hgt};
+        for (int trip = 1; trip <= kRoundTrips; ++trip) {
+            SCOPED_TRACE("round trip " + std::to_string(trip));
+            int configures = 0;
+            ASSERT_EQ(RoundTrip(want, &configures), "");
+            EXPECT_LE(configures, 12);
+            const Seen s = Now();
+            // A corner of the picture away from the title's items.
+            ASSERT_TRUE(ClickAt(s.clientX + 20, s.clientY + 20));
+            EXPECT_TRUE(WaitFor([&](const Seen& n) { return n.presses > s.presses; }))
+                << "the click after the round trip did not reach the game";
+        }
+    });
+}
+
+// With a menu of the bar open, Alt+Enter closes it and switches; the window comes back each time and a click
+// still reads on.
+TEST_F(WindowManager, AltEnterWithAMenuOpenTenTimes) {
+    Run(kScript, "SCN_RunMainGame", [] {
+        ASSERT_TRUE(
+            WaitFor([](const Seen& s) { return s.messageState == 4 && s.line == 1 && s.active; }, 15000));
+        WaitFrames(10);
+        const Seen start = Now();
+        const Placed want{start.x, start.y, start.w, start.hgt};
+        for (int trip = 1; trip <= kRoundTrips; ++trip) {
+            SCOPED_TRACE("round trip " + std::to_string(trip));
+            const Seen before = Now();
+            ASSERT_TRUE(ClickAt(before.barX, before.barY));
+            ASSERT_TRUE(WaitFor([](const Seen& s) { return s.menuOpen; })) << "the menu did not open";
+            int configures = 0;
+            ASSERT_EQ(RoundTrip(want, &configures), "");
+            EXPECT_LE(configures, 12);
+            EXPECT_FALSE(Now().menuOpen);
+            WaitFrames(10);
+            const int line = Now().line;
+            const Seen s = Now();
+            ASSERT_TRUE(ClickAt(s.clientX + 300, s.clientY + 300));
+            EXPECT_TRUE(WaitFor([&](const Seen& n) { return n.line == line + 1; }))
+                << "the click after the round trip did not read on";
+        }
+    });
+}
+
+// Warning boxes at the start (the files this small game lacks), each closed with Return as a person
+// would: once the last has closed, the window shows the composed frame, not one from before the boxes.
+TEST_F(WindowManager, AfterTheStartsWarningBoxesTheWindowShowsTheComposedFrame) {
+    g_input = nullptr;
+    Run(
+        kScript, "SCN_RunMainGame",
+        [] {
+            // Return closes the box in front; while boxes keep coming the frames stand still.
+            int quiet = 0, lastFrames = -1;
+            for (int i = 0; i < 400 && quiet < 30; ++i) {
+                const Seen s = Now();
+                if (s.messageState == 4 && s.line == 1 && s.frames != lastFrames) {
+                    quiet += s.frames - std::max(lastFrames, s.frames - 1);
+                } else if (s.frames == lastFrames || s.frames == 0) {
+                    quiet = 0;
+                    g_input->Return();
+                }
+                lastFrames = s.frames;
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            }
+            ASSERT_GE(quiet, 30) << "the boxes did not end: " << Describe(Now());
+            g_comparePicture = true;
+            const Seen from = Now();
+            EXPECT_TRUE(WaitFor([&](const Seen& s) { return s.pictureMatches > from.pictureMatches; }))
+                << "the window still shows an earlier frame";
+            g_comparePicture = false;
+        },
+        true);
+}
+
+} // namespace
