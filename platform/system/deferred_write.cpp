@@ -24,6 +24,10 @@ void TheWriterAfterFork();
 struct PendingFile {
     std::string path;
     std::vector<FileRegion> regions;
+    // Regions whose write failed (a full disk, say), kept for the next try: with the next region handed
+    // over for the file, or the next flush. Not tried again on their own, so a file that cannot be written
+    // does not fail every interval.
+    bool held = false;
 };
 
 class Writer {
@@ -54,6 +58,7 @@ class Writer {
             pending_.push_back(PendingFile{std::move(path), {}});
             file = &pending_.back();
         }
+        file->held = false;
         // A region at the same place and of the same size is taken over (moved behind the others, so the
         // order of the writes stays that of the calls).
         auto& regions = file->regions;
@@ -74,11 +79,13 @@ class Writer {
     bool Flush() {
         std::unique_lock<std::mutex> lock(m_);
         const uint64_t failedBefore = failedWrites_;
-        if (!pending_.empty()) {
+        if (!pending_.empty() || writing_) {
             ++flushes_;
             StartLocked();
             wake_.notify_one();
         }
+        // A timed write that fails while this waits holds its regions again; the flush asked for writes
+        // them once more and lets go of them then.
         done_.wait(lock, [&] { return pending_.empty() && !writing_; });
         return failedWrites_ == failedBefore;
     }
@@ -120,27 +127,63 @@ class Writer {
         thread_ = new std::thread([this] { Run(); });
     }
 
+    // Puts the regions of a failed timed write back, before anything handed over for the file since.
+    void HoldLocked(PendingFile&& failed) {
+        for (PendingFile& f : pending_) {
+            if (f.path != failed.path) continue;
+            std::vector<FileRegion> regions;
+            for (FileRegion& r : failed.regions) {
+                const bool replaced =
+                    std::any_of(f.regions.begin(), f.regions.end(), [&](const FileRegion& n) {
+                        return n.offset == r.offset && n.bytes.size() == r.bytes.size();
+                    });
+                if (!replaced) regions.push_back(std::move(r));
+            }
+            regions.insert(regions.end(), std::make_move_iterator(f.regions.begin()),
+                           std::make_move_iterator(f.regions.end()));
+            f.regions = std::move(regions);
+            return;
+        }
+        failed.held = true;
+        pending_.push_back(std::move(failed));
+    }
+
     void Run() {
         std::unique_lock<std::mutex> lock(m_);
         for (;;) {
-            if (pending_.empty()) {
+            // A flush and the end write everything, held regions too, and give up what fails then.
+            const bool final = flushes_ > 0 || stop_;
+            const bool work = std::any_of(pending_.begin(), pending_.end(),
+                                          [&](const PendingFile& f) { return final || !f.held; });
+            if (!work) {
                 if (stop_) break;
                 wake_.wait(lock);
                 continue;
             }
             const Clock::time_point due = lastWrite_ + interval_;
-            if (flushes_ == 0 && !stop_ && Clock::now() < due) {
+            if (!final && Clock::now() < due) {
                 wake_.wait_until(lock, due);
                 continue;
             }
             std::vector<PendingFile> batch;
-            batch.swap(pending_);
+            if (final) {
+                batch.swap(pending_);
+            } else {
+                auto held = std::stable_partition(pending_.begin(), pending_.end(),
+                                                  [](const PendingFile& f) { return !f.held; });
+                batch.assign(std::make_move_iterator(pending_.begin()), std::make_move_iterator(held));
+                pending_.erase(pending_.begin(), held);
+            }
             flushes_ = 0;
             writing_ = true;
             lock.unlock();
             std::vector<DeferredWriteFailure> failed;
-            for (const PendingFile& f : batch) {
-                if (!WriteFileRegions(f.path, f.regions)) failed.push_back({f.path, LastErrorCode()});
+            std::vector<size_t> failedFiles;
+            for (size_t i = 0; i < batch.size(); ++i) {
+                if (!WriteFileRegions(batch[i].path, batch[i].regions)) {
+                    failed.push_back({batch[i].path, LastErrorCode()});
+                    failedFiles.push_back(i);
+                }
             }
             lock.lock();
             lastWrite_ = Clock::now();
@@ -149,6 +192,8 @@ class Writer {
                 failedWrites_ += failed.size();
                 failures_.insert(failures_.end(), failed.begin(), failed.end());
                 hasFailures_.store(true, std::memory_order_relaxed);
+                if (!final)
+                    for (size_t i : failedFiles) HoldLocked(std::move(batch[i]));
             }
             done_.notify_all();
         }

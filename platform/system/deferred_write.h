@@ -4,7 +4,8 @@
 // everything at once and waits for it. A crash loses at most the last interval, never the file.
 //
 // A write that fails is kept as a failure record for the caller's thread to take and report; the writer
-// itself shows nothing.
+// itself shows nothing. What a timed write could not write (a full disk) stays pending and goes with the
+// next region handed over for that file, or with the next flush; a flush that fails gives it up.
 #pragma once
 
 #include <cstddef>

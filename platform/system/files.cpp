@@ -52,6 +52,17 @@ std::string JoinPath(const std::string& dir, std::string_view comp) {
 }
 
 std::atomic<BeforeRenameHook> g_beforeRename{nullptr};
+std::atomic<int64_t> g_freeSpace{-1}; // bytes whole-file writes may still take; -1 without a limit
+
+// Takes up to n bytes of the free space a test has set; what is granted may be less (0: the disk is full).
+size_t TakeFreeSpace(size_t n) {
+    int64_t left = g_freeSpace.load();
+    for (;;) {
+        if (left < 0) return n;
+        const int64_t take = std::min<int64_t>(left, static_cast<int64_t>(std::min<size_t>(n, INT64_MAX)));
+        if (g_freeSpace.compare_exchange_weak(left, left - take)) return static_cast<size_t>(take);
+    }
+}
 
 bool Fail(int code) {
     SetLastErrorCode(code);
@@ -190,7 +201,8 @@ int OpenRegularForRead(const std::string& path, struct stat* out) {
 bool WriteAll(int fd, const void* data, size_t n, uint64_t offset) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
     while (n > 0) {
-        size_t chunk = std::min<size_t>(n, 1u << 30);
+        size_t chunk = TakeFreeSpace(std::min<size_t>(n, 1u << 30));
+        if (chunk == 0) return Fail(ENOSPC);
         ssize_t w = pwrite(fd, p, chunk, static_cast<off_t>(offset));
         if (w < 0) {
             if (errno == EINTR) continue;
@@ -414,6 +426,10 @@ bool WriteFileRegions(std::string_view name, const std::vector<FileRegion>& regi
 
 void SetBeforeRenameHook(BeforeRenameHook hook) {
     g_beforeRename.store(hook);
+}
+
+void SetFreeSpaceForTest(int64_t bytes) {
+    g_freeSpace.store(bytes < 0 ? -1 : bytes);
 }
 
 bool WriteFileAt(std::string_view name, uint64_t offset, const void* data, size_t n, PathMode mode) {

@@ -72,6 +72,10 @@ bool WriteFileRegions(std::string_view name, const std::vector<FileRegion>& regi
 using BeforeRenameHook = bool (*)(const char* temporary, const char* target);
 void SetBeforeRenameHook(BeforeRenameHook hook);
 
+// For tests: whole-file writes act from now on as if the disk had only `bytes` free (all threads together):
+// the byte that does not fit fails its write with ENOSPC, as a full disk does. -1 lifts the limit.
+void SetFreeSpaceForTest(int64_t bytes);
+
 // Appends n bytes at the end (creating the file when missing), also whole or not at all.
 bool AppendToFile(std::string_view name, const void* data, size_t n, PathMode mode = PathMode::kTrusted);
 
