@@ -188,6 +188,21 @@ TEST_F(SaveListTest, ASaveThatCannotBeWrittenWarnsAndChangesNothing) {
     }
 }
 
+// A slot file that is a link to a file outside the folder: the save puts a file of the folder's own in its
+// place, and the file it named stays as it was.
+TEST_F(SaveListTest, ASlotThatIsALinkIsReplacedNotWrittenThrough) {
+    RunningEvent();
+    ASSERT_TRUE(dir_->WriteFile("outside.sav", "keep"));
+    ASSERT_EQ(symlink(dir_->Join("outside.sav").c_str(), dir_->Join("game/save_00.sav").c_str()), 0);
+    ASSERT_EQ(SCN_WriteSaveSlot(0), 1);
+    EXPECT_EQ(dir_->ReadFile("outside.sav"), "keep");
+    struct stat st;
+    ASSERT_EQ(lstat(dir_->Join("game/save_00.sav").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(SlotBytes(0).size(), 30952u);
+    FIL_DeleteFile("save_00.sav");
+}
+
 TEST_F(SaveListTest, SavingOverAUsedSlotThenNoLeavesTheFileAlone) {
     RunningEvent();
     ASSERT_EQ(SCN_WriteSaveSlot(0), 1);

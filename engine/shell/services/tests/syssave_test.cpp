@@ -222,6 +222,27 @@ TEST_F(SysSaveTest, TheFirstFailedWriteIsSaidOnceWithTheReason) {
     }
 }
 
+// A "Sys.sav" that is a link to a file outside the folder: read through it, but written as a file of the
+// folder's own in its place; the file it named stays as it was.
+TEST_F(SysSaveTest, ALinkInTheFilesPlaceIsReplacedNotWrittenThrough) {
+    SysSaveBuilder b;
+    b.GameFlag(3, 33);
+    ASSERT_TRUE(dir.WriteFile("outside.sav", b.Bytes()));
+    ASSERT_EQ(symlink(dir.Join("outside.sav").c_str(), dir.Join("game/Sys.sav").c_str()), 0);
+    LoadAll();
+    EXPECT_EQ(SYS_GetGameFlag(3), 33);
+    SYS_SetGameFlag(4, 44);
+    SYS_FlushSysSave();
+    EXPECT_EQ(File("outside.sav"), b.Bytes());
+    struct stat st;
+    ASSERT_EQ(lstat(dir.Join("game/Sys.sav").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    const std::vector<uint8_t> file = File();
+    ASSERT_EQ(file.size(), 93112u);
+    EXPECT_EQ(file[kSysSaveFlagOffset + 4 * 3], 33);
+    EXPECT_EQ(file[kSysSaveFlagOffset + 4 * 4], 44);
+}
+
 // The loaders take a FIFO in the file's place for a missing file without waiting on it.
 TEST_F(SysSaveTest, AFifoInItsPlaceIsNotWaitedOn) {
     ASSERT_EQ(mkfifo(dir.Join("game/Sys.sav").c_str(), 0600), 0);
