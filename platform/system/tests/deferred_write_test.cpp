@@ -15,6 +15,11 @@
 
 namespace {
 
+// Lifts a limit on the free space however the test goes.
+struct FreeSpaceLifted {
+    ~FreeSpaceLifted() { plat::SetFreeSpaceForTest(-1); }
+};
+
 TEST(DeferredWrite, RegionsLandInOrderWhenFlushed) {
     testkit::TempGameDir dir;
     plat::DeferFileRegion("prime.bin", 0, "p", 1); // a write just now: the next ones wait and are batched
@@ -52,6 +57,7 @@ TEST(DeferredWrite, WhatAFullDiskRefusedGoesWithTheNextWrite) {
     plat::TakeDeferredWriteFailures();
     ASSERT_TRUE(dir.WriteFile("game/s.bin", "0123456789"));
     plat::SetDeferredWriteInterval(1);
+    const FreeSpaceLifted lifted;
     plat::SetFreeSpaceForTest(4);
     plat::DeferFileRegion("s.bin", 2, "ab", 2);
     for (int i = 0; i < 30000 && !plat::HasDeferredWriteFailures(); ++i)

@@ -22,6 +22,11 @@ namespace {
 
 using testkit::SysSaveBuilder;
 
+// Lifts a limit on the free space however the test goes.
+struct FreeSpaceLifted {
+    ~FreeSpaceLifted() { plat::SetFreeSpaceForTest(-1); }
+};
+
 class SysSaveTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -188,6 +193,7 @@ TEST_F(SysSaveTest, TheFirstFailedWriteIsSaidOnceWithTheReason) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const FreeSpaceLifted lifted;
         testkit::TempGameDir game("orr-syssave");
         SYS_ResetSysSave();
         plat::host::ClearBoxScript();
@@ -264,6 +270,7 @@ TEST_F(SysSaveTest, WhatAFullDiskRefusedIsWrittenWithTheNextChange) {
     LoadAll();
     SYS_FlushSysSave();
     plat::SetDeferredWriteInterval(1);
+    const FreeSpaceLifted lifted;
     plat::SetFreeSpaceForTest(1000);
     SYS_SetViewFlag(1, 9);
     for (int i = 0; i < 30000 && !plat::HasDeferredWriteFailures(); ++i) usleep(1000);
