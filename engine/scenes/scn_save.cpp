@@ -381,8 +381,8 @@ int32_t SCN_WriteSaveSlot(int32_t slot) {
     return 1;
 }
 
-void SCN_SaveSlot(int32_t slot) {
-    SCN_WriteSaveSlot(slot);
+int32_t SCN_SaveSlot(int32_t slot) {
+    return SCN_WriteSaveSlot(slot);
 }
 
 void SCN_WriteErrorSave(const char* name) {

@@ -170,7 +170,8 @@ void SCN_MakeCaption(const char* text, char* out);
 // The caption while the map screen runs (code page 936).
 extern const uint8_t kMapCaption[12];
 
-void SCN_SaveSlot(int32_t slot);
+// Writes the running game into the slot (SCN_WriteSaveSlot): 1 when it was written, 0 after its warning.
+int32_t SCN_SaveSlot(int32_t slot);
 // Reads and checks the slot, then starts the load sequence: 1. A file the gate refuses gives the warning
 // and 0, and nothing changes.
 int32_t SCN_RequestLoad(int32_t slot);

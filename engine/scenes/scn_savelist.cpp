@@ -159,8 +159,8 @@ void RunBox() {
                 SCN_CloseSaveList();
                 SCN_CloseSystemMenu();
             } else {
-                l.newest = l.target;
-                SCN_SaveSlot(l.target);
+                // A save that could not be written (it has warned) leaves the newest mark where it was.
+                if (SCN_SaveSlot(l.target)) l.newest = l.target;
                 LeaveToGame();
             }
             return;
@@ -392,8 +392,7 @@ int32_t SCN_PickSaveSlot(int32_t cell) {
     if (cell < 0 || cell >= kCells) return 1;
     const int32_t n = l.page * kCells + cell;
     if (l.mode == 0 && !l.used[cell]) {
-        l.newest = n;
-        SCN_SaveSlot(n);
+        if (SCN_SaveSlot(n)) l.newest = n;
         SCN_DrawSaveList();
         return 0;
     }

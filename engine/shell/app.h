@@ -23,7 +23,8 @@
 int WinMain(int argc, char** argv);
 
 // The process set-up of main before WinMain: a write past the file-size limit fails like any other, and
-// SIGTERM and SIGINT are noted so that the message loop quits as menu command 40073 does.
+// SIGTERM and SIGINT are noted so that the message loop quits as menu command 40073 does. The host closes a
+// box, dialog or menu open at the time, and the command stops a movie, so the quit comes from every loop.
 void APP_SetUpProcessSignals();
 
 // The single-instance rule: takes the lock, or, with a command line, tells the running copy to quit and

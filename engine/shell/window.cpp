@@ -57,12 +57,17 @@ void ResetScreenItems() {
     }
 }
 
-void Exit() {
+// The opening movie and a full-window movie go: the frame loop, and so the quit, waits while either plays.
+void StopMovies() {
     if (OpeningPlayer) {
         delete OpeningPlayer;
         OpeningPlayer = nullptr;
     }
     APP_StopMovieWindow();
+}
+
+void Exit() {
+    StopMovies();
     if (DebugConfig.debug) {
         APP_RequestQuit();
         return;
@@ -228,6 +233,9 @@ void APP_OnCommand(host::Wnd wnd, host::WParam word) {
         MNU_Check(40070, c.se != 0);
         break;
     case 40073:
+        // A movie would hold the last frame back until it ends (a second copy waiting for the lock, a quit
+        // signal): it stops first, as for the exit command.
+        StopMovies();
         APP_RequestQuit();
         break;
     case 40074:

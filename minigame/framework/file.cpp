@@ -1,15 +1,76 @@
 #include "minigame/framework/file.h"
 
+#include <cstdio>
 #include <mutex>
 
 #include "minigame/framework/app.h"
 #include "minigame/framework/callback.h"
+#include "minigame/framework/thread.h"
+#include "platform/system/debug.h"
 #include "platform/system/files.h"
 
 namespace {
 
-// Files of this size or more are refused: sizes are passed on as int by the game's readers.
-constexpr uint64_t kMaxFileSize = uint64_t(1) << 31;
+// What a whole read may take: a file over its bound is refused with a debug line and never read. Sounds
+// are the largest data of the game (its longest music is a few MiB; an hour at a common rate is about
+// 60 MiB); every other file (textures, maps, replays, settings) stays far below the data bound.
+constexpr uint64_t kMaxSoundFileBytes = uint64_t(64) << 20;
+constexpr uint64_t kMaxDataFileBytes = uint64_t(16) << 20;
+// Files are read in pieces of this size. Between two, a sound read on a framework thread that has been asked
+// to stop gives up, so that the window's close never waits for one (a smaller file is read whole).
+constexpr size_t kReadPiece = size_t(1) << 20;
+
+bool IsSoundFile(const std::string& path) {
+    std::string ext = GetExtensionPart(path);
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return ext == "ogg" || ext == "wav";
+}
+
+uint64_t ReadBound(const std::string& path) {
+    return IsSoundFile(path) ? kMaxSoundFileBytes : kMaxDataFileBytes;
+}
+
+bool Refuse(const std::string& path, uint64_t size, uint64_t bound) {
+    char line[128];
+    std::snprintf(line, sizeof line, ": %llu bytes, over the %llu MiB a file may have; not read\n",
+                  static_cast<unsigned long long>(size), static_cast<unsigned long long>(bound >> 20));
+    plat::DebugOutput(path + line);
+    return false;
+}
+
+// True when the calling thread is a framework thread that has been asked to stop.
+bool StopAsked() {
+    CThread* thread = ThreadObjectMap().Find();
+    return thread && !thread->KeepRunning();
+}
+
+// Reads the file whole in pieces, never more than its bound.
+bool ReadBounded(const std::string& path, std::vector<uint8_t>& out) {
+    const uint64_t bound = ReadBound(path);
+    plat::ReadOnlyFile f;
+    if (!f.Open(path)) return false;
+    if (f.Size() > bound) return Refuse(path, f.Size(), bound);
+    const bool abandon = IsSoundFile(path);
+    std::vector<uint8_t> bytes;
+    bytes.reserve(static_cast<size_t>(f.Size()));
+    for (;;) {
+        const size_t at = bytes.size();
+        if (at > bound) return Refuse(path, at, bound); // it grew while being read
+        if (abandon && at > 0 && StopAsked()) {
+            plat::DebugOutput(path + ": not read to its end, the thread is ending\n");
+            return false;
+        }
+        bytes.resize(at + kReadPiece);
+        const int64_t got = f.ReadAt(at, bytes.data() + at, kReadPiece);
+        if (got < 0) return false;
+        bytes.resize(at + static_cast<size_t>(got));
+        if (got == 0) break;
+    }
+    if (bytes.size() > bound) return Refuse(path, bytes.size(), bound);
+    out = std::move(bytes);
+    return true;
+}
 
 bool IsSeparator(char c) {
     return c == '/' || c == '\\';
@@ -227,14 +288,7 @@ int CFile::Load(const std::string& name, std::vector<uint8_t>* out) {
     std::vector<uint8_t>& dest = out ? *out : buffer_;
     if (name.empty()) return -1;
     const std::string path = CanonicalizePath(name);
-    if (plat::FileExists(path)) {
-        const std::optional<uint64_t> size = plat::FileSize(path);
-        if (!size || *size >= kMaxFileSize) return -1;
-        std::optional<std::vector<uint8_t>> bytes = plat::ReadWholeFile(path);
-        if (!bytes || bytes->size() >= kMaxFileSize) return -1;
-        dest = std::move(*bytes);
-        return 0;
-    }
+    if (plat::FileExists(path)) return ReadBounded(path, dest) ? 0 : -1;
     return LoadFromArchives(path, dest);
 }
 
@@ -262,8 +316,9 @@ int CFile::LoadFromArchives(const std::string& path, std::vector<uint8_t>& out) 
             archive_->Close();
             continue;
         }
-        if (size >= kMaxFileSize) {
+        if (size > ReadBound(path)) {
             archive_->Close();
+            Refuse(archiveName + ":" + entry, size, ReadBound(path));
             return -1;
         }
         std::vector<uint8_t> bytes(size);

@@ -71,8 +71,10 @@ class CFile {
     virtual int SetArchive(CArchiveReader* archive);
 
     // Reads the named file whole into out (the object's buffer when null): from disk when it is there,
-    // else from the archives of its enclosing folders (none for a path with a "." or ".." component). 0 or
-    // -1. Files of 2 GiB or more are refused.
+    // else from the archives of its enclosing folders inside the game folder (none for a path with a "." or
+    // ".." component). 0 or -1. A sound file (".ogg", ".wav") over 64 MiB and any other file over 16 MiB is
+    // refused with a debug line and not read; a sound read on a framework thread that has been asked to stop
+    // gives up between its 1 MiB pieces.
     int Load(const std::string& name, std::vector<uint8_t>* out = nullptr);
 
   protected:

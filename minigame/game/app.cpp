@@ -1,10 +1,12 @@
 #include "minigame/game/app.h"
 
 #include "minigame/framework/app.h"
+#include "minigame/framework/file.h"
 #include "minigame/game/game_app.h"
 #include "minigame/game/game_state.h"
 #include "minigame/game/task_manager.h"
 #include "platform/gamehost/gamehost.h"
+#include "platform/system/signals.h"
 
 namespace gh = plat::gamehost;
 
@@ -135,9 +137,15 @@ int CGameWindowApp::OnStart() {
 }
 
 int WinMain(int, char**) {
+    const int64_t startNs = plat::WallClockNs();
     {
         CAppInstance instance(nullptr, nullptr, "", 1, "Quillrun");
-        if (instance.IsRunnable()) RunApplication(new CGameWindowApp);
+        if (instance.IsRunnable()) {
+            // Files a run killed in the middle of its saves left behind; the lock says no other copy writes
+            // here now.
+            plat::RemoveLeftoverTempFiles(GetCurrentDirectoryPath(), startNs);
+            RunApplication(new CGameWindowApp);
+        }
     }
     CTaskManager::DestroyInstance();
     CGameState::DestroyInstance();

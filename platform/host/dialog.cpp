@@ -326,11 +326,14 @@ int RunDialog(Wnd owner, const DialogTemplate& tpl, DlgProc proc, void* user) {
 
     auto script = D().scripts.find(tpl.id);
     const bool haveScript = script != D().scripts.end() && !script->second.empty();
-    run.scripted = haveScript || IsOffscreen();
+    detail::WatchQuitSignal();
+    // Once a quit signal has come, a dialog opens and closes at once, as its window's close would.
+    const bool quitting = detail::Quitting();
+    run.scripted = haveScript || IsOffscreen() || quitting;
     run.Tell(DlgMsg::Init, 0);
     if (run.scripted) {
         std::vector<DialogAction> actions;
-        if (haveScript) {
+        if (haveScript && !quitting) {
             actions = std::move(script->second.front());
             script->second.pop_front();
         }
@@ -346,6 +349,18 @@ int RunDialog(Wnd owner, const DialogTemplate& tpl, DlgProc proc, void* user) {
     D().running.erase(run.id);
     return run.result;
 }
+
+namespace detail {
+void CloseRunningDialogs() {
+    std::vector<Dlg> ids;
+    for (const auto& [id, run] : D().running)
+        if (!run->scripted && !run->ended) ids.push_back(id);
+    for (Dlg id : ids) {
+        if (Running* run = Find(id)) run->Tell(DlgMsg::Close, 0);
+        if (Running* run = Find(id); run && !run->ended) EndDialog(id, 0);
+    }
+}
+} // namespace detail
 
 void EndDialog(Dlg dlg, int result) {
     Running* run = Find(dlg);

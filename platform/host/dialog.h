@@ -7,6 +7,8 @@
 // procedure ends it. While scripted (offscreen, or a script is queued for the dialog) nothing is shown: the
 // dialog is built, Init runs, the queued actions are played as a user would do them, and then, when the
 // dialog is still open, it is closed. Every scripted run is recorded with its controls' final states.
+// A quit signal closes a dialog that is open (the procedure hears Close; a procedure that keeps it open is
+// overruled, the result then 0), and later dialogs run as scripted ones without actions (see MessageBox).
 #pragma once
 
 #include <cstdint>

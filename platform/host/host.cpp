@@ -4,11 +4,13 @@
 #include "platform/host/qt_chinese.h"
 #include "platform/input/input.h"
 #include "platform/system/instance.h"
+#include "platform/system/signals.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDialog>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -20,6 +22,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QSpacerItem>
 #include <QThread>
 #include <QTimer>
@@ -64,6 +67,8 @@ struct HostState {
     int work_w = 0;
     int work_h = 0;
     bool screen_hooked = false;
+    QSocketNotifier* quit_notifier = nullptr;
+    bool quitting = false; // a quit signal has arrived: nothing modal runs any more
 };
 
 Queue& TheQueue() {
@@ -261,6 +266,7 @@ void PollListener() {
 }
 
 void PumpOnce() {
+    detail::WatchQuitSignal();
     if (qApp) QCoreApplication::processEvents(QEventLoop::AllEvents);
     SyncCursor();
     PollListener();
@@ -288,6 +294,36 @@ int g_argc = 1;
 
 bool Scripted(bool have_answers) {
     return have_answers || IsOffscreen();
+}
+
+// The answer of a box closed without a choice (Esc, the frame's button).
+BoxAnswer EscapeAnswer(std::uint32_t flags) {
+    switch (flags & kBoxButtonsMask) {
+    case kBoxOkCancel:
+        return BoxAnswer::Cancel;
+    case kBoxYesNo:
+        return BoxAnswer::No;
+    default:
+        return BoxAnswer::Ok;
+    }
+}
+
+// A quit signal: every modal loop that runs ends as if the person had closed its window (a dialog's
+// procedure hears Close first), open menus close, and from now on boxes and dialogs are answered at once, so
+// that the program's own loop gets back to its orderly quit however deep it was.
+void OnQuitSignal() {
+    plat::DrainQuitSignalWake();
+    S().quitting = true;
+    detail::CloseRunningDialogs();
+    for (int i = 0; i < 64; ++i) {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (!popup) break;
+        popup->close();
+    }
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(w);
+        if (dialog && dialog->isVisible() && dialog->isModal()) dialog->done(QDialog::Rejected);
+    }
 }
 
 BoxAnswer FirstButton(std::uint32_t flags) {
@@ -355,6 +391,7 @@ bool Init(std::string* why) {
     QGuiApplication::setQuitOnLastWindowClosed(false);
     HookScreen();
     detail::InstallMenuAcceleratorFilter();
+    detail::WatchQuitSignal();
     return true;
 }
 
@@ -372,6 +409,8 @@ void Shutdown() {
     s.listener = nullptr;
     s.command_target = kNoWnd;
     s.work_w = s.work_h = 0;
+    s.quitting = false;
+    plat::DrainQuitSignalWake();
     {
         Queue& q = TheQueue();
         std::lock_guard<std::mutex> lock(q.mutex);
@@ -809,6 +848,12 @@ int detail::BoxMinimumWidth(const QFontMetrics& metrics, const QString& caption)
 BoxAnswer MessageBox(Wnd owner, const std::string& caption, const std::string& text, std::uint32_t flags) {
     BoxScript& b = Script();
     BoxRecord rec{owner, caption, text, flags, BoxAnswer::Ok};
+    detail::WatchQuitSignal();
+    if (S().quitting) {
+        rec.answer = EscapeAnswer(flags);
+        b.records.push_back(rec);
+        return rec.answer;
+    }
     if (Scripted(!b.answers.empty()) || !qApp) {
         BoxAnswer a = FirstButton(flags);
         if (!b.answers.empty()) {
@@ -906,6 +951,11 @@ void ClearBoxScript() {
 namespace {
 std::optional<std::string> RunFileDialog(FileDialogKind kind, const FileDialogRequest& req) {
     BoxScript& b = Script();
+    detail::WatchQuitSignal();
+    if (S().quitting) {
+        b.file_records.push_back(FileDialogRecord{kind, req});
+        return std::nullopt;
+    }
     if (Scripted(!b.file_answers.empty()) || !qApp) {
         b.file_records.push_back(FileDialogRecord{kind, req});
         if (b.file_answers.empty()) return std::nullopt;
@@ -980,6 +1030,18 @@ namespace detail {
 
 HostWindow* FindHostWindow(Wnd wnd) {
     return Find(wnd);
+}
+
+void WatchQuitSignal() {
+    HostState& s = S();
+    const int fd = plat::QuitSignalWakeFd();
+    if (s.quit_notifier || fd < 0 || !qApp) return;
+    s.quit_notifier = new QSocketNotifier(fd, QSocketNotifier::Read, qApp);
+    QObject::connect(s.quit_notifier, &QSocketNotifier::activated, [] { OnQuitSignal(); });
+}
+
+bool Quitting() {
+    return S().quitting;
 }
 
 ClientArea::ClientArea(HostWindow* owner, int w, int h) : QWidget(owner), owner_(owner) {

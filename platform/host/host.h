@@ -432,6 +432,11 @@ struct BoxRecord {
 // for OK/Cancel, No for Yes/No and OK for OK. While scripted (offscreen, or answers queued) the box is
 // not shown: it is recorded, and answered from the queue, else with its first button. A queued answer
 // that the box does not offer gives its first button.
+//
+// A quit signal (platform/system/signals.h, once CatchQuitSignals has run) closes the box that is open
+// with the answer of closing it, as it does every modal loop of the host (dialogs, file dialogs) and every
+// open menu; from then on boxes are answered that way at once and recorded, without showing, so that the
+// program's own loop reaches its orderly quit. Shutdown forgets the signal.
 BoxAnswer MessageBox(Wnd owner, const std::string& caption, const std::string& text, std::uint32_t flags);
 void QueueBoxAnswers(std::vector<BoxAnswer> answers);
 std::vector<BoxRecord> TakeBoxRecords(); // returns and clears the record

@@ -106,6 +106,14 @@ bool ImageInfo(ImageHandle image, int* width, int* height, int* bits);
 // The Qt window behind an id (tests drive it with real Qt events); nullptr when none.
 HostWindow* FindHostWindow(Wnd wnd);
 
+// Quit signals (host.cpp): starts watching the wake-up descriptor once it exists; whether one has arrived
+// (boxes and dialogs are then answered at once).
+void WatchQuitSignal();
+bool Quitting();
+// Ends every running dialog as its window's close would, then forcibly when its procedure keeps it open
+// (dialog.cpp).
+void CloseRunningDialogs();
+
 // Client pixel -> frame pixel for pointer positions (identity in a window).
 QPoint ToFramePoint(const HostWindow* w, QPoint client);
 QPoint ToClientPoint(const HostWindow* w, QPoint frame);

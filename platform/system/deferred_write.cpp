@@ -26,6 +26,10 @@ struct PendingFile {
     std::string path;
     std::vector<FileRegion> regions;
     std::vector<FileRegion> spare; // written before: buffers for the next regions of their size
+    // Regions whose write failed (a full disk, say), kept for the next try: with the next region handed
+    // over for the file, or the next flush. Not tried again on their own, so a file that cannot be written
+    // does not fail every interval.
+    bool held = false;
 };
 
 class Writer {
@@ -66,6 +70,7 @@ class Writer {
             }
             file = &pending_.back();
         }
+        file->held = false;
         // A region at the same place and of the same size is taken over (moved behind the others, so the
         // order of the writes stays that of the calls).
         auto& regions = file->regions;
@@ -91,11 +96,13 @@ class Writer {
     bool Flush() {
         std::unique_lock<std::mutex> lock(m_);
         const uint64_t failedBefore = failedWrites_;
-        if (!pending_.empty()) {
+        if (!pending_.empty() || writing_) {
             ++flushes_;
             StartLocked();
             wake_.notify_one();
         }
+        // A timed write that fails while this waits holds its regions again; the flush asked for writes
+        // them once more and lets go of them then.
         done_.wait(lock, [&] { return pending_.empty() && !writing_; });
         return failedWrites_ == failedBefore;
     }
@@ -137,6 +144,27 @@ class Writer {
         thread_ = new std::thread([this] { Run(); });
     }
 
+    // Puts the regions of a failed timed write back, before anything handed over for the file since.
+    void HoldLocked(PendingFile&& failed) {
+        for (PendingFile& f : pending_) {
+            if (f.path != failed.path) continue;
+            std::vector<FileRegion> regions;
+            for (FileRegion& r : failed.regions) {
+                const bool replaced =
+                    std::any_of(f.regions.begin(), f.regions.end(), [&](const FileRegion& n) {
+                        return n.offset == r.offset && n.bytes.size() == r.bytes.size();
+                    });
+                if (!replaced) regions.push_back(std::move(r));
+            }
+            regions.insert(regions.end(), std::make_move_iterator(f.regions.begin()),
+                           std::make_move_iterator(f.regions.end()));
+            f.regions = std::move(regions);
+            return;
+        }
+        failed.held = true;
+        pending_.push_back(std::move(failed));
+    }
+
     void Run() {
         // The writer yields to the callers: woken by its timer, it never preempts a thread that shares its
         // core (a frame loop handing bytes over); it still gets its share of the processor.
@@ -145,43 +173,65 @@ class Writer {
         pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
         std::unique_lock<std::mutex> lock(m_);
         for (;;) {
-            if (pending_.empty()) {
+            // A flush and the end write everything, held regions too, and give up what fails then.
+            const bool final = flushes_ > 0 || stop_;
+            const bool work = std::any_of(pending_.begin(), pending_.end(),
+                                          [&](const PendingFile& f) { return final || !f.held; });
+            if (!work) {
                 if (stop_) break;
                 // Idle: what is handed over meanwhile waits one interval at most.
                 wake_.wait_for(lock, std::max(interval_, std::chrono::milliseconds(1)));
                 continue;
             }
             const Clock::time_point due = lastWrite_ + interval_;
-            if (flushes_ == 0 && !stop_ && Clock::now() < due) {
+            if (!final && Clock::now() < due) {
                 wake_.wait_until(lock, due);
                 continue;
             }
             // The pending list keeps its room; the files go into the batch whole.
             std::vector<PendingFile> batch;
-            batch.reserve(pending_.size());
-            for (PendingFile& f : pending_) batch.push_back(std::move(f));
-            pending_.clear();
+            if (final) {
+                batch.swap(pending_);
+            } else {
+                auto held = std::stable_partition(pending_.begin(), pending_.end(),
+                                                  [](const PendingFile& f) { return !f.held; });
+                batch.assign(std::make_move_iterator(pending_.begin()), std::make_move_iterator(held));
+                pending_.erase(pending_.begin(), held);
+            }
             flushes_ = 0;
             writing_ = true;
             lock.unlock();
             std::vector<DeferredWriteFailure> failed;
-            for (const PendingFile& f : batch) {
-                if (!WriteFileRegions(f.path, f.regions)) failed.push_back({f.path, LastErrorCode()});
+            std::vector<size_t> failedFiles;
+            for (size_t i = 0; i < batch.size(); ++i) {
+                if (!WriteFileRegions(batch[i].path, batch[i].regions)) {
+                    failed.push_back({batch[i].path, LastErrorCode()});
+                    failedFiles.push_back(i);
+                }
             }
-            // The written regions become the files' spare buffers (those spare before are let go here).
-            for (PendingFile& f : batch) {
-                f.spare.swap(f.regions);
-                f.regions.clear();
+            // The written regions become the files' spare buffers (those spare before are let go here); a
+            // failed write keeps its regions to be tried again.
+            for (size_t i = 0, k = 0; i < batch.size(); ++i) {
+                if (!final && k < failedFiles.size() && failedFiles[k] == i) {
+                    ++k;
+                    continue;
+                }
+                batch[i].spare.swap(batch[i].regions);
+                batch[i].regions.clear();
             }
             lock.lock();
-            written_.swap(batch);
             lastWrite_ = Clock::now();
             writing_ = false;
             if (!failed.empty()) {
                 failedWrites_ += failed.size();
                 failures_.insert(failures_.end(), failed.begin(), failed.end());
                 hasFailures_.store(true, std::memory_order_relaxed);
+                if (!final) {
+                    for (size_t i : failedFiles) HoldLocked(std::move(batch[i]));
+                    for (size_t i = failedFiles.size(); i-- > 0;) batch.erase(batch.begin() + failedFiles[i]);
+                }
             }
+            written_.swap(batch);
             done_.notify_all();
         }
         done_.notify_all();

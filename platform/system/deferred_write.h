@@ -8,7 +8,8 @@
 // A name given absolute is taken as it stands, without asking the system for the current folder.
 //
 // A write that fails is kept as a failure record for the caller's thread to take and report; the writer
-// itself shows nothing.
+// itself shows nothing. What a timed write could not write (a full disk) stays pending and goes with the
+// next region handed over for that file, or with the next flush; a flush that fails gives it up.
 #pragma once
 
 #include <cstddef>

@@ -52,6 +52,17 @@ std::string JoinPath(const std::string& dir, std::string_view comp) {
 }
 
 std::atomic<BeforeRenameHook> g_beforeRename{nullptr};
+std::atomic<int64_t> g_freeSpace{-1}; // bytes whole-file writes may still take; -1 without a limit
+
+// Takes up to n bytes of the free space a test has set; what is granted may be less (0: the disk is full).
+size_t TakeFreeSpace(size_t n) {
+    int64_t left = g_freeSpace.load();
+    for (;;) {
+        if (left < 0) return n;
+        const int64_t take = std::min<int64_t>(left, static_cast<int64_t>(std::min<size_t>(n, INT64_MAX)));
+        if (g_freeSpace.compare_exchange_weak(left, left - take)) return static_cast<size_t>(take);
+    }
+}
 
 bool Fail(int code) {
     SetLastErrorCode(code);
@@ -190,7 +201,8 @@ int OpenRegularForRead(const std::string& path, struct stat* out) {
 bool WriteAll(int fd, const void* data, size_t n, uint64_t offset) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
     while (n > 0) {
-        size_t chunk = std::min<size_t>(n, 1u << 30);
+        size_t chunk = TakeFreeSpace(std::min<size_t>(n, 1u << 30));
+        if (chunk == 0) return Fail(ENOSPC);
         ssize_t w = pwrite(fd, p, chunk, static_cast<off_t>(offset));
         if (w < 0) {
             if (errno == EINTR) continue;
@@ -222,27 +234,41 @@ int64_t CopyContents(int src, int dst) {
 }
 
 // Replaces the file at path in one rename: fill writes the new contents into a temporary file of the same
-// folder (given the old file open for reading, or -1 when there is none). A folder, a device, a file we may
-// not write or a folder we may not write into leave everything as it was.
-bool ReplaceFile(const std::string& path, const std::function<bool(int oldFd, int tmpFd)>& fill) {
-    std::string target = path;
+// folder (given the old file open for reading, or -1 when there is none). A folder, a device, a FIFO, a file
+// we may not write or a folder we may not write into leave everything as it was. A link at path is replaced
+// itself (its old contents are those of the regular file it names, none when it names nothing), unless
+// `links` asks to replace the file it names.
+bool ReplaceFile(const std::string& path, const std::function<bool(int oldFd, int tmpFd)>& fill,
+                 LinkRule links = LinkRule::kReplaceLink) {
+    std::string target = path; // what the rename replaces
+    std::string source = path; // where the old contents are read from
     struct stat st;
     bool exists = false;
+    bool keepMode = true;
     if (lstat(target.c_str(), &st) == 0) {
         if (S_ISLNK(st.st_mode)) {
-            // Write through a link to the file it names, as an ordinary write would.
-            char* real = realpath(target.c_str(), nullptr);
-            if (!real) return Fail(errno);
-            target = real;
-            free(real);
-            if (lstat(target.c_str(), &st) != 0) return Fail(errno);
+            if (links == LinkRule::kWriteThrough) {
+                char* real = realpath(target.c_str(), nullptr);
+                if (!real) return Fail(errno);
+                target = source = real;
+                free(real);
+                if (lstat(target.c_str(), &st) != 0) return Fail(errno);
+            } else if (stat(target.c_str(), &st) != 0) {
+                st.st_mode = S_IFREG; // a link that names nothing: a new file takes its place
+                source.clear();
+                keepMode = false;
+            } else {
+                keepMode = false; // the new file is ours, not a copy of the file the link names
+            }
         }
         if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
         if (!S_ISREG(st.st_mode)) return Fail(EACCES);
-        // A read-only file (no write permission for its owner) stays read-only even for the super-user.
-        if ((st.st_mode & S_IWUSR) == 0) return Fail(EACCES);
-        if (access(target.c_str(), W_OK) != 0) return Fail(errno);
-        exists = true;
+        if (keepMode) {
+            // A read-only file (no write permission for its owner) stays read-only even for the super-user.
+            if ((st.st_mode & S_IWUSR) == 0) return Fail(EACCES);
+            if (access(target.c_str(), W_OK) != 0) return Fail(errno);
+        }
+        exists = !source.empty();
     } else if (errno != ENOENT) {
         return Fail(errno);
     }
@@ -266,14 +292,14 @@ bool ReplaceFile(const std::string& path, const std::function<bool(int oldFd, in
 
     int ofd = -1;
     if (exists) {
-        ofd = OpenRegularForRead(target, nullptr);
+        ofd = OpenRegularForRead(source, nullptr);
         if (ofd < 0) {
             int e = LastErrorCode();
             close(tfd);
             unlink(tmp.c_str());
             return Fail(e);
         }
-        fchmod(tfd, st.st_mode & 07777);
+        if (keepMode) fchmod(tfd, st.st_mode & 07777);
     }
     bool ok = fill(ofd, tfd);
     int err = ok ? 0 : LastErrorCode();
@@ -385,10 +411,11 @@ int64_t ReadFileAt(std::string_view name, uint64_t offset, void* buf, size_t n, 
     return f.ReadAt(offset, buf, n);
 }
 
-bool WriteWholeFile(std::string_view name, const void* data, size_t n, PathMode mode) {
+bool WriteWholeFile(std::string_view name, const void* data, size_t n, PathMode mode, LinkRule links) {
     auto path = ResolveOrFail(name, mode);
     if (!path) return false;
-    return ReplaceFile(*path, [&](int, int tfd) { return WriteAll(tfd, data, n, 0); });
+    return ReplaceFile(
+        *path, [&](int, int tfd) { return WriteAll(tfd, data, n, 0); }, links);
 }
 
 bool WriteFileRegions(std::string_view name, const std::vector<FileRegion>& regions, PathMode mode) {
@@ -414,6 +441,10 @@ bool WriteFileRegions(std::string_view name, const std::vector<FileRegion>& regi
 
 void SetBeforeRenameHook(BeforeRenameHook hook) {
     g_beforeRename.store(hook);
+}
+
+void SetFreeSpaceForTest(int64_t bytes) {
+    g_freeSpace.store(bytes < 0 ? -1 : bytes);
 }
 
 bool WriteFileAt(std::string_view name, uint64_t offset, const void* data, size_t n, PathMode mode) {
@@ -449,9 +480,14 @@ bool CopyFile(std::string_view from, std::string_view to, bool failIfExists, Pat
     auto src = ResolveOrFail(from, mode);
     auto dst = ResolveOrFail(to, mode);
     if (!src || !dst) return false;
+    struct stat st;
+    // A copy goes into a folder of its own ("buf"): a link in that folder's place would take it elsewhere.
+    const size_t slash = dst->rfind('/');
+    if (slash != std::string::npos && slash > 0 && lstat(dst->substr(0, slash).c_str(), &st) == 0 &&
+        S_ISLNK(st.st_mode))
+        return Fail(ELOOP);
     int sfd = OpenRegularForRead(*src, nullptr);
     if (sfd < 0) return false;
-    struct stat st;
     if (failIfExists && lstat(dst->c_str(), &st) == 0) {
         close(sfd);
         return Fail(EEXIST);

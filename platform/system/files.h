@@ -14,6 +14,12 @@
 //
 // Every write is whole or not at all: a temporary file in the same folder is written, flushed and renamed
 // over the old one. A failed write leaves the old file as it was.
+//
+// A name that is a symbolic link is read through the link, but a write replaces the link itself with the
+// new file and never changes what the link names: a game folder unpacked from an archive may carry links
+// to anywhere, and the programs' own files (saves, settings, copies) must not reach out of their folder
+// through one. Only WriteWholeFile can be asked to write through a link instead, for a file the person
+// chose. A link to anything but a regular file is refused like that thing itself.
 #pragma once
 
 #include <cstddef>
@@ -49,8 +55,14 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(std::string_view name, PathMod
 int64_t ReadFileAt(std::string_view name, uint64_t offset, void* buf, size_t n,
                    PathMode mode = PathMode::kTrusted);
 
+enum class LinkRule {
+    kReplaceLink,  // the programs' own files: the link goes, a plain file takes its place
+    kWriteThrough, // a file the person chose (an editor's document): the file the link names is replaced
+};
+
 // Replaces the file's contents with the n bytes (creating it when missing). The folder must exist.
-bool WriteWholeFile(std::string_view name, const void* data, size_t n, PathMode mode = PathMode::kTrusted);
+bool WriteWholeFile(std::string_view name, const void* data, size_t n, PathMode mode = PathMode::kTrusted,
+                    LinkRule links = LinkRule::kReplaceLink);
 
 // Writes n bytes at the offset: creates the file when missing, never truncates it, zero-fills any gap between
 // the old end and the offset. The old contents with the region patched in replace the file in one rename.
@@ -72,10 +84,15 @@ bool WriteFileRegions(std::string_view name, const std::vector<FileRegion>& regi
 using BeforeRenameHook = bool (*)(const char* temporary, const char* target);
 void SetBeforeRenameHook(BeforeRenameHook hook);
 
+// For tests: whole-file writes act from now on as if the disk had only `bytes` free (all threads together):
+// the byte that does not fit fails its write with ENOSPC, as a full disk does. -1 lifts the limit.
+void SetFreeSpaceForTest(int64_t bytes);
+
 // Appends n bytes at the end (creating the file when missing), also whole or not at all.
 bool AppendToFile(std::string_view name, const void* data, size_t n, PathMode mode = PathMode::kTrusted);
 
-// Copies a regular file; with failIfExists an existing target is left alone and false returned.
+// Copies a regular file; with failIfExists an existing target (a link included) is left alone and false
+// returned. A target folder that is itself a link is refused (ELOOP): copies stay in the folder named.
 bool CopyFile(std::string_view from, std::string_view to, bool failIfExists,
               PathMode mode = PathMode::kTrusted);
 

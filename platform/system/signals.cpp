@@ -1,7 +1,10 @@
 #include "platform/system/signals.h"
 
+#include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -11,9 +14,29 @@ namespace plat {
 namespace {
 
 volatile std::sig_atomic_t g_quitSignal = 0;
+// The self-pipe that wakes sleeping loops: the handler writes a byte to [1], loops watch [0].
+int g_wake[2] = {-1, -1};
+
+void Wake() {
+    if (g_wake[1] < 0) return;
+    const int saved = errno;
+    const char byte = 1;
+    // A full pipe is awake already; nothing else can go wrong that the handler could mend.
+    [[maybe_unused]] const ssize_t n = write(g_wake[1], &byte, 1);
+    errno = saved;
+}
 
 extern "C" void NoteQuit(int) {
     g_quitSignal = 1;
+    Wake();
+}
+
+void OpenWakePipe() {
+    if (g_wake[0] >= 0) return;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    g_wake[0] = fds[0];
+    g_wake[1] = fds[1];
 }
 
 bool IsHex(char c) {
@@ -38,6 +61,7 @@ void IgnoreFileSizeSignal() {
 }
 
 void CatchQuitSignals() {
+    OpenWakePipe();
     struct sigaction sa {};
     sa.sa_handler = &NoteQuit;
     sigemptyset(&sa.sa_mask);
@@ -54,6 +78,18 @@ bool TakeQuitSignal() {
 
 void NoteQuitSignalForTest() {
     g_quitSignal = 1;
+    Wake();
+}
+
+int QuitSignalWakeFd() {
+    return g_wake[0];
+}
+
+void DrainQuitSignalWake() {
+    if (g_wake[0] < 0) return;
+    char buf[64];
+    while (read(g_wake[0], buf, sizeof buf) > 0) {
+    }
 }
 
 int RemoveLeftoverTempFiles(std::string_view folder, int64_t beforeNs) {

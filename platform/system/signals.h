@@ -15,8 +15,13 @@ void IgnoreFileSizeSignal();
 void CatchQuitSignals();
 // True once (and clears it) when a quit signal has arrived since the last call.
 bool TakeQuitSignal();
-// Raises the note as a signal would (for tests).
+// Raises the note as a signal would (for tests): the wake-up below included.
 void NoteQuitSignalForTest();
+// A descriptor that turns readable when a quit signal arrives, so that a loop waiting in poll() or in an
+// event loop's socket notifier wakes up (-1 until CatchQuitSignals). It stays readable until drained.
+int QuitSignalWakeFd();
+// Empties the wake-up descriptor (the note that TakeQuitSignal reads is not touched).
+void DrainQuitSignalWake();
 
 // Removes the temporary files our whole-file writes leave behind when a process ends in the middle of one
 // (".<name>.<16 hex digits>~"), in the one folder given, when they were last written before `beforeNs`

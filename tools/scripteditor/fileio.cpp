@@ -11,8 +11,10 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
     return true;
 }
 
+// The person's own document: a link to it is written through, as an editor would.
 bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    return plat::WriteWholeFile(path, bytes.data(), bytes.size());
+    return plat::WriteWholeFile(path, bytes.data(), bytes.size(), plat::PathMode::kTrusted,
+                                plat::LinkRule::kWriteThrough);
 }
 
 } // namespace penlode

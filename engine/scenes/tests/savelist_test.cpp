@@ -1,6 +1,8 @@
 // The save and load lists: the newest slot and its page, page turns, saving at once and over a used slot,
 // the load list's yes/no box, the display rule of the fades, captions drawn as text, and a load from the
 // title's list that runs no event before the rebuild.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <set>
 #include <string>
@@ -8,6 +10,8 @@
 
 #include "engine/scenes/tests/system_screen_fixture.h"
 #include "engine/script/lng_cmd.h"
+#include "engine/shell/services/syssave.h"
+#include "platform/system/files.h"
 
 namespace {
 
@@ -142,6 +146,62 @@ TEST_F(SaveListTest, SavingIntoAnEmptySlotWritesAtOnceAndLeavesToTheGame) {
         EXPECT_EQ(SaveList.active, 0);
         EXPECT_TRUE(APP_IsScriptActive());
     }
+}
+
+// A save the disk does not take says so and changes nothing: the slot stays empty (a FIFO in its place stays
+// a FIFO, and nothing waits on it), no temporary file is left, and the newest mark stays where it was.
+TEST_F(SaveListTest, ASaveThatCannotBeWrittenWarnsAndChangesNothing) {
+    struct Fault {
+        const char* what;
+        bool fifo;
+    };
+    for (const Fault f : {Fault{"a full disk", false}, Fault{"a FIFO in the slot's place", true}}) {
+        SCOPED_TRACE(f.what);
+        Reset();
+        FIL_DeleteFile("save_03.sav");
+        ASSERT_EQ(SCN_WriteSaveSlot(5), 1);
+        RunningEvent();
+        SYS_FlushSysSave();
+        if (f.fifo) {
+            ASSERT_EQ(mkfifo(dir_->Join("game/save_03.sav").c_str(), 0600), 0);
+        }
+        Open(1);
+        UntilChoosing();
+        ASSERT_EQ(SaveList.newest, 5);
+        Boxes();
+        if (!f.fifo) plat::SetFreeSpaceForTest(1000);
+        Frame({3, true});
+        plat::SetFreeSpaceForTest(-1);
+        EXPECT_EQ(Boxes(), std::vector<std::string>{"ファイルが開けないにょ[save_03.sav]"});
+        EXPECT_EQ(SaveList.newest, 5);
+        EXPECT_EQ(SaveList.used[3], 0);
+        struct stat st;
+        ASSERT_EQ(lstat(dir_->Join("game/save_03.sav").c_str(), &st) == 0, f.fifo);
+        if (f.fifo) {
+            EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        }
+        const auto names = plat::ListDirectory(".");
+        ASSERT_TRUE(names);
+        for (const auto& e : *names) EXPECT_NE(e.name.back(), '~') << e.name;
+        SCN_CloseSaveList();
+        FIL_DeleteFile("save_03.sav");
+        FIL_DeleteFile("save_05.sav");
+    }
+}
+
+// A slot file that is a link to a file outside the folder: the save puts a file of the folder's own in its
+// place, and the file it named stays as it was.
+TEST_F(SaveListTest, ASlotThatIsALinkIsReplacedNotWrittenThrough) {
+    RunningEvent();
+    ASSERT_TRUE(dir_->WriteFile("outside.sav", "keep"));
+    ASSERT_EQ(symlink(dir_->Join("outside.sav").c_str(), dir_->Join("game/save_00.sav").c_str()), 0);
+    ASSERT_EQ(SCN_WriteSaveSlot(0), 1);
+    EXPECT_EQ(dir_->ReadFile("outside.sav"), "keep");
+    struct stat st;
+    ASSERT_EQ(lstat(dir_->Join("game/save_00.sav").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(SlotBytes(0).size(), 30952u);
+    FIL_DeleteFile("save_00.sav");
 }
 
 TEST_F(SaveListTest, SavingOverAUsedSlotThenNoLeavesTheFileAlone) {

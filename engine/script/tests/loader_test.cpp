@@ -2,6 +2,8 @@
 // context's save image.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "engine/shell/datafiles/datafile.h"
 #include "engine/shell/services/syssave.h"
 #include "platform/system/debug.h"
+#include "platform/system/files.h"
 #include "testkit/tempdir.h"
 
 namespace {
@@ -171,6 +174,24 @@ TEST_F(Loader, DebugCopyIsMadeAndItsFailureIgnored) {
     game.MakeDir("game/sdt/buf");
     EXPECT_EQ(LNG_LoadScript("a.sdt"), 1);
     EXPECT_EQ(game.ReadFile("game/sdt/buf/a.sdt").size(), Simple().size());
+    EXPECT_TRUE(scripttest::Boxes().empty());
+}
+
+// A "buf" folder or a copy in it that is a link out of the game folder (an unpacked archive may carry one):
+// the copy is not made, the load goes on, and nothing outside changes.
+TEST_F(Loader, DebugCopiesNeverGoThroughALink) {
+    Put("a.sdt", Simple());
+    testkit::TempDir outside;
+    ASSERT_EQ(symlink(outside.Path().c_str(), game.Join("game/sdt/buf").c_str()), 0);
+    EXPECT_EQ(LNG_LoadScript("a.sdt"), 1);
+    EXPECT_FALSE(plat::FileExists(outside.Join("a.sdt")));
+
+    ASSERT_EQ(unlink(game.Join("game/sdt/buf").c_str()), 0);
+    game.MakeDir("game/sdt/buf");
+    ASSERT_TRUE(outside.WriteFile("kept.sdt", "keep"));
+    ASSERT_EQ(symlink(outside.Join("kept.sdt").c_str(), game.Join("game/sdt/buf/a.sdt").c_str()), 0);
+    EXPECT_EQ(LNG_LoadScript("a.sdt"), 1);
+    EXPECT_EQ(outside.ReadFile("kept.sdt"), "keep");
     EXPECT_TRUE(scripttest::Boxes().empty());
 }
 

@@ -3,11 +3,14 @@
 
 #include <unistd.h>
 
+#include <future>
 #include <string>
 #include <vector>
 
 #include "minigame/framework/app.h"
 #include "minigame/framework/file.h"
+#include "minigame/framework/thread.h"
+#include "platform/system/debug.h"
 #include "testkit/ar2_writer.h"
 #include "testkit/tempdir.h"
 
@@ -164,6 +167,70 @@ TEST_F(FileTest, FilesOfTwoGigabytesAreRefused) {
     CFile f;
     EXPECT_EQ(f.Open("huge.bin"), -1);
     EXPECT_EQ(f.GetSize(), 0u);
+}
+
+// Whole reads are bounded: a sound over 64 MiB and any other file over 16 MiB is refused with a debug line
+// and never read (a voice padded to 256 MiB was read whole on the game thread at a game's start).
+TEST_F(FileTest, FilesOverTheirBoundAreRefusedWithADebugLine) {
+    struct Case {
+        const char* name;
+        off_t size;
+        bool read;
+    };
+    const Case cases[] = {
+        {"voice/SHA03.ogg", off_t(256) << 20, false},   {"bgm/long.ogg", (off_t(64) << 20) + 1, false},
+        {"se/click.WAV", (off_t(64) << 20) + 1, false}, {"tex/a.cz2", (off_t(16) << 20) + 1, false},
+        {"tex/b.cz2", off_t(16) << 20, true},           {"ranking.dat", off_t(1) << 31, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(dir.WriteFile(std::string("game/") + c.name, "x"));
+        ASSERT_EQ(truncate((Game() + c.name).c_str(), c.size), 0);
+        plat::ScopedDebugCapture debug;
+        CFile f;
+        EXPECT_EQ(f.Open(c.name), c.read ? 0 : -1);
+        EXPECT_EQ(f.GetSize(), c.read ? size_t(c.size) : 0u);
+        EXPECT_EQ(
+            debug.Text().find(std::string(c.name) + ": " + std::to_string(c.size) + " bytes, over the "),
+            c.read ? std::string::npos : Game().size())
+            << debug.Text();
+        ASSERT_EQ(unlink((Game() + c.name).c_str()), 0);
+    }
+}
+
+// Closing the window asks the game thread to stop: a sound it reads then gives up after the piece in hand,
+// so the close never waits for the rest of a long file. Other files are read whole (the rankings and
+// settings saved at the end must not come from a read cut short), and so is a sound on other threads.
+TEST_F(FileTest, ASoundReadOnAThreadAskedToStopGivesUp) {
+    const std::string data(3 << 20, 'x'); // three pieces
+    ASSERT_TRUE(dir.WriteFile("game/voice/long.ogg", data));
+    ASSERT_TRUE(dir.WriteFile("game/data/long.dat", data));
+    class Reader : public CThread {
+      public:
+        void Run() override {
+            CFile f;
+            before = f.Load("voice/long.ogg");
+            RequestStop();
+            after = f.Load("voice/long.ogg");
+            other = f.Load("data/long.dat");
+            finished.set_value();
+        }
+        int before = 1, after = 1, other = 1;
+        std::promise<void> finished;
+    } reader;
+    plat::ScopedDebugCapture debug;
+    ASSERT_EQ(reader.Start(), 0);
+    reader.finished.get_future().wait();
+    reader.Join();
+    EXPECT_EQ(reader.before, 0);
+    EXPECT_EQ(reader.after, -1);
+    EXPECT_EQ(reader.other, 0);
+    EXPECT_NE(debug.Text().find("voice/long.ogg: not read to its end, the thread is ending"),
+              std::string::npos)
+        << debug.Text();
+    CFile f;
+    EXPECT_EQ(f.Open("voice/long.ogg"), 0); // this thread is no framework thread
+    EXPECT_EQ(f.GetSize(), data.size());
 }
 
 TEST_F(FileTest, TerminateLinesFollowsTheTextFlag) {

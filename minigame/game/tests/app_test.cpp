@@ -1,8 +1,10 @@
 // The window thread's hook on a fake window and device, and the program itself as two real processes.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -197,6 +199,15 @@ TEST(QuillrunProgram, ASecondStartEndsAtOnceAndTheFirstSavesBothFilesWhenTermina
     testkit::TempGameDir dir; // the children's current folder and runtime folder
     RefreshCurrentDirectory();
     const std::string lockFile = dir.RuntimeDir() + "/Quillrun.lock";
+    // What a run killed during its quit-time saves leaves behind, from before this start; and a file of
+    // another program that looks alike.
+    const char* const leftovers[] = {".system.sav.0123456789abcdef~", ".ranking.dat.fedcba9876543210~"};
+    for (const char* name : leftovers) {
+        ASSERT_TRUE(dir.WriteFile(std::string("game/") + name, "half"));
+        timespec old[2] = {{1000000, 0}, {1000000, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, dir.Join(std::string("game/") + name).c_str(), old, 0), 0);
+    }
+    ASSERT_TRUE(dir.WriteFile("game/.ranking.dat~", "not ours"));
     Child first = Child::Start();
     ASSERT_GT(first.pid, 0);
     bool locked = false;
@@ -224,6 +235,8 @@ TEST(QuillrunProgram, ASecondStartEndsAtOnceAndTheFirstSavesBothFilesWhenTermina
     EXPECT_EQ(f.GetSize(), 28u);
     EXPECT_EQ(f.Load("ranking.dat"), 0);
     EXPECT_EQ(f.GetSize(), 9600u);
+    for (const char* name : leftovers) EXPECT_NE(access(name, F_OK), 0) << name;
+    EXPECT_EQ(access(".ranking.dat~", F_OK), 0);
     SetCurrentDirectoryPath("");
 }
 

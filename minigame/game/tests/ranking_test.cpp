@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "minigame/framework/tables.h"
 #include "testkit/quillrun_files.h"
 #include "testkit/tempdir.h"
@@ -105,6 +107,24 @@ TEST(Ranking, SaveAndLoadByteForByte) {
     lists[5][0].character = 5;
     const std::vector<uint8_t> expected = tk::RankingFile(lists);
     EXPECT_EQ(dir.ReadFile("again.dat"), std::string(expected.begin(), expected.end()));
+}
+
+// A "ranking.dat" that is a link to a file outside the folder is read through, and the save puts a file of
+// the folder's own in its place: the file the link named stays as it was.
+TEST(Ranking, ALinkInTheFilesPlaceIsReplacedNotWrittenThrough) {
+    testkit::TempDir dir("orr-ranking"), outside("orr-outside");
+    const std::vector<uint8_t> file = tk::RankingFile(FlatLists());
+    ASSERT_TRUE(outside.WriteFile("kept.dat", file));
+    std::filesystem::create_symlink(outside.Join("kept.dat"), dir.Join("ranking.dat"));
+    CRanking r;
+    ASSERT_EQ(r.Load(dir.Join("ranking.dat")), 0);
+    EXPECT_EQ(r.Insert(0, 0, 20000, "New", 1), 1);
+    ASSERT_EQ(r.Save(dir.Join("ranking.dat")), 0);
+    EXPECT_EQ(outside.ReadFile("kept.dat"), std::string(file.begin(), file.end()));
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir.Join("ranking.dat"))));
+    CRanking back;
+    ASSERT_EQ(back.Load(dir.Join("ranking.dat")), 0);
+    EXPECT_EQ(back.GetScore(0, 0, 1), 20000);
 }
 
 TEST(Ranking, AShortNameIsPaddedAndReadsBackWithItsSpaces) {

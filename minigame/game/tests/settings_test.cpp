@@ -12,6 +12,11 @@
 
 namespace {
 
+bool IsPlainFile(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec));
+}
+
 // The application's side: a device that is windowed or not, its lock, the posts and the volumes.
 class FakeHost : public CSettingsHost {
   public:
@@ -101,6 +106,23 @@ TEST_F(SettingsTest, WrongSizeChangesNothingAndMissingAsksForFullScreen) {
     host.windowed = false;
     LoadSettings(host, State(), dir.Join("missing.sav"));
     EXPECT_TRUE(host.posts.empty());
+}
+
+// A "system.sav" that is a link to a file outside the folder is read through, and the save puts a file of
+// the folder's own in its place: the file the link named stays as it was.
+TEST_F(SettingsTest, ALinkInTheFilesPlaceIsReplacedNotWrittenThrough) {
+    testkit::TempDir outside("orr-outside");
+    ASSERT_TRUE(outside.WriteFile("kept.sav", tk::SystemSav(1, 2, 1, 0, 0, 0, 0)));
+    std::filesystem::create_symlink(outside.Join("kept.sav"), dir.Join("system.sav"));
+    host.windowed = true;
+    LoadSettings(host, State(), dir.Join("system.sav"));
+    EXPECT_EQ(State().level, 2);
+    SetGameLevel(0);
+    ASSERT_EQ(SaveSettings(host, State(), dir.Join("system.sav")), 0);
+    const std::vector<uint8_t> kept = tk::SystemSav(1, 2, 1, 0, 0, 0, 0);
+    EXPECT_EQ(outside.ReadFile("kept.sav"), std::string(kept.begin(), kept.end()));
+    EXPECT_TRUE(IsPlainFile(dir.Join("system.sav")));
+    EXPECT_EQ(dir.ReadFile("system.sav").size(), 28u);
 }
 
 TEST_F(SettingsTest, SaveThenLoadGivesTheSameState) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +14,11 @@
 #include "testkit/tempdir.h"
 
 namespace {
+
+// Lifts a limit on the free space however the test goes.
+struct FreeSpaceLifted {
+    ~FreeSpaceLifted() { plat::SetFreeSpaceForTest(-1); }
+};
 
 TEST(DeferredWrite, RegionsLandInOrderWhenFlushed) {
     testkit::TempGameDir dir;
@@ -42,6 +48,41 @@ TEST(DeferredWrite, AFailureWaitsForTheCallerWithItsError) {
     EXPECT_EQ(failures[0].error, ENOENT);
     EXPECT_FALSE(plat::HasDeferredWriteFailures());
     EXPECT_TRUE(plat::FlushDeferredWrites()); // nothing left to write
+}
+
+// A timed write that the full disk fails keeps its regions: once there is room, the next region handed over
+// for the file takes them along, and nothing is tried meanwhile.
+TEST(DeferredWrite, WhatAFullDiskRefusedGoesWithTheNextWrite) {
+    testkit::TempGameDir dir;
+    plat::TakeDeferredWriteFailures();
+    ASSERT_TRUE(dir.WriteFile("game/s.bin", "0123456789"));
+    plat::SetDeferredWriteInterval(1);
+    const FreeSpaceLifted lifted;
+    plat::SetFreeSpaceForTest(4);
+    plat::DeferFileRegion("s.bin", 2, "ab", 2);
+    for (int i = 0; i < 30000 && !plat::HasDeferredWriteFailures(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::vector<plat::DeferredWriteFailure> failures = plat::TakeDeferredWriteFailures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].error, ENOSPC);
+    const auto kept = plat::ReadWholeFile("s.bin"); // read without a flush, which would try again
+    EXPECT_EQ(std::string(kept->begin(), kept->end()), "0123456789");
+    EXPECT_EQ(plat::ListDirectory(".")->size(), 1u); // no temporary file left
+
+    plat::SetFreeSpaceForTest(-1);
+    plat::DeferFileRegion("s.bin", 6, "cd", 2);
+    EXPECT_TRUE(plat::FlushDeferredWrites());
+    EXPECT_EQ(dir.ReadFile("game/s.bin"), "01ab45cd89");
+
+    // A flush that fails gives up: the next flush has nothing left.
+    plat::SetFreeSpaceForTest(0);
+    plat::DeferFileRegion("s.bin", 0, "z", 1);
+    EXPECT_FALSE(plat::FlushDeferredWrites());
+    plat::SetFreeSpaceForTest(-1);
+    EXPECT_TRUE(plat::FlushDeferredWrites());
+    EXPECT_EQ(dir.ReadFile("game/s.bin"), "01ab45cd89");
+    plat::TakeDeferredWriteFailures();
+    plat::SetDeferredWriteInterval(plat::kDeferredWriteIntervalMs);
 }
 
 TEST(DeferredWrite, CallersOnSeveralThreadsAllLand) {

@@ -210,6 +210,72 @@ TEST(Files, ListingAndDeletingNeverFollowLinks) {
     EXPECT_FALSE(plat::ListDirectory("tree"));
 }
 
+// Every write of the programs' own files replaces a link in the file's place and leaves what it names
+// alone; reads (the old contents a region write keeps) still go through it. A link to a folder is refused.
+TEST(Files, WritesReplaceALinkAndNeverWhatItNames) {
+    struct Write {
+        const char* what;
+        bool (*write)();
+        const char* result; // the file's contents after the write, from "outside" = "0123"
+    };
+    const Write writes[] = {
+        {"whole", [] { return plat::WriteWholeFile("f.bin", "new", 3); }, "new"},
+        {"at", [] { return plat::WriteFileAt("f.bin", 1, "xy", 2); }, "0xy3"},
+        {"regions",
+         [] {
+             return plat::WriteFileRegions("f.bin", {{4, {'!'}}});
+         },
+         "0123!"},
+        {"append", [] { return plat::AppendToFile("f.bin", "45", 2); }, "012345"},
+        {"copy", [] { return plat::CopyFile("src.bin", "f.bin", false); }, "src"},
+    };
+    for (const Write& w : writes) {
+        SCOPED_TRACE(w.what);
+        testkit::TempGameDir dir;
+        ASSERT_TRUE(dir.WriteFile("outside", "0123"));
+        ASSERT_TRUE(dir.WriteFile("game/src.bin", "src"));
+        ASSERT_EQ(symlink(dir.Join("outside").c_str(), dir.Join("game/f.bin").c_str()), 0);
+        ASSERT_TRUE(w.write());
+        EXPECT_EQ(dir.ReadFile("outside"), "0123");
+        auto a = plat::GetFileAttributes("f.bin");
+        ASSERT_TRUE(a);
+        EXPECT_TRUE(a->regular) << "still a link";
+        EXPECT_EQ(Str(plat::ReadWholeFile("f.bin")), w.result);
+        EXPECT_EQ(Names("."), (std::vector<std::string>{"f.bin", "src.bin"}));
+
+        // A link that names nothing gives way to the new file as well (a region write starts from nothing).
+        ASSERT_TRUE(plat::DeleteFile("f.bin"));
+        ASSERT_EQ(symlink(dir.Join("nowhere").c_str(), dir.Join("game/f.bin").c_str()), 0);
+        ASSERT_TRUE(w.write());
+        EXPECT_TRUE(plat::GetFileAttributes("f.bin")->regular);
+        EXPECT_FALSE(plat::FileExists(dir.Join("nowhere")));
+
+        // A link to a folder stays, and so does the folder.
+        ASSERT_TRUE(plat::DeleteFile("f.bin"));
+        ASSERT_TRUE(dir.MakeDir("afolder"));
+        ASSERT_EQ(symlink(dir.Join("afolder").c_str(), dir.Join("game/f.bin").c_str()), 0);
+        EXPECT_FALSE(w.write());
+        EXPECT_TRUE(plat::GetFileAttributes("f.bin")->symlink);
+        EXPECT_EQ(Names(dir.Join("afolder")), std::vector<std::string>{});
+    }
+}
+
+// A file the person chose is written through a link to it; a copy never goes into a folder that is a link.
+TEST(Files, AWriteThroughALinkAndCopiesIntoALinkedFolder) {
+    testkit::TempGameDir dir;
+    ASSERT_TRUE(dir.WriteFile("outside/doc.txt", "old"));
+    ASSERT_EQ(symlink(dir.Join("outside/doc.txt").c_str(), dir.Join("game/doc.txt").c_str()), 0);
+    ASSERT_TRUE(
+        plat::WriteWholeFile("doc.txt", "new", 3, plat::PathMode::kTrusted, plat::LinkRule::kWriteThrough));
+    EXPECT_EQ(dir.ReadFile("outside/doc.txt"), "new");
+    EXPECT_TRUE(plat::GetFileAttributes("doc.txt")->symlink);
+
+    ASSERT_TRUE(dir.WriteFile("game/grp/a.bmp", "picture"));
+    ASSERT_EQ(symlink(dir.Join("outside").c_str(), dir.Join("game/grp/buf").c_str()), 0);
+    EXPECT_FALSE(plat::CopyFile("grp/a.bmp", "grp/buf/a.bmp", true, plat::PathMode::kConfined));
+    EXPECT_EQ(Names(dir.Join("outside")), std::vector<std::string>{"doc.txt"});
+}
+
 TEST(Files, CopyAndTimes) {
     testkit::TempGameDir dir;
     ASSERT_TRUE(dir.WriteFile("game/src.bin", "source"));

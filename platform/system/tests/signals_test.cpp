@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -116,6 +118,40 @@ TEST(QuitSignals, AreNotedInsteadOfEndingTheProcess) {
     }
     sigaction(SIGTERM, &oldTerm, nullptr);
     sigaction(SIGINT, &oldInt, nullptr);
+}
+
+// A loop asleep in poll() on the wake-up descriptor wakes when the signal comes, and the descriptor stays
+// readable (however many signals came) until it is drained; taking the note leaves it readable.
+TEST(QuitSignals, WakeALoopThatSleepsInPoll) {
+    const int code = InChild([] {
+        plat::CatchQuitSignals();
+        const int fd = plat::QuitSignalWakeFd();
+        if (fd < 0) return 1;
+        auto readable = [fd] {
+            pollfd p{fd, POLLIN, 0};
+            return poll(&p, 1, 0) == 1;
+        };
+        if (readable()) return 2;
+        const pid_t self = getpid();
+        const pid_t sender = fork();
+        if (sender == 0) {
+            kill(self, SIGTERM);
+            kill(self, SIGTERM);
+            _exit(0);
+        }
+        pollfd p{fd, POLLIN, 0};
+        int n;
+        do n = poll(&p, 1, -1);
+        while (n < 0 && errno == EINTR);
+        waitpid(sender, nullptr, 0);
+        if (n != 1) return 3;
+        if (!plat::TakeQuitSignal() || !readable()) return 4;
+        plat::DrainQuitSignalWake();
+        if (readable()) return 5;
+        plat::NoteQuitSignalForTest(); // as a signal does
+        return readable() && plat::TakeQuitSignal() ? 0 : 6;
+    });
+    EXPECT_EQ(code, 0);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -306,6 +307,26 @@ TEST_F(ConfigTest, SavingOverAnOldFileKeepsWhatItDoesNotOwn) {
     EXPECT_NE(text.find("half_tone=100\r\n"), std::string::npos);
     EXPECT_NE(text.find("CharVoiceFlag_10=1\r\n\r\n[Extra]\r\nframe=1\r\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("frame=60"), std::string::npos);
+}
+
+// A CONFIG.ini that is a link to a file outside the folder (a folder unpacked from an archive may carry
+// one): the settings are read through it, and the save puts a file of the folder's own in its place, the
+// file it named left as it was.
+TEST_F(ConfigTest, ALinkInTheFilesPlaceIsReplacedNotWrittenThrough) {
+    const std::string outside = "[DEFAULT]\r\nframe=30\r\n[Other]\r\nkept=1\r\n";
+    ASSERT_TRUE(dir.WriteFile("outside.ini", outside));
+    ASSERT_EQ(symlink(dir.Join("outside.ini").c_str(), dir.Join("game/CONFIG.ini").c_str()), 0);
+    SYS_LoadConfig();
+    EXPECT_EQ(SysConfig.frame, 30);
+    SysConfig.half_tone = 100;
+    SYS_SaveConfig();
+    EXPECT_EQ(dir.ReadFile("outside.ini"), outside);
+    struct stat st;
+    ASSERT_EQ(lstat(dir.Join("game/CONFIG.ini").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    const std::string text = ReadConfig();
+    EXPECT_NE(text.find("half_tone=100\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[Other]\r\nkept=1\r\n"), std::string::npos) << text;
 }
 
 TEST_F(ConfigTest, LoadSaveLoadGivesTheSameRecordsAndResetsTheRunTimeFields) {

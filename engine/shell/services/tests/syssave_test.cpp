@@ -22,6 +22,11 @@ namespace {
 
 using testkit::SysSaveBuilder;
 
+// Lifts a limit on the free space however the test goes.
+struct FreeSpaceLifted {
+    ~FreeSpaceLifted() { plat::SetFreeSpaceForTest(-1); }
+};
+
 class SysSaveTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -179,9 +184,17 @@ TEST_F(SysSaveTest, TheFirstFailedWriteIsSaidOnceWithTheReason) {
              ASSERT_EQ(unlink(d.Join("game/Sys.sav").c_str()), 0);
              ASSERT_TRUE(d.MakeDir("game/Sys.sav"));
          }},
+        {"a full disk", ENOSPC, [](const testkit::TempGameDir&) { plat::SetFreeSpaceForTest(1000); }},
+        // Never opened, so nothing waits for a reader at its other end; and never replaced.
+        {"a FIFO in its place", EACCES,
+         [](const testkit::TempGameDir& d) {
+             ASSERT_EQ(unlink(d.Join("game/Sys.sav").c_str()), 0);
+             ASSERT_EQ(mkfifo(d.Join("game/Sys.sav").c_str(), 0600), 0);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const FreeSpaceLifted lifted;
         testkit::TempGameDir game("orr-syssave");
         SYS_ResetSysSave();
         plat::host::ClearBoxScript();
@@ -204,9 +217,77 @@ TEST_F(SysSaveTest, TheFirstFailedWriteIsSaidOnceWithTheReason) {
         EXPECT_NE(debug.Text().find("Sys.sav: not written (" + plat::ErrorText(c.error) + ")"),
                   std::string::npos)
             << debug.Text();
+        plat::SetFreeSpaceForTest(-1);
+        struct stat st;
+        EXPECT_EQ(lstat(game.Join("game/Sys.sav").c_str(), &st), 0);
+        EXPECT_EQ(c.error == EACCES && S_ISFIFO(st.st_mode), std::string(c.what) == "a FIFO in its place");
+        const auto names = plat::ListDirectory(".");
+        ASSERT_TRUE(names);
+        for (const auto& e : *names) EXPECT_NE(e.name.back(), '~') << e.name; // no temporary file left
         chmod(game.Join("game/Sys.sav").c_str(), 0644);
         SYS_ResetSysSave();
     }
+}
+
+// A "Sys.sav" that is a link to a file outside the folder: read through it, but written as a file of the
+// folder's own in its place; the file it named stays as it was.
+TEST_F(SysSaveTest, ALinkInTheFilesPlaceIsReplacedNotWrittenThrough) {
+    SysSaveBuilder b;
+    b.GameFlag(3, 33);
+    ASSERT_TRUE(dir.WriteFile("outside.sav", b.Bytes()));
+    ASSERT_EQ(symlink(dir.Join("outside.sav").c_str(), dir.Join("game/Sys.sav").c_str()), 0);
+    LoadAll();
+    EXPECT_EQ(SYS_GetGameFlag(3), 33);
+    SYS_SetGameFlag(4, 44);
+    SYS_FlushSysSave();
+    EXPECT_EQ(File("outside.sav"), b.Bytes());
+    struct stat st;
+    ASSERT_EQ(lstat(dir.Join("game/Sys.sav").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    const std::vector<uint8_t> file = File();
+    ASSERT_EQ(file.size(), 93112u);
+    EXPECT_EQ(file[kSysSaveFlagOffset + 4 * 3], 33);
+    EXPECT_EQ(file[kSysSaveFlagOffset + 4 * 4], 44);
+}
+
+// The loaders take a FIFO in the file's place for a missing file without waiting on it.
+TEST_F(SysSaveTest, AFifoInItsPlaceIsNotWaitedOn) {
+    ASSERT_EQ(mkfifo(dir.Join("game/Sys.sav").c_str(), 0600), 0);
+    plat::StopDeferredWriter(); // the child of the fork starts its own
+    EXPECT_EXIT(
+        {
+            alarm(20); // a loader that waits on the FIFO ends here
+            plat::host::ClearBoxScript();
+            LoadAll();
+            SYS_FlushSysSave();
+            _exit(SYS_GetGameFlag(0) == 0 && plat::host::TakeBoxRecords().size() == 1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// A full disk that refused a write in play: once there is room again, the next change of any region takes
+// the refused one along, so nothing set during the shortage is lost.
+TEST_F(SysSaveTest, WhatAFullDiskRefusedIsWrittenWithTheNextChange) {
+    LoadAll();
+    SYS_FlushSysSave();
+    plat::SetDeferredWriteInterval(1);
+    const FreeSpaceLifted lifted;
+    plat::SetFreeSpaceForTest(1000);
+    SYS_SetViewFlag(1, 9);
+    for (int i = 0; i < 30000 && !plat::HasDeferredWriteFailures(); ++i) usleep(1000);
+    SYS_PollSysSave();
+    const auto boxes = plat::host::TakeBoxRecords();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(plat::ErrorText(ENOSPC)), std::string::npos) << boxes[0].text;
+    plat::SetFreeSpaceForTest(-1);
+    SYS_SetGameFlag(7, 70);
+    SYS_FlushSysSave();
+    plat::SetDeferredWriteInterval(plat::kDeferredWriteIntervalMs);
+    const std::vector<uint8_t> file = File();
+    ASSERT_EQ(file.size(), 93112u);
+    EXPECT_EQ(file[12501], 0x40); // picture 9 of the second series
+    EXPECT_EQ(file[kSysSaveFlagOffset + 4 * 7], 70);
+    EXPECT_TRUE(plat::host::TakeBoxRecords().empty());
 }
 
 // The writer thread shows nothing itself: a failure waits for the window thread's poll.
@@ -226,7 +307,8 @@ TEST_F(SysSaveTest, AFailedWriteIsSaidOnThePollingThread) {
     const auto boxes = plat::host::TakeBoxRecords();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].text.find(plat::ErrorText(EIO)), std::string::npos) << boxes[0].text;
-    EXPECT_EQ(File(), std::vector<uint8_t>(93112, 0));
+    // As it was (read without the flush, which would write the refused region again, now that it can).
+    EXPECT_EQ(plat::ReadWholeFile(kSysSaveName), std::vector<uint8_t>(93112, 0));
 }
 
 // A writer that dies between writing its temporary file and the rename leaves the old file whole.

@@ -1,0 +1,265 @@
+// The built program on a real X server, where boxes, dialogs and menus are the window system's own: SIGTERM
+// and SIGINT end it in order from every loop it can be in (the title's frames, a message waiting for a
+// click, an open menu, a warning box, a dialog, a full-window movie): the exit code is an ordinary 0, the
+// settings are written and the system save is whole. The windows are found with xdotool.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/shell/services/syssave.h"
+#include "engine/shell/services/state.h"
+#include "platform/system/env.h"
+#include "platform/system/files.h"
+#include "platform/system/instance.h"
+#include "testkit/font_writer.h"
+#include "testkit/image_builder.h"
+#include "testkit/movie_builder.h"
+#include "testkit/sdt_builder.h"
+#include "testkit/tempdir.h"
+#include "testkit/title_pictures.h"
+
+extern char** environ;
+
+namespace {
+
+// The output of a shell command.
+std::string Shell(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[256];
+        while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) out.push_back(line);
+    return out;
+}
+
+// The visible windows of a process, and those with a title.
+std::vector<std::string> VisibleWindows(pid_t pid) {
+    return Lines(Shell("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null"));
+}
+bool WindowShown(const std::string& title) {
+    return !Lines(Shell("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null")).empty();
+}
+
+bool WaitFor(const std::function<bool()>& done, int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+struct Engine {
+    pid_t pid = -1;
+    bool exited = false;
+    int status = -1;
+    int signal = 0;
+    std::thread sender; // a command whose answer comes late
+
+    explicit Engine(const std::vector<std::string>& args) {
+        std::vector<std::string> copies = {"Orrisen"};
+        copies.insert(copies.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : copies) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid, ORRISEN_PROGRAM, nullptr, nullptr, argv.data(), environ) != 0) pid = -1;
+    }
+    bool WaitExit(int ms) {
+        return exited || WaitFor(
+                             [&] {
+                                 int st = 0;
+                                 if (waitpid(pid, &st, WNOHANG) != pid) return false;
+                                 exited = true;
+                                 status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+                                 signal = WIFSIGNALED(st) ? WTERMSIG(st) : 0;
+                                 return true;
+                             },
+                             ms);
+    }
+    ~Engine() {
+        if (pid > 0 && !exited) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (sender.joinable()) sender.join();
+    }
+};
+
+constexpr int kFlag = 300; // the game flag a script sets just before the state it stays in
+constexpr int kFlagValue = 7;
+
+// A start script that sets the flag, then stays in `what` for good.
+testkit::SdtBuilder FlagThen(const std::function<void(testkit::SdtBuilder&)>& what) {
+    testkit::SdtBuilder b;
+    b.StartBlock(0);
+    b.Cmd("SetGameFlag", {kFlag, kFlagValue});
+    what(b);
+    b.Op("End");
+    return b;
+}
+
+// The flag as the system save holds it (the game writes it at most half a second after the change).
+bool FlagSaved() {
+    const auto bytes = plat::ReadWholeFile(kSysSaveName);
+    const size_t at = size_t(kSysSaveFlagOffset) + 4 * kFlag;
+    return bytes && bytes->size() == size_t(kSysSaveFileSize) && (*bytes)[at] == kFlagValue;
+}
+
+tk::ImageBytes Tga(int32_t w, int32_t h, int32_t bits, uint8_t value) {
+    tk::TgaSpec s;
+    s.width = w;
+    s.height = h;
+    s.bits = bits;
+    s.topDown = true;
+    s.pixels.assign(size_t(w) * h * (bits / 8), value);
+    return tk::BuildTga(s);
+}
+
+// What the main game needs to start without a warning: its two fonts, the message window's pictures and the
+// first background; and the start script.
+void WriteScriptGame(const testkit::TempGameDir& dir, const testkit::SdtBuilder& script) {
+    ASSERT_TRUE(testkit::WriteFontFiles(dir.Join("game/fon"), testkit::FontFileSpec{16, 0, 1, true}));
+    ASSERT_TRUE(testkit::WriteFontFiles(dir.Join("game/fon"), testkit::FontFileSpec{34, 0, 2, true}));
+    ASSERT_TRUE(dir.WriteFile("game/grp/sys0000.tga", Tga(30, 600, 32, 200)));
+    ASSERT_TRUE(dir.WriteFile("game/grp/sys0001.tga", Tga(88, 263, 32, 200)));
+    ASSERT_TRUE(dir.WriteFile("game/grp/sys0010.tga", Tga(1200, 40, 32, 200)));
+    ASSERT_TRUE(dir.WriteFile("game/grp/sys0011.tga", Tga(1200, 40, 32, 200)));
+    tk::BmpSpec back;
+    back.width = 800;
+    back.height = 600;
+    back.pixels.assign(size_t(back.width) * back.height * 3, 128);
+    ASSERT_TRUE(dir.WriteFile("game/bak/b000000.bmp", tk::BuildBmp(back)));
+    ASSERT_TRUE(dir.MakeDir("game/sdt"));
+    ASSERT_TRUE(script.WriteFile(dir.Join("game/sdt/EV_SIGNAL.sdt")));
+}
+
+// The title's pictures and its font.
+void WriteTitle(const testkit::TempGameDir& dir) {
+    for (const auto& [name, bytes] : tk::TitlePictures())
+        ASSERT_TRUE(dir.WriteFile("game/grp/" + name, bytes));
+    ASSERT_TRUE(testkit::WriteFontFiles(dir.Join("game/fon"), testkit::FontFileSpec{16, 0, -1, true}));
+}
+
+struct State {
+    const char* name;
+    int sig;
+    std::vector<std::string> args;
+    std::function<void(const testkit::TempGameDir&)> prepare;
+    // Brings the running program into the state; false when it did not get there.
+    std::function<bool(Engine&)> reach;
+};
+
+class QuitSignal : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) GTEST_SKIP() << "no X server (run under xvfb-run)";
+        if (Shell("command -v xdotool").empty()) GTEST_SKIP() << "no xdotool";
+        plat::SetEnvironment("QT_QPA_PLATFORM", std::string("xcb"));
+    }
+};
+
+TEST_F(QuitSignal, EndsInOrderFromEveryLoop) {
+    auto running = [](Engine&) {
+        return WaitFor([] { return plat::FindRunningWindow(kProductTitle); }, 30000);
+    };
+    const State states[] = {
+        {"title", SIGINT, {"/t"}, WriteTitle, running},
+        // An empty folder: the title's first picture is missing, and its warning box waits.
+        {"warning box",
+         SIGTERM,
+         {"/t"},
+         [](const testkit::TempGameDir&) {},
+         [](Engine&) { return WaitFor([] { return WindowShown("警告"); }, 30000); }},
+        // The name dialog, as a new game opens it (the menu's command for it, sent as a second copy would).
+        {"dialog",
+         SIGTERM,
+         {"/t"},
+         WriteTitle,
+         [&](Engine& e) {
+             if (!running(e)) return false;
+             // Answered only once the dialog has closed, so the send waits on a thread of its own.
+             e.sender = std::thread([] { plat::SendWindowCommand(kProductTitle, 40083, 60000); });
+             return WaitFor([] { return WindowShown("请输入主人公的名字"); }, 30000);
+         }},
+        // The bar's first popup opened by a click on it.
+        {"menu",
+         SIGTERM,
+         {"/t"},
+         WriteTitle,
+         [&](Engine& e) {
+             if (!running(e)) return false;
+             const std::vector<std::string> before = VisibleWindows(e.pid);
+             if (before.empty()) return false;
+             Shell("xdotool mousemove --window " + before.front() + " 20 8 click 1");
+             return WaitFor([&] { return VisibleWindows(e.pid).size() > before.size(); }, 30000);
+         }},
+        {"message wait",
+         SIGTERM,
+         {"EV_SIGNAL.sdt"},
+         [](const testkit::TempGameDir& dir) {
+             WriteScriptGame(dir, FlagThen([](testkit::SdtBuilder& b) {
+                                 b.Cmd("SetMessage2", {"WAITING.", 2, 1});
+                             }));
+         },
+         [](Engine&) { return WaitFor(FlagSaved, 30000); }},
+        // A logo movie of 40 seconds, which no key cuts short.
+        {"full-window movie",
+         SIGTERM,
+         {"EV_SIGNAL.sdt"},
+         [](const testkit::TempGameDir& dir) {
+             WriteScriptGame(dir, FlagThen([](testkit::SdtBuilder& b) { b.Cmd("SetMovie", {3}); }));
+             std::vector<std::vector<uint8_t>> pictures;
+             for (int i = 0; i < 600; ++i) pictures.push_back(testkit::ColourBars(64, 48, i / 15));
+             ASSERT_TRUE(dir.WriteFile(
+                 "game/mov/Brindel_480x360_2M.avi",
+                 testkit::BuildMpeg4Avi(testkit::EncodeMpeg4(pictures, 64, 48, 15, 0, 16), 64, 48, 15)));
+             ASSERT_TRUE(dir.WriteFile("game/CONFIG.ini", "[DEFAULT]\r\nmov_lv=0\r\n"));
+         },
+         [](Engine&) { return WaitFor(FlagSaved, 30000); }},
+    };
+    for (const State& s : states) {
+        SCOPED_TRACE(s.name);
+        testkit::TempGameDir dir;
+        s.prepare(dir);
+        Engine e(s.args);
+        ASSERT_GT(e.pid, 0);
+        ASSERT_TRUE(s.reach(e)) << "never got there";
+        ASSERT_EQ(kill(e.pid, s.sig), 0);
+        if (!e.WaitExit(30000)) {
+            ADD_FAILURE() << "still running 30 s after the signal";
+            continue;
+        }
+        EXPECT_EQ(e.signal, 0);
+        EXPECT_EQ(e.status, 0);
+        // Written by the last frame: the keys the settings' writer adds.
+        EXPECT_NE(dir.ReadFile("game/CONFIG.ini").find("OverLay="), std::string::npos);
+        EXPECT_EQ(plat::FileSize(kSysSaveName).value_or(0), uint64_t(kSysSaveFileSize));
+        const auto entries = plat::ListDirectory(".");
+        ASSERT_TRUE(entries);
+        for (const auto& f : *entries) EXPECT_NE(f.name.back(), '~') << f.name; // nothing half-written
+    }
+}
+
+} // namespace
