@@ -449,6 +449,14 @@ INSTANTIATE_TEST_SUITE_P(
                       EntryCase{"down gives lower case", "d", "a_______", 1, 0, 4},
                       EntryCase{"down leaves digits", "LLLLLLLLLd", "9_______", 1, 35, 4}));
 
+// The glyphs of "PRESS SPACE" under the ring: yellow at the top, centred, below the ring's front glyph.
+int LeavePromptGlyphs(const CResultTask& r) {
+    int n = 0;
+    for (const CSpriteQuad& q : r.text.quads)
+        if (q.colourTopLeft == 0xFFFFFF00u && q.colourBottomLeft == 0xFFFFFFFFu && q.yTop > 440) ++n;
+    return n;
+}
+
 TEST_F(ResultTest, TheEnteredNameGoesIntoTheRankingAndThenTheTitle) {
     State().score = kTop;
     State().gameMode = 1;
@@ -458,14 +466,15 @@ TEST_F(ResultTest, TheEnteredNameGoesIntoTheRankingAndThenTheTitle) {
     r.state = 4;
     r.maximumWait = 10800;
     Frame(r);
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 7; ++i) {
         Frame(r, 0, 0, true);
         Frame(r);
     }
+    Frame(r, 0, 0, true);
     ASSERT_EQ(r.state, 5);
-    EXPECT_EQ(r.countdown, 1800 - 1);
     EXPECT_EQ(LeavePromptGlyphs(r), 0) << "the entering frame still shows the ring alone";
     Frame(r);
+    EXPECT_EQ(r.countdown, 1800 - 1);
     EXPECT_EQ(LeavePromptGlyphs(r), 10);
     const CRankingEntry want{kTop, "AAAAAAAA", 3};
     EXPECT_EQ(GetRanking().characterLists[CRanking::ListNumber(1, 2, 3)][0], want);
@@ -492,14 +501,6 @@ TEST_F(ResultTest, TheEntryEndsByItselfWithWhatWasChosen) {
     EXPECT_EQ(r.countdown, -1);
     EXPECT_EQ(r.state, -999);
     EXPECT_EQ(State().sceneRequest, 2);
-}
-
-// The glyphs of "PRESS SPACE" under the ring: yellow at the top, centred, below the ring's front glyph.
-int LeavePromptGlyphs(const CResultTask& r) {
-    int n = 0;
-    for (const CSpriteQuad& q : r.text.quads)
-        if (q.colourTopLeft == 0xFFFFFF00u && q.colourBottomLeft == 0xFFFFFFFFu && q.yTop > 440) ++n;
-    return n;
 }
 
 TEST_F(ResultTest, AfterTheEntryTheTitleFollowsItsCountdown) {

@@ -131,6 +131,9 @@ TEST(QuitSignals, WakeALoopThatSleepsInPoll) {
             pollfd p{fd, POLLIN, 0};
             return poll(&p, 1, 0) == 1;
         };
+        // Start from nothing pending (a signal raised by an earlier test in this process may be).
+        plat::TakeQuitSignal();
+        plat::DrainQuitSignalWake();
         if (readable()) return 2;
         const pid_t self = getpid();
         const pid_t sender = fork();
