@@ -91,6 +91,16 @@ ImageBytes BuildTga(const TgaSpec& s) {
     return b;
 }
 
+ImageBytes UniformTga(int width, int height, int bits, uint8_t value) {
+    TgaSpec s;
+    s.width = width;
+    s.height = height;
+    s.bits = bits;
+    s.topDown = true;
+    s.pixels.assign(size_t(width) * size_t(height) * size_t(bits / 8), value);
+    return BuildTga(s);
+}
+
 ImageBytes BuildBjr(const std::string& key, int width, int height, const ImageBytes& pixels) {
     BmpSpec s;
     s.width = width;

@@ -46,6 +46,8 @@ struct TgaSpec {
     ImageBytes pixels;     // top-down, bits / 8 bytes a pixel (missing bytes are 0)
 };
 ImageBytes BuildTga(const TgaSpec& s);
+// A top-down TGA of the given size and depth whose every pixel byte is value.
+ImageBytes UniformTga(int width, int height, int bits, uint8_t value);
 
 // A BJR picture of the 24-bit top-down pixels (w x h x 3 bytes) scrambled under the key name.
 ImageBytes BuildBjr(const std::string& key, int width, int height, const ImageBytes& pixels);

@@ -174,6 +174,19 @@ class DemoGameTest : public scenetest::SceneTest {
         plat::input::FeedPointer(kRestX, kRestY);
     }
 
+    // From the first frame through the first event's lines and its choice, to the start of the interval.
+    void PlayToTheInterval() {
+        Frame();
+        ASSERT_TRUE(RunUntil(KeyWait));
+        Click(300, 300);
+        ASSERT_TRUE(RunUntil(KeyWait));
+        Click(300, 300);
+        ASSERT_TRUE(RunUntil(Choosing));
+        Key(vk::Digit0 + kDemoChoiceDigit);
+        ASSERT_TRUE(RunUntil(KeyWait));
+        Click(300, 300);
+    }
+
     void RightClick() {
         plat::input::FeedKey(vk::RButton, true);
         Frame();
@@ -662,15 +675,7 @@ TEST_F(DemoGameTest, SkipAndAutoModeEndWithTheGame) {
 // frame, while the rings spread, and is the plain corridor again once they have gone. The frames are
 // composed over the ones before, as the window's are.
 TEST_F(DemoGameTest, TheIntervalsRingsMoveTheCorridor) {
-    Frame();
-    ASSERT_TRUE(RunUntil(KeyWait));
-    Click(300, 300);
-    ASSERT_TRUE(RunUntil(KeyWait));
-    Click(300, 300);
-    ASSERT_TRUE(RunUntil(Choosing));
-    Key(vk::Digit0 + kDemoChoiceDigit);
-    ASSERT_TRUE(RunUntil(KeyWait));
-    Click(300, 300);
+    ASSERT_NO_FATAL_FAILURE(PlayToTheInterval());
     ASSERT_TRUE(RunUntil([] {
         return Running(kDemoIntervalScript) && SceneBack.number == kDemoIntervalBack && !BAK_IsBackChanging();
     })) << Scene();
@@ -711,15 +716,7 @@ TEST_F(DemoGameTest, TheIntervalsRingsMoveTheCorridor) {
 // A save made while the streamed bell swings brings the bell back swinging after a load; it plays out,
 // and the interval goes on to its last line.
 TEST_F(DemoGameTest, ASaveDuringTheBellLoadsWithTheBellPlaying) {
-    Frame();
-    ASSERT_TRUE(RunUntil(KeyWait));
-    Click(300, 300);
-    ASSERT_TRUE(RunUntil(KeyWait));
-    Click(300, 300);
-    ASSERT_TRUE(RunUntil(Choosing));
-    Key(vk::Digit0 + kDemoChoiceDigit);
-    ASSERT_TRUE(RunUntil(KeyWait));
-    Click(300, 300);
+    ASSERT_NO_FATAL_FAILURE(PlayToTheInterval());
     ASSERT_TRUE(RunUntil([this] { return bellFrames_ >= 10; }, 1200)) << "no bell";
     SCN_SaveSlot(0);
     ASSERT_EQ(g_game->ReadFile("game/save_00.sav").size(), 30952u);

@@ -69,15 +69,6 @@ testkit::SdtBuilder FirstMessageScript() {
     return b;
 }
 
-tk::ImageBytes Tga(int32_t w, int32_t h, int32_t bits, uint8_t value) {
-    tk::TgaSpec s;
-    s.width = w;
-    s.height = h;
-    s.bits = bits;
-    s.topDown = true;
-    s.pixels.assign(size_t(w) * h * (bits / 8), value);
-    return tk::BuildTga(s);
-}
 // A key-wait icon sheet: 30 cells of 40 x 40 on palette entry 0, each with a white 20 x 20 square in
 // its middle (entry 255).
 tk::ImageBytes IconSheet() {
@@ -108,8 +99,8 @@ class MessageDemoTest : public SceneTest {
         testkit::FontFileSpec f34{34, 0, 2, true};
         ASSERT_TRUE(testkit::WriteFontFiles(fon, f16));
         ASSERT_TRUE(testkit::WriteFontFiles(fon, f34));
-        ASSERT_TRUE(g_game->WriteFile("game/grp/sys0000.tga", Tga(30, 600, 32, 200)));
-        ASSERT_TRUE(g_game->WriteFile("game/grp/sys0001.tga", Tga(88, 263, 32, 200)));
+        ASSERT_TRUE(g_game->WriteFile("game/grp/sys0000.tga", tk::UniformTga(30, 600, 32, 200)));
+        ASSERT_TRUE(g_game->WriteFile("game/grp/sys0001.tga", tk::UniformTga(88, 263, 32, 200)));
         ASSERT_TRUE(g_game->WriteFile("game/grp/sys0010.tga", IconSheet()));
         ASSERT_TRUE(g_game->WriteFile("game/grp/sys0011.tga", IconSheet()));
         // A grey first background, so that the text and its rim both stand out.

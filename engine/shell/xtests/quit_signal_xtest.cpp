@@ -126,25 +126,15 @@ bool FlagSaved() {
     return bytes && bytes->size() == size_t(kSysSaveFileSize) && (*bytes)[at] == kFlagValue;
 }
 
-tk::ImageBytes Tga(int32_t w, int32_t h, int32_t bits, uint8_t value) {
-    tk::TgaSpec s;
-    s.width = w;
-    s.height = h;
-    s.bits = bits;
-    s.topDown = true;
-    s.pixels.assign(size_t(w) * h * (bits / 8), value);
-    return tk::BuildTga(s);
-}
-
 // What the main game needs to start without a warning: its two fonts, the message window's pictures and the
 // first background; and the start script.
 void WriteScriptGame(const testkit::TempGameDir& dir, const testkit::SdtBuilder& script) {
     ASSERT_TRUE(testkit::WriteFontFiles(dir.Join("game/fon"), testkit::FontFileSpec{16, 0, 1, true}));
     ASSERT_TRUE(testkit::WriteFontFiles(dir.Join("game/fon"), testkit::FontFileSpec{34, 0, 2, true}));
-    ASSERT_TRUE(dir.WriteFile("game/grp/sys0000.tga", Tga(30, 600, 32, 200)));
-    ASSERT_TRUE(dir.WriteFile("game/grp/sys0001.tga", Tga(88, 263, 32, 200)));
-    ASSERT_TRUE(dir.WriteFile("game/grp/sys0010.tga", Tga(1200, 40, 32, 200)));
-    ASSERT_TRUE(dir.WriteFile("game/grp/sys0011.tga", Tga(1200, 40, 32, 200)));
+    ASSERT_TRUE(dir.WriteFile("game/grp/sys0000.tga", tk::UniformTga(30, 600, 32, 200)));
+    ASSERT_TRUE(dir.WriteFile("game/grp/sys0001.tga", tk::UniformTga(88, 263, 32, 200)));
+    ASSERT_TRUE(dir.WriteFile("game/grp/sys0010.tga", tk::UniformTga(1200, 40, 32, 200)));
+    ASSERT_TRUE(dir.WriteFile("game/grp/sys0011.tga", tk::UniformTga(1200, 40, 32, 200)));
     tk::BmpSpec back;
     back.width = 800;
     back.height = 600;
