@@ -401,14 +401,20 @@ TEST(GameHostUnderAWindowManager, AltEnterTenTimesComesBackWhereItWas) {
                 XNextEvent(d, &e);
             }
             ASSERT_TRUE(AltEnter(d));
+            // Back once the window is at its place and the manager has said so (its own notice of a place,
+            // which ends each of its moves, may come a little after the move itself).
             int configures = 0;
+            bool told = false;
             EXPECT_TRUE(Until([&] {
                 while (XPending(d)) {
                     XEvent e;
                     XNextEvent(d, &e);
-                    configures += e.type == ConfigureNotify;
+                    if (e.type != ConfigureNotify) continue;
+                    ++configures;
+                    const XConfigureEvent& c = e.xconfigure;
+                    told = c.send_event && Place{c.x, c.y, c.width, c.height} == start;
                 }
-                return PlaceOf(d, w) == start;
+                return told && PlaceOf(d, w) == start;
             })) << "the window came back at "
                 << PlaceOf(d, w).x << "," << PlaceOf(d, w).y << " " << PlaceOf(d, w).w << "x"
                 << PlaceOf(d, w).h << ", not at " << start.x << "," << start.y;
