@@ -86,6 +86,15 @@ struct WindowRec {
     int clientW = 0, clientH = 0;
     // The outer rectangle the program last gave (the client area plus the nominal frame of the style).
     int outerX = CW_USEDEFAULT, outerY = CW_USEDEFAULT, outerW = 0, outerH = 0;
+    // Where the client area was on the screen when full screen began, and whether a window manager framed
+    // it then (it puts a window back there by itself).
+    bool keptPlace = false, keptFramed = false;
+    int keptX = 0, keptY = 0;
+    // Set while the window comes back from full screen, until the owner's next get or peek: the program's
+    // own moves of that moment (it centres the window again) are recorded but not carried out, and its sizes
+    // reach the window once, with the style it ends up with (it sizes the window while the style is still
+    // the popup's, then gives the caption back).
+    bool returning = false;
     std::vector<uint32_t> last; // the frame shown last when it came as a copy (empty otherwise), for exposes
     int lastW = 0, lastH = 0;
     // Shared with other threads, under frameMutex.
@@ -242,10 +251,61 @@ void UpdateInspect(Hwnd w) {
     w->inspect = s;
 }
 
+// True when a window manager frames the window, as SDL last heard of it.
+bool Framed(Hwnd w) {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    return SDL_GetWindowBordersSize(w->sdl, &top, &left, &bottom, &right) == 0 &&
+           (top > 0 || left > 0 || bottom > 0 || right > 0);
+}
+
+// SDL places a window by its client area less the frame it last heard of from the window manager, and moves a
+// window of fixed size along with every resize. Just out of full screen that frame is the full-screen
+// window's (none) until the manager has put the frame back and SDL has read its note of it: a move or resize
+// asked for before lands the window off by the frame (its title bar). Waits for that note, at most a moment.
+void AwaitFrame(Hwnd w) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    for (;;) {
+        SDL_PumpEvents();
+        if (Framed(w) || std::chrono::steady_clock::now() >= until) return;
+        SDL_Delay(2);
+    }
+}
+
+// Size and place of the client area, asked of SDL only when they change: every call is a configure request
+// to the window manager, and SDL adds a move and a raise to each resize.
+void SizeSdl(Hwnd w, int cw, int ch) {
+    int sw = 0, sh = 0;
+    SDL_GetWindowSize(w->sdl, &sw, &sh);
+    if (sw != cw || sh != ch) SDL_SetWindowSize(w->sdl, cw, ch);
+}
+void PlaceSdl(Hwnd w, int x, int y) {
+    int sx = 0, sy = 0;
+    SDL_GetWindowPosition(w->sdl, &sx, &sy);
+    if (sx != x || sy != y) SDL_SetWindowPosition(w->sdl, x, y);
+}
+
+// Shows the window. A window manager takes the place of a window it maps as its frame's and puts the client
+// area below the frame; it names the frame before it maps the window, so once SDL has read that note the
+// window is moved to where the program put it.
+void ShowSdl(Hwnd w) {
+    const bool mapping = (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_SHOWN) == 0;
+    SDL_ShowWindow(w->sdl);
+    if (!mapping || w->fullScreen || (w->style & WS_POPUP)) return;
+    SDL_PumpEvents();
+    if (Framed(w) && w->outerX != CW_USEDEFAULT) {
+        int dx = 0, dy = 0;
+        FrameOf(w->style, false, &dx, &dy);
+        PlaceSdl(w, w->outerX + dx / 2, w->outerY + dy - dx / 2);
+    }
+}
+
 void ApplyFullScreen(Hwnd w, bool on) {
     if (!w->sdl || w->fullScreen == on) return;
     w->fullScreen = on;
     if (on) {
+        SDL_GetWindowPosition(w->sdl, &w->keptX, &w->keptY);
+        w->keptFramed = Framed(w);
+        w->keptPlace = true;
         SDL_SetWindowFullscreen(w->sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
     } else {
         int dx = 0, dy = 0;
@@ -253,11 +313,19 @@ void ApplyFullScreen(Hwnd w, bool on) {
         w->clientW = std::max(0, w->outerW - dx);
         w->clientH = std::max(0, w->outerH - dy);
         SDL_SetWindowFullscreen(w->sdl, 0);
+        if (w->keptFramed) AwaitFrame(w);
         SDL_SetWindowBordered(w->sdl, SDL_TRUE);
         SDL_SetWindowResizable(w->sdl, SDL_FALSE);
-        SDL_SetWindowSize(w->sdl, std::max(1, w->clientW), std::max(1, w->clientH));
-        if (w->outerX != CW_USEDEFAULT)
-            SDL_SetWindowPosition(w->sdl, w->outerX + dx / 2, w->outerY + dy - dx / 2);
+        if (!(w->style & WS_POPUP)) SizeSdl(w, std::max(1, w->clientW), std::max(1, w->clientH));
+        // Back where it was before full screen. A window manager mostly puts it back by itself; without one,
+        // or where the manager did not, it is moved back here.
+        if (w->keptPlace) {
+            PlaceSdl(w, w->keptX, w->keptY);
+            w->returning = true;
+        } else if (w->outerX != CW_USEDEFAULT) {
+            PlaceSdl(w, w->outerX + dx / 2, w->outerY + dy - dx / 2);
+        }
+        w->keptPlace = false;
     }
 }
 
@@ -773,6 +841,11 @@ void AskScreenSaver(ThreadQueue& q) {
 
 // One look at everything that may have arrived for the calling thread; a message when one is ready.
 bool Take(ThreadQueue& q, Msg* msg, bool remove) {
+    for (Hwnd w : WindowsOf(q.threadId))
+        if (w->returning) {
+            w->returning = false;
+            if (w->sdl && !w->fullScreen) SizeSdl(w, std::max(1, w->clientW), std::max(1, w->clientH));
+        }
     RunSent(q);
     if (q.videoStarted) {
         ApplyCursor();
@@ -870,11 +943,15 @@ bool MakeSdlWindow(Hwnd h, const std::string& caption, int x, int y, int cw, int
         y == CW_USEDEFAULT ? int(SDL_WINDOWPOS_UNDEFINED) : y + (popup ? 0 : kFrameBorder + kFrameCaption);
     h->clientW = std::max(0, cw);
     h->clientH = std::max(0, ch);
-    h->sdl = SDL_CreateWindow(caption.c_str(), px, py, std::max(1, cw), std::max(1, ch), flags);
+    // Made for OpenGL where it can be: SDL would make the window anew for the renderer otherwise, and the
+    // window manager would place the new one again.
+    h->sdl = SDL_CreateWindow(caption.c_str(), px, py, std::max(1, cw), std::max(1, ch),
+                              flags | SDL_WINDOW_OPENGL);
+    if (!h->sdl) h->sdl = SDL_CreateWindow(caption.c_str(), px, py, std::max(1, cw), std::max(1, ch), flags);
     if (!h->sdl) return false;
     h->fullScreen = popup;
     if (h->style & WS_VISIBLE) {
-        SDL_ShowWindow(h->sdl);
+        ShowSdl(h);
         h->visible = true;
     }
     UpdateInspect(h);
@@ -1042,15 +1119,17 @@ LParam SetWindowLong(Hwnd hwnd, int index, LParam value) {
             // A popup is desktop full screen; any other top-level style a decorated window of fixed size,
             // whose client area is the outer size less the frame of the new style.
             const bool popup = (hwnd->style & WS_POPUP) != 0;
+            const bool leaving = hwnd->fullScreen && !popup;
             ApplyFullScreen(hwnd, popup);
             if (!popup) {
                 int dx = 0, dy = 0;
                 FrameOf(hwnd->style, false, &dx, &dy);
                 hwnd->clientW = std::max(0, hwnd->outerW - dx);
                 hwnd->clientH = std::max(0, hwnd->outerH - dy);
-                SDL_SetWindowSize(hwnd->sdl, std::max(1, hwnd->clientW), std::max(1, hwnd->clientH));
-                if (hwnd->outerX != CW_USEDEFAULT)
-                    SDL_SetWindowPosition(hwnd->sdl, hwnd->outerX + dx / 2, hwnd->outerY + dy - dx / 2);
+                SizeSdl(hwnd, std::max(1, hwnd->clientW), std::max(1, hwnd->clientH));
+                // Leaving full screen has put the window back already.
+                if (!leaving && !hwnd->returning && hwnd->outerX != CW_USEDEFAULT)
+                    PlaceSdl(hwnd, hwnd->outerX + dx / 2, hwnd->outerY + dy - dx / 2);
             }
             UpdateInspect(hwnd);
         }
@@ -1068,7 +1147,7 @@ bool ShowWindow(Hwnd hwnd, int command) {
     hwnd->visible = command != SW_HIDE;
     if (hwnd->sdl) {
         if (hwnd->visible)
-            SDL_ShowWindow(hwnd->sdl);
+            ShowSdl(hwnd);
         else
             SDL_HideWindow(hwnd->sdl);
     }
@@ -1086,14 +1165,14 @@ bool SetWindowPos(Hwnd hwnd, Hwnd, int x, int y, int cx, int cy, uint32_t flags)
         if (!hwnd->fullScreen) {
             hwnd->clientW = std::max(0, cx - dx);
             hwnd->clientH = std::max(0, cy - dy);
-            if (hwnd->sdl)
-                SDL_SetWindowSize(hwnd->sdl, std::max(1, hwnd->clientW), std::max(1, hwnd->clientH));
+            if (hwnd->sdl && !hwnd->returning)
+                SizeSdl(hwnd, std::max(1, hwnd->clientW), std::max(1, hwnd->clientH));
         }
     }
     if (!(flags & SWP_NOMOVE)) {
         hwnd->outerX = x;
         hwnd->outerY = y;
-        if (hwnd->sdl && !hwnd->fullScreen) SDL_SetWindowPosition(hwnd->sdl, x + dx / 2, y + dy - dx / 2);
+        if (hwnd->sdl && !hwnd->fullScreen && !hwnd->returning) PlaceSdl(hwnd, x + dx / 2, y + dy - dx / 2);
     }
     if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, SW_SHOW);
     UpdateInspect(hwnd);

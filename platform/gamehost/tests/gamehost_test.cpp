@@ -230,6 +230,36 @@ TEST(GameHostWindows, StylesAndSizes) {
     EXPECT_EQ(s.height, GetSystemMetrics(SM_CYSCREEN));
 }
 
+// Back from full screen the window is where it was before, whatever the program asks in the same turn (it
+// centres the window again as it comes back); a move asked for later is carried out.
+TEST(GameHostWindows, BackFromFullScreenTheWindowIsWhereItWas) {
+    WindowThread w;
+    w.Run([&] { SetWindowPos(w.hwnd, nullptr, 100, 80, 0, 0, SWP_NOSIZE | SWP_NOZORDER); });
+    const WindowState before = Inspect(w.hwnd);
+    EXPECT_EQ(before.x, 100 + kFrameBorder);
+    EXPECT_EQ(before.y, 80 + kFrameBorder + kFrameCaption);
+    EXPECT_EQ(before.height, 628 - 2 * kFrameBorder - kFrameCaption);
+    w.Run([&] { SetDesktopFullScreen(w.hwnd, true); });
+    ASSERT_TRUE(Inspect(w.hwnd).fullScreen);
+    w.Run([&] {
+        SetDesktopFullScreen(w.hwnd, false);
+        SetWindowPos(w.hwnd, HWND_NOTOPMOST, 237, 46, 806, 628, SWP_SHOWWINDOW);
+        SetWindowLong(w.hwnd, GWL_STYLE, LParam(WS_CAPTION | WS_SYSMENU | WS_VISIBLE));
+    });
+    WindowState back = Inspect(w.hwnd);
+    EXPECT_FALSE(back.fullScreen);
+    EXPECT_EQ(back.x, before.x);
+    EXPECT_EQ(back.y, before.y);
+    // The size too: the outer 806 x 628 it is given again is a client area of 800 x 603 in the captioned
+    // style.
+    EXPECT_EQ(back.width, before.width);
+    EXPECT_EQ(back.height, before.height);
+    w.Run([&] { SetWindowPos(w.hwnd, nullptr, 237, 46, 0, 0, SWP_NOSIZE | SWP_NOZORDER); });
+    back = Inspect(w.hwnd);
+    EXPECT_EQ(back.x, 237 + kFrameBorder);
+    EXPECT_EQ(back.y, 46 + kFrameBorder + kFrameCaption);
+}
+
 TEST(GameHostWindows, ClassesAndResources) {
     for (const char* name : {"BUTTON", "COMBOBOX", "EDIT", "LISTBOX", "MDICLIENT", "SCROLLBAR", "STATIC"}) {
         EXPECT_TRUE(IsSystemWindowClass(name));

@@ -19,6 +19,11 @@
 
 #include "platform/gamehost/gamehost.h"
 
+#include <X11/keysym.h>
+#include <dlfcn.h>
+
+#include <atomic>
+
 namespace {
 
 namespace gh = plat::gamehost;
@@ -181,6 +186,263 @@ TEST(GameHostX11, TheServerShowsThePresentedFrameInAWindow) {
 
 TEST(GameHostX11, FullScreenFillsTheCentred43AreaWithBlackBars) {
     Check(true);
+}
+
+// ---- the mini-game itself under a window manager ----
+
+// True when a window manager runs on the display.
+bool Managed(Display* d) {
+    Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", True);
+    Atom type;
+    int format;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool managed = check != None &&
+                         XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, AnyPropertyType,
+                                            &type, &format, &n, &after, &data) == Success &&
+                         n > 0;
+    if (data) XFree(data);
+    return managed;
+}
+
+// The shown window below `w` whose name is `name` (a depth-first search of the tree).
+Window FindNamed(Display* d, Window w, const std::string& name) {
+    Atom utf8 = XInternAtom(d, "UTF8_STRING", False), netName = XInternAtom(d, "_NET_WM_NAME", False);
+    Atom type;
+    int format;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, netName, 0, 256, False, utf8, &type, &format, &n, &after, &data) ==
+            Success &&
+        data) {
+        const bool same = std::string(reinterpret_cast<char*>(data), n) == name;
+        XFree(data);
+        XWindowAttributes a;
+        if (same && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) return w;
+    }
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, w, &root, &parent, &children, &count)) return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i) found = FindNamed(d, children[i], name);
+    if (children) XFree(children);
+    return found;
+}
+
+struct Place {
+    int x = 0, y = 0, w = 0, h = 0; // the client area on the screen
+    bool operator==(const Place& o) const { return x == o.x && y == o.y && w == o.w && h == o.h; }
+};
+Place PlaceOf(Display* d, Window w) {
+    Place p;
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, w, &a)) return p;
+    Window child;
+    XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &p.x, &p.y, &child);
+    p.w = a.width;
+    p.h = a.height;
+    return p;
+}
+
+// Alt+Enter through the XTEST extension (opened at run time), held for a moment as a hand holds it.
+bool AltEnter(Display* d) {
+    static void* lib = dlopen("libXtst.so.6", RTLD_NOW);
+    using KeyFn = int (*)(Display*, unsigned, int, unsigned long);
+    static auto key = lib ? reinterpret_cast<KeyFn>(dlsym(lib, "XTestFakeKeyEvent")) : nullptr;
+    if (!key) return false;
+    const unsigned alt = XKeysymToKeycode(d, XK_Alt_L), ret = XKeysymToKeycode(d, XK_Return);
+    key(d, alt, True, 0);
+    key(d, ret, True, 0);
+    XSync(d, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    key(d, ret, False, 0);
+    key(d, alt, False, 0);
+    XSync(d, False);
+    return true;
+}
+
+// Waits (real time) until `done` holds; false after `ms`.
+bool Until(const std::function<bool()>& done, int ms = 8000) {
+    for (int t = 0; t < ms; t += 10) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+}
+
+// The mini-game's window code switches as the game does: full screen takes the popup style; coming back, the
+// device's reset leaves full screen, then the window is centred again and gets its captioned style back.
+bool g_full = false;
+void GameToggle(gh::Hwnd h) {
+    g_full = !g_full;
+    if (g_full) {
+        gh::SetDesktopFullScreen(h, true);
+        gh::SetWindowLong(h, gh::GWL_STYLE, gh::LParam(gh::WS_POPUP));
+    } else {
+        gh::SetDesktopFullScreen(h, false);
+        gh::Rect r{0, 0, 800, 600};
+        gh::AdjustWindowRect(&r, gh::WS_CAPTION | gh::WS_SYSMENU, false);
+        gh::SetWindowPos(h, gh::HWND_NOTOPMOST, (gh::GetSystemMetrics(gh::SM_CXSCREEN) - 800) >> 1,
+                         (gh::GetSystemMetrics(gh::SM_CYSCREEN) - 600) >> 1, r.right - r.left,
+                         r.bottom - r.top, gh::SWP_SHOWWINDOW);
+        gh::SetWindowLong(h, gh::GWL_STYLE, gh::LParam(gh::WS_CAPTION | gh::WS_SYSMENU | gh::WS_VISIBLE));
+    }
+}
+
+std::atomic<int> g_toggles{0};
+gh::LResult GameProc(gh::Hwnd h, uint32_t m, gh::WParam w, gh::LParam l) {
+    if (m == gh::WM_SYSKEYDOWN && w == 0x0D) { // Alt+Enter, as the game's hook takes it
+        GameToggle(h);
+        ++g_toggles;
+        return 0;
+    }
+    return Proc(h, m, w, l);
+}
+
+// Under a window manager: the window shows where the program centred it, then Alt+Enter ten times into full
+// screen and back. Full screen is the whole screen with the frame in the centred 4:3 area between black bars;
+// the window comes back where it was each time (not shifted by the manager's title bar), without a storm of
+// moves, and with the keyboard.
+TEST(GameHostUnderAWindowManager, AltEnterTenTimesComesBackWhereItWas) {
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) GTEST_SKIP() << "no X server";
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; }); // a window looked at just as it goes
+    if (!Managed(d)) {
+        XCloseDisplay(d);
+        GTEST_SKIP() << "no window manager (run under openbox)";
+    }
+    gh::ClassInfo info;
+    info.proc = GameProc;
+    info.className = "XGAME";
+    gh::RegisterClass(info);
+    gh::Rect r{0, 0, 800, 600};
+    gh::AdjustWindowRect(&r, gh::WS_CAPTION | gh::WS_SYSMENU, false);
+    g_full = false;
+    std::promise<gh::Hwnd> made;
+    std::thread t([&] {
+        // As the game makes its window: hidden, then centred, then shown.
+        gh::Hwnd h = gh::CreateWindowEx(0, "XGAME", "xgame", gh::WS_CAPTION | gh::WS_SYSMENU,
+                                        gh::CW_USEDEFAULT, gh::CW_USEDEFAULT, r.right - r.left,
+                                        r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
+        if (h) {
+            gh::SetWindowPos(h, nullptr, (gh::GetSystemMetrics(gh::SM_CXSCREEN) - 800) >> 1,
+                             (gh::GetSystemMetrics(gh::SM_CYSCREEN) - 600) >> 1, 0, 0,
+                             gh::SWP_NOSIZE | gh::SWP_NOZORDER);
+            gh::ShowWindow(h, gh::SW_SHOW);
+        }
+        made.set_value(h);
+        gh::Msg m;
+        while (gh::GetMessage(&m, nullptr, 0, 0) > 0) gh::DispatchMessage(&m);
+    });
+    gh::Hwnd hwnd = made.get_future().get();
+    ASSERT_NE(hwnd, nullptr);
+    auto onWindow = [&](std::function<void()> f) {
+        gh::SendMessage(hwnd, gh::WM_USER + 1, 0, reinterpret_cast<gh::LParam>(&f));
+    };
+    std::vector<uint32_t> frame(800 * 600, 0xFF3080C0u);
+    auto show = [&] { gh::SubmitFrame(hwnd, frame.data(), 800, 600, 800); };
+    Window w = 0;
+    EXPECT_TRUE(Until([&] { return (w = FindNamed(d, DefaultRootWindow(d), "xgame")) != 0; }));
+    const int sw = DisplayWidth(d, DefaultScreen(d)), sh = DisplayHeight(d, DefaultScreen(d));
+    if (w) {
+        XSelectInput(d, w, StructureNotifyMask);
+        Place start;
+        EXPECT_TRUE(Until([&] {
+            show();
+            start = PlaceOf(d, w);
+            Window focus;
+            int revert;
+            XGetInputFocus(d, &focus, &revert);
+            return start.w == 800 && start.h == 600 && focus == w;
+        })) << "no 800 x 600 window with the keyboard";
+        // Settled (the same place twice in a row) where the program put it: its client area where the
+        // nominal frame puts it, not shifted by the manager's frame.
+        Until([&] {
+            const Place a = PlaceOf(d, w);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            start = PlaceOf(d, w);
+            return a == start;
+        });
+        EXPECT_EQ(start.x, ((sw - 800) >> 1) + gh::kFrameBorder);
+        EXPECT_EQ(start.y, ((sh - 600) >> 1) + gh::kFrameBorder + gh::kFrameCaption);
+        for (int trip = 1; trip <= 10 && !HasFatalFailure(); ++trip) {
+            SCOPED_TRACE("round trip " + std::to_string(trip));
+            const int toggles = g_toggles;
+            ASSERT_TRUE(AltEnter(d)) << "no XTEST";
+            ASSERT_TRUE(Until([&] {
+                const Place p = PlaceOf(d, w);
+                return g_toggles > toggles && p.w == sw && p.h == sh;
+            })) << "no full screen";
+            const gh::Rect area = gh::LetterboxRect(sw, sh);
+            bool bars = false;
+            Until([&] {
+                show();
+                XImage* img =
+                    XGetImage(d, DefaultRootWindow(d), 0, 0, unsigned(sw), unsigned(sh), AllPlanes, ZPixmap);
+                if (!img) return false;
+                bool black = true, lit = true;
+                for (int y = 4; y < sh; y += 37)
+                    for (int x = 3; x < sw; x += 41) {
+                        const unsigned long px = XGetPixel(img, x, y) & 0xFFFFFF;
+                        if (x >= area.left + 2 && x < area.right - 2 && y >= area.top + 2 &&
+                            y < area.bottom - 2)
+                            lit = lit && px == 0x3080C0u;
+                        else if (x < area.left - 1 || x >= area.right + 1)
+                            black = black && px == 0;
+                    }
+                XDestroyImage(img);
+                bars = black && lit;
+                return bars;
+            });
+            EXPECT_TRUE(bars) << "no frame between black bars";
+            while (XPending(d)) {
+                XEvent e;
+                XNextEvent(d, &e);
+            }
+            ASSERT_TRUE(AltEnter(d));
+            // Back once the window is at its place and the manager has said so (its own notice of a place,
+            // which ends each of its moves, may come a little after the move itself).
+            int configures = 0;
+            bool told = false;
+            EXPECT_TRUE(Until([&] {
+                while (XPending(d)) {
+                    XEvent e;
+                    XNextEvent(d, &e);
+                    if (e.type != ConfigureNotify) continue;
+                    ++configures;
+                    const XConfigureEvent& c = e.xconfigure;
+                    told = c.send_event && Place{c.x, c.y, c.width, c.height} == start;
+                }
+                return told && PlaceOf(d, w) == start;
+            })) << "the window came back at "
+                << PlaceOf(d, w).x << "," << PlaceOf(d, w).y << " " << PlaceOf(d, w).w << "x"
+                << PlaceOf(d, w).h << ", not at " << start.x << "," << start.y;
+            // Settled: no more moves for a few frames' time.
+            int after = 0;
+            for (int i = 0; i < 10; ++i) {
+                show();
+                std::this_thread::sleep_for(std::chrono::milliseconds(16));
+                while (XPending(d)) {
+                    XEvent e;
+                    XNextEvent(d, &e);
+                    after += e.type == ConfigureNotify;
+                }
+            }
+            EXPECT_LE(configures, 8) << "moves and resizes coming back";
+            EXPECT_EQ(after, 0) << "the window keeps moving";
+            EXPECT_EQ(PlaceOf(d, w), start);
+            EXPECT_TRUE(Until([&] {
+                Window focus;
+                int revert;
+                XGetInputFocus(d, &focus, &revert);
+                return focus == w;
+            })) << "the keyboard did not come back to the window";
+        }
+    }
+    onWindow([] { gh::PostQuitMessage(0); });
+    t.join();
+    XCloseDisplay(d);
 }
 
 } // namespace
