@@ -393,59 +393,39 @@ void ZoomSpanHH(BmpH& dst, const BmpH& src, const DrawParam& q, const Zoom& z, i
     });
 }
 
-// The wobble tiles of the clipped record q, each drawn scaled by draw(tile, scale).
-template <class F> void WobbleTiles(const DrawParam& q, const BmpH& dst, F draw) {
-    const int tw = q.width / 8, th = q.height / 8;
-    if (tw <= 0 || th <= 0) return;
-    const int A = q.level & 255, P = q.level >> 8;
-    const int ax = A * 40 / 256, ay = A * 30 / 256;
-    auto X = [&](int k) { return SineTable[(32 * k + P) % 256] * ax / 4096; };
-    auto Y = [&](int k) { return SineTable[(32 * k + P + 64) % 256] * ay / 4096; };
-    const DrawClip clip =
-        q.clip.kind == DrawClip::None ? DrawClip::Of({0, 0, dst.width, dst.height}) : q.clip;
-    for (int ty = 0; ty < 8; ty++)
-        for (int tx = 0; tx < 8; tx++) {
-            DrawParam t = q;
-            t.clip = clip;
-            t.dstPt[0] = {q.dstPt[0].x + tx * tw, q.dstPt[0].y + ty * th};
-            t.width = tw;
-            t.height = th;
-            t.srcPt[0] = {q.srcPt[0].x + tx * tw + X(tx) - X(0), q.srcPt[0].y + ty * th + Y(ty) - Y(0)};
-            t.srcWidth = tw + X(tx + 1) - X(tx);
-            t.srcHeight = th + Y(ty + 1) - Y(ty);
-            Zoom z{tw, th, t.srcWidth, t.srcHeight, 0, 0};
-            if (z.S0 <= 0 || z.T0 <= 0 || !DRW_ClipParamZ(&t, &z.fx, &z.fy)) continue;
-            draw(t, z);
-        }
-}
+// ---- wobble -------------------------------------------------------------------------------------------
 
-// The wobble grid of a palette image onto a 16-bit target: 8 x 8 tiles of tw = w / 8 by th = h / 8 placed at
-// target (i tw, j th) and read from source (i tw + left, j th + top), sized (tw + right - left) x
-// (th + bottom - top), whatever the record's points; with A the amplitude byte, phi the phase byte,
-// ax = A 40 >> 8, ay = A 30 >> 8 and S(k) = sine[k & 255] / 4096 truncated: left = S(32 i + phi) ax -
-// S(phi) ax, right the same for i + 1, top = S(phi + 64 + 32 j) ay - S(phi + 64) ay, bottom for j + 1. A
-// tile is held inside the target and the image by the drawing core's scaled clipper (no clip box applies)
-// and drawn by draw(tile, scale).
-template <class F> void WobbleGridAtOrigin(const DrawParam& q, const BmpH& dst, F draw) {
+// Modes 22 and 23 over the clipped record q: its w x h is cut into 8 x 8 tiles of tw = w / 8 by th = h / 8
+// pixels. Tile (i, j) covers the target pixels from (i tw, j th), tw x th of them, and shows, scaled, the
+// source rectangle at (i tw + left, j th + top) of (tw + right - left) x (th + bottom - top) pixels; both
+// are counted from point (0, 0) of the target and of the image, the record's points play no part. With A
+// the amplitude byte, phi the phase byte, ax = A 40 >> 8, ay = A 30 >> 8 and S(k, a) = sine[k mod 256] a /
+// 4096 truncated toward zero: left = S(32 i + phi, ax) - S(phi, ax), right the same for i + 1, top =
+// S(phi + 64 + 32 j, ay) - S(phi + 64, ay), bottom the same for j + 1. Column x of a tile sw source pixels
+// wide shows the source column x sw / tw (rounded down) from the rectangle's left, or that many from its
+// right under flag 0x10 (each tile mirrored in itself), and rows alike under 0x20. A tile of a source size
+// 0 or less draws nothing; samples outside the image are left out. f(d, u, v) for every pixel drawn.
+template <class F> void Wobble(BmpH& dst, int srcW, int srcH, const DrawParam& q, F f) {
     const int tw = q.width / 8, th = q.height / 8;
     if (tw <= 0 || th <= 0) return;
-    const int A = q.level & 255, phi = q.level >> 8;
+    const int A = q.level & 255, phi = (q.level >> 8) & 255;
     const int ax = (A * 40) >> 8, ay = (A * 30) >> 8;
-    auto S = [](int k, int a) { return SineTable[k & 255] * a / 4096; };
+    auto S = [](int k, int a) { return SineTable[k % 256] * a / 4096; };
+    auto left = [&](int i) { return S(32 * i + phi, ax) - S(phi, ax); };
+    auto top = [&](int j) { return S(phi + 64 + 32 * j, ay) - S(phi + 64, ay); };
     for (int j = 0; j < 8; j++)
         for (int i = 0; i < 8; i++) {
-            const int left = S(32 * i + phi, ax) - S(phi, ax), right = S(32 * (i + 1) + phi, ax) - S(phi, ax);
-            const int top = S(phi + 64 + 32 * j, ay) - S(phi + 64, ay);
-            const int bottom = S(phi + 64 + 32 * (j + 1), ay) - S(phi + 64, ay);
-            DrawParam t = q;
-            t.clip = DrawClip::Of({0, 0, dst.width, dst.height});
-            t.dstPt[0] = {i * tw, j * th};
-            t.width = tw, t.height = th;
-            t.srcPt[0] = {i * tw + left, j * th + top};
-            t.srcWidth = tw + right - left, t.srcHeight = th + bottom - top;
-            Zoom z{tw, th, t.srcWidth, t.srcHeight, 0, 0};
-            if (z.S0 <= 0 || z.T0 <= 0 || !DRW_ClipParamZ(&t, &z.fx, &z.fy)) continue;
-            draw(t, z);
+            const int sx = i * tw + left(i), sw = tw + left(i + 1) - left(i);
+            const int sy = j * th + top(j), sh = th + top(j + 1) - top(j);
+            if (sw <= 0 || sh <= 0) continue;
+            for (int y = 0; y < th; y++) {
+                const int v = (q.flags & 0x20) ? sy + sh - 1 - y * sh / th : sy + y * sh / th;
+                for (int x = 0; x < tw; x++) {
+                    const int u = (q.flags & 0x10) ? sx + sw - 1 - x * sw / tw : sx + x * sw / tw;
+                    if (u < 0 || u >= srcW || v < 0 || v >= srcH) continue;
+                    f(PixH(dst, i * tw + x, j * th + y), u, v);
+                }
+            }
         }
 }
 
@@ -577,10 +557,11 @@ void RefDrawHH(BmpH& dst, const BmpH& src, const DrawParam& p0) {
     case 22:
     case 23:
         if (q.level == 0) break;
-        WobbleTiles(q, dst, [&](const DrawParam& t, const Zoom& z) {
-            DrawParam u = t;
-            u.level = 32;
-            ZoomSpanHH(dst, src, u, z, mode == 23 ? 11 : 0);
+        Wobble(dst, src.width, src.height, q, [&, t = ToneOf(q)](uint16_t& d, int u, int v) {
+            const uint16_t s = GetH(src, u, v);
+            if (Keyed(q.colourKey, s)) return;
+            const uint16_t x = t.neutral() ? s : T(s, t);
+            d = mode == 23 ? Mix(d, 28, x, 4) : x; // the blended tiles at level 32
         });
         return;
     case 26:
@@ -691,12 +672,11 @@ void RefDrawHB(BmpH& dst, const BmpB& src, const DrawParam& p0) {
     case 23:
         // An amplitude byte of 0 copies (WobbleBlend through its halved colours).
         if ((q.level & 255) == 0) break;
-        WobbleGridAtOrigin(q, dst, [&](const DrawParam& tile, const Zoom& z) {
-            ZoomCells(dst, src.width, src.height, tile, z, [&](uint16_t& d, int u, int v, int, int) {
-                const int s = IndexB(src, u, v);
-                if (Keyed(q.colourKey, s)) return;
-                d = mode == 23 ? uint16_t(Scale(d, 16) + C(s)) : C(s);
-            });
+        Wobble(dst, src.width, src.height, q, [&](uint16_t& d, int u, int v) {
+            const int s = IndexB(src, u, v);
+            if (Keyed(q.colourKey, s)) return;
+            // The blended tiles at level 128 over the halved colours.
+            d = mode == 23 ? uint16_t(Scale(d, 16) + C(s)) : C(s);
         });
         return;
     default:

@@ -14,23 +14,23 @@ inline int32_t DRW_WobbleSway(int32_t k, int32_t a) {
     return SineTable[k & 255] * a / 4096;
 }
 
-// The tiles of the clipped record p: draw(q, tw, th, S0, T0, fx, fy) for each, rows bottom-up under 0x20
-// and columns right to left under 0x10 (the flags mirror each tile in itself). q carries the formats given,
-// p's brightness, key and flags and the mode word given; each tile is bounded with DRW_ClipParamZ against
-// the box given and the image, keeping its own sizes as the scale; tiles of size 0 or less, or clipped to
-// nothing, are skipped. Nothing is drawn when the rectangle is narrower or lower than 8 pixels. atOrigin:
-// the grid starts at point (0, 0) of the target and of the image instead of the record's destination and
-// source points.
+// Calls draw(q, tw, th, S0, T0, fx, fy) for each tile of the clipped record p, rows bottom-up under 0x20 and
+// columns right to left under 0x10 (the flags mirror each tile in itself). A tile sits at its place from the
+// record's destination and source points; q carries the formats given, p's brightness, key and flags and
+// the mode word given. Each tile is bounded with DRW_ClipParamZ against p's clip (the target under clip
+// none) and the image, keeping its own sizes as the scale; tiles of size 0 or less, or clipped to nothing,
+// are skipped. Nothing is drawn when the rectangle is narrower or lower than 8 pixels.
 template <class Draw>
-void DRW_WobbleTiles(const DrawParam* p, int32_t dstFormat, int32_t srcFormat, uint32_t modeLevel,
-                     const DrawClip& clip, bool atOrigin, Draw&& draw) {
+void DRW_ForEachWobbleTile(const DrawParam* p, int32_t dstFormat, int32_t srcFormat, uint32_t modeLevel,
+                           Draw&& draw) {
     const int32_t tw = p->width / 8, th = p->height / 8;
     if (tw <= 0 || th <= 0) return;
     const int32_t A = p->level & 0xFF, P = p->level >> 8;
     const int32_t ax = A * 40 / 256, ay = A * 30 / 256;
     const int32_t x0 = DRW_WobbleSway(P, ax), y0 = DRW_WobbleSway(P + 64, ay);
-    const DrawPoint dst0 = atOrigin ? DrawPoint{0, 0} : p->dstPt[0];
-    const DrawPoint src0 = atOrigin ? DrawPoint{0, 0} : p->srcPt[0];
+    int32_t tgtW = 0, tgtH = 0;
+    DRW_ImageSize(dstFormat, p->dst, &tgtW, &tgtH);
+    const DrawClip clip = p->clip.kind == DrawClip::None ? DrawClip::Of({0, 0, tgtW, tgtH}) : p->clip;
     const ColourTriple& c = p->colour[0];
     for (int32_t i = 0; i < 8; i++)
         for (int32_t j = 0; j < 8; j++) {
@@ -40,24 +40,14 @@ void DRW_WobbleTiles(const DrawParam* p, int32_t dstFormat, int32_t srcFormat, u
             const int32_t bottom = DRW_WobbleSway(P + 32 * ty + 96, ay) - y0;
             const int32_t left = DRW_WobbleSway(P + 32 * tx, ax) - x0;
             const int32_t right = DRW_WobbleSway(P + 32 * tx + 32, ax) - x0;
-            DrawParam q = DRW_MakeParam(dstFormat, p->dst, dst0.x + tx * tw, dst0.y + ty * th, tw, th,
-                                        srcFormat, p->src, src0.x + tx * tw + left, src0.y + ty * th + top,
-                                        tw + right - left, th + bottom - top, 0, ImageRef(), 0, 0, 0, 0, c.r,
-                                        c.g, c.b, p->colourKey, clip, modeLevel, 0, 0, p->flags);
+            DrawParam q = DRW_MakeParam(dstFormat, p->dst, p->dstPt[0].x + tx * tw, p->dstPt[0].y + ty * th,
+                                        tw, th, srcFormat, p->src, p->srcPt[0].x + tx * tw + left,
+                                        p->srcPt[0].y + ty * th + top, tw + right - left, th + bottom - top,
+                                        0, ImageRef(), 0, 0, 0, 0, c.r, c.g, c.b, p->colourKey, clip,
+                                        modeLevel, 0, 0, p->flags);
             const int32_t S0 = q.srcWidth, T0 = q.srcHeight;
             int32_t fx, fy;
             if (S0 <= 0 || T0 <= 0 || !DRW_ClipParamZ(&q, &fx, &fy)) continue;
             draw(&q, tw, th, S0, T0, fx, fy);
         }
-}
-
-// The tiles at their place from the record's destination and source points, bounded by p's clip (the
-// target under clip none).
-template <class Draw>
-void DRW_ForEachWobbleTile(const DrawParam* p, int32_t dstFormat, int32_t srcFormat, uint32_t modeLevel,
-                           Draw&& draw) {
-    int32_t tgtW = 0, tgtH = 0;
-    DRW_ImageSize(dstFormat, p->dst, &tgtW, &tgtH);
-    const DrawClip clip = p->clip.kind == DrawClip::None ? DrawClip::Of({0, 0, tgtW, tgtH}) : p->clip;
-    DRW_WobbleTiles(p, dstFormat, srcFormat, modeLevel, clip, false, draw);
 }

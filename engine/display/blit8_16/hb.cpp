@@ -4,9 +4,9 @@
 #include <cstddef>
 
 #include "engine/blit/drawmode.h"
-#include "engine/blit/wobble.h"
 #include "engine/display/blit8_16/hh.h"
 #include "engine/display/blit8_16/hh_walk.h"
+#include "engine/display/blit8_16/wobble_h.h"
 #include "engine/display/tables.h"
 #include "engine/shell/services/dbg.h"
 
@@ -59,20 +59,15 @@ template <class Op> void Keyed(DrawParam* p, const BmpBView* v, Op op) {
         });
 }
 
-// The wobble's grid sits at point (0, 0) of the target and of the image whatever the record's points, so
-// the effect covers a whole image drawn at the origin (kept as the blitter has always placed it). The tiles
-// are not clipped to the record's clip box, only held inside the target and the image.
 void Wobble(DrawParam* p, const BmpBView* v, bool blend) {
     const uint32_t modeLevel = blend ? uint32_t(DRAW_BLEND) | (128u << 16) : uint32_t(DRAW_COPY);
-    const BmpH* d = p->dst.H();
-    DRW_WobbleTiles(
-        p, DRW_FMT_H, DRW_FMT_B, modeLevel, DrawClip::Of({0, 0, d->width, d->height}), true,
-        [&](DrawParam* q, int32_t tw, int32_t th, int32_t S0, int32_t T0, int32_t fx, int32_t fy) {
-            if (blend)
-                DRW_DrawZOOM_HB_Blend(q, tw, th, S0, T0, fx, fy, v);
-            else
-                DRW_DrawZOOM_HB_Copy(q, tw, th, S0, T0, fx, fy, v);
-        });
+    DRW_WobbleTilesH(p, DRW_FMT_B, modeLevel,
+                     [&](DrawParam* q, int32_t tw, int32_t th, int32_t sw, int32_t sh) {
+                         if (blend)
+                             DRW_DrawZOOM_HB_Blend(q, tw, th, sw, sh, 0, 0, v);
+                         else
+                             DRW_DrawZOOM_HB_Copy(q, tw, th, sw, sh, 0, 0, v);
+                     });
 }
 
 } // namespace

@@ -45,7 +45,10 @@ void DRW_DrawBMP_HH_Blinds(DrawParam* p);
 void DRW_DrawBMP_HH_TileWipe(DrawParam* p);
 void DRW_DrawBMP_HH_WaveH(DrawParam* p);
 void DRW_DrawBMP_HH_WaveHBlend(DrawParam* p);
+// 8 x 8 tiles of w / 8 by h / 8 pixels drawn scaled from swaying source rectangles, the grid at point (0, 0)
+// of the target and of the image (the record's points are not used); a level of 0 copies the rectangle.
 void DRW_DrawBMP_HH_Wobble(DrawParam* p);
+// The same tiles blended at level 32.
 void DRW_DrawBMP_HH_WobbleBlend(DrawParam* p);
 
 using DRW_HHSpan = void (*)(DrawParam*);

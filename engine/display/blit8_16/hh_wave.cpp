@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "engine/blit/drawmode.h"
-#include "engine/blit/wobble.h"
 #include "engine/display/blit8_16/hh.h"
 #include "engine/display/blit8_16/hh_walk.h"
+#include "engine/display/blit8_16/wobble_h.h"
 #include "engine/display/blit8_16/zoom_h.h"
 #include "engine/display/clip.h"
 #include "engine/display/tables.h"
@@ -226,14 +226,13 @@ void Wobble(DrawParam* p, uint32_t modeLevel, bool blend) {
         DRW_DrawBMP_HH_Copy(p);
         return;
     }
-    DRW_ForEachWobbleTile(
-        p, DRW_FMT_H, DRW_FMT_H, modeLevel,
-        [&](DrawParam* q, int32_t tw, int32_t th, int32_t S0, int32_t T0, int32_t fx, int32_t fy) {
-            if (blend)
-                DRW_DrawZOOM_HH_Blend(q, tw, th, S0, T0, fx, fy);
-            else
-                DRW_DrawZOOM_HH_Copy(q, tw, th, S0, T0, fx, fy);
-        });
+    DRW_WobbleTilesH(p, DRW_FMT_H, modeLevel,
+                     [&](DrawParam* q, int32_t tw, int32_t th, int32_t sw, int32_t sh) {
+                         if (blend)
+                             DRW_DrawZOOM_HH_Blend(q, tw, th, sw, sh, 0, 0);
+                         else
+                             DRW_DrawZOOM_HH_Copy(q, tw, th, sw, sh, 0, 0);
+                     });
 }
 
 } // namespace

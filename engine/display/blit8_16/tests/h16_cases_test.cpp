@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/blit/drawmode.h"
+#include "engine/display/blit8_16/hb.h"
 #include "engine/display/blit8_16/hh.h"
 #include "engine/display/blit8_16/zoom_h.h"
 #include "engine/display/clip.h"
@@ -318,10 +319,12 @@ TEST(H16Cases, EdgeCasesDrawTheirPixels) {
                          Fill(&d, kGrey);
                          Fill(&want, kGrey);
                          DRW_DrawBMP_HH(Plain(&d, &s, at.x, at.y, 64, 48, mode, level));
+                         // Tiles sit at the target's origin; the copy at level 0 at the record's place.
                          const bool blend = mode == 23 && level != 0;
+                         const DrawPoint to = level == 0 ? at : DrawPoint{0, 0};
                          for (int y = 0; y < 48; y++)
                              for (int x = 0; x < 64; x++)
-                                 want.pixels[(at.y + y) * 120 + at.x + x] =
+                                 want.pixels[(to.y + y) * 120 + to.x + x] =
                                      blend ? DRW_MixH(kGrey, 28, s.pixels[y * 64 + x], 4)
                                            : s.pixels[y * 64 + x];
                          ASSERT_EQ(std::memcmp(d.pixels, want.pixels, IMG_PixelsH(&d) * 2), 0)
@@ -335,6 +338,139 @@ TEST(H16Cases, EdgeCasesDrawTheirPixels) {
         c.check();
     }
     ScreenSpanWidth = spanW, ScreenSpanHeight = spanH;
+}
+
+// A 16 x 16 wobble drawn at (5, 3) from source point (2, 1): its 2 x 2-pixel tiles sit at point (0, 0) of
+// the target and of the image. Amplitude 13 sways columns by sine * 2 / 4096 and rows by sine / 4096, which
+// at phase 0 moves the inner column edges to 3, 6, 7, 8, 9, 10, 13 and the row edges to 1, 3, 5, 6, 9, 11,
+// 13; at phase 64 the column edges to 1, 2, 3, 4, 7, 10, 13 and the row edges to 2, 3, 6, 8, 10, 13, 14.
+// Target column x shows source column col[x] and target row y source row row[y]; under a mirror flag each
+// tile is read from its far side.
+TEST(H16Cases, WobbleTilesSitAtTheOriginWhereTheSineMovesTheirEdges) {
+    tk::BlitTablesScope tables; // 5-5-5
+    ScreenClipBox = {0, 0, 900, 400};
+    struct Geometry {
+        int level, flags;
+        int col[16], row[16];
+    };
+    const Geometry kGeometry[] = {
+        {13,
+         0,
+         {0, 1, 3, 4, 6, 6, 7, 7, 8, 8, 9, 9, 10, 11, 13, 14},
+         {0, 0, 1, 2, 3, 4, 5, 5, 6, 7, 9, 10, 11, 12, 13, 14}},
+        {13,
+         0x10,
+         {2, 1, 5, 4, 6, 6, 7, 7, 8, 8, 9, 9, 12, 11, 15, 14},
+         {0, 0, 1, 2, 3, 4, 5, 5, 6, 7, 9, 10, 11, 12, 13, 14}},
+        {13,
+         0x20,
+         {0, 1, 3, 4, 6, 6, 7, 7, 8, 8, 9, 9, 10, 11, 13, 14},
+         {0, 0, 2, 1, 4, 3, 5, 5, 8, 7, 10, 9, 12, 11, 15, 14}},
+        {13,
+         0x30,
+         {2, 1, 5, 4, 6, 6, 7, 7, 8, 8, 9, 9, 12, 11, 15, 14},
+         {0, 0, 2, 1, 4, 3, 5, 5, 8, 7, 10, 9, 12, 11, 15, 14}},
+        {64 << 8 | 13,
+         0,
+         {0, 0, 1, 1, 2, 2, 3, 3, 4, 5, 7, 8, 10, 11, 13, 14},
+         {0, 1, 2, 2, 3, 4, 6, 7, 8, 9, 10, 11, 13, 13, 14, 15}},
+    };
+    BmpH d, s;
+    BmpB b;
+    IMG_CreateH(&d, 24, 20, false);
+    IMG_CreateH(&s, 18, 17, false);
+    IMG_CreateB(&b, 18, 17, 0);
+    for (int v = 0; v < 17; v++)
+        for (int u = 0; u < 18; u++) {
+            s.pixels[v * 18 + u] = uint16_t(v << 5 | u) + 1;
+            b.pixels[v * 18 + u] = uint8_t(v * 16 + u);
+        }
+    // Palette entry i packs to blue i >> 3, green (255 - i) >> 3 and red 4 (i AND 7): one pixel per entry.
+    for (int i = 0; i < 256; i++) {
+        b.palette[4 * i] = uint8_t(i);
+        b.palette[4 * i + 1] = uint8_t(255 - i);
+        b.palette[4 * i + 2] = uint8_t((i & 7) << 5);
+    }
+    const uint16_t under = 20 << 10 | 10 << 5 | 6, half = 15 << 10 | 15 << 5 | 15;
+    for (const Geometry& g : kGeometry)
+        for (const bool palette : {false, true})
+            for (const int mode : {22, 23}) {
+                Fill(&d, under);
+                DrawParam p = Plain(&d, palette ? ImageRef(&b) : ImageRef(&s), 5, 3, 16, 16, mode, g.level);
+                p.srcPt[0] = {2, 1};
+                p.flags = uint32_t(g.flags);
+                ASSERT_EQ(palette ? DRW_DrawBMP_HB(p) : DRW_DrawBMP_HH(p), 1);
+                for (int y = 0; y < 20; y++)
+                    for (int x = 0; x < 24; x++) {
+                        uint16_t want = under;
+                        if (x < 16 && y < 16) {
+                            const int u = g.col[x], v = g.row[y];
+                            if (!palette)
+                                want = mode == 22 ? s.pixels[v * 18 + u]
+                                                  : DRW_MixH(under, 28, s.pixels[v * 18 + u], 4);
+                            else {
+                                const int i = b.pixels[v * 18 + u];
+                                const uint16_t c =
+                                    IMG_PackH(b.palette[4 * i + 2], b.palette[4 * i + 1], b.palette[4 * i]);
+                                // The blended palette tiles: half the target and half the colour.
+                                want = mode == 22 ? c : uint16_t(((under >> 1) & half) + ((c >> 1) & half));
+                            }
+                        }
+                        ASSERT_EQ(Px(d, x, y), want)
+                            << "level " << g.level << " flags " << g.flags << (palette ? " palette" : "")
+                            << " mode " << mode << " at " << x << "," << y;
+                    }
+            }
+}
+
+// Level 0xFFFF (amplitude 255, phase 255) over a whole 19 x 13 image: tiles 2 x 1 pixels, the sway up to 39
+// columns and 29 rows, so most tiles read outside the image. A tile keeps its mapping where it crosses the
+// image's edge and draws only the pixels whose samples fall inside: tile row 7 reads source rows -2..7 (row
+// 7 from its far side under 0x20, every other row outside); tile column 0 reads columns 0..27, column 7
+// columns -14..15, the others nothing inside. Under 0x20 target row 7 shows source row 7 at columns 0, 1
+// and 15 from columns 0, 14 and 1, under 0x30 at columns 1, 14 and 15 from 13, 15 and 0; without 0x20
+// nothing is drawn.
+TEST(H16Cases, WobbleTilesCrossingTheImageEdgeKeepTheirMapping) {
+    tk::BlitTablesScope tables; // 5-5-5
+    ScreenClipBox = {0, 0, 900, 400};
+    struct Drawn {
+        int flags, n;
+        int at[3], from[3]; // target columns of row 7 and their source columns
+    };
+    const Drawn kDrawn[] = {{0, 0, {}, {}},
+                            {0x10, 0, {}, {}},
+                            {0x20, 3, {0, 1, 15}, {0, 14, 1}},
+                            {0x30, 3, {1, 14, 15}, {13, 15, 0}}};
+    BmpH d, s;
+    BmpB b;
+    IMG_CreateH(&d, 19, 13, false);
+    IMG_CreateH(&s, 19, 13, false);
+    IMG_CreateB(&b, 19, 13, 0);
+    for (int v = 0; v < 13; v++)
+        for (int u = 0; u < 19; u++) {
+            s.pixels[v * 19 + u] = uint16_t(v << 5 | u) + 1;
+            b.pixels[v * 19 + u] = uint8_t(v * 19 + u);
+        }
+    for (int i = 0; i < 256; i++) b.palette[4 * i + 1] = uint8_t(i); // entry i: green i
+    const uint16_t under = kRed;
+    for (const Drawn& g : kDrawn)
+        for (const bool palette : {false, true}) {
+            Fill(&d, under);
+            DrawParam p = Plain(&d, palette ? ImageRef(&b) : ImageRef(&s), 0, 0, 19, 13, 22, 0xFFFF);
+            p.flags = uint32_t(g.flags);
+            ASSERT_EQ(palette ? DRW_DrawBMP_HB(p) : DRW_DrawBMP_HH(p), 1);
+            for (int y = 0; y < 13; y++)
+                for (int x = 0; x < 19; x++) {
+                    uint16_t want = under;
+                    for (int k = 0; k < g.n; k++)
+                        if (y == 7 && x == g.at[k]) {
+                            const int n = 7 * 19 + g.from[k];
+                            want = palette ? IMG_PackH(0, b.pixels[n], 0) : s.pixels[n];
+                        }
+                    ASSERT_EQ(Px(d, x, y), want)
+                        << "flags " << g.flags << (palette ? " palette" : "") << " at " << x << "," << y;
+                }
+        }
 }
 
 TEST(H16Cases, MissingPixelsFailAndEmptyDrawsSucceed) {
