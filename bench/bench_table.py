@@ -1,21 +1,23 @@
 #!/usr/bin/env python3
 """The benchmarks that carry a goal, run once and printed as one table.
 
-    bench_table.py table BUILD_DIR [--core N] [--repetitions N] [--min-time S] [--json FILE]
+    bench_table.py table BUILD_DIR [--core N] [--jobs N] [--repetitions N] [--min-time S] [--json FILE]
     bench_table.py programs           the bench programs the table runs, one a line
     bench_table.py smoke PROGRAM      one short pass of every benchmark of a program (the test suite's check)
 
-Each program runs pinned to one core (taskset) with Google Benchmark's JSON output, its repetitions reduced
-to their medians. The vector level is capped for a whole run through ORR_SIMD_LIMIT (bench/blit_bench.h),
-with pixman held to its SSE2 rows through PIXMAN_DISABLE at the 16-byte level, or through the benchmark's
-own level argument where it has one. Every anchor is measured in the same program run as the measure it
-stands beside. Times are the median processor time of the measuring thread, except where a row names a
-counter (the measures that time themselves, wall clock, against an anchor timed in the same iterations) or
-wall time.
+Each program runs pinned to one core (taskset; with --jobs N, N programs at once, each on a core of its
+own) with Google Benchmark's JSON output, its repetitions reduced to their medians. The vector level is
+capped for a whole run through ORR_SIMD_LIMIT (bench/blit_bench.h), with pixman held to its SSE2 rows
+through PIXMAN_DISABLE at the 16-byte level, or through the benchmark's own level argument where it has
+one. Every anchor is measured in the same program run as the measure it stands beside. Times are the
+median processor time of the measuring thread, except where a row names a counter (the measures that time
+themselves, wall clock, against an anchor timed in the same iterations) or wall time.
 """
 
+import concurrent.futures
 import json
 import os
+import queue
 import re
 import shutil
 import subprocess
@@ -151,14 +153,24 @@ def cmd_table(argv):
     p.add_argument("--core", type=int, default=None)
     p.add_argument("--repetitions", type=int, default=5)
     p.add_argument("--min-time", type=float, default=0.1)
+    p.add_argument("--jobs", type=int, default=1,
+                   help="program runs at once, each pinned to a core of its own (the busiest machines)")
     p.add_argument("--json", default=None, help="also write every median measured here")
     a = p.parse_args(argv)
-    core = a.core if a.core is not None else max(os.sched_getaffinity(0))
+    cores = sorted(os.sched_getaffinity(0), reverse=True)
+    if a.core is not None:
+        cores = [a.core] + [c for c in cores if c != a.core]
+    cores = cores[: max(1, a.jobs)]
     results, contexts, failures = {}, {}, []
     with tempfile.TemporaryDirectory(prefix="orr-bench-table-") as tmp:
         os.makedirs(os.path.join(tmp, "runtime"), mode=0o700)
         os.environ.setdefault("XDG_RUNTIME_DIR", os.path.join(tmp, "runtime"))
-        for key, program, pattern, level in run_spec():
+        free = queue.Queue()
+        for c in cores:
+            free.put(c)
+
+        def one(spec):
+            key, program, pattern, level = spec
             path = os.path.join(a.build, "bench", "bench_" + program)
             args = [
                 "--benchmark_filter=" + pattern,
@@ -166,8 +178,18 @@ def cmd_table(argv):
                 "--benchmark_report_aggregates_only=true",
                 f"--benchmark_min_time={a.min_time}",
             ]
-            print(f"-- {key}", file=sys.stderr, flush=True)
-            proc, data = run_program(path, args, bench_env(level), core, tmp)
+            core = free.get()
+            try:
+                print(f"-- {key} on core {core}", file=sys.stderr, flush=True)
+                work = os.path.join(tmp, key.replace(":", "_"))
+                os.makedirs(work)
+                return spec, run_program(path, args, bench_env(level), core, work)
+            finally:
+                free.put(core)
+
+        with concurrent.futures.ThreadPoolExecutor(len(cores)) as pool:
+            done = list(pool.map(one, run_spec()))
+        for (key, program, pattern, level), (proc, data) in done:
             if proc.returncode != 0 or data is None:
                 failures.append(f"{key}: exit {proc.returncode}\n{proc.stdout[-2000:]}")
                 continue
@@ -193,7 +215,7 @@ def cmd_table(argv):
                         entry.setdefault("counters", {})[k] = v
                 results[(key, base)] = entry
     table = build_table(results)
-    print_table(table, core, contexts, a)
+    print_table(table, cores, contexts, a)
     if a.json:
         with open(a.json, "w") as f:
             json.dump({" ".join(k): v for k, v in results.items()}, f, indent=1)
@@ -263,7 +285,7 @@ def anchor_name(r):
     return "pixman x8r8g8b8"
 
 
-def print_table(table, core, contexts, a):
+def print_table(table, cores, contexts, a):
     def num(v):
         return "-" if v is None else (f"{v:.1f}" if v < 10000 else f"{v:.0f}")
 
@@ -274,7 +296,7 @@ def print_table(table, core, contexts, a):
     ctx = next(iter(contexts.values()), {})
     load = os.getloadavg()
     print(f"host {ctx.get('host_name', '?')}, {ctx.get('num_cpus', '?')} cpus at {ctx.get('mhz_per_cpu', '?')} MHz, "
-          f"pinned to core {core}; load average at the end {load[0]:.2f} {load[1]:.2f} {load[2]:.2f}")
+          f"each program pinned to one core ({', '.join(map(str, cores))}, {a.jobs} at once); load average at the end {load[0]:.2f} {load[1]:.2f} {load[2]:.2f}")
     print(f"medians of {a.repetitions} repetitions (min time {a.min_time:g} s each); best = the processor's own "
           "level (pixman's own rows); SSE2 = the 16-byte rows (the engine's SSSE3 level, pixman's SSE2 rows)")
     print("| " + " | ".join(h.ljust(w) for h, w in zip(head, widths)) + " |")
