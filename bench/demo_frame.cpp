@@ -16,12 +16,14 @@
 
 #include "demo/demo.h"
 #include "engine/display/manager/dsp.h"
+#include "engine/display/manager/dsp_avi.h"
 #include "engine/media/sound.h"
 #include "engine/scenes/bak.h"
 #include "engine/scenes/bak_fade.h"
 #include "engine/scenes/chr.h"
 #include "engine/script/text/fnt.h"
 #include "engine/script/lng.h"
+#include "engine/script/main_script.h"
 #include "engine/script/message/mes_text.h"
 #include "engine/shell/app.h"
 #include "engine/shell/images/img.h"
@@ -32,6 +34,7 @@
 #include "platform/input/input.h"
 #include "platform/sound/sound.h"
 #include "platform/system/debug.h"
+#include "testkit/clock.h"
 #include "testkit/scene_reset.h"
 #include "testkit/tempdir.h"
 
@@ -53,9 +56,12 @@ bool Still() {
            DSP_GetTextBuffer(kMessageSlot) && DSP_GetTextBuffer(kMessageSlot)[0] != 0;
 }
 
-// The demo started as `./dev demo` starts it, run on until its first message waits for the reader.
+// The demo started on its first script as `./dev demo --debug` starts it (the main game, the script loaded
+// before the first frame), run frame by frame on a clock of its own until its first message waits for the
+// reader; the measured frames go on on the same clock, a frame's time each.
 struct Scene {
     testkit::TempGameDir dir{"orr-bench-demo"};
+    testkit::InstalledManualClock clock;
     BmpF screen;
     const char* error = nullptr;
     Scene() {
@@ -75,13 +81,24 @@ struct Scene {
         plat::input::FeedPointer(100, 580);
         plat::sound::SetMemorySinkForTests(true);
         AVG_InitSound();
+        GameMode = 3;
+        DSP_SetMovieFolder("mov");
         APP_SetStartScriptName(kDemoMorningScript);
-        GameMode = 1;
+        APP_StartFirstScript();
         APP_SetScriptActive(1);
-        for (int i = 0; i < 2000 && !Still(); i++) Update();
+        for (int i = 0; i < 2000 && !Still(); i++) Frame();
         if (!Still()) error = "the demo's first message did not come to its wait";
     }
+    // One frame's time on the clock, then the engine's update.
+    void Frame() {
+        clock.Advance(uint32_t((frames + 1) * 1000 / 60 - frames * 1000 / 60));
+        frames++;
+        Update();
+    }
+    int64_t frames = 0;
     ~Scene() {
+        APP_StopScript();
+        APP_SetScriptActive(0);
         AVG_ReleaseSound();
         plat::sound::SetMemorySinkForTests(false);
         IMG_FreeF(&screen);
@@ -100,7 +117,7 @@ void BM_DemoStillFrame(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        Update();
+        s.Frame();
         DSP_RenderFrame(&s.screen, 24, 0, 0, 1);
         benchmark::DoNotOptimize(s.screen.pixels);
     }

@@ -1,0 +1,343 @@
+#!/usr/bin/env python3
+"""The benchmarks that carry a goal, run once and printed as one table.
+
+    bench_table.py table BUILD_DIR [--core N] [--jobs N] [--repetitions N] [--min-time S] [--json FILE]
+    bench_table.py programs           the bench programs the table runs, one a line
+    bench_table.py smoke PROGRAM      one short pass of every benchmark of a program (the test suite's check)
+
+Each program runs pinned to one core (taskset; with --jobs N, N programs at once, each on a core of its
+own) with Google Benchmark's JSON output, its repetitions reduced to their medians. The vector level is
+capped for a whole run through ORR_SIMD_LIMIT (bench/blit_bench.h), with pixman held to its SSE2 rows
+through PIXMAN_DISABLE at the 16-byte level, or through the benchmark's own level argument where it has
+one. Every anchor is measured in the same program run as the measure it stands beside. Times are the
+median processor time of the measuring thread, except where a row names a counter (the measures that time
+themselves, wall clock, against an anchor timed in the same iterations) or wall time.
+"""
+
+import concurrent.futures
+import json
+import os
+import queue
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+# The levels of the table: the label, ORR_SIMD_LIMIT, PIXMAN_DISABLE, the engine's level number (the
+# benchmark argument) and the level name the program reports in its context.
+LEVELS = {
+    "best": ("best", None, None, 3, None),
+    "avx2": ("AVX2", "avx2", None, 2, "avx2"),
+    "sse2": ("SSE2", "ssse3", "avx2 ssse3 sse4.1", 1, "ssse3"),
+}
+SPAN_LEVELS = ["best", "avx2", "sse2"]
+
+# The 24-bit spans held to pixman's time on x8r8g8b8 for the same size, warm and cold, by program.
+SPANS = {
+    "blit_ff": ["FF_Add_800x600", "FF_Blend128_800x600", "Rect_Blend128_800x600", "Rect_Add_800x600"],
+    "blit_ft": [
+        "FT_CopyAlpha_800x600",
+        "FT_AddAlpha_800x600",
+        "FT_Blend128Alpha_800x600",
+        "FTT_CrossFade128_800x600",
+        "FFB_Rule128_800x600",
+        "FFBM_Mask128_800x600",
+    ],
+    "blit_fb": ["FB_CopyAlphaPlane_800x600", "FB_CopyIndexKey_800x600", "FB_Blend128_800x600"],
+    "blit_zoom": ["ZOOM_FT_CopyAlpha_532x400_To_798x600"],
+}
+
+# Skips that say a measure cannot be taken on this machine, not that it broke.
+UNAVAILABLE = {"level not on this processor", "no pixman peer", "no full screen here"}
+
+
+def run_spec():
+    """The program runs of the table: (key, program, filter, level key or None for the program's own)."""
+    runs = [("display_frame", "display_frame", r"^TypicalAlphaFrame(AtLevel/[12])?$", None)]
+    for level in SPAN_LEVELS:
+        for program, names in SPANS.items():
+            pattern = "^(" + "|".join(names) + ")/(project|pixman_x8r8g8b8|pixman_r8g8b8)/"
+            runs.append((program + ":" + level, program, pattern, level))
+    runs += [
+        ("movie_decode", "movie_decode", r"^BM_MovieAgainstLibav/24/[123]$", None),
+        ("host_present", "host_present", r"^BM_PresentFrame/0/[123]/0$", None),
+        ("d3d_frame", "d3d_frame", r"^BM_PresentHandOff$", None),
+        ("syssave", "syssave", r"^BM_SetReadMessageSpacedLikeFrames", None),
+        ("archives", "archives", r"^BM_FirstLookupInArchiveOf/50000$", None),
+    ]
+    return runs
+
+
+class Row:
+    def __init__(self, measure, level, run, name, anchor=None, anchor_run=None, goal=None, field="cpu"):
+        # goal: ("abs", microseconds) or ("ratio", the highest ratio met).
+        self.measure, self.level, self.run, self.name = measure, level, run, name
+        self.anchor, self.anchor_run = anchor, anchor_run or run
+        self.goal, self.field = goal, field
+        self.note = ""
+
+
+def rows():
+    out = []
+    frame = {"best": "TypicalAlphaFrame", "avx2": "TypicalAlphaFrameAtLevel/2", "sse2": "TypicalAlphaFrameAtLevel/1"}
+    limit = {"best": 250, "avx2": 250, "sse2": 350}
+    for level in SPAN_LEVELS:
+        out.append(Row("typical frame (display_frame)", level, "display_frame", frame[level],
+                       goal=("abs", limit[level])))
+    for level in SPAN_LEVELS:
+        for program, names in SPANS.items():
+            for name in names:
+                for temp in ("warm", "cold"):
+                    r = Row(f"{name} {temp}", level, f"{program}:{level}", f"{name}/project/{temp}",
+                            anchor=f"{name}/pixman_x8r8g8b8/{temp}", goal=("ratio", 1.0))
+                    r.also = f"{name}/pixman_r8g8b8/{temp}"
+                    out.append(r)
+    for level in SPAN_LEVELS:
+        n = LEVELS[level][3]
+        out.append(Row("MPEG-4 640x480 decode+convert 24-bit", level, "movie_decode", f"BM_MovieAgainstLibav/24/{n}",
+                       anchor=("counter", "libav_us"), goal=("ratio", 1.0), field=("counter", "ours_us")))
+    for level in SPAN_LEVELS:
+        n = LEVELS[level][3]
+        out.append(Row("engine present 800x600 in a window", level, "host_present", f"BM_PresentFrame/0/{n}/0",
+                       anchor=("counter", "memcpy_us"), goal=("ratio", 1.5), field=("counter", "present_us")))
+    out.append(Row("mini-game Present hand-off 800x600", "best", "d3d_frame", "BM_PresentHandOff",
+                   anchor=("counter", "memcpy_us"), goal=("ratio", 1.5), field=("counter", "present_us")))
+    out.append(Row("mark a message read, p99 (16 ms frames)", None, "syssave",
+                   "BM_SetReadMessageSpacedLikeFrames/16/iterations:600/manual_time",
+                   goal=("abs", 20), field=("counter", "p99_us")))
+    out.append(Row("archive first lookup, 50,000 entries", None, "archives", "BM_FirstLookupInArchiveOf/50000",
+                   goal=("abs", 5000), field="real"))
+    return out
+
+
+def to_us(value, unit):
+    return value * {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}[unit]
+
+
+def bench_env(level):
+    env = dict(os.environ)
+    env.setdefault("QT_QPA_PLATFORM", "offscreen")
+    env.setdefault("SDL_AUDIODRIVER", "dummy")
+    env.setdefault("SDL_VIDEODRIVER", "dummy")
+    env.pop("ORR_SIMD_LIMIT", None)
+    env.pop("PIXMAN_DISABLE", None)
+    if level:
+        _, limit, pixman, _, _ = LEVELS[level]
+        if limit:
+            env["ORR_SIMD_LIMIT"] = limit
+        if pixman:
+            env["PIXMAN_DISABLE"] = pixman
+    return env
+
+
+def run_program(path, args, env, core, tmp):
+    out = os.path.join(tmp, "out.json")
+    if os.path.exists(out):
+        os.remove(out)
+    cmd = ([shutil.which("taskset"), "-c", str(core)] if core is not None else []) + [path] + args
+    cmd += ["--benchmark_out=" + out, "--benchmark_out_format=json", "--benchmark_format=console"]
+    proc = subprocess.run(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    data = None
+    if os.path.exists(out):
+        with open(out) as f:
+            data = json.load(f)
+    return proc, data
+
+
+def cmd_table(argv):
+    import argparse
+
+    p = argparse.ArgumentParser(prog="bench_table.py table")
+    p.add_argument("build")
+    p.add_argument("--core", type=int, default=None)
+    p.add_argument("--repetitions", type=int, default=5)
+    p.add_argument("--min-time", type=float, default=0.1)
+    p.add_argument("--jobs", type=int, default=1,
+                   help="program runs at once, each pinned to a core of its own (the busiest machines)")
+    p.add_argument("--json", default=None, help="also write every median measured here")
+    a = p.parse_args(argv)
+    cores = sorted(os.sched_getaffinity(0), reverse=True)
+    if a.core is not None:
+        cores = [a.core] + [c for c in cores if c != a.core]
+    cores = cores[: max(1, a.jobs)]
+    results, contexts, failures = {}, {}, []
+    with tempfile.TemporaryDirectory(prefix="orr-bench-table-") as tmp:
+        os.makedirs(os.path.join(tmp, "runtime"), mode=0o700)
+        os.environ.setdefault("XDG_RUNTIME_DIR", os.path.join(tmp, "runtime"))
+        free = queue.Queue()
+        for c in cores:
+            free.put(c)
+
+        def one(spec):
+            key, program, pattern, level = spec
+            path = os.path.join(a.build, "bench", "bench_" + program)
+            args = [
+                "--benchmark_filter=" + pattern,
+                f"--benchmark_repetitions={a.repetitions}",
+                "--benchmark_report_aggregates_only=true",
+                f"--benchmark_min_time={a.min_time}",
+            ]
+            core = free.get()
+            try:
+                print(f"-- {key} on core {core}", file=sys.stderr, flush=True)
+                work = os.path.join(tmp, key.replace(":", "_"))
+                os.makedirs(work)
+                return spec, run_program(path, args, bench_env(level), core, work)
+            finally:
+                free.put(core)
+
+        with concurrent.futures.ThreadPoolExecutor(len(cores)) as pool:
+            done = list(pool.map(one, run_spec()))
+        for (key, program, pattern, level), (proc, data) in done:
+            if proc.returncode != 0 or data is None:
+                failures.append(f"{key}: exit {proc.returncode}\n{proc.stdout[-2000:]}")
+                continue
+            contexts[key] = data.get("context", {})
+            want = LEVELS[level][4] if level else None
+            got = contexts[key].get("orr_simd_level")
+            if want and got != want:
+                failures.append(f"{key}: ran at level {got}, not {want}")
+            for b in data.get("benchmarks", []):
+                base = b.get("run_name", b["name"])
+                if b.get("error_occurred"):
+                    results[(key, base)] = {"error": b.get("error_message", "")}
+                    continue
+                if b.get("aggregate_name", "median") != "median":
+                    continue
+                entry = {
+                    "cpu": to_us(b["cpu_time"], b["time_unit"]),
+                    "real": to_us(b["real_time"], b["time_unit"]),
+                    "label": b.get("label", ""),
+                }
+                for k, v in b.items():
+                    if isinstance(v, (int, float)) and k not in entry:
+                        entry.setdefault("counters", {})[k] = v
+                results[(key, base)] = entry
+    table = build_table(results)
+    print_table(table, cores, contexts, a)
+    if a.json:
+        with open(a.json, "w") as f:
+            json.dump({" ".join(k): v for k, v in results.items()}, f, indent=1)
+    for f in failures:
+        print("FAILED " + f, file=sys.stderr)
+    return 1 if failures else 0
+
+
+def value_of(results, run, name, field):
+    r = results.get((run, name))
+    if r is None:
+        return None, "not run"
+    if "error" in r:
+        return None, r["error"]
+    if isinstance(field, tuple):
+        v = r.get("counters", {}).get(field[1])
+        return (v, None) if v is not None else (None, f"no counter {field[1]}")
+    return r[field], None
+
+
+def build_table(results):
+    table = []
+    for r in rows():
+        v, err = value_of(results, r.run, r.name, r.field)
+        anchor = anchor_err = None
+        if r.anchor:
+            field = r.anchor if isinstance(r.anchor, tuple) else r.field
+            name = r.name if isinstance(r.anchor, tuple) else r.anchor
+            anchor, anchor_err = value_of(results, r.anchor_run, name, field)
+        also = None
+        if hasattr(r, "also"):
+            also, _ = value_of(results, r.run, r.also, r.field)
+        ratio = v / anchor if v is not None and anchor else None
+        kind, limit = r.goal
+        if kind == "abs":
+            goal = f"<= {limit:g} us"
+            met = v is not None and v <= limit
+        else:
+            goal = f"<= {limit:g}x anchor"
+            met = ratio is not None and ratio <= limit
+        note = err or anchor_err or ""
+        if also is not None and v is not None:
+            note = f"pixman r8g8b8 {also:.1f} us ({v / also:.2f}x)"
+        if r.field == ("counter", "present_us") and v is not None:
+            cpu, _ = value_of(results, r.run, r.name, ("counter", "ratio_cpu"))
+            if cpu is not None:
+                note = f"wall clock; {cpu:.2f}x by this thread's processor time"
+        table.append({
+            "measure": r.measure,
+            "level": LEVELS[r.level][0] if r.level else "-",
+            "project_us": v,
+            "anchor_us": anchor,
+            "anchor": anchor_name(r),
+            "ratio": ratio,
+            "goal": goal,
+            "met": "yes" if met else "no",
+            "note": note,
+        })
+    return table
+
+
+def anchor_name(r):
+    if r.anchor is None:
+        return "-"
+    if isinstance(r.anchor, tuple):
+        return {"libav_us": "libavcodec+swscale", "memcpy_us": "memcpy"}.get(r.anchor[1], r.anchor[1])
+    return "pixman x8r8g8b8"
+
+
+def print_table(table, cores, contexts, a):
+    def num(v):
+        return "-" if v is None else (f"{v:.1f}" if v < 10000 else f"{v:.0f}")
+
+    head = ["measure", "level", "project us", "anchor", "anchor us", "ratio", "goal", "met", "note"]
+    body = [[t["measure"], t["level"], num(t["project_us"]), t["anchor"], num(t["anchor_us"]),
+             "-" if t["ratio"] is None else f"{t['ratio']:.2f}", t["goal"], t["met"], t["note"]] for t in table]
+    widths = [max(len(str(x[i])) for x in [head] + body) for i in range(len(head))]
+    ctx = next(iter(contexts.values()), {})
+    load = os.getloadavg()
+    print(f"host {ctx.get('host_name', '?')}, {ctx.get('num_cpus', '?')} cpus at {ctx.get('mhz_per_cpu', '?')} MHz, "
+          f"each program pinned to one core ({', '.join(map(str, cores))}, {a.jobs} at once); load average at the end {load[0]:.2f} {load[1]:.2f} {load[2]:.2f}")
+    print(f"medians of {a.repetitions} repetitions (min time {a.min_time:g} s each); best = the processor's own "
+          "level (pixman's own rows); SSE2 = the 16-byte rows (the engine's SSSE3 level, pixman's SSE2 rows)")
+    print("| " + " | ".join(h.ljust(w) for h, w in zip(head, widths)) + " |")
+    print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+    for line in body:
+        print("| " + " | ".join(str(x).ljust(w) for x, w in zip(line, widths)) + " |")
+    met = sum(t["met"] == "yes" for t in table)
+    print(f"goals met: {met} of {len(table)}")
+
+
+def cmd_programs(_argv):
+    for program in sorted({p for _, p, _, _ in run_spec()}):
+        print("bench_" + program)
+    return 0
+
+
+def cmd_smoke(argv):
+    """Every benchmark of the program once with a tiny minimum time; fails on an exit, a crash or an error
+    that is not one of the skips a machine may need."""
+    path = argv[0]
+    with tempfile.TemporaryDirectory(prefix="orr-bench-smoke-") as tmp:
+        proc, data = run_program(path, ["--benchmark_min_time=0.0001"], bench_env(None), None, tmp)
+    if proc.returncode != 0 or data is None:
+        print(proc.stdout)
+        print(f"{os.path.basename(path)}: exit {proc.returncode}")
+        return 1
+    bad = [b for b in data.get("benchmarks", [])
+           if b.get("error_occurred") and b.get("error_message") not in UNAVAILABLE]
+    ran = len(data.get("benchmarks", []))
+    for b in bad:
+        print(f"{b['name']}: {b.get('error_message')}")
+    print(f"{os.path.basename(path)}: {ran - len(bad)} of {ran} benchmarks ran")
+    return 1 if bad or ran == 0 else 0
+
+
+def main():
+    if len(sys.argv) < 2 or sys.argv[1] not in ("table", "programs", "smoke"):
+        print(__doc__, file=sys.stderr)
+        return 2
+    return {"table": cmd_table, "programs": cmd_programs, "smoke": cmd_smoke}[sys.argv[1]](sys.argv[2:])
+
+
+if __name__ == "__main__":
+    sys.exit(main())
