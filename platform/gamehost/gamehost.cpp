@@ -118,7 +118,10 @@ std::atomic<int> g_quits{0};
 std::atomic<bool> g_cursorShown{true};
 std::atomic<bool> g_cursorCleared{false};
 std::atomic<bool> g_screenSaverInhibited{false};
-volatile sig_atomic_t g_signalled = 0;
+// Set by the signal handler on whichever thread takes the signal, taken by the pump: a lock-free atomic
+// serves both.
+std::atomic<int> g_signalled{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 uint32_t g_userEvent = 0;
 
 const char* const kSystemClasses[] = {"BUTTON",    "COMBOBOX",  "EDIT",  "LISTBOX",
@@ -141,12 +144,10 @@ const WndProc kSystemProcs[7] = {SystemProc<0>, SystemProc<1>, SystemProc<2>, Sy
 // The first signal asks the window to close; a second one before the pump has taken the first ends the
 // process as the signal would, so a program whose window thread no longer pumps can still be stopped.
 void OnSignal(int sig) {
-    if (g_signalled) {
+    if (g_signalled.exchange(1)) {
         signal(sig, SIG_DFL);
         raise(sig);
-        return;
     }
-    g_signalled = 1;
 }
 
 void InstallSignals() {
@@ -779,8 +780,7 @@ bool Take(ThreadQueue& q, Msg* msg, bool remove) {
         q.showDue = std::chrono::steady_clock::time_point::max();
         for (Hwnd w : WindowsOf(q.threadId)) ShowPending(w);
         AskScreenSaver(q);
-        if (g_signalled) {
-            g_signalled = 0;
+        if (g_signalled.exchange(0)) {
             for (Hwnd w : WindowsOf(q.threadId))
                 if (!w->parent && w->sdl) {
                     Route({w, WM_CLOSE, 0, 0});
