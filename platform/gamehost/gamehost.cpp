@@ -3,7 +3,9 @@
 #include "platform/system/clock.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -165,10 +167,32 @@ void InstallSignals() {
     });
 }
 
+// Xlib's own answer to a lost display connection is exit() on the thread that met it, which tears down what
+// the other threads still use; the process ends at once instead (data files are written whole, so none is
+// left half written).
+extern "C" int OnDisplayLost(void*) {
+    static const char kLine[] = "the connection to the display was lost\n";
+    [[maybe_unused]] const ssize_t n = write(2, kLine, sizeof kLine - 1);
+    _exit(1);
+}
+
+// SDL opens Xlib itself, so the handler goes in through the library it loaded.
+void CatchDisplayLoss() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return;
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!x11) return;
+    using Handler = int (*)(void*);
+    using Setter = Handler (*)(Handler);
+    if (auto set = reinterpret_cast<Setter>(dlsym(x11, "XSetIOErrorHandler"))) set(OnDisplayLost);
+    dlclose(x11); // drops only this look-up's reference
+}
+
 bool StartVideo() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    CatchDisplayLoss();
     // The joystick is optional: without the subsystem the game reads "no joystick". Its state is kept
     // while another window is in front; the game itself ignores it then.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
