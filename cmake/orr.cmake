@@ -29,19 +29,11 @@ function(orr_tests target)
     target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0>)
   endif()
   if(ORR_TEST_EACH)
-    # Named after their program, so a run can pick a program's cases; a case gets an hour under the thread
-    # checker (a whole game in one process takes minutes there).
-    if(ORR_TSAN)
-      set(each_timeout 3600)
-    else()
-      set(each_timeout 300)
-    endif()
     gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
-      DISCOVERY_TIMEOUT 600
-      TEST_PREFIX ${target}.
+      DISCOVERY_TIMEOUT 120
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      PROPERTIES TIMEOUT ${each_timeout})
+      PROPERTIES TIMEOUT 300)
   else()
     add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     # The thread checker runs the larger programs several times slower than the other builds.
