@@ -108,7 +108,10 @@ CGameWindowApp::CGameWindowApp() {
     SetMainWindow(true);
 }
 
-CGameWindowApp::~CGameWindowApp() noexcept = default;
+CGameWindowApp::~CGameWindowApp() noexcept {
+    // The window thread ends (its thread-exit cleanup among it) before the hook and the game's devices go.
+    Join();
+}
 
 int CGameWindowApp::GetSettings(CWindowSettings& s) {
     s.caption = kGameCaption;

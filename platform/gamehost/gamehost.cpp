@@ -3,7 +3,9 @@
 #include "platform/system/clock.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -127,7 +129,10 @@ std::atomic<int> g_quits{0};
 std::atomic<bool> g_cursorShown{true};
 std::atomic<bool> g_cursorCleared{false};
 std::atomic<bool> g_screenSaverInhibited{false};
-volatile sig_atomic_t g_signalled = 0;
+// Set by the signal handler on whichever thread takes the signal, taken by the pump: a lock-free atomic
+// serves both.
+std::atomic<int> g_signalled{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 uint32_t g_userEvent = 0;
 
 const char* const kSystemClasses[] = {"BUTTON",    "COMBOBOX",  "EDIT",  "LISTBOX",
@@ -150,12 +155,10 @@ const WndProc kSystemProcs[7] = {SystemProc<0>, SystemProc<1>, SystemProc<2>, Sy
 // The first signal asks the window to close; a second one before the pump has taken the first ends the
 // process as the signal would, so a program whose window thread no longer pumps can still be stopped.
 void OnSignal(int sig) {
-    if (g_signalled) {
+    if (g_signalled.exchange(1)) {
         signal(sig, SIG_DFL);
         raise(sig);
-        return;
     }
-    g_signalled = 1;
 }
 
 void InstallSignals() {
@@ -173,10 +176,32 @@ void InstallSignals() {
     });
 }
 
+// Xlib's own answer to a lost display connection is exit() on the thread that met it, which tears down what
+// the other threads still use; the process ends at once instead (data files are written whole, so none is
+// left half written).
+extern "C" int OnDisplayLost(void*) {
+    static const char kLine[] = "the connection to the display was lost\n";
+    [[maybe_unused]] const ssize_t n = write(2, kLine, sizeof kLine - 1);
+    _exit(1);
+}
+
+// SDL opens Xlib itself, so the handler goes in through the library it loaded.
+void CatchDisplayLoss() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return;
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!x11) return;
+    using Handler = int (*)(void*);
+    using Setter = Handler (*)(Handler);
+    if (auto set = reinterpret_cast<Setter>(dlsym(x11, "XSetIOErrorHandler"))) set(OnDisplayLost);
+    dlclose(x11); // drops only this look-up's reference
+}
+
 bool StartVideo() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    CatchDisplayLoss();
     // The joystick is optional: without the subsystem the game reads "no joystick". Its state is kept
     // while another window is in front; the game itself ignores it then.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
@@ -852,8 +877,7 @@ bool Take(ThreadQueue& q, Msg* msg, bool remove) {
         q.showDue = std::chrono::steady_clock::time_point::max();
         for (Hwnd w : WindowsOf(q.threadId)) ShowPending(w);
         AskScreenSaver(q);
-        if (g_signalled) {
-            g_signalled = 0;
+        if (g_signalled.exchange(0)) {
             for (Hwnd w : WindowsOf(q.threadId))
                 if (!w->parent && w->sdl) {
                     Route({w, WM_CLOSE, 0, 0});

@@ -7,6 +7,8 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -443,6 +445,37 @@ TEST(GameHostUnderAWindowManager, AltEnterTenTimesComesBackWhereItWas) {
     onWindow([] { gh::PostQuitMessage(0); });
     t.join();
     XCloseDisplay(d);
+}
+
+// A lost connection to the server ends the process at once: the exit handlers (which tear down what other
+// threads may still use) do not run, so the child's code is the host's 1 and not the handler's 7.
+TEST(GameHostX11DeathTest, ALostConnectionEndsTheProcessWithoutItsExitHandlers) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("SDL_VIDEODRIVER", "x11", 1);
+            std::atexit([] { _exit(7); });
+            gh::ClassInfo info;
+            info.proc = Proc;
+            info.className = "XLOST";
+            gh::RegisterClass(info);
+            gh::Hwnd hwnd = gh::CreateWindowEx(0, "XLOST", "xlost", gh::WS_CAPTION | gh::WS_VISIBLE, 0, 0,
+                                               320, 240, nullptr, nullptr, nullptr, nullptr);
+            if (!hwnd) _exit(3);
+            SDL_Window* win = nullptr;
+            for (uint32_t i = 1; i < 64 && !win; ++i)
+                if (SDL_Window* s = SDL_GetWindowFromID(i);
+                    s && std::string(SDL_GetWindowTitle(s)) == "xlost")
+                    win = s;
+            SDL_SysWMinfo wm;
+            SDL_VERSION(&wm.version);
+            if (!win || !SDL_GetWindowWMInfo(win, &wm) || wm.subsystem != SDL_SYSWM_X11) _exit(4);
+            shutdown(ConnectionNumber(wm.info.x11.display), SHUT_RDWR);
+            gh::Msg m;
+            while (gh::GetMessage(&m, nullptr, 0, 0) > 0) gh::DispatchMessage(&m);
+            std::exit(5);
+        },
+        ::testing::ExitedWithCode(1), "connection to the display was lost");
 }
 
 } // namespace
