@@ -204,6 +204,7 @@ TEST_F(RippleTest, RingTableIsBuiltOnFirstUseAndOnceForTheSameScreen) {
     EXPECT_EQ(DRW_RingWaveBuilds(), 2);
     // A larger screen builds no more than the table's cells.
     DRW_InitRingWave(4000, 4000, 0, 0);
+    EXPECT_EQ(DRW_RingWaveAt(64, 0, 0), DRW_RingWaveAt(64, 0, 0));
     EXPECT_EQ(DRW_RingWaveAt(64, 200, 10), 0);
     EXPECT_EQ(DRW_RingWaveBuilds(), 3);
 }
