@@ -29,12 +29,19 @@ struct RippleModule {
     int8_t light[kLightSpan][kLightSpan];
     uint8_t parity = 0;
     int8_t ring[DRW_RING_PHASES][DRW_RING_ROWS][DRW_RING_COLS];
-    int32_t ringKey[4] = {0, 0, 0, 0};
+    int32_t ringKey[4] = {0, 0, 0, 0};   // the screen the table is asked for
+    int32_t ringBuilt[4] = {0, 0, 0, 0}; // the screen the table holds
     int32_t ringBuilds = 0;
 };
 
+void BuildField(RippleModule& m, int32_t width, int32_t height);
+
+// The module as the process starts it (the field as DRW_InitRipple (800, 600) leaves it), built on first
+// use rather than before main(); the ring-wave table starts zeroed in static storage.
 RippleModule& M() {
     static RippleModule m;
+    static const bool built = (BuildField(m, 800, 600), true);
+    (void)built;
     return m;
 }
 
@@ -51,10 +58,6 @@ void BuildField(RippleModule& m, int32_t width, int32_t height) {
     for (int32_t i = 0; i < kLightSpan; i++)
         for (int32_t j = 0; j < kLightSpan; j++) m.light[i][j] = int8_t(std::min(std::abs(i + j - 256), 127));
 }
-
-struct ModuleInit {
-    ModuleInit() { DRW_ResetRippleModule(); }
-} g_moduleInit;
 
 // The slope of two heights: clamp(trunc((a - b) / 4), -128, 127), heights held to -256..257. This is the
 // slope table's entry, computed in place: the 264 KB table would leave the cache on every cell.
@@ -105,6 +108,7 @@ void DRW_ResetRippleModule() {
     m.parity = 0;
     std::memset(m.ring, 0, sizeof m.ring);
     std::fill(std::begin(m.ringKey), std::end(m.ringKey), 0);
+    std::fill(std::begin(m.ringBuilt), std::end(m.ringBuilt), 0);
     m.ringBuilds = 0;
 }
 
@@ -169,11 +173,14 @@ void DRW_MoveRipple(int32_t edges) {
     DBG_Print("%d %d %d\n", int32_t(plat::NowMs() - start), -128, 128);
 }
 
-void DRW_InitRingWave(int32_t width, int32_t height, int32_t cx, int32_t cy) {
-    RippleModule& m = M();
-    const int32_t key[4] = {width, height, cx, cy};
-    if (std::equal(std::begin(key), std::end(key), std::begin(m.ringKey))) return;
-    std::copy(std::begin(key), std::end(key), std::begin(m.ringKey));
+namespace {
+
+// Builds the table for the screen last asked for, unless it holds that screen already. Start-up only names
+// the screen; the table (tens of milliseconds) is built when a ring wave first reads it.
+void BuildRingWave(RippleModule& m) {
+    if (std::equal(std::begin(m.ringKey), std::end(m.ringKey), std::begin(m.ringBuilt))) return;
+    std::copy(std::begin(m.ringKey), std::end(m.ringKey), std::begin(m.ringBuilt));
+    const int32_t width = m.ringKey[0], height = m.ringKey[1], cx = m.ringKey[2], cy = m.ringKey[3];
     m.ringBuilds++;
     std::memset(m.ring, 0, sizeof m.ring);
     // An entry depends only on its phase and on k: the 128 x 128 values once, then one root per cell.
@@ -202,8 +209,16 @@ void DRW_InitRingWave(int32_t width, int32_t height, int32_t cx, int32_t cy) {
     }
 }
 
+} // namespace
+
+void DRW_InitRingWave(int32_t width, int32_t height, int32_t cx, int32_t cy) {
+    RippleModule& m = M();
+    m.ringKey[0] = width, m.ringKey[1] = height, m.ringKey[2] = cx, m.ringKey[3] = cy;
+}
+
 int32_t DRW_RingWaveAt(int32_t k, int32_t i, int32_t j) {
     if (k < 0 || k >= DRW_RING_PHASES || i < 0 || i >= DRW_RING_ROWS || j < 0 || j >= DRW_RING_COLS) return 0;
+    BuildRingWave(M());
     return M().ring[k][i][j];
 }
 
@@ -276,6 +291,7 @@ int32_t DRW_DrawBMP_FF_RippleLight(const DrawParam* p) {
 int32_t DRW_DrawBMP_FF_RingWave(const DrawParam* p, int32_t interlace) {
     if (p->colourKey != -1) return 1;
     RippleModule& m = M();
+    BuildRingWave(m);
     const int32_t k = std::min(p->level / 2, DRW_RING_PHASES - 1);
     const ffw::Tone t(p);
     BmpF* dst = p->dst.F();

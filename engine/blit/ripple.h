@@ -29,14 +29,15 @@ int32_t DRW_GetRipplePage();
 // the step's time in milliseconds on the debug output.
 void DRW_MoveRipple(int32_t edges);
 
-// Builds the ring-wave table for a screen of the given size around (cx, cy); nothing when the four values
-// are those it was last built for. Cells past 200 x 150 stay 0.
+// Sets the screen the ring-wave table is for: a screen of the given size around (cx, cy). The table is built
+// when it is first read (a ring wave drawn, DRW_RingWaveAt), and again only when these four values changed
+// since it was built. Cells past 200 x 150 stay 0.
 void DRW_InitRingWave(int32_t width, int32_t height, int32_t cx, int32_t cy);
 // Displacement of cell (i, j) at phase k (0 outside the table).
 int32_t DRW_RingWaveAt(int32_t k, int32_t i, int32_t j);
-// The four values the ring-wave table was last built for (width, height, centre x, centre y).
+// The four values the ring-wave table was last set for (width, height, centre x, centre y).
 void DRW_RingWaveKey(int32_t out[4]);
-// How many times the ring-wave table has been built since the module was rebuilt.
+// How many times the ring-wave table has been built since the module was reset.
 int32_t DRW_RingWaveBuilds();
 
 // The frame parity the ripple spans flip on every call (never reset by DRW_InitRipple).

@@ -13,8 +13,9 @@
 namespace {
 
 DrawTables* NewTables() {
-    static DrawTables* tables = new DrawTables();
-    return tables;
+    // Static storage starts zeroed with no pass over the set's megabytes before main(); DRW_Init fills it.
+    static DrawTables tables;
+    return &tables;
 }
 
 int Clamp255(int v) {

@@ -175,9 +175,12 @@ TEST_F(RippleTest, TheHighlightPaintsSlopesAndLeavesAStillField) {
     EXPECT_GT(lit.g, 0);
 }
 
-TEST_F(RippleTest, RingTableIsBuiltOnceForTheSameScreen) {
+TEST_F(RippleTest, RingTableIsBuiltOnFirstUseAndOnceForTheSameScreen) {
+    // Naming the screen builds nothing: start-up does not pay for a table no scene may use.
     DRW_InitRingWave(800, 600, 400, 300);
     DRW_InitRingWave(800, 600, 400, 300);
+    EXPECT_EQ(DRW_RingWaveBuilds(), 0);
+    EXPECT_EQ(DRW_RingWaveAt(127, 0, 0), DRW_RingWaveAt(127, 0, 0));
     EXPECT_EQ(DRW_RingWaveBuilds(), 1);
     int lo = 0, hi = 0;
     for (int i = 0; i < DRW_RING_ROWS; i++)
@@ -191,9 +194,17 @@ TEST_F(RippleTest, RingTableIsBuiltOnceForTheSameScreen) {
     EXPECT_LT(lo, -20);
     EXPECT_GT(hi, 20);
     DRW_InitRingWave(800, 600, 0, 0);
+    EXPECT_EQ(DRW_RingWaveBuilds(), 1);
+    EXPECT_NE(DRW_RingWaveAt(127, 0, 0), DRW_RingWaveAt(127, 75, 100));
+    EXPECT_EQ(DRW_RingWaveBuilds(), 2);
+    // Asked for another screen and back before any use: the table already holds it.
+    DRW_InitRingWave(640, 480, 320, 240);
+    DRW_InitRingWave(800, 600, 0, 0);
+    EXPECT_EQ(DRW_RingWaveAt(127, 0, 0), DRW_RingWaveAt(127, 0, 0));
     EXPECT_EQ(DRW_RingWaveBuilds(), 2);
     // A larger screen builds no more than the table's cells.
     DRW_InitRingWave(4000, 4000, 0, 0);
+    EXPECT_EQ(DRW_RingWaveAt(64, 0, 0), DRW_RingWaveAt(64, 0, 0));
     EXPECT_EQ(DRW_RingWaveAt(64, 200, 10), 0);
     EXPECT_EQ(DRW_RingWaveBuilds(), 3);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/host/host.h"
+#include "platform/media/av_library.h"
 #include "platform/media/mpeg_decoder.h"
 #include "platform/media/mpeg_player.h"
 #include "platform/sound/sound.h"
@@ -27,6 +28,12 @@ namespace {
 
 namespace host = plat::host;
 namespace media = plat::media;
+
+// The programs do not link the movie libraries; they open them by the names built from the headers' versions.
+// This test program links them itself, so only this check shows that those names are found.
+TEST(MovieLibraries, AreFoundUnderTheNamesTheProgramsOpen) {
+    EXPECT_TRUE(media::AvLibrariesAvailable());
+}
 
 constexpr int kW = 64, kH = 48, kFrames = 12, kFps = 24;
 
