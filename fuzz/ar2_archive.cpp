@@ -17,6 +17,12 @@ std::vector<uint8_t> Bytes(const std::string& s) {
     return std::vector<uint8_t>(s.begin(), s.end());
 }
 
+// An archive an earlier fuzzing run reported (kept as a seed, so that the replay runs it).
+constexpr char kFound[] =
+    "\x61\x72\x32\x30\x03\x00\x00\x00\x01\x40\x29\x00\x00\x00\x03\x00\x00\x00\x00\x00\x00\x00\x01\x60"
+    "\x03\x00\x00\x00\x03\x00\x00\x00\x00\x00\x00\x00\x08\x26\x26\x54\x26\x26\x54\x7d\x78\x06\x00\x00"
+    "\x00\x04\x00\x00\x00\x00\x00\x00\x00\xae\xc8\x0a\xb5\xd1\x00\xa5\xc9\x1b\x72";
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -86,5 +92,6 @@ std::vector<std::vector<uint8_t>> FuzzSeeds() {
             .Build(),
         // Two names of one lookup form, the one in capitals beyond the end: its lookup reaches the other.
         tk::Ar2Writer().Add("A", Bytes("one")).Add("a", Bytes("two")).SetRecord(0, 0x1000, 3).Build(),
+        std::vector<uint8_t>(kFound, kFound + sizeof kFound - 1),
     };
 }

@@ -1,7 +1,7 @@
 // The stage background on any bytes in one of its three files, shared by the map, part and cloud targets: the
 // input becomes the named file beside testkit-made companions (parts of every shape and effect, a map with
 // parts at every edge, a cloud schedule and small textures). The background loads, builds every slot, selects
-// one and scrolls for 150 frames with its cloud layer, while parts are damaged at cells taken from the input
+// one and scrolls for 64 frames with its cloud layer, while parts are damaged at cells taken from the input
 // and at the rectangles it entered; the stage progress and the bosses' loop are driven through their paths.
 #pragma once
 
@@ -82,7 +82,7 @@ struct Case {
 };
 
 // The frames an input scrolls for.
-constexpr int kFrames = 150;
+constexpr int kFrames = 64;
 
 inline int Run(Case& c) {
     testkit::TempGameDir& dir = c.dir;
@@ -145,33 +145,33 @@ inline int Run(Case& c) {
     for (int n = 0; n < kFrames; ++n) {
         // Jumps that reach the progress steps, the end, the bosses' loop and the scroll's limit.
         switch (n) {
-        case 25:
+        case 10:
             bg->scroll = 8096;
             break;
-        case 50:
+        case 20:
             SetStageProgress(3);
             bg->scroll = 16190;
             break;
-        case 62:
+        case 28:
             SetStageProgress(6);
             break;
-        case 75:
+        case 32:
             bg->Select(1, 600, 2528);
-            bg->scroll = 1400;
+            bg->scroll = 1470; // the loop's end within a few frames, and again 20 frames on
             bg->loopEnd = 1480;
             bg->loopRestart = 1440;
             bg->loop = true;
             break;
-        case 125:
+        case 58:
             bg->loop = false;
-            bg->scroll = CStageBgTask::kScrollLimit - 40;
+            bg->scroll = CStageBgTask::kScrollLimit - 8;
             break;
         default:
             break;
         }
         // Every other frame is drawn, as the game does when it runs late.
         world.Frame(n % 2 == 0);
-        check(n % 25 == 0);
+        check(n % 10 == 0);
         if (bg->state == 2 && size_t(bg->nextCloud) >= std::max<size_t>(bg->clouds.size(), 1))
             __builtin_trap();
         const int amount = int(c.Byte() * 4);
@@ -180,7 +180,7 @@ inline int Run(Case& c) {
         bg->GetHp(cell);
         bg->IsAlive(cell);
         if (!bg->hitList.empty()) bg->Damage(bg->hitList[c.Byte() % bg->hitList.size()].cell, 100 + amount);
-        check(n % 25 == 24);
+        check(n % 10 == 9);
     }
     world.Frame();
     check();

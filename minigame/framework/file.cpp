@@ -1,5 +1,6 @@
 #include "minigame/framework/file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -52,8 +53,9 @@ bool ReadBounded(const std::string& path, std::vector<uint8_t>& out) {
     if (!f.Open(path)) return false;
     if (f.Size() > bound) return Refuse(path, f.Size(), bound);
     const bool abandon = IsSoundFile(path);
+    const size_t expected = static_cast<size_t>(f.Size());
     std::vector<uint8_t> bytes;
-    bytes.reserve(static_cast<size_t>(f.Size()));
+    bytes.reserve(expected);
     for (;;) {
         const size_t at = bytes.size();
         if (at > bound) return Refuse(path, at, bound); // it grew while being read
@@ -61,10 +63,18 @@ bool ReadBounded(const std::string& path, std::vector<uint8_t>& out) {
             plat::DebugOutput(path + ": not read to its end, the thread is ending\n");
             return false;
         }
-        bytes.resize(at + kReadPiece);
-        const int64_t got = f.ReadAt(at, bytes.data() + at, kReadPiece);
+        // Pieces up to the size the file had when it was opened, then a small look for bytes written since:
+        // the buffer holds the file, not a piece beyond it.
+        uint8_t probe[4096];
+        const bool within = at < expected;
+        const size_t piece = within ? std::min(kReadPiece, expected - at) : sizeof probe;
+        if (within) bytes.resize(at + piece);
+        const int64_t got = f.ReadAt(at, within ? bytes.data() + at : probe, piece);
         if (got < 0) return false;
-        bytes.resize(at + static_cast<size_t>(got));
+        if (within)
+            bytes.resize(at + static_cast<size_t>(got));
+        else
+            bytes.insert(bytes.end(), probe, probe + got);
         if (got == 0) break;
     }
     if (bytes.size() > bound) return Refuse(path, bytes.size(), bound);

@@ -233,6 +233,23 @@ TEST_F(FileTest, ASoundReadOnAThreadAskedToStopGivesUp) {
     EXPECT_EQ(f.GetSize(), data.size());
 }
 
+// A whole read keeps the file's bytes and not a read piece beyond them (every small file loaded held a
+// megabyte), also for a file of several pieces.
+TEST_F(FileTest, AWholeReadHoldsTheFileNotAPieceBeyondIt) {
+    for (const size_t size : {size_t(5), (size_t(2) << 20) + 3}) {
+        SCOPED_TRACE(size);
+        const std::string data(size, 'q');
+        ASSERT_TRUE(dir.WriteFile("game/data/small.bin", data));
+        CFile f;
+        std::vector<uint8_t> out;
+        ASSERT_EQ(f.Load("data/small.bin", &out), 0);
+        EXPECT_EQ(out.size(), size);
+        EXPECT_LT(out.capacity(), size + 4096);
+        ASSERT_EQ(f.Open("data/small.bin"), 0);
+        EXPECT_EQ(f.GetSize(), size);
+    }
+}
+
 TEST_F(FileTest, TerminateLinesFollowsTheTextFlag) {
     ASSERT_TRUE(dir.WriteFile("game/t.txt", "a\r\nb\n"));
     CFile f;
