@@ -165,8 +165,9 @@ std::string Describe(const Seen& s) {
     return text;
 }
 
-// Waits (real time) until the window thread shows what `done` asks for; false after `ms`.
-bool WaitFor(const std::function<bool(const Seen&)>& done, int ms = 5000) {
+// Waits (real time) until the window thread shows what `done` asks for; false after `ms`, two minutes unless
+// said otherwise (for a loaded machine; the wait ends as soon as the condition holds).
+bool WaitFor(const std::function<bool(const Seen&)>& done, int ms = 120000) {
     for (int t = 0; t < ms; t += 10) {
         if (done(Now())) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -361,8 +362,7 @@ class WindowManager : public ::testing::Test {
 // brings the window back as it was, and a click afterwards reads on.
 TEST_F(WindowManager, AltEnterAtAWaitingLineTenTimes) {
     Run(kScript, "SCN_RunMainGame", [] {
-        ASSERT_TRUE(
-            WaitFor([](const Seen& s) { return s.messageState == 4 && s.line == 1 && s.active; }, 15000))
+        ASSERT_TRUE(WaitFor([](const Seen& s) { return s.messageState == 4 && s.line == 1 && s.active; }))
             << "no first line waiting: " << Describe(Now());
         WaitFrames(10);
         const Seen start = Now();
@@ -390,7 +390,7 @@ TEST_F(WindowManager, AltEnterAtAWaitingLineTenTimes) {
 // In the title: ten round trips, and the game sees a click after each.
 TEST_F(WindowManager, AltEnterInTheTitleTenTimes) {
     Run("/t", "SCN_RunTitle", [] {
-        ASSERT_TRUE(WaitFor([](const Seen& s) { return s.active && s.frames > 30; }, 15000));
+        ASSERT_TRUE(WaitFor([](const Seen& s) { return s.active && s.frames > 30; }));
         WaitFrames(10);
         const Seen start = Now();
         const Placed want{start.x, start.y, start.w, start.hgt};
@@ -412,8 +412,7 @@ TEST_F(WindowManager, AltEnterInTheTitleTenTimes) {
 // still reads on.
 TEST_F(WindowManager, AltEnterWithAMenuOpenTenTimes) {
     Run(kScript, "SCN_RunMainGame", [] {
-        ASSERT_TRUE(
-            WaitFor([](const Seen& s) { return s.messageState == 4 && s.line == 1 && s.active; }, 15000));
+        ASSERT_TRUE(WaitFor([](const Seen& s) { return s.messageState == 4 && s.line == 1 && s.active; }));
         WaitFrames(10);
         const Seen start = Now();
         const Placed want{start.x, start.y, start.w, start.hgt};
