@@ -175,6 +175,17 @@ bool WaitFor(const std::function<bool(const Seen&)>& done, int ms = 120000) {
     return done(Now());
 }
 
+// Whether one of the program's warning boxes is on the screen.
+bool WarningShown() {
+    std::string out;
+    if (FILE* p = popen("xdotool search --onlyvisible --name '^警告$' 2>/dev/null", "r")) {
+        char buf[256];
+        while (std::fgets(buf, sizeof buf, p)) out += buf;
+        pclose(p);
+    }
+    return !out.empty();
+}
+
 // Waits until `frames` more frames have run.
 bool WaitFrames(int frames) {
     const int from = Now().frames;
@@ -442,15 +453,17 @@ TEST_F(WindowManager, AfterTheStartsWarningBoxesTheWindowShowsTheComposedFrame) 
     Run(
         kScript, "SCN_RunMainGame",
         [] {
-            // Return closes the box in front; while boxes keep coming the frames stand still.
+            // Return closes the box in front; while boxes keep coming the frames stand still. Only a box that
+            // is on the screen gets the key: a slow frame at the waiting line is no box.
             int quiet = 0, lastFrames = -1;
-            for (int i = 0; i < 400 && quiet < 30; ++i) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+            while (quiet < 30 && std::chrono::steady_clock::now() < end) {
                 const Seen s = Now();
                 if (s.messageState == 4 && s.line == 1 && s.frames != lastFrames) {
                     quiet += s.frames - std::max(lastFrames, s.frames - 1);
                 } else if (s.frames == lastFrames || s.frames == 0) {
                     quiet = 0;
-                    g_input->Return();
+                    if (WarningShown()) g_input->Return();
                 }
                 lastFrames = s.frames;
                 std::this_thread::sleep_for(std::chrono::milliseconds(30));
