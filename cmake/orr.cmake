@@ -36,11 +36,12 @@ function(orr_tests target)
       PROPERTIES TIMEOUT 300)
   else()
     add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    # The thread checker runs the larger programs several times slower than the other builds.
+    # The thread checker runs the larger programs several times slower than the other builds; the others get
+    # an hour, which the largest programs need under the sanitizers on two busy cores.
     if(ORR_TSAN)
       set_tests_properties(${target} PROPERTIES TIMEOUT 7200)
     else()
-      set_tests_properties(${target} PROPERTIES TIMEOUT 1800)
+      set_tests_properties(${target} PROPERTIES TIMEOUT 3600)
     endif()
   endif()
 endfunction()

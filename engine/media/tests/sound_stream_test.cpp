@@ -200,10 +200,13 @@ TEST_F(StreamTest, UncalledOperationsSmoke) {
     EXPECT_GT(l, 0);
     EXPECT_GT(r, 0);
     EXPECT_EQ(a->Find(Mgr().ArchiveVolume(kSoundRoleBgm), "BGM_006.ogg", 0), Mgr().GetFileIndex(bid));
-    // A queued piece starts once the fade-out has ended.
+    // A queued piece starts once the fade-out has ended. The clock is held, so the fade's steps wait for
+    // this thread's sleeps and the fade is still running when it is asked again.
+    clock_.SetHeld(true);
     ASSERT_EQ(kSoundOk, Mgr().PlayBgm(&bid, kSoundRoleBgm, 7, 1, 0, 255));
     EXPECT_EQ(kSoundFading, Mgr().FadeOut(bid));
     while (!Mgr().HasPending()) plat::Sleep(1);
+    clock_.SetHeld(false);
     Mgr().StartPending();
     EXPECT_EQ(a->Find(Mgr().ArchiveVolume(kSoundRoleBgm), "BGM_007.ogg", 0), Mgr().GetFileIndex(bid));
     EXPECT_EQ(kSoundPlaying, Mgr().GetState(bid));

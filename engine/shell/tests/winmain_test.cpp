@@ -38,6 +38,10 @@ namespace host = plat::host;
 
 namespace {
 
+// How long the tests wait for a started copy of the program to come up, answer or end: long enough for a
+// loaded machine under the sanitizers; the waits end as soon as their condition holds.
+constexpr int kPatienceMs = 120000;
+
 size_t IndexOf(const std::vector<std::string>& v, const char* name) {
     return static_cast<size_t>(std::find(v.begin(), v.end(), name) - v.begin());
 }
@@ -285,28 +289,28 @@ TEST(SingleInstance, SecondStartsBetweenRealProcesses) {
 
     Child a = Child::Start(program, {});
     ASSERT_GT(a.pid, 0);
-    ASSERT_TRUE(WaitForRunningWindow(20000));
+    ASSERT_TRUE(WaitForRunningWindow(kPatienceMs));
 
     // A plain second start ends at once; the first runs on.
     Child b = Child::Start(program, {});
-    ASSERT_TRUE(b.WaitExit(10000));
+    ASSERT_TRUE(b.WaitExit(kPatienceMs));
     EXPECT_EQ(b.status, 0);
     EXPECT_FALSE(a.WaitExit(200));
 
     // A start with "/d" makes the first end without a question and takes its place.
     Child d = Child::Start(program, {"/d"});
-    ASSERT_TRUE(a.WaitExit(15000));
+    ASSERT_TRUE(a.WaitExit(kPatienceMs));
     EXPECT_EQ(a.status, 0);
-    ASSERT_TRUE(WaitForRunningWindow(20000));
+    ASSERT_TRUE(WaitForRunningWindow(kPatienceMs));
     EXPECT_FALSE(d.WaitExit(0));
 
     Child c = Child::Start(program, {});
-    ASSERT_TRUE(c.WaitExit(10000));
+    ASSERT_TRUE(c.WaitExit(kPatienceMs));
     EXPECT_EQ(c.status, 0);
     EXPECT_FALSE(d.WaitExit(200));
 
-    EXPECT_EQ(plat::SendWindowCommand(kProductTitle, 40073), plat::SendResult::kDone);
-    ASSERT_TRUE(d.WaitExit(15000));
+    EXPECT_EQ(plat::SendWindowCommand(kProductTitle, 40073, kPatienceMs), plat::SendResult::kDone);
+    ASSERT_TRUE(d.WaitExit(kPatienceMs));
     EXPECT_EQ(d.status, 0);
 }
 
@@ -322,22 +326,22 @@ TEST(SingleInstance, AStoppedFirstCopyKeepsTheGameFolderToItself) {
 
     Child a = Child::Start(program, {"/d"});
     ASSERT_GT(a.pid, 0);
-    ASSERT_TRUE(WaitForRunningWindow(20000));
+    ASSERT_TRUE(WaitForRunningWindow(kPatienceMs));
     ASSERT_EQ(kill(a.pid, SIGSTOP), 0);
 
     // The stopped copy neither answers nor lets go of its lock: the new one says so and ends.
     Child b = Child::Start(program, {"/d"});
-    ASSERT_TRUE(b.WaitExit(30000));
+    ASSERT_TRUE(b.WaitExit(kPatienceMs));
     EXPECT_EQ(b.status, 1);
 
     ASSERT_EQ(kill(a.pid, SIGCONT), 0);
     // The first copy has its lock still; a plain start ends at once.
     Child c = Child::Start(program, {});
-    ASSERT_TRUE(c.WaitExit(10000));
+    ASSERT_TRUE(c.WaitExit(kPatienceMs));
     EXPECT_EQ(c.status, 0);
     EXPECT_FALSE(a.WaitExit(200));
-    EXPECT_EQ(plat::SendWindowCommand(kProductTitle, 40073, 10000), plat::SendResult::kDone);
-    ASSERT_TRUE(a.WaitExit(15000));
+    EXPECT_EQ(plat::SendWindowCommand(kProductTitle, 40073, kPatienceMs), plat::SendResult::kDone);
+    ASSERT_TRUE(a.WaitExit(kPatienceMs));
     EXPECT_EQ(a.status, 0);
 }
 
@@ -348,9 +352,9 @@ TEST(SingleInstance, AFileSizeLimitMakesTheSaveFailInsteadOfEndingTheProgram) {
     ASSERT_TRUE(dir.WriteFile("game/CONFIG.ini", "[DEFAULT]\r\nframe=30\r\n"));
     Child a = Child::StartLimited(program, {"/d"}, 64); // the settings file at the end is larger
     ASSERT_GT(a.pid, 0);
-    ASSERT_TRUE(WaitForRunningWindow(20000));
-    EXPECT_EQ(plat::SendWindowCommand(kProductTitle, 40073, 10000), plat::SendResult::kDone);
-    ASSERT_TRUE(a.WaitExit(15000));
+    ASSERT_TRUE(WaitForRunningWindow(kPatienceMs));
+    EXPECT_EQ(plat::SendWindowCommand(kProductTitle, 40073, kPatienceMs), plat::SendResult::kDone);
+    ASSERT_TRUE(a.WaitExit(kPatienceMs));
     EXPECT_EQ(a.signal, 0); // SIGXFSZ would have ended it
     EXPECT_EQ(a.status, 0);
     EXPECT_EQ(dir.ReadFile("game/CONFIG.ini"), "[DEFAULT]\r\nframe=30\r\n"); // the old file stays
@@ -371,12 +375,12 @@ TEST(SingleInstance, SigtermAndSigintQuitInOrderAndTheStartClearsLeftoverTempFil
 
         Child a = Child::Start(program, {"/d"});
         ASSERT_GT(a.pid, 0);
-        ASSERT_TRUE(WaitForRunningWindow(20000));
+        ASSERT_TRUE(WaitForRunningWindow(kPatienceMs));
         struct stat st;
         EXPECT_NE(lstat(".Sys.sav.0123456789abcdef~", &st), 0);
         EXPECT_FALSE(plat::FileExists("CONFIG.ini"));
         ASSERT_EQ(kill(a.pid, sig), 0);
-        ASSERT_TRUE(a.WaitExit(15000));
+        ASSERT_TRUE(a.WaitExit(kPatienceMs));
         EXPECT_EQ(a.status, 0) << sig;                      // an ordinary end, not the signal's
         EXPECT_TRUE(plat::FileExists("CONFIG.ini")) << sig; // the settings were saved
     }

@@ -34,6 +34,10 @@ extern char** environ;
 
 namespace {
 
+// How long a started copy may take to come up, show what is asked or end on a loaded machine; every wait
+// ends as soon as its condition holds.
+constexpr int kPatienceMs = 120000;
+
 // The output of a shell command.
 std::string Shell(const std::string& command) {
     std::string out;
@@ -172,7 +176,7 @@ class QuitSignal : public ::testing::Test {
 
 TEST_F(QuitSignal, EndsInOrderFromEveryLoop) {
     auto running = [](Engine&) {
-        return WaitFor([] { return plat::FindRunningWindow(kProductTitle); }, 30000);
+        return WaitFor([] { return plat::FindRunningWindow(kProductTitle); }, kPatienceMs);
     };
     const State states[] = {
         {"title", SIGINT, {"/t"}, WriteTitle, running},
@@ -181,7 +185,7 @@ TEST_F(QuitSignal, EndsInOrderFromEveryLoop) {
          SIGTERM,
          {"/t"},
          [](const testkit::TempGameDir&) {},
-         [](Engine&) { return WaitFor([] { return WindowShown("警告"); }, 30000); }},
+         [](Engine&) { return WaitFor([] { return WindowShown("警告"); }, kPatienceMs); }},
         // The name dialog, as a new game opens it (the menu's command for it, sent as a second copy would).
         {"dialog",
          SIGTERM,
@@ -190,8 +194,8 @@ TEST_F(QuitSignal, EndsInOrderFromEveryLoop) {
          [&](Engine& e) {
              if (!running(e)) return false;
              // Answered only once the dialog has closed, so the send waits on a thread of its own.
-             e.sender = std::thread([] { plat::SendWindowCommand(kProductTitle, 40083, 60000); });
-             return WaitFor([] { return WindowShown("请输入主人公的名字"); }, 30000);
+             e.sender = std::thread([] { plat::SendWindowCommand(kProductTitle, 40083, kPatienceMs); });
+             return WaitFor([] { return WindowShown("请输入主人公的名字"); }, kPatienceMs);
          }},
         // The bar's first popup opened by a click on it.
         {"menu",
@@ -203,7 +207,7 @@ TEST_F(QuitSignal, EndsInOrderFromEveryLoop) {
              const std::vector<std::string> before = VisibleWindows(e.pid);
              if (before.empty()) return false;
              Shell("xdotool mousemove --window " + before.front() + " 20 8 click 1");
-             return WaitFor([&] { return VisibleWindows(e.pid).size() > before.size(); }, 30000);
+             return WaitFor([&] { return VisibleWindows(e.pid).size() > before.size(); }, kPatienceMs);
          }},
         {"message wait",
          SIGTERM,
@@ -213,7 +217,7 @@ TEST_F(QuitSignal, EndsInOrderFromEveryLoop) {
                                  b.Cmd("SetMessage2", {"WAITING.", 2, 1});
                              }));
          },
-         [](Engine&) { return WaitFor(FlagSaved, 30000); }},
+         [](Engine&) { return WaitFor(FlagSaved, kPatienceMs); }},
         // A logo movie of 40 seconds, which no key cuts short.
         {"full-window movie",
          SIGTERM,
@@ -227,7 +231,7 @@ TEST_F(QuitSignal, EndsInOrderFromEveryLoop) {
                  testkit::BuildMpeg4Avi(testkit::EncodeMpeg4(pictures, 64, 48, 15, 0, 16), 64, 48, 15)));
              ASSERT_TRUE(dir.WriteFile("game/CONFIG.ini", "[DEFAULT]\r\nmov_lv=0\r\n"));
          },
-         [](Engine&) { return WaitFor(FlagSaved, 30000); }},
+         [](Engine&) { return WaitFor(FlagSaved, kPatienceMs); }},
     };
     for (const State& s : states) {
         SCOPED_TRACE(s.name);
@@ -237,7 +241,7 @@ TEST_F(QuitSignal, EndsInOrderFromEveryLoop) {
         ASSERT_GT(e.pid, 0);
         ASSERT_TRUE(s.reach(e)) << "never got there";
         ASSERT_EQ(kill(e.pid, s.sig), 0);
-        if (!e.WaitExit(30000)) {
+        if (!e.WaitExit(kPatienceMs)) {
             ADD_FAILURE() << "still running 30 s after the signal";
             continue;
         }

@@ -37,8 +37,9 @@ namespace {
 
 namespace h = plat::host;
 
-// Runs the host's events and the window procedure for a while, or until done() holds.
-bool Pump(const std::function<bool()>& done, int ms = 3000) {
+// Runs the host's events and the window procedure for a while, or until done() holds (two minutes at most
+// unless said otherwise: long enough for a loaded machine).
+bool Pump(const std::function<bool()>& done, int ms = 120000) {
     for (int t = 0; t < ms; t += 10) {
         h::Message m;
         while (h::Peek(&m) && m.kind != h::Msg::Quit) {

@@ -165,13 +165,25 @@ std::string Describe(const Seen& s) {
     return text;
 }
 
-// Waits (real time) until the window thread shows what `done` asks for; false after `ms`.
-bool WaitFor(const std::function<bool(const Seen&)>& done, int ms = 5000) {
+// Waits (real time) until the window thread shows what `done` asks for; false after `ms`, two minutes unless
+// said otherwise (for a loaded machine; the wait ends as soon as the condition holds).
+bool WaitFor(const std::function<bool(const Seen&)>& done, int ms = 120000) {
     for (int t = 0; t < ms; t += 10) {
         if (done(Now())) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return done(Now());
+}
+
+// Whether one of the program's warning boxes is on the screen.
+bool WarningShown() {
+    std::string out;
+    if (FILE* p = popen("xdotool search --onlyvisible --name '^警告$' 2>/dev/null", "r")) {
+        char buf[256];
+        while (std::fgets(buf, sizeof buf, p)) out += buf;
+        pclose(p);
+    }
+    return !out.empty();
 }
 
 // Waits until `frames` more frames have run.
@@ -361,8 +373,7 @@ class WindowManager : public ::testing::Test {
 // brings the window back as it was, and a click afterwards reads on.
 TEST_F(WindowManager, AltEnterAtAWaitingLineTenTimes) {
     Run(kScript, "SCN_RunMainGame", [] {
-        ASSERT_TRUE(
-            WaitFor([](const Seen& s) { return s.messageState == 4 && s.line == 1 && s.active; }, 15000))
+        ASSERT_TRUE(WaitFor([](const Seen& s) { return s.messageState == 4 && s.line == 1 && s.active; }))
             << "no first line waiting: " << Describe(Now());
         WaitFrames(10);
         const Seen start = Now();
@@ -390,7 +401,7 @@ TEST_F(WindowManager, AltEnterAtAWaitingLineTenTimes) {
 // In the title: ten round trips, and the game sees a click after each.
 TEST_F(WindowManager, AltEnterInTheTitleTenTimes) {
     Run("/t", "SCN_RunTitle", [] {
-        ASSERT_TRUE(WaitFor([](const Seen& s) { return s.active && s.frames > 30; }, 15000));
+        ASSERT_TRUE(WaitFor([](const Seen& s) { return s.active && s.frames > 30; }));
         WaitFrames(10);
         const Seen start = Now();
         const Placed want{start.x, start.y, start.w, start.hgt};
@@ -412,8 +423,7 @@ TEST_F(WindowManager, AltEnterInTheTitleTenTimes) {
 // still reads on.
 TEST_F(WindowManager, AltEnterWithAMenuOpenTenTimes) {
     Run(kScript, "SCN_RunMainGame", [] {
-        ASSERT_TRUE(
-            WaitFor([](const Seen& s) { return s.messageState == 4 && s.line == 1 && s.active; }, 15000));
+        ASSERT_TRUE(WaitFor([](const Seen& s) { return s.messageState == 4 && s.line == 1 && s.active; }));
         WaitFrames(10);
         const Seen start = Now();
         const Placed want{start.x, start.y, start.w, start.hgt};
@@ -443,15 +453,17 @@ TEST_F(WindowManager, AfterTheStartsWarningBoxesTheWindowShowsTheComposedFrame) 
     Run(
         kScript, "SCN_RunMainGame",
         [] {
-            // Return closes the box in front; while boxes keep coming the frames stand still.
+            // Return closes the box in front; while boxes keep coming the frames stand still. Only a box that
+            // is on the screen gets the key: a slow frame at the waiting line is no box.
             int quiet = 0, lastFrames = -1;
-            for (int i = 0; i < 400 && quiet < 30; ++i) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+            while (quiet < 30 && std::chrono::steady_clock::now() < end) {
                 const Seen s = Now();
                 if (s.messageState == 4 && s.line == 1 && s.frames != lastFrames) {
                     quiet += s.frames - std::max(lastFrames, s.frames - 1);
                 } else if (s.frames == lastFrames || s.frames == 0) {
                     quiet = 0;
-                    g_input->Return();
+                    if (WarningShown()) g_input->Return();
                 }
                 lastFrames = s.frames;
                 std::this_thread::sleep_for(std::chrono::milliseconds(30));

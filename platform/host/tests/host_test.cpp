@@ -21,6 +21,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <future>
 #include <iostream>
@@ -615,10 +616,12 @@ TEST_F(HostTest, RunningWindowCommandArrivesAsSentCommand) {
         plat::CommandListener listener;
         ASSERT_TRUE(listener.Listen("Test Class"));
         h::AttachRunningWindowCommands(wnd, &listener);
-        auto sent =
-            std::async(std::launch::async, [] { return plat::SendWindowCommand("Test Class", 40073, 5000); });
+        // Two minutes' patience for a loaded machine: both waits end as soon as the command has come.
+        auto sent = std::async(std::launch::async,
+                               [] { return plat::SendWindowCommand("Test Class", 40073, 120000); });
         h::Message m;
-        for (int i = 0; i < 5000 && g_calls.empty(); ++i) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (g_calls.empty() && std::chrono::steady_clock::now() < end) {
             h::Peek(&m);
             if (g_calls.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }

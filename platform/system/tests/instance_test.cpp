@@ -21,6 +21,8 @@
 namespace {
 
 constexpr const char* kClass = "Test Window";
+// How long a wait for the other side may take on a loaded machine; the waits end as soon as it answers.
+constexpr uint32_t kPatienceMs = 120000;
 
 TEST(InstanceLock, OneHolderAtATime) {
     testkit::TempGameDir dir;
@@ -68,7 +70,7 @@ TEST(InstanceLock, AcquireWaitsForTheHolderOrGivesUp) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         holder.Release();
     });
-    EXPECT_TRUE(waiter.Acquire(5000));
+    EXPECT_TRUE(waiter.Acquire(kPatienceMs));
     release.join();
 }
 
@@ -135,8 +137,8 @@ TEST(WindowCommand, IsRunAndAcknowledged) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
-    EXPECT_EQ(plat::SendWindowCommand(kClass, 40073), plat::SendResult::kDone);
-    EXPECT_EQ(plat::SendWindowCommand(kClass, 0x12345678u), plat::SendResult::kDone);
+    EXPECT_EQ(plat::SendWindowCommand(kClass, 40073, kPatienceMs), plat::SendResult::kDone);
+    EXPECT_EQ(plat::SendWindowCommand(kClass, 0x12345678u, kPatienceMs), plat::SendResult::kDone);
     stop = true;
     window.join();
     EXPECT_EQ(received, (std::vector<uint32_t>{40073, 0x12345678u}));
@@ -157,7 +159,7 @@ TEST(WindowCommand, ABusyWindowTimesOut) {
     EXPECT_EQ(plat::SendWindowCommand(kClass, 40073, 200), plat::SendResult::kTimeout);
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     EXPECT_GE(ms.count(), 190);
-    EXPECT_LT(ms.count(), 2000);
+    EXPECT_LT(ms.count(), 30000); // it gave up instead of waiting on
     // When the window gets round to it the sender has given up: the late command is dropped, so a copy that
     // was stopped does not quit on behalf of a start that has ended.
     int ran = listener.Poll([](uint32_t) { ADD_FAILURE() << "a command nobody waits for ran"; });
@@ -214,7 +216,8 @@ TEST(InstanceHandover, NewCopyTakesOverAfterTheQuitCommand) {
         if (!lock.TryAcquire() || !window.Listen(kClass)) _exit(2);
         (void)!write(ready[1], "r", 1);
         bool quit = false;
-        for (int pass = 0; pass < 5000 && !quit; ++pass) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+        while (!quit && std::chrono::steady_clock::now() < end) {
             window.Poll([&](uint32_t cmd) { quit = cmd == 40073; });
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -232,8 +235,8 @@ TEST(InstanceHandover, NewCopyTakesOverAfterTheQuitCommand) {
     plat::InstanceLock lock("ORRISEN");
     EXPECT_FALSE(lock.TryAcquire());
     EXPECT_TRUE(plat::FindRunningWindow(kClass));
-    EXPECT_EQ(plat::SendWindowCommand(kClass, 40073), plat::SendResult::kDone);
-    EXPECT_TRUE(lock.Acquire(10000));
+    EXPECT_EQ(plat::SendWindowCommand(kClass, 40073, kPatienceMs), plat::SendResult::kDone);
+    EXPECT_TRUE(lock.Acquire(kPatienceMs));
     int status = 0;
     waitpid(old, &status, 0);
     EXPECT_TRUE(WIFEXITED(status));

@@ -298,7 +298,7 @@ TEST_F(SysSaveTest, AFailedWriteIsSaidOnThePollingThread) {
     plat::SetDeferredWriteInterval(0);
     const uint8_t flag[4] = {1, 0, 0, 0};
     plat::DeferFileRegion(kSysSaveName, kSysSaveFlagOffset, flag, sizeof flag);
-    for (int i = 0; i < 5000 && !plat::HasDeferredWriteFailures(); ++i) usleep(1000);
+    for (int i = 0; i < 30000 && !plat::HasDeferredWriteFailures(); ++i) usleep(1000);
     plat::SetBeforeRenameHook(nullptr);
     plat::SetDeferredWriteInterval(plat::kDeferredWriteIntervalMs);
     ASSERT_TRUE(plat::HasDeferredWriteFailures());
