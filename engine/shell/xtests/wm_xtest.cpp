@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -64,6 +65,7 @@ struct Seen {
     int clientX = 0, clientY = 0;     // the client area's top-left corner on the screen
     bool menuBar = false;
     bool menuOpen = false;
+    bool keyboard = false;  // one of the program's windows has the keyboard (the X server's focus)
     int barX = 0, barY = 0; // the first popup's caption on the screen
     int configures = 0;     // moves and resizes of the window so far
     int presses = 0;        // left presses the game's input has seen
@@ -122,6 +124,7 @@ void Publish() {
     s.clientY = c.y();
     s.menuBar = w->menuBar()->isVisible() && !w->menuBar()->isHidden();
     for (QMenu* m : w->top_menus) s.menuOpen = s.menuOpen || m->isVisible();
+    s.keyboard = QGuiApplication::focusWindow() != nullptr;
     if (!w->top_menus.empty()) {
         const QRect r = w->menuBar()->actionGeometry(w->top_menus.front()->menuAction());
         const QPoint p = w->menuBar()->mapToGlobal(r.center());
@@ -282,8 +285,13 @@ std::string Settle(const Placed& want) {
 // Into full screen and back by Alt+Enter; "" when the window came back as it was.
 std::string RoundTrip(const Placed& want, int* configures) {
     const int before = Now().configures;
+    // Keys go where the X server's focus is: each Alt+Enter waits until the program has the keyboard, as a
+    // person's hand waits for the window (a busy window manager hands the focus back late).
+    auto keyboard = [] { return WaitFor([](const Seen& s) { return s.keyboard; }); };
+    if (!keyboard()) return "the window did not get the keyboard";
     if (!AltEnter()) return "xdotool failed";
     if (!WaitFor([](const Seen& s) { return s.fullScreen; })) return "no full screen";
+    if (!keyboard()) return "the full-screen window did not get the keyboard";
     if (!AltEnter()) return "xdotool failed";
     std::string why = Settle(want);
     *configures = Now().configures - before;
