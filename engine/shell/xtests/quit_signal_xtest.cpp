@@ -81,13 +81,13 @@ struct Engine {
     int signal = 0;
     std::thread sender; // a command whose answer comes late
 
-    explicit Engine(const std::vector<std::string>& args) {
+    explicit Engine(const std::vector<std::string>& args, const char* program = ORRISEN_PROGRAM) {
         std::vector<std::string> copies = {"Orrisen"};
         copies.insert(copies.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& a : copies) argv.push_back(a.data());
         argv.push_back(nullptr);
-        if (posix_spawn(&pid, ORRISEN_PROGRAM, nullptr, nullptr, argv.data(), environ) != 0) pid = -1;
+        if (posix_spawn(&pid, program, nullptr, nullptr, argv.data(), environ) != 0) pid = -1;
     }
     bool WaitExit(int ms) {
         return exited || WaitFor(
@@ -174,6 +174,30 @@ class QuitSignal : public ::testing::Test {
     }
 };
 
+// Starts the program, brings it into the state, sends the signal and checks the orderly end: exit code 0,
+// the settings and the system save written, nothing half-written left.
+void EndsInOrder(const State& s, const char* program) {
+    SCOPED_TRACE(s.name);
+    testkit::TempGameDir dir;
+    s.prepare(dir);
+    Engine e(s.args, program);
+    ASSERT_GT(e.pid, 0);
+    ASSERT_TRUE(s.reach(e)) << "never got there";
+    ASSERT_EQ(kill(e.pid, s.sig), 0);
+    if (!e.WaitExit(kPatienceMs)) {
+        ADD_FAILURE() << "still running " << kPatienceMs / 1000 << " s after the signal";
+        return;
+    }
+    EXPECT_EQ(e.signal, 0);
+    EXPECT_EQ(e.status, 0);
+    // Written by the last frame: the keys the settings' writer adds.
+    EXPECT_NE(dir.ReadFile("game/CONFIG.ini").find("OverLay="), std::string::npos);
+    EXPECT_EQ(plat::FileSize(kSysSaveName).value_or(0), uint64_t(kSysSaveFileSize));
+    const auto entries = plat::ListDirectory(".");
+    ASSERT_TRUE(entries);
+    for (const auto& f : *entries) EXPECT_NE(f.name.back(), '~') << f.name; // nothing half-written
+}
+
 TEST_F(QuitSignal, EndsInOrderFromEveryLoop) {
     auto running = [](Engine&) {
         return WaitFor([] { return plat::FindRunningWindow(kProductTitle); }, kPatienceMs);
@@ -233,27 +257,21 @@ TEST_F(QuitSignal, EndsInOrderFromEveryLoop) {
          },
          [](Engine&) { return WaitFor(FlagSaved, kPatienceMs); }},
     };
-    for (const State& s : states) {
-        SCOPED_TRACE(s.name);
-        testkit::TempGameDir dir;
-        s.prepare(dir);
-        Engine e(s.args);
-        ASSERT_GT(e.pid, 0);
-        ASSERT_TRUE(s.reach(e)) << "never got there";
-        ASSERT_EQ(kill(e.pid, s.sig), 0);
-        if (!e.WaitExit(kPatienceMs)) {
-            ADD_FAILURE() << "still running 30 s after the signal";
-            continue;
-        }
-        EXPECT_EQ(e.signal, 0);
-        EXPECT_EQ(e.status, 0);
-        // Written by the last frame: the keys the settings' writer adds.
-        EXPECT_NE(dir.ReadFile("game/CONFIG.ini").find("OverLay="), std::string::npos);
-        EXPECT_EQ(plat::FileSize(kSysSaveName).value_or(0), uint64_t(kSysSaveFileSize));
-        const auto entries = plat::ListDirectory(".");
-        ASSERT_TRUE(entries);
-        for (const auto& f : *entries) EXPECT_NE(f.name.back(), '~') << f.name; // nothing half-written
-    }
+    for (const State& s : states) EndsInOrder(s, ORRISEN_PROGRAM);
+}
+
+// The later edition is ended the same way.
+TEST_F(QuitSignal, TheLaterEditionEndsInOrderToo) {
+    EndsInOrder({"message wait",
+                 SIGTERM,
+                 {"EV_SIGNAL.sdt"},
+                 [](const testkit::TempGameDir& dir) {
+                     WriteScriptGame(dir, FlagThen([](testkit::SdtBuilder& b) {
+                                         b.Cmd("SetMessage2", {"WAITING.", 2, 1});
+                                     }));
+                 },
+                 [](Engine&) { return WaitFor(FlagSaved, kPatienceMs); }},
+                ORRISENR_PROGRAM);
 }
 
 } // namespace
