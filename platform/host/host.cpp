@@ -1117,13 +1117,14 @@ HostWindow* MenuOwner(QObject* menu) {
     return nullptr;
 }
 
-// An accelerator pressed while a menu of a window is open closes the menu and is the window's command, as
-// it is over the client area.
+// An accelerator pressed while a menu of a window is open (or its menu bar has the keyboard) closes the menu
+// and is the window's command, as it is over the client area.
 class MenuAcceleratorFilter : public QObject {
   protected:
     bool eventFilter(QObject* o, QEvent* e) override {
         if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
-        if (!qobject_cast<QMenu*>(o)) return false;
+        // The bar itself has the keyboard after a popup of it closed by a click or by Alt.
+        if (!qobject_cast<QMenu*>(o) && !qobject_cast<QMenuBar*>(o)) return false;
         HostWindow* w = MenuOwner(o);
         if (!w) return false;
         const bool down = e->type() == QEvent::KeyPress;

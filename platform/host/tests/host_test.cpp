@@ -300,6 +300,25 @@ TEST_F(HostTest, AnAcceleratorInAnOpenMenuClosesItAndIsTheWindows) {
     EXPECT_TRUE(translated);
 }
 
+// The menu bar has the keyboard once a popup of it closed (by a click on the bar, or by Alt): an accelerator
+// pressed then is the window's command too.
+TEST_F(HostTest, AnAcceleratorWhileTheMenuBarHasTheKeyboardIsTheWindows) {
+    h::RegisterAccelerators(121, {{in::vk::Return, h::kModAlt, 40080}});
+    h::detail::HostWindow* w = h::detail::FindHostWindow(wnd);
+    h::Message m;
+    while (h::PopIfAny(&m)) {
+    }
+    QKeyEvent ret(QEvent::KeyPress, Qt::Key_Return, Qt::AltModifier, "\r");
+    QKeyEvent retUp(QEvent::KeyRelease, Qt::Key_Return, Qt::AltModifier);
+    QCoreApplication::sendEvent(w->menuBar(), &ret);
+    QCoreApplication::sendEvent(w->menuBar(), &retUp);
+    EXPECT_FALSE(in::QueryKey(in::vk::Return).Any());
+    bool translated = false;
+    while (h::PopIfAny(&m))
+        if (m.kind == h::Msg::SysKeyDown) translated = translated || h::TranslateAccelerator(wnd, 121, m);
+    EXPECT_TRUE(translated);
+}
+
 TEST_F(HostTest, AltReturnIsTranslatedIntoItsCommand) {
     h::RegisterAccelerators(121, {{in::vk::Return, h::kModAlt, 40080}});
     QKeyEvent alt(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
