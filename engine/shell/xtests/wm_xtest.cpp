@@ -290,7 +290,7 @@ std::string RoundTrip(const Placed& want, int* configures) {
     auto keyboard = [] { return WaitFor([](const Seen& s) { return s.keyboard; }); };
     if (!keyboard()) return "the window did not get the keyboard";
     if (!AltEnter()) return "xdotool failed";
-    if (!WaitFor([](const Seen& s) { return s.fullScreen; })) return "no full screen";
+    if (!WaitFor([](const Seen& s) { return s.fullScreen; })) return "no full screen: " + Describe(Now());
     if (!keyboard()) return "the full-screen window did not get the keyboard";
     if (!AltEnter()) return "xdotool failed";
     std::string why = Settle(want);
