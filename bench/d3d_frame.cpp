@@ -14,6 +14,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/against_memcpy.h"
 #include "platform/d3d/d3d.h"
 #include "platform/gamehost/gamehost.h"
 #if __has_include(<pixman.h>)
@@ -203,15 +204,6 @@ plat::gamehost::LResult BenchProc(plat::gamehost::Hwnd h, uint32_t m, plat::game
     return plat::gamehost::DefWindowProc(h, m, w, l);
 }
 
-double Now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-double ThreadNow() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 // Present into a window whose thread shows the frames meanwhile (SDL's dummy driver when no display, X11
 // under Xvfb), beside a plain copy of the frame in the same iterations. Counters: microseconds of each and
 // Present's time over the copy's, by the wall clock (on one core the window thread's showing counts in it)
@@ -259,28 +251,14 @@ void BM_PresentHandOff(benchmark::State& state) {
     const Frame f = dev->BackBuffer();
     const size_t bytes = size_t(f.width) * size_t(f.height) * 4;
     std::vector<uint8_t> copy(bytes);
-    double present = 0, memcpyTime = 0, presentCpu = 0, memcpyCpu = 0;
+    bench::AgainstMemcpy timing(copy.data(), f.pixels, bytes);
     uint64_t shownBefore = 0, shownAfter = 0;
     plat::gamehost::ShownFrame(hwnd, nullptr, nullptr, nullptr, &shownBefore);
-    for (auto _ : state) {
-        double t = Now(), c = ThreadNow();
-        dev->Present(nullptr, nullptr, hwnd, nullptr);
-        present += Now() - t;
-        presentCpu += ThreadNow() - c;
-        t = Now(), c = ThreadNow();
-        std::memcpy(copy.data(), f.pixels, bytes);
-        benchmark::DoNotOptimize(copy.data());
-        benchmark::ClobberMemory();
-        memcpyTime += Now() - t;
-        memcpyCpu += ThreadNow() - c;
-    }
+    for (auto _ : state) timing.Iteration([&] { dev->Present(nullptr, nullptr, hwnd, nullptr); });
     const double n = double(state.iterations());
     plat::gamehost::ShownFrame(hwnd, nullptr, nullptr, nullptr, &shownAfter);
     state.counters["shown_per_present"] = double(shownAfter - shownBefore) / n;
-    state.counters["present_us"] = present * 1e6 / n;
-    state.counters["memcpy_us"] = memcpyTime * 1e6 / n;
-    state.counters["ratio"] = present / memcpyTime;
-    state.counters["ratio_cpu"] = presentCpu / memcpyCpu;
+    timing.Report(state, "present");
     state.SetLabel(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "no video");
     dev->Release();
 }

@@ -5,6 +5,7 @@
 // server, whose own work on the picture lands in the wall clock but not in this thread's processor time).
 // Counters: microseconds of each, and the present's time over the copy's (wall clock and this thread's
 // processor time).
+#include "bench/against_memcpy.h"
 #include "engine/display/drw.h"
 #include "engine/display/simd.h"
 #include "engine/shell/images/img.h"
@@ -56,15 +57,6 @@ void Fill(std::uint8_t* px) {
     for (std::size_t i = 0; i < kBytes; ++i) px[i] = static_cast<std::uint8_t>(i * 7 + (i >> 11));
 }
 
-double Now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-double ThreadNow() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 // Arguments: 0 in a window, 1 in full screen; the vector level of the rows; 1 for the copying hand-off.
 void BM_PresentFrame(benchmark::State& state) {
     const h::Wnd wnd = Window();
@@ -83,27 +75,15 @@ void BM_PresentFrame(benchmark::State& state) {
     IMG_BorrowF(&frame, h::ImagePixels(image), kW, kH);
     Fill(frame.pixels);
     std::vector<std::uint8_t> dst(kBytes);
-    double present = 0, copy = 0, presentCpu = 0, copyCpu = 0;
-    for (auto _ : state) {
-        double t = Now(), c = ThreadNow();
-        if (copying)
-            h::Present(wnd, frame.pixels, kW, kH, kW * 3);
-        else
-            DRW_PresentToWindow(wnd, &frame, kW, kH, 0);
-        present += Now() - t;
-        presentCpu += ThreadNow() - c;
-        t = Now(), c = ThreadNow();
-        std::memcpy(dst.data(), frame.pixels, kBytes);
-        benchmark::DoNotOptimize(dst.data());
-        benchmark::ClobberMemory();
-        copy += Now() - t;
-        copyCpu += ThreadNow() - c;
-    }
-    const double n = double(state.iterations());
-    state.counters["present_us"] = present * 1e6 / n;
-    state.counters["memcpy_us"] = copy * 1e6 / n;
-    state.counters["ratio"] = present / copy;
-    state.counters["ratio_cpu"] = presentCpu / copyCpu;
+    bench::AgainstMemcpy timing(dst.data(), frame.pixels, kBytes);
+    for (auto _ : state)
+        timing.Iteration([&] {
+            if (copying)
+                h::Present(wnd, frame.pixels, kW, kH, kW * 3);
+            else
+                DRW_PresentToWindow(wnd, &frame, kW, kH, 0);
+        });
+    timing.Report(state, "present");
     int cw = 0, ch = 0;
     h::GetClientSize(wnd, &cw, &ch);
     state.SetLabel(std::string(h::IsOffscreen() ? "offscreen" : "window system") + " client " +
