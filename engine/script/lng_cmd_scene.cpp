@@ -17,7 +17,6 @@
 #include "engine/scenes/scn.h"
 #include "engine/script/lng.h"
 #include "engine/shell/services/state.h"
-#include "engine/shell/window.h"
 
 int32_t LangAviChannel = 0;
 
