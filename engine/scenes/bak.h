@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/shell/services/test_reset.h"
+
 struct BackState {
     int32_t shown;
     int32_t number;        // last loaded; -1 after BAK_GetBack
@@ -129,4 +131,4 @@ constexpr int32_t kSceneBpp = 24;
 constexpr int32_t kSceneDepthCode = kSceneBpp / 8 - 1;
 
 // Tests: the background's records (back, time mode, transition, scroll, noise) at their start values.
-void BAK_ResetModuleForTests();
+SYS_TEST_RESET(SYS_RESET_STORY, BAK_ResetModuleForTests);

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "engine/shell/services/test_reset.h"
+
 constexpr int CHIP_PARTS = 50;
 constexpr int CHIP_CHARS = 8;
 constexpr int CHIP_EVENT_CODES = 1000;
@@ -122,4 +124,4 @@ int32_t CHR_PlayChipCharEvent(int32_t number, int32_t event, int32_t* volume);
 int32_t CHR_SetPotaPota(int32_t kind, int32_t interval, int32_t count);
 
 // Tests: the chip records cleared, the chip background off, not paused, no drop effect, the matrix value 0.
-void CHR_ResetChipForTests();
+SYS_TEST_RESET(SYS_RESET_STORY + 4, CHR_ResetChipForTests);

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "engine/shell/services/test_reset.h"
+
 class SaveState;
 
 // One standing character; every field signed 32-bit, in this order.
@@ -67,4 +69,4 @@ void CHR_UpdateCharCopies();
 void CHR_CaptureChars(SaveState& state);
 
 // Tests: no characters, the character window shown and no redraw requested.
-void CHR_ResetModuleForTests();
+SYS_TEST_RESET(SYS_RESET_STORY + 3, CHR_ResetModuleForTests);

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "engine/shell/services/test_reset.h"
+
 struct SystemMenuState {
     int32_t active = 0;
     int32_t state = 0; // 0 off, 1 in, 2 out, 3 choosing, 4 window off, 5 sub-screen open, 6 and 7 waits
@@ -50,4 +52,4 @@ void SCN_OpenLevelMeter(int32_t graphic, int32_t slot);
 void SCN_UpdateLevelMeter(int32_t show, int32_t graphic, int32_t layer, int32_t level);
 
 // Menu, side option and list records at their start values.
-void SCN_ResetSystemScreensForTests();
+SYS_TEST_RESET(SYS_RESET_STORY + 9, SCN_ResetSystemScreensForTests);

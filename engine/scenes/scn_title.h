@@ -5,6 +5,7 @@
 
 #include "engine/scenes/scn.h"
 #include "engine/shell/services/mode.h"
+#include "engine/shell/services/test_reset.h"
 
 // The title's mode table: entry 0 the phase (0 enter, 1 start, 2 title loop, 3 leave), entry 1 the loop
 // state 0-27, whose frame count times the loop's animations.
@@ -43,4 +44,4 @@ int32_t SCN_AnySaveExists();
 void SCN_TitleNop();
 
 // Tests: the title, its extras, the test mode and the staff roll at their start values.
-void SCN_ResetTitleForTests();
+SYS_TEST_RESET(SYS_RESET_STORY + 10, SCN_ResetTitleForTests);

@@ -236,7 +236,7 @@ void APP_ConnectModules() {
     Shell.nameDialog = &APP_NameDialog;
 }
 
-void APP_ResetStartForTest() {
+void APP_ResetStartForTests() {
     GameMode = 1;
     APP_SetStartScriptName(kDefaultStartScript);
     Play = PlaySwitches{};

@@ -111,5 +111,5 @@ void APP_ConnectModules();
 void APP_ApplyDebugKeys();
 
 // Back to the state before start-up (tests): frame clock, states and flags; start parameters and window.
-void APP_ResetFrameForTest();
-void APP_ResetStartForTest();
+void APP_ResetFrameForTests();
+void APP_ResetStartForTests();

@@ -265,7 +265,7 @@ int32_t APP_IsQuitRequested() {
     return g_quitRequested;
 }
 
-void APP_ResetFrameForTest() {
+void APP_ResetFrameForTests() {
     FrameClock = FrameClockT{};
     FrameResync = 0;
     UpdateState = 0;
