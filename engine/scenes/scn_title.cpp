@@ -146,7 +146,7 @@ void MainMenu(int32_t hit) {
     switch (h) {
     case 0:
         AVG_PlaySE(9111, 255);
-        Title.result = 1;
+        Title.result = SCN_CHOSE_NEW_GAME;
         Next(25);
         break;
     case 1:
@@ -167,7 +167,7 @@ void MainMenu(int32_t hit) {
         break;
     default:
         AVG_PlaySE(9104, 255);
-        Title.result = 5;
+        Title.result = SCN_CHOSE_EXIT;
         Next(25);
         break;
     }
@@ -306,21 +306,21 @@ void Enter() {
     FNT_LoadFont(16, 0);
     const int32_t initial[TITLE_ITEMS] = {2, 2, 2, SCN_GetClearLevel() > 0 ? 2 : 0, 2, 2, 2, 2, 0, 2};
     std::copy(initial, initial + TITLE_ITEMS, Title.items);
-    Title.result = 0;
+    Title.result = SCN_CHOSE_NOTHING;
     Next(Play.replay_mode || TitleSkipOpening ? 13 : 1);
 }
 
 int32_t Leave() {
-    if (Title.result != 3 && !AVG_IsBgmFadeDone()) return 1;
+    if (Title.result != SCN_CHOSE_REPLAY && !AVG_IsBgmFadeDone()) return 1;
     DSP_ResetAll();
     switch (Title.result) {
-    case 1:
-    case 2:
-    case 3:
+    case SCN_CHOSE_NEW_GAME:
+    case SCN_CHOSE_LOADED_GAME:
+    case SCN_CHOSE_REPLAY:
         Next(0);
         return 0;
-    case 4:
-        Title.result = 0;
+    case SCN_CHOSE_OPENING:
+        Title.result = SCN_CHOSE_NOTHING;
         Next(5);
         return 1;
     default:
@@ -338,49 +338,49 @@ void SCN_SetTitleLaterEdition(int32_t on) {
 int32_t SCN_RunTitle() {
     APP_Trace("SCN_RunTitle");
     SYS_UpdateGameInput();
-    int32_t next = 1;
+    int32_t next = APP_MODE_TITLE;
     switch (TitleModes[0].mode) {
-    case 1:
+    case SCN_TITLE_START:
         SCN_TitleStartHook();
-        SCN_SetTitleMode(0, 2);
+        SCN_SetTitleMode(0, SCN_TITLE_LOOP);
         break;
-    case 2:
-        if (SCN_RunTitleLoop() == 0) SCN_SetTitleMode(0, 3);
+    case SCN_TITLE_LOOP:
+        if (SCN_RunTitleLoop() == 0) SCN_SetTitleMode(0, SCN_TITLE_LEAVE);
         AVG_UpdateSound();
         BAK_UpdateScreenFade();
         break;
-    case 3:
+    case SCN_TITLE_LEAVE:
         SCN_LeaveTitle();
         switch (Title.result) {
-        case 1:
+        case SCN_CHOSE_NEW_GAME:
             if (Shell.nameDialog) Shell.nameDialog();
             Play.replay_mode = 0;
             APP_StartFirstScript();
-            next = 3;
+            next = APP_MODE_GAME;
             break;
-        case 2:
+        case SCN_CHOSE_LOADED_GAME:
             Play.replay_mode = 0;
-            next = 3;
+            next = APP_MODE_GAME;
             break;
-        case 3:
+        case SCN_CHOSE_REPLAY:
             Play.replay_mode = 1;
             APP_StartScriptNo(Title.replay);
             SYS_SetHitPage(0);
-            next = 3;
+            next = APP_MODE_GAME;
             break;
         default:
             break;
         }
-        SCN_SetTitleMode(0, 0);
+        SCN_SetTitleMode(0, SCN_TITLE_ENTER);
         SCN_CommitTitleModes();
         return next;
     default:
         SCN_ResetTitleLoop();
-        SCN_SetTitleMode(0, 1);
+        SCN_SetTitleMode(0, SCN_TITLE_START);
         break;
     }
     SCN_CommitTitleModes();
-    return 1;
+    return APP_MODE_TITLE;
 }
 
 int32_t SCN_RunTitleLoop() {
@@ -442,7 +442,7 @@ int32_t SCN_RunTitleLoop() {
         } else if (r == 2) {
             for (int32_t g = 0; g <= 20; g++) DSP_SetGraphicDisp(g, 0);
         } else if (r == -2) {
-            Title.result = 2;
+            Title.result = SCN_CHOSE_LOADED_GAME;
             Next(26);
         }
         for (int32_t g = 15; g <= 18; g++) DSP_SetGraphicDisp(g, 0);
@@ -501,7 +501,7 @@ int32_t SCN_RunTitleLoop() {
             SYS_SetHitPage(1);
         } else if (r >= 2) {
             for (int32_t g = 0; g <= 14; g++) DSP_SetGraphicDisp(g, 0);
-            Title.result = 3;
+            Title.result = SCN_CHOSE_REPLAY;
             Title.replay = r - 2;
             Next(26);
         }
@@ -509,7 +509,7 @@ int32_t SCN_RunTitleLoop() {
     }
     case 25:
         if (f >= 32) {
-            if (Title.result == 5) {
+            if (Title.result == SCN_CHOSE_EXIT) {
                 Next(27);
                 QuitNow();
             } else {

@@ -7,15 +7,27 @@
 #include "engine/shell/services/mode.h"
 #include "engine/shell/services/test_reset.h"
 
-// The title's mode table: entry 0 the phase (0 enter, 1 start, 2 title loop, 3 leave), entry 1 the loop
-// state 0-27, whose frame count times the loop's animations.
+// The title's mode table: entry 0 the phase (SCN_TITLE_*), entry 1 the loop state 0-27, whose frame count
+// times the loop's animations.
 extern ModeEntry TitleModes[MODE_ENTRIES];
+constexpr int32_t SCN_TITLE_ENTER = 0;
+constexpr int32_t SCN_TITLE_START = 1;
+constexpr int32_t SCN_TITLE_LOOP = 2;
+constexpr int32_t SCN_TITLE_LEAVE = 3;
+
+// TitleState.result: what the reader chose
+constexpr int32_t SCN_CHOSE_NOTHING = 0;
+constexpr int32_t SCN_CHOSE_NEW_GAME = 1;
+constexpr int32_t SCN_CHOSE_LOADED_GAME = 2;
+constexpr int32_t SCN_CHOSE_REPLAY = 3;
+constexpr int32_t SCN_CHOSE_OPENING = 4; // the opening again
+constexpr int32_t SCN_CHOSE_EXIT = 5;
 
 constexpr int TITLE_ITEMS = 10; // five main-menu items, then five extras-menu items
 // The skip-intro flag is TitleSkipOpening and the replay flag Play.replay_mode
 // (engine/shell/services/state.h).
 struct TitleState {
-    int32_t result = 0; // 0 none, 1 new game, 2 continue a loaded game, 3 replay, 4 opening again, 5 exit
+    int32_t result = SCN_CHOSE_NOTHING; // SCN_CHOSE_*
     int32_t replay = 0;
     int32_t page = 0;                // hit-area page: 0 main menu, 1 extras menu
     int32_t lastHover = -1;          // the previous frame's hovered item

@@ -237,7 +237,7 @@ void APP_ConnectModules() {
 }
 
 void APP_ResetStartForTests() {
-    GameMode = 1;
+    GameMode = APP_MODE_TITLE;
     APP_SetStartScriptName(kDefaultStartScript);
     Play = PlaySwitches{};
     MainWindow = host::kNoWnd;
