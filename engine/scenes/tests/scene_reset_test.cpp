@@ -32,7 +32,8 @@ TEST(SceneReset, PutsBackEveryModuleTheScenesReach) {
         std::function<bool()> clean;
     } cases[] = {
         {"mode table", [] { ModeTable[0].mode = 3; }, [] { return ModeTable[0].mode == 0; }},
-        {"picture folder", [] { IMG_SetGrpDir("elsewhere"); }, [] { return !std::strcmp(IMG_GetGrpDir(), "grp"); }},
+        {"picture folder", [] { IMG_SetGrpDir("elsewhere"); },
+         [] { return !std::strcmp(IMG_GetGrpDir(), "grp"); }},
         {"ripple", [] { DRW_SetRippleFrameParity(1); }, [] { return DRW_RippleFrameParity() == 0; }},
         {"display manager", [] { DSP_CreateBmp(5, IMG_FORMAT_F, 4, 4); }, [] { return !DSP_IsBmp(5); }},
         {"background", [] { SceneBack.shown = 1; }, [] { return SceneBack.shown == 0; }},

@@ -164,7 +164,7 @@ class FakeMovie : public MoviePlayer {
 TEST_F(Loop, MovieStepRunsInsteadOfTheFrameLoop) {
     RecordingWindow();
     APP_ResetFrameForTests(); // the frame loop would set the game up on its first pass
-    int log[4] = {};         // presents, closes, restores, deletions
+    int log[4] = {};          // presents, closes, restores, deletions
     MovieWindowPlayer = new FakeMovie(log);
     MovieRunning = 1;
     Pass();
