@@ -14,6 +14,29 @@ constexpr int32_t SCN_TITLE_ENTER = 0;
 constexpr int32_t SCN_TITLE_START = 1;
 constexpr int32_t SCN_TITLE_LOOP = 2;
 constexpr int32_t SCN_TITLE_LEAVE = 3;
+// The loop states (entry 1)
+constexpr int32_t SCN_LOOP_ENTER = 0;
+constexpr int32_t SCN_LOOP_LOGO = 1; // the logo movie starts
+constexpr int32_t SCN_LOOP_LOGO_PLAYING = 2;
+constexpr int32_t SCN_LOOP_STOPPED = 3; // 3 and 4 do nothing
+constexpr int32_t SCN_LOOP_OPENING = 5; // the opening movie starts
+constexpr int32_t SCN_LOOP_OPENING_PLAYING = 6;
+constexpr int32_t SCN_LOOP_TO_EXTRAS = 7; // the main menu blends into the extras menu
+constexpr int32_t SCN_LOOP_TO_MAIN = 8;   // ... and back
+constexpr int32_t SCN_LOOP_EXTRAS_MENU = 9;
+constexpr int32_t SCN_LOOP_BUILD = 13; // 10-14, 23 and 24 build the title screen
+constexpr int32_t SCN_LOOP_FADING_IN = 15;
+constexpr int32_t SCN_LOOP_MENU_FADING_IN = 16;
+constexpr int32_t SCN_LOOP_MAIN_MENU = 17;
+constexpr int32_t SCN_LOOP_LOAD_LIST = 18;
+constexpr int32_t SCN_LOOP_SIDE_OPTION = 19;
+constexpr int32_t SCN_LOOP_CG_GALLERY = 20;
+constexpr int32_t SCN_LOOP_REPLAY_SELECT = 21;
+constexpr int32_t SCN_LOOP_MUSIC_ROOM = 22;
+constexpr int32_t SCN_LOOP_FADING_OUT = 25;
+constexpr int32_t SCN_LOOP_LEAVING = 26;
+constexpr int32_t SCN_LOOP_END_PICTURE = 27; // the picture shown before the program ends
+constexpr int32_t SCN_LOOP_LAST = SCN_LOOP_END_PICTURE;
 
 // TitleState.result: what the reader chose
 constexpr int32_t SCN_CHOSE_NOTHING = 0;
