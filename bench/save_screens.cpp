@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/display/manager/dsp.h"
+#include "engine/scenes/bak.h"
 #include "engine/scenes/scn_save.h"
 #include "engine/scenes/scn_savelist.h"
 #include "engine/script/lng.h"

@@ -56,10 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& [key, value] : loaded)
         if (!SYS_SettingInRange(key, value)) std::abort();
     for (int nt5 : {0, 1}) {
-        APP_SetWinNT5ForTest(nt5);
+        APP_SetWinNT5ForTests(nt5);
         APP_SyncMenu();
     }
-    APP_SetWinNT5ForTest(-1);
+    APP_SetWinNT5ForTests(-1);
     return 0;
 }
 

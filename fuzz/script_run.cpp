@@ -108,13 +108,13 @@ void Check() {
 
 void NewGame() {
     testkit::ResetScene();
-    APP_ResetFrameForTest();
+    APP_ResetFrameForTests();
     APP_StopScript();
     APP_SetScriptActive(0);
     LNG_ClearOpFlags();
     LNG_ClearScriptFlags();
     SYS_ResetSysSave();
-    DBG_WarningOnceReset();
+    DBG_ResetWarningOnceForTests();
     Play = PlaySwitches{};
     std::memset(&KeyState, 0, sizeof KeyState);
     std::memset(&GameInput, 0, sizeof GameInput);

@@ -83,8 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TXT_CountChars(text.data(), keyWaitLimit);
     TXT_MaxLineWidth(original.c_str());
     TXT_EndsWithKeyWait(original.c_str());
-    TXT_ResetHalfWidthLatch();
-    DBG_WarningOnceReset();
+    TXT_ResetHalfWidthLatchForTests();
+    DBG_ResetWarningOnceForTests();
     plat::host::ClearBoxScript();
     return 0;
 }

@@ -21,6 +21,7 @@
 #include "engine/display/manager/dsp_avi.h"
 #include "engine/scenes/bak_bmp.h"
 #include "engine/scenes/scn_game.h"
+#include "engine/scenes/scn_save.h"
 #include "engine/scenes/scn_savelist.h"
 #include "engine/scenes/scn_extras.h"
 #include "engine/scenes/scn_sysmenu.h"

@@ -102,7 +102,7 @@ template <class Put> void RippleBlocks(const DrawParam* p, int32_t srcW, int32_t
 
 } // namespace
 
-void DRW_ResetRippleModule() {
+void DRW_ResetRippleForTests() {
     RippleModule& m = M();
     BuildField(m, 800, 600);
     m.parity = 0;

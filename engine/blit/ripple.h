@@ -10,6 +10,7 @@
 
 #include "engine/blit/palsrc.h"
 #include "engine/display/drawparam.h"
+#include "engine/shell/services/test_reset.h"
 
 constexpr int32_t DRW_RIPPLE_W = 400;
 constexpr int32_t DRW_RIPPLE_H = 300;
@@ -50,7 +51,7 @@ int32_t DRW_RippleFieldHeight();
 
 // Rebuilds the whole module as the process starts it: the field as DRW_InitRipple (800, 600) leaves it,
 // parity 0, no ring-wave table (all 0, key 0).
-void DRW_ResetRippleModule();
+SYS_TEST_RESET(SYS_RESET_BLIT, DRW_ResetRippleForTests);
 
 // Spans of the plain 24-bit blitter (the clipped record; no interlace step for the ripple).
 int32_t DRW_DrawBMP_FF_Ripple(const DrawParam* p);

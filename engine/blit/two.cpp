@@ -683,6 +683,7 @@ int32_t DRW_DrawBMP_FFB_Rule(DrawParam* p, int32_t interlace) {
     return 1;
 }
 
+// Its debug lines name DRW_DrawBMP_FTT on purpose: the engine has always printed them so.
 int32_t DRW_DrawBMP_FFB(DrawParam p, int32_t interlace) {
     BmpF* dst = p.dst.F();
     if (!dst || !dst->pixels) {
@@ -855,6 +856,7 @@ int32_t DRW_DrawBMP_FFBM(DrawParam p, int32_t interlace) {
     return 1;
 }
 
+// Its debug lines name DRW_DrawBMP_FTT on purpose: the engine has always printed them so.
 int32_t DRW_DrawBMP_FFF(DrawParam p, int32_t interlace) {
     (void)interlace;
     BmpF* dst = p.dst.F();

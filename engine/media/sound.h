@@ -27,11 +27,19 @@ struct VoiceChannel {
     int32_t target = 0;
 };
 
-// One music slot. States: 0 idle, 1 steady, 2 paused, 3 fading in, 4 fading out, 5 changing volume.
+// BgmSlot.state
+constexpr int32_t AVG_BGM_IDLE = 0;
+constexpr int32_t AVG_BGM_STEADY = 1;
+constexpr int32_t AVG_BGM_PAUSED = 2;
+constexpr int32_t AVG_BGM_FADING_IN = 3;
+constexpr int32_t AVG_BGM_FADING_OUT = 4;
+constexpr int32_t AVG_BGM_CHANGING_VOLUME = 5;
+
+// One music slot.
 struct BgmSlot {
     int32_t number = -1;
     int32_t id = -1;
-    int32_t state = 0;
+    int32_t state = AVG_BGM_IDLE; // AVG_BGM_*
     int32_t muted = 0;
     int32_t counter = 0;
     int32_t length = 0;

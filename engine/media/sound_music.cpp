@@ -116,11 +116,11 @@ void AVG_StartBgmSlot(int32_t slot, int32_t number, int32_t fade, int32_t loop, 
                       int32_t force) {
     if (!ValidBgmSlot(slot)) return;
     BgmSlot& b = g_bgmSlots[slot];
-    if (!force && b.number == number && b.state != 0 && b.state != 4) return;
+    if (!force && b.number == number && b.state != AVG_BGM_IDLE && b.state != AVG_BGM_FADING_OUT) return;
     volume = std::clamp(volume, 0, 255);
     b.muted = 0;
     b.number = number;
-    b.state = 3;
+    b.state = AVG_BGM_FADING_IN;
     b.counter = 0;
     b.loop = loop;
     if (fade > 0) {
@@ -151,7 +151,7 @@ void AVG_FadeOutBgmSlot(int32_t slot, int32_t length) {
     if (!ValidBgmSlot(slot)) return;
     BgmSlot& b = g_bgmSlots[slot];
     if (b.number == -1) return;
-    b.state = 4;
+    b.state = AVG_BGM_FADING_OUT;
     b.counter = 0;
     b.length = std::max(length, 1);
     b.start = b.volume;
@@ -162,7 +162,7 @@ void AVG_SetBgmSlotVolume(int32_t slot, int32_t volume, int32_t length) {
     if (!ValidBgmSlot(slot)) return;
     BgmSlot& b = g_bgmSlots[slot];
     if (b.number == -1) return;
-    b.state = 5;
+    b.state = AVG_BGM_CHANGING_VOLUME;
     b.counter = 0;
     b.length = std::max(length, 1);
     b.start = b.volume;
@@ -173,7 +173,7 @@ void AVG_PauseBgmSlot(int32_t slot, int32_t paused) {
     if (!ValidBgmSlot(slot)) return;
     BgmSlot& b = g_bgmSlots[slot];
     if (b.number == -1) return;
-    b.state = paused ? 2 : 1;
+    b.state = paused ? AVG_BGM_PAUSED : AVG_BGM_STEADY;
     DBG_Warning(APP_GetMessageOwner(), "BGM-PAUSE命令は未実装です");
 }
 
@@ -191,12 +191,12 @@ void AVG_StopBgm(int32_t length) {
 }
 
 int32_t AVG_IsBgmIdle() {
-    return g_bgmSlots[g_currentBgmSlot].state == 0 ? 1 : 0;
+    return g_bgmSlots[g_currentBgmSlot].state == AVG_BGM_IDLE ? 1 : 0;
 }
 
 int32_t AVG_IsBgmFadeDone() {
     const int32_t st = g_bgmSlots[g_currentBgmSlot].state;
-    return st == 0 || st == 1 ? 1 : 0;
+    return st == AVG_BGM_IDLE || st == AVG_BGM_STEADY ? 1 : 0;
 }
 
 int32_t AVG_GetBgmLevel(int32_t side) {
@@ -212,7 +212,7 @@ void AVG_PlayBgmMuted(int32_t number, int32_t, int32_t loop) {
     b.id = -1;
     b.muted = 1;
     b.number = number;
-    b.state = 1;
+    b.state = AVG_BGM_STEADY;
     b.loop = loop;
     b.volume = b.target = 255;
 }
@@ -241,7 +241,7 @@ void AVG_ApplyBgmVolume(int32_t bgmVol) {
     SoundManager* m = SND_Manager();
     if (!m) return;
     for (const BgmSlot& b : g_bgmSlots)
-        if (b.state != 0 && b.id != -1) m->SetVolume(b.id, BgmLoudness(b.volume, bgmVol), 0);
+        if (b.state != AVG_BGM_IDLE && b.id != -1) m->SetVolume(b.id, BgmLoudness(b.volume, bgmVol), 0);
 }
 
 // ---- effects ----
@@ -451,25 +451,26 @@ void AVG_UpdateSound() {
     AVG_UpdateVoiceAndSE();
     for (BgmSlot& b : g_bgmSlots) {
         const int32_t n = AVG_Frames30(b.length);
-        if (b.state == 4 && b.counter >= n) {
+        if (b.state == AVG_BGM_FADING_OUT && b.counter >= n) {
             if (b.id != -1 && m) m->Free(b.id);
             b.number = -1;
             b.loop = 0;
-            b.state = 0;
+            b.state = AVG_BGM_IDLE;
             b.id = -1;
-        } else if (b.state == 3 || b.state == 4 || b.state == 5) {
+        } else if (b.state == AVG_BGM_FADING_IN || b.state == AVG_BGM_FADING_OUT ||
+                   b.state == AVG_BGM_CHANGING_VOLUME) {
             if (n == 0) {
                 b.volume = b.target;
-                b.state = 1;
+                b.state = AVG_BGM_STEADY;
             } else if (b.counter < n) {
                 b.volume = FadeStep(n, b.counter, b.start, b.target);
                 b.counter++;
             } else {
                 b.volume = b.target;
-                b.state = 1;
+                b.state = AVG_BGM_STEADY;
             }
         }
-        if (b.state == 0) continue;
+        if (b.state == AVG_BGM_IDLE) continue;
         const int32_t loud = BgmLoudness(b.volume, SysConfig.bgm_vol);
         if (b.muted)
             DBG_Print(" bgm %d\n", loud);

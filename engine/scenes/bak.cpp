@@ -89,7 +89,7 @@ void Prepare(uint32_t kind) {
 // The companion and its half-toned twin play their first animation for ever, each pattern cross-fading
 // into the next.
 void MakeCompanion() {
-    SceneBack.companion = 2;
+    SceneBack.companion = BAK_COMPANION_SHOWN;
     DSP_SetAnimeGraphic(51, 10, 0, 5, 1, 1, 0, 1);
     DSP_SetGraphicPos(51, W / 2, H / 2);
     BAK_MakeCompanionTwin();
@@ -107,7 +107,8 @@ void EndTransition() {
     BAK_SetBackPos(SceneBack.srcX, SceneBack.srcY);
     if (SceneTrans.kind == 0) BAK_SetBackColor(128, 128, 128);
     DSP_SetGraphicBright(1, SceneFade.r, SceneFade.g, SceneFade.b);
-    if (SceneBack.companion == 1 || SceneBack.companion == 2) MakeCompanion();
+    if (SceneBack.companion == BAK_COMPANION_LOADED || SceneBack.companion == BAK_COMPANION_SHOWN)
+        MakeCompanion();
 }
 
 void Step(uint32_t kind, int64_t c, int64_t n, int64_t p) {
@@ -407,10 +408,10 @@ void BAK_SetBack(int32_t number, int32_t x, int32_t y, int32_t transition, int32
     std::string anim;
     FIL_ChangeExt(anim, file, "ani");
     if (FIL_DataExists("grp", anim.c_str())) {
-        SceneBack.companion = 1;
+        SceneBack.companion = BAK_COMPANION_LOADED;
         DSP_LoadSprite(10, anim.c_str(), -1, tone.file, tone.level);
     } else {
-        SceneBack.companion = 0;
+        SceneBack.companion = BAK_COMPANION_NONE;
     }
     if (!loaded) return;
     SceneBack.shown = 1;
@@ -440,7 +441,7 @@ void BAK_SetBack(int32_t number, int32_t x, int32_t y, int32_t transition, int32
         SceneTrans.param = param;
         SceneTrans.counter = 0;
         SceneTrans.frames = frames;
-    } else if (SceneBack.companion == 1) {
+    } else if (SceneBack.companion == BAK_COMPANION_LOADED) {
         MakeCompanion();
     }
     DSP_SetGraphicBright(1, SceneFade.r, SceneFade.g, SceneFade.b);
@@ -664,18 +665,18 @@ void BAK_SetNoise(int32_t on, int32_t level, int32_t frames) {
     if (on) {
         s.level = level;
         if (frames > 0) {
-            s.state = 1;
+            s.state = BAK_NOISE_FADING_IN;
             s.frames = frames;
             s.counter = 0;
         } else {
-            s.state = 2;
+            s.state = BAK_NOISE_ON;
             NoiseOn(level);
         }
         return;
     }
-    if (s.state == 0) return;
+    if (s.state == BAK_NOISE_OFF) return;
     if (frames > 0) {
-        s.state = 3;
+        s.state = BAK_NOISE_FADING_OUT;
         s.frames = frames;
         s.counter = 0;
     } else {
@@ -685,17 +686,17 @@ void BAK_SetNoise(int32_t on, int32_t level, int32_t frames) {
 
 void BAK_UpdateNoise() {
     NoiseState& s = SceneNoise;
-    if (s.state == 1) {
+    if (s.state == BAK_NOISE_FADING_IN) {
         s.counter++;
         if (s.frames > 0) NoiseOn(int64_t(s.counter) * s.level / s.frames);
         if (s.counter >= s.frames) {
-            s.state = 2;
+            s.state = BAK_NOISE_ON;
             s.counter = 0;
         }
     }
-    if (s.state == 2) {
+    if (s.state == BAK_NOISE_ON) {
         NoiseOn(s.level);
-    } else if (s.state == 3) {
+    } else if (s.state == BAK_NOISE_FADING_OUT) {
         s.counter++;
         if (s.frames > 0) NoiseOn(s.level - int64_t(s.counter) * s.level / s.frames);
         if (s.counter >= s.frames) NoiseOff();
@@ -703,7 +704,7 @@ void BAK_UpdateNoise() {
 }
 
 int32_t BAK_IsNoiseSteady() {
-    return SceneNoise.state == 0 || SceneNoise.state == 2;
+    return SceneNoise.state == BAK_NOISE_OFF || SceneNoise.state == BAK_NOISE_ON;
 }
 
 void BAK_HideForSystemScreen() {

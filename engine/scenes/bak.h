@@ -6,6 +6,18 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/shell/services/test_reset.h"
+
+// BackState.companion: the companion picture of a background
+constexpr int32_t BAK_COMPANION_NONE = 0;
+constexpr int32_t BAK_COMPANION_LOADED = 1;      // its file is loaded
+constexpr int32_t BAK_COMPANION_SHOWN = 2;       // graphics 51 and 60 exist
+constexpr int32_t BAK_COMPANION_SHAKE_HIDES = 3; // a shake hides one of them
+// BackState.hiddenByShake
+constexpr int32_t BAK_SHAKE_HIDES_NONE = 0;
+constexpr int32_t BAK_SHAKE_HIDES_51 = 1;
+constexpr int32_t BAK_SHAKE_HIDES_60 = 2;
+
 struct BackState {
     int32_t shown;
     int32_t number;        // last loaded; -1 after BAK_GetBack
@@ -17,8 +29,8 @@ struct BackState {
     int32_t zoom2;         // saved, always 0
     int32_t kind;          // 0 "b" background, 1 "v" event picture, 2 "h" event picture
     int32_t wide;          // saved and restored only
-    int32_t companion;     // 0 none, 1 file loaded, 2 graphics 51 and 60 exist, 3 one hidden by a shake
-    int32_t hiddenByShake; // 0 none, 1 graphic 51, 2 graphic 60
+    int32_t companion;     // BAK_COMPANION_*
+    int32_t hiddenByShake; // BAK_SHAKE_HIDES_*
     std::string toneName;  // the "b" picture's own ".amp" name, for the characters and SetBmp pictures
 };
 
@@ -48,8 +60,14 @@ struct BackScroll {
     int32_t frames; // 30-per-second frames
 };
 
+// NoiseState.state
+constexpr int32_t BAK_NOISE_OFF = 0;
+constexpr int32_t BAK_NOISE_FADING_IN = 1;
+constexpr int32_t BAK_NOISE_ON = 2;
+constexpr int32_t BAK_NOISE_FADING_OUT = 3;
+
 struct NoiseState {
-    int32_t state; // 0 off, 1 fading in, 2 on, 3 fading out
+    int32_t state; // BAK_NOISE_*
     int32_t level;
     int32_t frames; // engine frames, not scaled
     int32_t counter;
@@ -129,4 +147,4 @@ constexpr int32_t kSceneBpp = 24;
 constexpr int32_t kSceneDepthCode = kSceneBpp / 8 - 1;
 
 // Tests: the background's records (back, time mode, transition, scroll, noise) at their start values.
-void BAK_ResetModuleForTests();
+SYS_TEST_RESET(SYS_RESET_STORY, BAK_ResetModuleForTests);

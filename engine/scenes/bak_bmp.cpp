@@ -13,6 +13,7 @@
 #include "engine/scenes/bak.h"
 #include "engine/scenes/scene_util.h"
 #include "engine/script/lng.h"
+#include "engine/shell/images/bmpanime.h"
 #include "engine/shell/datafiles/datafile.h"
 #include "engine/shell/services/dbg.h"
 #include "engine/shell/images/grpdir.h"
@@ -351,7 +352,7 @@ int32_t BAK_IsBmpAnimeDone(int32_t slot) {
     const SetBmpSlot& s = SetBmpSlots[slot];
     if (!s.used || s.kind != 10) return 1;
     if (DSP_GetBmpAnimeLoop(s.animeLink) <= 0) return 1;
-    return DSP_GetBmpAnimeState(s.animeLink) != 1 ? 1 : 0;
+    return DSP_GetBmpAnimeState(s.animeLink) != IMG_ANIME_PLAYING ? 1 : 0;
 }
 
 // ---- setters: graphic slot + 523 and the record --------------------------------------------------------
@@ -516,4 +517,3 @@ void BAK_ReleaseLeftBmps() {
         BAK_ResetBmp(i);
     }
 }
-

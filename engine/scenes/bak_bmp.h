@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "engine/shell/services/test_reset.h"
+
 constexpr int SETBMP_SLOTS = 32;
 constexpr int SETBMP_BYTES = 132; // one slot in the save block
 constexpr int AVI_LAYERS = 4;
@@ -73,4 +75,4 @@ void BAK_WriteBmpRecord(const SetBmpSlot& slot, uint8_t out[SETBMP_BYTES]);
 int32_t BAK_ReadBmpRecord(const uint8_t in[SETBMP_BYTES], SetBmpSlot& slot);
 
 // Tests: every overlay picture slot and AVI layer at its start value.
-void BAK_ResetBmpForTests();
+SYS_TEST_RESET(SYS_RESET_STORY + 5, BAK_ResetBmpForTests);

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "engine/shell/services/test_reset.h"
+
 constexpr int WEATHER_PARTICLES = 200;
 constexpr int RIPPLES = 200;
 
@@ -122,4 +124,4 @@ int32_t BAK_IsScreenFading();
 void BAK_UpdateScreenFade();
 
 // Tests: the weather, lens flare, warp, wave, screen fade and ripple records at their start values.
-void BAK_ResetEffectsForTests();
+SYS_TEST_RESET(SYS_RESET_STORY + 7, BAK_ResetEffectsForTests);

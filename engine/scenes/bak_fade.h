@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "engine/shell/services/test_reset.h"
+
 struct BackFade {
     int32_t active;
     int32_t frames; // as the script passes them
@@ -25,4 +27,4 @@ int32_t BAK_IsFading();
 void BAK_UpdateFade();
 
 // Tests: the back colour at 128, 128, 128 and no fade running (no pattern).
-void BAK_ResetFadeForTests();
+SYS_TEST_RESET(SYS_RESET_STORY + 2, BAK_ResetFadeForTests);

@@ -75,14 +75,14 @@ int32_t BAK_SetShake(int32_t kind, int32_t strength, int32_t duration, int32_t d
     if (kind == 2 || kind == 12 || kind == 13 || kind == 14) {
         if (DSP_GetGraphicDisp(51)) {
             DSP_SetGraphicDisp(51, 0);
-            SceneBack.hiddenByShake = 1;
-            SceneBack.companion = 3;
+            SceneBack.hiddenByShake = BAK_SHAKE_HIDES_51;
+            SceneBack.companion = BAK_COMPANION_SHAKE_HIDES;
         } else if (DSP_GetGraphicDisp(60)) {
             DSP_SetGraphicDisp(60, 0);
-            SceneBack.hiddenByShake = 2;
-            SceneBack.companion = 3;
+            SceneBack.hiddenByShake = BAK_SHAKE_HIDES_60;
+            SceneBack.companion = BAK_COMPANION_SHAKE_HIDES;
         } else {
-            SceneBack.hiddenByShake = 0;
+            SceneBack.hiddenByShake = BAK_SHAKE_HIDES_NONE;
         }
     }
     DSP_GetTextPos(kMessageText, &s.textX, &s.textY);
@@ -103,14 +103,14 @@ void BAK_StopShake() {
     }
     DSP_ResetGraphic(kUnderGraphic);
     DSP_SetTextPos(kMessageText, s.textX, s.textY);
-    if (SceneBack.hiddenByShake == 1) {
-        SceneBack.companion = 2;
+    if (SceneBack.hiddenByShake == BAK_SHAKE_HIDES_51) {
+        SceneBack.companion = BAK_COMPANION_SHOWN;
         DSP_SetGraphicDisp(51, 1);
-    } else if (SceneBack.hiddenByShake == 2) {
-        SceneBack.companion = 2;
+    } else if (SceneBack.hiddenByShake == BAK_SHAKE_HIDES_60) {
+        SceneBack.companion = BAK_COMPANION_SHOWN;
         DSP_SetGraphicDisp(60, 1);
     }
-    SceneBack.hiddenByShake = 0;
+    SceneBack.hiddenByShake = BAK_SHAKE_HIDES_NONE;
     // An endless sway ends as a timed one does: characters back in the picture, the picture on slot 0.
     if (s.kind == 0 || s.kind == 6 || s.kind == 15 || s.kind == 16) CHR_SetCharsOffset(0, 0, 0);
     if (s.kind == 0 || s.kind == 15) DSP_SetGraphicBmp(1, 0);

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "engine/shell/services/test_reset.h"
+
 struct ShakeState {
     int32_t active;
     int32_t direction; // 0-7 (only its low three bits choose the vector)
@@ -25,4 +27,4 @@ int32_t BAK_IsShakeWaiting();
 void BAK_UpdateShake();
 
 // Tests: the shake record at its start value.
-void BAK_ResetShakeForTests();
+SYS_TEST_RESET(SYS_RESET_STORY + 1, BAK_ResetShakeForTests);

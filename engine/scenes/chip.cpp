@@ -289,15 +289,15 @@ void RevealStep(uint32_t kind, int64_t p) {
 
 // Steps an axis of a timed move: kinds 1 linear, 2 ease-in, 3 ease-out.
 int64_t Eased(int32_t kind, int64_t t, int64_t n) {
-    if (kind == 2) return t * t / n;
-    if (kind == 3) return n - (n - t) * (n - t) / n;
+    if (kind == CHR_SCROLL_EASE_IN) return t * t / n;
+    if (kind == CHR_SCROLL_EASE_OUT) return n - (n - t) * (n - t) / n;
     return t;
 }
 
 // The timed scroll kind of an easing 0-2; other easings scroll linearly (a kind outside 1-3 would never end
 // and would hold "WaitChipScroll" for ever).
 int32_t EasedKind(int32_t easing) {
-    return easing >= 0 && easing <= 2 ? easing + 1 : 1;
+    return easing >= 0 && easing <= 2 ? CHR_SCROLL_LINEAR + easing : CHR_SCROLL_LINEAR;
 }
 
 // The first repeat whose column may reach the 800-pixel row (repeats before it lie left of it, or right of
@@ -482,19 +482,19 @@ void CHR_UpdateChipBack() {
     if (!Chip.chipMode) return;
     ChipScene& s = Chip;
     const int64_t n = AVG_Frames30(s.duration);
-    if (s.scrollKind >= 1 && s.scrollKind <= 3) {
+    if (s.scrollKind >= CHR_SCROLL_LINEAR && s.scrollKind <= CHR_SCROLL_EASE_OUT) {
         if (s.counter < n) {
             s.counter++;
             const int64_t t = Eased(s.scrollKind, s.counter, n);
             s.x = Mix(n, t, s.startX, s.targetX);
             s.y = Mix(n, t, s.startY, s.targetY);
         } else {
-            s.scrollKind = 0;
+            s.scrollKind = CHR_SCROLL_NONE;
             s.counter = 0;
             s.x = s.targetX;
             s.y = s.targetY;
         }
-    } else if (s.scrollKind == 4) {
+    } else if (s.scrollKind == CHR_SCROLL_SPEED) {
         if (s.counter < n) {
             s.counter++;
             s.speedX = Mix(n, s.counter, s.startX, s.targetX);
@@ -503,7 +503,7 @@ void CHR_UpdateChipBack() {
             s.speedX = s.targetX;
             s.speedY = s.targetY;
             if (s.speedX == 0.0f && s.speedY == 0.0f) {
-                s.scrollKind = 0;
+                s.scrollKind = CHR_SCROLL_NONE;
                 s.counter = 0;
             }
         }
@@ -532,7 +532,7 @@ void CHR_SetChipScroll(int32_t x, int32_t y, int32_t frames, int32_t easing) {
         s.counter = 0;
         s.duration = frames;
     } else {
-        s.scrollKind = 0;
+        s.scrollKind = CHR_SCROLL_NONE;
         s.x = float(x);
         s.y = float(y);
         s.counter = 0;
@@ -562,7 +562,7 @@ void CHR_SetChipScrollSpeed(int32_t sx, int32_t sy, int32_t frames) {
     ChipScene& s = Chip;
     const float vx = float(sx) / 100.0f, vy = float(sy) / 100.0f;
     if (frames != 0) {
-        s.scrollKind = 4;
+        s.scrollKind = CHR_SCROLL_SPEED;
         s.startX = s.speedX;
         s.startY = s.speedY;
         s.targetX = vx;
@@ -570,7 +570,7 @@ void CHR_SetChipScrollSpeed(int32_t sx, int32_t sy, int32_t frames) {
         s.counter = 0;
         s.duration = frames;
     } else {
-        s.scrollKind = sx != 0 || sy != 0 ? 4 : 0;
+        s.scrollKind = sx != 0 || sy != 0 ? CHR_SCROLL_SPEED : CHR_SCROLL_NONE;
         // The target is the new speed too: the per-frame step holds the speed at its target.
         s.speedX = s.targetX = vx;
         s.speedY = s.targetY = vy;
@@ -1007,7 +1007,7 @@ int32_t CHR_SetPotaPota(int32_t kind, int32_t, int32_t count) {
     ChipDrop& d = ChipDropState;
     kind = std::clamp(kind, 0, 2);
     switch (d.state) {
-    case 0: {
+    case CHR_DROP_IDLE: {
         ShowPartsAndChars(0);
         static const char* const kFiles[kDropSlots] = {"e1000.bmp", "e1001.bmp", "e1002.bmp",
                                                        "e1010.bmp", "e1011.bmp", "e1012.bmp",
@@ -1015,14 +1015,14 @@ int32_t CHR_SetPotaPota(int32_t kind, int32_t, int32_t count) {
         for (int32_t i = 0; i < kDropSlots; i++)
             DSP_LoadBmp(kDropSlot + i, IMG_FORMAT_B, kFiles[i], nullptr, 256, IMG_GetGrpDir());
         LNG_RequestResync();
-        d.state = 1;
+        d.state = CHR_DROP_STARTED;
         d.next = 0;
         d.made = 0;
         return 0;
     }
-    case 1:
-    case 2: {
-        d.state = 2;
+    case CHR_DROP_STARTED:
+    case CHR_DROP_DROPPING: {
+        d.state = CHR_DROP_DROPPING;
         const int32_t pick = plat::CRand() % (3 * (kind + 1));
         const int32_t slot = d.next;
         const int32_t g = kDropGraphic + slot;
@@ -1038,13 +1038,13 @@ int32_t CHR_SetPotaPota(int32_t kind, int32_t, int32_t count) {
         DSP_SetGraphicSrcPos(kDropGraphic + (slot + kDrops - 2) % kDrops, SYS_Sat32(2 * int64_t(w) / 3), 0);
         d.next = (slot + 1) % kDrops;
         d.made++;
-        if (int64_t(d.made) > int64_t(count) - 2) d.state = 3;
+        if (int64_t(d.made) > int64_t(count) - 2) d.state = CHR_DROP_ENDING;
         return 0;
     }
     default:
         for (int32_t i = 0; i < kDropSlots; i++) DSP_ResetBmp(kDropSlot + i);
         for (int32_t g = kDropGraphic; g < kDropGraphic + kDrops; g++) DSP_ResetGraphic(g);
-        d.state = 0;
+        d.state = CHR_DROP_IDLE;
         d.next = 0;
         d.made = 0;
         return 1;

@@ -4,18 +4,27 @@
 
 #include <cstdint>
 
+#include "engine/shell/services/test_reset.h"
+
 constexpr int CHIP_PARTS = 50;
 constexpr int CHIP_CHARS = 8;
 constexpr int CHIP_EVENT_CODES = 1000;
 // Work graphics 1-50 show the parts' repeats; a part may take all of them.
 constexpr int CHIP_WORK_GRAPHICS = 50;
 
+// ChipScene.scrollKind: the scroll running
+constexpr int32_t CHR_SCROLL_NONE = 0;
+constexpr int32_t CHR_SCROLL_LINEAR = 1;
+constexpr int32_t CHR_SCROLL_EASE_IN = 2;
+constexpr int32_t CHR_SCROLL_EASE_OUT = 3;
+constexpr int32_t CHR_SCROLL_SPEED = 4; // at a speed that itself moves toward a target
+
 struct ChipScene {
     int32_t chipMode = 0; // 1 from CHR_SetChipBack until the stage is cleared
     int32_t map = 0;
     float x = 0, y = 0;
     float value4 = 0, value5 = 0; // kept, not read
-    int32_t scrollKind = 0;       // 0 none, 1 linear, 2 ease-in, 3 ease-out, 4 speed mode
+    int32_t scrollKind = 0;       // CHR_SCROLL_*
     float speedX = 0, speedY = 0;
     float startX = 0, startY = 0;
     float targetX = 0, targetY = 0;
@@ -52,9 +61,14 @@ struct ChipChar {
     uint8_t volumes[CHIP_EVENT_CODES][4] = {};
     int32_t random = 0, cycle = 0, entries = 0;
 };
+// ChipDrop.state
+constexpr int32_t CHR_DROP_IDLE = 0;
+constexpr int32_t CHR_DROP_STARTED = 1; // the drop pictures are loaded
+constexpr int32_t CHR_DROP_DROPPING = 2;
+constexpr int32_t CHR_DROP_ENDING = 3; // the last drop is made; the next call clears them
 struct ChipDrop {
-    int32_t state = 0; // 0 idle, 1 started, 2 dropping, 3 ending
-    int32_t next = 0;  // 0-99
+    int32_t state = CHR_DROP_IDLE; // CHR_DROP_*
+    int32_t next = 0;              // 0-99
     int32_t made = 0;
 };
 extern ChipScene Chip;
@@ -122,4 +136,4 @@ int32_t CHR_PlayChipCharEvent(int32_t number, int32_t event, int32_t* volume);
 int32_t CHR_SetPotaPota(int32_t kind, int32_t interval, int32_t count);
 
 // Tests: the chip records cleared, the chip background off, not paused, no drop effect, the matrix value 0.
-void CHR_ResetChipForTests();
+SYS_TEST_RESET(SYS_RESET_STORY + 4, CHR_ResetChipForTests);

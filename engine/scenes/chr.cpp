@@ -51,10 +51,10 @@ int32_t ImageOf(int32_t i, int32_t image) {
     return kImageSlot + 2 * i + (image & 1);
 }
 bool Idle(const CharSlot& c) {
-    return c.state == 0;
+    return c.state == CHR_IDLE;
 }
 bool InTransition(const CharSlot& c) {
-    return c.used && c.state != 0 && c.state != 7;
+    return c.used && c.state != CHR_IDLE && c.state != CHR_AWAITING_BACK;
 }
 // The opaque wipe the quality settings choose.
 int32_t ByQuality(int64_t p) {
@@ -144,11 +144,11 @@ void CHR_SetChar(int32_t chr, int32_t pose, int32_t locate, int32_t layer, int32
         c.alpha = alpha;
         c.frames = frames;
         c.counter = 0;
-        c.backState = 0;
+        c.backState = CHR_BACK_TO_PAINT;
         if (kind == 3) {
-            c.state = 7;
+            c.state = CHR_AWAITING_BACK;
         } else {
-            c.state = 0;
+            c.state = CHR_IDLE;
             CHR_LoadCharImage(i, chr, pose, SceneTime.mode, -1);
             DSP_SetGraphicMode(Graphic(i), SCN_BlendWord(alpha));
         }
@@ -172,15 +172,15 @@ void CHR_SetChar(int32_t chr, int32_t pose, int32_t locate, int32_t layer, int32
     c.alpha = alpha;
     c.frames = frames;
     if (kind == 3) {
-        c.state = 7;
+        c.state = CHR_AWAITING_BACK;
         return;
     }
     CHR_LoadCharImage(i, chr, pose, SceneTime.mode, -1);
     if (kind == -1) {
         DSP_SetGraphicMode(Graphic(i), SCN_BlendWord(alpha));
     } else {
-        c.state = 1;
-        c.backState = 1;
+        c.state = CHR_APPEARING;
+        c.backState = CHR_BACK_PAINTED;
     }
 }
 
@@ -194,7 +194,7 @@ void CHR_ResetChar(int32_t chr, int32_t kind, int32_t frames) {
     }
     LNG_RequestResync();
     HideText();
-    c.state = 2;
+    c.state = CHR_DISAPPEARING;
     c.kind = kind;
     c.counter = 0;
     c.frames = frames;
@@ -213,7 +213,7 @@ void CHR_SetCharPose(int32_t chr, int32_t pose, int32_t kind, int32_t frames) {
         return;
     }
     if (c.pose == pose) return;
-    c.state = 3;
+    c.state = CHR_CHANGING_POSE;
     c.pose = pose;
     c.counter = 0;
     c.frames = frames;
@@ -232,7 +232,7 @@ void CHR_SetCharLocate(int32_t chr, int32_t locate, int32_t frames) {
     const int32_t i = CHR_FindChar(chr);
     if (i >= CHR_SLOTS) return;
     CharSlot& c = CharSlots[i];
-    c.state = 4;
+    c.state = CHR_MOVING;
     c.prevLocate = c.locate;
     c.locate = locate;
     c.counter = 0;
@@ -257,10 +257,10 @@ void CHR_SetCharBright(int32_t chr, int32_t bright, int32_t frames) {
     c.counter = 0;
     c.frames = frames;
     if (frames > 0) {
-        c.state = 5;
+        c.state = CHR_CHANGING_BRIGHTNESS;
     } else {
-        c.state = 0;
-        c.backState = 0;
+        c.state = CHR_IDLE;
+        c.backState = CHR_BACK_TO_PAINT;
         DSP_SetGraphicBright(Graphic(i), bright, bright, bright);
     }
     HideText();
@@ -275,10 +275,10 @@ void CHR_SetCharAlpha(int32_t chr, int32_t alpha, int32_t frames) {
     c.counter = 0;
     c.frames = frames;
     if (frames > 0) {
-        c.state = 6;
+        c.state = CHR_CHANGING_OPACITY;
     } else {
-        c.state = 0;
-        c.backState = 0;
+        c.state = CHR_IDLE;
+        c.backState = CHR_BACK_TO_PAINT;
         DSP_SetGraphicMode(Graphic(i), SCN_BlendWord(alpha));
     }
     HideText();
@@ -291,7 +291,7 @@ int32_t CHR_IsCharBusy(int32_t chr) {
 
 int32_t CHR_IsCharsIdle() {
     for (const CharSlot& c : CharSlots)
-        if (c.used && c.state != 0) return 0;
+        if (c.used && c.state != CHR_IDLE) return 0;
     return 1;
 }
 
@@ -358,7 +358,7 @@ void CHR_SetCharsOffset(int32_t dx, int32_t dy, int32_t mode) {
         const int32_t x = SYS_Sat32(int64_t(LocateX(c.locate)) + dx);
         DSP_SetGraphicPos(Graphic(i), x, dy);
         DSP_SetGraphicPos(kCopyGraphic + i, x, dy);
-        if (c.state == 0 && mode != -1) c.backState = mode ? 2 : 0;
+        if (c.state == CHR_IDLE && mode != -1) c.backState = mode ? CHR_BACK_LIVE : CHR_BACK_TO_PAINT;
     }
 }
 
@@ -386,10 +386,11 @@ void CHR_DrawCharsIntoBack(int32_t dx, int32_t dy, int32_t mode) {
     for (int32_t layer = 0; layer <= 4; layer++) {
         for (int32_t i = 0; i < CHR_SLOTS; i++) {
             CharSlot& c = CharSlots[i];
-            if (!c.used || c.layer != layer || (c.state != 0 && c.state != 7)) continue;
-            c.state = 0;
+            if (!c.used || c.layer != layer || (c.state != CHR_IDLE && c.state != CHR_AWAITING_BACK))
+                continue;
+            c.state = CHR_IDLE;
             CHR_LoadCharImage(i, c.chr, c.pose, SceneTime.mode, -1);
-            c.backState = mode == 1 ? 1 : 0;
+            c.backState = mode == 1 ? CHR_BACK_PAINTED : CHR_BACK_TO_PAINT;
             DSP_SetGraphicMode(Graphic(i), SCN_BlendWord(c.alpha));
             DSP_SetGraphicGrey(Graphic(i), c.bright);
             PaintIntoBack(i, dx, dy);
@@ -403,7 +404,7 @@ void CHR_UpdateChars() {
         bool due = false;
         if (!SceneScroll.active && SceneBack.zoom == 0) {
             for (const CharSlot& c : CharSlots)
-                if (c.used && c.state != 0 && c.backState != 0) due = true;
+                if (c.used && c.state != CHR_IDLE && c.backState != CHR_BACK_TO_PAINT) due = true;
         }
         if (CharRedrawRequest) {
             CharRedrawRequest = 0;
@@ -411,7 +412,7 @@ void CHR_UpdateChars() {
         }
         if (due) {
             BAK_ApplyBackPos(0);
-            for (CharSlot& c : CharSlots) c.backState = 0;
+            for (CharSlot& c : CharSlots) c.backState = CHR_BACK_TO_PAINT;
         }
         for (int32_t i = 0; i < CHR_SLOTS; i++) {
             if (!InTransition(CharSlots[i])) continue;
@@ -427,18 +428,18 @@ void CHR_UpdateChars() {
                 if (!c.used || c.layer != layer) continue;
                 const int32_t g = Graphic(i);
                 if (Idle(c) && !c.keptLive) {
-                    if (c.backState == 0) {
+                    if (c.backState == CHR_BACK_TO_PAINT) {
                         DSP_SetGraphicDisp(g, 1);
                         PaintIntoBack(i, SceneBack.srcX, SceneBack.srcY);
-                        c.backState = 1;
-                    } else if (c.backState == 1) {
+                        c.backState = CHR_BACK_PAINTED;
+                    } else if (c.backState == CHR_BACK_PAINTED) {
                         DSP_SetGraphicDisp(g, 0);
-                    } else if (c.backState == 2) {
+                    } else if (c.backState == CHR_BACK_LIVE) {
                         DSP_SetGraphicDisp(g, 1);
                     }
-                } else if (c.state != 7) {
+                } else if (c.state != CHR_AWAITING_BACK) {
                     c.keptLive = 0;
-                    c.backState = 0;
+                    c.backState = CHR_BACK_TO_PAINT;
                     DSP_SetGraphicDisp(g, 1);
                 }
             }
@@ -457,30 +458,30 @@ void CHR_UpdateChars() {
         const int32_t x = LocateX(c.locate);
         const int32_t from = c.kind == 1 ? -600 : 600;
         switch (c.state) {
-        case 1:
+        case CHR_APPEARING:
             if (n <= 0) break;
             if (c.kind == 0 || c.kind == 5) mode = a < 256 ? SCN_BlendWord(a * cnt / n) : ByQuality(p);
             if (c.kind == 1 || c.kind == 2) CHR_SetCharX(i, EaseOut(from, x, cnt, n));
             break;
-        case 2:
+        case CHR_DISAPPEARING:
             if (n <= 0) break;
             if (c.kind == 0 || c.kind == 5)
                 mode = a < 256 ? SCN_BlendWord(a - a * cnt / n) : ByQuality(256 - p);
             if (c.kind == 1 || c.kind == 2) CHR_SetCharX(i, EaseIn(from, x, cnt, n));
             break;
-        case 3:
+        case CHR_CHANGING_POSE:
             if (n > 0) DSP_SetGraphicParamA(g, a < 256 ? SCN_BlendWord(p) : ByQuality(p));
             break;
-        case 4:
+        case CHR_MOVING:
             CHR_SetCharX(i, n > 0 ? EaseOut(LocateX(c.prevLocate), x, cnt, n) : x);
             break;
-        case 5:
+        case CHR_CHANGING_BRIGHTNESS:
             grey = n > 0 ? SYS_Sat32(((n - cnt) * c.prevBright + int64_t(c.bright) * cnt) / n) : c.bright;
             break;
-        case 6:
+        case CHR_CHANGING_OPACITY:
             mode = SCN_BlendWord(n > 0 ? ((n - cnt) * c.prevAlpha + a * cnt) / n : a);
             break;
-        case 7:
+        case CHR_AWAITING_BACK:
             DSP_SetGraphicDisp(g, 0);
             break;
         default:
@@ -488,8 +489,8 @@ void CHR_UpdateChars() {
         }
         DSP_SetGraphicMode(g, mode);
         DSP_SetGraphicGrey(g, grey);
-        if (c.kind == 5 && c.state != 0) DSP_DrawGraphicToBmp(g, 0, kSceneBpp);
-        if (c.state == 0 || c.state == 7) continue;
+        if (c.kind == 5 && c.state != CHR_IDLE) DSP_DrawGraphicToBmp(g, 0, kSceneBpp);
+        if (c.state == CHR_IDLE || c.state == CHR_AWAITING_BACK) continue;
         if (MES_GetWindowState()) {
             MES_HideWindow(0);
             CharWindowHidden = 1;
@@ -499,7 +500,7 @@ void CHR_UpdateChars() {
                 CharWindowHidden = 0;
                 MES_RestoreWindow(0, 0);
             }
-            if (c.state == 2) {
+            if (c.state == CHR_DISAPPEARING) {
                 CHR_FreeChar(i);
                 if (ChipBackActive) {
                     CHR_PlayChipBack();
@@ -509,11 +510,11 @@ void CHR_UpdateChars() {
                 break; // the later slots wait for the next frame
             }
             if (c.kind == 5) DSP_SetGraphicDisp(g, 0);
-            if (c.state == 3) {
+            if (c.state == CHR_CHANGING_POSE) {
                 DSP_ResetGraphicMask(g);
                 DSP_ResetBmp(ImageOf(i, c.image ^ 1));
             }
-            c.state = 0;
+            c.state = CHR_IDLE;
         }
         if (c.counter < INT32_MAX) c.counter++;
     }
@@ -521,11 +522,12 @@ void CHR_UpdateChars() {
 
 void CHR_UpdateCharCopies() {
     for (int32_t i = 0; i < CHR_SLOTS; i++) DSP_ResetGraphic(kCopyGraphic + i);
-    if (SceneBack.companion != 2) return;
+    if (SceneBack.companion != BAK_COMPANION_SHOWN) return;
     for (int32_t layer = 0; layer <= 4; layer++) {
         for (int32_t i = 0; i < CHR_SLOTS; i++) {
             const CharSlot& c = CharSlots[i];
-            if (!c.used || c.layer != layer || (c.state != 0 && c.state != 7)) continue;
+            if (!c.used || c.layer != layer || (c.state != CHR_IDLE && c.state != CHR_AWAITING_BACK))
+                continue;
             const int32_t copy = kCopyGraphic + i;
             if (DSP_GetGraphicDisp(60)) {
                 DSP_SetBmpGraphic(copy, kHalfSlot + 2 * i + (c.image & 1), kCharLayer + layer, 1, -2);

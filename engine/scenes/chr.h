@@ -5,14 +5,29 @@
 
 #include <cstdint>
 
+#include "engine/shell/services/test_reset.h"
+
 class SaveState;
+
+// CharSlot.state: the transition a character is in
+constexpr int32_t CHR_IDLE = 0;
+constexpr int32_t CHR_APPEARING = 1;
+constexpr int32_t CHR_DISAPPEARING = 2;
+constexpr int32_t CHR_CHANGING_POSE = 3;
+constexpr int32_t CHR_MOVING = 4;
+constexpr int32_t CHR_CHANGING_BRIGHTNESS = 5;
+constexpr int32_t CHR_CHANGING_OPACITY = 6;
+constexpr int32_t CHR_AWAITING_BACK = 7; // shown with the next background
+// CharSlot.backState: how an idle character is drawn
+constexpr int32_t CHR_BACK_TO_PAINT = 0; // to be painted into the background
+constexpr int32_t CHR_BACK_PAINTED = 1;  // painted into the background
+constexpr int32_t CHR_BACK_LIVE = 2;     // drawn as a graphic of its own
 
 // One standing character; every field signed 32-bit, in this order.
 struct CharSlot {
     int32_t used;
     int32_t image;    // 0 or 1: which of the slot's two image slots holds the shown pose
-    int32_t state;    // 0 idle, 1 appearing, 2 disappearing, 3 pose change, 4 moving, 5 brightness,
-                      // 6 opacity, 7 waiting for the next background
+    int32_t state;    // CHR_IDLE ... CHR_AWAITING_BACK
     int32_t kind;     // transition kind of the last show or remove; 4 also marks for removal
     int32_t chr;      // character number 0-99
     int32_t keptLive; // idle but drawn above a character in transition
@@ -26,7 +41,7 @@ struct CharSlot {
     int32_t prevBright;
     int32_t alpha; // 0-256
     int32_t prevAlpha;
-    int32_t backState; // 0 to be painted, 1 painted into the background, 2 live graphic
+    int32_t backState; // CHR_BACK_*
 };
 
 constexpr int32_t CHR_SLOTS = 8;
@@ -67,4 +82,4 @@ void CHR_UpdateCharCopies();
 void CHR_CaptureChars(SaveState& state);
 
 // Tests: no characters, the character window shown and no redraw requested.
-void CHR_ResetModuleForTests();
+SYS_TEST_RESET(SYS_RESET_STORY + 3, CHR_ResetModuleForTests);

@@ -102,7 +102,7 @@ int32_t CloseScreen(ExtrasScreen& s) {
     FreeScreen(s);
     SYS_ClearHitPage(s.page);
     s.active = 0;
-    s.state = 0;
+    s.state = SCN_EXTRAS_SET_UP;
     s.frames = 0;
     return 1;
 }
@@ -196,7 +196,7 @@ void LoadVariant() {
 void CloseGalleryPicture() {
     AVG_PlaySE(9107, 255);
     DSP_SetGraphicDisp(GG(kGalBack), 1);
-    Go(Gal(), 7);
+    Go(Gal(), SCN_GALLERY_CLOSING_PICTURE);
 }
 
 void Browse() {
@@ -221,21 +221,21 @@ void Browse() {
         if (h == kPrevArea) DSP_SetGraphicSrcPos(GG(kGalPrev), 0, 128);
         AVG_PlaySE(9104, 255);
         g.galleryPage = (g.galleryPage + (next ? 1 : GALLERY_PAGES - 1)) % GALLERY_PAGES;
-        Go(g.screen, 5);
+        Go(g.screen, SCN_GALLERY_TURNING_PAGE);
         return;
     }
     if (in.decide && h >= 0 && h < GALLERY_CELLS && g.seenCount[h] > 0) {
         AVG_PlaySE(9104, 255);
         g.cell = h;
         g.variant = 0;
-        Go(g.screen, 6);
+        Go(g.screen, SCN_GALLERY_OPENING_PICTURE);
         return;
     }
     if ((in.decide && h == kBackArea) || in.cancel) {
         if (h == kBackArea && in.decide) DSP_SetGraphicSrcPos(GG(kGalBackButton), 2 * kBackW, 0);
         AVG_StopBgm(60);
         AVG_PlaySE(in.cancel ? 9107 : 9104, 255);
-        Go(g.screen, 3);
+        Go(g.screen, SCN_EXTRAS_FADING_OUT);
     }
 }
 
@@ -373,7 +373,7 @@ int32_t SCN_RunCgGallery() {
     const int32_t f = std::max(s.frames, 0);
     int32_t result = 0;
     switch (s.state) {
-    case 0:
+    case SCN_EXTRAS_SET_UP:
         LNG_RequestResync();
         SCN_LoadGalleryTable();
         SCN_BuildSeenList();
@@ -395,23 +395,23 @@ int32_t SCN_RunCgGallery() {
         g.set = 1; // the page goes into set 0
         SCN_ShowGalleryPage(g.galleryPage);
         GalleryModes(0);
-        Go(s, 2);
+        Go(s, SCN_EXTRAS_FADING_IN);
         result = -1;
         break;
-    case 2:
+    case SCN_EXTRAS_FADING_IN:
         if (f >= d) {
             GalleryModes(256);
             SCN_SetGalleryAreas();
-            Go(s, 4);
+            Go(s, SCN_EXTRAS_CHOOSING);
         } else {
             GalleryModes(FadeLevel(f, d, true));
             result = -1;
         }
         break;
-    case 4:
+    case SCN_EXTRAS_CHOOSING:
         Browse();
         break;
-    case 5: {
+    case SCN_GALLERY_TURNING_PAGE: {
         const int32_t half = d / 2;
         if (f == 0) SCN_ShowGalleryPage(g.galleryPage);
         const int32_t level = FadeLevel(f, half, true);
@@ -424,28 +424,28 @@ int32_t SCN_RunCgGallery() {
                 DSP_SetGraphicMode(ThumbGraphic(g.set, k), Copy());
                 DSP_ResetGraphic(ThumbGraphic(1 - g.set, k));
             }
-            Go(s, 4);
+            Go(s, SCN_EXTRAS_CHOOSING);
         }
         break;
     }
-    case 6:
+    case SCN_GALLERY_OPENING_PICTURE:
         if (f == 0) LoadVariant();
         GrowPicture(f, d);
         if (f >= d) {
             DSP_SetGraphicRect(GG(kGalPicture), 0, 0, 0, g.height - 600, 800, 600);
-            Go(s, 8);
+            Go(s, SCN_GALLERY_SHOWING_PICTURE);
         }
         break;
-    case 8: {
+    case SCN_GALLERY_SHOWING_PICTURE: {
         const int32_t row = g.galleryPage * GALLERY_CELLS + g.cell;
         DSP_SetGraphicDisp(GG(kGalBack), 0);
         if (in.decide) {
             if (g.height > 600 && !g.scrolled) {
                 AVG_PlaySE(9104, 255);
-                Go(s, 10);
+                Go(s, SCN_GALLERY_SCROLLING);
             } else if (g.height <= 600 && g.variant + 1 < SCN_CountSeen(row)) {
                 AVG_PlaySE(9104, 255);
-                Go(s, 9);
+                Go(s, SCN_GALLERY_NEXT_VARIANT);
             } else {
                 CloseGalleryPicture();
             }
@@ -454,7 +454,7 @@ int32_t SCN_RunCgGallery() {
         }
         break;
     }
-    case 9:
+    case SCN_GALLERY_NEXT_VARIANT:
         if (f == 0) {
             DSP_CopyBmp(GS(kGalCopySlot), GS(kGalPictureSlot));
             DSP_SetBmpGraphic(GG(kGalCopy), GS(kGalCopySlot), 34, 1, -1);
@@ -466,20 +466,20 @@ int32_t SCN_RunCgGallery() {
         if (f >= d) {
             DSP_ResetGraphic(GG(kGalCopy));
             DSP_ResetBmp(GS(kGalCopySlot));
-            Go(s, 8);
+            Go(s, SCN_GALLERY_SHOWING_PICTURE);
         }
         break;
-    case 10: {
+    case SCN_GALLERY_SCROLLING: {
         const int32_t n = std::max(AVG_ScaleFramesFast(90), 1);
         const int32_t y = int32_t(int64_t(g.height - 600) * std::max(n - f, 0) / n);
         DSP_SetGraphicRect(GG(kGalPicture), 0, 0, 0, y, 800, 600);
         if (f >= n) {
             g.scrolled = 1;
-            Go(s, 8);
+            Go(s, SCN_GALLERY_SHOWING_PICTURE);
         }
         break;
     }
-    case 7:
+    case SCN_GALLERY_CLOSING_PICTURE:
         DSP_SetGraphicMode(GG(kGalPicture), SCN_BlendWord(FadeLevel(f, d, false)));
         if (f >= d) {
             DSP_ResetGraphic(GG(kGalPicture));
@@ -487,15 +487,15 @@ int32_t SCN_RunCgGallery() {
             DSP_ResetBmp(GS(kGalPictureSlot));
             DSP_ResetBmp(GS(kGalCopySlot));
             g.cell = -1;
-            Go(s, 4);
+            Go(s, SCN_EXTRAS_CHOOSING);
         }
         break;
-    case 3:
+    case SCN_EXTRAS_FADING_OUT:
         GalleryModes(FadeLevel(f, d, false));
-        if (f >= d) Go(s, 1);
+        if (f >= d) Go(s, SCN_EXTRAS_CLOSING);
         result = -1;
         break;
-    default: // 1
+    default: // SCN_EXTRAS_CLOSING
         return CloseScreen(s);
     }
     Tick(s);
@@ -565,7 +565,8 @@ void SCN_ShowGalleryPage(int32_t page) {
         DSP_SetGraphicGrey(graphic, 96);
     }
     GalleryLabel();
-    if (g.screen.state == 4 || g.screen.state == 5) SCN_SetGalleryAreas();
+    if (g.screen.state == SCN_EXTRAS_CHOOSING || g.screen.state == SCN_GALLERY_TURNING_PAGE)
+        SCN_SetGalleryAreas();
 }
 
 int32_t SCN_CountSeen(int32_t slot) {
@@ -615,7 +616,7 @@ int32_t SCN_RunReplaySelect() {
     const int32_t f = std::max(s.frames, 0);
     int32_t result = 0;
     switch (s.state) {
-    case 0:
+    case SCN_EXTRAS_SET_UP:
         LNG_RequestResync();
         SCN_ShowReplayCells();
         Picture(RS(1), IMG_FORMAT_F, "t3000.tga");
@@ -624,23 +625,23 @@ int32_t SCN_RunReplaySelect() {
         DSP_SetBmpGraphic(RG(27), RS(2), 32, 1, -2);
         DSP_SetGraphicRect(RG(27), kBackX, kBackY, 0, 0, kBackW, kBackH);
         ReplayModes(0);
-        Go(s, 2);
+        Go(s, SCN_EXTRAS_FADING_IN);
         result = -1;
         break;
-    case 2:
+    case SCN_EXTRAS_FADING_IN:
         if (f >= d || Play.replay_mode) {
             Play.replay_mode = 0;
             ReplayModes(256);
             SCN_SetReplayAreas();
             MNU_SetText(40076, "タイトルへ戻る");
             MNU_Grey(40076, true);
-            Go(s, 4);
+            Go(s, SCN_EXTRAS_CHOOSING);
         } else {
             ReplayModes(FadeLevel(f, d, true));
             result = -1;
         }
         break;
-    case 4: {
+    case SCN_EXTRAS_CHOOSING: {
         const int32_t page = s.page;
         int32_t h = SYS_GetHitAreaOn(-1, page);
         const int32_t target = KeyTarget(h, false);
@@ -655,7 +656,7 @@ int32_t SCN_RunReplaySelect() {
             SCN_FreeThumbnails();
             AVG_StopBgm(30);
             SCN_ClearExtrasAreas();
-            s.state = 0;
+            s.state = SCN_EXTRAS_SET_UP;
             s.frames = 0;
             s.active = 0;
             MNU_SetText(40076, "リプレイ選択画面に戻る");
@@ -665,16 +666,16 @@ int32_t SCN_RunReplaySelect() {
             if (!in.cancel) DSP_SetGraphicSrcPos(RG(27), 2 * kBackW, 0);
             AVG_StopBgm(60);
             AVG_PlaySE(in.cancel ? 9107 : 9104, 255);
-            Go(s, 3);
+            Go(s, SCN_EXTRAS_FADING_OUT);
         }
         break;
     }
-    case 3:
+    case SCN_EXTRAS_FADING_OUT:
         ReplayModes(FadeLevel(f, d, false));
-        if (f >= d) Go(s, 1);
+        if (f >= d) Go(s, SCN_EXTRAS_CLOSING);
         result = -1;
         break;
-    default: // 1
+    default: // SCN_EXTRAS_CLOSING
         return CloseScreen(s);
     }
     Tick(s);
@@ -789,7 +790,7 @@ int32_t SCN_RunMusicRoom() {
     const int32_t f = std::max(s.frames, 0);
     int32_t result = 0;
     switch (s.state) {
-    case 0: {
+    case SCN_EXTRAS_SET_UP: {
         AVG_StopBgm(30);
         LNG_RequestResync();
         m.playing = -1;
@@ -815,18 +816,18 @@ int32_t SCN_RunMusicRoom() {
         DSP_SetBmpGraphic(MG(72), MS(5), 31, 0, -2);
         DSP_SetGraphicRect(MG(72), 440, 122, 0, 0, 282, 24);
         MusicModes(0);
-        Go(s, 2);
+        Go(s, SCN_EXTRAS_FADING_IN);
         result = -1;
         break;
     }
-    case 2:
+    case SCN_EXTRAS_FADING_IN:
         MusicModes(FadeLevel(f, d, true));
         if (f >= d) {
             MusicModes(256);
-            Go(s, 4);
+            Go(s, SCN_EXTRAS_CHOOSING);
         }
         break;
-    case 4: {
+    case SCN_EXTRAS_CHOOSING: {
         const int32_t page = s.page;
         int32_t h = SYS_GetHitAreaOn(-1, page);
         const int32_t target = MusicKeyTarget(h);
@@ -857,17 +858,17 @@ int32_t SCN_RunMusicRoom() {
             if (!in.cancel) DSP_SetGraphicSrcPos(MG(67), 2 * kBackW, 0);
             AVG_PlaySE(in.cancel ? 9107 : 9104, 255);
             AVG_StopBgm(60);
-            Go(s, 3);
+            Go(s, SCN_EXTRAS_FADING_OUT);
         }
         ShowPlaying();
         break;
     }
-    case 3:
+    case SCN_EXTRAS_FADING_OUT:
         MusicModes(FadeLevel(f, d, false));
-        if (f >= d) Go(s, 1);
+        if (f >= d) Go(s, SCN_EXTRAS_CLOSING);
         result = -1;
         break;
-    default: // 1
+    default: // SCN_EXTRAS_CLOSING
         return CloseScreen(s);
     }
     Tick(s);

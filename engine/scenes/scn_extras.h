@@ -32,6 +32,19 @@ struct MusicTrack {
 };
 extern const MusicTrack MusicTable[MUSIC_TRACKS];
 
+// ExtrasScreen.state: the steps of the three screens, and the gallery's own
+constexpr int32_t SCN_EXTRAS_SET_UP = 0;
+constexpr int32_t SCN_EXTRAS_CLOSING = 1;
+constexpr int32_t SCN_EXTRAS_FADING_IN = 2;
+constexpr int32_t SCN_EXTRAS_FADING_OUT = 3;
+constexpr int32_t SCN_EXTRAS_CHOOSING = 4;
+constexpr int32_t SCN_GALLERY_TURNING_PAGE = 5;
+constexpr int32_t SCN_GALLERY_OPENING_PICTURE = 6;
+constexpr int32_t SCN_GALLERY_CLOSING_PICTURE = 7;
+constexpr int32_t SCN_GALLERY_SHOWING_PICTURE = 8;
+constexpr int32_t SCN_GALLERY_NEXT_VARIANT = 9; // the next seen variant cross-fades in
+constexpr int32_t SCN_GALLERY_SCROLLING = 10;   // a tall picture scrolls to its top
+
 // One screen of the extras, opened with an image-slot base, a graphic base, a stored value and a hit page.
 struct ExtrasScreen {
     int32_t active = 0;
@@ -39,8 +52,8 @@ struct ExtrasScreen {
     int32_t graphicBase = 0;
     int32_t third = 0; // stored, not used
     int32_t page = 0;
-    int32_t state = 0;
-    int32_t frames = 0; // frames in the current state
+    int32_t state = SCN_EXTRAS_SET_UP; // SCN_EXTRAS_*, SCN_GALLERY_*
+    int32_t frames = 0;                // frames in the current state
 };
 struct CgGalleryState {
     ExtrasScreen screen;

@@ -41,7 +41,7 @@
 
 int32_t SystemScreenReturn = 0;
 int32_t SystemScreenKind = 0;
-int32_t NextGameMode = 1;
+int32_t NextGameMode = APP_MODE_TITLE;
 
 const char* const PeriodNames[GAME_PERIODS] = {
     "MORNING", "INTERVAL", "LUNCH_BREAK", "SCHOOL_HOURS", "AFTER_SCHOOL", nullptr, "NIGHT",
@@ -123,19 +123,20 @@ void StartNewGame() {
     g_unknownPeriod = UnknownPeriod{};
     g_unloadable.clear();
     // A load waiting to rebuild (the title's load list): no first background and no event before it.
-    const bool loading = ModeTable[1].mode != 0 || ModeTable[1].next != 0;
+    const bool loading =
+        ModeTable[SCN_ENTRY_LOAD].mode != SCN_LOAD_IDLE || ModeTable[SCN_ENTRY_LOAD].next != SCN_LOAD_IDLE;
     if (!Play.replay_mode && !loading) BAK_SetBack(0, 0, 0, -1, 1, 0, 0, 128);
     APP_SetScriptActive(loading ? 0 : 1);
-    AVG_SetMode(0, 1);
+    AVG_SetMode(SCN_ENTRY_GAME, SCN_GAME_SCHEDULE);
 }
 
 void RunSchedule(int32_t scriptState) {
     const int32_t r = SCN_NextEvent(scriptState);
     if (r == 1) {
-        AVG_SetMode(0, 2);
+        AVG_SetMode(SCN_ENTRY_GAME, SCN_GAME_MAP);
     } else if (r == 2) {
         APP_SetScriptActive(0);
-        AVG_SetMode(0, 3);
+        AVG_SetMode(SCN_ENTRY_GAME, SCN_GAME_CALENDAR);
     } else {
         SCN_RunEventFrame();
     }
@@ -148,39 +149,39 @@ int32_t SCN_RunMainGame(int32_t scriptState) {
     APP_Trace("SCN_RunMainGame");
     SYS_UpdateGameInput();
     ScriptFlags[5] = Play.name_default;
-    int32_t result = 3;
-    int32_t state = ModeTable[0].mode;
-    if (state < 1 || state > 8) {
+    int32_t result = APP_MODE_GAME;
+    int32_t state = ModeTable[SCN_ENTRY_GAME].mode;
+    if (state < SCN_GAME_SCHEDULE || state > SCN_GAME_LEAVE) {
         StartNewGame();
-        state = 1;
+        state = SCN_GAME_SCHEDULE;
     }
     switch (state) {
-    case 1:
+    case SCN_GAME_SCHEDULE:
         RunSchedule(scriptState);
         break;
-    case 2:
-        if (SCN_RunMapScreen() == 1) AVG_SetMode(0, 1);
+    case SCN_GAME_MAP:
+        if (SCN_RunMapScreen() == 1) AVG_SetMode(SCN_ENTRY_GAME, SCN_GAME_SCHEDULE);
         SCN_CheckSystemMenuKey();
         break;
-    case 3:
+    case SCN_GAME_CALENDAR:
         if (SCN_ViewCalender(-1, -1) == 1) {
             APP_SetScriptActive(1);
-            AVG_SetMode(0, 1);
+            AVG_SetMode(SCN_ENTRY_GAME, SCN_GAME_SCHEDULE);
         }
         break;
-    case 4:
+    case SCN_GAME_SYSTEM_MENU:
         SCN_RunSystemMenu();
         MES_UpdateHalfTone();
         break;
-    case 5:
-    case 6:
-    case 7:
+    case SCN_GAME_SAVE_LIST:
+    case SCN_GAME_LOAD_LIST:
+    case SCN_GAME_SIDE_OPTION:
         SCN_RunSystemMenu();
         break;
-    default: // 8
+    default: // SCN_GAME_LEAVE
         SCN_LeaveHook();
         result = NextGameMode;
-        AVG_SetMode(0, 0);
+        AVG_SetMode(SCN_ENTRY_GAME, SCN_GAME_START);
         break;
     }
     AVG_UpdateSound();
@@ -347,19 +348,19 @@ int32_t SCN_IsSceneIdle() {
 }
 
 int32_t SCN_CanOpenSystemMenu() {
-    return SCN_IsSceneIdle() && ModeTable[2].mode != 1 ? 1 : 0;
+    return SCN_IsSceneIdle() && ModeTable[SCN_ENTRY_GAME_END].mode != SCN_END_FADING_OUT ? 1 : 0;
 }
 
 int32_t SCN_IsLoading() {
-    return ModeTable[1].mode != 0 ? 1 : 0;
+    return ModeTable[SCN_ENTRY_LOAD].mode != SCN_LOAD_IDLE ? 1 : 0;
 }
 
 // ---- system screens ----
 
 void SCN_OpenSystemScreen(int32_t kind) {
-    const int32_t state = ModeTable[0].mode;
-    if (state == 2) SCN_HideMapLayers();
-    if (state == 1) {
+    const int32_t state = ModeTable[SCN_ENTRY_GAME].mode;
+    if (state == SCN_GAME_MAP) SCN_HideMapLayers();
+    if (state == SCN_GAME_SCHEDULE) {
         APP_SetScriptActive(0);
         MES_HideSelect();
         MES_HideWindow(1);
@@ -374,19 +375,19 @@ void SCN_OpenSystemScreen(int32_t kind) {
     case 0:
         AVG_PlaySE(9002, 150);
         SCN_OpenSystemMenu(0);
-        AVG_SetMode(0, 4);
+        AVG_SetMode(SCN_ENTRY_GAME, SCN_GAME_SYSTEM_MENU);
         break;
     case 1:
         SCN_OpenSaveList(0, 66, 153, 34, 113, 14, 1, 0);
-        AVG_SetMode(0, 5);
+        AVG_SetMode(SCN_ENTRY_GAME, SCN_GAME_SAVE_LIST);
         break;
     case 2:
         SCN_OpenSaveList(1, 66, 153, 34, 113, 14, 1, 0);
-        AVG_SetMode(0, 6);
+        AVG_SetMode(SCN_ENTRY_GAME, SCN_GAME_LOAD_LIST);
         break;
     case 3:
         SCN_OpenSideOption(66, 153, 34, 1, 0);
-        AVG_SetMode(0, 7);
+        AVG_SetMode(SCN_ENTRY_GAME, SCN_GAME_SIDE_OPTION);
         break;
     default:
         DBG_Print("SCN_OpenSystemScreen: kind %d opens nothing\n", kind);
@@ -403,7 +404,7 @@ void SCN_CloseSystemScreen() {
         MES_RestoreWindow(1, 1);
         BAK_ShowPrevScreen();
     }
-    AVG_SetMode(0, SystemScreenReturn);
+    AVG_SetMode(SCN_ENTRY_GAME, SystemScreenReturn);
     SCN_FreeScreenGraphics(119, 57);
 }
 
@@ -443,7 +444,9 @@ void SCN_RunEventFrame() {
 void SCN_GameEnd() {
     APP_Trace("SCN_GameEnd");
     // One return at a time: nothing while one fades out or tears down.
-    if (ModeTable[2].mode != 0 || ModeTable[2].next != 0) return;
+    if (ModeTable[SCN_ENTRY_GAME_END].mode != SCN_END_IDLE ||
+        ModeTable[SCN_ENTRY_GAME_END].next != SCN_END_IDLE)
+        return;
     TitleSkipOpening = 1;
     Play.demo_mode = 0;
     // Skip and auto mode end with the game: the next one starts reading at the reader's pace.
@@ -453,28 +456,28 @@ void SCN_GameEnd() {
     AVG_StopAllSE2(15);
     APP_SetScriptActive(0);
     BAK_SetScreenFade(0, 0, 0, 1, -1);
-    AVG_SetMode(2, 1);
+    AVG_SetMode(SCN_ENTRY_GAME_END, SCN_END_FADING_OUT);
     SYS_ClearAllHitAreas();
     MES_EndSelect();
     SCN_ClearStaffRoll();
 }
 
 void SCN_RunGameEnd() {
-    switch (ModeTable[2].mode) {
-    case 1:
+    switch (ModeTable[SCN_ENTRY_GAME_END].mode) {
+    case SCN_END_FADING_OUT:
         DSP_ResetGraphic(kKeyWaitGraphic);
-        if (!BAK_IsScreenFading()) AVG_SetMode(2, 2);
+        if (!BAK_IsScreenFading()) AVG_SetMode(SCN_ENTRY_GAME_END, SCN_END_TEAR_DOWN);
         break;
-    case 2:
+    case SCN_END_TEAR_DOWN:
         DSP_ResetAll();
         AVG_StopBgm(60);
         for (int32_t i = 0; i < kSystemSeSlots; ++i) AVG_StopSE2(i, 0);
         AVG_FadeOutAllVoices(30);
         APP_StopScript();
         SCN_InitGame();
-        AVG_SetMode(2, 0);
-        AVG_SetMode(0, 8);
-        NextGameMode = 1;
+        AVG_SetMode(SCN_ENTRY_GAME_END, SCN_END_IDLE);
+        AVG_SetMode(SCN_ENTRY_GAME, SCN_GAME_LEAVE);
+        NextGameMode = APP_MODE_TITLE;
         break;
     default:
         break;

@@ -12,6 +12,31 @@
 #include "engine/scenes/scn.h"
 #include "engine/shell/services/mode.h"
 
+// The entries of the main game's mode table (ModeTable).
+constexpr int SCN_ENTRY_GAME = 0;
+constexpr int SCN_ENTRY_LOAD = 1;
+constexpr int SCN_ENTRY_GAME_END = 2;
+
+// The game state (SCN_ENTRY_GAME)
+constexpr int32_t SCN_GAME_START = 0;    // a new game starts on the next frame
+constexpr int32_t SCN_GAME_SCHEDULE = 1; // the event calendar and its scripts
+constexpr int32_t SCN_GAME_MAP = 2;
+constexpr int32_t SCN_GAME_CALENDAR = 3;
+constexpr int32_t SCN_GAME_SYSTEM_MENU = 4;
+constexpr int32_t SCN_GAME_SAVE_LIST = 5;
+constexpr int32_t SCN_GAME_LOAD_LIST = 6;
+constexpr int32_t SCN_GAME_SIDE_OPTION = 7;
+constexpr int32_t SCN_GAME_LEAVE = 8; // back to the title
+// The load sequence (SCN_ENTRY_LOAD)
+constexpr int32_t SCN_LOAD_IDLE = 0;
+constexpr int32_t SCN_LOAD_FADING_OUT = 1; // then the staged slot is rebuilt
+constexpr int32_t SCN_LOAD_REBUILT = 2;
+constexpr int32_t SCN_LOAD_FADING_IN = 3;
+// The return to the title (SCN_ENTRY_GAME_END)
+constexpr int32_t SCN_END_IDLE = 0;
+constexpr int32_t SCN_END_FADING_OUT = 1;
+constexpr int32_t SCN_END_TEAR_DOWN = 2;
+
 // Date-jump target of SCN_SkipDate (month 0 = none).
 struct SkipDateTarget {
     int32_t month = 0;

@@ -308,7 +308,7 @@ void Choose() {
             m.chosen = hover;
             m.choosing = 0;
             m.fadeFrames = 0;
-            GameMapEvents.state = 4;
+            GameMapEvents.state = SCN_MAP_FADING_OUT;
             return;
         }
     }
@@ -382,7 +382,7 @@ void CloseMap() {
     SYS_SetHitPage(m.previousPage);
     for (auto& e : ev.events) e = MapEvent{};
     ev.count = 0;
-    ev.state = 0;
+    ev.state = SCN_MAP_SET_UP;
     m.chosen = -1;
     m.lastHover = -1;
     m.choosing = 0;
@@ -440,7 +440,7 @@ void SetUpCalendar(int32_t month, int32_t day) {
     } else {
         DSP_SetGraphicRect(579, 538, 331, 202, 150, 164, 50);
     }
-    c.state = 1;
+    c.state = SCN_CALENDAR_FADING_IN;
 }
 
 // ---- clock view ----
@@ -549,7 +549,7 @@ int32_t SCN_ReadMapBlock(const uint8_t* in, size_t size, MapEvents& block) {
         DBG_Print("SCN_ReadMapBlock: count %d outside 0-16\n", read.count);
         return 0;
     }
-    if (read.state < 0 || read.state > 5) {
+    if (read.state < SCN_MAP_SET_UP || read.state > SCN_MAP_LAST_STATE) {
         DBG_Print("SCN_ReadMapBlock: state %d outside 0-5\n", read.state);
         return 0;
     }
@@ -597,23 +597,23 @@ int32_t SCN_RunMapScreen() {
     MapScreenState& m = MapScreen;
     MapEvents& ev = GameMapEvents;
     switch (ev.state) {
-    case 0:
+    case SCN_MAP_SET_UP:
         m.previousPage = SYS_GetHitPage();
         SYS_SetHitPage(kMapPage);
         m.chosen = -1;
         m.lastHover = -1;
         CheckEvents();
-        ev.state = 1;
+        ev.state = SCN_MAP_CLOCK;
         return 0;
-    case 1:
+    case SCN_MAP_CLOCK:
         if (SCN_ViewClock(19) != 1) return 0;
-        ev.state = 2;
+        ev.state = SCN_MAP_FADING_IN;
         m.fadeFrames = 0;
         AVG_PlayBgm(10, 30, 1, 255, 0);
         CHR_ClearStage(0);
         LoadMap();
         return 0;
-    case 2: {
+    case SCN_MAP_FADING_IN: {
         ++m.fadeFrames;
         const bool done = m.fadeFrames >= kFade;
         const int32_t mode = done ? Opaque() : SCN_BlendWord(std::min(16 * m.fadeFrames, 256));
@@ -621,11 +621,11 @@ int32_t SCN_RunMapScreen() {
             DSP_SetGraphicDisp(g, 1);
             DSP_SetGraphicMode(g, mode);
         }
-        if (done) ev.state = 3;
+        if (done) ev.state = SCN_MAP_CHOOSING;
         return 0;
     }
-    case 3:
-        if (ModeTable[0].mode != 2) {
+    case SCN_MAP_CHOOSING:
+        if (ModeTable[SCN_ENTRY_GAME].mode != SCN_GAME_MAP) {
             SCN_HideMapLayers();
             return 0;
         }
@@ -639,21 +639,21 @@ int32_t SCN_RunMapScreen() {
         else
             Scroll();
         return 0;
-    case 4:
+    case SCN_MAP_FADING_OUT:
         ++m.fadeFrames;
         GreyGraphics(kBaseGraphic, kLastGraphic, 128 - 8 * m.fadeFrames);
         if (m.fadeFrames >= kFade) {
             CHR_ClearStage(0);
             LNG_RequestResync();
-            ev.state = 5;
+            ev.state = SCN_MAP_CLOSING;
         }
         return 0;
-    case 5:
+    case SCN_MAP_CLOSING:
         CloseMap();
         return 1;
     default:
         DBG_Print("SCN_RunMapScreen: state %d outside 0-5\n", ev.state);
-        ev.state = 0;
+        ev.state = SCN_MAP_SET_UP;
         return 0;
     }
 }
@@ -671,33 +671,33 @@ int32_t SCN_IsMapChoosing() {
 int32_t SCN_ViewCalender(int32_t month, int32_t day) {
     CalendarViewState& c = CalendarView;
     switch (c.state) {
-    case 0:
+    case SCN_CALENDAR_SET_UP:
         SetUpCalendar(month, day);
         [[fallthrough]];
-    case 1:
+    case SCN_CALENDAR_FADING_IN:
         ++c.counter;
         if (c.counter >= kFade) {
             ShowGraphics(575, 579, Opaque());
-            c.state = 2;
+            c.state = SCN_CALENDAR_WAITING;
         } else {
             ShowGraphics(575, 579, SCN_BlendWord(16 * c.counter));
         }
         return 0;
-    case 2:
+    case SCN_CALENDAR_WAITING:
         if (MES_IsSkipping() || AVG_IsFreeClick()) {
             c.counter = 0;
-            c.state = 3;
+            c.state = SCN_CALENDAR_FADING_OUT;
         }
         return 0;
-    case 3:
+    case SCN_CALENDAR_FADING_OUT:
         ++c.counter;
         GreyGraphics(575, 579, 128 - 8 * c.counter);
-        if (c.counter >= kFade) c.state = 4;
+        if (c.counter >= kFade) c.state = SCN_CALENDAR_CLOSING;
         return 0;
     default:
         for (int32_t g = 575; g <= 579; ++g) DSP_ResetGraphic(g);
         for (int32_t s = 193; s <= 195; ++s) DSP_ResetBmp(s);
-        c.state = 0;
+        c.state = SCN_CALENDAR_SET_UP;
         c.counter = 0;
         return 1;
     }
@@ -708,7 +708,7 @@ int32_t SCN_ViewCalender(int32_t month, int32_t day) {
 int32_t SCN_ViewClock(int32_t slot) {
     ClockViewState& k = ClockView;
     switch (k.state) {
-    case 0: {
+    case SCN_CLOCK_SET_UP: {
         if (slot < 0 || slot >= CLOCK_SLOTS) {
             DBG_Print("SCN_ViewClock: slot %d outside 0-19\n", slot);
             return 1;
@@ -723,24 +723,24 @@ int32_t SCN_ViewClock(int32_t slot) {
         DSP_SetGraphicMode(kClockFace, SCN_BlendWord(0));
         DSP_LoadSprite(kClockSprite, "clock99.ani", -1, nullptr, 256);
         ShowHands();
-        k.state = 1;
+        k.state = SCN_CLOCK_FADING_IN;
         return 0;
     }
-    case 1: {
+    case SCN_CLOCK_FADING_IN: {
         ++k.counter;
         const int32_t mode = k.counter >= kFade ? Opaque() : SCN_BlendWord(16 * k.counter);
         ShowGraphics(kClockFace, kMinuteHand, mode);
-        if (k.counter >= kFade) k.state = 2;
+        if (k.counter >= kFade) k.state = SCN_CLOCK_RUNNING;
         return 0;
     }
-    case 2: {
+    case SCN_CLOCK_RUNNING: {
         const bool saturday = SCN_Weekday(ScriptFlags[0], ScriptFlags[1]) == 6;
         const int32_t stop = saturday && k.slot > 10 ? 11 : k.slot;
         k.target = ClockTimes[stop];
         k.time += 6;
         ShowHands();
         if (k.time >= k.target) {
-            k.state = 3;
+            k.state = SCN_CLOCK_FADING_OUT;
             k.counter = 0;
         }
         return 0;
@@ -753,7 +753,7 @@ int32_t SCN_ViewClock(int32_t slot) {
         DSP_ResetBmp(kClockImage);
         DSP_ResetSprite(kClockSprite);
         ScriptFlags[7] = k.slot;
-        k.state = 0;
+        k.state = SCN_CLOCK_SET_UP;
         k.counter = 0;
         return 1;
     }

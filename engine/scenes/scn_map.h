@@ -22,11 +22,20 @@ struct MapPlace {
 };
 extern const MapPlace MapPlaces[MAP_PLACES];
 
-// Saved part of the map: the events, their count and the map-screen state (0-5).
+// MapEvents.state: the map screen's steps (saved, so a game saved on the map reopens it there)
+constexpr int32_t SCN_MAP_SET_UP = 0;
+constexpr int32_t SCN_MAP_CLOCK = 1; // the clock runs to the map's time
+constexpr int32_t SCN_MAP_FADING_IN = 2;
+constexpr int32_t SCN_MAP_CHOOSING = 3;
+constexpr int32_t SCN_MAP_FADING_OUT = 4; // an event is chosen
+constexpr int32_t SCN_MAP_CLOSING = 5;
+constexpr int32_t SCN_MAP_LAST_STATE = SCN_MAP_CLOSING;
+
+// Saved part of the map: the events, their count and the map-screen state (SCN_MAP_*).
 struct MapEvents {
     MapEvent events[MAP_EVENTS];
     int32_t count = 0;
-    int32_t state = 0;
+    int32_t state = SCN_MAP_SET_UP;
 };
 extern MapEvents GameMapEvents;
 
@@ -95,8 +104,15 @@ int32_t SCN_CalendarMarkRow(int32_t month, int32_t day);
 
 // ---- run state of the two views ----------------------------------------------------------------------
 
+// CalendarViewState.state
+constexpr int32_t SCN_CALENDAR_SET_UP = 0;
+constexpr int32_t SCN_CALENDAR_FADING_IN = 1;
+constexpr int32_t SCN_CALENDAR_WAITING = 2; // for a click or skipping
+constexpr int32_t SCN_CALENDAR_FADING_OUT = 3;
+constexpr int32_t SCN_CALENDAR_CLOSING = 4;
+
 struct CalendarViewState {
-    int32_t state = 0; // 0 set up, 1 fade in, 2 wait, 3 fade out, 4 close
+    int32_t state = SCN_CALENDAR_SET_UP; // SCN_CALENDAR_*
     int32_t counter = 0;
     int32_t month = 0;
     int32_t day = 0;
@@ -105,8 +121,14 @@ struct CalendarViewState {
 };
 extern CalendarViewState CalendarView;
 
+// ClockViewState.state
+constexpr int32_t SCN_CLOCK_SET_UP = 0;
+constexpr int32_t SCN_CLOCK_FADING_IN = 1;
+constexpr int32_t SCN_CLOCK_RUNNING = 2; // the hands move to the slot's time
+constexpr int32_t SCN_CLOCK_FADING_OUT = 3;
+
 struct ClockViewState {
-    int32_t state = 0; // 0 set up, 1 fade in, 2 run, 3 fade out
+    int32_t state = SCN_CLOCK_SET_UP; // SCN_CLOCK_*
     int32_t counter = 0;
     int32_t slot = 0;   // the requested slot
     int32_t time = 0;   // minutes after midnight

@@ -79,8 +79,11 @@ constexpr int32_t kItemGraphic = 1, kKnobGraphic = 51, kOptionBack = 54, kTrackG
 constexpr int32_t SysConfigT::*kVolumes[3] = {&SysConfigT::bgm_vol, &SysConfigT::se_vol,
                                               &SysConfigT::voice_vol};
 
+// OldOptionState.state
+constexpr int32_t kOff = 0, kFadingIn = 1, kFadingOut = 2, kChoosing = 3;
+
 struct OldOptionState {
-    int32_t active = 0, state = 0, fade = 0, hover = -1, music = -1;
+    int32_t active = 0, state = kOff, fade = 0, hover = -1, music = -1;
     int32_t slot = 0, graphic = 0, page = 0, returnPage = 0;
 } Option;
 
@@ -138,11 +141,11 @@ void ChooseOption() {
     } else if (in.decide && h == kOptionBackArea) {
         DSP_SetGraphicSrcPos(o.graphic + kOptionBack, 2 * kBackW, 0);
         AVG_PlaySE(9104, 255);
-        o.state = 2;
+        o.state = kFadingOut;
         o.fade = 0;
     } else if (in.cancel) {
         AVG_PlaySE(9107, 255);
-        o.state = 2;
+        o.state = kFadingOut;
         o.fade = 0;
     }
 }
@@ -226,7 +229,7 @@ void SCN_OpenOldOption(int32_t slotBase, int32_t graphicBase, int32_t page, int3
     OldOptionState& o = Option;
     o = OldOptionState{};
     o.active = 1;
-    o.state = 1;
+    o.state = kFadingIn;
     o.slot = slotBase;
     o.graphic = graphicBase;
     o.page = page;
@@ -273,13 +276,13 @@ int32_t SCN_RunOldOption() {
     const int32_t d = AVG_ScaleFrames(-1);
     int32_t level = 256;
     switch (o.state) {
-    case 1:
+    case kFadingIn:
         if (++o.fade < d)
             level = o.fade * 256 / d;
         else
-            o.state = 3;
+            o.state = kChoosing;
         break;
-    case 2:
+    case kFadingOut:
         if (++o.fade >= d) {
             SCN_CloseOldOption();
             return 0;

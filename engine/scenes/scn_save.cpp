@@ -266,7 +266,7 @@ void SCN_BuildSaveHeader() {
         DSP_ResetGraphic(kThumbGraphic);
         DSP_ResetBmp(kThumbSlot);
     }
-    if (GameMapEvents.state != 0) {
+    if (GameMapEvents.state != SCN_MAP_SET_UP) {
         std::memcpy(h.caption, kMapCaption, sizeof kMapCaption);
     } else {
         std::string plain(8192, '\0');
@@ -564,18 +564,18 @@ int32_t SCN_RequestLoad(int32_t slot) {
     AVG_StopAllSE2(15);
     APP_SetScriptActive(0);
     BAK_SetScreenFade(0, 0, 0, 1, -1);
-    AVG_SetMode(1, 1);
+    AVG_SetMode(SCN_ENTRY_LOAD, SCN_LOAD_FADING_OUT);
     SYS_ClearAllHitAreas();
     SYS_SetHitPage(0);
     return 1;
 }
 
 void SCN_RunLoadSequence() {
-    switch (ModeTable[1].mode) {
-    case 1: {
+    switch (ModeTable[SCN_ENTRY_LOAD].mode) {
+    case SCN_LOAD_FADING_OUT: {
         if (BAK_IsScreenFading()) return;
         if (!g_haveStaged) { // nothing staged (a reset between request and rebuild): back to idle
-            AVG_SetMode(1, 0);
+            AVG_SetMode(SCN_ENTRY_LOAD, SCN_LOAD_IDLE);
             return;
         }
         SCN_InitGame();
@@ -584,22 +584,22 @@ void SCN_RunLoadSequence() {
         DSP_CreateBmp(kRebuildSlot, IMG_FORMAT_F, DSP_SCREEN_W, DSP_SCREEN_H);
         DSP_SetRenderBmp(kRebuildSlot);
         APP_SetScriptActive(0);
-        if (GameMapEvents.state != 0) {
-            GameMapEvents.state = 0;
+        if (GameMapEvents.state != SCN_MAP_SET_UP) {
+            GameMapEvents.state = SCN_MAP_SET_UP;
             DSP_SetTextDisp(4, 0);
-            AVG_SetMode(0, 2);
+            AVG_SetMode(SCN_ENTRY_GAME, SCN_GAME_MAP);
         } else {
-            AVG_SetMode(0, 1);
+            AVG_SetMode(SCN_ENTRY_GAME, SCN_GAME_SCHEDULE);
         }
-        AVG_SetMode(1, 2);
+        AVG_SetMode(SCN_ENTRY_LOAD, SCN_LOAD_REBUILT);
         break;
     }
-    case 2:
+    case SCN_LOAD_REBUILT:
         BAK_SetScreenColor(0, 0, 0);
         BAK_SetScreenFade(128, 128, 128, 0, -2);
         DSP_ResetRenderBmp();
         DSP_SetBmpGraphic(kRebuildGraphic, kRebuildSlot, 9, 1, -1);
-        AVG_SetMode(1, 3);
+        AVG_SetMode(SCN_ENTRY_LOAD, SCN_LOAD_FADING_IN);
         for (int32_t g = 0; g < kHiddenGraphics; g++) {
             g_shownGraphics[g] = DSP_GetGraphicDisp(g) ? 1 : 0;
             if (g_shownGraphics[g]) DSP_SetGraphicDisp(g, 0);
@@ -610,7 +610,7 @@ void SCN_RunLoadSequence() {
         }
         LNG_RequestResync();
         break;
-    case 3:
+    case SCN_LOAD_FADING_IN:
         if (BAK_IsScreenFading()) return;
         DSP_ResetGraphic(kRebuildGraphic);
         DSP_ResetBmp(kRebuildSlot);
@@ -619,7 +619,7 @@ void SCN_RunLoadSequence() {
         for (int32_t t = 0; t < kHiddenTexts; t++)
             if (g_shownTexts[t]) DSP_SetTextDisp(t, 1);
         APP_SetScriptActive(1);
-        AVG_SetMode(1, 0);
+        AVG_SetMode(SCN_ENTRY_LOAD, SCN_LOAD_IDLE);
         break;
     default:
         break;

@@ -7,6 +7,7 @@
 
 #include "engine/display/manager/dsp_records.h"
 #include "engine/shell/images/slot.h"
+#include "engine/shell/services/test_reset.h"
 
 constexpr int32_t SAVE_STATE_BYTES = 9028;
 constexpr int32_t SAVE_SLOT_BYTES = 30952;
@@ -194,4 +195,4 @@ void SCN_WriteErrorSave(const char* name);
 // The slot buffer every save and load goes through (tests read it).
 extern SaveSlotFile SaveBuffer;
 // Tests: no load in progress, an empty buffer.
-void SCN_ResetSaveForTests();
+SYS_TEST_RESET(SYS_RESET_STORY + 8, SCN_ResetSaveForTests);

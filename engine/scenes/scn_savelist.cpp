@@ -107,11 +107,11 @@ void ShowCells(int32_t visible, int32_t mode) {
 }
 
 void StartFadeOut() {
-    SaveList.state = 2;
+    SaveList.state = SCN_LIST_FADING_OUT;
     SaveList.fade = 0;
 }
 void StartBoxClose() {
-    SaveList.state = 4;
+    SaveList.state = SCN_LIST_BOX_CLOSING;
     SaveList.fade = 0;
 }
 
@@ -286,7 +286,7 @@ void SCN_OpenSaveList(int32_t mode, int32_t slotBase, int32_t graphicBase, int32
     SaveListBases = ScreenBases{slotBase, graphicBase, textBase, page, returnPage};
     l.mode = mode == 0 ? 0 : 1;
     l.active = 1;
-    l.state = 1;
+    l.state = SCN_LIST_FADING_IN;
     l.fade = 0;
     l.loadRequested = 0;
     l.returnDirect = 0;
@@ -398,7 +398,7 @@ int32_t SCN_PickSaveSlot(int32_t cell) {
     }
     l.target = n;
     l.fade = 0;
-    l.state = 3;
+    l.state = SCN_LIST_BOX_OPENING;
     DSP_CreateBmp(kBoxSlot, IMG_FORMAT_F, SCN_W, SCN_H);
     DSP_CopyBmpTone(kBoxSlot, -1, nullptr, 256, 64, 64, 64);
     const int32_t X = CellX(cell), Y = CellY(cell);
@@ -441,47 +441,47 @@ int32_t SCN_RunSaveList() {
     const int32_t d = AVG_ScaleFrames(-1);
     int32_t e = 256, k = 0;
     switch (l.state) {
-    case 1:
+    case SCN_LIST_FADING_IN:
         l.fade++;
         if (l.fade < d)
             e = l.fade * 256 / d;
         else
-            l.state = 6;
+            l.state = SCN_LIST_CHOOSING;
         break;
-    case 2:
+    case SCN_LIST_FADING_OUT:
         l.fade++;
         if (l.fade < d) {
             e = 256 - l.fade * 256 / d;
         } else {
-            l.state = 0;
+            l.state = SCN_LIST_OFF;
             SCN_CloseSaveList();
             return 0;
         }
         break;
-    case 3: {
+    case SCN_LIST_BOX_OPENING: {
         const int32_t b = AVG_ScaleFrames(8);
         l.fade++;
-        if (l.fade >= b) l.state = 5;
+        if (l.fade >= b) l.state = SCN_LIST_BOX_SHOWN;
         k = b == 0 ? 256 : l.fade * 256 / b;
         break;
     }
-    case 4: {
+    case SCN_LIST_BOX_CLOSING: {
         const int32_t b = AVG_ScaleFrames(8);
         l.fade++;
         if (l.fade >= b) {
-            l.state = 6;
+            l.state = SCN_LIST_CHOOSING;
             SCN_CloseSaveConfirm();
             SCN_DrawSaveList();
         }
         k = b == 0 ? 0 : 256 - l.fade * 256 / b;
         break;
     }
-    case 5:
+    case SCN_LIST_BOX_SHOWN:
         k = 256;
         RunBox();
         if (l.loadRequested) return -2;
         break;
-    case 6:
+    case SCN_LIST_CHOOSING:
         Choose();
         break;
     default:

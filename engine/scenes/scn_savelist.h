@@ -3,12 +3,21 @@
 
 #include <cstdint>
 
+// SaveListState.state
+constexpr int32_t SCN_LIST_OFF = 0;
+constexpr int32_t SCN_LIST_FADING_IN = 1;
+constexpr int32_t SCN_LIST_FADING_OUT = 2;
+constexpr int32_t SCN_LIST_BOX_OPENING = 3; // the confirmation box
+constexpr int32_t SCN_LIST_BOX_CLOSING = 4;
+constexpr int32_t SCN_LIST_BOX_SHOWN = 5;
+constexpr int32_t SCN_LIST_CHOOSING = 6;
+
 struct SaveListState {
     int32_t active = 0;
     int32_t mode = 0; // 0 save, 1 load
     int32_t fade = 0;
-    int32_t state = 0; // 0 off, 1 in, 2 out, 3 box opening, 4 box closing, 5 box shown, 6 choosing
-    int32_t page = 0;  // 0-9
+    int32_t state = SCN_LIST_OFF; // SCN_LIST_*
+    int32_t page = 0;             // 0-9
     int32_t target = 0;
     int32_t loadRequested = 0;
     int32_t returnDirect = 0;

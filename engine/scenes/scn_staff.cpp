@@ -179,10 +179,10 @@ void LoadSlides(bool first) {
 void UpdateSlides() {
     StaffRoll& r = StaffRollState;
     const bool first = r.roll == 60;
-    bool fade = r.state == 3;
-    if (r.state == 0) {
+    bool fade = r.state == SCN_STAFF_FADING_OUT;
+    if (r.state == SCN_STAFF_START) {
         LoadSlides(first);
-        r.state = 1;
+        r.state = SCN_STAFF_RUNNING;
         LNG_RequestResync();
         AVG_PlayBgm(first ? 17 : 18, 0, 1, 255, 1);
         r.startTime = int32_t(Now());
@@ -190,20 +190,20 @@ void UpdateSlides() {
         StaffMusicFaded = 0;
         fade = true;
     }
-    if (r.state == 4) {
+    if (r.state == SCN_STAFF_FINISHED) {
         Finish();
         return;
     }
     if (fade) {
         if (StaffFadeStep >= 64) {
-            r.state = 4;
+            r.state = SCN_STAFF_FINISHED;
             r.frame = 0;
         }
         StaffFadeStep++;
         const int32_t b = std::clamp(128 - 2 * StaffFadeStep, 0, 128);
         DSP_SetGlobalBright(b, b, b);
     }
-    if (r.state == 1 || r.state == 3) {
+    if (r.state == SCN_STAFF_RUNNING || r.state == SCN_STAFF_FADING_OUT) {
         const uint32_t period = std::max<uint32_t>(Length() / 46, 1);
         const uint32_t elapsed = Elapsed();
         const uint32_t s = elapsed / period, phase = elapsed % period;
@@ -213,11 +213,11 @@ void UpdateSlides() {
             DrawKind(table[s].kind, table[s].pic, int32_t(s), table, period, phase);
         } else {
             DrawKind(-1, 0, steps, table, period, phase);
-            r.state = 4;
+            r.state = SCN_STAFF_FINISHED;
         }
-        if (r.state == 1 && SkipPressed()) {
+        if (r.state == SCN_STAFF_RUNNING && SkipPressed()) {
             AVG_StopBgm(60);
-            r.state = 3;
+            r.state = SCN_STAFF_FADING_OUT;
             r.frame = 0;
         }
     }
@@ -232,31 +232,31 @@ uint32_t ScrollY() {
 void UpdateScroll() {
     StaffRoll& r = StaffRollState;
     const char* grp = IMG_GetGrpDir();
-    if (r.state == 0) {
+    if (r.state == SCN_STAFF_START) {
         DSP_LoadBmp(kStaffFirstSlot, IMG_FORMAT_B, "EDb300.bmp", nullptr, 256, grp);
         DSP_LoadBmp(kStaffFirstSlot + 1, IMG_FORMAT_B, "EDb201.bmp", nullptr, 256, grp);
         DSP_SetBmpGraphic(kBack, kStaffFirstSlot, 27, 1, -1);
         DSP_SetBmpGraphic(kOver, kStaffFirstSlot + 1, 28, 0, -2);
-        r.state = 1;
+        r.state = SCN_STAFF_RUNNING;
         LNG_RequestResync();
         AVG_PlayBgm(16, 0, 0, 255, 1);
         r.startTime = int32_t(Now());
     }
     const int32_t c = r.frame;
     switch (r.state) {
-    case 1:
+    case SCN_STAFF_RUNNING:
         DSP_SetGraphicRect(kBack, 0, 0, 0, int32_t(ScrollY()), 800, 600);
         if (Elapsed() >= Length()) {
-            r.state = 2;
+            r.state = SCN_STAFF_CLOSING_PICTURE;
             r.frame = -1;
         } else if (r.seenBefore && GameInput.decide) {
             r.skipTime = int32_t(Now());
             AVG_StopBgm(60);
-            r.state = 3;
+            r.state = SCN_STAFF_FADING_OUT;
             r.frame = -1;
         }
         break;
-    case 2:
+    case SCN_STAFF_CLOSING_PICTURE:
         DSP_SetGraphicRect(kBack, 0, 0, 0, int32_t(kScrollEnd), 800, 600);
         DSP_SetGraphicGrey(kBack, 128 - std::min(c * 128 / 120, 128));
         DSP_SetGraphicDisp(kOver, 1);
@@ -265,19 +265,19 @@ void UpdateScroll() {
         else
             DSP_SetGraphicMode(kOver, SCN_BlendWord(256 - SCN_Clamp256(int64_t(c - 210) * 256 / 30)));
         if (c >= 270) {
-            r.state = 4;
+            r.state = SCN_STAFF_FINISHED;
         } else if (r.seenBefore && GameInput.decide) {
             r.skipTime = int32_t(Now());
-            r.state = 3;
+            r.state = SCN_STAFF_FADING_OUT;
             r.frame = -1;
         }
         break;
-    case 3:
+    case SCN_STAFF_FADING_OUT:
         DSP_SetGraphicRect(kBack, 0, 0, 0, int32_t(ScrollY()), 800, 600);
         DSP_SetGraphicGrey(kBack, std::max(128 - c, 0));
         DSP_SetGraphicDisp(kOver, 1);
         DSP_SetGraphicGrey(kOver, std::max(128 - c, 0) * 19 / 128);
-        if (c >= 128) r.state = 4;
+        if (c >= 128) r.state = SCN_STAFF_FINISHED;
         break;
     default:
         Finish();
@@ -299,7 +299,7 @@ uint32_t SCN_StartStaffRoll(int32_t roll, uint32_t startTime) {
     SYS_SetGameFlag(roll, 1);
     const uint32_t length = roll == 61 ? 167000u : roll == 62 ? 200000u : 130000u;
     r.endTime = int32_t(start + length);
-    r.state = 0;
+    r.state = SCN_STAFF_START;
     r.frame = 0;
     return start + length;
 }
@@ -325,7 +325,7 @@ void SCN_UpdateStaffRoll() {
 void SCN_UpdateStaffScroll2() {
     StaffRoll& r = StaffRollState;
     if (!r.active) return;
-    if (r.state == 0) {
+    if (r.state == SCN_STAFF_START) {
         const char* grp = IMG_GetGrpDir();
         DSP_LoadBmp(kStaffFirstSlot, IMG_FORMAT_B, "EDb200.bmp", nullptr, 256, grp);
         DSP_LoadBmp(kStaffFirstSlot + 1, IMG_FORMAT_B, "EDb200.bmp", nullptr, 256, grp);
@@ -333,28 +333,28 @@ void SCN_UpdateStaffScroll2() {
         DSP_SetBmpGraphic(kOver, kStaffFirstSlot + 1, 28, 1, -1);
         AVG_PlayBgm(18, 0, 1, 255, 1);
         r.startTime = int32_t(Now());
-        r.state = 1;
+        r.state = SCN_STAFF_RUNNING;
     }
-    if (r.state == 4) {
+    if (r.state == SCN_STAFF_FINISHED) {
         Finish();
         return;
     }
     const uint32_t length = std::max<uint32_t>(Length(), 1);
     const int32_t y = int32_t(int64_t(Elapsed()) * 7680 / length) - 600;
     DSP_SetGraphicRect(kBack, 179, 0, 0, y, 442, 600);
-    if (r.state == 1) {
+    if (r.state == SCN_STAFF_RUNNING) {
         if (Elapsed() >= Length()) {
-            r.state = 4;
+            r.state = SCN_STAFF_FINISHED;
         } else if (r.seenBefore && GameInput.decide) {
             AVG_StopBgm(128);
-            r.state = 3;
+            r.state = SCN_STAFF_FADING_OUT;
             r.frame = -1;
         }
-    } else if (r.state == 3) {
+    } else if (r.state == SCN_STAFF_FADING_OUT) {
         const int32_t c = r.frame;
         DSP_SetGraphicGrey(kBack, std::max(128 - c, 0));
         DSP_SetGraphicGrey(kOver, std::max(128 - c, 0) * 19 / 128);
-        if (c >= 128) r.state = 4;
+        if (c >= 128) r.state = SCN_STAFF_FINISHED;
     }
     r.frame++;
 }

@@ -4,6 +4,13 @@
 
 #include <cstdint>
 
+// StaffRoll.state
+constexpr int32_t SCN_STAFF_START = 0;
+constexpr int32_t SCN_STAFF_RUNNING = 1;
+constexpr int32_t SCN_STAFF_CLOSING_PICTURE = 2;
+constexpr int32_t SCN_STAFF_FADING_OUT = 3;
+constexpr int32_t SCN_STAFF_FINISHED = 4;
+
 // Times are milliseconds of the system clock, taken as unsigned 32-bit values, so that the elapsed time
 // survives the clock's wrap.
 struct StaffRoll {
@@ -11,7 +18,7 @@ struct StaffRoll {
     int32_t roll = 0; // 60, 61 or 62
     int32_t seenBefore = 0;
     int32_t frame = 0;
-    int32_t state = 0; // 0 start, 1 running, 2 closing picture, 3 fading out, 4 finished
+    int32_t state = SCN_STAFF_START; // SCN_STAFF_*
     int32_t startTime = 0, skipTime = 0, endTime = 0;
 };
 extern StaffRoll StaffRollState;

@@ -73,7 +73,7 @@ bool Replaying() {
     return Play.replay_mode != 0;
 }
 bool OnMap() {
-    return GameMapEvents.state != 0;
+    return GameMapEvents.state != SCN_MAP_SET_UP;
 }
 
 // The enabled flags of the menu's areas: save and load not during a replay, window off not on the map.
@@ -92,12 +92,12 @@ void ShowMenuGraphics(int32_t from, int32_t to, int32_t visible) {
 // The menu's look at fade level e (0-256).
 void ShowMenuLevel(int32_t e) {
     SystemMenuState& m = SystemMenu;
-    if (m.state == 5) {
+    if (m.state == SCN_MENU_SCREEN_OPEN) {
         ShowMenuGraphics(kBackdrop, kDate, 0);
         return;
     }
     // Window off keeps its graphics hidden until the menu comes back.
-    if (m.state != 4) ShowMenuGraphics(kBackdrop, kDate, 1);
+    if (m.state != SCN_MENU_WINDOW_OFF) ShowMenuGraphics(kBackdrop, kDate, 1);
     if (e >= 256) {
         for (int32_t g = kBackdrop; g <= kDate; g++) DSP_SetGraphicMode(g, Copy());
         BAK_HideForSystemScreen();
@@ -115,18 +115,18 @@ void OpenChosenScreen() {
     switch (m.chosen) {
     case 0:
         SCN_OpenSaveList(0, 66, 153, 34, 113, 14, 2, 1);
-        AVG_SetMode(0, 5);
+        AVG_SetMode(SCN_ENTRY_GAME, SCN_GAME_SAVE_LIST);
         break;
     case 1:
         SCN_OpenSaveList(1, 66, 153, 34, 113, 14, 2, 1);
-        AVG_SetMode(0, 6);
+        AVG_SetMode(SCN_ENTRY_GAME, SCN_GAME_LOAD_LIST);
         break;
     default:
         SCN_OpenSideOption(66, 153, 34, 2, 1);
-        AVG_SetMode(0, 7);
+        AVG_SetMode(SCN_ENTRY_GAME, SCN_GAME_SIDE_OPTION);
         break;
     }
-    m.state = 5;
+    m.state = SCN_MENU_SCREEN_OPEN;
     DSP_SetGraphicDisp(116, 0);
     m.delay = 0;
 }
@@ -157,15 +157,15 @@ void Choose(int32_t d) {
             case 0:
             case 1:
                 m.chosen = h;
-                m.state = 6;
+                m.state = SCN_MENU_OPENING_SCREEN;
                 break;
             case 2:
                 MES_ClearHalfTone();
-                m.state = 4;
+                m.state = SCN_MENU_WINDOW_OFF;
                 break;
             case 3:
                 m.chosen = 2;
-                m.state = 6;
+                m.state = SCN_MENU_OPENING_SCREEN;
                 break;
             case kBackArea:
                 SCN_StartSystemMenuClose(d);
@@ -175,7 +175,7 @@ void Choose(int32_t d) {
             }
         }
     }
-    if (in.cancel && m.state == 3) {
+    if (in.cancel && m.state == SCN_MENU_CHOOSING) {
         AVG_PlaySE(9107, 255);
         SCN_StartSystemMenuClose(d);
     }
@@ -216,7 +216,7 @@ void ChooseSideOption(int32_t* level) {
             if (h == kSideBackArea) {
                 DSP_SetGraphicSrcPos(b.graphic + 5, 2 * kBackW, 0);
                 AVG_PlaySE(9104, 255);
-                o.state = 2;
+                o.state = SCN_OPTION_FADING_OUT;
                 o.fade = 0;
             } else if (h >= 0 && h < 4) {
                 AVG_PlaySE(9104, 255);
@@ -224,9 +224,9 @@ void ChooseSideOption(int32_t* level) {
             }
         }
     }
-    if (in.cancel && o.state == 3) {
+    if (in.cancel && o.state == SCN_OPTION_CHOOSING) {
         AVG_PlaySE(9107, 255);
-        o.state = 2;
+        o.state = SCN_OPTION_FADING_OUT;
         o.fade = 0;
     }
     o.hover = h;
@@ -252,7 +252,7 @@ void SCN_OpenSystemMenu(int32_t) {
     LNG_RequestResync();
     m = SystemMenuState{};
     m.active = 1;
-    m.state = 1;
+    m.state = SCN_MENU_FADING_IN;
     SystemMenuHover = -1;
     const char* grp = IMG_GetGrpDir();
     DSP_LoadBmp(kBackdropSlot, IMG_FORMAT_F, "sys0100.tga", nullptr, 256, grp);
@@ -296,16 +296,16 @@ void SCN_UpdateSystemMenu() {
     const int32_t d = AVG_ScaleFrames(-1);
     int32_t e = 256;
     switch (m.state) {
-    case 1:
+    case SCN_MENU_FADING_IN:
         m.fade++;
         if (m.fade < d) {
             e = m.fade * 256 / d;
         } else {
-            m.state = 3;
+            m.state = SCN_MENU_CHOOSING;
             e = 256;
         }
         break;
-    case 2:
+    case SCN_MENU_FADING_OUT:
         m.fade++;
         if (m.fade < d) {
             e = 256 - m.fade * 256 / d;
@@ -315,10 +315,10 @@ void SCN_UpdateSystemMenu() {
             return;
         }
         break;
-    case 3:
+    case SCN_MENU_CHOOSING:
         Choose(d);
         break;
-    case 4:
+    case SCN_MENU_WINDOW_OFF:
         ShowMenuGraphics(kBackdrop, kBack, 0);
         BAK_ShowPrevScreen();
         e = 0;
@@ -326,16 +326,16 @@ void SCN_UpdateSystemMenu() {
             ShowMenuGraphics(kBackdrop, kBack, 1);
             MES_StartHalfTone();
             e = 256;
-            m.state = 3;
+            m.state = SCN_MENU_CHOOSING;
         }
         break;
-    case 6:
+    case SCN_MENU_OPENING_SCREEN:
         if (++m.delay >= AVG_ScaleFrames(10)) OpenChosenScreen();
         break;
-    case 7:
+    case SCN_MENU_BACK_FROM_SCREEN:
         if (++m.delay >= AVG_ScaleFrames(10)) {
             m.delay = 0;
-            m.state = 3;
+            m.state = SCN_MENU_CHOOSING;
         }
         break;
     default:
@@ -346,14 +346,14 @@ void SCN_UpdateSystemMenu() {
 
 void SCN_StartSystemMenuClose(int32_t duration) {
     SystemMenuState& m = SystemMenu;
-    if (m.state == 2) return;
-    if (m.state == 1) {
+    if (m.state == SCN_MENU_FADING_OUT) return;
+    if (m.state == SCN_MENU_FADING_IN) {
         if (m.fade == 0) return;
         m.fade = duration - m.fade;
     } else {
         m.fade = 0;
     }
-    m.state = 2;
+    m.state = SCN_MENU_FADING_OUT;
 }
 
 void SCN_ShowSystemMenu() {
@@ -391,8 +391,8 @@ void SCN_RunSystemMenu() {
         if (k != 0) {
             SCN_CloseSystemScreen();
         } else {
-            AVG_SetMode(0, 4);
-            SystemMenu.state = 7;
+            AVG_SetMode(SCN_ENTRY_GAME, SCN_GAME_SYSTEM_MENU);
+            SystemMenu.state = SCN_MENU_BACK_FROM_SCREEN;
             SystemMenu.delay = 0;
         }
         break;
@@ -420,7 +420,7 @@ void SCN_OpenSideOption(int32_t slotBase, int32_t graphicBase, int32_t textBase,
     SaveListBases = ScreenBases{slotBase, graphicBase, textBase, page, returnPage};
     SideOption = SideOptionState{};
     SideOption.active = 1;
-    SideOption.state = 1;
+    SideOption.state = SCN_OPTION_FADING_IN;
     const char* grp = IMG_GetGrpDir();
     DSP_LoadBmp(slotBase, IMG_FORMAT_F, "sys0101.tga", nullptr, 256, grp);
     DSP_LoadBmp(slotBase + 1, IMG_FORMAT_T, "sys0110.tga", nullptr, 256, grp);
@@ -446,25 +446,25 @@ int32_t SCN_RunSideOption() {
     const int32_t d = AVG_ScaleFrames(-1);
     int32_t level = 256;
     switch (o.state) {
-    case 1:
+    case SCN_OPTION_FADING_IN:
         o.fade++;
         if (o.fade < d) {
             level = o.fade * 256 / d;
         } else {
-            o.state = 3;
+            o.state = SCN_OPTION_CHOOSING;
             level = 256;
         }
         break;
-    case 2:
+    case SCN_OPTION_FADING_OUT:
         o.fade++;
         if (o.fade >= d) {
-            o.state = 0;
+            o.state = SCN_OPTION_OFF;
             SCN_CloseSideOption();
             return 0;
         }
         level = 256 - o.fade * 256 / d;
         break;
-    case 3:
+    case SCN_OPTION_CHOOSING:
         ChooseSideOption(&level);
         // Leaving by back or cancel: the fade-out starts next frame from the full level.
         break;
@@ -478,7 +478,7 @@ int32_t SCN_RunSideOption() {
 void SCN_CloseSideOption() {
     const ScreenBases& b = SaveListBases;
     SideOption.active = 0;
-    SideOption.state = 0;
+    SideOption.state = SCN_OPTION_OFF;
     for (int32_t g = b.graphic; g < b.graphic + 6; g++) DSP_ResetGraphic(g);
     for (int32_t s = b.slot; s < b.slot + 3; s++) DSP_ResetBmp(s);
     SYS_ClearHitPage(b.page);

@@ -3,9 +3,21 @@
 
 #include <cstdint>
 
+#include "engine/shell/services/test_reset.h"
+
+// SystemMenuState.state
+constexpr int32_t SCN_MENU_OFF = 0;
+constexpr int32_t SCN_MENU_FADING_IN = 1;
+constexpr int32_t SCN_MENU_FADING_OUT = 2;
+constexpr int32_t SCN_MENU_CHOOSING = 3;
+constexpr int32_t SCN_MENU_WINDOW_OFF = 4;       // menu and message window hidden until a key
+constexpr int32_t SCN_MENU_SCREEN_OPEN = 5;      // a save list, load list or side option is open
+constexpr int32_t SCN_MENU_OPENING_SCREEN = 6;   // a short wait, then the chosen screen opens
+constexpr int32_t SCN_MENU_BACK_FROM_SCREEN = 7; // a short wait, then choosing again
+
 struct SystemMenuState {
     int32_t active = 0;
-    int32_t state = 0; // 0 off, 1 in, 2 out, 3 choosing, 4 window off, 5 sub-screen open, 6 and 7 waits
+    int32_t state = SCN_MENU_OFF; // SCN_MENU_*
     int32_t fade = 0;
     int32_t previousPage = 0;
     int32_t chosen = 0; // 0 save list, 1 load list, 2 side option
@@ -15,9 +27,15 @@ extern SystemMenuState SystemMenu;
 extern int32_t SystemMenuHover; // panel under the cursor last frame, -1 none
 
 // The side-option screen; its bases are the list screens' (SaveListBases), one of them open at a time.
+// SideOptionState.state
+constexpr int32_t SCN_OPTION_OFF = 0;
+constexpr int32_t SCN_OPTION_FADING_IN = 1;
+constexpr int32_t SCN_OPTION_FADING_OUT = 2;
+constexpr int32_t SCN_OPTION_CHOOSING = 3;
+
 struct SideOptionState {
     int32_t active = 0;
-    int32_t state = 0; // 0 off, 1 in, 2 out, 3 choosing
+    int32_t state = SCN_OPTION_OFF; // SCN_OPTION_*
     int32_t fade = 0;
     int32_t hover = -1; // option under the cursor last frame
 };
@@ -50,4 +68,4 @@ void SCN_OpenLevelMeter(int32_t graphic, int32_t slot);
 void SCN_UpdateLevelMeter(int32_t show, int32_t graphic, int32_t layer, int32_t level);
 
 // Menu, side option and list records at their start values.
-void SCN_ResetSystemScreensForTests();
+SYS_TEST_RESET(SYS_RESET_STORY + 9, SCN_ResetSystemScreensForTests);

@@ -146,29 +146,29 @@ void MainMenu(int32_t hit) {
     switch (h) {
     case 0:
         AVG_PlaySE(9111, 255);
-        Title.result = 1;
-        Next(25);
+        Title.result = SCN_CHOSE_NEW_GAME;
+        Next(SCN_LOOP_FADING_OUT);
         break;
     case 1:
         AVG_PlaySE(9104, 255);
         SCN_OpenSaveList(2, 40, 40, 40, -1, -1, 1, 0);
         SCN_RunSaveList();
-        Next(18);
+        Next(SCN_LOOP_LOAD_LIST);
         break;
     case 2:
         AVG_PlaySE(9104, 255);
         SCN_OpenSideOption(40, 40, 40, 1, 0);
         SCN_RunSideOption();
-        Next(19);
+        Next(SCN_LOOP_SIDE_OPTION);
         break;
     case 3:
         AVG_PlaySE(9104, 255);
-        Next(7);
+        Next(SCN_LOOP_TO_EXTRAS);
         break;
     default:
         AVG_PlaySE(9104, 255);
-        Title.result = 5;
-        Next(25);
+        Title.result = SCN_CHOSE_EXIT;
+        Next(SCN_LOOP_FADING_OUT);
         break;
     }
 }
@@ -188,18 +188,18 @@ void ExtrasMenu(int32_t hit) {
             switch (h) {
             case 0:
                 SCN_OpenCgGallery(40, 40, 40, 2);
-                Next(20);
+                Next(SCN_LOOP_CG_GALLERY);
                 break;
             case 1:
                 SCN_OpenMusicRoom(40, 40, 40, 2);
-                Next(22);
+                Next(SCN_LOOP_MUSIC_ROOM);
                 break;
             case 2:
                 SCN_OpenReplaySelect(40, 40, 40, 2, 0);
-                Next(21);
+                Next(SCN_LOOP_REPLAY_SELECT);
                 break;
             case 4:
-                Next(8);
+                Next(SCN_LOOP_TO_MAIN);
                 break;
             default:
                 break;
@@ -209,7 +209,7 @@ void ExtrasMenu(int32_t hit) {
     }
     if (GameInput.cancel) {
         AVG_PlaySE(9107, 255);
-        Next(8);
+        Next(SCN_LOOP_TO_MAIN);
     }
 }
 
@@ -288,10 +288,10 @@ void Build() {
         DSP_SetGraphicDisp(13, 0);
         SCN_SetTitleMenuAreas();
         SCN_OpenReplaySelect(40, 40, 40, 2, 0);
-        Next(21);
+        Next(SCN_LOOP_REPLAY_SELECT);
     } else {
         LNG_RequestResync();
-        Next(15);
+        Next(SCN_LOOP_FADING_IN);
     }
 }
 
@@ -306,25 +306,25 @@ void Enter() {
     FNT_LoadFont(16, 0);
     const int32_t initial[TITLE_ITEMS] = {2, 2, 2, SCN_GetClearLevel() > 0 ? 2 : 0, 2, 2, 2, 2, 0, 2};
     std::copy(initial, initial + TITLE_ITEMS, Title.items);
-    Title.result = 0;
-    Next(Play.replay_mode || TitleSkipOpening ? 13 : 1);
+    Title.result = SCN_CHOSE_NOTHING;
+    Next(Play.replay_mode || TitleSkipOpening ? SCN_LOOP_BUILD : SCN_LOOP_LOGO);
 }
 
 int32_t Leave() {
-    if (Title.result != 3 && !AVG_IsBgmFadeDone()) return 1;
+    if (Title.result != SCN_CHOSE_REPLAY && !AVG_IsBgmFadeDone()) return 1;
     DSP_ResetAll();
     switch (Title.result) {
-    case 1:
-    case 2:
-    case 3:
-        Next(0);
+    case SCN_CHOSE_NEW_GAME:
+    case SCN_CHOSE_LOADED_GAME:
+    case SCN_CHOSE_REPLAY:
+        Next(SCN_LOOP_ENTER);
         return 0;
-    case 4:
-        Title.result = 0;
-        Next(5);
+    case SCN_CHOSE_OPENING:
+        Title.result = SCN_CHOSE_NOTHING;
+        Next(SCN_LOOP_OPENING);
         return 1;
     default:
-        Next(0);
+        Next(SCN_LOOP_ENTER);
         return 1;
     }
 }
@@ -338,49 +338,49 @@ void SCN_SetTitleLaterEdition(int32_t on) {
 int32_t SCN_RunTitle() {
     APP_Trace("SCN_RunTitle");
     SYS_UpdateGameInput();
-    int32_t next = 1;
+    int32_t next = APP_MODE_TITLE;
     switch (TitleModes[0].mode) {
-    case 1:
+    case SCN_TITLE_START:
         SCN_TitleStartHook();
-        SCN_SetTitleMode(0, 2);
+        SCN_SetTitleMode(0, SCN_TITLE_LOOP);
         break;
-    case 2:
-        if (SCN_RunTitleLoop() == 0) SCN_SetTitleMode(0, 3);
+    case SCN_TITLE_LOOP:
+        if (SCN_RunTitleLoop() == 0) SCN_SetTitleMode(0, SCN_TITLE_LEAVE);
         AVG_UpdateSound();
         BAK_UpdateScreenFade();
         break;
-    case 3:
+    case SCN_TITLE_LEAVE:
         SCN_LeaveTitle();
         switch (Title.result) {
-        case 1:
+        case SCN_CHOSE_NEW_GAME:
             if (Shell.nameDialog) Shell.nameDialog();
             Play.replay_mode = 0;
             APP_StartFirstScript();
-            next = 3;
+            next = APP_MODE_GAME;
             break;
-        case 2:
+        case SCN_CHOSE_LOADED_GAME:
             Play.replay_mode = 0;
-            next = 3;
+            next = APP_MODE_GAME;
             break;
-        case 3:
+        case SCN_CHOSE_REPLAY:
             Play.replay_mode = 1;
             APP_StartScriptNo(Title.replay);
             SYS_SetHitPage(0);
-            next = 3;
+            next = APP_MODE_GAME;
             break;
         default:
             break;
         }
-        SCN_SetTitleMode(0, 0);
+        SCN_SetTitleMode(0, SCN_TITLE_ENTER);
         SCN_CommitTitleModes();
         return next;
     default:
         SCN_ResetTitleLoop();
-        SCN_SetTitleMode(0, 1);
+        SCN_SetTitleMode(0, SCN_TITLE_START);
         break;
     }
     SCN_CommitTitleModes();
-    return 1;
+    return APP_MODE_TITLE;
 }
 
 int32_t SCN_RunTitleLoop() {
@@ -393,101 +393,101 @@ int32_t SCN_RunTitleLoop() {
     int32_t result = 1;
     const int32_t f = Frames();
     int32_t state = LoopState();
-    if (state < 0 || state > 27) state = 13;
+    if (state < SCN_LOOP_ENTER || state > SCN_LOOP_LAST) state = SCN_LOOP_BUILD;
     switch (state) {
-    case 0:
+    case SCN_LOOP_ENTER:
         Enter();
         break;
-    case 1:
+    case SCN_LOOP_LOGO:
         SCN_PlayMovieAvi(3, 0);
-        Next(2);
+        Next(SCN_LOOP_LOGO_PLAYING);
         break;
-    case 2:
-        if (!SCN_IsMoviePlaying()) Next(SYS_GetGameFlag(98) ? 5 : 13);
+    case SCN_LOOP_LOGO_PLAYING:
+        if (!SCN_IsMoviePlaying()) Next(SYS_GetGameFlag(98) ? SCN_LOOP_OPENING : SCN_LOOP_BUILD);
         break;
-    case 5:
+    case SCN_LOOP_OPENING:
         SCN_PlayMovieAvi(0, 0);
-        Next(6);
+        Next(SCN_LOOP_OPENING_PLAYING);
         break;
-    case 6:
-        if (!SCN_IsMoviePlaying()) Next(13);
+    case SCN_LOOP_OPENING_PLAYING:
+        if (!SCN_IsMoviePlaying()) Next(SCN_LOOP_BUILD);
         break;
-    case 15:
+    case SCN_LOOP_FADING_IN:
         if (f >= 48) {
-            Next(16);
+            Next(SCN_LOOP_MENU_FADING_IN);
             DSP_SetGraphicDisp(0, 0);
             DSP_ResetGraphicMask(1);
         } else {
             FadeIn();
         }
         break;
-    case 16:
+    case SCN_LOOP_MENU_FADING_IN:
         if (f >= 72) {
-            Next(17);
+            Next(SCN_LOOP_MAIN_MENU);
             DSP_SetGraphicDisp(3, 0);
         } else {
             MenuFadeIn();
         }
         break;
-    case 17:
+    case SCN_LOOP_MAIN_MENU:
         SYS_SetHitPage(0);
         MainMenu(hit);
         break;
-    case 18: {
+    case SCN_LOOP_LOAD_LIST: {
         const int32_t r = SCN_RunSaveList();
         if (r == 0 || r == 1) {
             for (int32_t g = 0; g <= 20; g++) DSP_SetGraphicDisp(g, 1);
             SCN_ShowTitleMenuItems(0, 1);
-            if (r == 0) Next(17);
+            if (r == 0) Next(SCN_LOOP_MAIN_MENU);
         } else if (r == 2) {
             for (int32_t g = 0; g <= 20; g++) DSP_SetGraphicDisp(g, 0);
         } else if (r == -2) {
-            Title.result = 2;
-            Next(26);
+            Title.result = SCN_CHOSE_LOADED_GAME;
+            Next(SCN_LOOP_LEAVING);
         }
         for (int32_t g = 15; g <= 18; g++) DSP_SetGraphicDisp(g, 0);
         break;
     }
-    case 19: {
+    case SCN_LOOP_SIDE_OPTION: {
         const int32_t r = SCN_RunSideOption();
         if (r == 0 || r == 1) SCN_ShowTitleMenuItems(0, 1);
-        if (r == 0) Next(17);
+        if (r == 0) Next(SCN_LOOP_MAIN_MENU);
         if (r == 2) SetMainItemsDisp(0);
         break;
     }
-    case 7:
+    case SCN_LOOP_TO_EXTRAS:
         if (f >= 24) {
             Title.page = 1;
             SCN_SetExtrasMenuAreas();
-            Next(9);
+            Next(SCN_LOOP_EXTRAS_MENU);
         } else {
             BlendMenus(true);
         }
         break;
-    case 9:
+    case SCN_LOOP_EXTRAS_MENU:
         ExtrasMenu(hit);
         break;
-    case 8:
+    case SCN_LOOP_TO_MAIN:
         if (f >= 24) {
             for (int32_t i = 0; i < 5; i++) DSP_SetGraphicDisp(kExtraItems + i, 0);
             Title.page = 0;
             SYS_SetHitPage(0);
-            Next(17);
+            Next(SCN_LOOP_MAIN_MENU);
         } else {
             BlendMenus(false);
         }
         break;
-    case 20:
-    case 22: {
-        const int32_t r = state == 20 ? SCN_RunCgGallery() : SCN_RunMusicRoom();
+    case SCN_LOOP_CG_GALLERY:
+    case SCN_LOOP_MUSIC_ROOM: {
+        const int32_t r = state == SCN_LOOP_CG_GALLERY ? SCN_RunCgGallery() : SCN_RunMusicRoom();
         SetMainItemsDisp(r == 0 ? 0 : 1);
         if (r == 1) {
-            Next(9);
+            Next(SCN_LOOP_EXTRAS_MENU);
             SYS_SetHitPage(1);
         }
         break;
     }
-    case 21: {
+    case SCN_LOOP_REPLAY_SELECT: {
         const int32_t r = SCN_RunReplaySelect();
         if (r == -1) {
             for (int32_t g = 0; g <= 9; g++) DSP_SetGraphicDisp(g, 1);
@@ -497,43 +497,43 @@ int32_t SCN_RunTitleLoop() {
             SetMainItemsDisp(1);
             Title.page = 1;
             SCN_SetExtrasMenuAreas();
-            Next(9);
+            Next(SCN_LOOP_EXTRAS_MENU);
             SYS_SetHitPage(1);
         } else if (r >= 2) {
             for (int32_t g = 0; g <= 14; g++) DSP_SetGraphicDisp(g, 0);
-            Title.result = 3;
+            Title.result = SCN_CHOSE_REPLAY;
             Title.replay = r - 2;
-            Next(26);
+            Next(SCN_LOOP_LEAVING);
         }
         break;
     }
-    case 25:
+    case SCN_LOOP_FADING_OUT:
         if (f >= 32) {
-            if (Title.result == 5) {
-                Next(27);
+            if (Title.result == SCN_CHOSE_EXIT) {
+                Next(SCN_LOOP_END_PICTURE);
                 QuitNow();
             } else {
-                Next(26);
+                Next(SCN_LOOP_LEAVING);
             }
         } else {
             FadeOut();
         }
         break;
-    case 26:
+    case SCN_LOOP_LEAVING:
         result = Leave();
         break;
-    case 27:
+    case SCN_LOOP_END_PICTURE:
         if (f >= 60 || in.decide || in.cancel) {
             QuitNow();
-            Next(3);
+            Next(SCN_LOOP_STOPPED);
         } else {
             EndPicture();
         }
         break;
-    case 3:
-    case 4:
+    case SCN_LOOP_STOPPED:
+    case SCN_LOOP_STOPPED + 1:
         break;
-    default: // 10-14, 23, 24
+    default: // SCN_LOOP_BUILD and the others that build: 10-14, 23, 24
         Build();
         break;
     }
@@ -560,7 +560,7 @@ int32_t SCN_SetTitleModeAfter(int32_t entry, int32_t mode, int32_t frames) {
 
 void SCN_ResetTitleLoop() {
     APP_SetScriptActive(0);
-    TitleModes[1].mode = TitleModes[1].next = 0;
+    TitleModes[1].mode = TitleModes[1].next = SCN_LOOP_ENTER;
     TitleModes[1].frames = 0;
 }
 

@@ -5,16 +5,52 @@
 
 #include "engine/scenes/scn.h"
 #include "engine/shell/services/mode.h"
+#include "engine/shell/services/test_reset.h"
 
-// The title's mode table: entry 0 the phase (0 enter, 1 start, 2 title loop, 3 leave), entry 1 the loop
-// state 0-27, whose frame count times the loop's animations.
+// The title's mode table: entry 0 the phase (SCN_TITLE_*), entry 1 the loop state 0-27, whose frame count
+// times the loop's animations.
 extern ModeEntry TitleModes[MODE_ENTRIES];
+constexpr int32_t SCN_TITLE_ENTER = 0;
+constexpr int32_t SCN_TITLE_START = 1;
+constexpr int32_t SCN_TITLE_LOOP = 2;
+constexpr int32_t SCN_TITLE_LEAVE = 3;
+// The loop states (entry 1)
+constexpr int32_t SCN_LOOP_ENTER = 0;
+constexpr int32_t SCN_LOOP_LOGO = 1; // the logo movie starts
+constexpr int32_t SCN_LOOP_LOGO_PLAYING = 2;
+constexpr int32_t SCN_LOOP_STOPPED = 3; // 3 and 4 do nothing
+constexpr int32_t SCN_LOOP_OPENING = 5; // the opening movie starts
+constexpr int32_t SCN_LOOP_OPENING_PLAYING = 6;
+constexpr int32_t SCN_LOOP_TO_EXTRAS = 7; // the main menu blends into the extras menu
+constexpr int32_t SCN_LOOP_TO_MAIN = 8;   // ... and back
+constexpr int32_t SCN_LOOP_EXTRAS_MENU = 9;
+constexpr int32_t SCN_LOOP_BUILD = 13; // 10-14, 23 and 24 build the title screen
+constexpr int32_t SCN_LOOP_FADING_IN = 15;
+constexpr int32_t SCN_LOOP_MENU_FADING_IN = 16;
+constexpr int32_t SCN_LOOP_MAIN_MENU = 17;
+constexpr int32_t SCN_LOOP_LOAD_LIST = 18;
+constexpr int32_t SCN_LOOP_SIDE_OPTION = 19;
+constexpr int32_t SCN_LOOP_CG_GALLERY = 20;
+constexpr int32_t SCN_LOOP_REPLAY_SELECT = 21;
+constexpr int32_t SCN_LOOP_MUSIC_ROOM = 22;
+constexpr int32_t SCN_LOOP_FADING_OUT = 25;
+constexpr int32_t SCN_LOOP_LEAVING = 26;
+constexpr int32_t SCN_LOOP_END_PICTURE = 27; // the picture shown before the program ends
+constexpr int32_t SCN_LOOP_LAST = SCN_LOOP_END_PICTURE;
+
+// TitleState.result: what the reader chose
+constexpr int32_t SCN_CHOSE_NOTHING = 0;
+constexpr int32_t SCN_CHOSE_NEW_GAME = 1;
+constexpr int32_t SCN_CHOSE_LOADED_GAME = 2;
+constexpr int32_t SCN_CHOSE_REPLAY = 3;
+constexpr int32_t SCN_CHOSE_OPENING = 4; // the opening again
+constexpr int32_t SCN_CHOSE_EXIT = 5;
 
 constexpr int TITLE_ITEMS = 10; // five main-menu items, then five extras-menu items
 // The skip-intro flag is TitleSkipOpening and the replay flag Play.replay_mode
 // (engine/shell/services/state.h).
 struct TitleState {
-    int32_t result = 0; // 0 none, 1 new game, 2 continue a loaded game, 3 replay, 4 opening again, 5 exit
+    int32_t result = SCN_CHOSE_NOTHING; // SCN_CHOSE_*
     int32_t replay = 0;
     int32_t page = 0;                // hit-area page: 0 main menu, 1 extras menu
     int32_t lastHover = -1;          // the previous frame's hovered item
@@ -43,4 +79,4 @@ int32_t SCN_AnySaveExists();
 void SCN_TitleNop();
 
 // Tests: the title, its extras, the test mode and the staff roll at their start values.
-void SCN_ResetTitleForTests();
+SYS_TEST_RESET(SYS_RESET_STORY + 10, SCN_ResetTitleForTests);

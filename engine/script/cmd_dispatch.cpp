@@ -44,6 +44,21 @@ int32_t ReadI32(int32_t* pos) {
     return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
 }
 
+// The handler the tables give an opcode (every command opcode has one).
+LangHandler TableHandler(int32_t opcode) {
+    const struct {
+        const LangHandlerRow* rows;
+        int count;
+    } tables[] = {{LNG_CommandHandlerRows, LNG_CommandHandlerRowCount},
+                  {LNG_SceneHandlerRows, LNG_SceneHandlerRowCount},
+                  {LNG_SystemHandlerRows, LNG_SystemHandlerRowCount}};
+    LangHandler found = nullptr;
+    for (const auto& t : tables)
+        for (int i = 0; i < t.count; i++)
+            if (t.rows[i].opcode == opcode) found = t.rows[i].handler;
+    return found;
+}
+
 void EnsureHandlers() {
     if (!g_handlersReady) LNG_ResetCommandHandlers();
 }
@@ -60,11 +75,6 @@ void PrintBadType(int32_t type) {
 
 } // namespace
 
-void CMD_NotBuilt() {
-    DBG_Print("%s\n", g_cmdName);
-    if (LangContext* c = LNG_BoundContext()) c->pc += LangCommandLength;
-}
-
 LangHandler LNG_GetCommandHandler(int32_t opcode) {
     EnsureHandlers();
     if (opcode < LNG_CMD_FIRST || opcode > LNG_CMD_LAST) return nullptr;
@@ -75,27 +85,13 @@ LangHandler LNG_SetCommandHandler(int32_t opcode, LangHandler handler) {
     EnsureHandlers();
     if (opcode < LNG_CMD_FIRST || opcode > LNG_CMD_LAST) return nullptr;
     LangHandler old = g_handlers[opcode - LNG_CMD_FIRST];
-    g_handlers[opcode - LNG_CMD_FIRST] = handler ? handler : CMD_NotBuilt;
+    g_handlers[opcode - LNG_CMD_FIRST] = handler ? handler : TableHandler(opcode);
     return old;
 }
 
 void LNG_ResetCommandHandlers() {
-    for (auto& h : g_handlers) h = CMD_NotBuilt;
-    for (int i = 0; i < LNG_CommandHandlerRowCount; i++) {
-        const LangHandlerRow& row = LNG_CommandHandlerRows[i];
-        if (row.opcode >= LNG_CMD_FIRST && row.opcode <= LNG_CMD_LAST)
-            g_handlers[row.opcode - LNG_CMD_FIRST] = row.handler;
-    }
-    for (int i = 0; i < LNG_SceneHandlerRowCount; i++) {
-        const LangHandlerRow& row = LNG_SceneHandlerRows[i];
-        if (row.opcode >= LNG_CMD_FIRST && row.opcode <= LNG_CMD_LAST)
-            g_handlers[row.opcode - LNG_CMD_FIRST] = row.handler;
-    }
-    for (int i = 0; i < LNG_SystemHandlerRowCount; i++) {
-        const LangHandlerRow& row = LNG_SystemHandlerRows[i];
-        if (row.opcode >= LNG_CMD_FIRST && row.opcode <= LNG_CMD_LAST)
-            g_handlers[row.opcode - LNG_CMD_FIRST] = row.handler;
-    }
+    for (int32_t op = LNG_CMD_FIRST; op <= LNG_CMD_LAST; op++)
+        g_handlers[op - LNG_CMD_FIRST] = TableHandler(op);
     g_handlersReady = true;
 }
 

@@ -44,10 +44,8 @@ int32_t LNG_ExpandRegisters(const char* text);
 void LNG_StoreResults(int32_t opcode);
 
 // The handler of a command opcode (64-297) and a way to replace it (returns the one before; tests install
-// recording handlers). Commands not built yet advance pc by the command length and print their name.
+// recording handlers; nullptr puts the table's handler back).
 LangHandler LNG_GetCommandHandler(int32_t opcode);
 LangHandler LNG_SetCommandHandler(int32_t opcode, LangHandler handler);
 // Restores every handler of the table.
 void LNG_ResetCommandHandlers();
-// The handler standing for commands not built yet.
-void CMD_NotBuilt();

@@ -17,7 +17,6 @@
 #include "engine/scenes/scn.h"
 #include "engine/script/lng.h"
 #include "engine/shell/services/state.h"
-#include "engine/shell/window.h"
 
 int32_t LangAviChannel = 0;
 
@@ -50,20 +49,25 @@ int32_t BackNumber() {
     return Val(1) == -1 ? -1 : PictureNumber();
 }
 
-// The two-frame change: the dispatch that finds the byte 0 prepares the change (and the frame ends), the
-// one that finds 1 sets the picture; from then on the command waits for the change to end. A byte holding
-// anything else counts as the waiting step.
+// The steps of a two-frame change in the command's in-progress byte.
+constexpr uint8_t kChangeIdle = 0;
+constexpr uint8_t kChangePrepared = 1;
+constexpr uint8_t kChangeWaiting = 2;
+
+// The two-frame change: the dispatch that finds the byte idle prepares the change (and the frame ends), the
+// one that finds it prepared sets the picture; from then on the command waits for the change to end. A byte
+// holding anything else counts as the waiting step.
 template <class Set> void TwoFrameChange(int32_t opcode, int32_t number, int32_t transition, Set set) {
     uint8_t& step = OpFlags[opcode];
-    if (step == 0) {
-        step = 1;
+    if (step == kChangeIdle) {
+        step = kChangePrepared;
         BAK_PrepareBackChange(number, transition);
-    } else if (step == 1) {
-        step = 2;
+    } else if (step == kChangePrepared) {
+        step = kChangeWaiting;
         set();
     }
-    if (step >= 2 && BackSettled()) {
-        step = 0;
+    if (step >= kChangeWaiting && BackSettled()) {
+        step = kChangeIdle;
         Next();
     }
 }

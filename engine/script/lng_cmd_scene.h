@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/script/lng_cmd.h"
+#include "engine/shell/services/test_reset.h"
 
 extern const LangHandlerRow LNG_SceneHandlerRows[];
 extern const int32_t LNG_SceneHandlerRowCount;
@@ -160,4 +161,4 @@ void CMD_SetPotaPota();
 void CMD_SetMatrix();
 
 // Tests: the AVI commands' channel back to 0.
-void CMD_ResetSceneForTests();
+SYS_TEST_RESET(SYS_RESET_STORY + 6, CMD_ResetSceneForTests);

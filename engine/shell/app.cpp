@@ -236,8 +236,8 @@ void APP_ConnectModules() {
     Shell.nameDialog = &APP_NameDialog;
 }
 
-void APP_ResetStartForTest() {
-    GameMode = 1;
+void APP_ResetStartForTests() {
+    GameMode = APP_MODE_TITLE;
     APP_SetStartScriptName(kDefaultStartScript);
     Play = PlaySwitches{};
     MainWindow = host::kNoWnd;

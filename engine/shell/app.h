@@ -79,6 +79,10 @@ void APP_MovieStep();
 
 // Life state of the update: 0 first frame, 1 running, 2 last frame. The update reads the current state and
 // writes the next; the frame loop copies next into current at the end of every due pass.
+// UpdateState and NextUpdateState: the frame loop's start-up, run and shut-down
+constexpr int32_t APP_UPDATE_START = 0;
+constexpr int32_t APP_UPDATE_RUN = 1;
+constexpr int32_t APP_UPDATE_END = 2;
 extern int32_t UpdateState;
 extern int32_t NextUpdateState;
 
@@ -111,5 +115,5 @@ void APP_ConnectModules();
 void APP_ApplyDebugKeys();
 
 // Back to the state before start-up (tests): frame clock, states and flags; start parameters and window.
-void APP_ResetFrameForTest();
-void APP_ResetStartForTest();
+void APP_ResetFrameForTests();
+void APP_ResetStartForTests();

@@ -613,7 +613,7 @@ void APP_MatchPaletteColors(const uint8_t* colours, int32_t count, uint8_t* flag
     for (int c = 0; c < count; ++c) flags[c] = map[c] >= 0 ? static_cast<uint8_t>(map[c]) : 0;
 }
 
-void APP_ResetDisplayForTest() {
+void APP_ResetDisplayForTests() {
     APP_ReleaseScreenDib();
     APP_FreePalette();
     APP_FreeDisplayModes();

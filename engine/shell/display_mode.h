@@ -100,4 +100,4 @@ void APP_MatchPaletteColors(const uint8_t* colours, int32_t count, uint8_t* flag
 void APP_ApplyPaletteFile(const uint8_t* bytes, size_t size);
 
 // Back to the state before start-up (tests).
-void APP_ResetDisplayForTest();
+void APP_ResetDisplayForTests();

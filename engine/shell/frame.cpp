@@ -9,6 +9,7 @@
 #include "engine/display/manager/dsp.h"
 #include "engine/display/manager/dsp_anime.h"
 #include "engine/scenes/scn.h"
+#include "engine/scenes/scn_game.h"
 #include "engine/scenes/scn_testmode.h"
 #include "engine/script/dbgwin.h"
 #include "engine/script/text/fnt.h"
@@ -27,8 +28,8 @@
 
 namespace host = plat::host;
 
-int32_t UpdateState = 0;
-int32_t NextUpdateState = 0;
+int32_t UpdateState = APP_UPDATE_START;
+int32_t NextUpdateState = APP_UPDATE_START;
 int32_t LastScriptResult = 0;
 
 namespace {
@@ -160,12 +161,12 @@ void APP_Update() {
     DSP_SetAnimeLevel(SysConfig.level);
     DSP_UpdateAnimeAll(SysConfig.frame, SysConfig.ami);
     switch (UpdateState) {
-    case 1:
+    case APP_UPDATE_RUN:
         APP_ApplyDebugKeys();
         LastScriptResult = APP_RunScriptTurn();
         NextUpdateState = APP_DispatchMode(LastScriptResult);
         break;
-    case 2:
+    case APP_UPDATE_END:
         if (!g_termDone) {
             g_termDone = 1;
             DBG_Print("main_term\n");
@@ -174,7 +175,7 @@ void APP_Update() {
         break;
     default:
         APP_GameInit();
-        NextUpdateState = 1;
+        NextUpdateState = APP_UPDATE_RUN;
         break;
     }
 }
@@ -184,7 +185,9 @@ int32_t APP_RunScriptTurn() {
     // The main game's first frame resets the scene and clears the messages after the script's turn: a
     // script already running then (the command line's) waits for the frame after, so that what it starts
     // first is not undone.
-    const bool gameStarting = GameMode == 3 && (ModeTable[0].mode < 1 || ModeTable[0].mode > 8);
+    const bool gameStarting =
+        GameMode == APP_MODE_GAME && (ModeTable[SCN_ENTRY_GAME].mode < SCN_GAME_SCHEDULE ||
+                                      ModeTable[SCN_ENTRY_GAME].mode > SCN_GAME_LEAVE);
     if (gameStarting) return MainContext.state;
     return LNG_RunFrame(&MainContext);
 }
@@ -210,10 +213,10 @@ void APP_ApplyDebugKeys() {
 
 int32_t APP_DispatchMode(int32_t scriptResult) {
     switch (GameMode) {
-    case 1:
+    case APP_MODE_TITLE:
         GameMode = SCN_RunTitle();
         break;
-    case 3:
+    case APP_MODE_GAME:
         GameMode = SCN_RunMainGame(scriptResult);
         break;
     case 2:
@@ -224,7 +227,7 @@ int32_t APP_DispatchMode(int32_t scriptResult) {
         SCN_RunTestMode();
         break;
     }
-    return g_quitRequested ? 2 : 1;
+    return g_quitRequested ? APP_UPDATE_END : APP_UPDATE_RUN;
 }
 
 void APP_GameInit() {
@@ -239,7 +242,7 @@ void APP_GameInit() {
         host::Send(MainWindow, host::Msg::Command, static_cast<host::WParam>(command));
     }
     FNT_Term();
-    if (GameMode == 3) APP_StartFirstScript();
+    if (GameMode == APP_MODE_GAME) APP_StartFirstScript();
     SYS_SetMouseExclusive(0);
     APP_Trace("APP_GameInitDone");
 }
@@ -265,11 +268,11 @@ int32_t APP_IsQuitRequested() {
     return g_quitRequested;
 }
 
-void APP_ResetFrameForTest() {
+void APP_ResetFrameForTests() {
     FrameClock = FrameClockT{};
     FrameResync = 0;
-    UpdateState = 0;
-    NextUpdateState = 0;
+    UpdateState = APP_UPDATE_START;
+    NextUpdateState = APP_UPDATE_START;
     LastScriptResult = 0;
     g_quitRequested = 0;
     APP_SetScriptActive(1);

@@ -83,7 +83,7 @@ int32_t APP_WinNT5() {
     return g_nt5Answer >= 0 ? g_nt5Answer : SYS_IsWinNT5();
 }
 
-void APP_SetWinNT5ForTest(int32_t answer) {
+void APP_SetWinNT5ForTests(int32_t answer) {
     g_nt5Answer = answer;
 }
 
@@ -520,7 +520,7 @@ bool APP_InMenuBand(host::Wnd wnd, int32_t fx, int32_t fy) {
     return cy < std::max(py, bar);
 }
 
-void APP_ResetWindowForTest() {
+void APP_ResetWindowForTests() {
     MenuBarShown = 0;
     WindowMinimized = 0;
     ScreenItemCount = 0;

@@ -30,13 +30,13 @@ std::string APP_HomePage();
 // Whether the full-screen popup and the message-box crash report serve (the system's answer unless a test
 // set one; -1 goes back to the system's).
 int32_t APP_WinNT5();
-void APP_SetWinNT5ForTest(int32_t answer);
+void APP_SetWinNT5ForTests(int32_t answer);
 // Back to the state before start-up (tests): the window state above and the menu model.
 // Full screen: whether a pointer at frame pixel (fx, fy) is in the band at the top of the screen that brings
 // the menu bar (the black band above the picture, or the bar's height of the picture's top rows when
 // there is none), across the whole width.
 bool APP_InMenuBand(plat::host::Wnd wnd, int32_t fx, int32_t fy);
-void APP_ResetWindowForTest();
+void APP_ResetWindowForTests();
 
 // Depths of the desktop and of the window-side image; composition's is CompositionDepth (always 24).
 extern int32_t DesktopDepth;

@@ -315,7 +315,7 @@ class DrawTwice : public ::testing::Test {
         ScreenClipBox = savedScreen_;
         RandCursor = savedCursor_;
         DRW_SetInterlacePhase(savedPhase_);
-        DRW_ResetRippleModule();
+        DRW_ResetRippleForTests();
     }
     // The state a draw may read or advance, the same before each of the two draws.
     static void PutStateBack() {

@@ -155,7 +155,7 @@ class FbSweep : public ::testing::TestWithParam<int> {
         for (size_t i = 0; i < size_t(DRW_RIPPLE_W) * DRW_RIPPLE_H; i++)
             page[i] = int16_t((heights[2 * i] | heights[2 * i + 1] << 8) % 601 - 300);
     }
-    void TearDown() override { DRW_ResetRippleModule(); }
+    void TearDown() override { DRW_ResetRippleForTests(); }
 };
 
 TEST_P(FbSweep, MatchesTheReferenceModelByteForByte) {

@@ -156,7 +156,7 @@ class FFSweep : public ::testing::TestWithParam<std::tuple<int, int>> {
         }
         RandCursor = 12345;
         // A ripple field of random heights in -300..300 and a ring table around a point near the images.
-        DRW_ResetRippleModule();
+        DRW_ResetRippleForTests();
         DRW_InitRipple(800, 600);
         const tk::ImageBytes heights = tk::RandomBytes(size_t(DRW_RIPPLE_W) * DRW_RIPPLE_H * 2, 21);
         int16_t* page = DRW_GetRippleBuf();
@@ -184,7 +184,7 @@ class FFSweep : public ::testing::TestWithParam<std::tuple<int, int>> {
         ScreenSpanWidth = savedSpanW_;
         ScreenSpanHeight = savedSpanH_;
         RandCursor = savedCursor_;
-        DRW_ResetRippleModule();
+        DRW_ResetRippleForTests();
     }
     static void SetPixel(BmpF& b, int x, int y, int32_t v) {
         uint8_t* p = b.pixels + (size_t(y) * b.width + x) * 3;

@@ -26,8 +26,8 @@ Px At(const BmpF& img, int x, int y) {
 
 class RippleTest : public ::testing::Test {
   protected:
-    void SetUp() override { DRW_ResetRippleModule(); }
-    void TearDown() override { DRW_ResetRippleModule(); }
+    void SetUp() override { DRW_ResetRippleForTests(); }
+    void TearDown() override { DRW_ResetRippleForTests(); }
     static DrawParam Param(BmpF* dst, BmpF* src, int w, int h, int mode, int level, int32_t key = -1,
                            int r = 128, int g = 128, int b = 128, int sx = 0, int sy = 0) {
         return DRW_MakeParamSimple(DRW_FMT_F, dst, 0, 0, w, h, DRW_FMT_F, src, sx, sy, w, h, r, g, b, key,

@@ -12,6 +12,7 @@
 
 #include "engine/display/manager/dsp_records.h"
 #include "engine/shell/images/slot.h"
+#include "engine/shell/services/test_reset.h"
 
 // ---- start-up and resets ----------------------------------------------------------------------------
 
@@ -28,6 +29,10 @@ void DSP_ResetAviAll();
 void DSP_ResetSpriteAll();
 // Tests: every registry and module value back to its start state (counters included).
 void DSP_ResetModuleForTests();
+// Tests: the display manager as a new game finds it: the drawing tables built for the screen (once), the
+// module as DSP_ResetModuleForTests leaves it, the sprite spans set for the screen, every sprite area empty
+// and the global brightness at 128.
+SYS_TEST_RESET(SYS_RESET_DISPLAY_MANAGER, DSP_ResetScreenForTests);
 
 // ---- frame composition ------------------------------------------------------------------------------
 

@@ -101,14 +101,14 @@ void DSP_ResetBmpAnimeAll() {
 void DSP_PlayBmpAnime(int32_t link, int32_t restart, int32_t loops) {
     if (!LinkOk("DSP_PlayBmpAnime", link)) return;
     if (restart)
-        IMG_RewindBmpAnime(link, 1, loops);
+        IMG_RewindBmpAnime(link, IMG_ANIME_PLAYING, loops);
     else
         IMG_PlayBmpAnime(link, loops);
 }
 
 int32_t DSP_StopBmpAnime(int32_t link, int32_t rewind) {
     if (!LinkOk("DSP_StopBmpAnime", link)) return 0;
-    return rewind ? IMG_RewindBmpAnime(link, 0, 0) : IMG_PauseBmpAnime(link);
+    return rewind ? IMG_RewindBmpAnime(link, IMG_ANIME_IDLE, 0) : IMG_PauseBmpAnime(link);
 }
 
 int32_t DSP_GetBmpAnimeState(int32_t link) {

@@ -25,7 +25,7 @@ class LaterEdition : public ::testing::Test {
   protected:
     void SetUp() override {
         EDN_SelectLaterEdition();
-        DBG_WarningOnceReset();
+        DBG_ResetWarningOnceForTests();
         plat::host::ClearBoxScript();
     }
     void TearDown() override {

@@ -304,7 +304,7 @@ class EventCalendarTest : public SceneTest {
     void SetUp() override {
         SceneTest::SetUp();
         LNG_SetScriptArchive("sdt");
-        DBG_WarningOnceReset();
+        DBG_ResetWarningOnceForTests();
         Reset();
     }
     void TearDown() override {

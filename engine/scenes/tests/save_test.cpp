@@ -212,7 +212,7 @@ class SaveLoadTest : public SceneTest {
         MES_Init();
         MES_ResetHeroNames();
         DefaultNameFlag = 1;
-        DBG_WarningOnceReset();
+        DBG_ResetWarningOnceForTests();
         plat::host::ClearBoxScript();
     }
     // A running event: the script loaded and waiting, a date, some scene state of each owner.

@@ -52,7 +52,7 @@ inline void ResetEngineFrame() {
     SYS_InitMouse(DSP_SCREEN_W, DSP_SCREEN_H);
     MenuBlockCount = 0;
     TXT_StepSpeed(-1);
-    TXT_ResetHalfWidthLatch();
+    TXT_ResetHalfWidthLatchForTests();
 }
 
 // A top-down picture of one grey (0x80); an 8-bit one has a palette of 0x40.

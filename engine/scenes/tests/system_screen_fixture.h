@@ -119,7 +119,7 @@ class SystemScreenTest : public SceneTest {
         SystemScreenReturn = 0;
         MES_ClearAll();
         MES_Init();
-        DBG_WarningOnceReset();
+        DBG_ResetWarningOnceForTests();
         plat::host::ClearBoxScript();
         NoInput();
     }

@@ -577,7 +577,7 @@ void MES_AddMessageText(int32_t number, const char* text, int32_t newline, int32
 
 void MES_ClearMessageBox() {
     MsgBox.active = 0;
-    MsgBox.state = 0;
+    MsgBox.state = kBoxHidden;
     MsgBox.typed = 0;
     DSP_ResetText(kBoxTextSlot);
     DSP_ResetGraphic(kKeyWaitIcon);

@@ -226,7 +226,8 @@ void MES_UpdateSelect() {
         else
             TakeInput(hover, decide);
     } else if (s.selecting) {
-        if (Message.state == 3 || Message.state == 4 || Message.state == 5) MES_ShowSelect();
+        if (Message.state == MES_KEY_WAIT || Message.state == MES_PAGE_WAIT || Message.state == MES_DONE)
+            MES_ShowSelect();
     }
 }
 

@@ -83,7 +83,7 @@ void BackLevels(int32_t* r, int32_t* g, int32_t* b) {
 }
 
 bool HasCompanion() {
-    return SceneBack.companion == 2;
+    return SceneBack.companion == BAK_COMPANION_SHOWN;
 }
 
 void PlaceHalfTone(int32_t visible) {
@@ -101,7 +101,7 @@ void BuildHalfToneImage() {
 
 // Shown at full strength: the copy replaces the background (and the companion its twin).
 void CompleteHalfTone() {
-    HalfToneState = 1;
+    HalfToneState = MES_HALFTONE_SHOWN;
     HalfToneStep = 16;
     PlaceHalfTone(1);
     DSP_SetGraphicDisp(1, 0);
@@ -234,7 +234,7 @@ void MES_ClearAll() {
     MES_ReleaseBoxText();
     std::memset(&Message, 0, sizeof Message);
     std::memset(&MessageLog, 0, sizeof MessageLog);
-    HalfToneState = 0;
+    HalfToneState = MES_HALFTONE_OFF;
     HalfToneStep = 0;
 }
 
@@ -247,7 +247,8 @@ void MES_SetSelectingTest(int32_t (*test)()) {
 }
 
 int32_t MES_IsWaiting() {
-    return Message.state == 3 || Message.state == 4 || (Message.state == 5 && g_isSelecting());
+    return Message.state == MES_KEY_WAIT || Message.state == MES_PAGE_WAIT ||
+           (Message.state == MES_DONE && g_isSelecting());
 }
 
 int32_t MES_IsSkipping() {
@@ -339,7 +340,7 @@ void MES_SetMessage(const char* text, int32_t kind) {
     Message.active = 1;
     Message.kind = uint8_t(kind);
     Message.visible = 1;
-    Message.state = 1;
+    Message.state = MES_TYPING;
     Message.total = TotalOf(formatted, 0);
     SetupSlot(formatted, 1, 0);
     MES_StartHalfTone();
@@ -361,7 +362,7 @@ void MES_AddMessage(const char* text, int32_t kind) {
     }
     Message.active = 1;
     Message.visible = 1;
-    Message.state = 1;
+    Message.state = MES_TYPING;
     Message.kind = uint8_t(kind);
     char* newest = MessageLog.text[Newest()];
     std::memcpy(Message.text, newest, kMesTextBytes);
@@ -387,7 +388,7 @@ void MES_AddMessage(const char* text, int32_t kind) {
 }
 
 int32_t MES_IsMessageDone() {
-    return Message.state == 5;
+    return Message.state == MES_DONE;
 }
 
 void MES_SetTextVisible(int32_t visible) {
@@ -407,11 +408,11 @@ void MES_SetTextVisible(int32_t visible) {
 }
 
 void MES_StartHalfTone() {
-    if (HalfToneState == 1 || HalfToneState == 3) {
+    if (HalfToneState == MES_HALFTONE_SHOWN || HalfToneState == MES_HALFTONE_FADING_IN) {
         CompleteHalfTone();
         return;
     }
-    HalfToneState = 3;
+    HalfToneState = MES_HALFTONE_FADING_IN;
     HalfToneStep = 0;
     BuildHalfToneImage();
     PlaceHalfTone(0);
@@ -423,7 +424,7 @@ void MES_StartHalfTone() {
 }
 
 void MES_ClearHalfTone() {
-    HalfToneState = 0;
+    HalfToneState = MES_HALFTONE_OFF;
     HalfToneStep = 0;
     DSP_ResetBmp(kHalfToneImage);
     DSP_ResetGraphic(2);
@@ -452,7 +453,7 @@ void MES_ShowHalfTone() {
 }
 
 void MES_UpdateHalfTone() {
-    if (HalfToneState == 3) {
+    if (HalfToneState == MES_HALFTONE_FADING_IN) {
         HalfToneStep += AVG_EffectStep();
         if (HalfToneStep >= 16) {
             CompleteHalfTone();
@@ -465,7 +466,8 @@ void MES_UpdateHalfTone() {
         SetBackBright(level(r), level(g), level(b));
         return;
     }
-    if (HalfToneState != 1 && HalfToneState != 2) HalfToneState = 0;
+    if (HalfToneState != MES_HALFTONE_SHOWN && HalfToneState != MES_HALFTONE_HELD)
+        HalfToneState = MES_HALFTONE_OFF;
 }
 
 void MES_SetHalfToneState(int32_t state) {

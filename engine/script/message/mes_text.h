@@ -25,11 +25,23 @@ constexpr int32_t SAVE_MES_KEY_WAIT = 322;
 constexpr int32_t SAVE_MES_TOTAL = 324;
 constexpr int32_t SAVE_MES_TEXT = 326;
 
+// MessageState.state (and resumeState, the state a hidden window or the backlog goes back to)
+constexpr uint8_t MES_WINDOW_OFF = 0; // the window is off (MES_HideWindow)
+constexpr uint8_t MES_TYPING = 1;
+constexpr uint8_t MES_HIDDEN = 2;       // the reader hid the window
+constexpr uint8_t MES_KEY_WAIT = 3;     // at a key wait inside the text
+constexpr uint8_t MES_PAGE_WAIT = 4;    // the page is typed; waiting for the reader
+constexpr uint8_t MES_DONE = 5;         // the page is done
+constexpr uint8_t MES_LOG_TO_OLDER = 6; // the backlog turns to an older entry
+constexpr uint8_t MES_LOG_TO_NEWER = 7;
+constexpr uint8_t MES_LOG_DRAGGING = 8; // the backlog's scroll bar is held
+constexpr uint8_t MES_LOG_VIEWING = 9;
+
 struct MessageState {
     uint8_t active;
     uint8_t kind;
     uint8_t visible;
-    uint8_t state; // 0 none, 1 typing, 2 hidden, 3/4 key waits, 5 done, 6-9 backlog view
+    uint8_t state; // MES_WINDOW_OFF ... MES_LOG_VIEWING
     uint8_t resumeState;
     int16_t shown;
     int16_t keyWait; // -1: no segments, the whole text solid
@@ -72,7 +84,12 @@ enum HeroName : int32_t {
 extern MessageState Message;
 extern BackLog MessageLog;
 extern char HeroNames[kHeroNameCount][kHeroNameBytes];
-extern int32_t HalfToneState; // 0 off, 1 shown, 3 fading in
+// HalfToneState: the darkened copy of the background behind the window
+constexpr int32_t MES_HALFTONE_OFF = 0;
+constexpr int32_t MES_HALFTONE_SHOWN = 1;
+constexpr int32_t MES_HALFTONE_HELD = 2; // never set here; a saved or set 2 is kept as it stands
+constexpr int32_t MES_HALFTONE_FADING_IN = 3;
+extern int32_t HalfToneState; // MES_HALFTONE_*
 extern int32_t HalfToneStep;  // 0-16
 
 // Puts the six names back to the defaults.

@@ -157,10 +157,10 @@ void Hide() {
     ClickSound();
     const uint8_t from = Message.state;
     Message.resumeState = from;
-    Message.state = 2;
+    Message.state = MES_HIDDEN;
     MES_ClearHalfTone();
     MES_SetTextVisible(0);
-    if (from == 5) MES_HideSelect();
+    if (from == MES_DONE) MES_HideSelect();
 }
 
 void History() {
@@ -168,16 +168,16 @@ void History() {
     if (LogCount() < 2) return;
     MessageControl.iconCounter = 0;
     DSP_ResetGraphic(kIconGraphic);
-    if (Message.state == 5) MES_HideSelect();
+    if (Message.state == MES_DONE) MES_HideSelect();
     MES_StartBacklog();
 }
 
 void GrabScrollBar() {
-    if (Message.state != 9) {
+    if (Message.state != MES_LOG_VIEWING) {
         Message.resumeState = Message.state;
         SetupBacklogSlot(MessageLog.text[EntryAt(1)], 0);
     }
-    Message.state = 8;
+    Message.state = MES_LOG_DRAGGING;
     DSP_ResetGraphic(kIconGraphic);
 }
 
@@ -212,14 +212,14 @@ bool AdvanceDue(const FrameInput& in) {
 void StepOn() {
     MessageControl.iconCounter = 0;
     DSP_ResetGraphic(kIconGraphic);
-    if (Message.state == 3) {
-        Message.state = 1;
+    if (Message.state == MES_KEY_WAIT) {
+        Message.state = MES_TYPING;
         Message.keyWait = SYS_Sat16(int64_t(Message.keyWait) + 1);
         Message.total = MES_TotalOf(SlotText(), Message.keyWait);
         DSP_SetTextSolidLength(kMessageSlot, Message.keyWait);
         DSP_SetTextLength(kMessageSlot, Message.shown);
     } else {
-        Message.state = 5;
+        Message.state = MES_DONE;
         Message.keyWait = SYS_Sat16(int64_t(Message.keyWait) + 1);
     }
 }
@@ -261,7 +261,7 @@ void MessageEnd(int32_t* x, int32_t* y) {
 }
 
 void ShowIcon() {
-    const int32_t slot = (Message.state == 4 && Message.kind == 2) ? 186 : 187;
+    const int32_t slot = (Message.state == MES_PAGE_WAIT && Message.kind == 2) ? 186 : 187;
     DSP_SetBmpGraphic(kIconGraphic, slot, 29, 1, -2);
     int32_t x, y;
     MessageEnd(&x, &y);
@@ -282,16 +282,16 @@ void Typing() {
     if (Message.shown >= MES_TotalOf(text, -1)) {
         if (Message.kind == 1) {
             if (TXT_EndsWithKeyWait(text) && !SysConfig.msg_page) {
-                Message.state = 4;
+                Message.state = MES_PAGE_WAIT;
             } else if (SysConfig.msg_page) {
-                if (g_hooks.isVoiceDone(0) || AVG_IsFreeClick() || MES_IsSkipping()) Message.state = 5;
+                if (g_hooks.isVoiceDone(0) || AVG_IsFreeClick() || MES_IsSkipping()) Message.state = MES_DONE;
             } else {
-                Message.state = 5;
+                Message.state = MES_DONE;
             }
         } else if (Message.kind == 3) {
-            Message.state = 4;
+            Message.state = MES_PAGE_WAIT;
         } else {
-            Message.state = 4;
+            Message.state = MES_PAGE_WAIT;
             Message.keyWait = -1;
             DSP_SetTextSolidLength(kMessageSlot, -1);
         }
@@ -303,7 +303,7 @@ void Typing() {
         Message.total = MES_TotalOf(text, Message.keyWait);
         DSP_SetTextSolidLength(kMessageSlot, Message.keyWait);
     } else {
-        Message.state = 3;
+        Message.state = MES_KEY_WAIT;
         Message.shown = SYS_Sat16(MES_CountSteps(text, Message.keyWait));
         DSP_SetTextLength(kMessageSlot, -1);
     }
@@ -336,7 +336,7 @@ void Older() {
     if (p == 0) return LeaveBacklog();
     MES_BuildBacklogLines();
     ShowEntry(p);
-    Message.state = 9;
+    Message.state = MES_LOG_VIEWING;
 }
 
 void Newer() {
@@ -348,7 +348,7 @@ void Newer() {
     --p;
     MES_BuildBacklogLines();
     ShowEntry(p);
-    Message.state = 9;
+    Message.state = MES_LOG_VIEWING;
 }
 
 void Dragging(const FrameInput& in) {
@@ -373,7 +373,7 @@ void Dragging(const FrameInput& in) {
     }
     if (in.held) return;
     if (p > 0)
-        Message.state = 9;
+        Message.state = MES_LOG_VIEWING;
     else
         LeaveBacklog();
 }
@@ -399,13 +399,13 @@ void Viewing(const FrameInput& in) {
     if (in.older || in.hitRepeat == kOlder) {
         DSP_ResetText(kPassageSlot);
         PageSound();
-        Message.state = 6;
+        Message.state = MES_LOG_TO_OLDER;
         return;
     }
     if (in.newer || in.hitRepeat == kNewer) {
         DSP_ResetText(kPassageSlot);
         PageSound();
-        Message.state = 7;
+        Message.state = MES_LOG_TO_NEWER;
         return;
     }
     if (in.hitRepeat == kScrollBar) return GrabScrollBar();
@@ -416,14 +416,14 @@ void Viewing(const FrameInput& in) {
 
 int32_t ButtonLook(int32_t button, const FrameInput& in) {
     const uint8_t s = Message.state;
-    const bool live = s == 1 || s == 3 || s == 4 || s == 5;
+    const bool live = s == MES_TYPING || s == MES_KEY_WAIT || s == MES_PAGE_WAIT || s == MES_DONE;
     const int32_t count = LogCount();
     const int32_t p = MessageLog.viewPosition;
     const bool under = in.hover == button;
     int32_t look = 1;
     switch (button) {
     case kScrollBar:
-        if (s == 8) return 3;
+        if (s == MES_LOG_DRAGGING) return 3;
         return (under && count >= 2) ? 2 : 1;
     case kSlider:
         return under ? (in.held ? 3 : 2) : 1;
@@ -472,7 +472,8 @@ void MES_ResetAutoWait() {
 
 int32_t MES_AutoAdvanceDue() {
     if (!Play.auto_mode) return 0;
-    const int32_t wait = (Message.state == 4 && Message.kind == 2) ? SysConfig.auto_page : SysConfig.auto_key;
+    const int32_t wait =
+        (Message.state == MES_PAGE_WAIT && Message.kind == 2) ? SysConfig.auto_page : SysConfig.auto_key;
     if (!g_hooks.isVoiceDone(0)) {
         MessageControl.autoTimer = 0;
         return 0;
@@ -485,9 +486,9 @@ int32_t MES_AutoAdvanceDue() {
 
 int32_t MES_StartBacklog() {
     const uint8_t s = Message.state;
-    if (s != 3 && s != 4 && s != 5) return 1;
+    if (s != MES_KEY_WAIT && s != MES_PAGE_WAIT && s != MES_DONE) return 1;
     Message.resumeState = s;
-    Message.state = 6;
+    Message.state = MES_LOG_TO_OLDER;
     DSP_SetTextDisp(kMessageSlot, 0);
     SetupBacklogSlot(MessageLog.text[EntryAt(1)], 1);
     return 1;
@@ -591,7 +592,7 @@ void MES_DrawButtonBar() {
     }
 
     int32_t& alpha = MessageControl.barAlpha;
-    const bool near = in.x >= DSP_SCREEN_W - 24 || Message.state == 8;
+    const bool near = in.x >= DSP_SCREEN_W - 24 || Message.state == MES_LOG_DRAGGING;
     switch (SysConfig.side_option) {
     case 0:
         alpha = StepAlpha(alpha, near, 24, 64);
@@ -616,29 +617,29 @@ void MES_Update() {
 
     const FrameInput in = ReadInput();
     switch (Message.state) {
-    case 1:
+    case MES_TYPING:
         Typing();
         break;
-    case 2:
+    case MES_HIDDEN:
         Hidden(in);
         break;
-    case 3:
-    case 4:
+    case MES_KEY_WAIT:
+    case MES_PAGE_WAIT:
         KeyWait(in);
         break;
-    case 5:
+    case MES_DONE:
         if (MES_IsSelecting()) WaitingInput(in, false);
         break;
-    case 6:
+    case MES_LOG_TO_OLDER:
         Older();
         break;
-    case 7:
+    case MES_LOG_TO_NEWER:
         Newer();
         break;
-    case 8:
+    case MES_LOG_DRAGGING:
         Dragging(in);
         break;
-    case 9:
+    case MES_LOG_VIEWING:
         Viewing(in);
         break;
     default:

@@ -140,7 +140,7 @@ int32_t MES_GetWindowState() {
 void MES_HideWindow(int32_t) {
     MES_SetTextVisible(0);
     Message.resumeState = Message.state;
-    Message.state = 0;
+    Message.state = MES_WINDOW_OFF;
     SwitchWindow(0, true);
 }
 

@@ -112,9 +112,9 @@ TEST_F(Dispatch, WritesRegResultsBackEvenWhenUnfinished) {
 }
 
 TEST_F(Dispatch, ContinueFlagDecidesWhetherTheFrameGoesOn) {
-    // "FI" has continue 0 in its signature; its handler is replaced by one that only advances, so the test
-    // sees the signature's flag and not what the command does.
-    const LangHandler before = LNG_SetCommandHandler(75, CMD_NotBuilt);
+    // "FI" has continue 0 in its signature; its handler is replaced by one that only advances (VIB's, which
+    // has nothing to do here), so the test sees the signature's flag and not what the command does.
+    const LangHandler before = LNG_SetCommandHandler(75, LNG_GetCommandHandler(289));
     for (bool cont : {true, false}) {
         SdtBuilder b;
         b.SetBlock(0, 0);
@@ -122,18 +122,28 @@ TEST_F(Dispatch, ContinueFlagDecidesWhetherTheFrameGoesOn) {
             b.Command(128, {SdtArg::Const(300), SdtArg::Const(1)}); // SetFlag, continue 1
         else
             b.Command(75, {}); // FI, continue 0
+        const int32_t commandEnd = int32_t(b.Code().size());
         b.MovV(1, 11);
         b.Wait(0);
         scripttest::Install(ctx, b);
-        plat::ScopedDebugCapture capture;
         LNG_RunFrame(&ctx);
         EXPECT_EQ(ctx.reg[1], cont ? 11 : 0) << cont;
         if (!cont) {
-            EXPECT_EQ(capture.Text(), "FI\n");
+            EXPECT_EQ(ctx.pc, commandEnd); // the stand-in ran and moved on; the frame stopped there
         }
     }
     LNG_SetCommandHandler(75, before);
     ScriptFlags[300] = 0;
+}
+
+TEST_F(Dispatch, EveryCommandOpcodeHasAHandlerOfTheTables) {
+    for (int32_t op = LNG_CMD_FIRST; op <= LNG_CMD_LAST; op++)
+        EXPECT_NE(LNG_GetCommandHandler(op), nullptr) << op;
+    // A replaced handler goes back to the table's with nullptr.
+    const LangHandler table = LNG_GetCommandHandler(75);
+    LNG_SetCommandHandler(75, LNG_GetCommandHandler(289));
+    EXPECT_EQ(LNG_SetCommandHandler(75, nullptr), LNG_GetCommandHandler(289));
+    EXPECT_EQ(LNG_GetCommandHandler(75), table);
 }
 
 TEST_F(Dispatch, CutCommandStopsTheScript) {

@@ -105,7 +105,7 @@ void TXT_SetLaterEdition(bool later) {
     g_later = later;
 }
 
-void TXT_ResetHalfWidthLatch() {
+void TXT_ResetHalfWidthLatchForTests() {
     g_halfLatch = false;
 }
 

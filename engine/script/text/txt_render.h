@@ -51,4 +51,4 @@ int32_t TXT_StepSpeed(int32_t speed);
 // The later edition's renderer: eight more line-start codes and no emphasis marks.
 void TXT_SetLaterEdition(bool later);
 // The process-wide half-width latch back to clear (tests).
-void TXT_ResetHalfWidthLatch();
+void TXT_ResetHalfWidthLatchForTests();

@@ -26,7 +26,7 @@ struct BmpAnime {
     uint32_t nextMarker = 0;
     std::vector<uint8_t> buffer; // grows to the largest frame met, never past w * h + 1032
     int32_t position = 0;        // tenths of a frame
-    int32_t state = 0;
+    int32_t state = IMG_ANIME_IDLE;
     int32_t loops = 0;
     uint32_t start = 0; // while not playing: the elapsed milliseconds
     int32_t r = 128, g = 128, b = 128;
@@ -221,7 +221,7 @@ int32_t IMG_OpenBmpAnime(const char* path) {
         a = BmpAnime();
         return -2;
     }
-    a.state = 0;
+    a.state = IMG_ANIME_IDLE;
     a.loops = 1;
     a.start = 0;
     return slot;
@@ -258,7 +258,7 @@ int32_t IMG_RewindBmpAnime(int32_t slot, int32_t state, int32_t loops) {
     if (!a) return 0;
     a->position = 0;
     // Stopped or ended, the stored value is the elapsed time a later resume starts from: none.
-    a->start = (state == 0 || state == 3) ? 0 : SYS_GetTime();
+    a->start = (state == IMG_ANIME_IDLE || state == IMG_ANIME_ENDED) ? 0 : SYS_GetTime();
     a->state = state;
     a->loops = loops == -1 ? std::max(0, a->loops - 1) : loops;
     a->file.SeekTo(kHeaderBytes);
@@ -275,17 +275,17 @@ int32_t IMG_SetBmpAnimeLoop(int32_t slot, int32_t loops) {
 
 int32_t IMG_PlayBmpAnime(int32_t slot, int32_t loops) {
     BmpAnime* a = Open(slot);
-    if (!a || a->state == 1) return 0;
+    if (!a || a->state == IMG_ANIME_PLAYING) return 0;
     a->start = SYS_GetTime() - a->start;
-    a->state = 1;
+    a->state = IMG_ANIME_PLAYING;
     a->loops = loops;
     return 1;
 }
 
 int32_t IMG_PauseBmpAnime(int32_t slot) {
     BmpAnime* a = Open(slot);
-    if (a && a->state == 1) {
-        a->state = 2;
+    if (a && a->state == IMG_ANIME_PLAYING) {
+        a->state = IMG_ANIME_PAUSED;
         a->start = SYS_GetTime() - a->start;
     }
     return 0;
@@ -302,7 +302,7 @@ void IMG_SetBmpAnimeBright(int32_t slot, int32_t r, int32_t g, int32_t b) {
 int32_t IMG_UpdateBmpAnime(int32_t slot, void* target, int32_t depth, int32_t twice, int32_t, int32_t speed) {
     BmpAnime* a = Open(slot);
     if (!a) return 0;
-    if (a->state != 1) return a->state;
+    if (a->state != IMG_ANIME_PLAYING) return a->state;
     const int32_t rate = Rate(*a);
     const uint32_t due = uint32_t(int64_t(a->position) * 100 / rate) + a->start;
     const int32_t late = int32_t(due - SYS_GetTime());
@@ -311,9 +311,9 @@ int32_t IMG_UpdateBmpAnime(int32_t slot, void* target, int32_t depth, int32_t tw
     if (!IMG_ReadBmpAnimeFrame(slot, target, depth, twice, int32_t(std::min<int64_t>(count, INT32_MAX)),
                                speed)) {
         if (a->loops == 1)
-            IMG_RewindBmpAnime(slot, 3, -1);
+            IMG_RewindBmpAnime(slot, IMG_ANIME_ENDED, -1);
         else
-            IMG_RewindBmpAnime(slot, 1, -1);
+            IMG_RewindBmpAnime(slot, IMG_ANIME_PLAYING, -1);
     }
     return a->state;
 }

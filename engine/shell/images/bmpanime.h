@@ -18,23 +18,27 @@ void IMG_InitBmpAnime();
 void IMG_CloseAllBmpAnime();
 
 // Opens a file (a confined name) into the first free slot: the slot, -1 when all 32 are in use, -2 when the
-// file cannot be opened or its header is refused. State 0, loops 1, brightness 128.
+// file cannot be opened or its header is refused. Idle, loops 1, brightness 128.
 int32_t IMG_OpenBmpAnime(const char* path);
 // 1 (0 for a slot outside 0..31). A file that does not close gives the warning box.
 int32_t IMG_CloseBmpAnime(int32_t slot);
 void IMG_GetBmpAnimeSize(int32_t slot, int32_t* w, int32_t* h);
 // The key flag of the header (0 when free).
 int32_t IMG_GetBmpAnimeDepth(int32_t slot);
-// 0 idle, 1 playing, 2 paused, 3 ended (0 when free).
+// The state of a slot (IMG_ANIME_IDLE when free).
+constexpr int32_t IMG_ANIME_IDLE = 0;
+constexpr int32_t IMG_ANIME_PLAYING = 1;
+constexpr int32_t IMG_ANIME_PAUSED = 2;
+constexpr int32_t IMG_ANIME_ENDED = 3; // the last loop has played
 int32_t IMG_GetBmpAnimeState(int32_t slot);
 // Loops left, 0 endless.
 int32_t IMG_GetBmpAnimeLoop(int32_t slot);
 // Back to the first frame in the state with the loops (-1: one loop less, not below 0). 0 for a free slot.
 int32_t IMG_RewindBmpAnime(int32_t slot, int32_t state, int32_t loops);
 int32_t IMG_SetBmpAnimeLoop(int32_t slot, int32_t loops);
-// Resumes from the paused frame (state 1); 0 for a free slot or one already playing.
+// Resumes from the paused frame (playing); 0 for a free slot or one already playing.
 int32_t IMG_PlayBmpAnime(int32_t slot, int32_t loops);
-// Pauses a playing slot (state 2); returns 0.
+// Pauses a playing slot; returns 0.
 int32_t IMG_PauseBmpAnime(int32_t slot);
 // Brightness levels (128 unchanged) for 16-, 24- and 32-bit targets of packed frames.
 void IMG_SetBmpAnimeBright(int32_t slot, int32_t r, int32_t g, int32_t b);

@@ -16,3 +16,6 @@ void IMG_SetGrpDir(const char* name) {
 const char* IMG_GetGrpDir() {
     return g_grpDir.c_str();
 }
+void IMG_ResetGrpDirForTests() {
+    IMG_SetGrpDir("grp");
+}

@@ -146,6 +146,6 @@ void DBG_WarningOnceClear(const char* format, ...) {
     ShownOnce().erase(text);
 }
 
-void DBG_WarningOnceReset() {
+void DBG_ResetWarningOnceForTests() {
     ShownOnce().clear();
 }

@@ -54,7 +54,7 @@ int DBG_WarningOnce(uintptr_t owner, const char* format, ...) __attribute__((for
 // Forgets one text (formatted as it was raised), so the next raise shows a box again.
 void DBG_WarningOnceClear(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Forgets every text.
-void DBG_WarningOnceReset();
+void DBG_ResetWarningOnceForTests();
 
 // The formatting used above: C rules, cut to at most maxBytes on a UTF-8 character boundary.
 std::string DBG_FormatV(size_t maxBytes, const char* format, va_list args);

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "engine/shell/services/test_reset.h"
+
 // A screen's mode table: five entries of current mode, requested mode and frames spent in the current
 // mode (0 in the frame after a change). Requests are written at any time and committed at the end of the
 // frame. The main game's entries: 0 the game state (0 initialise, 1 event schedule, 2 map screen,
@@ -60,4 +62,4 @@ void AVG_SetDemoFlag(int on, int wait);
 void AVG_SetMode(int entry, int mode);
 
 // Tests: every entry of the mode table cleared.
-void AVG_ResetModesForTests();
+SYS_TEST_RESET(SYS_RESET_SERVICES, AVG_ResetModesForTests);

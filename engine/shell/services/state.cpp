@@ -6,7 +6,7 @@
 #include "engine/shell/services/sysutil.h"
 
 const char* const kProductTitle = "Velquor Fulvane";
-int32_t GameMode = 1;
+int32_t GameMode = APP_MODE_TITLE;
 int32_t TitleSkipOpening = 0;
 int32_t FirstRunFlag = 0;
 uint32_t RandCursor = 0;

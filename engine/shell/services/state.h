@@ -14,7 +14,10 @@
 // The product title: window class name, window caption and the name a second instance finds the first by.
 extern const char* const kProductTitle;
 
-// Game mode that the frame loop runs: 0 test mode, 1 title, 3 main game (initially 1).
+// Game mode that the frame loop runs (initially APP_MODE_TITLE); the other values run nothing.
+constexpr int32_t APP_MODE_TEST = 0;
+constexpr int32_t APP_MODE_TITLE = 1;
+constexpr int32_t APP_MODE_GAME = 3;
 extern int32_t GameMode;
 
 // File name of the first script the main game loads when started with a script

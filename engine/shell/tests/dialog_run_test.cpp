@@ -407,7 +407,7 @@ TEST_F(Dialogs, CrashReportIsABoxOrTheOldDialogAndNothingEnds) {
     EXPECT_EQ(boxes[0].caption, "アプリケーション エラー");
     EXPECT_EQ(boxes[0].flags & h::kBoxIconMask, h::kBoxIconWarning);
     EXPECT_TRUE(h::TakeDialogRecords().empty());
-    APP_SetWinNT5ForTest(0);
+    APP_SetWinNT5ForTests(0);
     h::QueueDialogScript(117, {act::Press(2)});
     APP_ShowCrashDialog();
     const h::DialogRecord r = Only();

@@ -231,8 +231,8 @@ TEST_F(DisplayMode, ScreenMenuStates) {
         EXPECT_EQ(MNU_IsGreyed(40005), c.g40005) << c.screen << "/" << c.grey;
     }
     // Older systems: the plain item.
-    APP_ResetWindowForTest();
-    APP_SetWinNT5ForTest(0);
+    APP_ResetWindowForTests();
+    APP_SetWinNT5ForTests(0);
     SysConfig.screen = 1;
     APP_EnableScreenMenu(0);
     EXPECT_TRUE(MNU_IsGreyed(40004));

@@ -36,8 +36,8 @@ class FrameLoop : public ::testing::Test {
     void SetUp() override {
         std::string why;
         ASSERT_TRUE(plat::host::Init(&why)) << why;
-        APP_ResetFrameForTest();
-        APP_ResetStartForTest();
+        APP_ResetFrameForTests();
+        APP_ResetStartForTests();
         SysConfig = SysConfigT{};
         DebugConfig = DebugConfigT{};
         ChipBackActive = 0;
@@ -48,7 +48,7 @@ class FrameLoop : public ::testing::Test {
         WindowDepth = 24;
         plat::input::Reset();
         plat::host::ClearBoxScript();
-        DBG_WarningOnceReset();
+        DBG_ResetWarningOnceForTests();
         APP_SetTraceSink([this](const char* name) { trace.push_back(name); });
     }
     void TearDown() override {
@@ -84,7 +84,7 @@ TEST_F(FrameLoop, DueStepFollowsTheRate) {
         {60, 1, 66}, {30, 1, 142}, {0, 0, 1000}, {-5, 0, 1000}, {3, 1, 1000},
     };
     for (const auto& c : cases) {
-        APP_ResetFrameForTest();
+        APP_ResetFrameForTests();
         ChipBackActive = c.chip;
         MatrixValue = c.chip;
         Start(c.rate);
@@ -100,7 +100,7 @@ TEST_F(FrameLoop, IdleSleepFollowsTheConfiguredRate) {
     };
     const Case cases[] = {{60, 0, 2}, {60, 1, 2}, {30, 0, 4}, {45, 0, 4}};
     for (const auto& c : cases) {
-        APP_ResetFrameForTest();
+        APP_ResetFrameForTests();
         ChipBackActive = c.chip;
         MatrixValue = c.chip;
         Start(c.rate);

@@ -160,7 +160,7 @@ class MainGameTest : public SceneTest {
         Chip.chipMode = 0;
         MES_ClearAll();
         MES_Init();
-        DBG_WarningOnceReset();
+        DBG_ResetWarningOnceForTests();
         plat::host::ClearBoxScript();
     }
     // Puts the game in the event schedule at a date, as a running game would be.

@@ -48,8 +48,8 @@ class Loop : public ::testing::Test {
     void SetUp() override {
         std::string why;
         ASSERT_TRUE(host::Init(&why)) << why;
-        APP_ResetFrameForTest();
-        APP_ResetStartForTest();
+        APP_ResetFrameForTests();
+        APP_ResetStartForTests();
         SysConfig = SysConfigT{};
         DebugConfig = DebugConfigT{};
         plat::input::Reset();
@@ -163,8 +163,8 @@ class FakeMovie : public MoviePlayer {
 
 TEST_F(Loop, MovieStepRunsInsteadOfTheFrameLoop) {
     RecordingWindow();
-    APP_ResetFrameForTest(); // the frame loop would set the game up on its first pass
-    int log[4] = {};         // presents, closes, restores, deletions
+    APP_ResetFrameForTests(); // the frame loop would set the game up on its first pass
+    int log[4] = {};          // presents, closes, restores, deletions
     MovieWindowPlayer = new FakeMovie(log);
     MovieRunning = 1;
     Pass();
@@ -255,7 +255,7 @@ TEST_F(EngineWindow, ExitQuestion) {
                           {host::Msg::Close, 0, host::BoxAnswer::No, 0},
                           {host::Msg::Command, 40006, host::BoxAnswer::Yes, 1}};
     for (const auto& c : cases) {
-        APP_ResetFrameForTest();
+        APP_ResetFrameForTests();
         host::QueueBoxAnswers({c.answer});
         host::Send(MainWindow, c.kind, c.wparam);
         EXPECT_EQ(APP_IsQuitRequested(), c.quits);
@@ -267,7 +267,7 @@ TEST_F(EngineWindow, ExitQuestion) {
     }
     // The command of another instance and the exit with the debug switch on quit without asking.
     for (int debug : {0, 1}) {
-        APP_ResetFrameForTest();
+        APP_ResetFrameForTests();
         DebugConfig.debug = debug;
         host::Send(MainWindow, host::Msg::Command, debug ? 40006 : 40073);
         EXPECT_EQ(APP_IsQuitRequested(), 1);

@@ -48,7 +48,7 @@ class MovieTest : public SceneTest {
         SceneTest::SetUp();
         SYS_ResetSysSave();
         MNU_Load();
-        APP_SetWinNT5ForTest(0);
+        APP_SetWinNT5ForTests(0);
         MovieKind = 0;
         g_currentBgm = -1;
         for (auto& b : g_bgmSlots) b = BgmSlot{};
@@ -66,7 +66,7 @@ class MovieTest : public SceneTest {
         MovieKind = 0;
         g_currentBgm = -1;
         for (auto& b : g_bgmSlots) b = BgmSlot{};
-        APP_SetWinNT5ForTest(-1);
+        APP_SetWinNT5ForTests(-1);
         MNU_Load();
         SYS_ResetSysSave();
         plat::input::Reset();

@@ -41,8 +41,8 @@ class MovieWindow : public ::testing::Test {
     void SetUp() override {
         std::string why;
         ASSERT_TRUE(host::Init(&why)) << why;
-        APP_ResetFrameForTest();
-        APP_ResetStartForTest();
+        APP_ResetFrameForTests();
+        APP_ResetStartForTests();
         SysConfig = SysConfigT{};
         plat::input::Reset();
         host::ClearBoxScript();

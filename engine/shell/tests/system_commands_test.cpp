@@ -57,7 +57,7 @@ class SystemCommands : public scenetest::SceneTest {
     void SetUp() override {
         SceneTest::SetUp();
         host::ClearBoxScript();
-        DBG_WarningOnceReset();
+        DBG_ResetWarningOnceForTests();
         LNG_ResetCommandHandlers();
         LNG_ClearOpFlags();
         SYS_ResetSysSave();
@@ -75,7 +75,7 @@ class SystemCommands : public scenetest::SceneTest {
         plat::sound::SetMemorySinkForTests(false);
         DBG_OpenSoundLogWindow(0);
         DebugConfig.debug = 0;
-        APP_SetWinNT5ForTest(-1);
+        APP_SetWinNT5ForTests(-1);
         delete MovieWindowPlayer;
         MovieWindowPlayer = nullptr;
         delete OpeningPlayer;
@@ -474,7 +474,7 @@ TEST_F(SystemCommands, DebugBoxShowsTheTextLiterally) {
 }
 
 TEST_F(SystemCommands, ImitationCrashReportIsShownAndTheScriptGoesOn) {
-    APP_SetWinNT5ForTest(1);
+    APP_SetWinNT5ForTests(1);
     const std::vector<int32_t> at = Install({{"SetUsoErr", {}}});
     LNG_RunFrame(&ctx);
     EXPECT_GE(ctx.pc, at.back());

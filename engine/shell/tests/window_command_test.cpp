@@ -125,15 +125,15 @@ TEST_F(WindowCommand, ExitAsksUnlessTheDebugSwitchIsOn) {
     EXPECT_TRUE(APP_IsQuitRequested());
     EXPECT_EQ(h::TakeBoxRecords().size(), 1u);
 
-    APP_ResetFrameForTest();
+    APP_ResetFrameForTests();
     DebugConfig.debug = 1;
     h::Send(MainWindow, h::Msg::KeyDown, plat::input::vk::Escape);
     EXPECT_TRUE(APP_IsQuitRequested());
-    APP_ResetFrameForTest();
+    APP_ResetFrameForTests();
     Command(40006);
     EXPECT_TRUE(APP_IsQuitRequested());
     EXPECT_TRUE(h::TakeBoxRecords().empty());
-    APP_ResetFrameForTest();
+    APP_ResetFrameForTests();
     Command(40073);
     EXPECT_TRUE(APP_IsQuitRequested());
 }
@@ -265,7 +265,7 @@ TEST_F(WindowCommand, RefreshFilterBuildsTheFullScreenItems) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        APP_ResetWindowForTest();
+        APP_ResetWindowForTests();
         desktop.modes = k.modes;
         APP_SyncMenu();
         std::vector<std::string> got;
@@ -287,7 +287,7 @@ TEST_F(WindowCommand, RefreshFilterBuildsTheFullScreenItems) {
 }
 
 TEST_F(WindowCommand, OlderSystemsKeepThePlainFullScreenItem) {
-    APP_SetWinNT5ForTest(0);
+    APP_SetWinNT5ForTests(0);
     SysConfig.screen = 2;
     APP_SyncMenu();
     EXPECT_TRUE(MNU_HasItem(40004));

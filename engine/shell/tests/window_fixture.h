@@ -35,8 +35,8 @@ class ShellWindow : public ::testing::Test {
     void SetUp() override {
         std::string why;
         ASSERT_TRUE(plat::host::Init(&why)) << why;
-        APP_ResetStartForTest();
-        APP_ResetFrameForTest();
+        APP_ResetStartForTests();
+        APP_ResetFrameForTests();
         SysConfig = SysConfigT{};
         DebugConfig = DebugConfigT{};
         Play = PlaySwitches{};
@@ -46,14 +46,14 @@ class ShellWindow : public ::testing::Test {
         plat::host::ClearBoxScript();
         plat::host::ClearDialogScript();
         plat::host::TakeOpenedTargets();
-        DBG_WarningOnceReset();
-        APP_SetWinNT5ForTest(1);
+        DBG_ResetWarningOnceForTests();
+        APP_SetWinNT5ForTests(1);
         desktop.width = 1920;
         desktop.height = 1080;
         desktop.modes = Modes({60});
         APP_SetDesktopSource([this]() { return desktop; });
-        APP_ResetDisplayForTest();
-        APP_ResetWindowForTest();
+        APP_ResetDisplayForTests();
+        APP_ResetWindowForTests();
         APP_RegisterResources();
         APP_SetClassName(kProductTitle);
         ASSERT_NE(APP_RegisterClass(), 0);
@@ -67,15 +67,15 @@ class ShellWindow : public ::testing::Test {
         delete MovieWindowPlayer;
         MovieWindowPlayer = nullptr;
         MovieRunning = 0;
-        APP_ResetDisplayForTest();
+        APP_ResetDisplayForTests();
         MNU_Bind(plat::host::kNoWnd);
         plat::host::Shutdown();
         APP_SetDesktopSource({});
-        APP_SetWinNT5ForTest(-1);
+        APP_SetWinNT5ForTests(-1);
         plat::host::ClearBoxScript();
         plat::host::ClearDialogScript();
-        APP_ResetStartForTest();
-        APP_ResetFrameForTest();
+        APP_ResetStartForTests();
+        APP_ResetFrameForTests();
     }
 
     // Dispatches what the host queued, one message a pass.

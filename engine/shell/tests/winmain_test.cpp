@@ -48,8 +48,8 @@ size_t IndexOf(const std::vector<std::string>& v, const char* name) {
 
 TEST(WinMainRun, ExitOrderAfterTheQuitCommand) {
     testkit::TempGameDir dir;
-    APP_ResetFrameForTest();
-    APP_ResetStartForTest();
+    APP_ResetFrameForTests();
+    APP_ResetStartForTests();
     SysConfig = SysConfigT{};
     DebugConfig = DebugConfigT{};
     std::vector<std::string> trace;
@@ -78,8 +78,8 @@ TEST(WinMainRun, ExitOrderAfterTheQuitCommand) {
     EXPECT_TRUE(plat::FileExists("CONFIG.ini"));
     host::Shutdown();
     MainWindow = host::kNoWnd;
-    APP_ResetFrameForTest();
-    APP_ResetStartForTest();
+    APP_ResetFrameForTests();
+    APP_ResetStartForTests();
     DebugConfig = DebugConfigT{};
 }
 
@@ -87,8 +87,8 @@ TEST(WinMainRun, ExitOrderAfterTheQuitCommand) {
 TEST(WinMainRun, TheTestModeLeavesTheStoredFrameRate) {
     testkit::TempGameDir dir;
     ASSERT_TRUE(dir.WriteFile("game/CONFIG.ini", std::string("[DEFAULT]\r\nframe=60\r\n")));
-    APP_ResetFrameForTest();
-    APP_ResetStartForTest();
+    APP_ResetFrameForTests();
+    APP_ResetStartForTests();
     SysConfig = SysConfigT{};
     DebugConfig = DebugConfigT{};
     int frames = 0, thirty = 0;
@@ -109,8 +109,8 @@ TEST(WinMainRun, TheTestModeLeavesTheStoredFrameRate) {
     EXPECT_EQ(ini.find("frame=30"), std::string::npos) << ini;
     host::Shutdown();
     MainWindow = host::kNoWnd;
-    APP_ResetFrameForTest();
-    APP_ResetStartForTest();
+    APP_ResetFrameForTests();
+    APP_ResetStartForTests();
     SysConfig = SysConfigT{};
     DebugConfig = DebugConfigT{};
     SCN_ResetTitleForTests();
@@ -121,8 +121,8 @@ TEST(WinMainRun, TheTitlesExitEndsTheProgram) {
     testkit::TempGameDir dir;
     for (const auto& [name, bytes] : tk::TitlePictures())
         ASSERT_TRUE(dir.WriteFile("game/grp/" + name, bytes));
-    APP_ResetFrameForTest();
-    APP_ResetStartForTest();
+    APP_ResetFrameForTests();
+    APP_ResetStartForTests();
     SysConfig = SysConfigT{};
     DebugConfig = DebugConfigT{};
     SCN_ResetTitleForTests();
@@ -154,8 +154,8 @@ TEST(WinMainRun, TheTitlesExitEndsTheProgram) {
     host::Shutdown();
     MainWindow = host::kNoWnd;
     plat::input::Reset();
-    APP_ResetFrameForTest();
-    APP_ResetStartForTest();
+    APP_ResetFrameForTests();
+    APP_ResetStartForTests();
     SysConfig = SysConfigT{};
     DebugConfig = DebugConfigT{};
     SCN_ResetTitleForTests();
@@ -167,7 +167,7 @@ struct LockRefusal {
     std::vector<host::BoxRecord> boxes;
 };
 LockRefusal RunWithoutTheLock(bool commandLine) {
-    APP_ResetStartForTest();
+    APP_ResetStartForTests();
     host::ClearBoxScript();
     char arg0[] = "Orrisen";
     char arg1[] = "/d";
@@ -177,7 +177,7 @@ LockRefusal RunWithoutTheLock(bool commandLine) {
     r.boxes = host::TakeBoxRecords();
     host::Shutdown();
     MainWindow = host::kNoWnd;
-    APP_ResetStartForTest();
+    APP_ResetStartForTests();
     DebugConfig = DebugConfigT{};
     return r;
 }

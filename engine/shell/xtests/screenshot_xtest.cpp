@@ -82,9 +82,9 @@ class Screenshot : public ::testing::Test {
         SysConfig = SysConfigT{};
         DebugConfig = DebugConfigT{};
         DebugConfig.debug = 1; // no topmost window
-        APP_ResetWindowForTest();
-        APP_ResetDisplayForTest();
-        APP_SetWinNT5ForTest(1);
+        APP_ResetWindowForTests();
+        APP_ResetDisplayForTests();
+        APP_SetWinNT5ForTests(1);
         APP_RegisterResources();
         APP_SetClassName(kProductTitle);
         ASSERT_NE(APP_RegisterClass(), 0);
@@ -100,12 +100,12 @@ class Screenshot : public ::testing::Test {
     void TearDown() override {
         if (!ok_ || h::IsOffscreen()) return;
         DSP_ResetModuleForTests();
-        APP_ResetDisplayForTest();
+        APP_ResetDisplayForTests();
         MNU_Bind(h::kNoWnd);
         h::Shutdown();
         for (const auto& box : h::TakeBoxRecords()) std::printf("box: %s\n", box.text.c_str());
         h::ClearBoxScript();
-        APP_SetWinNT5ForTest(-1);
+        APP_SetWinNT5ForTests(-1);
     }
 
     // A gradient background, a scaled graphic, a rectangle, a number and shake (5, -3), composed into the

@@ -320,8 +320,8 @@ class WindowManager : public ::testing::Test {
         ASSERT_TRUE(b.WriteFile(dir_->GameDir() + "/sdt/" + kScript));
         for (const auto& [name, bytes] : tk::TitlePictures())
             ASSERT_TRUE(dir_->WriteFile("game/grp/" + name, bytes));
-        APP_ResetFrameForTest();
-        APP_ResetStartForTest();
+        APP_ResetFrameForTests();
+        APP_ResetStartForTests();
         SysConfig = SysConfigT{};
         DebugConfig = DebugConfigT{};
         SCN_ResetTitleForTests();
@@ -334,8 +334,8 @@ class WindowManager : public ::testing::Test {
         g_counter = nullptr;
         h::Shutdown();
         MainWindow = h::kNoWnd;
-        APP_ResetFrameForTest();
-        APP_ResetStartForTest();
+        APP_ResetFrameForTests();
+        APP_ResetStartForTests();
         SysConfig = SysConfigT{};
         DebugConfig = DebugConfigT{};
         SCN_ResetTitleForTests();

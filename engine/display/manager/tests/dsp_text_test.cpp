@@ -149,7 +149,7 @@ class RenderedTexts : public Texts {
         FNT_LoadFont(8, 0);
         FIL_ResetLookupSteps();
         ASSERT_EQ(FNT_Slot(0).size, 8);
-        TXT_ResetHalfWidthLatch();
+        TXT_ResetHalfWidthLatchForTests();
         TXT_StepSpeed(-1);
     }
     void TearDown() override {

@@ -32,7 +32,7 @@ class BoxTest : public ::testing::Test {
         MES_ClearAll();
         MES_ResetMessageBox();
         ResetOverlays();
-        TXT_ResetHalfWidthLatch();
+        TXT_ResetHalfWidthLatchForTests();
         TXT_StepSpeed(-1);
         SYS_ResetSysSave();
         SYS_ClearAllHitAreas();

@@ -228,13 +228,13 @@ TEST_F(BoxTest, ChipMessageGoesOnAtOnceAndIsTypedByTheUpdate) {
 
     // A state the chip scene never gives warns once, not every frame.
     plat::host::ClearBoxScript();
-    DBG_WarningOnceReset();
+    DBG_ResetWarningOnceForTests();
     MsgBox.state = kBoxKeyWait;
     for (int i = 0; i < 100; i++) MES_UpdateMessageBox();
     const auto boxes = plat::host::TakeBoxRecords();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].text.find("チップ劇モード"), std::string::npos);
-    DBG_WarningOnceReset();
+    DBG_ResetWarningOnceForTests();
 }
 
 TEST_F(BoxTest, AddMessageOnAnEmptySlotStartsANewMessage) {

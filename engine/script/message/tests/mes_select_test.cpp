@@ -49,7 +49,7 @@ class ChoiceList : public ::testing::Test {
         SYS_ClearAllHitAreas();
         MES_ClearAll();
         MES_ResetSelect();
-        TXT_ResetHalfWidthLatch();
+        TXT_ResetHalfWidthLatchForTests();
         TXT_StepSpeed(-1);
         savedConfig_ = SysConfig;
         savedPlay_ = Play;

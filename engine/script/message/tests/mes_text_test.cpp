@@ -42,7 +42,7 @@ class MessageText : public ::testing::Test {
         MES_SetSelectingTest(nullptr);
         DefaultNameFlag = 1;
         ScriptFlags[213] = 0;
-        TXT_ResetHalfWidthLatch();
+        TXT_ResetHalfWidthLatchForTests();
         TXT_StepSpeed(-1);
         savedConfig_ = SysConfig;
         savedPlay_ = Play;

@@ -56,17 +56,17 @@ class Renderer : public ::testing::Test {
         ASSERT_EQ(FNT_Slot(0).size, 8);
         ASSERT_EQ(IMG_CreateF(&target_, 1, 1), 1);
         FNT_SetDrawRecorder([this](const FntDrawCall& c) { calls_.push_back(Show(c)); });
-        TXT_ResetHalfWidthLatch();
+        TXT_ResetHalfWidthLatchForTests();
         TXT_SetLaterEdition(false);
-        DBG_WarningOnceReset();
+        DBG_ResetWarningOnceForTests();
         plat::host::ClearBoxScript();
     }
     void TearDown() override {
         FNT_SetDrawRecorder({});
         FNT_ReleaseAll();
         TXT_SetLaterEdition(false);
-        TXT_ResetHalfWidthLatch();
-        DBG_WarningOnceReset();
+        TXT_ResetHalfWidthLatchForTests();
+        DBG_ResetWarningOnceForTests();
         plat::host::ClearBoxScript();
     }
     std::string Calls() {
@@ -398,7 +398,7 @@ const Row kRows[] = {
 TEST_F(Renderer, TableOfTexts) {
     for (const Row& r : kRows) {
         SCOPED_TRACE(r.name);
-        DBG_WarningOnceReset();
+        DBG_ResetWarningOnceForTests();
         plat::host::ClearBoxScript();
         std::string text = r.text;
         std::vector<char> plain(text.size() + 1, 0);
@@ -456,7 +456,7 @@ TEST_F(Renderer, HalfWidthCheckWarnsOnceAndLatches) {
     const auto boxes = plat::host::TakeBoxRecords();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].text.find("半角文字列"), std::string::npos);
-    DBG_WarningOnceReset();
+    DBG_ResetWarningOnceForTests();
     TXT_RenderText(&target_, 24, 0, 0, 10, 1, 0, 0, nullptr, nullptr, nullptr, 0x108, text, 0, -1, -1, 128,
                    128, 128, 256, 0, 0, nullptr, 0);
     EXPECT_TRUE(plat::host::TakeBoxRecords().empty()); // the latch stays set

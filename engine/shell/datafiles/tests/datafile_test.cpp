@@ -60,7 +60,7 @@ class DataLookup : public ::testing::Test {
   protected:
     void SetUp() override {
         FIL_ResetLookupSteps();
-        DBG_WarningOnceReset();
+        DBG_ResetWarningOnceForTests();
     }
 };
 

@@ -17,7 +17,7 @@ class GrpFolderTest : public ::testing::Test {
   protected:
     void SetUp() override {
         FIL_ResetLookupSteps();
-        DBG_WarningOnceReset();
+        DBG_ResetWarningOnceForTests();
         plat::host::ClearBoxScript();
         IMG_SetGrpDir("grp");
         ASSERT_TRUE(game_.MakeDir("game/grp"));

@@ -33,13 +33,13 @@ class DbgTest : public ::testing::Test {
         std::string why;
         ASSERT_TRUE(host::Init(&why)) << why;
         host::ClearBoxScript();
-        DBG_WarningOnceReset();
+        DBG_ResetWarningOnceForTests();
         savedOwner_ = APP_GetMessageOwner();
         APP_SetMessageOwner(42);
     }
     void TearDown() override {
         host::ClearBoxScript();
-        DBG_WarningOnceReset();
+        DBG_ResetWarningOnceForTests();
         APP_SetMessageOwner(savedOwner_);
     }
     uintptr_t savedOwner_ = 0;

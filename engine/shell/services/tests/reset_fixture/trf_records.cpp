@@ -1,0 +1,3 @@
+#include "engine/shell/services/tests/reset_fixture/trf.h"
+
+int32_t TrfValue = 0;
