@@ -9,7 +9,7 @@
 #include "minigame/actors/enemy_sprite.h"
 #include "minigame/actors/explosion.h"
 #include "minigame/framework/tables.h"
-#include "minigame/game/accessors.h"
+#include "minigame/game/play/accessors.h"
 #include "platform/d3d/d3d.h"
 
 namespace d3d = plat::d3d;

@@ -2,7 +2,7 @@
 
 #include "minigame/actors/effects.h"
 #include "minigame/actors/sprite_tables.h"
-#include "minigame/game/accessors.h"
+#include "minigame/game/play/accessors.h"
 
 CChargeSpark::CChargeSpark(bool full, bool style, int colourIndex)
     : full(full), style(style), colourIndex(colourIndex) {

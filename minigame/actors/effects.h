@@ -10,7 +10,7 @@
 #include "minigame/framework/tables.h"
 #include "minigame/framework/task.h"
 #include "minigame/framework/texture.h"
-#include "minigame/game/hit_index.h"
+#include "minigame/game/play/hit_index.h"
 
 // Loads entry 0 of the texture `name` into the handle under the device lock. Without a device the handle
 // stays empty and the object moves on without drawing.

@@ -14,7 +14,7 @@
 #include "minigame/framework/tables.h"
 #include "minigame/framework/task.h"
 #include "minigame/framework/texture.h"
-#include "minigame/game/hit_index.h"
+#include "minigame/game/play/hit_index.h"
 
 // Offsets around an enemy's truncated position: left, top, right, bottom.
 struct CEnemyBox {

@@ -8,8 +8,8 @@
 #include "minigame/actors/bullet.h"
 #include "minigame/actors/enemy_sprite.h"
 #include "minigame/actors/spawn.h"
-#include "minigame/game/accessors.h"
-#include "minigame/game/task_manager.h"
+#include "minigame/game/play/accessors.h"
+#include "minigame/game/play/task_manager.h"
 
 namespace d3d = plat::d3d;
 

@@ -5,8 +5,8 @@
 #include "minigame/actors/actor_math.h"
 #include "minigame/actors/player_bit.h"
 #include "minigame/actors/sprite_tables.h"
-#include "minigame/game/accessors.h"
-#include "minigame/game/game_state.h"
+#include "minigame/game/play/accessors.h"
+#include "minigame/game/play/game_state.h"
 
 const CCharacterTables CLomvaPlayer::CharacterTables = {
     "tex/msLomva.cz2",

@@ -12,8 +12,8 @@
 #include "minigame/actors/lomva_nevu.h"
 #include "minigame/actors/zelbo.h"
 #include "minigame/framework/sound_players.h"
-#include "minigame/game/accessors.h"
-#include "minigame/game/game_state.h"
+#include "minigame/game/play/accessors.h"
+#include "minigame/game/play/game_state.h"
 #include "minigame/game/result_task.h"
 
 namespace d3d = plat::d3d;

@@ -5,7 +5,7 @@
 #include "minigame/framework/bytes.h"
 #include "minigame/framework/file.h"
 #include "minigame/framework/sound_players.h"
-#include "minigame/game/accessors.h"
+#include "minigame/game/play/accessors.h"
 
 bool CWordCursor::Next(int32_t& out) {
     if (pos_ >= words_) return false;

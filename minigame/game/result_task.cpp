@@ -9,10 +9,10 @@
 #include "minigame/framework/file.h"
 #include "minigame/framework/quad_vertex.h"
 #include "minigame/framework/sound_players.h"
-#include "minigame/game/accessors.h"
-#include "minigame/game/game_state.h"
+#include "minigame/game/play/accessors.h"
+#include "minigame/game/play/game_state.h"
 #include "minigame/game/replay.h"
-#include "minigame/game/task_manager.h"
+#include "minigame/game/play/task_manager.h"
 
 namespace d3d = plat::d3d;
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "minigame/game/accessors.h"
-#include "minigame/game/game_state.h"
+#include "minigame/game/play/accessors.h"
+#include "minigame/game/play/game_state.h"
 
 CScoreDisplay::CScoreDisplay() = default;
 CScoreDisplay::~CScoreDisplay() = default;

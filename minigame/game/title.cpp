@@ -7,7 +7,7 @@
 #include "minigame/actors/effects.h"
 #include "minigame/framework/sound_players.h"
 #include "minigame/framework/window.h"
-#include "minigame/game/accessors.h"
+#include "minigame/game/play/accessors.h"
 #include "minigame/game/game_app.h"
 #include "minigame/game/motion.h"
 

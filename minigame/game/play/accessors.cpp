@@ -1,4 +1,4 @@
-#include "minigame/game/accessors.h"
+#include "minigame/game/play/accessors.h"
 
 #include <algorithm>
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "minigame/game/game_state.h"
-#include "minigame/game/task_manager.h"
+#include "minigame/game/play/game_state.h"
+#include "minigame/game/play/task_manager.h"
 
 // Tasks and layers: 0, or -1 when refused.
 int AddTask(CSharedHandle<CTask> task, int group);

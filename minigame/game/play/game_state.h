@@ -8,9 +8,9 @@
 
 #include "minigame/framework/angle.h"
 #include "minigame/framework/window.h"
-#include "minigame/game/font.h"
-#include "minigame/game/hit_index.h"
-#include "minigame/game/ranking.h"
+#include "minigame/game/play/font.h"
+#include "minigame/game/play/hit_index.h"
+#include "minigame/game/play/ranking.h"
 
 // The sound players live in the sound module; the game state reaches them through these pointers, which the
 // application sets once the players exist (null before).
