@@ -10,7 +10,7 @@
 #include "minigame/actors/spawn.h"
 #include "minigame/framework/sound_players.h"
 #include "minigame/game/play/accessors.h"
-#include "minigame/game/stage.h"
+#include "minigame/game/play/stage_loop.h"
 #include "platform/d3d/d3d.h"
 
 namespace d3d = plat::d3d;
@@ -52,12 +52,12 @@ CTask* CBossA::GetTaskInGroup(unsigned index, bool* outEnd, int group) {
     return CTaskManager::Instance()->GetTaskAt(index, outEnd, group);
 }
 
-CStageBgTask* CBossA::FindStageBackground() {
+CStageLoopTask* CBossA::FindStageBackground() {
     for (unsigned n = 0;; ++n) {
         bool end = false;
         CTask* t = GetTaskInGroup(n, &end, 1);
         if (end) return nullptr;
-        if (t && t->GetKind() == 4) return dynamic_cast<CStageBgTask*>(t);
+        if (t && t->GetKind() == CStageLoopTask::kKind) return dynamic_cast<CStageLoopTask*>(t);
     }
 }
 
@@ -70,7 +70,7 @@ void CBossA::Move(CGameContext* context) {
         state = 1;
         return;
     case 1:
-        if (CStageBgTask* bg = FindStageBackground()) {
+        if (CStageLoopTask* bg = FindStageBackground()) {
             bg->Select(1, 600, 2528);
             bg->loopEnd = 1568;
             bg->loopRestart = 1440;
@@ -244,7 +244,7 @@ void CBossA::OnDyingEnd() {
         QueueVoice(20, 5);
         SetDialogueCue(15, 20);
     }
-    if (CStageBgTask* bg = FindStageBackground()) bg->loop = false;
+    if (CStageLoopTask* bg = FindStageBackground()) bg->loop = false;
     SetStageProgress(6);
 }
 

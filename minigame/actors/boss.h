@@ -17,7 +17,7 @@
 #include "minigame/framework/tables.h"
 #include "minigame/framework/task.h"
 
-class CStageBgTask;
+class CStageLoopTask;
 
 class CBossA : public CEnemy {
   public:
@@ -58,7 +58,7 @@ class CBossA : public CEnemy {
     // The task at the index of the update group; the end flag is set past the group's end.
     static CTask* GetTaskInGroup(unsigned index, bool* outEnd, int group);
     // The stage background: the first task of kind 4 in update group 1, when it is one.
-    static CStageBgTask* FindStageBackground();
+    static CStageLoopTask* FindStageBackground();
 
     int32_t bodyCell = 0;
     int32_t animCounter = 0;

@@ -14,7 +14,6 @@
 #include "minigame/framework/sound_players.h"
 #include "minigame/game/play/accessors.h"
 #include "minigame/game/play/game_state.h"
-#include "minigame/game/result_task.h"
 
 namespace d3d = plat::d3d;
 
@@ -125,7 +124,7 @@ void CPlayerCharacter::CheckPlayEnd() {
             const bool newBest = GetRanking().GetRank(GetGameMode(), GetGameLevel(), GetScore()) == 1;
             s.collisionEnabled = false;
             s.hudVisible = false;
-            Spawn(new CResultTask(resultKind, 180, 360), 0);
+            OpenResultScreen(resultKind, 180, 360);
             PlayVoice(newBest ? 21 : endVoice, 9);
         };
         if (s.timeLeftMs <= 0 && s.collisionEnabled) {
@@ -137,7 +136,7 @@ void CPlayerCharacter::CheckPlayEnd() {
             endPlay(2, 23);
             state = -999;
         } else if (IsKeyPressed(2)) {
-            RequestScene(1);
+            RequestScene(kScenePause);
         }
     } else if (state == 0) {
         DrainGameEvents();

@@ -18,6 +18,7 @@
 #include "minigame/game/message_window.h"
 #include "minigame/game/pause_menu.h"
 #include "minigame/game/replay.h"
+#include "minigame/game/result_task.h"
 #include "minigame/game/score_display.h"
 #include "minigame/game/char_select.h"
 #include "minigame/game/stage.h"
@@ -137,6 +138,7 @@ void CGameApp::Startup() {
     s.sePlayer = sePlayer_.get();
     s.bgmPlayer = bgmPlayer_.get();
     s.voicePlayer = voicePlayer_.get();
+    s.makeResultScreen = &CResultTask::Make;
 
     CDeviceLock& lock = GetDeviceLock();
     lock.BeginUse();

@@ -227,3 +227,9 @@ int TakeBreakBonus(bool doubleIt) {
     if (doubleIt) s.breakBonus = static_cast<int32_t>(std::min<int64_t>(int64_t(bonus) * 2, 3200));
     return bonus;
 }
+
+int OpenResultScreen(int kind, int minimumWait, int maximumWait) {
+    CTask* (*make)(int, int, int) = S().makeResultScreen;
+    if (!make) return -1;
+    return AddTask(CSharedHandle<CTask>(make(kind, minimumWait, maximumWait)), 0);
+}

@@ -64,6 +64,16 @@ bool GetOptionFlag();
 void SetOptionFlag(bool on);
 int GetGameMode();
 bool IsReplayPlaying();
+// Scene kinds of RequestScene.
+enum SceneKind : int {
+    kScenePause = 1,
+    kSceneTitle = 2,
+    kSceneSelect = 3,
+    kSceneGame = 4,
+    kSceneDemo = 5,
+    kSceneOption = 6,
+    kSceneRankingView = 7,
+};
 void RequestScene(int kind);
 
 bool IsCharacterUnlocked(int character);
@@ -81,6 +91,8 @@ CVoicePlayer* GetVoicePlayer();
 CMixer* GetMixer();
 CRanking& GetRanking();
 
+// Adds the result screen the game state's maker makes to update group 0: 0, or -1 without a maker.
+int OpenResultScreen(int kind, int minimumWait, int maximumWait);
 // The result screen: stops (or starts) appending this frame's input to the recorded replay.
 void SetRecording(bool on);
 

@@ -110,6 +110,9 @@ class CGameState {
     CBgmPlayer* bgmPlayer = nullptr;
     CVoicePlayer* voicePlayer = nullptr;
     CMixer* mixer = nullptr;
+    // The result screen belongs to the scenes, above the actors that end play: the game sets its maker with
+    // the sound players (null before, and then the end of play opens none).
+    CTask* (*makeResultScreen)(int kind, int minimumWait, int maximumWait) = nullptr;
     int32_t specialValue = 0;
 
   private:
