@@ -90,7 +90,7 @@ CPauseMenu::~CPauseMenu() = default;
 
 void CPauseMenu::Finish() {
     finished = true;
-    state = -999;
+    state = kEnded;
 }
 
 void CPauseMenu::Move(CGameContext* context) {
@@ -145,7 +145,7 @@ void CPauseMenu::PauseMenu() {
             Finish();
         } else if (cursor == 1) {
             Finish();
-            RequestScene(2);
+            RequestScene(kSceneTitle);
         } else {
             fromPause = true;
             state = kOptionSetUp;

@@ -10,9 +10,9 @@ CScoreDisplay::CScoreDisplay() = default;
 CScoreDisplay::~CScoreDisplay() = default;
 
 void CScoreDisplay::Move(CGameContext* context) {
-    if (state == 0) {
+    if (state == kLoading) {
         text.LoadAsciiTexture(context);
-        state = 1;
+        state = kShowing;
     }
     Rebuild();
     AddTaskToLayer(this, 5);
