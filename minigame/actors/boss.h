@@ -21,6 +21,21 @@ class CStageLoopTask;
 
 class CBossA : public CEnemy {
   public:
+    enum State : int32_t {
+        kLoading = 0,
+        kSettingUpStage,
+        kPlacingArmour,
+        kWaitingForArmour,
+        kRevealing,
+        kTurning,
+        kWindingUp,
+        kLeaping,
+        kLanding,
+        kAttackingWithBombers,
+        kAttackingWithOrbiters,
+        kAttackingWithBeam,
+        kDying,
+    };
     // A quad of the part list: corners relative to the position, texture rectangle, colours, and whether
     // the colour modulates the texture (else it is added).
     struct SpriteQuad {
@@ -50,7 +65,7 @@ class CBossA : public CEnemy {
     bool StepAnimation();
     // Drops every child that nobody else holds any more; true when no child is left.
     bool PruneChildren();
-    // The attacks of states 9, 10 and 11: true when over.
+    // The three attacks: true when over.
     bool AttackBombers();
     bool AttackOrbiters();
     bool AttackBeam();

@@ -311,7 +311,7 @@ void CGameApp::StartPlay() {
     InitHighScore();
     ResetScore();
     ResetBreakBonus();
-    s.stageProgress = 0;
+    s.stageProgress = kStageFirstWaves;
     s.hudVisible = true;
     SetDialogueCue(-1, -1);
     CSharedHandle<CTask> player;

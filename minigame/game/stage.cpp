@@ -252,8 +252,8 @@ void CStageBgTask::Move(CGameContext* context) {
             index.AddRect(RECT{r.left, r.top, r.right, r.bottom}, this, r.cell);
         ScheduleClouds();
         const int progress = GetStageProgress();
-        if (progress == 0 && scroll > endPosition / 2) SetStageProgress(1);
-        if (progress == 3 && scroll > endPosition) SetStageProgress(4);
+        if (progress == kStageFirstWaves && scroll > endPosition / 2) SetStageProgress(kStageMidBossDue);
+        if (progress == kStageSecondWaves && scroll > endPosition) SetStageProgress(kStageBossDue);
         AddTaskToLayer(this, 1);
         break;
     }
@@ -265,9 +265,9 @@ void CStageBgTask::Move(CGameContext* context) {
 void CStageBgTask::Scroll() {
     scroll = Saturate(int64_t(scroll) + 2);
     if (scroll > endPosition) {
-        if (GetStageProgress() == 6) {
+        if (GetStageProgress() == kStageBossBeaten) {
             if (IsBossVariant() == 0) SetBossVariant(1);
-            SetStageProgress(0);
+            SetStageProgress(kStageFirstWaves);
             Select(2 * IsBossVariant(), startPosition, 16200);
         } else {
             scroll = std::min(scroll, kScrollLimit);

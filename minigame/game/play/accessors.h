@@ -37,6 +37,17 @@ void PushGameEvent(int code);
 // Event k; at or past the end the queue is emptied and -1 returned.
 int GetGameEvent(int k);
 
+// How far the stage has come: the scroll, the stage director and the bosses move it on, and after the boss
+// the stage starts again from the first waves.
+enum StageProgress : int32_t {
+    kStageFirstWaves = 0,
+    kStageMidBossDue,
+    kStageMidBossFight,
+    kStageSecondWaves,
+    kStageBossDue,
+    kStageBossFight,
+    kStageBossBeaten,
+};
 void SetStageProgress(int value);
 int GetStageProgress();
 int IsBossVariant();
