@@ -12,8 +12,8 @@
 #include "minigame/framework/task.h"
 #include "minigame/framework/texture.h"
 
-// The two characters' shared layout: their sprite rows and the way they hand their bits a token of their
-// life, so the bits end with the character.
+// What the two characters share: the way they hand their bits a token of their life, so the bits end with
+// the character.
 class CBitCharacter : public CPlayerCharacter {
   public:
     CBitCharacter(bool preview, const CCharacterTables& tables) : CPlayerCharacter(preview, tables) {}
