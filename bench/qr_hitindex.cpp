@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "minigame/game/hit_index.h"
+#include "minigame/game/play/hit_index.h"
 
 namespace {
 

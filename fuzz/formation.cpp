@@ -10,7 +10,7 @@
 
 #include "minigame/actors/stage_task.h"
 #include "minigame/framework/file.h"
-#include "minigame/game/accessors.h"
+#include "minigame/game/play/accessors.h"
 #include "testkit/cz20_writer.h"
 #include "testkit/quillrun_formation.h"
 #include "testkit/tempdir.h"

@@ -1,7 +1,7 @@
 // The mini-game's dialogue file on any bytes, then the lookup and layout of every entry.
 #include "fuzz/fuzz.h"
 
-#include "minigame/game/accessors.h"
+#include "minigame/game/play/accessors.h"
 #include "minigame/game/message_window.h"
 #include "testkit/quillrun_demo.h"
 

@@ -2,7 +2,7 @@
 // into a 32 x 32 texture of each format.
 #include "fuzz/fuzz.h"
 
-#include "minigame/game/font.h"
+#include "minigame/game/play/font.h"
 #include "platform/system/files.h"
 #include "testkit/quillrun_demo.h"
 #include "testkit/tempdir.h"

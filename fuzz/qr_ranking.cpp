@@ -1,7 +1,7 @@
 // The mini-game's high-score file: loaded, saved and loaded again.
 #include "fuzz/fuzz.h"
 
-#include "minigame/game/ranking.h"
+#include "minigame/game/play/ranking.h"
 #include "platform/system/files.h"
 #include "testkit/quillrun_files.h"
 #include "testkit/tempdir.h"

@@ -9,9 +9,9 @@
 
 #include "minigame/framework/sound_players.h"
 #include "minigame/framework/texture.h"
-#include "minigame/game/accessors.h"
-#include "minigame/game/game_state.h"
-#include "minigame/game/task_manager.h"
+#include "minigame/game/play/accessors.h"
+#include "minigame/game/play/game_state.h"
+#include "minigame/game/play/task_manager.h"
 #include "platform/d3d/d3d.h"
 
 // Takes the states and textures as the soft device does without keeping a record of the calls, and reads each

@@ -12,7 +12,7 @@
 #include "fuzz/fuzz.h"
 #include "fuzz/qr_world.h"
 #include "minigame/framework/file.h"
-#include "minigame/game/accessors.h"
+#include "minigame/game/play/accessors.h"
 #include "minigame/game/stage.h"
 #include "testkit/cz20_writer.h"
 #include "testkit/quillrun_stage.h"

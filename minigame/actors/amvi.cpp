@@ -6,7 +6,7 @@
 #include "minigame/actors/actor_math.h"
 #include "minigame/actors/effects.h"
 #include "minigame/actors/sprite_tables.h"
-#include "minigame/game/accessors.h"
+#include "minigame/game/play/accessors.h"
 
 namespace {
 
@@ -15,32 +15,18 @@ constexpr float kTexels = 512.0f;
 
 } // namespace
 
-const CCharacterTables CAmviPlayer::CharacterTables = {
-    "tex/msAmvi.cz2",
-    AmviSprites,
-    std::size(AmviSprites),
-    {LevelRow, HalfLeftRow, FullLeftRow, HalfRightRow, FullRightRow},
-};
+namespace {
+const CCharacterTables kTables = {
+    "tex/msAmvi.cz2", AmviSprites, std::size(AmviSprites), CPoseRows<4, 7>::rows, 150.0f, 400.0f, 240, 120};
+} // namespace
 
-CAmviPlayer::CAmviPlayer(bool preview) : CPlayerCharacter(preview) {}
-
-CAmviPlayer::~CAmviPlayer() {
-    texture.Release();
-}
-
-void CAmviPlayer::Move(CGameContext* context) {
-    MoveFrame(context);
-}
+CAmviPlayer::CAmviPlayer(bool preview) : CPlayerCharacter(preview, kTables) {}
 
 void CAmviPlayer::MoveAndAttack() {
     const float savedSpeed = speed;
     Attack(false);
     MoveByInput(4, 8);
     speed = savedSpeed;
-}
-
-void CAmviPlayer::Draw(CD3DDevice* device) {
-    DrawCommon(device);
 }
 
 void CAmviPlayer::Attack(bool inPreview) {
@@ -51,8 +37,8 @@ void CAmviPlayer::Attack(bool inPreview) {
 }
 
 void CAmviPlayer::PreviewStep() {
-    HoldAt(PreviewX, PreviewY);
-    power = 2 * (previewCounter / PreviewLevelFrames);
+    HoldAtPreview();
+    power = 2 * (previewCounter / Tables().previewLevelFrames);
     if (power == 0)
         FireNormalShot(0, true);
     else
@@ -72,16 +58,12 @@ CAmviFlame::CAmviFlame(int x, int y, int power) : power(power) {
     kind = 2;
 }
 
-CAmviFlame::~CAmviFlame() {
-    texture.Release();
-}
-
 void CAmviFlame::Move(CGameContext* context) {
-    if (state == 0) {
+    if (state == kLoading) {
         LoadActorTexture(context, texture, "tex/msAmvi.cz2");
-        state = 1;
+        state = kMoving;
     }
-    if (state != 1) return;
+    if (state != kMoving) return;
     const int r = Random() % 6;
     const CSpriteCell& c = AmviSprites[kFirstFlameSprite + r / 2];
     const float stretch = power == 1 ? 0.6f : power == 3 ? 1.5f : 1.0f;
@@ -97,10 +79,6 @@ void CAmviFlame::Move(CGameContext* context) {
         RECT{TruncToInt(x - 24.0f), TruncToInt(y - stretch * 224.0f), TruncToInt(x + 24.0f), TruncToInt(y)},
         90);
     finished = true;
-    state = -999;
+    state = kEnded;
     AddTaskToLayer(this, 4);
-}
-
-void CAmviFlame::Draw(CD3DDevice* device) {
-    DrawEffectQuad(device, texture, x, y, corners, uv, 0xFFFFFFFFu);
 }

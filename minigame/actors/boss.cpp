@@ -9,8 +9,8 @@
 #include "minigame/actors/explosion.h"
 #include "minigame/actors/spawn.h"
 #include "minigame/framework/sound_players.h"
-#include "minigame/game/accessors.h"
-#include "minigame/game/stage.h"
+#include "minigame/game/play/accessors.h"
+#include "minigame/game/play/stage_loop.h"
 #include "platform/d3d/d3d.h"
 
 namespace d3d = plat::d3d;
@@ -52,33 +52,33 @@ CTask* CBossA::GetTaskInGroup(unsigned index, bool* outEnd, int group) {
     return CTaskManager::Instance()->GetTaskAt(index, outEnd, group);
 }
 
-CStageBgTask* CBossA::FindStageBackground() {
+CStageLoopTask* CBossA::FindStageBackground() {
     for (unsigned n = 0;; ++n) {
         bool end = false;
         CTask* t = GetTaskInGroup(n, &end, 1);
         if (end) return nullptr;
-        if (t && t->GetKind() == 4) return dynamic_cast<CStageBgTask*>(t);
+        if (t && t->GetKind() == CStageLoopTask::kKind) return dynamic_cast<CStageLoopTask*>(t);
     }
 }
 
 void CBossA::Move(CGameContext* context) {
     const int32_t entered = state;
     switch (state) {
-    case 0:
+    case kLoading:
         LoadActorTexture(context, texture, TextureName());
         if (GetTimeLeft() > 1 && GetPlayerLives() > 0 && !IsReplayPlaying()) PlayMusic(context, 1);
-        state = 1;
+        state = kSettingUpStage;
         return;
-    case 1:
-        if (CStageBgTask* bg = FindStageBackground()) {
+    case kSettingUpStage:
+        if (CStageLoopTask* bg = FindStageBackground()) {
             bg->Select(1, 600, 2528);
             bg->loopEnd = 1568;
             bg->loopRestart = 1440;
             bg->loop = true;
         }
-        state = 2;
+        state = kPlacingArmour;
         return;
-    case 2: {
+    case kPlacingArmour: {
         const int32_t xi = TruncToInt(x), yi = TruncToInt(y);
         for (int row = 12; row >= 0; --row) {
             const int32_t* p = BossPartPlacements[row];
@@ -86,19 +86,19 @@ void CBossA::Move(CGameContext* context) {
             AddTask(part, 1);
             children.push_back(part);
         }
-        state = 3;
+        state = kWaitingForArmour;
         return;
     }
-    case 3:
+    case kWaitingForArmour:
         for (auto& child : children)
             if (child.Get() && child.Get()->GetHp(0) != 0) return;
         bodyCell = 0;
         vulnerable = false;
         bodyColour = 0;
         counter = 0;
-        state = 4;
+        state = kRevealing;
         return;
-    case 4:
+    case kRevealing:
         counter += 4;
         if (counter < 256) {
             bodyColour = Argb(counter, 255, 255, 255);
@@ -120,13 +120,13 @@ void CBossA::Move(CGameContext* context) {
                 counter = 0;
                 vx = (GetScore() / 10) % 2 == 0 ? 2.0f : -2.0f;
                 vy = -12.0f;
-                state = 6;
+                state = kWindingUp;
             }
         }
         BuildBody(true, kOpaqueWhite);
         AddTaskToLayer(this, 4);
         return;
-    case 5:
+    case kTurning:
         look = hp < 5333 ? 3 : 2;
         vulnerable = false;
         if (vx > 0.0f && x > 600.0f)
@@ -135,59 +135,62 @@ void CBossA::Move(CGameContext* context) {
             vx = 2.0f;
         vy = -12.0f;
         counter = 0;
-        state = 6;
+        state = kWindingUp;
         [[fallthrough]];
-    case 6:
+    case kWindingUp:
         if (StepAnimation() && ++counter > 3) {
             counter = 2;
-            state = 7;
+            state = kLeaping;
         }
         BuildBody(true, kOpaqueWhite);
         AddTaskToLayer(this, 3);
         return;
-    case 7:
+    case kLeaping:
         bodyCell = 0;
         x += vx;
         y += vy;
         vy = static_cast<float>(vy + 0.4);
         if (vy > 12.0f) {
             bodyCell = 1;
-            state = 8;
+            state = kLanding;
         }
         break;
-    case 8:
+    case kLanding:
         if (StepAnimation()) {
             if (--counter > 0) {
                 vy = -12.0f;
-                state = 7;
+                state = kLeaping;
             } else if (hp > 10666) {
                 counter = 420;
-                state = 9;
+                state = kAttackingWithBombers;
             } else if (hp < 5333) {
                 counter = 0;
-                state = PruneChildren() ? 11 : 5;
+                state = PruneChildren() ? kAttackingWithBeam : kTurning;
             } else {
                 counter = 160;
-                state = PruneChildren() ? 10 : 5;
+                state = PruneChildren() ? kAttackingWithOrbiters : kTurning;
             }
         }
         break;
-    case 9:
-    case 10:
-    case 11:
+    case kAttackingWithBombers:
+    case kAttackingWithOrbiters:
+    case kAttackingWithBeam:
         if (hp <= 0) {
             Defeat(context);
             break;
         }
-        if (state == 9 ? AttackBombers() : state == 10 ? AttackOrbiters() : AttackBeam()) state = 5;
+        if (state == kAttackingWithBombers    ? AttackBombers()
+            : state == kAttackingWithOrbiters ? AttackOrbiters()
+                                              : AttackBeam())
+            state = kTurning;
         break;
-    case 12:
+    case kDying:
         Dying();
         return;
     default:
         return;
     }
-    if (entered >= 7 && entered <= 11) {
+    if (entered >= kLeaping && entered <= kAttackingWithBeam) {
         BuildBody(true, kOpaqueWhite);
         AddTaskToLayer(this, 3);
     }
@@ -196,12 +199,12 @@ void CBossA::Move(CGameContext* context) {
 void CBossA::Defeat(CGameContext* context) {
     AddScore(30000);
     AfterDefeatScore();
-    if (state == 11 && !children.empty() && children.front().Get())
+    if (state == kAttackingWithBeam && !children.empty() && children.front().Get())
         children.front().Get()->Damage(-999, 99999);
     PruneChildren();
     DefeatSounds(context);
     counter = 180;
-    state = 12;
+    state = kDying;
 }
 
 void CBossA::DefeatSounds(CGameContext* context) {
@@ -235,7 +238,7 @@ void CBossA::Dying() {
         return;
     }
     finished = true;
-    state = -999;
+    state = kEnded;
     OnDyingEnd();
 }
 
@@ -244,8 +247,8 @@ void CBossA::OnDyingEnd() {
         QueueVoice(20, 5);
         SetDialogueCue(15, 20);
     }
-    if (CStageBgTask* bg = FindStageBackground()) bg->loop = false;
-    SetStageProgress(6);
+    if (CStageLoopTask* bg = FindStageBackground()) bg->loop = false;
+    SetStageProgress(kStageBossBeaten);
 }
 
 bool CBossA::StepAnimation() {
@@ -301,7 +304,7 @@ void CBossA::BuildBody(bool modulate, uint32_t partColour) {
         }
     }
     if (flash > 0) --flash;
-    if (state >= 5 && state <= 11 && !(GetPlayerFlags() & 8)) {
+    if (state >= kTurning && state <= kAttackingWithBeam && !(GetPlayerFlags() & 8)) {
         RECT player{};
         GetPlayerHitRect(&player, 0);
         if (RectsOverlap(player, box)) PushGameEvent(2);

@@ -17,10 +17,25 @@
 #include "minigame/framework/tables.h"
 #include "minigame/framework/task.h"
 
-class CStageBgTask;
+class CStageLoopTask;
 
 class CBossA : public CEnemy {
   public:
+    enum State : int32_t {
+        kLoading = 0,
+        kSettingUpStage,
+        kPlacingArmour,
+        kWaitingForArmour,
+        kRevealing,
+        kTurning,
+        kWindingUp,
+        kLeaping,
+        kLanding,
+        kAttackingWithBombers,
+        kAttackingWithOrbiters,
+        kAttackingWithBeam,
+        kDying,
+    };
     // A quad of the part list: corners relative to the position, texture rectangle, colours, and whether
     // the colour modulates the texture (else it is added).
     struct SpriteQuad {
@@ -50,7 +65,7 @@ class CBossA : public CEnemy {
     bool StepAnimation();
     // Drops every child that nobody else holds any more; true when no child is left.
     bool PruneChildren();
-    // The attacks of states 9, 10 and 11: true when over.
+    // The three attacks: true when over.
     bool AttackBombers();
     bool AttackOrbiters();
     bool AttackBeam();
@@ -58,7 +73,7 @@ class CBossA : public CEnemy {
     // The task at the index of the update group; the end flag is set past the group's end.
     static CTask* GetTaskInGroup(unsigned index, bool* outEnd, int group);
     // The stage background: the first task of kind 4 in update group 1, when it is one.
-    static CStageBgTask* FindStageBackground();
+    static CStageLoopTask* FindStageBackground();
 
     int32_t bodyCell = 0;
     int32_t animCounter = 0;

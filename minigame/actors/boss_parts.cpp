@@ -9,7 +9,7 @@
 #include "minigame/actors/enemy_sprite.h"
 #include "minigame/actors/explosion.h"
 #include "minigame/framework/tables.h"
-#include "minigame/game/accessors.h"
+#include "minigame/game/play/accessors.h"
 #include "platform/d3d/d3d.h"
 
 namespace d3d = plat::d3d;
@@ -73,7 +73,7 @@ void CBossSubEnemy::SetPose() {
 
 void CBossSubEnemy::Explode() {
     finished = true;
-    state = -999;
+    state = kEnded;
     AddExplosion(TruncToInt(x), TruncToInt(y), 0);
     AddScore(300);
 }
@@ -89,7 +89,7 @@ CBossArmorPart::CBossArmorPart(int startX, int startY, int slotX, int slotY)
 }
 
 bool CBossArmorPart::Animates() const {
-    return state >= 3 || (std::fabs(vx) < 3.0f && std::fabs(vy) < 3.0f);
+    return state >= kGlowing || (std::fabs(vx) < 3.0f && std::fabs(vy) < 3.0f);
 }
 
 void CBossArmorPart::Aim() {
@@ -97,17 +97,17 @@ void CBossArmorPart::Aim() {
 }
 
 void CBossArmorPart::Move(CGameContext* context) {
-    if (state == -999) return;
-    if (state == 0) {
+    if (state == kEnded) return;
+    if (state == kLoading) {
         LoadActorTexture(context, texture, "tex/EnemyA.cz2");
-        state = 1;
+        state = kAiming;
     }
     switch (state) {
-    case 1:
+    case kAiming:
         Aim();
-        state = 2;
+        state = kFlyingToSlot;
         break;
-    case 2:
+    case kFlyingToSlot:
         x += vx;
         y += vy;
         Decay(vx);
@@ -115,17 +115,17 @@ void CBossArmorPart::Move(CGameContext* context) {
         if (std::fabs(x - slotX) < 2.0f && std::fabs(y - slotY) < 2.0f) {
             x = slotX;
             y = slotY;
-            state = 3;
+            state = kGlowing;
         } else if (std::fabs(vx) < 1.0f && std::fabs(vy) < 1.0f) {
-            state = 1;
+            state = kAiming;
         }
         break;
-    case 3:
+    case kGlowing:
         glow += 2;
         if (glow > 255) {
             glow = 255;
             hp = 0;
-            state = 4;
+            state = kInPlace;
         }
         break;
     default:
@@ -146,7 +146,7 @@ void CBossArmorPart::Draw(CD3DDevice* device) {
 bool CBossArmorPart::Damage(int hitId, int amount) {
     if (hitId == -99999 && amount == -99999) {
         finished = true;
-        state = -999;
+        state = kEnded;
     }
     return false;
 }
@@ -165,19 +165,19 @@ bool CBossBomber::Animates() const {
 }
 
 void CBossBomber::Move(CGameContext* context) {
-    if (state == -999) return;
+    if (state == kEnded) return;
     if (hp <= 0) {
         Explode();
         return;
     }
-    if (state == 0) {
+    if (state == kLoading) {
         LoadActorTexture(context, texture, "tex/EnemyA.cz2");
         HeadFor(x, y, goalX, goalY, kickX, kickY);
         vx = kickX;
         vy = kickY;
-        state = 1;
+        state = kMoving;
     }
-    if (state != 1) return;
+    if (state != kMoving) return;
     scale = std::min(scale + 0.025f, 1.0f);
     x += vx;
     y += vy;
@@ -206,16 +206,16 @@ CBossOrbiter::CBossOrbiter(uint32_t seed) {
 }
 
 void CBossOrbiter::Move(CGameContext* context) {
-    if (state == -999) return;
+    if (state == kEnded) return;
     if (hp < 1) {
         Explode();
         return;
     }
-    if (state == 0) {
+    if (state == kLoading) {
         LoadActorTexture(context, texture, "tex/EnemyA.cz2");
-        state = 1;
+        state = kMoving;
     }
-    if (state != 1) return;
+    if (state != kMoving) return;
     CTask* boss = nullptr;
     CTaskManager* tasks = CTaskManager::Instance();
     for (unsigned n = 0;; ++n) {
@@ -268,33 +268,29 @@ CBossBeam::CBossBeam(int x, int y) {
     CellTexRect(BossACells[13], false, uv);
 }
 
-CBossBeam::~CBossBeam() {
-    texture.Release();
-}
-
 void CBossBeam::Move(CGameContext* context) {
-    if (state == -999) return;
-    if (state == 0) {
+    if (state == kEnded) return;
+    if (state == kLoading) {
         LoadActorTexture(context, texture, "tex/BossA.cz2");
-        state = 1;
+        state = kWarning;
     }
     switch (state) {
-    case 1:
+    case kWarning:
         --life;
         alpha = 100;
-        if (240 - life >= 60) state = 2;
+        if (240 - life >= 60) state = kFiring;
         break;
-    case 2:
+    case kFiring:
         alpha = std::min(alpha + 10, 255);
         width = std::min(width + 0.1f, 1.0f);
-        if (--life < 60) state = 3;
+        if (--life < 60) state = kFading;
         break;
-    case 3:
+    case kFading:
         alpha = 100;
         width = std::max(width - 0.1f, 0.2f);
         if (--life < 0) {
             finished = true;
-            state = -999;
+            state = kEnded;
         }
         break;
     default:
@@ -309,7 +305,7 @@ void CBossBeam::SetPose() {
     const float cx[4] = {-half, half, -half, half};
     const float cy[4] = {-21.0f, -21.0f, bottom, bottom};
     for (int i = 0; i < 4; ++i) corners[2 * i] = cx[i], corners[2 * i + 1] = cy[i];
-    if (state != 2) return;
+    if (state != kFiring) return;
     const int32_t xi = TruncToInt(x), yi = TruncToInt(y);
     const RECT box{xi + TruncToInt(-half), yi - 21, xi + TruncToInt(half), yi + TruncToInt(bottom)};
     if (PlayerTouches(box)) PushGameEvent(2);
@@ -324,7 +320,7 @@ void CBossBeam::Draw(CD3DDevice* device) {
 
 bool CBossBeam::Damage(int, int) {
     finished = true;
-    state = -999;
+    state = kEnded;
     return true;
 }
 

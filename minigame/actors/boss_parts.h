@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "minigame/actors/effects.h"
 #include "minigame/actors/enemy.h"
 #include "minigame/framework/angle.h"
 #include "minigame/framework/handle.h"
@@ -17,6 +18,7 @@
 // The common part of the three sprite sub-enemies; the animation index walks cells 77, 78, 76.
 class CBossSubEnemy : public CEnemy {
   public:
+    enum State : int32_t { kLoading = 0, kMoving };
     static constexpr int kCells[3] = {77, 78, 76};
 
     ~CBossSubEnemy() override;
@@ -41,6 +43,7 @@ class CBossSubEnemy : public CEnemy {
 // which the boss waits for. Until then its 99999 hit points make it absorb shots. Kind 7.
 class CBossArmorPart : public CBossSubEnemy {
   public:
+    enum State : int32_t { kLoading = 0, kAiming, kFlyingToSlot, kGlowing, kInPlace };
     CBossArmorPart(int startX, int startY, int slotX, int slotY);
 
     void Move(CGameContext* context) override;
@@ -97,11 +100,11 @@ class CBossOrbiter : public CBossSubEnemy {
 // The beam: 60 frames of warning, then the firing phase that widens and hurts until its life is below 60,
 // then 60 frames of fading. It is never in the collision index; its hit points are its life, and any hit
 // ends it. Kind 6.
-class CBossBeam : public CTask {
+class CBossBeam : public CQuadTask {
   public:
+    enum State : int32_t { kLoading = 0, kWarning, kFiring, kFading };
     // The beam's own position: 21 pixels below its top.
     CBossBeam(int x, int y);
-    ~CBossBeam() override;
 
     void Move(CGameContext* context) override;
     void Draw(CD3DDevice* device) override;
@@ -112,9 +115,6 @@ class CBossBeam : public CTask {
     void SetPose();
 
     int32_t life = 240;
-    float corners[8] = {}; // top-left, top-right, bottom-left, bottom-right, each (dx, dy)
-    float uv[4] = {};      // the beam cell of the boss sheet, from the start
     int32_t alpha = 0;
     float width = 0.2f;
-    CSharedHandle<CTexture> texture;
 };

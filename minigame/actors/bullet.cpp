@@ -4,7 +4,7 @@
 #include "minigame/actors/effects.h"
 #include "minigame/actors/enemy_sprite.h"
 #include "minigame/framework/tables.h"
-#include "minigame/game/accessors.h"
+#include "minigame/game/play/accessors.h"
 
 namespace d3d = plat::d3d;
 
@@ -41,16 +41,16 @@ CEnemyBullet::~CEnemyBullet() {
 }
 
 void CEnemyBullet::Move(CGameContext* context) {
-    if (state == 0) {
+    if (state == kLoading) {
         LoadActorTexture(context, texture, "tex/EnemyB.cz2");
-        state = 1;
+        state = kMoving;
     }
-    if (state != 1) return;
+    if (state != kMoving) return;
     Accelerate(x, vx, targetX);
     Accelerate(y, vy, targetY);
     if (x < 0.0f || x > 800.0f || y < 0.0f || y > 600.0f) {
         finished = true;
-        state = -999;
+        state = kEnded;
         return;
     }
     spin = (spin + 4096) & 0xFFFF;
@@ -62,7 +62,7 @@ void CEnemyBullet::Move(CGameContext* context) {
         if (player.left < xi + 6 && xi - 6 < player.right && player.top < yi + 6 && yi - 6 < player.bottom) {
             PushGameEvent(2);
             finished = true;
-            state = -999;
+            state = kEnded;
         }
     }
     // A bullet that has just hit is still drawn in this frame.

@@ -16,6 +16,7 @@ void FireEnemyBulletAtPlayer(float x, float y, float speed);
 
 class CEnemyBullet : public CTask {
   public:
+    enum State : int32_t { kLoading = 0, kMoving };
     // At (x, y), heading along speed × (-S(angle), C(angle)): angle 0 points down the screen.
     CEnemyBullet(int x, int y, float speed, int angle);
     ~CEnemyBullet() override;

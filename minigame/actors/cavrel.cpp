@@ -10,8 +10,8 @@
 #include "minigame/actors/effects.h"
 #include "minigame/actors/sprite_tables.h"
 #include "minigame/framework/angle.h"
-#include "minigame/game/accessors.h"
-#include "minigame/game/game_state.h"
+#include "minigame/game/play/accessors.h"
+#include "minigame/game/play/game_state.h"
 
 namespace {
 
@@ -32,26 +32,12 @@ float Clamp6(float v) {
 
 // ---- the character ----
 
-const CCharacterTables CCavrelPlayer::CharacterTables = {
-    kTextureName,
-    CavrelSprites,
-    std::size(CavrelSprites),
-    {LevelRow, HalfLeftRow, FullLeftRow, HalfRightRow, FullRightRow},
-};
+namespace {
+const CCharacterTables kTables = {
+    kTextureName, CavrelSprites, std::size(CavrelSprites), CPoseRows<2, 5>::rows, 150.0f, 400.0f, 240, 120};
+} // namespace
 
-CCavrelPlayer::CCavrelPlayer(bool preview) : CPlayerCharacter(preview) {}
-
-CCavrelPlayer::~CCavrelPlayer() {
-    texture.Release();
-}
-
-void CCavrelPlayer::Move(CGameContext* context) {
-    MoveFrame(context);
-}
-
-void CCavrelPlayer::Draw(CD3DDevice* device) {
-    DrawCommon(device);
-}
+CCavrelPlayer::CCavrelPlayer(bool preview) : CPlayerCharacter(preview, kTables) {}
 
 void CCavrelPlayer::Attack(bool inPreview) {
     if (power == 0) {
@@ -63,8 +49,8 @@ void CCavrelPlayer::Attack(bool inPreview) {
 }
 
 void CCavrelPlayer::PreviewStep() {
-    HoldAt(PreviewX, PreviewY);
-    power = previewCounter / PreviewLevelFrames * 2;
+    HoldAtPreview();
+    power = previewCounter / Tables().previewLevelFrames * 2;
     Attack(true);
 }
 
@@ -101,21 +87,17 @@ CCavrelBeam::CCavrelBeam(int x, int y, float speed, int power) {
                                                        : static_cast<int32_t>(b);
 }
 
-CCavrelBeam::~CCavrelBeam() {
-    texture.Release();
-}
-
 void CCavrelBeam::Move(CGameContext* context) {
     if (GetPlayerLives() < 0) {
         finished = true;
         return;
     }
-    if (state == 0) {
+    if (state == kLoading) {
         LoadActorTexture(context, texture, kTextureName);
-        state = 1;
+        state = kMoving;
         return;
     }
-    if (state != 1) return;
+    if (state != kMoving) return;
     x += vx;
     y += vy;
     if (OffField(x, y)) {
@@ -141,10 +123,6 @@ void CCavrelBeam::Move(CGameContext* context) {
     AddTaskToLayer(this, 4);
 }
 
-void CCavrelBeam::Draw(CD3DDevice* device) {
-    DrawEffectQuad(device, texture, x, y, corners, uv, 0xFFFFFFFFu);
-}
-
 // ---- the missile ----
 
 CCavrelMissile::CCavrelMissile(int x, int y, float sideSpeed) : vx(sideSpeed), vy(2.0f) {
@@ -153,9 +131,7 @@ CCavrelMissile::CCavrelMissile(int x, int y, float sideSpeed) : vx(sideSpeed), v
     kind = 2;
 }
 
-CCavrelMissile::~CCavrelMissile() {
-    texture.Release();
-}
+CCavrelMissile::~CCavrelMissile() = default;
 
 bool CCavrelMissile::FindTarget(int32_t* outHeading) {
     CGameState& s = *CGameState::Instance();
@@ -193,15 +169,15 @@ void CCavrelMissile::Move(CGameContext* context) {
         return;
     }
     switch (state) {
-    case 0:
+    case kLoading:
         LoadActorTexture(context, texture, kTextureName);
         CellUv(bodyUv, CavrelSprites[kBodySprite], kTexels);
-        state = 1;
+        state = kDrifting;
         return;
-    case 1: {
+    case kDrifting: {
         trail = false;
         if (vx == 0.0f) {
-            state = 2;
+            state = kClimbing;
             y += vy;
         } else {
             x += vx;
@@ -214,7 +190,7 @@ void CCavrelMissile::Move(CGameContext* context) {
         }
         break;
     }
-    case 2:
+    case kClimbing:
         trail = true;
         y += vy;
         vy -= 0.9f;
@@ -222,14 +198,14 @@ void CCavrelMissile::Move(CGameContext* context) {
             vy = -6.0f;
             ax = 0.0f;
             ay = -1.0f;
-            state = 3;
+            state = kSteering;
         }
         if (OffField(x, y, 64.0f)) {
             finished = true;
             return;
         }
         break;
-    case 3: {
+    case kSteering: {
         trail = true;
         x += vx;
         vx = Clamp6(vx + ax);
@@ -320,22 +296,18 @@ CCavrelTrailPuff::CCavrelTrailPuff(int x, int y) {
     fadeStep = 6 + (r4 & 3);
 }
 
-CCavrelTrailPuff::~CCavrelTrailPuff() {
-    texture.Release();
-}
-
 void CCavrelTrailPuff::Move(CGameContext* context) {
     if (GetPlayerLives() < 0) {
         finished = true;
         return;
     }
-    if (state == 0) {
+    if (state == kLoading) {
         LoadActorTexture(context, texture, kTextureName);
         CellUv(uv, CavrelSprites[kPuffSprite], kTexels);
-        state = 1;
+        state = kMoving;
         return;
     }
-    if (state != 1) return;
+    if (state != kMoving) return;
     x += vx;
     y += vy;
     alpha -= fadeStep;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "minigame/actors/effects.h"
 #include "minigame/actors/player.h"
 #include "minigame/framework/handle.h"
 #include "minigame/framework/tables.h"
@@ -14,10 +15,6 @@
 class CCavrelPlayer : public CPlayerCharacter {
   public:
     explicit CCavrelPlayer(bool preview);
-    ~CCavrelPlayer() override;
-
-    void Move(CGameContext* context) override;
-    void Draw(CD3DDevice* device) override;
 
     // A beam after 7 frames of holding key 0, then one every 13; true when one was fired.
     bool FireBeam();
@@ -25,53 +22,32 @@ class CCavrelPlayer : public CPlayerCharacter {
     // true when one was launched.
     bool LaunchMissile();
 
-    // The animation rows by pose.
-    static constexpr int32_t LevelRow[] = {0, 0, 1, 1, 0, 0, 2, 2, -1};
-    static constexpr int32_t HalfLeftRow[] = {3, -1};
-    static constexpr int32_t FullLeftRow[] = {4, 4, 4, 4, 4, 5, 5, 5, 5, 5, -1};
-    static constexpr int32_t HalfRightRow[] = {6, -1};
-    static constexpr int32_t FullRightRow[] = {7, 7, 7, 7, 7, 8, 8, 8, 8, 8, -1};
-    static const CCharacterTables CharacterTables;
-
-    static constexpr float PreviewX = 150.0f;
-    static constexpr float PreviewY = 400.0f;
-    static constexpr int32_t PreviewFrames = 240;
-    static constexpr int32_t PreviewLevelFrames = 120;
-
     int32_t missileCooldown = 0;
     bool launchRight = true;
-    CSharedHandle<CTexture> texture;
 
   protected:
-    const CCharacterTables& Tables() const override { return CharacterTables; }
-    CSharedHandle<CTexture>& Texture() override { return texture; }
     void Attack(bool inPreview) override;
-    int32_t PreviewCycle() const override { return PreviewFrames; }
     void PreviewStep() override;
 };
 
 // The beam: flies up through the enemies while its damage budget of power × 200 lasts, each enemy hit
 // taking what is left of it.
-class CCavrelBeam : public CTask {
+class CCavrelBeam : public CQuadTask {
   public:
     CCavrelBeam(int x, int y, float speed, int power);
-    ~CCavrelBeam() override;
     void Move(CGameContext* context) override;
-    void Draw(CD3DDevice* device) override;
 
     float vx = 0.0f, vy = 0.0f;
-    float corners[8] = {};
-    float uv[4] = {};
     int32_t animFrame = 0;
     int32_t animTick = 2;
     int32_t budget = 0;
-    CSharedHandle<CTexture> texture;
 };
 
 // The missile: drifts sideways while sinking, climbs, then homes on the nearest enemy body, and deals 600
 // at one of its three points.
 class CCavrelMissile : public CTask {
   public:
+    enum State : int32_t { kLoading = 0, kDrifting, kClimbing, kSteering };
     CCavrelMissile(int x, int y, float sideSpeed);
     ~CCavrelMissile() override;
     void Move(CGameContext* context) override;
@@ -97,10 +73,9 @@ class CCavrelMissile : public CTask {
 };
 
 // A puff of the missile's trail: drifts a little and fades out.
-class CCavrelTrailPuff : public CTask {
+class CCavrelTrailPuff : public CQuadTask {
   public:
     CCavrelTrailPuff(int x, int y);
-    ~CCavrelTrailPuff() override;
     void Move(CGameContext* context) override;
     void Draw(CD3DDevice* device) override;
 
@@ -108,7 +83,4 @@ class CCavrelTrailPuff : public CTask {
     float size = 0.0f;
     int32_t alpha = 255;
     int32_t fadeStep = 0;
-    float corners[8] = {};
-    float uv[4] = {};
-    CSharedHandle<CTexture> texture;
 };

@@ -2,7 +2,7 @@
 
 #include "minigame/actors/effects.h"
 #include "minigame/actors/sprite_tables.h"
-#include "minigame/game/accessors.h"
+#include "minigame/game/play/accessors.h"
 
 CChargeSpark::CChargeSpark(bool full, bool style, int colourIndex)
     : full(full), style(style), colourIndex(colourIndex) {
@@ -18,12 +18,8 @@ CChargeSpark::CChargeSpark(bool full, bool style, int colourIndex)
     vy = -oy / static_cast<float>(life);
 }
 
-CChargeSpark::~CChargeSpark() {
-    texture.Release();
-}
-
 void CChargeSpark::Move(CGameContext* context) {
-    if (state == 0) {
+    if (state == kLoading) {
         const CSpriteCell* cell;
         if (style) {
             LoadActorTexture(context, texture, "tex/msHesmor.cz2");
@@ -34,10 +30,10 @@ void CChargeSpark::Move(CGameContext* context) {
         }
         AnchoredCellCorners(corners, *cell, size);
         CellUv(uv, *cell);
-        state = 1;
+        state = kMoving;
         return;
     }
-    if (state != 1) return;
+    if (state != kMoving) return;
     ox += vx;
     oy += vy;
     int newest[2];
@@ -47,7 +43,7 @@ void CChargeSpark::Move(CGameContext* context) {
     alpha = alpha + 10 > 255 ? 255 : alpha + 10;
     if (--life < 0) {
         finished = true;
-        state = -999;
+        state = kEnded;
         return;
     }
     AddTaskToLayer(this, 2);

@@ -5,28 +5,25 @@
 
 #include <cstdint>
 
+#include "minigame/actors/effects.h"
 #include "minigame/framework/handle.h"
 #include "minigame/framework/task.h"
 #include "minigame/framework/texture.h"
 
-class CChargeSpark : public CTask {
+class CChargeSpark : public CQuadTask {
   public:
     // Four of the game's random numbers, in order: the offset x and y, the life and the size. `full` chooses
     // the full-charge sprite; `style` true is character 2's, false character 9's with its colour 0..3.
     CChargeSpark(bool full, bool style, int colourIndex);
-    ~CChargeSpark() override;
     void Move(CGameContext* context) override;
     void Draw(CD3DDevice* device) override;
 
     float vx = 0.0f, vy = 0.0f;
     float size = 0.0f;
     int32_t alpha = 0;
-    float corners[8] = {};
-    float uv[4] = {};
     bool full = false;
     float ox = 0.0f, oy = 0.0f;
     int32_t life = 0;
     bool style = true;
     int32_t colourIndex = 0;
-    CSharedHandle<CTexture> texture;
 };

@@ -6,30 +6,22 @@
 #include "minigame/actors/effects.h"
 #include "minigame/actors/sprite_tables.h"
 #include "minigame/framework/angle.h"
-#include "minigame/game/accessors.h"
+#include "minigame/game/play/accessors.h"
 
 const CSpriteCell (&CDwessaPlayer::SpriteTable)[15] = DwessaSprites;
 
-const CCharacterTables CDwessaPlayer::CharacterTables = {
-    "tex/msDwessa.cz2",
-    DwessaSprites,
-    std::size(DwessaSprites),
-    {LevelRow, HalfLeftRow, FullLeftRow, HalfRightRow, FullRightRow},
-};
+namespace {
+const CCharacterTables kTables = {"tex/msDwessa.cz2",
+                                  DwessaSprites,
+                                  std::size(DwessaSprites),
+                                  CPoseRows<1, 3>::rows,
+                                  150.0f,
+                                  300.0f,
+                                  480,
+                                  120};
+} // namespace
 
-CDwessaPlayer::CDwessaPlayer(bool preview) : CPlayerCharacter(preview) {}
-
-CDwessaPlayer::~CDwessaPlayer() {
-    texture.Release();
-}
-
-void CDwessaPlayer::Move(CGameContext* context) {
-    MoveFrame(context);
-}
-
-void CDwessaPlayer::Draw(CD3DDevice* device) {
-    DrawCommon(device);
-}
+CDwessaPlayer::CDwessaPlayer(bool preview) : CPlayerCharacter(preview, kTables) {}
 
 void CDwessaPlayer::Attack(bool inPreview) {
     if (power == 0)
@@ -39,9 +31,9 @@ void CDwessaPlayer::Attack(bool inPreview) {
 }
 
 void CDwessaPlayer::PreviewStep() {
-    HoldAt(PreviewX, PreviewY);
-    power = previewCounter / PreviewLevelFrames;
-    if (previewCounter > power * PreviewLevelFrames + 8) Attack(true);
+    HoldAtPreview();
+    power = previewCounter / Tables().previewLevelFrames;
+    if (previewCounter > power * Tables().previewLevelFrames + 8) Attack(true);
 }
 
 bool CDwessaPlayer::FireSpread() {
@@ -76,17 +68,13 @@ CDwessaShot::CDwessaShot(int x, int y, int angle, int variant) : angle(angle), v
     vy = static_cast<float>(-14.0 * AngleCos(angle));
 }
 
-CDwessaShot::~CDwessaShot() {
-    texture.Release();
-}
-
 void CDwessaShot::Move(CGameContext* context) {
-    if (state == 0) {
+    if (state == kLoading) {
         LoadActorTexture(context, texture, "tex/msDwessa.cz2");
-        state = 1;
+        state = kMoving;
         return;
     }
-    if (state != 1) return;
+    if (state != kMoving) return;
     x += vx;
     y += vy;
     if (x < 0.0f || x > 800.0f || y < 0.0f || y > 600.0f) {
@@ -111,8 +99,4 @@ void CDwessaShot::Move(CGameContext* context) {
         return;
     }
     AddTaskToLayer(this, 4);
-}
-
-void CDwessaShot::Draw(CD3DDevice* device) {
-    DrawEffectQuad(device, texture, x, y, corners, uv, 0xFFFFFFFFu);
 }

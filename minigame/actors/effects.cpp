@@ -8,8 +8,8 @@
 #include "minigame/framework/quad_vertex.h"
 #include "minigame/framework/sound_players.h"
 #include "minigame/framework/tables.h"
-#include "minigame/game/accessors.h"
-#include "minigame/game/game_state.h"
+#include "minigame/game/play/accessors.h"
+#include "minigame/game/play/game_state.h"
 
 namespace d3d = plat::d3d;
 
@@ -129,19 +129,15 @@ CPlayerShot::CPlayerShot(int x, int y, float speed, int angle, int variant) : an
     vy = static_cast<float>(-speed * AngleCos(angle));
 }
 
-CPlayerShot::~CPlayerShot() {
-    texture.Release();
-}
-
 void CPlayerShot::Move(CGameContext* context) {
-    if (state == 0) {
+    if (state == kLoading) {
         LoadActorTexture(context, texture, "tex/msCommon.cz2");
         variant = ValidVariant(variant);
         CellUv(uv, MsCommonSprites[kShotSprites[variant]], kCommonTexels);
-        state = 1;
+        state = kMoving;
         return;
     }
-    if (state != 1) return;
+    if (state != kMoving) return;
     if (followFrames > 0) {
         int newest[2];
         GetPlayerHistory(newest, 0);
@@ -172,30 +168,22 @@ void CPlayerShot::Move(CGameContext* context) {
     AddTaskToLayer(this, 4);
 }
 
-void CPlayerShot::Draw(CD3DDevice* device) {
-    DrawEffectQuad(device, texture, x, y, corners, uv, 0xFFFFFFFFu);
-}
-
 // The muzzle flash.
 
 CMuzzleFlash::CMuzzleFlash(int ox, int oy, int variant)
     : ox(static_cast<float>(ox)), oy(static_cast<float>(oy)), variant(variant) {}
 
-CMuzzleFlash::~CMuzzleFlash() {
-    texture.Release();
-}
-
 void CMuzzleFlash::Move(CGameContext* context) {
     switch (state) {
-    case 0:
+    case kLoading:
         LoadActorTexture(context, texture, "tex/msCommon.cz2");
         variant = ValidVariant(variant);
-        state = 1;
+        state = kDelaying;
         break;
-    case 1:
-        if (--delay <= 0) state = 2;
+    case kDelaying:
+        if (--delay <= 0) state = kShowing;
         break;
-    case 2: {
+    case kShowing: {
         int newest[2];
         GetPlayerHistory(newest, 0);
         x = static_cast<float>(newest[0]) + ox;
@@ -215,10 +203,6 @@ void CMuzzleFlash::Move(CGameContext* context) {
     }
 }
 
-void CMuzzleFlash::Draw(CD3DDevice* device) {
-    DrawEffectQuad(device, texture, x, y, corners, uv, 0xFFFFFFFFu);
-}
-
 // The burst where the player goes down.
 
 CDownBurst::CDownBurst(int x, int y, int vx, int vy, int layer) : vx(vx), vy(vy), drawLayer(layer) {
@@ -231,11 +215,11 @@ CDownBurst::~CDownBurst() {
 }
 
 void CDownBurst::Move(CGameContext* context) {
-    if (state == 0) {
+    if (state == kLoading) {
         LoadActorTexture(context, texture, "tex/msCommon.cz2");
-        state = 1;
+        state = kMoving;
     }
-    if (state != 1) return;
+    if (state != kMoving) return;
     x += static_cast<float>(vx);
     y += static_cast<float>(vy);
     if (++tick > 3) {
@@ -283,18 +267,14 @@ CSmokePuff::CSmokePuff(int x, int y) {
     if (r8 % 2 == 0) spin = -spin;
 }
 
-CSmokePuff::~CSmokePuff() {
-    texture.Release();
-}
-
 void CSmokePuff::Move(CGameContext* context) {
-    if (state == 0) {
+    if (state == kLoading) {
         LoadActorTexture(context, texture, "tex/msCommon.cz2");
         CellUv(uv, MsCommonSprites[0], kCommonTexels);
-        state = 1;
+        state = kMoving;
         return;
     }
-    if (state != 1) return;
+    if (state != kMoving) return;
     angle = (angle + spin) & 0xFFFF;
     x += sidewaysSpeed;
     y += fallSpeed;
@@ -325,17 +305,13 @@ CItemTask::CItemTask(int x, int y) {
     heading = x <= 400 ? 0xC000 : 0x4000;
 }
 
-CItemTask::~CItemTask() {
-    texture.Release();
-}
-
 void CItemTask::Move(CGameContext* context) {
-    if (state == 0) {
+    if (state == kLoading) {
         LoadActorTexture(context, texture, "tex/EnemyA.cz2");
-        state = 1;
+        state = kMoving;
         return;
     }
-    if (state != 1) return;
+    if (state != kMoving) return;
     x = static_cast<float>(x + 3.0 * AngleCos(heading));
     heading = (heading + 256) & 0xFFFF;
     y += fallSpeed;
@@ -358,8 +334,4 @@ void CItemTask::Move(CGameContext* context) {
         finished = true;
         PushGameEvent(1);
     }
-}
-
-void CItemTask::Draw(CD3DDevice* device) {
-    DrawEffectQuad(device, texture, x, y, corners, uv, 0xFFFFFFFFu);
 }

@@ -10,7 +10,7 @@
 #include "minigame/framework/tables.h"
 #include "minigame/framework/task.h"
 #include "minigame/framework/texture.h"
-#include "minigame/game/hit_index.h"
+#include "minigame/game/play/hit_index.h"
 
 // Loads entry 0 of the texture `name` into the handle under the device lock. Without a device the handle
 // stays empty and the object moves on without drawing.
@@ -44,40 +44,49 @@ void DamageEveryTarget(const RECT& hit, int32_t damage);
 // Requests sound effect `index` in `mode`; nothing without the effect player.
 void PlaySe(int index, int mode);
 
-class CPlayerShot : public CTask {
+// What the characters and their objects are drawn from: one quad of corners around the position and its
+// texture rectangle on the texture, which goes with the task.
+class CQuadTask : public CTask {
   public:
-    CPlayerShot(int x, int y, float speed, int angle, int variant);
-    ~CPlayerShot() override;
-    void Move(CGameContext* context) override;
-    void Draw(CD3DDevice* device) override;
+    // What most of them do: load the texture, then move.
+    enum State : int32_t { kLoading = 0, kMoving };
 
-    float vx = 0.0f, vy = 0.0f;
-    int32_t angle = 0;
-    float corners[8] = {};
-    float uv[4] = {};
-    int32_t followFrames = 3;
-    int32_t variant = 0;
+    // The quad in white.
+    void Draw(CD3DDevice* device) override {
+        DrawEffectQuad(device, texture, x, y, corners, uv, 0xFFFFFFFFu);
+    }
+
+    float corners[8] = {}; // top-left, top-right, bottom-left, bottom-right, each (dx, dy)
+    float uv[4] = {};      // left, top, right, bottom
     CSharedHandle<CTexture> texture;
 };
 
-class CMuzzleFlash : public CTask {
+class CPlayerShot : public CQuadTask {
   public:
-    CMuzzleFlash(int ox, int oy, int variant);
-    ~CMuzzleFlash() override;
+    CPlayerShot(int x, int y, float speed, int angle, int variant);
     void Move(CGameContext* context) override;
-    void Draw(CD3DDevice* device) override;
+
+    float vx = 0.0f, vy = 0.0f;
+    int32_t angle = 0;
+    int32_t followFrames = 3;
+    int32_t variant = 0;
+};
+
+class CMuzzleFlash : public CQuadTask {
+  public:
+    enum State : int32_t { kLoading = 0, kDelaying, kShowing };
+    CMuzzleFlash(int ox, int oy, int variant);
+    void Move(CGameContext* context) override;
 
     float ox = 0.0f, oy = 0.0f;
     int32_t variant = 0;
     int32_t delay = 4;
     int32_t shown = 0;
-    float corners[8] = {};
-    float uv[4] = {};
-    CSharedHandle<CTexture> texture;
 };
 
 class CDownBurst : public CTask {
   public:
+    enum State : int32_t { kLoading = 0, kMoving };
     CDownBurst(int x, int y, int vx, int vy, int layer);
     ~CDownBurst() override;
     void Move(CGameContext* context) override;
@@ -92,10 +101,9 @@ class CDownBurst : public CTask {
     CSharedHandle<CTexture> texture;
 };
 
-class CSmokePuff : public CTask {
+class CSmokePuff : public CQuadTask {
   public:
     CSmokePuff(int x, int y);
-    ~CSmokePuff() override;
     void Move(CGameContext* context) override;
     void Draw(CD3DDevice* device) override;
 
@@ -106,23 +114,15 @@ class CSmokePuff : public CTask {
     float size = 0.0f;
     int32_t alpha = 255;
     int32_t fadeStep = 6;
-    float corners[8] = {};
-    float uv[4] = {};
-    CSharedHandle<CTexture> texture;
 };
 
-class CItemTask : public CTask {
+class CItemTask : public CQuadTask {
   public:
     CItemTask(int x, int y);
-    ~CItemTask() override;
     void Move(CGameContext* context) override;
-    void Draw(CD3DDevice* device) override;
 
     float fallSpeed = 1.0f;
     int32_t heading = 0;
     int32_t animFrame = 0;
     int32_t animTick = 0;
-    float corners[8] = {};
-    float uv[4] = {};
-    CSharedHandle<CTexture> texture;
 };

@@ -7,7 +7,7 @@
 #include "minigame/actors/effects.h"
 #include "minigame/actors/sprite_tables.h"
 #include "minigame/framework/angle.h"
-#include "minigame/game/accessors.h"
+#include "minigame/game/play/accessors.h"
 
 namespace {
 
@@ -16,26 +16,18 @@ constexpr int32_t kChargeFull = 60;
 
 } // namespace
 
-const CCharacterTables CEklunePlayer::CharacterTables = {
-    "tex/msEklune.cz2",
-    EkluneSprites,
-    std::size(EkluneSprites),
-    {LevelRow, HalfLeftRow, FullLeftRow, HalfRightRow, FullRightRow},
-};
+namespace {
+const CCharacterTables kTables = {"tex/msEklune.cz2",
+                                  EkluneSprites,
+                                  std::size(EkluneSprites),
+                                  CPoseRows<4, 6>::rows,
+                                  150.0f,
+                                  400.0f,
+                                  240,
+                                  0};
+} // namespace
 
-CEklunePlayer::CEklunePlayer(bool preview) : CPlayerCharacter(preview) {}
-
-CEklunePlayer::~CEklunePlayer() {
-    texture.Release();
-}
-
-void CEklunePlayer::Move(CGameContext* context) {
-    MoveFrame(context);
-}
-
-void CEklunePlayer::Draw(CD3DDevice* device) {
-    DrawCommon(device);
-}
+CEklunePlayer::CEklunePlayer(bool preview) : CPlayerCharacter(preview, kTables) {}
 
 void CEklunePlayer::Attack(bool) {
     if (power == 0) {
@@ -48,7 +40,7 @@ void CEklunePlayer::Attack(bool) {
 }
 
 void CEklunePlayer::PreviewStep() {
-    HoldAt(PreviewX, PreviewY);
+    HoldAtPreview();
     power = previewCounter / 120 * 2;
     if (power == 0)
         FireNormalShot(0, true);
@@ -107,29 +99,25 @@ CEkluneShot::CEkluneShot(int x, int y, int angle, int level) : angle(angle), lev
     vy = static_cast<float>(-AngleCos(angle) * 12.0);
 }
 
-CEkluneShot::~CEkluneShot() {
-    texture.Release();
-}
-
 void CEkluneShot::Move(CGameContext* context) {
     if (level < 0 || level > 3) {
         finished = true;
-        state = -999;
+        state = kEnded;
         return;
     }
     const CSpriteCell& c = EkluneSprites[9 + level];
-    if (state == 0) {
+    if (state == kLoading) {
         LoadActorTexture(context, texture, "tex/msEklune.cz2");
         CellUv(uv, c);
-        state = 1;
+        state = kMoving;
         return;
     }
-    if (state != 1) return;
+    if (state != kMoving) return;
     x += vx;
     y += vy;
     if (OffField(x, y)) {
         finished = true;
-        state = -999;
+        state = kEnded;
         return;
     }
     spin = (spin + 2048) & 0xFFFF;
@@ -160,7 +148,7 @@ void CEkluneShot::Move(CGameContext* context) {
         owner->Damage(id, 50);
     }
     finished = true;
-    state = -999;
+    state = kEnded;
 }
 
 void CEkluneShot::Draw(CD3DDevice* device) {

@@ -8,7 +8,7 @@
 #include "minigame/actors/effects.h"
 #include "minigame/actors/enemy_sprite.h"
 #include "minigame/actors/explosion.h"
-#include "minigame/game/accessors.h"
+#include "minigame/game/play/accessors.h"
 
 namespace d3d = plat::d3d;
 
@@ -95,20 +95,20 @@ CEnemy::~CEnemy() {
 }
 
 void CEnemy::Move(CGameContext* context) {
-    if (!cls || state == -999) return;
+    if (!cls || state == kEnded) return;
     if (hp < 1) {
         finished = true;
-        state = -999;
+        state = kEnded;
         BeforeExplosion();
         AddExplosion(TruncToInt(x), TruncToInt(y), 0);
         AddScore(cls->points);
         return;
     }
-    if (state == 0) {
+    if (state == kLoading) {
         LoadActorTexture(context, texture, cls->sheetB ? "tex/EnemyB.cz2" : "tex/EnemyA.cz2");
-        state = 1;
+        state = kWaiting;
     }
-    if (state == 1) {
+    if (state == kWaiting) {
         Wait();
     } else if (Advance()) {
         return;
@@ -118,7 +118,7 @@ void CEnemy::Move(CGameContext* context) {
 }
 
 void CEnemy::Wait() {
-    if (--delay < 0) state = 2;
+    if (--delay < 0) state = kFlyingIn;
 }
 
 void CEnemy::PoseAndShow() {
@@ -178,7 +178,7 @@ void CEnemy::CellQuad(int cell, double scale, int32_t rotation, bool mirrored) {
 
 void CEnemy::Leave() {
     finished = true;
-    state = -999;
+    state = kEnded;
 }
 
 bool CEnemy::Tick(int period) {
@@ -210,20 +210,21 @@ bool CAimerEnemy::TurnToPlayer() {
 
 bool CAimerEnemy::Advance() {
     switch (state) {
-    case 2: {
+    case kFlyingIn: {
         x += vx;
         y += vy;
         if (y > 390.0f) {
-            state = 3;
+            state = kBraking;
             break;
         }
         int px = 0, py = 0;
         GetPlayerHistoryXY(&px, &py, 0);
         const double dx = double(TruncToInt(x)) - px, dy = double(TruncToInt(y)) - py;
-        if ((std::fabs(dy) < 16 && std::fabs(dx) > 320) || std::sqrt(dx * dx + dy * dy) < 180) state = 3;
+        if ((std::fabs(dy) < 16 && std::fabs(dx) > 320) || std::sqrt(dx * dx + dy * dy) < 180)
+            state = kBraking;
         break;
     }
-    case 3:
+    case kBraking:
         x += vx;
         Brake(vx);
         y += vy;
@@ -231,21 +232,21 @@ bool CAimerEnemy::Advance() {
         TurnToPlayer();
         if (vx == 0.0f && vy == 0.0f) {
             timer = 30;
-            state = 4;
+            state = kAiming;
         }
         break;
-    case 4: {
+    case kAiming: {
         --timer;
         const bool facing = TurnToPlayer();
         if (timer < 0) {
             if (facing) FireEnemyBullet(x, y, 8.0f, angle);
             vx = static_cast<float>(EnemySin(angle));
             vy = static_cast<float>(-EnemyCos(angle));
-            state = 5;
+            state = kCharging;
         }
         break;
     }
-    case 5:
+    case kCharging:
         x += vx;
         vx = std::clamp(static_cast<float>(vx + 0.2 * EnemySin(angle)), -4.0f, 4.0f);
         y += vy;
@@ -269,14 +270,14 @@ void CAimerEnemy::SetPose() {
 CDiverEnemy::CDiverEnemy(int x, int delay, int colour) : CEnemy(1, x, delay), colour(ColourOrZero(colour)) {}
 
 bool CDiverEnemy::Advance() {
-    if (state != 2 && state != 3) return false;
+    if (state != kFlyingIn && state != kDiving) return false;
     x += vx;
     y += vy;
-    if (state == 2) {
+    if (state == kFlyingIn) {
         int px = 0, py = 0;
         GetPlayerHistoryXY(&px, &py, 0);
         const int64_t xi = TruncToInt(x), yi = TruncToInt(y);
-        if (0 < yi && yi < py && xi - 32 < px && px < xi + 32) state = 3;
+        if (0 < yi && yi < py && xi - 32 < px && px < xi + 32) state = kDiving;
     } else {
         if (vy < 10.0f)
             vy = static_cast<float>(vy + 0.2);
@@ -302,7 +303,7 @@ void CDiverEnemy::SetPose() {
 CHeavyEnemy::CHeavyEnemy(int x, int delay) : CEnemy(2, x, delay) {}
 
 bool CHeavyEnemy::Advance() {
-    if (state != 2) return false;
+    if (state != kFlyingIn) return false;
     x += vx;
     y += vy;
     if (y > 632.0f) Leave();
@@ -327,7 +328,7 @@ void CCirclerEnemy::Fire() {
 
 bool CCirclerEnemy::Advance() {
     switch (state) {
-    case 2:
+    case kFlyingIn:
         x += vx;
         y += vy;
         if (y > 300.0f) {
@@ -344,10 +345,10 @@ bool CCirclerEnemy::Advance() {
             }
             ringStep *= TruncToInt(vy);
             laps = 2;
-            state = 3;
+            state = kCircling;
         }
         return false;
-    case 3: {
+    case kCircling: {
         const int32_t old = ringAngle;
         ringAngle = int32_t((uint32_t(old) + uint32_t(ringStep)) & 0xFFFFu);
         // Taken as it stands, without wrapping: a lap counts when the ring passes its end upwards.
@@ -362,11 +363,11 @@ bool CCirclerEnemy::Advance() {
             angle = 0x8000;
             vx = 0.0f;
             vy = -12.0f;
-            state = 4;
+            state = kLeaving;
         }
         return true;
     }
-    case 4:
+    case kLeaving:
         x += vx;
         y += vy;
         if (OutsideField(x, y)) Leave();
@@ -394,25 +395,25 @@ void CSpreadEnemy::Fire() {
 }
 
 bool CSpreadEnemy::Advance() {
-    if (state < 2 || state > 5) return false;
+    if (state < kFlyingIn || state > kLeaving) return false;
     x += vx;
     y += vy;
     switch (state) {
-    case 2:
+    case kFlyingIn:
         if (double(y) > double(turnHeight)) {
             vx = x > 400.0f ? -1.5f : 1.5f;
-            state = 3;
+            state = kSlowing;
         }
         break;
-    case 3:
+    case kSlowing:
         vy = static_cast<float>(vy - 0.15);
         if (vy < 0.0f) {
             pose = 1;
             animFrame = animTimer = 0;
-            state = 4;
+            state = kRising;
         }
         break;
-    case 4:
+    case kRising:
         vy = static_cast<float>(vy - 0.15);
         if (vy < -8.0f) {
             vx = 0.0f;
@@ -420,10 +421,10 @@ bool CSpreadEnemy::Advance() {
             pose = 2;
             animFrame = animTimer = 0;
             Fire();
-            state = 5;
+            state = kLeaving;
         }
         break;
-    case 5:
+    case kLeaving:
         if (OutsideField(x, y)) Leave();
         break;
     }

@@ -14,7 +14,7 @@
 #include "minigame/framework/tables.h"
 #include "minigame/framework/task.h"
 #include "minigame/framework/texture.h"
-#include "minigame/game/hit_index.h"
+#include "minigame/game/play/hit_index.h"
 
 // Offsets around an enemy's truncated position: left, top, right, bottom.
 struct CEnemyBox {
@@ -55,6 +55,8 @@ extern const CEnemyClass EnemyClasses[11];
 
 class CEnemy : public CTask {
   public:
+    // Each kind goes on from kFlyingIn with states of its own.
+    enum State : int32_t { kLoading = 0, kWaiting, kFlyingIn };
     // Every field zero and no class: for the bosses that share the layout.
     CEnemy();
     ~CEnemy() override;
@@ -110,6 +112,7 @@ class CEnemy : public CTask {
 // Type 0: comes down, brakes near the player, turns to face it, fires once and flees.
 class CAimerEnemy : public CEnemy {
   public:
+    enum State : int32_t { kBraking = kFlyingIn + 1, kAiming, kCharging };
     CAimerEnemy(int x, int delay, int colour);
     // Turns the facing towards the player by one step: true when it points at the player.
     bool TurnToPlayer();
@@ -125,6 +128,7 @@ class CAimerEnemy : public CEnemy {
 // Type 1: sinks slowly and dives once it is above the player.
 class CDiverEnemy : public CEnemy {
   public:
+    enum State : int32_t { kDiving = kFlyingIn + 1 };
     CDiverEnemy(int x, int delay, int colour);
 
     int32_t colour = 0;
@@ -148,6 +152,7 @@ class CHeavyEnemy : public CEnemy {
 // Type 3: drops in, circles the middle of the screen and leaves upwards, firing at random.
 class CCirclerEnemy : public CEnemy {
   public:
+    enum State : int32_t { kCircling = kFlyingIn + 1, kLeaving };
     CCirclerEnemy(int x, int delay, int seed);
     // One bullet at the player, speed 8.
     void Fire();
@@ -168,6 +173,7 @@ class CCirclerEnemy : public CEnemy {
 // Type 4: drops to a height, drifts towards the middle, climbs away and fires a spread.
 class CSpreadEnemy : public CEnemy {
   public:
+    enum State : int32_t { kSlowing = kFlyingIn + 1, kRising, kLeaving };
     CSpreadEnemy(int x, int delay, int turnHeight);
     // Three bullets at speed 4: at the player, then 3072 either side.
     void Fire();

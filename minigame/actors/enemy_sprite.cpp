@@ -4,7 +4,7 @@
 
 #include "minigame/framework/angle.h"
 #include "minigame/framework/quad_vertex.h"
-#include "minigame/game/accessors.h"
+#include "minigame/game/play/accessors.h"
 
 namespace d3d = plat::d3d;
 

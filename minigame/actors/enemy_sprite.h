@@ -9,7 +9,7 @@
 #include "minigame/framework/tables.h"
 #include "minigame/framework/task.h"
 #include "minigame/framework/texture.h"
-#include "minigame/game/hit_index.h"
+#include "minigame/game/play/hit_index.h"
 #include "platform/d3d/d3d.h"
 
 // C(a) and S(a): angle 0 points down the screen, so an object of angle a heads along (-S(a), C(a)).

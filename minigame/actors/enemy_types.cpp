@@ -8,8 +8,8 @@
 #include "minigame/actors/bullet.h"
 #include "minigame/actors/enemy_sprite.h"
 #include "minigame/actors/spawn.h"
-#include "minigame/game/accessors.h"
-#include "minigame/game/task_manager.h"
+#include "minigame/game/play/accessors.h"
+#include "minigame/game/play/task_manager.h"
 
 namespace d3d = plat::d3d;
 
@@ -24,7 +24,7 @@ void CRingEnemy::FireOnDeath() {
 }
 
 bool CRingEnemy::Advance() {
-    if (state != 2) return false;
+    if (state != kFlyingIn) return false;
     const double s = EnemySin(angle);
     x += 9.0 * EnemyCos(angle);
     y += vy * s * s;
@@ -88,7 +88,7 @@ int CWeaverEnemy::LeanIndex(double lean) {
 }
 
 bool CWeaverEnemy::Advance() {
-    if (state != 2) return false;
+    if (state != kFlyingIn) return false;
     const int32_t before = angle;
     x += 6.0 * EnemyCos(angle);
     y += vy;
@@ -120,7 +120,7 @@ CCrosserEnemy::CCrosserEnemy(int y, int delay, int speed) : CEnemy(7, 0, delay) 
 }
 
 bool CCrosserEnemy::Advance() {
-    if (state != 2) return false;
+    if (state != kFlyingIn) return false;
     x += vx;
     y += vy;
     if (y < -32.0f || y > 632.0f || (vx >= 0.0f && x > 832.0f) || (vx <= 0.0f && x < -32.0f)) {
@@ -159,19 +159,19 @@ void CDasherEnemy::Wait() {
     alpha += 2;
     if (alpha >= 204) {
         alpha = tint == 1 ? 236 : 204;
-        state = 2;
+        state = kFlyingIn;
     }
 }
 
 bool CDasherEnemy::Advance() {
-    if (state == 2) {
+    if (state == kFlyingIn) {
         const int32_t d = AimAngleFrom(TruncToInt(x), TruncToInt(y));
         vx = static_cast<float>(-5.0 * EnemySin(d));
         vy = static_cast<float>(5.0 * EnemyCos(d));
-        state = 3;
+        state = kDashing;
         return false;
     }
-    if (state != 3) return false;
+    if (state != kDashing) return false;
     const float cx = x + vx, cy = y + vy;
     vx -= vx / 24.0f;
     vy -= vy / 24.0f;
@@ -193,7 +193,7 @@ bool CDasherEnemy::Advance() {
         x = cx;
         y = cy;
     }
-    if (std::fabs(vx) < 1.0f && std::fabs(vy) < 1.0f) state = 2;
+    if (std::fabs(vx) < 1.0f && std::fabs(vy) < 1.0f) state = kFlyingIn;
     if (x < -64.0f || x > 864.0f || y < -64.0f || y > 664.0f) Leave();
     return false;
 }
@@ -207,7 +207,7 @@ void CDasherEnemy::SetPose() {
     }
     CellQuad(cls->cells[animFrame], 1.0, 0, false);
     // Fading in, it can neither hurt nor be hit.
-    if (state == 1) {
+    if (state == kWaiting) {
         if (flash > 0) --flash;
         return;
     }
@@ -227,7 +227,7 @@ void CDasherEnemy::Draw(CD3DDevice* device) {
 CHopperEnemy::CHopperEnemy(int x, int delay) : CEnemy(9, x, delay) {}
 
 bool CHopperEnemy::Advance() {
-    if (state != 2) return false;
+    if (state != kFlyingIn) return false;
     x += vx;
     y += vy;
     if (vy < 0.0f)
@@ -265,7 +265,7 @@ CSwayEnemy::CSwayEnemy(int x, int delay, int colour) : CEnemy(10, x, delay), col
 
 bool CSwayEnemy::Advance() {
     switch (state) {
-    case 2:
+    case kFlyingIn:
         phase += 640;
         if (phase < 65536) {
             x += 4.0 * EnemyCos(phase);
@@ -273,10 +273,10 @@ bool CSwayEnemy::Advance() {
         } else {
             // 640 × 103 is the first multiple not below a full turn: the turn takes the 103rd frame.
             vy = -vy;
-            state = 3;
+            state = kSwayingBack;
         }
         break;
-    case 3:
+    case kSwayingBack:
         phase = (phase - 640) & 0xFFFF;
         x += 4.0 * EnemyCos(phase);
         y += vy;

@@ -74,6 +74,8 @@ class CCrosserEnemy : public CEnemy {
 // its next step would bring it near another task of kind 7.
 class CDasherEnemy : public CEnemy {
   public:
+    // Fades in while kWaiting, aims in kFlyingIn.
+    enum State : int32_t { kDashing = kFlyingIn + 1 };
     CDasherEnemy(int x, int y, int tint);
     // The tint's colour added to the texture, its alpha fading the sprite; opaque white while flashing.
     void Draw(CD3DDevice* device) override;
@@ -107,6 +109,7 @@ class CHopperEnemy : public CEnemy {
 // with the delay value, puts it.
 class CSwayEnemy : public CEnemy {
   public:
+    enum State : int32_t { kSwayingBack = kFlyingIn + 1 };
     CSwayEnemy(int x, int delay, int colour);
 
     int32_t colour = 0;

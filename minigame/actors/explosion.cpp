@@ -4,7 +4,7 @@
 #include "minigame/actors/enemy_sprite.h"
 #include "minigame/framework/tables.h"
 #include "minigame/framework/sound_players.h"
-#include "minigame/game/accessors.h"
+#include "minigame/game/play/accessors.h"
 
 namespace d3d = plat::d3d;
 
@@ -26,19 +26,19 @@ CExplosionTask::~CExplosionTask() {
 }
 
 void CExplosionTask::Move(CGameContext* context) {
-    if (state == 0) {
+    if (state == kLoading) {
         LoadActorTexture(context, texture, "tex/EnemyB.cz2");
         sequenceRow = Random() % 3;
         if (flags & 1) scale = 2.0f;
         if (CSePlayer* se = GetSePlayer()) se->Play(loud ? 15 : 14, 2, 0);
-        state = 1;
+        state = kMoving;
     }
-    if (state != 1) return;
+    if (state != kMoving) return;
     x += velocityX;
     y += velocityY;
     if (Pose()) {
         finished = true;
-        state = -999;
+        state = kEnded;
         return;
     }
     AddTaskToLayer(this, drawLayer);

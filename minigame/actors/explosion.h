@@ -16,6 +16,7 @@ void AddExplosion(int x, int y, int flags);
 
 class CExplosionTask : public CTask {
   public:
+    enum State : int32_t { kLoading = 0, kMoving };
     CExplosionTask(int x, int y, int flags, float velocityX, float velocityY, int drawLayer, bool loud);
     ~CExplosionTask() override;
 

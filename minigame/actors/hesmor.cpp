@@ -7,8 +7,8 @@
 #include "minigame/actors/charge_spark.h"
 #include "minigame/actors/effects.h"
 #include "minigame/actors/sprite_tables.h"
-#include "minigame/game/accessors.h"
-#include "minigame/game/game_state.h"
+#include "minigame/game/play/accessors.h"
+#include "minigame/game/play/game_state.h"
 
 namespace {
 
@@ -18,21 +18,21 @@ constexpr int32_t kReleaseWindow = 15;
 
 } // namespace
 
-const CCharacterTables CHesmorPlayer::CharacterTables = {
-    "tex/msHesmor.cz2",
-    HesmorSprites,
-    std::size(HesmorSprites),
-    {LevelRow, HalfLeftRow, FullLeftRow, HalfRightRow, FullRightRow},
-};
+namespace {
+const CCharacterTables kTables = {"tex/msHesmor.cz2",
+                                  HesmorSprites,
+                                  std::size(HesmorSprites),
+                                  CPoseRows<4, 6>::rows,
+                                  150.0f,
+                                  400.0f,
+                                  240,
+                                  0};
+} // namespace
 
-CHesmorPlayer::CHesmorPlayer(bool preview) : CPlayerCharacter(preview) {}
-
-CHesmorPlayer::~CHesmorPlayer() {
-    texture.Release();
-}
+CHesmorPlayer::CHesmorPlayer(bool preview) : CPlayerCharacter(preview, kTables) {}
 
 void CHesmorPlayer::Move(CGameContext* context) {
-    if (state == 2) charge = 0;
+    if (state == kDown) charge = 0;
     moveState_ = state;
     quadBuilt_ = false;
     MoveFrame(context);
@@ -62,7 +62,7 @@ void CHesmorPlayer::Attack(bool) {
 }
 
 void CHesmorPlayer::PreviewStep() {
-    HoldAt(PreviewX, PreviewY);
+    HoldAtPreview();
     power = previewCounter / 120 * 2;
     if (power == 0) {
         FireNormalShot(0, true);
@@ -148,12 +148,8 @@ CHesmorShot::CHesmorShot(int x, int y, bool large, int power) : large(large), po
     kind = 2;
 }
 
-CHesmorShot::~CHesmorShot() {
-    texture.Release();
-}
-
 void CHesmorShot::Move(CGameContext* context) {
-    if (state == 0) {
+    if (state == kLoading) {
         LoadActorTexture(context, texture, "tex/msHesmor.cz2");
         if (!large) {
             budget = 160;
@@ -177,10 +173,10 @@ void CHesmorShot::Move(CGameContext* context) {
                 scale = static_cast<float>(power);
             }
         }
-        state = 1;
+        state = kMoving;
         return;
     }
-    if (state != 1) return;
+    if (state != kMoving) return;
     x += vx;
     y += vy;
     if (frame < 0 || frame > 3) frame = large ? 1 : 0;
@@ -189,7 +185,7 @@ void CHesmorShot::Move(CGameContext* context) {
     const float halfH = static_cast<float>(c->height / 2) * scale;
     if (OffField(x, y, halfW, halfH)) {
         finished = true;
-        state = -999;
+        state = kEnded;
         return;
     }
     if (large && frame < 3 && --frameTimer < 0) {
@@ -203,12 +199,8 @@ void CHesmorShot::Move(CGameContext* context) {
     const RECT hit{hx - halfWidth, hy - halfHeight, hx + halfWidth, hy + halfHeight};
     if (!PierceFirstTarget(hit, budget)) {
         finished = true;
-        state = -999;
+        state = kEnded;
         return;
     }
     AddTaskToLayer(this, 4);
-}
-
-void CHesmorShot::Draw(CD3DDevice* device) {
-    DrawEffectQuad(device, texture, x, y, corners, uv, 0xFFFFFFFFu);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "minigame/actors/effects.h"
 #include "minigame/actors/player.h"
 #include "minigame/framework/handle.h"
 #include "minigame/framework/tables.h"
@@ -15,7 +16,6 @@
 class CHesmorPlayer : public CPlayerCharacter {
   public:
     explicit CHesmorPlayer(bool preview);
-    ~CHesmorPlayer() override;
 
     void Move(CGameContext* context) override;
     // DrawHesmor.
@@ -29,30 +29,15 @@ class CHesmorPlayer : public CPlayerCharacter {
     // Above charge 15 the aura, 70 above her and jittered by the values taken in the Move; then her quad.
     void DrawHesmor(CD3DDevice* device);
 
-    static constexpr int32_t LevelRow[] = {0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 2, 2, 2, 2, -1};
-    static constexpr int32_t HalfLeftRow[] = {3, -1};
-    static constexpr int32_t FullLeftRow[] = {4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, -1};
-    static constexpr int32_t HalfRightRow[] = {6, -1};
-    static constexpr int32_t FullRightRow[] = {7, 7, 7, 7, 7, 7, 8, 8, 8, 8, 8, 8, -1};
-    static const CCharacterTables CharacterTables;
-
-    static constexpr float PreviewX = 150.0f;
-    static constexpr float PreviewY = 400.0f;
-    static constexpr int32_t PreviewFrames = 240;
-
     int32_t charge = 0;        // 0..60
     int32_t releaseWindow = 0; // frames that quick shots go on after an early release
     float auraCorners[8] = {}; // as the body corners, around the aura's centre
     float auraUv[4] = {};
-    CSharedHandle<CTexture> texture;
     // The aura's jitter (-1..1 on each axis), taken in the Move of every frame that will show it.
     int32_t jitterX = 0, jitterY = 0;
 
   protected:
-    const CCharacterTables& Tables() const override { return CharacterTables; }
-    CSharedHandle<CTexture>& Texture() override { return texture; }
     void Attack(bool inPreview) override;
-    int32_t PreviewCycle() const override { return PreviewFrames; }
     void PreviewStep() override;
     void StartCharacter() override { charge = 0; }
 
@@ -67,18 +52,14 @@ class CHesmorPlayer : public CPlayerCharacter {
 // Her piercing shot, 12 pixels a frame upwards: small (budget 160, doubled from power 1) or large (budget
 // 1600, growing through three sprites, doubled at power 2 and tripled at 3). Each hit takes the target's hit
 // points from the budget; the shot flies on while some is left.
-class CHesmorShot : public CTask {
+class CHesmorShot : public CQuadTask {
   public:
     CHesmorShot(int x, int y, bool large, int power);
-    ~CHesmorShot() override;
     void Move(CGameContext* context) override;
-    void Draw(CD3DDevice* device) override;
 
     float vx = 0.0f, vy = -12.0f;
     int32_t frame = 1; // 0 small; 1..3 the large shot's first to third sprite
     int32_t frameTimer = 5;
-    float corners[8] = {};
-    float uv[4] = {};
     bool large = false;
     int32_t budget = 0;
     int32_t power = 0;
@@ -86,5 +67,4 @@ class CHesmorShot : public CTask {
     float topShift = 32.0f;
     int32_t halfWidth = 32;
     int32_t halfHeight = 64;
-    CSharedHandle<CTexture> texture;
 };

@@ -6,7 +6,7 @@
 #include "minigame/actors/effects.h"
 #include "minigame/actors/sprite_tables.h"
 #include "minigame/framework/quad_vertex.h"
-#include "minigame/game/accessors.h"
+#include "minigame/game/play/accessors.h"
 
 namespace d3d = plat::d3d;
 
@@ -18,26 +18,12 @@ constexpr float kTexels = 512.0f;
 
 } // namespace
 
-const CCharacterTables CIrvuPlayer::CharacterTables = {
-    "tex/msIrvu.cz2",
-    IrvuSprites,
-    std::size(IrvuSprites),
-    {LevelRow, HalfLeftRow, FullLeftRow, HalfRightRow, FullRightRow},
-};
+namespace {
+const CCharacterTables kTables = {
+    "tex/msIrvu.cz2", IrvuSprites, std::size(IrvuSprites), CPoseRows<3, 4>::rows, 150.0f, 400.0f, 240, 120};
+} // namespace
 
-CIrvuPlayer::CIrvuPlayer(bool preview) : CPlayerCharacter(preview) {}
-
-CIrvuPlayer::~CIrvuPlayer() {
-    texture.Release();
-}
-
-void CIrvuPlayer::Move(CGameContext* context) {
-    MoveFrame(context);
-}
-
-void CIrvuPlayer::Draw(CD3DDevice* device) {
-    DrawCommon(device);
-}
+CIrvuPlayer::CIrvuPlayer(bool preview) : CPlayerCharacter(preview, kTables) {}
 
 void CIrvuPlayer::Attack(bool inPreview) {
     if (power == 0)
@@ -47,8 +33,8 @@ void CIrvuPlayer::Attack(bool inPreview) {
 }
 
 void CIrvuPlayer::PreviewStep() {
-    HoldAt(PreviewX, PreviewY);
-    power = 2 * (previewCounter / PreviewLevelFrames);
+    HoldAtPreview();
+    power = 2 * (previewCounter / Tables().previewLevelFrames);
     if (power == 0) {
         FireNormalShot(0, true);
         heat = 0;
@@ -100,18 +86,16 @@ CIrvuLaser::CIrvuLaser(int x, int y, float speed) {
     vy = -speed;
 }
 
-CIrvuLaser::~CIrvuLaser() {
-    texture.Release();
-}
+CIrvuLaser::~CIrvuLaser() = default;
 
 void CIrvuLaser::Move(CGameContext* context) {
     if (GetPlayerLives() < 0) {
         finished = true;
-        state = -999;
+        state = kEnded;
         return;
     }
     switch (state) {
-    case kLoad:
+    case kLoading:
         LoadActorTexture(context, texture, "tex/msIrvu.cz2");
         damage = 40;
         state = kAttached;
@@ -135,7 +119,7 @@ void CIrvuLaser::Move(CGameContext* context) {
         if (top < -8.0f) top = -8.0f;
         if (bottom < 0.0f) {
             finished = true;
-            state = kEnded;
+            state = kRisenOff;
             return;
         }
         break;

@@ -14,38 +14,17 @@
 class CIrvuPlayer : public CPlayerCharacter {
   public:
     explicit CIrvuPlayer(bool preview);
-    ~CIrvuPlayer() override;
-
-    void Move(CGameContext* context) override;
-    void Draw(CD3DDevice* device) override;
 
     // The attack at power above 0, once a frame: starts a laser on a press, keeps it attached (flag 4) while
     // the key is held and the heat allows, drains the heat otherwise. previewPress only counts in the
     // preview, where the key counts as held and a press comes when previewPress is false.
     void UpdateLaser(bool previewPress);
 
-    // The animation rows by pose.
-    static constexpr int32_t LevelRow[] = {0, 0, 0, 1, 1, 1, 0, 0, 0, 2, 2, 2, -1};
-    static constexpr int32_t HalfLeftRow[] = {3, -1};
-    static constexpr int32_t FullLeftRow[] = {4, 4, 4, 4, 5, 5, 5, 5, -1};
-    static constexpr int32_t HalfRightRow[] = {6, -1};
-    static constexpr int32_t FullRightRow[] = {7, 7, 7, 7, 8, 8, 8, 8, -1};
-    static const CCharacterTables CharacterTables;
-
-    static constexpr float PreviewX = 150.0f;
-    static constexpr float PreviewY = 400.0f;
-    static constexpr int32_t PreviewFrames = 240;
-    static constexpr int32_t PreviewLevelFrames = 120;
-
     bool overheated = false;
     int32_t heat = 0;
-    CSharedHandle<CTexture> texture;
 
   protected:
-    const CCharacterTables& Tables() const override { return CharacterTables; }
-    CSharedHandle<CTexture>& Texture() override { return texture; }
     void Attack(bool inPreview) override;
-    int32_t PreviewCycle() const override { return PreviewFrames; }
     void PreviewStep() override;
 };
 
@@ -62,7 +41,8 @@ class CIrvuLaser : public CTask {
     // fading out over the bottom 8.
     void Draw(CD3DDevice* device) override;
 
-    enum : int32_t { kLoad = 0, kAttached = 1, kReleased = 2, kEnded = 3 };
+    // Once risen off the top it stays in kRisenOff, never kEnded.
+    enum State : int32_t { kLoading = 0, kAttached, kReleased, kRisenOff };
 
     float top = 0.0f;
     float vx = 0.0f, vy = -8.0f;

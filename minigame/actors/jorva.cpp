@@ -7,7 +7,7 @@
 #include "minigame/actors/effects.h"
 #include "minigame/actors/sprite_tables.h"
 #include "minigame/framework/angle.h"
-#include "minigame/game/accessors.h"
+#include "minigame/game/play/accessors.h"
 
 namespace {
 
@@ -20,17 +20,14 @@ constexpr int kShotSprite = 10;
 
 // ---- the character ----
 
-const CCharacterTables CJorvaPlayer::CharacterTables = {
-    kTextureName,
-    JorvaSprites,
-    std::size(JorvaSprites),
-    {LevelRow, HalfLeftRow, FullLeftRow, HalfRightRow, FullRightRow},
-};
+namespace {
+const CCharacterTables kTables = {
+    kTextureName, JorvaSprites, std::size(JorvaSprites), CPoseRows<1, 3>::rows, 150.0f, 400.0f, 240, 120};
+} // namespace
 
-CJorvaPlayer::CJorvaPlayer(bool preview) : CPlayerCharacter(preview) {}
+CJorvaPlayer::CJorvaPlayer(bool preview) : CPlayerCharacter(preview, kTables) {}
 
 CJorvaPlayer::~CJorvaPlayer() {
-    texture.Release();
     // Her options go with her: without her they would stay where they were last placed (in the character
     // select, over the next character's preview).
     for (CSharedHandle<CJorvaOption>& o : options) {
@@ -39,20 +36,12 @@ CJorvaPlayer::~CJorvaPlayer() {
     }
 }
 
-void CJorvaPlayer::Move(CGameContext* context) {
-    MoveFrame(context);
-}
-
-void CJorvaPlayer::Draw(CD3DDevice* device) {
-    DrawCommon(device);
-}
-
 void CJorvaPlayer::StartCharacter() {
     // The history starts where she stands, so that nothing aims at the corner of the field; her own
     // position goes into it at the end of this frame as well.
     ResetPlayerHistory(TruncToInt(x), TruncToInt(y));
     if (preview) {
-        x = PreviewStartX;
+        x = Tables().previewX;
         speed = PreviewSpeed;
     }
     ix = TruncToInt(x);
@@ -91,10 +80,10 @@ void CJorvaPlayer::PreviewStep() {
         x = PreviewLeft;
         speed = -speed;
     }
-    y = PreviewY;
+    y = Tables().previewY;
     ix = TruncToInt(x);
     iy = TruncToInt(y);
-    power = 2 * (previewCounter / PreviewLevelFrames);
+    power = 2 * (previewCounter / Tables().previewLevelFrames);
     Attack(true);
 }
 
@@ -139,21 +128,17 @@ CJorvaOption::CJorvaOption(int x, int y) {
     this->y = static_cast<float>(y);
 }
 
-CJorvaOption::~CJorvaOption() {
-    texture.Release();
-}
-
 void CJorvaOption::Move(CGameContext* context) {
     if (GetPlayerLives() < 0) {
         End();
         return;
     }
-    if (state == 0) {
+    if (state == kLoading) {
         LoadActorTexture(context, texture, kTextureName);
         CellUv(uv, JorvaSprites[kOptionSprite], kTexels);
-        state = 1;
+        state = kMoving;
     }
-    if (state != 1) return;
+    if (state != kMoving) return;
     if (fireRequest) Fire();
     Pulse();
     AddTaskToLayer(this, 2);
@@ -175,11 +160,7 @@ void CJorvaOption::Pulse() {
 
 void CJorvaOption::End() {
     finished = true;
-    state = -999;
-}
-
-void CJorvaOption::Draw(CD3DDevice* device) {
-    DrawEffectQuad(device, texture, x, y, corners, uv, 0xFFFFFFFFu);
+    state = kEnded;
 }
 
 // ---- the option's shot ----
@@ -190,25 +171,21 @@ CJorvaOptionShot::CJorvaOptionShot(int x, int y) {
     kind = 2;
 }
 
-CJorvaOptionShot::~CJorvaOptionShot() {
-    texture.Release();
-}
-
 void CJorvaOptionShot::Move(CGameContext* context) {
     if (GetPlayerLives() < 0) {
         finished = true;
-        state = -999;
+        state = kEnded;
         return;
     }
-    if (state == 0) {
+    if (state == kLoading) {
         LoadActorTexture(context, texture, kTextureName);
         CellUv(uv, JorvaSprites[kShotSprite], kTexels);
         static constexpr float plain[8] = {-8.0f, -40.0f, 8.0f, -40.0f, -8.0f, 8.0f, 8.0f, 8.0f};
         std::copy(plain, plain + 8, corners);
-        state = 1;
+        state = kMoving;
         return;
     }
-    if (state != 1) return;
+    if (state != kMoving) return;
     x += vx;
     y += vy;
     if (OffField(x, y)) {
@@ -224,8 +201,4 @@ void CJorvaOptionShot::Move(CGameContext* context) {
         return;
     }
     AddTaskToLayer(this, 4);
-}
-
-void CJorvaOptionShot::Draw(CD3DDevice* device) {
-    DrawEffectQuad(device, texture, x, y, corners, uv, 0xFFFFFFFFu);
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "minigame/actors/effects.h"
 #include "minigame/actors/player.h"
 #include "minigame/framework/handle.h"
 #include "minigame/framework/tables.h"
@@ -22,28 +23,13 @@ class CJorvaPlayer : public CPlayerCharacter {
     explicit CJorvaPlayer(bool preview);
     ~CJorvaPlayer() override;
 
-    void Move(CGameContext* context) override;
-    void Draw(CD3DDevice* device) override;
-
     // Once a frame after the shot: the trail takes her position when she moved, the options follow the
     // power (all of them ending at power 0), take their places on the trail and, when she fired, fire too.
     void UpdateOptions(bool moved, bool fired);
 
-    // The animation rows by pose.
-    static constexpr int32_t LevelRow[] = {0, 1, 0, 2, -1};
-    static constexpr int32_t HalfLeftRow[] = {3, -1};
-    static constexpr int32_t FullLeftRow[] = {4, 4, 4, 5, 5, 5, -1};
-    static constexpr int32_t HalfRightRow[] = {6, -1};
-    static constexpr int32_t FullRightRow[] = {7, 7, 7, 8, 8, 8, -1};
-    static const CCharacterTables CharacterTables;
-
-    static constexpr float PreviewStartX = 150.0f;
-    static constexpr float PreviewY = 400.0f;
     static constexpr float PreviewLeft = 86.0f;
     static constexpr float PreviewRight = 214.0f;
     static constexpr float PreviewSpeed = 4.0f; // kept in the speed field, signed by the direction
-    static constexpr int32_t PreviewFrames = 240;
-    static constexpr int32_t PreviewLevelFrames = 120;
 
     struct Point {
         float x, y;
@@ -51,24 +37,18 @@ class CJorvaPlayer : public CPlayerCharacter {
     // Her own path, newest first; it moves only in frames in which she moved.
     std::array<Point, kTrailLength> trail{};
     CSharedHandle<CJorvaOption> options[3];
-    CSharedHandle<CTexture> texture;
 
   protected:
-    const CCharacterTables& Tables() const override { return CharacterTables; }
-    CSharedHandle<CTexture>& Texture() override { return texture; }
     void Attack(bool inPreview) override;
-    int32_t PreviewCycle() const override { return PreviewFrames; }
     void PreviewStep() override;
     void StartCharacter() override;
 };
 
 // An option: a small pulsing satellite that fires a straight shot when asked.
-class CJorvaOption : public CTask {
+class CJorvaOption : public CQuadTask {
   public:
     CJorvaOption(int x, int y);
-    ~CJorvaOption() override;
     void Move(CGameContext* context) override;
-    void Draw(CD3DDevice* device) override;
 
     // A shot 16 pixels above it, straight up; the request is cleared.
     void Fire();
@@ -80,21 +60,13 @@ class CJorvaOption : public CTask {
     int32_t phase = 0; // 16-bit angle
     float scale = 1.0f;
     bool fireRequest = false;
-    float corners[8] = {};
-    float uv[4] = {};
-    CSharedHandle<CTexture> texture;
 };
 
 // The option's shot: 8 pixels a frame upwards, 100 damage on a hit.
-class CJorvaOptionShot : public CTask {
+class CJorvaOptionShot : public CQuadTask {
   public:
     CJorvaOptionShot(int x, int y);
-    ~CJorvaOptionShot() override;
     void Move(CGameContext* context) override;
-    void Draw(CD3DDevice* device) override;
 
     float vx = 0.0f, vy = -8.0f;
-    float corners[8] = {};
-    float uv[4] = {};
-    CSharedHandle<CTexture> texture;
 };

@@ -5,26 +5,28 @@
 #include "minigame/actors/actor_math.h"
 #include "minigame/actors/player_bit.h"
 #include "minigame/actors/sprite_tables.h"
-#include "minigame/game/accessors.h"
-#include "minigame/game/game_state.h"
+#include "minigame/game/play/accessors.h"
+#include "minigame/game/play/game_state.h"
 
-const CCharacterTables CLomvaPlayer::CharacterTables = {
-    "tex/msLomva.cz2",
-    LomvaNevuSprites,
-    std::size(LomvaNevuSprites),
-    {LevelRow, HalfLeftRow, FullLeftRow, HalfRightRow, FullRightRow},
-};
+namespace {
+const CCharacterTables kLomvaTables = {"tex/msLomva.cz2",
+                                       LomvaNevuSprites,
+                                       std::size(LomvaNevuSprites),
+                                       CPoseRows<1, 1>::rows,
+                                       150.0f,
+                                       400.0f,
+                                       240,
+                                       120};
 
-const CCharacterTables CNevuPlayer::CharacterTables = {
-    "tex/msNevu.cz2",
-    LomvaNevuSprites,
-    std::size(LomvaNevuSprites),
-    {LevelRow, HalfLeftRow, FullLeftRow, HalfRightRow, FullRightRow},
-};
-
-void CBitCharacter::Draw(CD3DDevice* device) {
-    DrawCommon(device);
-}
+const CCharacterTables kNevuTables = {"tex/msNevu.cz2",
+                                      LomvaNevuSprites,
+                                      std::size(LomvaNevuSprites),
+                                      CPoseRows<1, 1>::rows,
+                                      150.0f,
+                                      400.0f,
+                                      480,
+                                      120};
+} // namespace
 
 void CBitCharacter::SpawnBit(bool side, int mode, int angle) {
     auto* bit = new CPlayerBit(side, mode, angle);
@@ -34,15 +36,7 @@ void CBitCharacter::SpawnBit(bool side, int mode, int angle) {
 
 // Lomva.
 
-CLomvaPlayer::CLomvaPlayer(bool preview) : CBitCharacter(preview) {}
-
-CLomvaPlayer::~CLomvaPlayer() {
-    texture.Release();
-}
-
-void CLomvaPlayer::Move(CGameContext* context) {
-    MoveFrame(context);
-}
+CLomvaPlayer::CLomvaPlayer(bool preview) : CBitCharacter(preview, kLomvaTables) {}
 
 void CLomvaPlayer::StartCharacter() {
     SpawnBit(true, 0, 0xF000);
@@ -61,22 +55,14 @@ void CLomvaPlayer::Attack(bool inPreview) {
 }
 
 void CLomvaPlayer::PreviewStep() {
-    HoldAt(PreviewX, PreviewY);
-    power = 2 * (previewCounter / PreviewLevelFrames);
+    HoldAtPreview();
+    power = 2 * (previewCounter / Tables().previewLevelFrames);
     Attack(true);
 }
 
 // Nevu.
 
-CNevuPlayer::CNevuPlayer(bool preview) : CBitCharacter(preview) {}
-
-CNevuPlayer::~CNevuPlayer() {
-    texture.Release();
-}
-
-void CNevuPlayer::Move(CGameContext* context) {
-    MoveFrame(context);
-}
+CNevuPlayer::CNevuPlayer(bool preview) : CBitCharacter(preview, kNevuTables) {}
 
 void CNevuPlayer::StartCharacter() {
     SpawnBit(true, 1, 0);
@@ -101,8 +87,8 @@ void CNevuPlayer::Attack(bool inPreview) {
 }
 
 void CNevuPlayer::PreviewStep() {
-    HoldAt(PreviewX, PreviewY);
+    HoldAtPreview();
     // 0, 3, 6 and 9 for 120 frames each; the bits only tell zero from not zero.
-    power = 3 * (previewCounter / PreviewLevelFrames);
+    power = 3 * (previewCounter / Tables().previewLevelFrames);
     Attack(true);
 }

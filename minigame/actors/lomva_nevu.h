@@ -12,28 +12,13 @@
 #include "minigame/framework/task.h"
 #include "minigame/framework/texture.h"
 
-// The two characters' shared layout: their sprite rows and the way they hand their bits a token of their
-// life, so the bits end with the character.
+// What the two characters share: the way they hand their bits a token of their life, so the bits end with
+// the character.
 class CBitCharacter : public CPlayerCharacter {
   public:
-    explicit CBitCharacter(bool preview) : CPlayerCharacter(preview) {}
-
-    void Draw(CD3DDevice* device) override;
-
-    static constexpr int32_t LevelRow[] = {0, 1, 0, 2, -1};
-    static constexpr int32_t HalfLeftRow[] = {3, -1};
-    static constexpr int32_t FullLeftRow[] = {4, 5, -1};
-    static constexpr int32_t HalfRightRow[] = {6, -1};
-    static constexpr int32_t FullRightRow[] = {7, 8, -1};
-
-    static constexpr float PreviewX = 150.0f;
-    static constexpr float PreviewY = 400.0f;
-    static constexpr int32_t PreviewLevelFrames = 120;
-
-    CSharedHandle<CTexture> texture;
+    CBitCharacter(bool preview, const CCharacterTables& tables) : CPlayerCharacter(preview, tables) {}
 
   protected:
-    CSharedHandle<CTexture>& Texture() override { return texture; }
     // Adds a bit to update group 2; the character keeps no handle to it.
     void SpawnBit(bool side, int mode, int angle);
 
@@ -44,16 +29,9 @@ class CBitCharacter : public CPlayerCharacter {
 class CLomvaPlayer : public CBitCharacter {
   public:
     explicit CLomvaPlayer(bool preview);
-    ~CLomvaPlayer() override;
-    void Move(CGameContext* context) override;
-
-    static const CCharacterTables CharacterTables;
-    static constexpr int32_t PreviewFrames = 240;
 
   protected:
-    const CCharacterTables& Tables() const override { return CharacterTables; }
     void Attack(bool inPreview) override;
-    int32_t PreviewCycle() const override { return PreviewFrames; }
     void PreviewStep() override;
     void StartCharacter() override;
 };
@@ -61,16 +39,9 @@ class CLomvaPlayer : public CBitCharacter {
 class CNevuPlayer : public CBitCharacter {
   public:
     explicit CNevuPlayer(bool preview);
-    ~CNevuPlayer() override;
-    void Move(CGameContext* context) override;
-
-    static const CCharacterTables CharacterTables;
-    static constexpr int32_t PreviewFrames = 480;
 
   protected:
-    const CCharacterTables& Tables() const override { return CharacterTables; }
     void Attack(bool inPreview) override;
-    int32_t PreviewCycle() const override { return PreviewFrames; }
     void PreviewStep() override;
     void StartCharacter() override;
 };

@@ -8,7 +8,7 @@
 #include "minigame/actors/explosion.h"
 #include "minigame/actors/spawn.h"
 #include "minigame/framework/sound_players.h"
-#include "minigame/game/accessors.h"
+#include "minigame/game/play/accessors.h"
 
 namespace d3d = plat::d3d;
 
@@ -49,7 +49,7 @@ CMidBossA::CMidBossA(int x, int y, int pieceType)
 }
 
 bool CMidBossA::GetPosition(float out[2]) {
-    if (state < 5) return false;
+    if (state < kBouncing) return false;
     out[0] = x;
     out[1] = y - 32.0f;
     return true;
@@ -79,16 +79,16 @@ void CMidBossA::SetPose(int mode) {
 }
 
 void CMidBossA::ShowPiece() {
-    SetPose(0);
+    SetPose(kDrawPiece);
     AddTaskToLayer(this, pieceType < 2 ? 2 : 3);
 }
 
 void CMidBossA::Move(CGameContext* context) {
-    if (state == 0) {
+    if (state == kLoading) {
         LoadActorTexture(context, texture, "tex/EnemyB.cz2");
-        state = 1;
+        state = kSplitting;
     }
-    if (state == 1) {
+    if (state == kSplitting) {
         static constexpr float targets[4][2] = {{340, 244}, {460, 244}, {340, 375}, {460, 375}};
         if (pieceType == 0) {
             AddTask(CSharedHandle<CTask>(new CMidBossA(700, 100, 1)), 1);
@@ -97,10 +97,10 @@ void CMidBossA::Move(CGameContext* context) {
         }
         targetX = targets[pieceType][0];
         targetY = targets[pieceType][1];
-        state = 2;
+        state = kFadingIn;
     }
     switch (state) {
-    case 2:
+    case kFadingIn:
         alpha = std::min(alpha + 4, 255);
         scale -= 0.02f;
         if (scale <= 1.0f) {
@@ -109,25 +109,25 @@ void CMidBossA::Move(CGameContext* context) {
             timer = 60;
             vx = static_cast<float>((targetX - x) * 0.025);
             vy = static_cast<float>((targetY - y) * 0.025);
-            state = 3;
+            state = kHolding;
         } else {
             y += 2.0f;
         }
-        SetPose(0);
+        SetPose(kDrawPiece);
         AddTaskToLayer(this, 3);
         break;
-    case 3:
+    case kHolding:
         if (--timer < 0) {
             timer = 40;
             if (GetPlayerLives() > 0) {
                 GetVoicePlayer()->Play(17, 0);
                 SetDialogueCue(12, 17);
             }
-            state = 4;
+            state = kGliding;
         }
         ShowPiece();
         break;
-    case 4:
+    case kGliding:
         x += vx;
         y += vy;
         if (--timer > 0) {
@@ -139,19 +139,19 @@ void CMidBossA::Move(CGameContext* context) {
         y = targetY;
         if (pieceType != 0) {
             finished = true;
-            state = -999;
+            state = kEnded;
             break;
         }
         x = 400.0f;
         y = 300.0f;
         vx = (GetScore() / 10) % 2 == 0 ? 1.0f : -1.0f;
         vy = 1.0f;
-        SetPose(1);
+        SetPose(kDrawJoinedA);
         AddTaskToLayer(this, 2);
         AddTaskToLayer(this, 3);
-        state = 5;
+        state = kBouncing;
         break;
-    case 5:
+    case kBouncing:
         if (hp > 0) {
             x += vx;
             if (x + 120.0f > 800.0f) {
@@ -183,13 +183,13 @@ void CMidBossA::Move(CGameContext* context) {
                 SetDialogueCue(15, 20);
             }
             deathTimer = 180;
-            state = 6;
+            state = kBreakingUp;
         }
-        SetPose(1);
+        SetPose(kDrawJoinedA);
         AddTaskToLayer(this, 2);
         AddTaskToLayer(this, 3);
         break;
-    case 6:
+    case kBreakingUp:
         y += 1.0f;
         if (--deathTimer > 0) {
             const int32_t ix = TruncToInt(x), iy = TruncToInt(y);
@@ -198,13 +198,13 @@ void CMidBossA::Move(CGameContext* context) {
                 const int ex = ix + Random() % 256 - 128;
                 AddExplosion(ex, ey, 0);
             }
-            SetPose(3);
+            SetPose(kDrawBreakup);
             AddTaskToLayer(this, 2);
             break;
         }
         finished = true;
-        state = -999;
-        SetStageProgress(3);
+        state = kEnded;
+        SetStageProgress(kStageSecondWaves);
         break;
     default:
         break;
@@ -217,18 +217,18 @@ CTask* CreateMidBossA(const int32_t* values) {
 
 void CMidBossA::Draw(CD3DDevice* device) {
     switch (drawMode) {
-    case 0:
+    case kDrawPiece:
         DrawQuad(device);
         break;
-    case 1:
+    case kDrawJoinedA:
         DrawFlashA(device);
-        drawMode = 2;
+        drawMode = kDrawJoinedB;
         break;
-    case 2:
+    case kDrawJoinedB:
         DrawFlashB(device);
-        drawMode = 1;
+        drawMode = kDrawJoinedA;
         break;
-    case 3:
+    case kDrawBreakup:
         DrawBreakup(device);
         break;
     default:

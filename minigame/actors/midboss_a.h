@@ -15,6 +15,7 @@
 
 class CMidBossA : public CEnemy {
   public:
+    enum State : int32_t { kLoading = 0, kSplitting, kFadingIn, kHolding, kGliding, kBouncing, kBreakingUp };
     // At (x, y - 200), scale 3, transparent, with (level + 1) × 4000 hit points. Piece type 0 is the
     // upper-left quarter and leader, 1 upper-right, 2 lower-left, 3 lower-right; any other type is taken as
     // 0.
@@ -44,7 +45,9 @@ class CMidBossA : public CEnemy {
     float scale = 3.0f;
     int32_t alpha = 0;
     float targetX = 0.0f, targetY = 0.0f;
-    int32_t drawMode = 0;
+    // A piece; the joined body flashing between its two looks; breaking up.
+    enum DrawMode : int32_t { kDrawPiece = 0, kDrawJoinedA, kDrawJoinedB, kDrawBreakup };
+    int32_t drawMode = kDrawPiece;
     int32_t deathTimer = 0;
 
   protected:

@@ -10,7 +10,7 @@
 #include "minigame/framework/angle.h"
 #include "minigame/framework/quad_vertex.h"
 #include "minigame/framework/sound_players.h"
-#include "minigame/game/accessors.h"
+#include "minigame/game/play/accessors.h"
 
 namespace d3d = plat::d3d;
 
@@ -62,14 +62,14 @@ bool CMidBossB::Damage(int, int amount) {
 }
 
 void CMidBossB::Move(CGameContext* context) {
-    if (state == -999) return;
+    if (state == kEnded) return;
     if (isController) {
-        if (state == 0) {
+        if (state == kLoading) {
             LoadActorTexture(context, texture, "tex/EnemyB.cz2");
             trail.fill({x, y, 0});
             pathX = x;
             pathY = y;
-            state = 1;
+            state = kMakingSegments;
             return;
         }
         MoveController();
@@ -106,7 +106,7 @@ void CMidBossB::FollowPath() {
 }
 
 void CMidBossB::MoveController() {
-    if (state == 1) {
+    if (state == kMakingSegments) {
         CreateSegments();
         arcIndex = 0;
         angle = MidBossBArcs[0].start;
@@ -114,13 +114,13 @@ void CMidBossB::MoveController() {
             GetVoicePlayer()->Play(16, 0);
             SetDialogueCue(11, 16);
         }
-        state = 2;
+        state = kWinding;
         return;
     }
-    if (state == 2) {
+    if (state == kWinding) {
         if (!segments.empty() && segments[0].Get()->GetHp(0) <= 0) {
             timer = 60;
-            state = 3;
+            state = kBreakingUp;
         }
         angle += MidBossBArcs[arcIndex].step;
         const CMidBossArc& row = MidBossBArcs[arcIndex];
@@ -134,7 +134,7 @@ void CMidBossB::MoveController() {
         AddTaskToLayer(this, 3);
         return;
     }
-    if (state != 3) return;
+    if (state != kBreakingUp) return;
     if (--timer > 0) {
         FollowPath();
         if (Random() % 8 == 0) {
@@ -151,24 +151,24 @@ void CMidBossB::MoveController() {
         auto* s = static_cast<CMidBossB*>(h.Get());
         if (s->cell == 3) ++brokenCount;
         s->finished = true;
-        s->state = -999;
+        s->state = CTask::kEnded;
     }
     AddScore(3000);
     const int bonus = brokenCount == 3 ? 12000 : brokenCount == 4 ? 27000 : brokenCount == 5 ? 57000 : 0;
     AddScore(bonus);
     SetBonusValue(bonus);
     finished = true;
-    state = -999;
+    state = kEnded;
     if (GetPlayerLives() > 0) {
         GetVoicePlayer()->Play(20, 5);
         SetDialogueCue(15, 20);
     }
-    SetStageProgress(3);
+    SetStageProgress(kStageSecondWaves);
 }
 
 void CMidBossB::MoveSegment() {
-    if (state == 0) state = 4;
-    if (state != 4) return;
+    if (state == kLoading) state = kFollowingHead;
+    if (state != kFollowingHead) return;
     if (hp > 0) {
         if (flash > 0) --flash;
         AddHitBox();

@@ -20,6 +20,8 @@ extern const CMidBossArc MidBossBArcs[29];
 
 class CMidBossB : public CEnemy {
   public:
+    // The head runs kLoading to kBreakingUp; each segment goes straight to kFollowingHead.
+    enum State : int32_t { kLoading = 0, kMakingSegments, kWinding, kBreakingUp, kFollowingHead };
     // A segment's quad as the controller builds it: the corners on the screen (top-left, top-right,
     // bottom-left, bottom-right), the texture rectangle in texture units, the corners' colours, whether
     // the colour is modulated (else added: the segment flashes white) and the segment's position, whose y

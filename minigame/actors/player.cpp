@@ -12,9 +12,8 @@
 #include "minigame/actors/lomva_nevu.h"
 #include "minigame/actors/zelbo.h"
 #include "minigame/framework/sound_players.h"
-#include "minigame/game/accessors.h"
-#include "minigame/game/game_state.h"
-#include "minigame/game/result_task.h"
+#include "minigame/game/play/accessors.h"
+#include "minigame/game/play/game_state.h"
 
 namespace d3d = plat::d3d;
 
@@ -41,7 +40,8 @@ template <class T> CSharedHandle<CTask> MakeCharacter(bool preview) {
 
 } // namespace
 
-CPlayerCharacter::CPlayerCharacter(bool preview) : preview(preview) {
+CPlayerCharacter::CPlayerCharacter(bool preview, const CCharacterTables& tables)
+    : preview(preview), tables_(&tables) {
     kind = 1;
     x = 400.0f;
     y = 400.0f;
@@ -49,46 +49,51 @@ CPlayerCharacter::CPlayerCharacter(bool preview) : preview(preview) {
 
 CPlayerCharacter::~CPlayerCharacter() = default;
 
-void CPlayerCharacter::Move(CGameContext*) {}
-void CPlayerCharacter::Draw(CD3DDevice*) {}
+void CPlayerCharacter::Move(CGameContext* context) {
+    MoveFrame(context);
+}
+
+void CPlayerCharacter::Draw(CD3DDevice* device) {
+    DrawCommon(device);
+}
 
 void CPlayerCharacter::MoveFrame(CGameContext* context) {
     CGameState& s = *CGameState::Instance();
     CheckPlayEnd();
     switch (state) {
-    case 0: {
-        LoadActorTexture(context, Texture(), Tables().texture);
+    case kStarting: {
+        LoadActorTexture(context, texture, Tables().texture);
         ResetPlayerHistory(0, 0);
         s.playerFlags = 0;
         s.collisionEnabled = true;
         invulnerableTimer = 0;
         previewCounter = 0;
         StartCharacter();
-        state = preview ? 4 : 1;
+        state = preview ? kPreviewing : kPlaying;
         break;
     }
-    case 1:
+    case kPlaying:
         flags = 0;
         scale = 1.0f;
         alpha = 255;
-        if (HandleGameEvents()) state = 2;
+        if (HandleGameEvents()) state = kDown;
         MoveAndAttack();
         CycleSpeed();
         UpdateSpriteQuad();
         if (!(invulnerableTimer > 0 && invulnerableTimer % 4 == 0)) AddTaskToLayer(this, 3);
         break;
-    case 2:
-        if (StepSpinOut()) state = 3;
+    case kDown:
+        if (StepSpinOut()) state = kRespawning;
         UpdateSpriteQuad();
         AddTaskToLayer(this, 3);
         break;
-    case 3:
+    case kRespawning:
         Respawn();
-        state = 1;
+        state = kPlaying;
         break;
-    case 4: {
+    case kPreviewing: {
         CountDown(fireCooldown);
-        const int32_t cycle = PreviewCycle();
+        const int32_t cycle = Tables().previewFrames;
         ++previewCounter;
         if (previewCounter >= cycle || previewCounter < 0) previewCounter = 0;
         flags = 0;
@@ -120,26 +125,26 @@ void CPlayerCharacter::HoldAt(float px, float py) {
 
 void CPlayerCharacter::CheckPlayEnd() {
     CGameState& s = *CGameState::Instance();
-    if (state > 0 && state != 4) {
+    if (state > kStarting && state != kPreviewing) {
         auto endPlay = [&](int resultKind, int endVoice) {
             const bool newBest = GetRanking().GetRank(GetGameMode(), GetGameLevel(), GetScore()) == 1;
             s.collisionEnabled = false;
             s.hudVisible = false;
-            Spawn(new CResultTask(resultKind, 180, 360), 0);
+            OpenResultScreen(resultKind, 180, 360);
             PlayVoice(newBest ? 21 : endVoice, 9);
         };
         if (s.timeLeftMs <= 0 && s.collisionEnabled) {
             endPlay(1, 0);
         } else if (lives <= 0 && s.collisionEnabled) {
             endPlay(0, 1);
-            state = -999;
+            state = kEnded;
         } else if (stageClear) {
             endPlay(2, 23);
-            state = -999;
+            state = kEnded;
         } else if (IsKeyPressed(2)) {
-            RequestScene(1);
+            RequestScene(kScenePause);
         }
-    } else if (state == 0) {
+    } else if (state == kStarting) {
         DrainGameEvents();
     }
     s.playerPower = power;
@@ -341,7 +346,7 @@ void CPlayerCharacter::UpdateSpriteQuad() {
 
 void CPlayerCharacter::DrawCommon(CD3DDevice* device) {
     const uint32_t a = static_cast<uint32_t>(alpha < 0 ? 0 : (alpha > 255 ? 255 : alpha));
-    DrawEffectQuad(device, Texture(), x, y, corners, uv, a << 24 | 0xFFFFFFu);
+    DrawEffectQuad(device, texture, x, y, corners, uv, a << 24 | 0xFFFFFFu);
 }
 
 CPlayerCharacter* AsPlayerCharacter(CTask* task) {

@@ -4,30 +4,62 @@
 // the factory that makes the task of a character.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
+#include "minigame/actors/effects.h"
 #include "minigame/framework/handle.h"
 #include "minigame/framework/tables.h"
 #include "minigame/framework/task.h"
 #include "minigame/framework/texture.h"
 
-// What a character draws with: its 512 × 512 texture, its sprite records and the five animation rows, one
-// per banking pose, each ending with -1.
+// A row of sprite numbers, each shown for `Hold` frames, ended by -1.
+template <int Hold, size_t N>
+constexpr std::array<int32_t, N * Hold + 1> PoseRow(const int32_t (&sprites)[N]) {
+    std::array<int32_t, N * Hold + 1> row{};
+    size_t i = 0;
+    for (int32_t s : sprites)
+        for (int k = 0; k < Hold; ++k) row[i++] = s;
+    row[i] = -1;
+    return row;
+}
+
+// The animation rows of the five banking poses (level, half left, full left, half right, full right). Every
+// character flies level through sprites 0, 1, 0, 2, each for `Level` frames, shows 3 and 6 at the half
+// banks and runs 4, 5 (left) and 7, 8 (right) at the full banks, each for `Bank` frames.
+template <int Level, int Bank> struct CPoseRows {
+    static constexpr auto level = PoseRow<Level>({0, 1, 0, 2});
+    static constexpr auto halfLeft = PoseRow<1>({3});
+    static constexpr auto fullLeft = PoseRow<Bank>({4, 5});
+    static constexpr auto halfRight = PoseRow<1>({6});
+    static constexpr auto fullRight = PoseRow<Bank>({7, 8});
+    static constexpr const int32_t* rows[5] = {level.data(), halfLeft.data(), fullLeft.data(),
+                                               halfRight.data(), fullRight.data()};
+};
+
+// What a character draws with and how her preview runs: her 512 × 512 texture, her sprite records and the
+// five animation rows by pose; where the preview holds her, its cycle in frames and, for a preview that
+// steps through the powers, the frames of each power.
 struct CCharacterTables {
     const char* texture;
     const CSpriteCell* sprites;
     int32_t spriteCount;
-    const int32_t* rows[5];
+    const int32_t* const* rows;
+    float previewX, previewY;
+    int32_t previewFrames;
+    int32_t previewLevelFrames;
 };
 
-class CPlayerCharacter : public CTask {
+class CPlayerCharacter : public CQuadTask {
   public:
+    enum State : int32_t { kStarting = 0, kPlaying, kDown, kRespawning, kPreviewing };
     // Kind 1 at (400, 400), three lives, speed 6; a preview plays its shots by itself instead of reading
-    // the input.
-    explicit CPlayerCharacter(bool preview);
+    // the input. The tables outlive every character.
+    CPlayerCharacter(bool preview, const CCharacterTables& tables);
     ~CPlayerCharacter() override;
 
-    // The base itself neither moves nor draws; each character's Move runs MoveFrame with its own parts.
+    // MoveFrame with the character's own parts; DrawCommon.
     void Move(CGameContext* context) override;
     void Draw(CD3DDevice* device) override;
 
@@ -75,8 +107,6 @@ class CPlayerCharacter : public CTask {
     int32_t invulnerableTimer = 0;
     int32_t animIndex = 0;
     int32_t animTick = 0;
-    float corners[8] = {}; // top-left, top-right, bottom-left, bottom-right, each (dx, dy)
-    float uv[4] = {};      // left, top, right, bottom
     int32_t puffCounter = 0;
     int32_t power = 0;
     int32_t fireCooldown = 6;
@@ -89,17 +119,15 @@ class CPlayerCharacter : public CTask {
     bool stageClear = false;
 
   protected:
-    // One frame of every character: the end-of-play check, the step of the state machine (0 start, 1 play,
-    // 2 down, 3 respawn, 4 preview; others nothing), then the position history and the flags.
+    // One frame of every character: the end-of-play check, the step of the state machine (nothing in a state
+    // of no name), then the position history and the flags.
     void MoveFrame(CGameContext* context);
 
+    const CCharacterTables& Tables() const { return *tables_; }
+
     // The parts each character supplies.
-    virtual const CCharacterTables& Tables() const = 0;
-    virtual CSharedHandle<CTexture>& Texture() = 0;
     // The attack of a play or preview frame.
     virtual void Attack(bool inPreview) = 0;
-    // The preview's cycle, in frames.
-    virtual int32_t PreviewCycle() const = 0;
     // A preview frame after the counter has moved: place the character, choose its power and attack.
     virtual void PreviewStep() = 0;
     // Anything of its own to reset when the character starts.
@@ -109,6 +137,11 @@ class CPlayerCharacter : public CTask {
 
     // Puts the character at a fixed preview position.
     void HoldAt(float px, float py);
+    // At the tables' preview position.
+    void HoldAtPreview() { HoldAt(tables_->previewX, tables_->previewY); }
+
+  private:
+    const CCharacterTables* tables_;
 };
 
 // The character behind a task of kind 1, or null when the task is not a character.

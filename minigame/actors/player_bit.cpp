@@ -7,9 +7,9 @@
 #include "minigame/actors/effects.h"
 #include "minigame/actors/sprite_tables.h"
 #include "minigame/framework/angle.h"
-#include "minigame/game/accessors.h"
-#include "minigame/game/game_state.h"
-#include "minigame/game/task_manager.h"
+#include "minigame/game/play/accessors.h"
+#include "minigame/game/play/game_state.h"
+#include "minigame/game/play/task_manager.h"
 
 namespace {
 
@@ -58,30 +58,30 @@ void CPlayerBit::FollowOwner(const std::weak_ptr<const bool>& owner) {
 void CPlayerBit::Move(CGameContext* context) {
     if ((hasOwner_ && owner_.expired()) || GetPlayerLives() < 0) {
         finished = true;
-        state = -999;
+        state = kEnded;
         return;
     }
     switch (state) {
-    case 0:
+    case kLoading:
         LoadActorTexture(context, texture, kCommonTexture);
         trail.assign(kTrailLength, TrailPoint{x, y, frame});
-        state = 1;
+        state = kWaitingForPower;
         [[fallthrough]];
-    case 1:
+    case kWaitingForPower:
         if (GetPlayerPower() > 0) {
             trail.erase(trail.begin(), trail.end() - (trail.empty() ? 0 : 1));
             charge = 0;
             soundPending = false;
-            state = 2;
+            state = kFlyingBeside;
         }
         return;
-    case 2:
+    case kFlyingBeside:
         FlyBeside();
         return;
-    case 3:
+    case kDashing:
         Dash();
         return;
-    case 4:
+    case kReturning:
         Return();
         return;
     default:
@@ -96,7 +96,7 @@ void CPlayerBit::Anchor(int32_t& ax, int32_t& ay) const {
 void CPlayerBit::FlyBeside() {
     const int32_t power = GetPlayerPower();
     if (power <= 0) {
-        state = 1;
+        state = kWaitingForPower;
         return;
     }
     int32_t ax = 0, ay = 0;
@@ -130,7 +130,7 @@ void CPlayerBit::FlyBeside() {
                     trail.push_back(TrailPoint{x, y, frame});
                 charge =
                     static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(charge) * 3 / 2, INT32_MAX));
-                state = 3;
+                state = kDashing;
             } else {
                 charge = 0;
             }
@@ -183,7 +183,7 @@ void CPlayerBit::Dash() {
     } else {
         target = nullptr;
         targetSerial = 0;
-        if (charge < 1 || !FindTarget()) state = 4;
+        if (charge < 1 || !FindTarget()) state = kReturning;
     }
     UpdateTrail();
     AddTaskToLayer(this, 2);
@@ -201,7 +201,7 @@ void CPlayerBit::Return() {
     y += vy;
     if (!clamped) {
         trail.erase(trail.begin(), trail.end() - (trail.empty() ? 0 : 1));
-        state = 2;
+        state = kFlyingBeside;
     }
     UpdateTrail();
     AddTaskToLayer(this, 2);
@@ -278,13 +278,13 @@ CBitShot::~CBitShot() {
 }
 
 void CBitShot::Move(CGameContext* context) {
-    if (state == 0) {
+    if (state == kLoading) {
         LoadActorTexture(context, texture, kCommonTexture);
         CellUv(uv, MsCommonSprites[kShotRecord], kCommonTexels);
-        state = 1;
+        state = kMoving;
         return;
     }
-    if (state != 1) return;
+    if (state != kMoving) return;
     x += vx;
     y += vy;
     if (OffField(x, y)) {

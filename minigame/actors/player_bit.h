@@ -14,6 +14,7 @@
 
 class CPlayerBit : public CTask {
   public:
+    enum State : int32_t { kLoading = 0, kWaitingForPower, kFlyingBeside, kDashing, kReturning };
     struct TrailPoint {
         float x = 0.0f, y = 0.0f;
         int32_t frame = 0;
@@ -75,6 +76,7 @@ class CPlayerBit : public CTask {
 // A bit's shot: straight along its angle (0 up), ending on its first hit or at the field's edge.
 class CBitShot : public CTask {
   public:
+    enum State : int32_t { kLoading = 0, kMoving };
     CBitShot(int x, int y, float speed, int angle, int damage);
     ~CBitShot() override;
     void Move(CGameContext* context) override;

@@ -5,7 +5,7 @@
 #include "minigame/framework/bytes.h"
 #include "minigame/framework/file.h"
 #include "minigame/framework/sound_players.h"
-#include "minigame/game/accessors.h"
+#include "minigame/game/play/accessors.h"
 
 bool CWordCursor::Next(int32_t& out) {
     if (pos_ >= words_) return false;
@@ -49,7 +49,7 @@ void CStageTask::LoadFormation(const std::string& base) {
 
 void CStageTask::Move(CGameContext* context) {
     switch (state) {
-    case 0: {
+    case kLoading: {
         CD3DDevice* dev = context ? context->GetDevice() : nullptr;
         CDeviceLock* lock = context ? context->deviceLock.LockedElementAt(0) : nullptr;
         if (dev && dev->device && lock) {
@@ -61,21 +61,21 @@ void CStageTask::Move(CGameContext* context) {
         }
         LoadFormation("data/corps");
         groupIndex = 0;
-        state = 1;
+        state = kCountingDown;
         break;
     }
-    case 1:
+    case kCountingDown:
         if (--countdown > 0) break;
         if (CVoicePlayer* voice = GetVoicePlayer()) voice->Play(10, 0);
         SetDialogueCue(5, 10);
         countdown = -999;
-        state = 2;
+        state = kSpawningGroup;
         break;
-    case 2:
+    case kSpawningGroup:
         SpawnGroup();
-        state = 3;
+        state = kWaitingForGroup;
         break;
-    case 3:
+    case kWaitingForGroup:
         Wait();
         break;
     default:
@@ -121,15 +121,15 @@ void CStageTask::Wait() {
     if (!enemies.empty()) return;
     static constexpr int32_t bossArgs[3] = {400, 140, 0};
     switch (GetStageProgress()) {
-    case 0:
-    case 3:
-    case 6:
+    case kStageFirstWaves:
+    case kStageSecondWaves:
+    case kStageBossBeaten:
         ++groupIndex;
         if (static_cast<size_t>(groupIndex) >= formation.size()) groupIndex = 0;
-        state = 2;
+        state = kSpawningGroup;
         break;
-    case 1: {
-        SetStageProgress(2);
+    case kStageMidBossDue: {
+        SetStageProgress(kStageMidBossFight);
         static constexpr int32_t argsA[3] = {100, 100, 0};
         static constexpr int32_t argsB[3] = {200, -200, 0};
         if (IsBossVariant())
@@ -138,8 +138,8 @@ void CStageTask::Wait() {
             Add(spawnTable->midBossA ? spawnTable->midBossA(argsA) : nullptr);
         break;
     }
-    case 4:
-        SetStageProgress(5);
+    case kStageBossDue:
+        SetStageProgress(kStageBossFight);
         if (IsBossVariant())
             Add(spawnTable->bossA2 ? spawnTable->bossA2(bossArgs) : nullptr);
         else

@@ -43,6 +43,7 @@ void ParseFormation(const uint8_t* data, size_t size, std::vector<FormationGroup
 
 class CStageTask : public CTask {
   public:
+    enum State : int32_t { kLoading = 0, kCountingDown, kSpawningGroup, kWaitingForGroup };
     CStageTask();
     ~CStageTask() override;
     void Move(CGameContext* context) override;

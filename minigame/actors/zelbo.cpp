@@ -7,28 +7,14 @@
 #include "minigame/actors/effects.h"
 #include "minigame/actors/sprite_tables.h"
 #include "minigame/framework/angle.h"
-#include "minigame/game/accessors.h"
+#include "minigame/game/play/accessors.h"
 
-const CCharacterTables CZelboPlayer::CharacterTables = {
-    "tex/msZelbo.cz2",
-    ZelboSprites,
-    std::size(ZelboSprites),
-    {LevelRow, HalfLeftRow, FullLeftRow, HalfRightRow, FullRightRow},
-};
+namespace {
+const CCharacterTables kTables = {
+    "tex/msZelbo.cz2", ZelboSprites, std::size(ZelboSprites), CPoseRows<4, 7>::rows, 150.0f, 400.0f, 240, 0};
+} // namespace
 
-CZelboPlayer::CZelboPlayer(bool preview) : CPlayerCharacter(preview) {}
-
-CZelboPlayer::~CZelboPlayer() {
-    texture.Release();
-}
-
-void CZelboPlayer::Move(CGameContext* context) {
-    MoveFrame(context);
-}
-
-void CZelboPlayer::Draw(CD3DDevice* device) {
-    DrawCommon(device);
-}
+CZelboPlayer::CZelboPlayer(bool preview) : CPlayerCharacter(preview, kTables) {}
 
 void CZelboPlayer::Attack(bool) {
     if (power == 0)
@@ -38,7 +24,7 @@ void CZelboPlayer::Attack(bool) {
 }
 
 void CZelboPlayer::PreviewStep() {
-    HoldAt(PreviewX, PreviewY);
+    HoldAtPreview();
     power = previewCounter / 120 * 2;
     if (power == 0)
         FireNormalShot(0, true);
@@ -74,29 +60,25 @@ CZelboOrb::CZelboOrb(int x, int y, int angle, int look) : look(look) {
     vy = static_cast<float>(-AngleCos(angle) * 4.0);
 }
 
-CZelboOrb::~CZelboOrb() {
-    texture.Release();
-}
-
 void CZelboOrb::Move(CGameContext* context) {
     if (GetPlayerLives() < 0) {
         finished = true;
-        state = -999;
+        state = kEnded;
         return;
     }
-    if (state == 0) {
+    if (state == kLoading) {
         LoadActorTexture(context, texture, "tex/msZelbo.cz2");
-        state = 1;
+        state = kMoving;
         return;
     }
-    if (state != 1) return;
+    if (state != kMoving) return;
     x += vx;
     y += vy;
     scale = scale + 0.02f > 1.0f ? 1.0f : scale + 0.02f;
     const float h = scale * 50.0f;
     if (OffField(x, y, h)) {
         finished = true;
-        state = -999;
+        state = kEnded;
         return;
     }
     const CSpriteCell& c = ZelboSprites[9 + (look >= 0 && look <= 2 ? look : 0)];
@@ -109,12 +91,8 @@ void CZelboOrb::Move(CGameContext* context) {
     const RECT hit{TruncToInt(x - h), TruncToInt(y - h), TruncToInt(x + h), TruncToInt(y + h)};
     if (!PierceFirstTarget(hit, budget)) {
         finished = true;
-        state = -999;
+        state = kEnded;
         return;
     }
     AddTaskToLayer(this, 4);
-}
-
-void CZelboOrb::Draw(CD3DDevice* device) {
-    DrawEffectQuad(device, texture, x, y, corners, uv, 0xFFFFFFFFu);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "minigame/actors/effects.h"
 #include "minigame/actors/player.h"
 #include "minigame/framework/handle.h"
 #include "minigame/framework/tables.h"
@@ -14,55 +15,32 @@
 class CZelboPlayer : public CPlayerCharacter {
   public:
     explicit CZelboPlayer(bool preview);
-    ~CZelboPlayer() override;
-
-    void Move(CGameContext* context) override;
-    void Draw(CD3DDevice* device) override;
 
     // The powered attack, once a Move: a fan by power when the key is held (`previewFire` in the preview)
     // and the cooldown has run out.
     void FireOrbs(bool previewFire);
 
-    static constexpr int32_t LevelRow[] = {0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 2, 2, 2, 2, -1};
-    static constexpr int32_t HalfLeftRow[] = {3, -1};
-    static constexpr int32_t FullLeftRow[] = {4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, -1};
-    static constexpr int32_t HalfRightRow[] = {6, -1};
-    static constexpr int32_t FullRightRow[] = {7, 7, 7, 7, 7, 7, 7, 8, 8, 8, 8, 8, 8, 8, -1};
-    static const CCharacterTables CharacterTables;
-
-    static constexpr float PreviewX = 150.0f;
-    static constexpr float PreviewY = 400.0f;
-    static constexpr int32_t PreviewFrames = 240;
     static constexpr int32_t OrbCooldown = 18;
 
     int32_t orbCooldown = 0;
-    CSharedHandle<CTexture> texture;
 
   protected:
-    const CCharacterTables& Tables() const override { return CharacterTables; }
-    CSharedHandle<CTexture>& Texture() override { return texture; }
     void Attack(bool inPreview) override;
-    int32_t PreviewCycle() const override { return PreviewFrames; }
     void PreviewStep() override;
 };
 
 // The orb: 4 pixels a frame along its angle (0 up), growing from a tenth of its size to full size over 45
 // frames, its hit square 100 × scale pixels wide. Each hit takes the target's hit points from its budget of
 // 270; it ends when the budget is spent, when it leaves the field or when the play has ended.
-class CZelboOrb : public CTask {
+class CZelboOrb : public CQuadTask {
   public:
     // `look` 0..2 chooses one of the three sprites.
     CZelboOrb(int x, int y, int angle, int look);
-    ~CZelboOrb() override;
     void Move(CGameContext* context) override;
-    void Draw(CD3DDevice* device) override;
 
     float vx = 0.0f, vy = 0.0f;
     int32_t swayPhase = 0; // 16-bit angle
-    float corners[8] = {};
-    float uv[4] = {};
     int32_t look = 0;
     int32_t budget = 270;
     float scale = 0.1f;
-    CSharedHandle<CTexture> texture;
 };

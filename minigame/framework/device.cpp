@@ -25,7 +25,7 @@ d3d::PresentParams BaseParams() {
 // ---- the Direct3D wrapper ----
 
 CD3DDevice::CD3DDevice() {
-    state = 0;
+    state = kCreating;
     windowedAllowed = true;
     if (CWindow* w = CWindowRegistry::Instance()->GetCurrentWindow()) {
         requestedWidth = w->GetSettings().width;
@@ -41,7 +41,7 @@ CD3DDevice::CD3DDevice() {
 
     direct3d = d3d::Direct3DCreate(kSdkVersion);
     if (!direct3d) {
-        state = 1;
+        state = kNoDirect3D;
         return;
     }
     direct3d->GetDeviceCaps(0, d3d::kDeviceHal, &caps);
@@ -68,16 +68,16 @@ CD3DDevice::CD3DDevice() {
         if (direct3d->CreateDevice(0, d3d::kDeviceHal, focusWindow,
                                    d3d::kCreateHardwareVertexProcessing | d3d::kCreateMultithreaded,
                                    &presentParams, &device) == d3d::kOk) {
-            state = 3;
+            state = kHardwareDevice;
             return;
         }
         if (direct3d->CreateDevice(0, d3d::kDeviceHal, focusWindow,
                                    d3d::kCreateSoftwareVertexProcessing | d3d::kCreateMultithreaded,
                                    &presentParams, &device) == d3d::kOk) {
-            state = 4;
+            state = kSoftwareDevice;
             return;
         }
-        state = 2;
+        state = kNoDevice;
     }
 }
 
@@ -92,7 +92,7 @@ CD3DDevice::~CD3DDevice() noexcept {
 }
 
 int CD3DDevice::SwitchDisplayMode(bool toWindowed) {
-    if (state != 3 && state != 4) return -1;
+    if (state != kHardwareDevice && state != kSoftwareDevice) return -1;
     if (toWindowed && (presentParams.windowed || !windowedAllowed)) return -1;
     if (!toWindowed && !presentParams.windowed) return -1;
     if (toWindowed) {

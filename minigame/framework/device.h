@@ -18,8 +18,11 @@ class CDeviceBase {
 
 class CD3DDevice : public CDeviceBase, public CMessageHook {
   public:
+    // Whether a device was made, and with which vertex processing.
+    enum State : int32_t { kCreating = 0, kNoDirect3D, kNoDevice, kHardwareDevice, kSoftwareDevice };
+
     // Finds its window through the calling thread's window application; the state tells whether a device
-    // was made (1 no Direct3D, 2 no device, 3 hardware, 4 software vertex processing).
+    // was made.
     CD3DDevice();
     ~CD3DDevice() noexcept override;
     CD3DDevice(const CD3DDevice&) = delete;

@@ -37,7 +37,9 @@ class CTask {
 
     uint64_t Serial() const { return serial_; }
 
-    int32_t state = 0; // -999 once the task has ended
+    // Each task's own states count up from 0; every task ends in the same one.
+    enum State : int32_t { kEnded = -999 };
+    int32_t state = 0;
     bool finished = false;
     bool alive = false;
     int32_t kind = 0;

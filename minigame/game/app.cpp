@@ -3,8 +3,8 @@
 #include "minigame/framework/app.h"
 #include "minigame/framework/file.h"
 #include "minigame/game/game_app.h"
-#include "minigame/game/game_state.h"
-#include "minigame/game/task_manager.h"
+#include "minigame/game/play/game_state.h"
+#include "minigame/game/play/task_manager.h"
 #include "platform/gamehost/gamehost.h"
 #include "platform/system/signals.h"
 

@@ -10,7 +10,7 @@
 #include "minigame/framework/device.h"
 #include "minigame/framework/quad_vertex.h" // CQuadVertex
 #include "minigame/framework/sound_players.h"
-#include "minigame/game/accessors.h"
+#include "minigame/game/play/accessors.h"
 
 namespace d3d = plat::d3d;
 
@@ -152,17 +152,17 @@ CCharSelectTask::~CCharSelectTask() {
 void CCharSelectTask::Move(CGameContext* context) {
     CGameState& s = *CGameState::Instance();
     switch (state) {
-    case 0: {
+    case kLoading: {
         LoadActorTexture(context, texture, kCommonTexture);
         static constexpr int32_t kColumnTiles[6] = {6, 5, 4, 3, 2, 1};
         for (int r = 0; r < kRows; ++r)
             for (int c = 0; c < kColumns; ++c) grid[r][c] = (r + c) % 2 == 0 ? kColumnTiles[r % 6] : 0;
         bannerCharacter = GetCharacterIndex();
         ResetBanner();
-        state = 1;
+        state = kCreatingParts;
         return;
     }
-    case 1:
+    case kCreatingParts:
         for (int i = 0; i < 10; ++i)
             AddTask(CSharedHandle<CTask>(new CCharSlot(i % 2 ? 416.0f : 352.0f, 64.0f + 50.0f * i, i, 2)), 0);
         AddTask(CSharedHandle<CTask>(new CCharPortrait(600.0f, 300.0f, GetSelectedCharacter())), 0);
@@ -171,9 +171,9 @@ void CCharSelectTask::Move(CGameContext* context) {
         cursor = GetSelectedCharacter();
         if (CSePlayer* se = GetSePlayer()) se->Play(1, 2, 0);
         AddTaskToLayer(this, 0);
-        state = 2;
+        state = kChoosing;
         return;
-    case 2: {
+    case kChoosing: {
         // The first repeat channel carries the vertical input. A step is one place whatever the input's
         // size, and a search that finds no unlocked character leaves the cursor where it was.
         const int d = s.RepeatX(s.inputY);
@@ -195,19 +195,19 @@ void CCharSelectTask::Move(CGameContext* context) {
             SetSelectedCharacter(cursor);
             PlayVoice(2 * cursor + 1, 1);
             countdown = 180;
-            state = 3;
+            state = kConfirmed;
         } else if (IsKeyPressed(1)) {
-            RequestScene(2);
-            state = -999;
+            RequestScene(kSceneTitle);
+            state = kEnded;
             finished = true;
         }
         break;
     }
-    case 3:
+    case kConfirmed:
         if (--countdown < 0 || IsKeyPressed(0)) {
             if (CVoicePlayer* voice = GetVoicePlayer()) voice->StopAll();
-            RequestScene(4);
-            state = -999;
+            RequestScene(kSceneGame);
+            state = kEnded;
             finished = true;
         }
         break;
@@ -303,7 +303,7 @@ CCharSlot::~CCharSlot() {
 
 void CCharSlot::Move(CGameContext* context) {
     switch (state) {
-    case 0: {
+    case kLoading: {
         LoadActorTexture(context, texture, kCommonTexture);
         plateEntry = IsCharacterUnlocked(character) ? kSelectPlateFirst + character : kSelectPlateLocked;
         const CSelectAtlasEntry& e = SelectAtlas[plateEntry];
@@ -311,16 +311,16 @@ void CCharSlot::Move(CGameContext* context) {
         halfY = static_cast<float>(e.h / 2 - e.ay);
         plateW = static_cast<float>(e.x1 - e.x0);
         plateH = static_cast<float>(e.y1 - e.y0);
-        state = 1;
+        state = kDelayingStart;
         [[fallthrough]];
     }
-    case 1:
-        if (--startDelay < 0) state = 2;
+    case kDelayingStart:
+        if (--startDelay < 0) state = kStarting;
         return;
-    case 2:
-        state = 3;
+    case kStarting:
+        state = kShowing;
         return;
-    case 3:
+    case kShowing:
         break;
     default:
         return;
@@ -378,35 +378,35 @@ CCharPortrait::~CCharPortrait() {
 
 void CCharPortrait::Move(CGameContext* context) {
     switch (state) {
-    case 0:
+    case kLoading:
         LoadActorTexture(context, texture, SelectPortraitFiles[TableIndex(character)]);
         targetX += static_cast<float>(SelectPortraitRest[TableIndex(character)]);
         alpha = 0;
-        state = 1;
+        state = kSlidingIn;
         return;
-    case 1:
+    case kSlidingIn:
         alpha = std::min(alpha + 4, 255);
         x -= speed;
         if (x < targetX) {
             x = targetX;
-            state = 2;
+            state = kResting;
         }
         speed = std::max(speed - 0.8f, 4.0f);
         break;
-    case 2:
+    case kResting:
         alpha = std::min(alpha + 4, 255);
         if (GetCharacterIndex() != character) {
             AddTask(CSharedHandle<CTask>(new CCharPortrait(600.0f, 300.0f, GetCharacterIndex())), 0);
             speed = 8.0f;
-            state = 3;
+            state = kSlidingOut;
         }
         break;
-    case 3:
+    case kSlidingOut:
         alpha = std::max(alpha - 8, 0);
         x += speed;
         speed = std::min(speed + 0.8f, 40.0f);
         if (x > 1200.0f || alpha == 0) {
-            state = -999;
+            state = kEnded;
             finished = true;
             return;
         }
@@ -447,12 +447,12 @@ CSelectTicker::~CSelectTicker() {
 }
 
 void CSelectTicker::Move(CGameContext* context) {
-    if (state == 0) {
+    if (state == kLoading) {
         LoadActorTexture(context, texture, kCommonTexture);
         x = 960.0f;
         y = 580.0f;
         vx = -2.0f;
-        state = 1;
+        state = kScrolling;
         return;
     }
     x += vx;
@@ -475,7 +475,7 @@ CCharPreview::~CCharPreview() {
 
 void CCharPreview::ReleaseCharacter() {
     if (CTask* t = characterTask.Get()) {
-        t->state = -999;
+        t->state = kEnded;
         t->finished = true;
     }
     characterTask.Release();
@@ -488,18 +488,18 @@ void CCharPreview::Move(CGameContext* context) {
     const float centre = baseY + 274.0f;
     const int entered = state;
     switch (state) {
-    case 0:
+    case kLoading:
         LoadActorTexture(context, texture, kCommonTexture);
         wait = 0;
-        state = 2;
+        state = kCreatingCharacter;
         break;
-    case 1:
+    case kWaitingAfterClose:
         if (--wait < 0) {
             ReleaseUnusedTextures();
-            state = 2;
+            state = kCreatingCharacter;
         }
         break;
-    case 2:
+    case kCreatingCharacter:
         x = baseX;
         height = kClosedHeight;
         y = centre;
@@ -507,9 +507,9 @@ void CCharPreview::Move(CGameContext* context) {
         s.playerLives = 1;
         CreatePlayerCharacter(characterTask, shown, true);
         AddTask(characterTask, 2);
-        state = 3;
+        state = kOpening;
         break;
-    case 3:
+    case kOpening:
         if (height < kOpenHeight) {
             height += (kOpenHeight - height) * 0.25f;
             if (kOpenHeight - height < 1.0f) height = kOpenHeight;
@@ -517,13 +517,13 @@ void CCharPreview::Move(CGameContext* context) {
         }
         if (height >= kOpenHeight) {
             y = baseY;
-            state = 4;
+            state = kShowing;
         }
         break;
-    case 4:
-        if (GetCharacterIndex() != shown) state = 5;
+    case kShowing:
+        if (GetCharacterIndex() != shown) state = kClosing;
         break;
-    case 5:
+    case kClosing:
         height += (kClosedHeight - height) * 0.25f;
         if (height - kClosedHeight < 1.0f) height = kClosedHeight;
         y = centre - height / 2.0f;
@@ -531,13 +531,13 @@ void CCharPreview::Move(CGameContext* context) {
             y = centre - kClosedHeight / 2.0f;
             ReleaseCharacter();
             wait = 10;
-            state = 1;
+            state = kWaitingAfterClose;
         }
         break;
     default:
         return;
     }
-    if (entered == 1 || entered == 3 || entered == 4 || entered == 5) AddTaskToLayer(this, 2);
+    if (entered == kWaitingAfterClose || entered == kOpening || entered == kShowing || entered == kClosing) AddTaskToLayer(this, 2);
 }
 
 void CCharPreview::Draw(CD3DDevice* device) {

@@ -67,11 +67,13 @@ class CCharSelectTask : public CTask {
     static constexpr int kColumns = 16;
     static constexpr int kBannerRows = 9;
 
+    enum State : int32_t { kLoading = 0, kCreatingParts, kChoosing, kConfirmed };
+
     CCharSelectTask();
     ~CCharSelectTask() override;
 
-    // 0 loads and lays the background, 1 creates the slots, portrait, ticker and window, 2 follows the
-    // cursor, 3 counts down after the confirmation.
+    // Loads and lays the background, creates the slots, portrait, ticker and window, follows the cursor,
+    // counts down after the confirmation.
     void Move(CGameContext* context) override;
     void Draw(CD3DDevice* device) override;
 
@@ -95,6 +97,7 @@ class CCharSelectTask : public CTask {
 
 class CCharSlot : public CTask {
   public:
+    enum State : int32_t { kLoading = 0, kDelayingStart, kStarting, kShowing };
     CCharSlot(float x, float y, int character, int startDelay);
     ~CCharSlot() override;
 
@@ -120,10 +123,12 @@ class CCharSlot : public CTask {
 
 class CCharPortrait : public CTask {
   public:
+    enum State : int32_t { kLoading = 0, kSlidingIn, kResting, kSlidingOut };
+
     CCharPortrait(float targetX, float y, int character);
     ~CCharPortrait() override;
 
-    // 0 loads, 1 slides in, 2 rests until the character changes, 3 slides out and fades.
+    // Loads, slides in, rests until the character changes, slides out and fades.
     void Move(CGameContext* context) override;
     void Draw(CD3DDevice* device) override;
     void RebuildQuads();
@@ -138,6 +143,7 @@ class CCharPortrait : public CTask {
 
 class CSelectTicker : public CTask {
   public:
+    enum State : int32_t { kLoading = 0, kScrolling };
     CSelectTicker();
     ~CSelectTicker() override;
 
@@ -155,14 +161,16 @@ class CCharPreview : public CTask {
     static constexpr float kClosedHeight = 78.0f;
     static constexpr float kOpenHeight = 548.0f;
 
+    enum State : int32_t { kLoading = 0, kWaitingAfterClose, kCreatingCharacter, kOpening, kShowing, kClosing };
+
     CCharPreview();
     ~CCharPreview() override;
 
-    // 0 loads, 1 waits after a close, 2 creates the character, 3 opens, 4 shows, 5 closes.
+    // Loads, waits after a close, creates the character, opens, shows, closes.
     void Move(CGameContext* context) override;
     // The window's pieces, then the viewport of its inside for the layers drawn after it.
     void Draw(CD3DDevice* device) override;
-    // Ends the character shown (state -999, finished) and drops the handle.
+    // Ends the character shown (kEnded, finished) and drops the handle.
     void ReleaseCharacter();
 
     float width = kWidth;

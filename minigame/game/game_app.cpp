@@ -14,14 +14,15 @@
 #include "minigame/framework/sound_players.h"
 #include "minigame/framework/tables.h"
 #include "minigame/framework/texture.h"
-#include "minigame/game/accessors.h"
+#include "minigame/game/play/accessors.h"
 #include "minigame/game/message_window.h"
 #include "minigame/game/pause_menu.h"
 #include "minigame/game/replay.h"
+#include "minigame/game/result_task.h"
 #include "minigame/game/score_display.h"
 #include "minigame/game/char_select.h"
 #include "minigame/game/stage.h"
-#include "minigame/game/task_manager.h"
+#include "minigame/game/play/task_manager.h"
 #include "minigame/game/title.h"
 #include "platform/gamehost/gamehost.h"
 #include "platform/input/input.h"
@@ -137,6 +138,7 @@ void CGameApp::Startup() {
     s.sePlayer = sePlayer_.get();
     s.bgmPlayer = bgmPlayer_.get();
     s.voicePlayer = voicePlayer_.get();
+    s.makeResultScreen = &CResultTask::Make;
 
     CDeviceLock& lock = GetDeviceLock();
     lock.BeginUse();
@@ -309,7 +311,7 @@ void CGameApp::StartPlay() {
     InitHighScore();
     ResetScore();
     ResetBreakBonus();
-    s.stageProgress = 0;
+    s.stageProgress = kStageFirstWaves;
     s.hudVisible = true;
     SetDialogueCue(-1, -1);
     CSharedHandle<CTask> player;

@@ -11,6 +11,7 @@
 #include "minigame/framework/handle.h"
 #include "minigame/framework/task.h"
 #include "minigame/framework/thread.h"
+#include "minigame/game/play/accessors.h"
 #include "minigame/game/settings.h"
 
 class CSePlayer;
@@ -19,17 +20,6 @@ class CVoicePlayer;
 
 // Posted to the main window when Present fails: the window thread restores the device.
 constexpr uint32_t kRestoreDeviceMessage = 0x8002;
-
-// Scene kinds of RequestScene.
-enum SceneKind : int {
-    kScenePause = 1,
-    kSceneTitle = 2,
-    kSceneSelect = 3,
-    kSceneGame = 4,
-    kSceneDemo = 5,
-    kSceneOption = 6,
-    kSceneRankingView = 7,
-};
 
 struct MusicEntry {
     const char* intro;

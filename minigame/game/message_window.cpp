@@ -6,8 +6,8 @@
 #include "minigame/framework/quad_vertex.h"
 #include "minigame/framework/sound_players.h"
 #include "minigame/framework/tables.h"
-#include "minigame/game/accessors.h"
-#include "minigame/game/game_state.h"
+#include "minigame/game/play/accessors.h"
+#include "minigame/game/play/game_state.h"
 
 namespace d3d = plat::d3d;
 
@@ -78,11 +78,11 @@ bool CMessageWindow::CuePlaying() {
 void CMessageWindow::Move(CGameContext* context) {
     if (CGameState::Instance()->playerLives < 0) {
         finished = true;
-        state = -999;
+        state = kEnded;
         return;
     }
     switch (state) {
-    case 0: {
+    case kLoading: {
         CD3DDevice* dev = context ? context->GetDevice() : nullptr;
         CDeviceLock* lock = context ? context->deviceLock.LockedElementAt(0) : nullptr;
         if (dev && dev->device && lock) {
@@ -95,24 +95,24 @@ void CMessageWindow::Move(CGameContext* context) {
             lock->EndUse();
         }
         if (!g_dialogueLoaded) LoadDialogueTable("data/dialogue.dat");
-        state = 1;
+        state = kWaitingForCue;
         break;
     }
-    case 1:
+    case kWaitingForCue:
         if (GetOptionFlag() && CuePlaying()) {
             TakeCue();
-            state = 2;
+            state = kShowing;
         }
         break;
-    case 2:
+    case kShowing:
         --showTimer;
         if (GetOptionFlag() && showTimer > 0) {
             if (CuePlaying())
-                state = 1;
+                state = kWaitingForCue;
             else
                 Follow();
         } else {
-            state = 1;
+            state = kWaitingForCue;
         }
         BuildQuads();
         AddTaskToLayer(this, 4);

@@ -39,6 +39,7 @@ struct MessageQuad {
 
 class CMessageWindow : public CTask {
   public:
+    enum State : int32_t { kLoading = 0, kWaitingForCue, kShowing };
     static constexpr int kGlyphTextures = 30;
     static constexpr int kShowFrames = 180;
 

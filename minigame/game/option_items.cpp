@@ -12,7 +12,7 @@
 #include "minigame/framework/quad_vertex.h"
 #include "minigame/framework/sound_players.h"
 #include "minigame/framework/volume_mixer.h"
-#include "minigame/game/accessors.h"
+#include "minigame/game/play/accessors.h"
 
 namespace d3d = plat::d3d;
 
@@ -205,7 +205,7 @@ int32_t CMenuItemTask::NextDelay() {
 
 void CMenuItemTask::LoadAtlas(CGameContext* context) {
     LoadActorTexture(context, atlas, kAtlasFile);
-    state = 1;
+    state = kMovingIn;
 }
 
 void CMenuItemTask::Slide(float target) {
@@ -217,12 +217,12 @@ void CMenuItemTask::Slide(float target) {
         x += slideStep;
     } else {
         x = target;
-        state = 2;
+        state = kInPlace;
     }
 }
 
 void CMenuItemTask::Draw(CD3DDevice* device) {
-    if (state == 0 || !atlas.Get()) return;
+    if (state == kLoading || !atlas.Get()) return;
     DrawMenuQuads(device, atlas.Get(), quads, false);
 }
 
@@ -256,21 +256,21 @@ COptionItem::COptionItem(int kind, float x, float y) : targetX(x) {
     this->x = 1000.0f;
     this->y = y;
     delay = NextDelay();
-    if (kind < 0 || kind > 7) state = -999;
+    if (kind < 0 || kind > 7) state = kEnded;
 }
 
 void COptionItem::Move(CGameContext* context) {
     switch (state) {
-    case 0:
+    case kLoading:
         LoadAtlas(context);
         break;
-    case 1:
+    case kMovingIn:
         Slide(targetX);
         break;
     default:
         break;
     }
-    if (state == 2) {
+    if (state == kInPlace) {
         if (index == 0) {
             CD3DDevice* dev = context ? context->GetDevice() : nullptr;
             CDeviceLock* lock = context ? context->deviceLock.LockedElementAt(0) : nullptr;
@@ -285,7 +285,7 @@ void COptionItem::Move(CGameContext* context) {
             value = GetOptionFlag() ? 0 : 1;
         }
     }
-    if (state == 1 || state == 2) BuildQuads();
+    if (state == kMovingIn || state == kInPlace) BuildQuads();
 }
 
 int COptionItem::VolumeLevel(bool* muteLit) const {
@@ -326,7 +326,7 @@ void COptionItem::BuildQuads() {
     quads.push_back(MenuQuadInCell(lit ? 31 : 32, x, y, kBlack));
     quads.push_back(MenuQuadInCell(42 - index, x, y, lit ? kWhite : kBlack));
     auto choices = [&](const Choice* list, int count) {
-        for (int v = 0; v < count; ++v) AddChoice(quads, x, y, list[v], state == 2 && value == v);
+        for (int v = 0; v < count; ++v) AddChoice(quads, x, y, list[v], state == kInPlace && value == v);
     };
     switch (index) {
     case 0:
@@ -367,35 +367,35 @@ CRankingRow::CRankingRow(int place, float x, float y) : targetX(x), targetY(y) {
     index = place;
     this->x = x;
     this->y = y + 600.0f;
-    if (place < 0 || place > 9) state = -999;
+    if (place < 0 || place > 9) state = kEnded;
 }
 
 CRankingRow::~CRankingRow() = default;
 
 void CRankingRow::Move(CGameContext* context) {
-    if (state == 0) {
+    if (state == kLoading) {
         LoadAtlas(context);
         text.LoadAsciiTexture(context);
         return;
     }
-    if (state == 1) {
+    if (state == kMovingIn) {
         y += verticalSpeed;
         const float d = targetY - y;
         if (d > -3.0f) {
             x = targetX;
             y = targetY;
-            state = 2;
+            state = kInPlace;
         } else {
             verticalSpeed = d * 0.1f;
         }
     }
-    if (state == 2 && (uint32_t(message) >> 24) == 0xA5u) {
+    if (state == kInPlace && (uint32_t(message) >> 24) == 0xA5u) {
         filterMode = (message >> 16) & 0xFF;
         filterCharacter = (message >> 8) & 0xFF;
         filterLevel = message & 0xFF;
         message = 0;
     }
-    if (state == 1 || state == 2) Rebuild();
+    if (state == kMovingIn || state == kInPlace) Rebuild();
 }
 
 void CRankingRow::Rebuild() {
@@ -452,7 +452,7 @@ void CRankingRow::AddCharacterIcon(float px, float py, int c) {
 }
 
 void CRankingRow::Draw(CD3DDevice* device) {
-    if (state == 0 || !atlas.Get()) return;
+    if (state == kLoading || !atlas.Get()) return;
     DrawMenuQuads(device, atlas.Get(), quads, true);
     text.Draw(device);
 }
@@ -465,7 +465,7 @@ CRankingSelector::CRankingSelector(int kind, float x, float y) : targetX(x) {
     this->x = 1000.0f;
     this->y = y;
     delay = NextDelay();
-    if (kind < 0 || kind > 2) state = -999;
+    if (kind < 0 || kind > 2) state = kEnded;
 }
 
 int CRankingSelector::ValueCount() const {
@@ -474,13 +474,13 @@ int CRankingSelector::ValueCount() const {
 
 void CRankingSelector::Move(CGameContext* context) {
     switch (state) {
-    case 0:
+    case kLoading:
         LoadAtlas(context);
         break;
-    case 1:
+    case kMovingIn:
         Slide(targetX);
         break;
-    case 2:
+    case kInPlace:
         if (message == 1) {
             editing = 1;
         } else {
@@ -491,7 +491,7 @@ void CRankingSelector::Move(CGameContext* context) {
     default:
         break;
     }
-    if (state == 1 || state == 2) Rebuild();
+    if (state == kMovingIn || state == kInPlace) Rebuild();
 }
 
 void CRankingSelector::Rebuild() {
@@ -528,13 +528,13 @@ COptionScreen::~COptionScreen() {
 }
 
 void COptionScreen::Move(CGameContext* context) {
-    if (state == 0) {
+    if (state == kLoading) {
         LoadActorTexture(context, atlas, kAtlasFile);
         LayoutItems();
         scale = 1.25f;
-        state = 1;
+        state = kShrinking;
     }
-    if (state == 1) {
+    if (state == kShrinking) {
         scale = std::max(scale - 0.015f, 1.0f);
         ScaleItems();
     }
@@ -609,7 +609,7 @@ void COptionScreen::ScaleItems() {
 }
 
 void COptionScreen::Draw(CD3DDevice* device) {
-    if (state == 0 || !atlas.Get()) return;
+    if (state == kLoading || !atlas.Get()) return;
     MenuQuad quads[8];
     for (size_t n = 0; n < 8; ++n) {
         const Piece& p = pieces[n];

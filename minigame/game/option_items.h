@@ -61,6 +61,8 @@ int PlayerVolumeSteps(int32_t volume);
 
 class CMenuItemTask : public CTask {
   public:
+    enum State : int32_t { kLoading = 0, kMovingIn, kInPlace };
+
     CMenuItemTask() = default;
     ~CMenuItemTask() override;
 
@@ -87,9 +89,9 @@ class CMenuItemTask : public CTask {
     CSharedHandle<CTexture> atlas;
 
   protected:
-    // Entry 0 of "tex/Option.cz2" into the atlas handle under the device lock; state 1.
+    // Entry 0 of "tex/Option.cz2" into the atlas handle under the device lock; kMovingIn.
     void LoadAtlas(CGameContext* context);
-    // One frame of the slide towards targetX once the delay has run out; state 2 on arrival.
+    // One frame of the slide towards targetX once the delay has run out; kInPlace on arrival.
     void Slide(float targetX);
 };
 
@@ -153,6 +155,7 @@ class CRankingSelector : public CMenuItemTask {
 
 class COptionScreen : public CTask {
   public:
+    enum State : int32_t { kLoading = 0, kShrinking };
     // Mode 0 shows the option title, 1 the ranking title.
     explicit COptionScreen(int mode);
     ~COptionScreen() override;

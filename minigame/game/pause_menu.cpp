@@ -5,8 +5,8 @@
 #include "minigame/framework/sound_players.h"
 #include "minigame/framework/volume_mixer.h"
 #include "minigame/framework/window.h"
-#include "minigame/game/accessors.h"
-#include "minigame/game/game_state.h"
+#include "minigame/game/play/accessors.h"
+#include "minigame/game/play/game_state.h"
 #include "minigame/game/settings.h"
 #include "platform/d3d/d3d.h"
 #include "platform/gamehost/gamehost.h"
@@ -90,7 +90,7 @@ CPauseMenu::~CPauseMenu() = default;
 
 void CPauseMenu::Finish() {
     finished = true;
-    state = -999;
+    state = kEnded;
 }
 
 void CPauseMenu::Move(CGameContext* context) {
@@ -145,7 +145,7 @@ void CPauseMenu::PauseMenu() {
             Finish();
         } else if (cursor == 1) {
             Finish();
-            RequestScene(2);
+            RequestScene(kSceneTitle);
         } else {
             fromPause = true;
             state = kOptionSetUp;

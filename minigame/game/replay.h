@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "minigame/game/game_state.h"
+#include "minigame/game/play/game_state.h"
 
 constexpr uint8_t kReplayEnd = 0xFF;
 

@@ -9,10 +9,10 @@
 #include "minigame/framework/file.h"
 #include "minigame/framework/quad_vertex.h"
 #include "minigame/framework/sound_players.h"
-#include "minigame/game/accessors.h"
-#include "minigame/game/game_state.h"
+#include "minigame/game/play/accessors.h"
+#include "minigame/game/play/game_state.h"
 #include "minigame/game/replay.h"
-#include "minigame/game/task_manager.h"
+#include "minigame/game/play/task_manager.h"
 
 namespace d3d = plat::d3d;
 
@@ -41,7 +41,6 @@ int RingGlyphPicture(uint8_t glyph) {
 namespace {
 
 constexpr int kDrawLayer = 6;
-constexpr int kEnded = -999;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 // The bit that enemies and bosses test to stop.
 constexpr int32_t kPlayerStopped = 8;
@@ -83,6 +82,10 @@ CTask* FindPlayerTask() {
 
 } // namespace
 
+CTask* CResultTask::Make(int resultKind, int minimumWait, int maximumWait) {
+    return new CResultTask(resultKind, minimumWait, maximumWait);
+}
+
 CResultTask::CResultTask(int resultKind, int minimumWait, int maximumWait)
     : resultKind(resultKind), minimumWait(minimumWait), maximumWait(maximumWait) {}
 
@@ -93,22 +96,22 @@ CResultTask::~CResultTask() {
 
 void CResultTask::Move(CGameContext* context) {
     switch (state) {
-    case 0:
+    case kLoading:
         Load(context);
         break;
-    case 1:
+    case kHeadline:
         Headline();
         break;
-    case 2:
+    case kTally:
         Tally();
         break;
-    case 3:
+    case kWaiting:
         Wait();
         break;
-    case 4:
+    case kNameEntry:
         EnterName();
         break;
-    case 5:
+    case kAfterEntry:
         AfterEntry();
         break;
     default:
@@ -124,7 +127,7 @@ void CResultTask::Load(CGameContext* context) {
         livesToCount = GetPlayerLives();
         secondsToCount = GetTimeLeft() / 1000;
     }
-    state = 1;
+    state = kHeadline;
 }
 
 void CResultTask::PutClearWords() {
@@ -168,9 +171,9 @@ void CResultTask::Headline() {
     countdown = 120;
     if (resultKind == 2) {
         newTop = GetRanking().GetRank(GetGameMode(), GetGameLevel(), GetScore()) == 1;
-        state = 2;
+        state = kTally;
     } else {
-        state = 3;
+        state = kWaiting;
     }
 }
 
@@ -191,12 +194,12 @@ void CResultTask::Tally() {
             if (secondsToCount <= 0) {
                 if (!newTop && GetRanking().GetRank(GetGameMode(), GetGameLevel(), GetScore()) == 1)
                     if (CVoicePlayer* voice = GetVoicePlayer()) voice->Play(21, 9);
-                state = 3;
+                state = kWaiting;
             }
         }
     }
     PutScore();
-    if (state == 2) DrawClearTally();
+    if (state == kTally) DrawClearTally();
     AddTaskToLayer(this, kDrawLayer);
 }
 
@@ -222,10 +225,10 @@ void CResultTask::Wait() {
         if (IsReplayPlaying() || GetRanking().GetCharacterRank(GetGameMode(), GetGameLevel(), GetScore(),
                                                                GetCharacterIndex()) < 1) {
             state = kEnded;
-            RequestScene(2);
+            RequestScene(kSceneTitle);
         } else {
             maximumWait = kNameEntryLimit;
-            state = 4;
+            state = kNameEntry;
         }
     }
     AddTaskToLayer(this, kDrawLayer);
@@ -234,7 +237,7 @@ void CResultTask::Wait() {
 void CResultTask::Finish(int countdownAfter) {
     CommitName();
     countdown = countdownAfter;
-    state = 5;
+    state = kAfterEntry;
 }
 
 void CResultTask::EnterName() {
@@ -260,7 +263,7 @@ void CResultTask::EnterName() {
         }
     }
 
-    if (--maximumWait < 0 && state == 4) Finish(0);
+    if (--maximumWait < 0 && state == kNameEntry) Finish(0);
 
     UpdateLetterRing();
     DrawNameEntry();
@@ -277,7 +280,7 @@ void CResultTask::AfterEntry() {
     }
     UpdateLetterRing();
     DrawNameEntry();
-    if (state == 5)
+    if (state == kAfterEntry)
         text.PutText(kLeavePrompt, (800 - TextWidth(kLeavePrompt)) / 2, kLeavePromptY, kPromptTop, kWhite, 1,
                      0);
     AddTaskToLayer(this, kDrawLayer);

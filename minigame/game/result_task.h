@@ -29,11 +29,14 @@ int RingGlyphPicture(uint8_t glyph);
 
 class CResultTask : public CTask {
   public:
+    enum State : int32_t { kLoading = 0, kHeadline, kTally, kWaiting, kNameEntry, kAfterEntry };
     // The kind of the result and the frames it waits at least and at most before it goes on.
     CResultTask(int resultKind, int minimumWait, int maximumWait);
     ~CResultTask() override;
+    // The maker the game state keeps for the end of play (CGameState::makeResultScreen).
+    static CTask* Make(int resultKind, int minimumWait, int maximumWait);
 
-    // 0 loading, 1 headline, 2 tally (kind 2), 3 waiting, 4 name entry, 5 after the entry; -999 ended.
+    // Loading, the headline, the tally (kind 2), waiting, the name entry, after the entry; then kEnded.
     void Move(CGameContext* context) override;
     // The veil, the name plate (once the atlas is loaded) and the text.
     void Draw(CD3DDevice* device) override;
@@ -83,6 +86,6 @@ class CResultTask : public CTask {
     void AfterEntry();
     void PutClearWords();
     void PutScore();
-    // The name entered, the countdown and state 5.
+    // The name entered, the countdown and kAfterEntry.
     void Finish(int countdownAfter);
 };

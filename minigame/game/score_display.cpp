@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "minigame/game/accessors.h"
-#include "minigame/game/game_state.h"
+#include "minigame/game/play/accessors.h"
+#include "minigame/game/play/game_state.h"
 
 CScoreDisplay::CScoreDisplay() = default;
 CScoreDisplay::~CScoreDisplay() = default;
 
 void CScoreDisplay::Move(CGameContext* context) {
-    if (state == 0) {
+    if (state == kLoading) {
         text.LoadAsciiTexture(context);
-        state = 1;
+        state = kShowing;
     }
     Rebuild();
     AddTaskToLayer(this, 5);

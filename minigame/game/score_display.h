@@ -7,6 +7,7 @@
 
 class CScoreDisplay : public CTask {
   public:
+    enum State : int32_t { kLoading = 0, kShowing };
     CScoreDisplay();
     ~CScoreDisplay() override;
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "minigame/framework/device.h"
-#include "minigame/game/game_state.h"
+#include "minigame/game/play/game_state.h"
 
 // What the settings need from the application: the device lock, the device's windowed state, the post to
 // the main window and the three players' volumes.

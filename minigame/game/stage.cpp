@@ -7,7 +7,7 @@
 #include "minigame/framework/bytes.h"
 #include "minigame/framework/file.h"
 #include "minigame/framework/quad_vertex.h"
-#include "minigame/game/accessors.h"
+#include "minigame/game/play/accessors.h"
 
 namespace d3d = plat::d3d;
 
@@ -90,7 +90,7 @@ void StageChipUv(uint16_t chip, float out[8]) {
 // ---- the stage background ----
 
 CStageBgTask::CStageBgTask(int startPosition) : startPosition(startPosition) {
-    kind = 4;
+    kind = kKind;
 }
 
 CStageBgTask::~CStageBgTask() {
@@ -206,16 +206,16 @@ void CStageBgTask::Select(int slot, int scrollTo, int end) {
 
 void CStageBgTask::Move(CGameContext* context) {
     switch (state) {
-    case 0:
+    case kLoading:
         if (LoadParts("parts.bin") != 0 || LoadMaps() != 0) {
-            state = -999;
+            state = kEnded;
             break;
         }
         LoadClouds("data/cloud00");
         LoadActorTexture(context, texture, "tex/BGChip.cz2");
-        state = 1;
+        state = kSelecting;
         break;
-    case 1: {
+    case kSelecting: {
         Select(2 * IsBossVariant(), startPosition, 16200);
         CSharedHandle<CTask> layer = FindCloudLayer();
         auto* clouds = static_cast<CCloudLayerTask*>(layer.Get());
@@ -228,10 +228,10 @@ void CStageBgTask::Move(CGameContext* context) {
         }
         layer.Release();
         nextCloud = 5;
-        state = 2;
+        state = kScrolling;
         break;
     }
-    case 2: {
+    case kScrolling: {
         Scroll();
         for (CStageHitRect& r : hitList) {
             r.top = Saturate(int64_t(r.top) + 2);
@@ -252,8 +252,8 @@ void CStageBgTask::Move(CGameContext* context) {
             index.AddRect(RECT{r.left, r.top, r.right, r.bottom}, this, r.cell);
         ScheduleClouds();
         const int progress = GetStageProgress();
-        if (progress == 0 && scroll > endPosition / 2) SetStageProgress(1);
-        if (progress == 3 && scroll > endPosition) SetStageProgress(4);
+        if (progress == kStageFirstWaves && scroll > endPosition / 2) SetStageProgress(kStageMidBossDue);
+        if (progress == kStageSecondWaves && scroll > endPosition) SetStageProgress(kStageBossDue);
         AddTaskToLayer(this, 1);
         break;
     }
@@ -265,9 +265,9 @@ void CStageBgTask::Move(CGameContext* context) {
 void CStageBgTask::Scroll() {
     scroll = Saturate(int64_t(scroll) + 2);
     if (scroll > endPosition) {
-        if (GetStageProgress() == 6) {
+        if (GetStageProgress() == kStageBossBeaten) {
             if (IsBossVariant() == 0) SetBossVariant(1);
-            SetStageProgress(0);
+            SetStageProgress(kStageFirstWaves);
             Select(2 * IsBossVariant(), startPosition, 16200);
         } else {
             scroll = std::min(scroll, kScrollLimit);
@@ -431,12 +431,12 @@ void CCloudLayerTask::AddCloud(const CCloudRecord& record) {
 }
 
 void CCloudLayerTask::Move(CGameContext* context) {
-    if (state == 0) {
+    if (state == kLoading) {
         LoadActorTexture(context, texture, "tex/bgCloud.cz2");
-        state = 2;
+        state = kDrifting;
         return;
     }
-    if (state != 2) return;
+    if (state != kDrifting) return;
     for (Cloud& c : cloudList) {
         c.x += c.vx;
         c.y += c.vy;

@@ -15,6 +15,7 @@
 #include "minigame/framework/handle.h"
 #include "minigame/framework/task.h"
 #include "minigame/framework/texture.h"
+#include "minigame/game/play/stage_loop.h"
 
 struct CStagePart {
     int32_t chips[4] = {};
@@ -56,8 +57,9 @@ struct CCloudRecord {
 // texels 31 down to 1 of the tile.
 void StageChipUv(uint16_t chip, float out[8]);
 
-class CStageBgTask : public CTask {
+class CStageBgTask : public CStageLoopTask {
   public:
+    enum State : int32_t { kLoading = 0, kSelecting, kScrolling };
     static constexpr int kColumns = 25;
     static constexpr int kRows = 513;
     static constexpr int kCells = kColumns * kRows;
@@ -67,7 +69,7 @@ class CStageBgTask : public CTask {
     explicit CStageBgTask(int startPosition);
     ~CStageBgTask() override;
 
-    // State 0 reads the files and the texture; 1 selects the variant's map and seeds the clouds; 2 scrolls.
+    // Reads the files and the texture; selects the variant's map and seeds the clouds; scrolls.
     void Move(CGameContext* context) override;
     void Draw(CD3DDevice* device) override;
     // The cell index is the id of its rectangle in the collision index. True when the part breaks.
@@ -87,7 +89,7 @@ class CStageBgTask : public CTask {
     void BuildGrid(int slot);
     // Loop off, the grid from the slot, the cloud schedule from its start, the scroll and the end position.
     // The hit list is emptied as well: its rectangles belong to the grid just replaced.
-    void Select(int slot, int scroll, int end);
+    void Select(int slot, int scroll, int end) override;
 
     // The record of a cell's part, null when the cell is outside the grid or holds no valid part.
     const CStagePart* PartAt(int cell) const;
@@ -98,9 +100,6 @@ class CStageBgTask : public CTask {
     int32_t scroll = 0;
     int32_t startPosition = 600;
     int32_t endPosition = 16200;
-    bool loop = false;
-    int32_t loopEnd = 0;
-    int32_t loopRestart = 0;
     std::vector<CStageHitRect> hitList;
     std::vector<CCloudRecord> clouds;
     int32_t nextCloud = 0;
@@ -115,6 +114,8 @@ class CStageBgTask : public CTask {
 
 class CCloudLayerTask : public CTask {
   public:
+    // Loading goes straight to drifting: no state 1.
+    enum State : int32_t { kLoading = 0, kDrifting = 2 };
     struct Cloud {
         int32_t depth = 0;
         int32_t type = 0;

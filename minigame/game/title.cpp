@@ -7,7 +7,7 @@
 #include "minigame/actors/effects.h"
 #include "minigame/framework/sound_players.h"
 #include "minigame/framework/window.h"
-#include "minigame/game/accessors.h"
+#include "minigame/game/play/accessors.h"
 #include "minigame/game/game_app.h"
 #include "minigame/game/motion.h"
 
@@ -88,7 +88,7 @@ void PlaySe(int index) {
 }
 
 void Finish(CTask* task) {
-    task->state = -999;
+    task->state = CTask::kEnded;
     task->finished = true;
 }
 
@@ -154,7 +154,7 @@ CTitleSprite::~CTitleSprite() = default;
 
 void CTitleSprite::Move(CGameContext* context) {
     switch (state) {
-    case 0: {
+    case kLoading: {
         LoadTextures(context, {{&texture, "tex/tiQuillrun.cz2"}});
         x = record.startX;
         y = record.startY;
@@ -168,13 +168,13 @@ void CTitleSprite::Move(CGameContext* context) {
         if (record.mode == 1) {
             goalX = record.targetX;
             goalY = record.targetY;
-            state = 2;
+            state = kFlyingToTarget;
         } else {
-            state = 1;
+            state = kFlyingStraight;
         }
         return;
     }
-    case 1:
+    case kFlyingStraight:
         x += vx;
         y += vy;
         if (x < -marginX || x > 800.0f + marginX || y < -marginY || y > 600.0f + marginY) {
@@ -184,26 +184,26 @@ void CTitleSprite::Move(CGameContext* context) {
         drawn[0] = x;
         drawn[1] = y;
         break;
-    case 2:
-    case 4:
+    case kFlyingToTarget:
+    case kFlyingBack:
         if (EaseToward(x, y, goalX, goalY)) {
-            if (state == 2) {
+            if (state == kFlyingToTarget) {
                 wait = record.wobbleFrames;
                 phases[0] = phases[1] = 0;
-                state = 3;
+                state = kHoveringAtTarget;
             } else {
-                state = 5;
+                state = kFlownBack;
             }
         }
         drawn[0] = x;
         drawn[1] = y;
         break;
-    case 3:
+    case kHoveringAtTarget:
         Wobble(phases, x, y, drawn);
         if (--wait < 0) {
             goalX = record.startX;
             goalY = record.startY;
-            state = 4;
+            state = kFlyingBack;
         }
         break;
     default:
@@ -228,14 +228,14 @@ CTitleMenuItem::CTitleMenuItem(int index, float x, float y) : index(index), home
 CTitleMenuItem::~CTitleMenuItem() = default;
 
 void CTitleMenuItem::Move(CGameContext* context) {
-    if (state == 0) {
+    if (state == kLoading) {
         LoadTextures(context, {{&texture, "tex/tiCommon.cz2"}});
         x = homeX;
         y = homeY;
-        state = 1;
+        state = kShowing;
         return;
     }
-    if (state != 1) return;
+    if (state != kShowing) return;
     if (index >= 2 && selected) {
         scale += scaleStep;
         if (scale > 1.4f) {
@@ -288,7 +288,7 @@ bool CTitlePicture::TakeWaypoint() {
 
 void CTitlePicture::Move(CGameContext* context) {
     switch (state) {
-    case 0: {
+    case kLoading: {
         LoadTextures(context, {{&textures[0], "tex/tiDwessa_0.cz2"}, {&textures[1], "tex/tiDwessa_1.cz2"}});
         struct Piece {
             float left, top, width, height, u0, v0, u1, v1;
@@ -304,26 +304,26 @@ void CTitlePicture::Move(CGameContext* context) {
             std::copy(uv, uv + 4, pieces[i].uv);
         }
         wait = 90;
-        state = 1;
+        state = kWaitingToEnter;
         return;
     }
-    case 1:
+    case kWaitingToEnter:
         if (--wait < 0) {
             x = 600.0f;
             y = -400.0f;
             arrivedAtLast = TakeWaypoint() ? 1 : 0;
-            state = 2;
+            state = kFollowingPath;
         }
         drawn[0] = x;
         drawn[1] = y;
         break;
-    case 2: {
+    case kFollowingPath: {
         const bool there = EaseToward(x, y, goalX, goalY);
         drawn[0] = x;
         drawn[1] = y;
         if (!there) break;
         if (arrivedAtLast) {
-            state = 3;
+            state = kResting;
         } else if (--wait < 0) {
             phases[0] = phases[1] = 0;
             arrivedAtLast = TakeWaypoint() ? 1 : 0;
@@ -332,7 +332,7 @@ void CTitlePicture::Move(CGameContext* context) {
         }
         break;
     }
-    case 3:
+    case kResting:
         x = kFinalX;
         y = kFinalY;
         Wobble(phases, x, y, drawn);
@@ -340,7 +340,7 @@ void CTitlePicture::Move(CGameContext* context) {
     default:
         return;
     }
-    if (state == 2 || state == 3) AddTaskToLayer(this, 3);
+    if (state == kFollowingPath || state == kResting) AddTaskToLayer(this, 3);
 }
 
 void CTitlePicture::Draw(CD3DDevice* device) {
@@ -379,27 +379,27 @@ void CTitleLogo::BuildQuads() {
 
 void CTitleLogo::Move(CGameContext* context) {
     switch (state) {
-    case 0:
+    case kLoading:
         LoadTextures(context, {{&common, "tex/tiCommon.cz2"}, {&base, "tex/tiLogoBase.cz2"}});
         spinAngle[0] = static_cast<int32_t>((random.Next() >> 1) & 0xFFFF);
         spinAngle[1] = static_cast<int32_t>((random.Next() >> 1) & 0xFFFF);
         spinSpeed[0] = static_cast<int32_t>((random.Next() >> 1) % 704 + kSlowestSpin);
         spinSpeed[1] = static_cast<int32_t>((random.Next() >> 1) % 704 + kSlowestSpin);
-        state = 1;
+        state = kHidden;
         return;
-    case 1:
+    case kHidden:
         return;
-    case 2:
+    case kDroppingIn:
         speed += 0.16f;
         if (speed > 5.0f) {
             speed = 5.0f;
-            state = 3;
+            state = kResting;
         }
         y += speed;
         scale = (speed + 5.0f) * 0.1f;
         x = 400.0f;
         break;
-    case 3:
+    case kResting:
         x = 400.0f;
         y = 132.0f;
         scale = 1.0f;
@@ -454,30 +454,31 @@ void CTitleTask::SetUp(CGameContext* context) {
         AddTask(items[i], 1);
     }
     logoDelay = 15;
-    state = 1;
+    state = kIntro;
 }
 
 void CTitleTask::Intro() {
     CTitlePicture* pic = picture.Get();
     CTitleLogo* lg = logo.Get();
     if (IsKeyPressed(0)) {
-        if (pic) pic->state = 3;
-        if (lg) lg->state = 3;
+        if (pic) pic->state = CTitlePicture::kResting;
+        if (lg) lg->state = CTitleLogo::kResting;
         ShowItem(0, true);
         ShowItem(1, true);
         if (smallNext == 0) smallClock = -999;
         PlaySe(0);
-        state = 2;
+        state = kPrompt;
         return;
     }
-    if (!pic || pic->state != 3) return;
+    if (!pic || pic->state != CTitlePicture::kResting) return;
     if (logoDelay >= 0) --logoDelay;
-    if (logoDelay < 0 && lg && (lg->state == 0 || lg->state == 1)) lg->state = 2;
-    if (lg && lg->state == 3) {
+    if (logoDelay < 0 && lg && (lg->state == CTitleLogo::kLoading || lg->state == CTitleLogo::kHidden))
+        lg->state = CTitleLogo::kDroppingIn;
+    if (lg && lg->state == CTitleLogo::kResting) {
         ShowItem(0, true);
         ShowItem(1, true);
         PlaySe(0);
-        state = 2;
+        state = kPrompt;
     }
 }
 
@@ -487,7 +488,7 @@ void CTitleTask::Prompt() {
         for (int i = 2; i < kItems; ++i) ShowItem(i, true);
         cursor = GetGameMode() == 1 ? 1 : 0;
         PlaySe(3);
-        state = 3;
+        state = kMenu;
     } else if (idleCountdown <= 0) {
         Finish(this);
         RequestScene(kSceneDemo);
@@ -525,18 +526,18 @@ void CTitleTask::Menu(CGameContext* context) {
 
 void CTitleTask::Move(CGameContext* context) {
     if (idleCountdown > -1) --idleCountdown;
-    const bool settingUp = state == 0;
+    const bool settingUp = state == kSettingUp;
     switch (state) {
-    case 0:
+    case kSettingUp:
         SetUp(context);
         break;
-    case 1:
+    case kIntro:
         Intro();
         break;
-    case 2:
+    case kPrompt:
         Prompt();
         break;
-    case 3:
+    case kMenu:
         Menu(context);
         break;
     default:

@@ -71,6 +71,7 @@ bool RequestGameWindowClose(CGameContext* context);
 
 class CTitleSprite : public CTask {
   public:
+    enum State : int32_t { kLoading = 0, kFlyingStraight, kFlyingToTarget, kHoveringAtTarget, kFlyingBack, kFlownBack };
     explicit CTitleSprite(const CTitleSpriteRecord& record);
     ~CTitleSprite() override;
 
@@ -91,6 +92,7 @@ class CTitleSprite : public CTask {
 
 class CTitleMenuItem : public CTask {
   public:
+    enum State : int32_t { kLoading = 0, kShowing };
     // Item 0 is the bottom line, 1 the prompt, 2..6 the menu entries 0..4.
     CTitleMenuItem(int index, float x, float y);
     ~CTitleMenuItem() override;
@@ -114,6 +116,7 @@ class CTitleMenuItem : public CTask {
 
 class CTitlePicture : public CTask {
   public:
+    enum State : int32_t { kLoading = 0, kWaitingToEnter, kFollowingPath, kResting };
     struct Waypoint {
         float x, y;
         int32_t wait; // 0 or less: the last point
@@ -145,6 +148,7 @@ class CTitlePicture : public CTask {
 
 class CTitleLogo : public CTask {
   public:
+    enum State : int32_t { kLoading = 0, kHidden, kDroppingIn, kResting };
     static constexpr int32_t kSlowestSpin = 320;
     static constexpr int32_t kFastestSpin = 1024;
 
@@ -172,6 +176,7 @@ class CTitleLogo : public CTask {
 
 class CTitleTask : public CTask {
   public:
+    enum State : int32_t { kSettingUp = 0, kIntro, kPrompt, kMenu };
     static constexpr int kIdleFrames = 1500;
     static constexpr int kItems = 7;
 

@@ -19,9 +19,10 @@
 #include "minigame/framework/sound_players.h"
 #include "minigame/framework/task.h"
 #include "minigame/framework/texture.h"
-#include "minigame/game/accessors.h"
-#include "minigame/game/game_state.h"
-#include "minigame/game/task_manager.h"
+#include "minigame/game/play/accessors.h"
+#include "minigame/game/play/game_state.h"
+#include "minigame/game/play/task_manager.h"
+#include "minigame/game/result_task.h"
 #include "platform/d3d/d3d.h"
 #include "platform/input/input.h"
 #include "testkit/cz20_writer.h"
@@ -94,6 +95,7 @@ class ActorTest : public ::testing::Test {
         CGameState& s = State();
         s.sePlayer = &se;
         s.voicePlayer = &voice;
+        s.makeResultScreen = &CResultTask::Make;
         s.collisionEnabled = true;
         s.random.Seed(5489);
         SetTimeLimit(3);

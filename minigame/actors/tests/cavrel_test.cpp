@@ -56,17 +56,6 @@ class CavrelTest : public qract::PoweredCharacterTest<CCavrelPlayer, 1> {
 
 // ---- the character ----
 
-TEST_F(CavrelTest, TheFactoryMakesHerForIndexOneWithTheNextMissileToTheRight) {
-    CreatePlayerCharacter(handle, 1, false);
-    auto* c = dynamic_cast<CCavrelPlayer*>(handle.Get());
-    ASSERT_NE(c, nullptr);
-    EXPECT_EQ(handle.ElementSize(), int(sizeof(CCavrelPlayer)));
-    EXPECT_EQ(c->missileCooldown, 0);
-    EXPECT_TRUE(c->launchRight);
-    EXPECT_EQ(c->kind, 1);
-    EXPECT_EQ(c->fireCooldown, 6);
-}
-
 TEST_F(CavrelTest, HoldingFiresTheFirstBeamAfterSevenFramesThenEveryThirteenWithTheBudgetOfThePower) {
     struct Case {
         int power, budget;

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "minigame/game/game_state.h"
+#include "minigame/game/play/game_state.h"
 #include "minigame/game/settings.h"
 #include "testkit/syssave_builder.h"
 #include "testkit/tempdir.h"

@@ -1,12 +1,10 @@
 // Character 9: taps that add up, the charge with its coloured sparks, the release by charge, the shot and its
-// bursts down to level 0, their bound on a dense field, the preview; and the factory's own characters.
+// bursts down to level 0, their bound on a dense field, the preview.
 #include "minigame/actors/charge_spark.h"
 #include "minigame/actors/effects.h"
 #include "minigame/actors/eklune.h"
-#include "minigame/actors/hesmor.h"
 #include "minigame/actors/sprite_tables.h"
 #include "minigame/actors/tests/powered_character_fixture.h"
-#include "minigame/actors/zelbo.h"
 #include "minigame/framework/angle.h"
 
 namespace {
@@ -216,30 +214,6 @@ TEST_F(EkluneTest, ThePreviewChargesAtPower2AndReleasesALevel2ShotTwiceACycle) {
     }
     EXPECT_EQ(released, (std::vector<int>{171, 231, 171, 231}));
     EXPECT_TRUE(se.Queue().empty()) << "the preview is silent";
-}
-
-// ---- the factory ----
-
-TEST_F(EkluneTest, TheFactoryMakesHesmorZelboAndEkluneForIndexes2And8And9) {
-    struct Case {
-        int index;
-        bool (*is)(CTask*);
-    };
-    const Case cases[] = {
-        {2, [](CTask* t) { return dynamic_cast<CHesmorPlayer*>(t) != nullptr; }},
-        {8, [](CTask* t) { return dynamic_cast<CZelboPlayer*>(t) != nullptr; }},
-        {9, [](CTask* t) { return dynamic_cast<CEklunePlayer*>(t) != nullptr; }},
-    };
-    for (const Case& c : cases) {
-        for (bool preview : {false, true}) {
-            SCOPED_TRACE(testing::Message() << c.index << " " << preview);
-            CSharedHandle<CTask> h;
-            CreatePlayerCharacter(h, c.index, preview);
-            ASSERT_TRUE(c.is(h.Get()));
-            EXPECT_EQ(AsPlayerCharacter(h.Get())->preview, preview);
-            EXPECT_EQ(h.Get()->kind, 1);
-        }
-    }
 }
 
 } // namespace

@@ -57,33 +57,6 @@ class IrvuAmviTest : public qract::ActorTest {
     int flamesThisFrame = 0;
 };
 
-TEST_F(IrvuAmviTest, TheFactoryMakesIrvuForSixAndAmviForSeven) {
-    ASSERT_TRUE(Write("tex/msIrvu.cz2", tk::QrPortrait(6)));
-    ASSERT_TRUE(Write("tex/msAmvi.cz2", tk::QrPortrait(7)));
-    for (bool preview : {false, true}) {
-        SCOPED_TRACE(preview);
-        CreatePlayerCharacter(handle, 6, preview);
-        auto* irvu = dynamic_cast<CIrvuPlayer*>(handle.Get());
-        ASSERT_NE(irvu, nullptr);
-        EXPECT_EQ(handle.ElementSize(), int(sizeof(CIrvuPlayer)));
-        EXPECT_EQ(irvu->preview, preview);
-        EXPECT_FALSE(irvu->overheated);
-        EXPECT_EQ(irvu->heat, 0);
-        irvu->Move(Context());
-        EXPECT_EQ(irvu->state, preview ? 4 : 1);
-        EXPECT_NE(irvu->texture.Get(), nullptr) << "tex/msIrvu.cz2";
-
-        CreatePlayerCharacter(handle, 7, preview);
-        auto* amvi = dynamic_cast<CAmviPlayer*>(handle.Get());
-        ASSERT_NE(amvi, nullptr);
-        EXPECT_EQ(handle.ElementSize(), int(sizeof(CAmviPlayer)));
-        EXPECT_EQ(amvi->preview, preview);
-        amvi->Move(Context());
-        EXPECT_EQ(amvi->state, preview ? 4 : 1);
-        EXPECT_NE(amvi->texture.Get(), nullptr) << "tex/msAmvi.cz2";
-    }
-}
-
 // ---- Irvu ----
 
 TEST_F(IrvuAmviTest, AtPowerOneTheHeldLaserStaysAttached41FramesThenRisesAndANewOneFollowsTheDrain) {
@@ -248,7 +221,7 @@ TEST_F(IrvuAmviTest, TheLaserEndsWhenItsBottomLeavesTheFieldOrPlayEnds) {
         laser.Move(Context());
         ++moves;
     }
-    EXPECT_EQ(laser.state, CIrvuLaser::kEnded);
+    EXPECT_EQ(laser.state, CIrvuLaser::kRisenOff);
     EXPECT_LT(laser.bottom, 0.0f);
 
     State().playerFlags = 4;

@@ -60,7 +60,6 @@ class JorvaTest : public qract::ActorTest {
 
 TEST_F(JorvaTest, SheStartsWithHerHistoryAndTrailAtHerPositionAndNoOptions) {
     ASSERT_NE(Make(false), nullptr);
-    EXPECT_EQ(handle.ElementSize(), int(sizeof(CJorvaPlayer)));
     ResetPlayerHistory(7, 7);
     Frame();
     ASSERT_EQ(p->state, 1);

@@ -153,14 +153,13 @@ TEST_F(LomvaNevuTest, TheFactoryMakesLomvaAndNevuWhoseStartMakesTheirTwoBits) {
     struct Case {
         int index;
         const char* texture;
-        size_t size;
         int mode;
         int leftAngle, rightAngle;
         int specialAfter; // the game state's orbit phase after the start, 1234 before it
     };
     const Case cases[] = {
-        {4, "tex/msLomva.cz2", sizeof(CLomvaPlayer), 0, 0xF000, 0x1000, 1234},
-        {5, "tex/msNevu.cz2", sizeof(CNevuPlayer), 1, 0, 0, 0},
+        {4, "tex/msLomva.cz2", 0, 0xF000, 0x1000, 1234},
+        {5, "tex/msNevu.cz2", 1, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
@@ -169,9 +168,6 @@ TEST_F(LomvaNevuTest, TheFactoryMakesLomvaAndNevuWhoseStartMakesTheirTwoBits) {
         State().specialValue = 1234;
         ResetPlayerHistory(7, 7);
         ASSERT_NE(Make(c.index), nullptr);
-        EXPECT_EQ(handle.ElementSize(), int(c.size));
-        EXPECT_EQ(c.index == 4, dynamic_cast<CLomvaPlayer*>(p) != nullptr);
-        EXPECT_EQ(c.index == 5, dynamic_cast<CNevuPlayer*>(p) != nullptr);
         Frame();
         EXPECT_NE(p->texture.Get(), nullptr);
         EXPECT_EQ(State().specialValue, c.specialAfter);

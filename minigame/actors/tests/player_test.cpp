@@ -3,9 +3,17 @@
 #include <cstring>
 #include <ostream>
 
+#include "minigame/actors/amvi.h"
+#include "minigame/actors/cavrel.h"
 #include "minigame/actors/dwessa.h"
 #include "minigame/actors/effects.h"
+#include "minigame/actors/eklune.h"
+#include "minigame/actors/hesmor.h"
+#include "minigame/actors/irvu.h"
+#include "minigame/actors/jorva.h"
+#include "minigame/actors/lomva_nevu.h"
 #include "minigame/actors/player.h"
+#include "minigame/actors/zelbo.h"
 #include "minigame/actors/tests/actor_fixture.h"
 #include "minigame/game/result_task.h"
 #include "testkit/quillrun_demo.h"
@@ -402,20 +410,15 @@ TEST_F(PlayerTest, EachPoseShowsItsRowTwoFramesAnEntry) {
 // A character of the test's own: one cell of odd size that every pose shows.
 class OddCharacter : public CPlayerCharacter {
   public:
-    OddCharacter() : CPlayerCharacter(false) {}
-    void Move(CGameContext* context) override { MoveFrame(context); }
-    void Draw(CD3DDevice* device) override { DrawCommon(device); }
+    OddCharacter() : CPlayerCharacter(false, tables) {}
 
     static constexpr CSpriteCell cells[1] = {{10, 20, 40, 70, 3, 4, 67, 55}};
     static constexpr int32_t row[] = {0, -1};
-    static constexpr CCharacterTables tables = {"tex/none.cz2", cells, 1, {row, row, row, row, row}};
-    CSharedHandle<CTexture> texture;
+    static constexpr const int32_t* rows[5] = {row, row, row, row, row};
+    static constexpr CCharacterTables tables = {"tex/none.cz2", cells, 1, rows, 0.0f, 0.0f, 1, 0};
 
   protected:
-    const CCharacterTables& Tables() const override { return tables; }
-    CSharedHandle<CTexture>& Texture() override { return texture; }
     void Attack(bool) override {}
-    int32_t PreviewCycle() const override { return 1; }
     void PreviewStep() override {}
 };
 
@@ -713,29 +716,46 @@ TEST_F(PlayerTest, TheFactoryMakesACharacterForIndexesZeroToNineOnly) {
         CreatePlayerCharacter(h, index, false);
         EXPECT_EQ(h.Get(), nullptr);
     }
-    for (int index = 0; index <= 9; ++index) {
-        SCOPED_TRACE(index);
-        CSharedHandle<CTask> h;
-        CreatePlayerCharacter(h, index, index % 2 == 1);
-        CPlayerCharacter* d = AsPlayerCharacter(h.Get());
-        ASSERT_NE(d, nullptr);
-        EXPECT_EQ(h.UseCount(), 1);
-        // Each character's own test checks the size of her class.
-        if (dynamic_cast<CDwessaPlayer*>(d)) {
-            EXPECT_EQ(h.ElementSize(), int(sizeof(CDwessaPlayer)));
+    struct Case {
+        int index;
+        const char* texture;
+        bool (*is)(CTask*);
+    };
+    static const Case cases[] = {
+        {0, "tex/msDwessa.cz2", [](CTask* t) { return dynamic_cast<CDwessaPlayer*>(t) != nullptr; }},
+        {1, "tex/msCavrel.cz2", [](CTask* t) { return dynamic_cast<CCavrelPlayer*>(t) != nullptr; }},
+        {2, "tex/msHesmor.cz2", [](CTask* t) { return dynamic_cast<CHesmorPlayer*>(t) != nullptr; }},
+        {3, "tex/msJorva.cz2", [](CTask* t) { return dynamic_cast<CJorvaPlayer*>(t) != nullptr; }},
+        {4, "tex/msLomva.cz2", [](CTask* t) { return dynamic_cast<CLomvaPlayer*>(t) != nullptr; }},
+        {5, "tex/msNevu.cz2", [](CTask* t) { return dynamic_cast<CNevuPlayer*>(t) != nullptr; }},
+        {6, "tex/msIrvu.cz2", [](CTask* t) { return dynamic_cast<CIrvuPlayer*>(t) != nullptr; }},
+        {7, "tex/msAmvi.cz2", [](CTask* t) { return dynamic_cast<CAmviPlayer*>(t) != nullptr; }},
+        {8, "tex/msZelbo.cz2", [](CTask* t) { return dynamic_cast<CZelboPlayer*>(t) != nullptr; }},
+        {9, "tex/msEklune.cz2", [](CTask* t) { return dynamic_cast<CEklunePlayer*>(t) != nullptr; }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Write(c.texture, tk::QrPortrait(c.index)));
+        for (bool preview : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.index << (preview ? " preview" : ""));
+            CSharedHandle<CTask> h;
+            CreatePlayerCharacter(h, c.index, preview);
+            ASSERT_TRUE(c.is(h.Get()));
+            CPlayerCharacter* d = AsPlayerCharacter(h.Get());
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(h.UseCount(), 1);
+            EXPECT_EQ(d->preview, preview);
+            EXPECT_EQ(d->x, 400.0f);
+            EXPECT_EQ(d->y, 400.0f);
+            EXPECT_EQ(d->lives, 3);
+            float where[2];
+            EXPECT_FALSE(d->GetPosition(where));
+            EXPECT_EQ(where[0], -999.0f);
+            // The first Move loads her own sheet and starts her in play or in the preview.
+            d->Move(Context());
+            EXPECT_NE(d->texture.Get(), nullptr);
+            EXPECT_EQ(d->state, preview ? 4 : 1);
+            Tasks().ClearGroups();
         }
-        EXPECT_EQ(d->preview, index % 2 == 1);
-        EXPECT_EQ(d->kind, 1);
-        EXPECT_EQ(d->state, 0);
-        EXPECT_EQ(d->x, 400.0f);
-        EXPECT_EQ(d->y, 400.0f);
-        EXPECT_EQ(d->lives, 3);
-        EXPECT_EQ(d->speed, 6.0f);
-        EXPECT_EQ(d->fireCooldown, 6);
-        EXPECT_EQ(d->poseTimer, 8);
-        float where[2];
-        EXPECT_FALSE(d->GetPosition(where));
-        EXPECT_EQ(where[0], -999.0f);
     }
 }
 

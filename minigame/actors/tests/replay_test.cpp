@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "minigame/actors/effects.h"
-#include "minigame/game/accessors.h"
+#include "minigame/game/play/accessors.h"
 #include "minigame/game/game_app.h"
 #include "minigame/game/message_window.h"
 #include "minigame/game/pause_menu.h"

@@ -152,6 +152,23 @@ TEST_F(GameStateTest, TasksAndCollisionsThroughTheAccessors) {
     EXPECT_EQ(id, 4);
 }
 
+TEST_F(GameStateTest, TheResultScreenComesFromTheMakerTheGameStateHolds) {
+    EXPECT_EQ(OpenResultScreen(0, 180, 360), -1) << "no maker installed";
+    EXPECT_TRUE(CTaskManager::Instance()->groups[0].empty());
+
+    static int asked[3];
+    State().makeResultScreen = [](int kind, int minimumWait, int maximumWait) -> CTask* {
+        asked[0] = kind, asked[1] = minimumWait, asked[2] = maximumWait;
+        return new tk::TaskProbe("result");
+    };
+    EXPECT_EQ(OpenResultScreen(2, 180, 360), 0);
+    EXPECT_EQ(asked[0], 2);
+    EXPECT_EQ(asked[1], 180);
+    EXPECT_EQ(asked[2], 360);
+    ASSERT_EQ(CTaskManager::Instance()->groups[0].size(), 1u);
+    EXPECT_NE(dynamic_cast<tk::TaskProbe*>(CTaskManager::Instance()->groups[0][0].Get()), nullptr);
+}
+
 TEST_F(GameStateTest, RandomIsTheGeneratorShiftedRight) {
     EXPECT_EQ(Random(), 1749605806);
 }

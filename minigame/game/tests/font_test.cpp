@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "minigame/game/font.h"
+#include "minigame/game/play/font.h"
 #include "testkit/cz20_writer.h"
 #include "testkit/quillrun_demo.h"
 #include "testkit/tempdir.h"

@@ -15,15 +15,15 @@
 #include <vector>
 
 #include "minigame/framework/file.h"
-#include "minigame/game/accessors.h"
+#include "minigame/game/play/accessors.h"
 #include "minigame/framework/sound_device.h"
 #include "minigame/framework/sound_players.h"
 #include "minigame/framework/texture.h"
 #include "minigame/framework/window.h"
 #include "minigame/game/game_app.h"
-#include "minigame/game/game_state.h"
+#include "minigame/game/play/game_state.h"
 #include "minigame/game/message_window.h"
-#include "minigame/game/task_manager.h"
+#include "minigame/game/play/task_manager.h"
 #include "platform/d3d/d3d.h"
 #include "platform/input/input.h"
 #include "platform/sound/sound.h"

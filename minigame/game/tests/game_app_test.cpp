@@ -5,7 +5,7 @@
 
 #include "minigame/framework/sound_players.h"
 #include "minigame/game/app.h"
-#include "minigame/game/accessors.h"
+#include "minigame/game/play/accessors.h"
 #include "minigame/game/message_window.h"
 #include "minigame/game/pause_menu.h"
 #include "minigame/game/score_display.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "minigame/game/accessors.h"
+#include "minigame/game/play/accessors.h"
 #include "platform/input/input.h"
 
 class GameStateTest : public ::testing::Test {

@@ -9,9 +9,9 @@
 #include <mutex>
 
 #include "minigame/framework/sound_players.h"
-#include "minigame/game/accessors.h"
+#include "minigame/game/play/accessors.h"
 #include "minigame/game/game_app.h"
-#include "minigame/game/game_state.h"
+#include "minigame/game/play/game_state.h"
 #include "platform/input/input.h"
 
 namespace qrtest {

@@ -1,5 +1,5 @@
 // The collision index: edges, spanning rectangles, dead targets, late rectangles and the order of ties.
-#include "minigame/game/hit_index.h"
+#include "minigame/game/play/hit_index.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "minigame/framework/sound_players.h"
-#include "minigame/game/accessors.h"
+#include "minigame/game/play/accessors.h"
 #include "minigame/game/message_window.h"
 #include "minigame/game/tests/frame_driver.h"
 #include "minigame/game/tests/game_fixture.h"

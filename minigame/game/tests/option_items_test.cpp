@@ -12,7 +12,7 @@
 #include "minigame/actors/tests/actor_fixture.h"
 #include "minigame/framework/sound_players.h"
 #include "minigame/framework/volume_mixer.h"
-#include "minigame/game/accessors.h"
+#include "minigame/game/play/accessors.h"
 #include "minigame/game/option_items.h"
 #include "testkit/quillrun_demo.h"
 #include "testkit/quillrun_paint.h"

@@ -7,7 +7,7 @@
 
 #include "minigame/framework/file.h"
 #include "minigame/framework/sound_players.h"
-#include "minigame/game/accessors.h"
+#include "minigame/game/play/accessors.h"
 #include "minigame/game/app.h"
 #include "platform/gamehost/gamehost.h"
 #include "platform/input/input.h"

@@ -1,5 +1,5 @@
 // The high-score tables: places, insertion, the overall merge and "ranking.dat".
-#include "minigame/game/ranking.h"
+#include "minigame/game/play/ranking.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "minigame/game/accessors.h"
+#include "minigame/game/play/accessors.h"
 #include "minigame/game/replay.h"
 #include "minigame/game/tests/frame_driver.h"
 

@@ -1,5 +1,5 @@
 // The task manager: groups and layers, the frame's move, draw and removal, and task references.
-#include "minigame/game/task_manager.h"
+#include "minigame/game/play/task_manager.h"
 
 #include <gtest/gtest.h>
 

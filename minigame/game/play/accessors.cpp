@@ -1,4 +1,4 @@
-#include "minigame/game/accessors.h"
+#include "minigame/game/play/accessors.h"
 
 #include <algorithm>
 
@@ -226,4 +226,10 @@ int TakeBreakBonus(bool doubleIt) {
     const int32_t bonus = s.breakBonus;
     if (doubleIt) s.breakBonus = static_cast<int32_t>(std::min<int64_t>(int64_t(bonus) * 2, 3200));
     return bonus;
+}
+
+int OpenResultScreen(int kind, int minimumWait, int maximumWait) {
+    CTask* (*make)(int, int, int) = S().makeResultScreen;
+    if (!make) return -1;
+    return AddTask(CSharedHandle<CTask>(make(kind, minimumWait, maximumWait)), 0);
 }

@@ -1,4 +1,4 @@
-#include "minigame/game/hit_index.h"
+#include "minigame/game/play/hit_index.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "minigame/game/game_state.h"
+#include "minigame/game/play/game_state.h"
 
 #include <algorithm>
 

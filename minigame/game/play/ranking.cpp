@@ -1,4 +1,4 @@
-#include "minigame/game/ranking.h"
+#include "minigame/game/play/ranking.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "minigame/game/task_manager.h"
+#include "minigame/game/play/task_manager.h"
 
 #include <algorithm>
 

@@ -8,9 +8,9 @@
 
 #include "minigame/framework/angle.h"
 #include "minigame/framework/window.h"
-#include "minigame/game/font.h"
-#include "minigame/game/hit_index.h"
-#include "minigame/game/ranking.h"
+#include "minigame/game/play/font.h"
+#include "minigame/game/play/hit_index.h"
+#include "minigame/game/play/ranking.h"
 
 // The sound players live in the sound module; the game state reaches them through these pointers, which the
 // application sets once the players exist (null before).
@@ -110,6 +110,9 @@ class CGameState {
     CBgmPlayer* bgmPlayer = nullptr;
     CVoicePlayer* voicePlayer = nullptr;
     CMixer* mixer = nullptr;
+    // The result screen belongs to the scenes, above the actors that end play: the game sets its maker with
+    // the sound players (null before, and then the end of play opens none).
+    CTask* (*makeResultScreen)(int kind, int minimumWait, int maximumWait) = nullptr;
     int32_t specialValue = 0;
 
   private:

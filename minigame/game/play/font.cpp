@@ -1,4 +1,4 @@
-#include "minigame/game/font.h"
+#include "minigame/game/play/font.h"
 
 #include <algorithm>
 #include <cstring>

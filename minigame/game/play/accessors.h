@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "minigame/game/game_state.h"
-#include "minigame/game/task_manager.h"
+#include "minigame/game/play/game_state.h"
+#include "minigame/game/play/task_manager.h"
 
 // Tasks and layers: 0, or -1 when refused.
 int AddTask(CSharedHandle<CTask> task, int group);
@@ -37,6 +37,17 @@ void PushGameEvent(int code);
 // Event k; at or past the end the queue is emptied and -1 returned.
 int GetGameEvent(int k);
 
+// How far the stage has come: the scroll, the stage director and the bosses move it on, and after the boss
+// the stage starts again from the first waves.
+enum StageProgress : int32_t {
+    kStageFirstWaves = 0,
+    kStageMidBossDue,
+    kStageMidBossFight,
+    kStageSecondWaves,
+    kStageBossDue,
+    kStageBossFight,
+    kStageBossBeaten,
+};
 void SetStageProgress(int value);
 int GetStageProgress();
 int IsBossVariant();
@@ -64,6 +75,16 @@ bool GetOptionFlag();
 void SetOptionFlag(bool on);
 int GetGameMode();
 bool IsReplayPlaying();
+// Scene kinds of RequestScene.
+enum SceneKind : int {
+    kScenePause = 1,
+    kSceneTitle = 2,
+    kSceneSelect = 3,
+    kSceneGame = 4,
+    kSceneDemo = 5,
+    kSceneOption = 6,
+    kSceneRankingView = 7,
+};
 void RequestScene(int kind);
 
 bool IsCharacterUnlocked(int character);
@@ -81,6 +102,8 @@ CVoicePlayer* GetVoicePlayer();
 CMixer* GetMixer();
 CRanking& GetRanking();
 
+// Adds the result screen the game state's maker makes to update group 0: 0, or -1 without a maker.
+int OpenResultScreen(int kind, int minimumWait, int maximumWait);
 // The result screen: stops (or starts) appending this frame's input to the recorded replay.
 void SetRecording(bool on);
 
