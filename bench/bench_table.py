@@ -63,7 +63,7 @@ def run_spec():
         ("movie_decode", "movie_decode", r"^BM_MovieAgainstLibav/24/[123]$", None),
         ("host_present", "host_present", r"^BM_PresentFrame/0/[123]/0$", None),
         ("d3d_frame", "d3d_frame", r"^BM_PresentHandOff$", None),
-        ("syssave", "syssave", r"^BM_SetReadMessageSpacedLikeFrames", None),
+        ("syssave", "syssave", r"^BM_(SetReadMessage|Nothing)SpacedLikeFrames", None),
         ("archives", "archives", r"^BM_FirstLookupInArchiveOf/50000$", None),
     ]
     return runs
@@ -122,6 +122,7 @@ def bench_env(level):
     env.setdefault("SDL_VIDEODRIVER", "dummy")
     env.pop("ORR_SIMD_LIMIT", None)
     env.pop("PIXMAN_DISABLE", None)
+    env.pop("ORR_BENCH_SMOKE", None)
     if level:
         _, limit, pixman, _, _ = LEVELS[level]
         if limit:
@@ -259,6 +260,15 @@ def build_table(results):
         note = err or anchor_err or ""
         if also is not None and v is not None:
             note = f"pixman r8g8b8 {also:.1f} us ({v / also:.2f}x)"
+        if r.run == "syssave" and v is not None:
+            floor, _ = value_of(results, r.run, "BM_NothingSpacedLikeFrames/16/iterations:600/manual_time",
+                                ("counter", "p99_us"))
+            if floor is not None:
+                note = f"the same loop timing nothing: p99 {floor:.2f} us"
+        if r.run == "archives" and v is not None:
+            cpu, _ = value_of(results, r.run, r.name, "cpu")
+            if cpu is not None:
+                note = f"wall clock; {cpu:.0f} us of this thread's processor time"
         if r.field == ("counter", "present_us") and v is not None:
             cpu, _ = value_of(results, r.run, r.name, ("counter", "ratio_cpu"))
             if cpu is not None:
@@ -317,8 +327,10 @@ def cmd_smoke(argv):
     """Every benchmark of the program once with a tiny minimum time; fails on an exit, a crash or an error
     that is not one of the skips a machine may need."""
     path = argv[0]
+    env = bench_env(None)
+    env["ORR_BENCH_SMOKE"] = "1"  # the benchmarks' small set-ups (bench/smoke.h)
     with tempfile.TemporaryDirectory(prefix="orr-bench-smoke-") as tmp:
-        proc, data = run_program(path, ["--benchmark_min_time=0.0001"], bench_env(None), None, tmp)
+        proc, data = run_program(path, ["--benchmark_min_time=0.0001"], env, None, tmp)
     if proc.returncode != 0 or data is None:
         print(proc.stdout)
         print(f"{os.path.basename(path)}: exit {proc.returncode}")
