@@ -2,6 +2,7 @@
 """The benchmarks that carry a goal, run once and printed as one table.
 
     bench_table.py table BUILD_DIR [--core N] [--jobs N] [--repetitions N] [--min-time S] [--json FILE]
+                      [--only PROGRAM,...]
     bench_table.py programs           the bench programs the table runs, one a line
     bench_table.py smoke PROGRAM      one short pass of every benchmark of a program (the test suite's check)
 
@@ -157,6 +158,8 @@ def cmd_table(argv):
     p.add_argument("--jobs", type=int, default=1,
                    help="program runs at once, each pinned to a core of its own (the busiest machines)")
     p.add_argument("--json", default=None, help="also write every median measured here")
+    p.add_argument("--only", default=None,
+                   help="comma-separated programs to run (e.g. movie_decode,syssave); the other rows say not run")
     a = p.parse_args(argv)
     cores = sorted(os.sched_getaffinity(0), reverse=True)
     if a.core is not None:
@@ -188,8 +191,12 @@ def cmd_table(argv):
             finally:
                 free.put(core)
 
+        specs = run_spec()
+        if a.only:
+            wanted = set(a.only.split(","))
+            specs = [sp for sp in specs if sp[1] in wanted]
         with concurrent.futures.ThreadPoolExecutor(len(cores)) as pool:
-            done = list(pool.map(one, run_spec()))
+            done = list(pool.map(one, specs))
         for (key, program, pattern, level), (proc, data) in done:
             if proc.returncode != 0 or data is None:
                 failures.append(f"{key}: exit {proc.returncode}\n{proc.stdout[-2000:]}")
