@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/smoke.h"
 #include "engine/shell/datafiles/datafile.h"
 #include "engine/shell/datafiles/lzss.h"
 #include "engine/shell/datafiles/pak.h"
@@ -27,6 +28,10 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+
+// The largest sizes, small in the short pass.
+const int64_t k10000 = bench::Sized<int64_t>(10000, 300);
+const int64_t k50000 = bench::Sized<int64_t>(50000, 500);
 
 // A 1.5 MB picture-like member: 24-bit rows of flat runs with some noise.
 const Bytes& Image() {
@@ -99,7 +104,7 @@ const Corpus& CorpusOf(int64_t kind) {
     static Corpus corpora[4];
     Corpus& c = corpora[kind & 3];
     if (c.plain.empty()) {
-        c.plain = tk::MakeLzssCorpus(tk::kLzssCorpora[kind & 3], 4500000);
+        c.plain = tk::MakeLzssCorpus(tk::kLzssCorpora[kind & 3], bench::Sized<size_t>(4500000, 100000));
         c.packed = tk::KcapBuilder::Pack(c.plain);
     }
     return c;
@@ -167,7 +172,8 @@ void BM_LoadDataFromTheLastPlace(benchmark::State& state) {
     testkit::TempGameDir game("orr-bench");
     auto archive = [&](const std::string& path, const char* prefix, bool withX) {
         tk::KcapBuilder b;
-        for (int i = 0; i < 5000; ++i) b.Add(std::string(prefix) + std::to_string(i) + ".bmp", {uint8_t(i)});
+        for (int i = 0; i < bench::Sized(5000, 100); ++i)
+            b.Add(std::string(prefix) + std::to_string(i) + ".bmp", {uint8_t(i)});
         if (withX) b.Add("x.bmp", Bytes(20000, 7));
         game.WriteFile("game/" + path, b.Build());
     };
@@ -205,8 +211,8 @@ void BM_LoadDataFromArchiveOf(benchmark::State& state) {
 BENCHMARK(BM_LoadDataFromArchiveOf)
     ->Arg(100)
     ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(50000)
+    ->Arg(k10000)
+    ->Arg(k50000)
     ->Unit(benchmark::kMicrosecond);
 
 // The first lookup in an archive of range(0) entries: its directory is read and indexed (the file's
@@ -236,7 +242,7 @@ void BM_FirstLookupInArchiveOf(benchmark::State& state) {
     }
     if (out.size() != 2000) state.SkipWithError("not found");
 }
-BENCHMARK(BM_FirstLookupInArchiveOf)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstLookupInArchiveOf)->Arg(1000)->Arg(k10000)->Arg(k50000)->Unit(benchmark::kMillisecond);
 
 // FIL_DataExists of a member that is in no archive and no folder, beside archives of range(0) entries.
 void BM_DataExistsMissingBesideArchivesOf(benchmark::State& state) {
@@ -252,7 +258,7 @@ void BM_DataExistsMissingBesideArchivesOf(benchmark::State& state) {
     for (auto _ : state) found += FIL_DataExists("grp", "none.bmp");
     if (found != 0) state.SkipWithError("found");
 }
-BENCHMARK(BM_DataExistsMissingBesideArchivesOf)->Arg(100)->Arg(50000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DataExistsMissingBesideArchivesOf)->Arg(100)->Arg(k50000)->Unit(benchmark::kMicrosecond);
 
 // A loose file found by its name in other case in a folder of range(0) other files.
 void BM_LooseFileInFolderOf(benchmark::State& state) {
@@ -270,7 +276,7 @@ void BM_LooseFileInFolderOf(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(FIL_LoadData("grp", "X.BMP", out));
     if (out.size() != 2000) state.SkipWithError("not found");
 }
-BENCHMARK(BM_LooseFileInFolderOf)->Arg(0)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LooseFileInFolderOf)->Arg(0)->Arg(100)->Arg(1000)->Arg(k10000)->Unit(benchmark::kMicrosecond);
 
 // A name missing from a folder of range(0) files, asked through the platform's case-ignoring lookup.
 void BM_MissingFileInFolderOf(benchmark::State& state) {
@@ -286,11 +292,11 @@ void BM_MissingFileInFolderOf(benchmark::State& state) {
     for (auto _ : state) found += plat::FileExists("grp\\None.bmp", plat::PathMode::kConfined) ? 1 : 0;
     if (found != 0) state.SkipWithError("found");
 }
-BENCHMARK(BM_MissingFileInFolderOf)->Arg(0)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MissingFileInFolderOf)->Arg(0)->Arg(100)->Arg(1000)->Arg(k10000)->Unit(benchmark::kMicrosecond);
 
 void BM_TwoConcurrentStreamReaders(benchmark::State& state) {
     testkit::TempGameDir game("orr-bench");
-    const Bytes a(8 << 20, 1), b(8 << 20, 2);
+    const Bytes a(bench::Sized(8 << 20, 1 << 20), 1), b(bench::Sized(8 << 20, 1 << 20), 2);
     game.WriteFile("game/voice.PAK", tk::PakBuilder().Add("a", a).Add("b", b).Build());
     PakArchive pak;
     if (pak.Open("voice") != 0) {

@@ -2,6 +2,7 @@
 """The benchmarks that carry a goal, run once and printed as one table.
 
     bench_table.py table BUILD_DIR [--core N] [--jobs N] [--repetitions N] [--min-time S] [--json FILE]
+                      [--only PROGRAM,...]
     bench_table.py programs           the bench programs the table runs, one a line
     bench_table.py smoke PROGRAM      one short pass of every benchmark of a program (the test suite's check)
 
@@ -63,7 +64,7 @@ def run_spec():
         ("movie_decode", "movie_decode", r"^BM_MovieAgainstLibav/24/[123]$", None),
         ("host_present", "host_present", r"^BM_PresentFrame/0/[123]/0$", None),
         ("d3d_frame", "d3d_frame", r"^BM_PresentHandOff$", None),
-        ("syssave", "syssave", r"^BM_SetReadMessageSpacedLikeFrames", None),
+        ("syssave", "syssave", r"^BM_(SetReadMessage|Nothing)SpacedLikeFrames", None),
         ("archives", "archives", r"^BM_FirstLookupInArchiveOf/50000$", None),
     ]
     return runs
@@ -122,6 +123,7 @@ def bench_env(level):
     env.setdefault("SDL_VIDEODRIVER", "dummy")
     env.pop("ORR_SIMD_LIMIT", None)
     env.pop("PIXMAN_DISABLE", None)
+    env.pop("ORR_BENCH_SMOKE", None)
     if level:
         _, limit, pixman, _, _ = LEVELS[level]
         if limit:
@@ -156,6 +158,8 @@ def cmd_table(argv):
     p.add_argument("--jobs", type=int, default=1,
                    help="program runs at once, each pinned to a core of its own (the busiest machines)")
     p.add_argument("--json", default=None, help="also write every median measured here")
+    p.add_argument("--only", default=None,
+                   help="comma-separated programs to run (e.g. movie_decode,syssave); the other rows say not run")
     a = p.parse_args(argv)
     cores = sorted(os.sched_getaffinity(0), reverse=True)
     if a.core is not None:
@@ -187,8 +191,12 @@ def cmd_table(argv):
             finally:
                 free.put(core)
 
+        specs = run_spec()
+        if a.only:
+            wanted = set(a.only.split(","))
+            specs = [sp for sp in specs if sp[1] in wanted]
         with concurrent.futures.ThreadPoolExecutor(len(cores)) as pool:
-            done = list(pool.map(one, run_spec()))
+            done = list(pool.map(one, specs))
         for (key, program, pattern, level), (proc, data) in done:
             if proc.returncode != 0 or data is None:
                 failures.append(f"{key}: exit {proc.returncode}\n{proc.stdout[-2000:]}")
@@ -259,6 +267,15 @@ def build_table(results):
         note = err or anchor_err or ""
         if also is not None and v is not None:
             note = f"pixman r8g8b8 {also:.1f} us ({v / also:.2f}x)"
+        if r.run == "syssave" and v is not None:
+            floor, _ = value_of(results, r.run, "BM_NothingSpacedLikeFrames/16/iterations:600/manual_time",
+                                ("counter", "p99_us"))
+            if floor is not None:
+                note = f"the same loop timing nothing: p99 {floor:.2f} us"
+        if r.run == "archives" and v is not None:
+            cpu, _ = value_of(results, r.run, r.name, "cpu")
+            if cpu is not None:
+                note = f"wall clock; {cpu:.0f} us of this thread's processor time"
         if r.field == ("counter", "present_us") and v is not None:
             cpu, _ = value_of(results, r.run, r.name, ("counter", "ratio_cpu"))
             if cpu is not None:
@@ -317,8 +334,10 @@ def cmd_smoke(argv):
     """Every benchmark of the program once with a tiny minimum time; fails on an exit, a crash or an error
     that is not one of the skips a machine may need."""
     path = argv[0]
+    env = bench_env(None)
+    env["ORR_BENCH_SMOKE"] = "1"  # the benchmarks' small set-ups (bench/smoke.h)
     with tempfile.TemporaryDirectory(prefix="orr-bench-smoke-") as tmp:
-        proc, data = run_program(path, ["--benchmark_min_time=0.0001"], bench_env(None), None, tmp)
+        proc, data = run_program(path, ["--benchmark_min_time=0.0001"], env, None, tmp)
     if proc.returncode != 0 or data is None:
         print(proc.stdout)
         print(f"{os.path.basename(path)}: exit {proc.returncode}")

@@ -26,6 +26,7 @@
 #define ORR_HAVE_PIXMAN 1
 #endif
 
+#include "bench/smoke.h"
 #include "engine/display/clip.h"
 #include "engine/display/simd.h"
 #include "engine/display/tables.h"
@@ -68,7 +69,8 @@ inline const bool kRunLevelSet = [] {
 // pixman's peer into 32- and 24-bit frames of the same size and pixels. The name carries the drawn size.
 namespace bb {
 
-constexpr int kColdRing = 64;
+// The cold ring: 64 frames (92 MB, past every cache), 2 in the short pass.
+inline const int kColdRing = bench::Sized(64, 2);
 
 // The frame pixels every target starts from.
 inline const BmpF& BaseFrame() {

@@ -1,4 +1,5 @@
 // Whole-file generation through both backends, and the running-sum blur against the plain 25-sample rule.
+#include "bench/smoke.h"
 #include "engine/script/text/glyphmap.h"
 #include "tools/fontcreator/ft_backend.h"
 #include "tools/fontcreator/generator.h"
@@ -10,6 +11,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -20,10 +23,18 @@ using namespace glyphorn;
 void GenerateFk34(benchmark::State& state, TextBackend& backend) {
     const fs::path dir = fs::temp_directory_path() / ("glyphorn_bench_" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    fs::copy_file(fs::path(GLYPHORN_LIST_DIR) / kFullList, dir / kFullList,
-                  fs::copy_options::overwrite_existing);
-    fs::copy_file(fs::path(GLYPHORN_LIST_DIR) / kHalfList, dir / kHalfList,
-                  fs::copy_options::overwrite_existing);
+    for (const char* list : {kFullList, kHalfList}) {
+        if (!bench::Smoke()) {
+            fs::copy_file(fs::path(GLYPHORN_LIST_DIR) / list, dir / list,
+                          fs::copy_options::overwrite_existing);
+            continue;
+        }
+        // The short pass draws the lists' first lines only.
+        std::ifstream in(fs::path(GLYPHORN_LIST_DIR) / list, std::ios::binary);
+        std::ofstream out(dir / list, std::ios::binary);
+        std::string line;
+        for (int n = 0; n < 40 && std::getline(in, line); ++n) out << line << '\n';
+    }
     Bitmap24 screen(38, 38);
     TAAFontEx font(&screen.GetCanvas(), &backend);
     font.SetQuality(aqHigh);

@@ -15,6 +15,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "bench/smoke.h"
 #include "engine/display/simd.h"
 #include "engine/media/mov_avi.h"
 #include "engine/media/xvid_decoder.h"
@@ -25,7 +26,8 @@ extern "C" {
 
 namespace {
 
-constexpr int kW = 640, kH = 480, kFrames = 24;
+constexpr int kW = 640, kH = 480;
+const int kFrames = bench::Sized(24, 4);
 
 // Bars under a drifting pattern of fine detail, so that every macroblock carries texture and motion.
 std::vector<uint8_t> Picture(int n) {
@@ -44,7 +46,7 @@ std::vector<uint8_t> Picture(int n) {
 
 // The encoded pictures played kRepeat times over (each pass starts at a key frame with its sequence
 // header), so that a movie's start-up counts as little as in a real one.
-constexpr int kRepeat = 10;
+const int kRepeat = bench::Sized(10, 1);
 const testkit::EncodedVideo& Movie() {
     static const testkit::EncodedVideo v = [] {
         std::vector<std::vector<uint8_t>> pictures;
@@ -239,7 +241,13 @@ void BM_AviSlotFrame(benchmark::State& state) {
         v.height = kH;
         v.bits = 24;
         v.rate = 30;
-        for (int i = 0; i < 8; ++i) v.frames.push_back(testkit::DibRows(Picture(i).data(), kW, kH, 3, false));
+        // The same eight pictures for every run, made once.
+        static const std::vector<std::vector<uint8_t>> rows = [] {
+            std::vector<std::vector<uint8_t>> r;
+            for (int i = 0; i < 8; ++i) r.push_back(testkit::DibRows(Picture(i).data(), kW, kH, 3, false));
+            return r;
+        }();
+        v.frames = rows;
         file = testkit::BuildAvi(v);
     }
     game.MakeDir("game/mov");

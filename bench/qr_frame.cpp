@@ -48,9 +48,20 @@ d3d::SoftDevice* MakeDevice() {
 
 // The demo folder written into a temporary folder that becomes the current one, and a game context whose
 // device is the software rasteriser.
+// The mini-game's demo folder, written once a run (its pictures take long to encode): each benchmark plays
+// in a copy of its own.
+const std::string& DemoMaster() {
+    static const testkit::TempDir master("orr-bench-qr-demo");
+    static const bool written = tk::WriteQuillrunDemo(master.Path());
+    (void)written;
+    return master.Path();
+}
+
 struct DemoFolder {
     explicit DemoFolder(const char* name) : dir(name) {
-        tk::WriteQuillrunDemo(dir.Path());
+        std::filesystem::copy(DemoMaster(), dir.Path(),
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing);
         SetCurrentDirectoryPath(dir.Path());
         script.noDirect3D = true;
         use = std::make_unique<d3d::ScopedScript>(&script);

@@ -1,6 +1,7 @@
 // Cost of recording one read message on the calling thread (wall time): the read-text bit is set and the
 // region handed on to be written. Back to back, and as single calls spaced like frames with the writer
 // thread doing its work in between, reported as the median, 99th percentile and worst call.
+#include "bench/smoke.h"
 #include "engine/shell/services/syssave.h"
 #include "testkit/tempdir.h"
 
@@ -35,32 +36,23 @@ void BM_SetReadMessage(benchmark::State& state) {
 }
 BENCHMARK(BM_SetReadMessage)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// One call a frame (range(0) ms apart) across many scripts, so each call marks a new bit; the file is
-// written behind the calls every half second as in a game.
-void BM_SetReadMessageSpacedLikeFrames(benchmark::State& state) {
-    testkit::TempGameDir dir("orr-bench-syssave");
-    StartGame();
+// Single calls range(0) ms apart (one a frame), each timed alone; the median, 99th percentile and worst call
+// as counters.
+template <class Call> void SpacedLikeFrames(benchmark::State& state, Call call) {
     const auto spacing = std::chrono::microseconds(state.range(0) * 1000 + 667);
     std::vector<double> us;
     us.reserve(size_t(state.max_iterations));
-    int32_t m = 0, row = 0;
     Clock::time_point next = Clock::now();
     for (auto _ : state) {
         next += spacing;
         std::this_thread::sleep_until(next);
         const Clock::time_point t0 = Clock::now();
-        SYS_SetReadMessage(m);
+        call();
         const Clock::time_point t1 = Clock::now();
         const double took = std::chrono::duration<double>(t1 - t0).count();
         state.SetIterationTime(took);
         us.push_back(took * 1e6);
-        if (++m == kSysSaveMessages) {
-            m = 0;
-            row = (row + 1) % 790;
-            SYS_EnterReadScript(ScriptIdTable[row]);
-        }
     }
-    SYS_FlushSysSave();
     std::sort(us.begin(), us.end());
     auto at = [&](double q) {
         return us.empty() ? 0.0 : us[std::min(us.size() - 1, size_t(q * double(us.size())))];
@@ -69,9 +61,37 @@ void BM_SetReadMessageSpacedLikeFrames(benchmark::State& state) {
     state.counters["p99_us"] = at(0.99);
     state.counters["max_us"] = us.empty() ? 0.0 : us.back();
 }
+
+// One call a frame across many scripts, so each call marks a new bit; the file is written behind the calls
+// every half second as in a game.
+void BM_SetReadMessageSpacedLikeFrames(benchmark::State& state) {
+    testkit::TempGameDir dir("orr-bench-syssave");
+    StartGame();
+    int32_t m = 0, row = 0;
+    SpacedLikeFrames(state, [&] {
+        SYS_SetReadMessage(m);
+        if (++m == kSysSaveMessages) {
+            m = 0;
+            row = (row + 1) % 790;
+            SYS_EnterReadScript(ScriptIdTable[row]);
+        }
+    });
+    SYS_FlushSysSave();
+}
+// The same loop with nothing timed but two clock reads, the writer thread idle: the tail of the machine
+// itself (a woken thread's first steps, interrupts, other work on the core), beside the marks' tail.
+void BM_NothingSpacedLikeFrames(benchmark::State& state) {
+    SpacedLikeFrames(state, [] {});
+}
+const int kSpacedCalls = bench::Sized(600, 20);
 BENCHMARK(BM_SetReadMessageSpacedLikeFrames)
     ->Arg(16)
-    ->Iterations(600)
+    ->Iterations(kSpacedCalls)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NothingSpacedLikeFrames)
+    ->Arg(16)
+    ->Iterations(kSpacedCalls)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 

@@ -34,6 +34,10 @@ class ClientArea : public QWidget {
     // A host image shown without a copy (PresentImage): its handle (0: none) and the part shown.
     ImageHandle shown = 0;
     int shown_w = 0, shown_h = 0;
+    // The picture rectangle of the last paint of the whole client area while a host image was shown: the
+    // black bars around it are in the window then, and a frame need only repaint the picture. Empty when
+    // the bars may be gone.
+    QRect bars_around;
     // Byte offsets of the source columns of the last sampled paint, for its source and target widths.
     std::vector<std::int32_t> columns;
     int columns_src = -1, columns_dst = -1;

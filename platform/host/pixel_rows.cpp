@@ -27,6 +27,15 @@ __attribute__((target("ssse3"))) int Ssse3Row(const std::uint8_t* s, std::uint32
     const __m128i spread = _mm_setr_epi8(ORR_SPREAD4);
     const __m128i alpha = _mm_set1_epi32(int32_t(kOpaque));
     int i = 0;
+    // Four pixels from each 16-byte load of their 12 bytes, the loads overlapping (the last reaches 4 bytes
+    // past the 48, so these stop two pixels before the row's end); no load waits for another.
+    for (; i + 18 <= n; i += 16, s += 48, d += 16)
+        for (int k = 0; k < 4; ++k) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 12 * k));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * k),
+                             _mm_or_si128(_mm_shuffle_epi8(v, spread), alpha));
+        }
+    // The rest from loads of exactly their 48 bytes.
     for (; i + 16 <= n; i += 16, s += 48, d += 16) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
@@ -55,27 +64,6 @@ __attribute__((target("avx2"))) int Avx2Row(const std::uint8_t* s, std::uint32_t
     return i;
 }
 
-// Sixteen pixels from a 64-byte load of their 48 bytes through one byte permute (the load reaches 16 bytes
-// further).
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) int Avx512Row(const std::uint8_t* s, std::uint32_t* d,
-                                                                     int n) {
-    alignas(64) std::int8_t pick[64];
-    for (int k = 0; k < 16; ++k)
-        for (int c = 0; c < 4; ++c) pick[4 * k + c] = std::int8_t(c < 3 ? 3 * k + c : 0);
-    const __m512i index = _mm512_load_si512(pick);
-    const __m512i alpha = _mm512_set1_epi32(int32_t(kOpaque));
-    int i = 0;
-    for (; i + 32 <= n && i + 32 + 6 <= n; i += 32, s += 96, d += 32) {
-        for (int k = 0; k < 2; ++k) {
-            const __m512i v = _mm512_loadu_si512(s + 48 * k);
-            // The fourth byte of each word is 255, the others come through the permute.
-            const __m512i p = _mm512_mask_permutexvar_epi8(alpha, 0x7777777777777777ull, index, v);
-            _mm512_storeu_si512(d + 16 * k, p);
-        }
-    }
-    return i;
-}
-
 // Eight gathered pixels a step; the caller keeps every read of four bytes inside the rows.
 __attribute__((target("avx2"))) int Avx2Gather(const std::uint8_t* s, const std::int32_t* offsets,
                                                std::uint32_t* d, int n) {
@@ -97,16 +85,26 @@ __attribute__((target("avx2"))) int Avx2Gather(const std::uint8_t* s, const std:
 
 } // namespace
 
-void Bgr24ToXrgbRow(const std::uint8_t* src, std::uint32_t* dst, int count) {
-    int i = 0;
-#ifdef ORR_X86_ROWS
-    // Each wider row stops where its loads would reach past the row; the narrower ones go on from there.
+void Bgr24ToXrgbRows(const std::uint8_t* src, std::int64_t srcStride, std::uint8_t* dst,
+                     std::int64_t dstStride, int count, int rows) {
     const int level = CurrentVectorLevel();
-    if (level >= kVectorAvx512) i = Avx512Row(src, dst, count);
-    if (level >= kVectorAvx2) i += Avx2Row(src + 3 * i, dst + i, count - i);
-    if (level >= kVectorSsse3) i += Ssse3Row(src + 3 * i, dst + i, count - i);
+    for (int y = 0; y < rows; ++y, src += srcStride, dst += dstStride) {
+        auto* d = reinterpret_cast<std::uint32_t*>(dst);
+        int i = 0;
+#ifdef ORR_X86_ROWS
+        // Each wider row stops where its loads would reach past the row; the narrower ones go on from there.
+        // (A 64-byte permute of 16 pixels a step was slower here than the AVX2 row, so that is the top.)
+        if (level >= kVectorAvx2) i = Avx2Row(src, d, count);
+        if (level >= kVectorSsse3) i += Ssse3Row(src + 3 * i, d + i, count - i);
+#else
+        (void)level;
 #endif
-    for (; i < count; ++i) dst[i] = Pixel(src + 3 * i);
+        for (; i < count; ++i) d[i] = Pixel(src + 3 * i);
+    }
+}
+
+void Bgr24ToXrgbRow(const std::uint8_t* src, std::uint32_t* dst, int count) {
+    Bgr24ToXrgbRows(src, 0, reinterpret_cast<std::uint8_t*>(dst), 0, count, 1);
 }
 
 void GatherBgr24ToXrgbRow(const std::uint8_t* src, const std::int32_t* offsets, std::uint32_t* dst, int count,

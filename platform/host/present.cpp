@@ -60,14 +60,21 @@ bool ShownSource(ClientArea* c, const HostWindow* w, Source* s) {
     return s->pixels && !s->target.isEmpty();
 }
 
-// Client columns [x0, x1) of client row y into dst (one word a pixel).
-void FillRow(ClientArea* c, const Source& s, int y, int x0, int x1, std::uint32_t* dst) {
+// The source row that client row y samples, -1 outside the picture.
+int SourceRow(const Source& s, int y) {
     const QRect& t = s.target;
-    if (y < t.top() || y > t.bottom()) {
+    if (y < t.top() || y > t.bottom()) return -1;
+    if (t.height() == s.h) return y - t.top();
+    return int(std::int64_t(y - t.top()) * s.h / t.height());
+}
+
+// Client columns [x0, x1) of a client row into dst (one word a pixel): source row sy, or black for -1.
+void FillRow(ClientArea* c, const Source& s, int sy, int x0, int x1, std::uint32_t* dst) {
+    const QRect& t = s.target;
+    if (sy < 0) {
         std::fill(dst, dst + (x1 - x0), kBlack);
         return;
     }
-    const int sy = int(std::int64_t(y - t.top()) * s.h / t.height());
     const std::uint8_t* row = s.pixels + std::int64_t(sy) * s.stride;
     const int left = std::clamp(t.left(), x0, x1), right = std::clamp(t.right() + 1, x0, x1);
     std::fill(dst, dst + (left - x0), kBlack);
@@ -89,16 +96,17 @@ void FillRow(ClientArea* c, const Source& s, int y, int x0, int x1, std::uint32_
     std::fill(dst + (std::max(left, right) - x0), dst + (x1 - x0), kBlack);
 }
 
-// The source row that client row y samples, -1 outside the picture.
-int SourceRow(const Source& s, int y) {
-    const QRect& t = s.target;
-    if (y < t.top() || y > t.bottom()) return -1;
-    return int(std::int64_t(y - t.top()) * s.h / t.height());
-}
-
 // Rows of a rectangle of the client area, written at bits (stride bytes a row) for client pixel
 // (r.left(), r.top()).
 void FillRect(ClientArea* c, const Source& s, const QRect& r, std::uint8_t* bits, std::int64_t stride) {
+    const QRect& t = s.target;
+    if (t.width() == s.w && t.height() == s.h && t.contains(r)) {
+        // Inside a picture shown 1:1: one call for all the rows.
+        detail::Bgr24ToXrgbRows(s.pixels + std::int64_t(r.top() - t.top()) * s.stride +
+                                    std::int64_t(r.left() - t.left()) * 3,
+                                s.stride, bits, stride, r.width(), r.height());
+        return;
+    }
     int last = -2;
     for (int y = r.top(); y <= r.bottom(); ++y) {
         auto* dst = reinterpret_cast<std::uint32_t*>(bits + std::int64_t(y - r.top()) * stride);
@@ -108,7 +116,7 @@ void FillRect(ClientArea* c, const Source& s, const QRect& r, std::uint8_t* bits
             continue;
         }
         last = sy;
-        FillRow(c, s, y, r.left(), r.right() + 1, dst);
+        FillRow(c, s, sy, r.left(), r.right() + 1, dst);
     }
 }
 
@@ -134,6 +142,7 @@ QImage* DirectTarget(QPainter& p, QPoint* offset) {
 void detail::PaintClient(ClientArea* c, const HostWindow* w, QPainter& p, const QRegion& region) {
     Source s;
     if (!ShownSource(c, w, &s)) {
+        c->bars_around = QRect();
         if (c->image.isNull()) {
             p.fillRect(c->rect(), Qt::black);
         } else if (c->image.size() == c->size()) {
@@ -163,6 +172,7 @@ void detail::PaintClient(ClientArea* c, const HostWindow* w, QPainter& p, const 
             p.drawImage(r.topLeft(), part);
         }
     }
+    if (region.contains(c->rect())) c->bars_around = s.target;
 }
 
 void detail::ForgetShownImage(ImageHandle image) {
@@ -210,7 +220,14 @@ bool PresentImage(Wnd wnd, ImageHandle image, int width, int height) {
     auto& wnds = Showing();
     if (std::find(wnds.begin(), wnds.end(), wnd) == wnds.end()) wnds.push_back(wnd);
     ++w->presents;
-    if (w->isVisible()) c->repaint();
+    if (w->isVisible()) {
+        // In full screen the bars stay as the last whole paint left them: only the picture is painted.
+        Source s;
+        if (ShownSource(c, w, &s) && !c->bars_around.isEmpty() && s.target == c->bars_around)
+            c->repaint(s.target);
+        else
+            c->repaint();
+    }
     return true;
 }
 

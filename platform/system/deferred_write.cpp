@@ -55,7 +55,10 @@ class Writer {
         std::lock_guard<std::mutex> lock(m_);
         PendingFile* file = nullptr;
         for (PendingFile& f : pending_) {
-            if (f.path == path) file = &f;
+            if (f.path == path) {
+                file = &f;
+                break;
+            }
         }
         if (!file) {
             // A file of the last batch comes back with its buffers, so a caller that hands over the same
@@ -73,21 +76,24 @@ class Writer {
         file->held = false;
         // A region at the same place and of the same size is taken over (moved behind the others, so the
         // order of the writes stays that of the calls).
+        // The search goes from the newest region, which a caller handing over the same one again finds first.
         auto& regions = file->regions;
-        auto same = std::find_if(regions.begin(), regions.end(), [&](const FileRegion& r) {
+        auto same = std::find_if(regions.rbegin(), regions.rend(), [&](const FileRegion& r) {
             return r.offset == offset && r.bytes.size() == n;
         });
-        auto& spare = file->spare;
-        auto fits = std::find_if(spare.begin(), spare.end(),
-                                 [&](const FileRegion& r) { return r.bytes.size() == n; });
-        if (same != regions.end()) {
-            std::rotate(same, same + 1, regions.end());
-        } else if (fits != spare.end()) {
-            regions.push_back(std::move(*fits));
-            spare.erase(fits);
-            regions.back().offset = offset;
+        if (same != regions.rend()) {
+            std::rotate(same.base() - 1, same.base(), regions.end());
         } else {
-            regions.push_back(FileRegion{offset, std::vector<uint8_t>(n)});
+            auto& spare = file->spare;
+            auto fits = std::find_if(spare.begin(), spare.end(),
+                                     [&](const FileRegion& r) { return r.bytes.size() == n; });
+            if (fits != spare.end()) {
+                regions.push_back(std::move(*fits));
+                spare.erase(fits);
+                regions.back().offset = offset;
+            } else {
+                regions.push_back(FileRegion{offset, std::vector<uint8_t>(n)});
+            }
         }
         if (n) std::memcpy(regions.back().bytes.data(), data, n);
         StartLocked();
@@ -233,6 +239,10 @@ class Writer {
             }
             written_.swap(batch);
             done_.notify_all();
+            // The batch before this one is let go with the lock free, so no caller waits on its frees.
+            lock.unlock();
+            batch = {};
+            lock.lock();
         }
         done_.notify_all();
     }

@@ -168,10 +168,23 @@ bool IsSwitchFlag(int n) {
            (n >= 128 && n <= 168);
 }
 
+// The read-text row of the current script, kept for its number: every marked message asks for it, and the
+// table's search would touch memory that a frame's sleep has let go cold.
+int32_t g_rowScript = 0;
+int32_t g_row = -2; // -2: not looked up yet
+
+int32_t CurrentScriptRow() {
+    if (g_row == -2 || SysSaveData.script != g_rowScript) {
+        g_rowScript = SysSaveData.script;
+        g_row = SYS_ScriptRow(g_rowScript);
+    }
+    return g_row;
+}
+
 // Marking a message changes one script's row alone, so only those 64 bytes are handed on: the file's
 // read-text region follows memory as it did with the whole region, at the cost of a row.
 void RecordMessage(int32_t m) {
-    const int32_t row = SYS_ScriptRow(SysSaveData.script);
+    const int32_t row = CurrentScriptRow();
     if (row < 0 || m < 0 || m >= kSysSaveMessages) return;
     uint8_t* bits = SysSaveData.read + row * kSysSaveReadRowBytes;
     SYS_SetBits(bits, 1, m, 1);
@@ -350,7 +363,7 @@ int32_t SYS_IsMessageRead() {
     }
     if (m < 0) return 0;
     if (Play.replay_mode) return 1;
-    const int32_t row = SYS_ScriptRow(SysSaveData.script);
+    const int32_t row = CurrentScriptRow();
     if (row < 0) return 0;
     return SYS_GetBits(SysSaveData.read + row * kSysSaveReadRowBytes, 1, m);
 }

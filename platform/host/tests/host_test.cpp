@@ -605,24 +605,27 @@ TEST_F(HostTest, InFullScreenAHostImageIsSampledIntoThePictureBetweenBlackBars) 
     if (cw == 40 && ch == 30) GTEST_SKIP() << "the screen is the frame's size";
     const h::ImageHandle frame = h::CreateImage(40, 30, 24);
     std::uint8_t* px = h::ImagePixels(frame);
-    for (std::size_t i = 0; i < 40u * 30u * 3u; ++i) px[i] = std::uint8_t(1 + i % 251);
-    ASSERT_TRUE(h::PresentImage(small, frame, 40, 30));
-    const std::vector<std::uint8_t> screen = ScreenPixels(small);
-    std::vector<std::uint8_t> grabbed;
-    int w = 0, hgt = 0;
-    ASSERT_TRUE(h::GrabClient(small, &grabbed, &w, &hgt));
-    ASSERT_EQ((std::vector<int>{w, hgt}), (std::vector<int>{cw, ch}));
-    EXPECT_EQ(grabbed, screen);
-    for (int y = 0; y < ch; ++y)
-        for (int x = 0; x < cw; ++x) {
-            const std::uint8_t* got = &screen[(std::size_t(y) * std::size_t(cw) + std::size_t(x)) * 3];
-            const bool inside = x >= rx && x < rx + rw && y >= ry && y < ry + rh;
-            const std::uint8_t black[3] = {0, 0, 0};
-            const std::uint8_t* want =
-                inside ? px + (std::size_t((y - ry) * 30 / rh) * 40 + std::size_t((x - rx) * 40 / rw)) * 3
-                       : black;
-            ASSERT_TRUE(std::equal(want, want + 3, got)) << x << "," << y;
-        }
+    // The second frame repaints only the picture (the bars stay from the first): both show whole.
+    for (int n = 0; n < 2; ++n) {
+        for (std::size_t i = 0; i < 40u * 30u * 3u; ++i) px[i] = std::uint8_t(1 + (i + 97 * n) % 251);
+        ASSERT_TRUE(h::PresentImage(small, frame, 40, 30));
+        const std::vector<std::uint8_t> screen = ScreenPixels(small);
+        std::vector<std::uint8_t> grabbed;
+        int w = 0, hgt = 0;
+        ASSERT_TRUE(h::GrabClient(small, &grabbed, &w, &hgt));
+        ASSERT_EQ((std::vector<int>{w, hgt}), (std::vector<int>{cw, ch}));
+        EXPECT_EQ(grabbed, screen);
+        for (int y = 0; y < ch; ++y)
+            for (int x = 0; x < cw; ++x) {
+                const std::uint8_t* got = &screen[(std::size_t(y) * std::size_t(cw) + std::size_t(x)) * 3];
+                const bool inside = x >= rx && x < rx + rw && y >= ry && y < ry + rh;
+                const std::uint8_t black[3] = {0, 0, 0};
+                const std::uint8_t* want =
+                    inside ? px + (std::size_t((y - ry) * 30 / rh) * 40 + std::size_t((x - rx) * 40 / rw)) * 3
+                           : black;
+                ASSERT_TRUE(std::equal(want, want + 3, got)) << x << "," << y << " frame " << n;
+            }
+    }
     h::DestroyImage(frame);
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -19,7 +20,8 @@ struct LevelGuard {
 TEST(PixelRows, EveryLevelConvertsRowsAsThePlainLoop) {
     LevelGuard guard;
     std::mt19937 rng(3);
-    for (int n : {1, 2, 15, 16, 17, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 63, 64, 67, 70, 800, 1001}) {
+    for (int n :
+         {1, 2, 15, 16, 17, 18, 19, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 63, 64, 67, 70, 800, 1001}) {
         std::vector<std::uint8_t> src(std::size_t(n) * 3);
         for (auto& b : src) b = std::uint8_t(rng());
         std::vector<std::uint32_t> want(static_cast<std::size_t>(n));
@@ -33,6 +35,27 @@ TEST(PixelRows, EveryLevelConvertsRowsAsThePlainLoop) {
             EXPECT_EQ(out.back(), 0xABCDEF01u) << n << " level " << lv; // nothing past the row
             out.pop_back();
             ASSERT_EQ(out, want) << n << " level " << lv;
+        }
+    }
+}
+
+// Several rows in one call: each from its source row, the bytes between the rows untouched.
+TEST(PixelRows, RowsTakeTheirStrides) {
+    LevelGuard guard;
+    constexpr int kW = 37, kRows = 5, kSrcStride = kW * 3 + 5, kDstStride = kW * 4 + 12;
+    std::vector<std::uint8_t> src(std::size_t(kSrcStride) * kRows);
+    for (std::size_t i = 0; i < src.size(); ++i) src[i] = std::uint8_t(i * 13 + 7);
+    for (int lv = plat::kVectorPlain; lv <= plat::VectorLevelDetected(); ++lv) {
+        plat::SetVectorLevelLimit(lv);
+        std::vector<std::uint8_t> out(std::size_t(kDstStride) * kRows, 0x5A);
+        d::Bgr24ToXrgbRows(src.data(), kSrcStride, out.data(), kDstStride, kW, kRows);
+        for (int y = 0; y < kRows; ++y) {
+            std::vector<std::uint32_t> want(kW), got(kW);
+            d::Bgr24ToXrgbRow(src.data() + y * kSrcStride, want.data(), kW);
+            std::memcpy(got.data(), out.data() + y * kDstStride, kW * 4);
+            ASSERT_EQ(got, want) << "row " << y << " level " << lv;
+            for (int b = kW * 4; b < kDstStride; ++b)
+                ASSERT_EQ(out[std::size_t(y * kDstStride + b)], 0x5A) << "row " << y << " level " << lv;
         }
     }
 }
