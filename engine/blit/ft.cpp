@@ -4,8 +4,8 @@
 // (neutral or not) and key kind (-1, -2, colour key), so the inner loops test nothing but the key or the
 // alpha byte. Sums saturate. Neutral Copy, Add and Blend (and the Copy cells of Mesh, Dissolve and Blinds)
 // under keys -1 and -2 also have vector rows that give the same bytes four or eight (AVX2) pixels at a
-// time; the spans without a cell selection take 16 (SSSE3) or 32 (AVX2) pixels a step woven into the
-// target's byte order, or 16 a step through byte permutes (AVX-512).
+// time; the spans without a cell selection take 16 (SSSE3), 32 (AVX2) or 64 (AVX-512, through byte
+// permutes, the row's last step masked) pixels a step woven into the target's byte order.
 #include "engine/blit/ft.h"
 
 #include <algorithm>
@@ -564,74 +564,6 @@ __attribute__((target("avx2"))) int32_t VectorRow8(uint8_t* d, const uint8_t* s,
     return j;
 }
 
-// Where the 48 target bytes of sixteen pixels go in a 64-byte register (twelve to each 128-bit lane, the
-// lanes then working as the four-pixel row does) and back.
-struct LaneSpread {
-    uint8_t spread[64], join[64], colours[64], alphas[64];
-    constexpr LaneSpread() : spread(), join(), colours(), alphas() {
-        for (int b = 0; b < 64; b++) {
-            const int k = b % 16;
-            colours[b] = uint8_t(k < 12 ? k / 3 * 4 + k % 3 : 0x80);
-            alphas[b] = uint8_t(k < 12 ? k / 3 * 4 + 3 : 0x80);
-            spread[b] = uint8_t(b % 16 < 12 ? (b / 16) * 12 + b % 16 : 0);
-            join[b] = uint8_t(b < 48 ? (b / 12) * 16 + b % 12 : 64 + b);
-        }
-    }
-};
-constexpr LaneSpread kLanes;
-
-// The Blend rule on 32 16-bit lanes of target, source and alpha.
-__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) inline __m512i
-Half16(__m512i dv, __m512i sv, __m512i av, __m512i level) {
-    const __m512i wd =
-        _mm512_sub_epi16(_mm512_set1_epi16(255), _mm512_srli_epi16(_mm512_mullo_epi16(level, av), 8));
-    return _mm512_add_epi16(_mm512_srli_epi16(_mm512_mullo_epi16(wd, dv), 8),
-                            _mm512_srli_epi16(_mm512_mullo_epi16(level, sv), 8));
-}
-
-// Sixteen pixels at a time, each 128-bit lane working as the four-pixel row does; the step reads and
-// writes exactly its 48 target bytes.
-template <int Op, bool AlphaKey>
-__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) int32_t
-VectorRow16(uint8_t* d, const uint8_t* s, int32_t w, int L) {
-    const __m512i colours = _mm512_loadu_si512(kLanes.colours), alphas = _mm512_loadu_si512(kLanes.alphas);
-    const __m512i spread = _mm512_loadu_si512(kLanes.spread), join = _mm512_loadu_si512(kLanes.join);
-    const __m512i z = _mm512_setzero_si512(), level = _mm512_set1_epi16(int16_t(L));
-    int32_t j = 0;
-    for (; j + 16 <= w; j += 16, d += 48, s += 64) {
-        const __m512i px = _mm512_loadu_si512(s);
-        const __m512i sc = _mm512_shuffle_epi8(px, colours);
-        const __m512i dw = _mm512_inserti32x4(
-            _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d))),
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 32)), 2);
-        const __m512i dc = _mm512_maskz_permutexvar_epi8(~__mmask64(0), spread, dw);
-        __m512i out;
-        if constexpr (Op == VEC_ADD) {
-            out = _mm512_adds_epu8(dc, sc);
-        } else if constexpr (Op == VEC_COPY && !AlphaKey) {
-            out = sc;
-        } else if constexpr (Op == VEC_COPY) {
-            const __m512i na = _mm512_xor_si512(_mm512_shuffle_epi8(px, alphas), _mm512_set1_epi8(-1));
-            const __m512i lo = _mm512_mulhi_epu16(_mm512_unpacklo_epi8(z, dc), _mm512_unpacklo_epi8(na, z));
-            const __m512i hi = _mm512_mulhi_epu16(_mm512_unpackhi_epi8(z, dc), _mm512_unpackhi_epi8(na, z));
-            out = _mm512_adds_epu8(_mm512_packus_epi16(lo, hi), sc);
-        } else {
-            const __m512i a = AlphaKey ? _mm512_shuffle_epi8(px, alphas) : _mm512_set1_epi8(-1);
-            const __m512i lo = Half16(_mm512_unpacklo_epi8(dc, z), _mm512_unpacklo_epi8(sc, z),
-                                      _mm512_unpacklo_epi8(a, z), level);
-            const __m512i hi = Half16(_mm512_unpackhi_epi8(dc, z), _mm512_unpackhi_epi8(sc, z),
-                                      _mm512_unpackhi_epi8(a, z), level);
-            out = _mm512_packus_epi16(lo, hi);
-        }
-        if constexpr (AlphaKey)
-            out = _mm512_mask_blend_epi8(_mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(px, alphas), z), out, dc);
-        const __m512i packed = _mm512_permutex2var_epi8(out, join, dw);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm512_maskz_extracti64x4_epi64(0xF, packed, 0));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32), _mm512_maskz_extracti32x4_epi32(0xF, packed, 2));
-    }
-    return j;
-}
-
 // The rule on woven registers: target d, source colours c, alphas a (255 throughout without the alpha
 // key); cells of alpha 0 under the alpha key keep the target. Copy's ((255 - a) d) >> 8 stays below 255,
 // so the source is added with the bytes' own saturation; Blend is mul(255 - mul(L, a), d) + mul(L, s),
@@ -678,6 +610,26 @@ __attribute__((target("avx2"))) inline __m256i Woven(__m256i d, __m256i c, __m25
     return out;
 }
 
+template <int Op, bool AlphaKey>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) inline __m512i Woven(__m512i d, __m512i c,
+                                                                                     __m512i a, int L) {
+    using namespace rgb_lanes;
+    const __mmask64 none = AlphaKey ? _mm512_testn_epi8_mask(a, a) : 0;
+    // Adding nothing keeps the target: the colours of alpha 0 are cleared.
+    if constexpr (Op == VEC_ADD) return _mm512_adds_epu8(d, AlphaKey ? _mm512_maskz_mov_epi8(~none, c) : c);
+    __m512i out;
+    if constexpr (Op == VEC_COPY && !AlphaKey) {
+        return c;
+    } else if constexpr (Op == VEC_COPY) {
+        out = _mm512_adds_epu8(MulHi8(d, _mm512_xor_si512(a, _mm512_set1_epi8(-1))), c);
+    } else {
+        const __m512i wd = AlphaKey ? _mm512_xor_si512(MulHi8(a, L), _mm512_set1_epi8(-1))
+                                    : _mm512_set1_epi8(char(255 - ((L * 255) >> 8)));
+        out = _mm512_adds_epu8(MulHi8(d, wd), MulHi8(c, L));
+    }
+    return AlphaKey ? _mm512_mask_mov_epi8(out, none, d) : out;
+}
+
 // Sixteen pixels a step, the source woven into the target's three registers.
 template <int Op, bool AlphaKey>
 __attribute__((target("ssse3"))) int32_t WovenRow16(uint8_t* d, const uint8_t* s, int32_t w, int L) {
@@ -710,7 +662,6 @@ __attribute__((target("avx2"))) int32_t WovenRow32(uint8_t* d, const uint8_t* s,
 template <int Op, bool AlphaKey>
 int32_t VectorRowAt(int32_t level, uint8_t* d, const uint8_t* s, int32_t w, int L, const uint8_t* sel) {
     int32_t j = 0;
-    if (!sel && level >= DRW_SIMD_AVX512) j = VectorRow16<Op, AlphaKey>(d, s, w, L);
     if (level >= DRW_SIMD_AVX2)
         j += VectorRow8<Op, AlphaKey>(d + 3 * j, s + 4 * j, w - j, L, sel ? sel + j : nullptr);
     return j + VectorRow<Op, AlphaKey>(d + 3 * j, s + 4 * j, w - j, L, sel ? sel + j : nullptr);
@@ -757,9 +708,30 @@ __attribute__((target("ssse3"))) void WovenRect16(const Walk& g, int32_t step, i
     }
 }
 
+// Every row in 64-pixel steps, the last one masked to the row's end.
+template <int Op, bool AlphaKey>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void WovenRect64(const Walk& g, int32_t step,
+                                                                                 int L) {
+    for (int32_t i = 0; i < g.h; i++) {
+        if (DRW_InterlaceSkipsRow(step, g.y + i)) continue;
+        uint8_t* d = g.dst + i * g.dstRow;
+        const uint8_t* s = g.src + i * g.srcRow;
+        for (int32_t j = 0; j < g.w; j += 64, d += 192, s += 256) {
+            const int32_t n = std::min<int32_t>(64, g.w - j);
+            const rgb_lanes::Woven64 px = rgb_lanes::Weave64(s, n);
+            __m512i t[3];
+            if (Op != VEC_COPY || AlphaKey) rgb_lanes::Load192(d, t, n);
+            for (int r = 0; r < 3; r++) t[r] = Woven<Op, AlphaKey>(t[r], px.colour[r], px.fourth[r], L);
+            rgb_lanes::Store192(d, t, n);
+        }
+    }
+}
+
 template <int Op, bool AlphaKey, class Plain>
 void WovenRect(int32_t level, const Walk& g, int32_t step, int L, const Plain& plain) {
-    if (level >= DRW_SIMD_AVX2)
+    if (level >= DRW_SIMD_AVX512)
+        WovenRect64<Op, AlphaKey>(g, step, L);
+    else if (level >= DRW_SIMD_AVX2)
         WovenRect32<Op, AlphaKey>(g, step, L, plain);
     else
         WovenRect16<Op, AlphaKey>(g, step, L, plain);
@@ -779,7 +751,7 @@ bool VectorRows(const DrawParam* p, int32_t step, int op, int32_t key, bool sele
     init(plain);
     const Walk g = WalkOf(p);
     const bool alphaKey = key == -2;
-    if (!selective && level < DRW_SIMD_AVX512) {
+    if (!selective) {
         switch (op * 2 + (alphaKey ? 1 : 0)) {
         case VEC_COPY * 2:
             WovenRect<VEC_COPY, false>(level, g, step, c.L, plain);
