@@ -252,7 +252,8 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) inline Woven64 W
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) inline void
 Spread64(const uint8_t* v, __m512i out[3], int32_t n = 64) {
     const __m512i x = n == 64 ? _mm512_loadu_si512(v) : _mm512_maskz_loadu_epi8(FirstBytes(n), v);
-    for (int r = 0; r < 3; r++) out[r] = _mm512_permutexvar_epi8(Mask64(kWeave64.spread[r]), x);
+    for (int r = 0; r < 3; r++)
+        out[r] = _mm512_maskz_permutexvar_epi8(~__mmask64(0), Mask64(kWeave64.spread[r]), x);
 }
 
 // The three target registers of n (1..64) pixels at d.
@@ -277,9 +278,9 @@ constexpr __mmask64 kOddBytes = 0xAAAAAAAAAAAAAAAAull;
 
 // (x * y) >> 8 of every byte pair, as the 16-byte form.
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) inline __m512i MulHi8(__m512i x, __m512i y) {
-    const __m512i low = _mm512_set1_epi16(0x00FF);
+    const __m512i low = _mm512_set1_epi16(0x00FF), high = _mm512_set1_epi16(int16_t(0xFF00));
     const __m512i even = _mm512_mulhi_epu16(_mm512_slli_epi16(x, 8), _mm512_and_si512(y, low));
-    const __m512i odd = _mm512_mulhi_epu16(_mm512_andnot_si512(low, x), _mm512_andnot_si512(low, y));
+    const __m512i odd = _mm512_mulhi_epu16(_mm512_and_si512(x, high), _mm512_and_si512(y, high));
     return _mm512_mask_mov_epi8(even, kOddBytes, odd);
 }
 // (x * k) >> 8 of every byte, k (0..256) the same for all.
