@@ -575,72 +575,11 @@ template <int Op> bool FbVectorRows(const DrawParam* p, const PaletteSource& s, 
 }
 
 #if defined(ORR_FB_VECTOR)
-// Where each byte of three 64-byte output registers comes from, for 64 pixels laid out as three planes B,
-// G, R: byte o = 3p + c of the output is byte p of plane c. pair[r] picks B (0..63) or G (64..127) with
-// one two-register permute; red[r] picks from R for the bytes redMask[r] marks; pixel[r] is p itself.
-struct PlaneWeave {
-    uint8_t pair[3][64], red[3][64], pixel[3][64];
-    uint64_t redMask[3];
-    constexpr PlaneWeave() : pair(), red(), pixel(), redMask() {
-        for (int r = 0; r < 3; r++)
-            for (int b = 0; b < 64; b++) {
-                const int o = 64 * r + b, px = o / 3, c = o % 3;
-                pair[r][b] = uint8_t(c == 1 ? 64 + px : px);
-                red[r][b] = uint8_t(px);
-                pixel[r][b] = uint8_t(px);
-                if (c == 2) redMask[r] |= uint64_t(1) << b;
-            }
-    }
-};
-constexpr PlaneWeave kWeave;
-
-// The palette's channels B, G, R as four 64-byte registers each (entries 64q to 64q + 63 in register q).
-struct PlaneTables {
-    __m512i t[3][4];
-};
-
-__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) PlaneTables
-PlaneTablesOf(const uint8_t* palette) {
-    alignas(64) uint8_t plane[3][256];
-    for (int i = 0; i < 256; i++)
-        for (int c = 0; c < 3; c++) plane[c][i] = palette[4 * i + c];
-    PlaneTables p;
-    for (int c = 0; c < 3; c++)
-        for (int q = 0; q < 4; q++) p.t[c][q] = _mm512_load_si512(plane[c] + 64 * q);
-    return p;
-}
-
-// The colours of 64 indexes woven into the packed bytes of their pixels (three target registers): each
-// channel looked up by two 128-entry byte permutes and the index's top bit, the three channel planes then
-// woven by two permutes a register.
-__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) inline void
-LookUp64(__m512i x, const PlaneTables& tables, __m512i out[3]) {
-    const __mmask64 high = _mm512_movepi8_mask(x);
-    __m512i plane[3];
-    for (int c = 0; c < 3; c++) {
-        const __m512i lo = _mm512_permutex2var_epi8(tables.t[c][0], x, tables.t[c][1]);
-        const __m512i hi = _mm512_permutex2var_epi8(tables.t[c][2], x, tables.t[c][3]);
-        plane[c] = _mm512_mask_blend_epi8(high, lo, hi);
-    }
-    for (int r = 0; r < 3; r++)
-        out[r] = _mm512_mask_permutexvar_epi8(
-            _mm512_permutex2var_epi8(plane[0], _mm512_loadu_si512(kWeave.pair[r]), plane[1]),
-            kWeave.redMask[r], _mm512_loadu_si512(kWeave.red[r]), plane[2]);
-}
-
-// The bytes of the three target registers whose pixels a 64-pixel mask marks.
-__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) inline void PixelBytes(__mmask64 pixels,
-                                                                                       __mmask64 out[3]) {
-    const __m512i marks = _mm512_movm_epi8(pixels);
-    for (int r = 0; r < 3; r++)
-        out[r] = _mm512_movepi8_mask(
-            _mm512_maskz_permutexvar_epi8(~__mmask64(0), _mm512_loadu_si512(kWeave.pixel[r]), marks));
-}
-
 // One row of Copy under an index key (key 256: none), 64 pixels a step; pixels holding the key are masked
 // out of the stores, and the row's end is a shorter mask, so no byte beyond the row is touched.
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void
-FbKeyedCopyRow64(uint8_t* d, const uint8_t* px, int32_t w, int32_t key, const PlaneTables& tables) {
+FbKeyedCopyRow64(uint8_t* d, const uint8_t* px, int32_t w, int32_t key,
+                 const rgb_lanes::PlaneTables& tables) {
     const __m512i keys = _mm512_set1_epi8(char(key));
     const bool anyKey = key <= 255;
     for (int32_t j = 0; j < w; j += 64, px += 64, d += 192) {
@@ -650,9 +589,9 @@ FbKeyedCopyRow64(uint8_t* d, const uint8_t* px, int32_t w, int32_t key, const Pl
         const __mmask64 keyed = anyKey ? _mm512_cmpeq_epi8_mask(x, keys) & valid : 0;
         if (keyed == valid) continue;
         __m512i out[3];
-        LookUp64(x, tables, out);
+        rgb_lanes::LookUp64(x, tables, out);
         __mmask64 leave[3];
-        PixelBytes(~valid | keyed, leave);
+        rgb_lanes::PixelBytes(~valid | keyed, leave);
         for (int r = 0; r < 3; r++) {
             if (leave[r] == 0)
                 _mm512_storeu_si512(d + 64 * r, out[r]);
@@ -664,7 +603,7 @@ FbKeyedCopyRow64(uint8_t* d, const uint8_t* px, int32_t w, int32_t key, const Pl
 
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void
 FbKeyedCopyRows64(const Walk& wk, const PaletteSource& s, int32_t key) {
-    const PlaneTables tables = PlaneTablesOf(s.palette);
+    const rgb_lanes::PlaneTables tables = rgb_lanes::PlaneTablesOf(s.palette);
     uint8_t* d = wk.dst;
     int32_t k = wk.src;
     for (int32_t i = 0; i < wk.h; i++) {
@@ -680,7 +619,7 @@ FbKeyedCopyRows64(const Walk& wk, const PaletteSource& s, int32_t key) {
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void
 FbAlphaPlaneRows64(const Walk& wk, const PaletteSource& s) {
     using namespace rgb_lanes;
-    const PlaneTables tables = PlaneTablesOf(s.palette);
+    const rgb_lanes::PlaneTables tables = rgb_lanes::PlaneTablesOf(s.palette);
     const __m512i full = _mm512_set1_epi8(-1);
     uint8_t* d = wk.dst;
     int32_t k = wk.src;
@@ -694,7 +633,7 @@ FbAlphaPlaneRows64(const Walk& wk, const PaletteSource& s) {
             const __m512i a64 = _mm512_maskz_loadu_epi8(valid, al + j);
             if (_mm512_test_epi8_mask(a64, a64) == 0) continue;
             __m512i c[3];
-            LookUp64(_mm512_maskz_loadu_epi8(valid, px + j), tables, c);
+            rgb_lanes::LookUp64(_mm512_maskz_loadu_epi8(valid, px + j), tables, c);
             if (_mm512_cmpeq_epi8_mask(a64, full) == valid) {
                 Store192(row, c, n);
                 continue;
@@ -720,7 +659,7 @@ FbAlphaPlaneRows64(const Walk& wk, const PaletteSource& s) {
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void
 FbBlendRows64(const Walk& wk, const PaletteSource& s, int32_t key, int L) {
     using namespace rgb_lanes;
-    const PlaneTables tables = PlaneTablesOf(s.palette);
+    const rgb_lanes::PlaneTables tables = rgb_lanes::PlaneTablesOf(s.palette);
     const __m512i keys = _mm512_set1_epi8(char(key));
     const bool anyKey = key <= 255;
     uint8_t* d = wk.dst;
@@ -735,10 +674,10 @@ FbBlendRows64(const Walk& wk, const PaletteSource& s, int32_t key, int L) {
             const __mmask64 keyed = anyKey ? _mm512_cmpeq_epi8_mask(x, keys) & valid : 0;
             if (keyed == valid) continue;
             __m512i c[3], t[3];
-            LookUp64(x, tables, c);
+            rgb_lanes::LookUp64(x, tables, c);
             Load192(row, t, n);
             __mmask64 leave[3] = {0, 0, 0};
-            if (keyed) PixelBytes(keyed, leave);
+            if (keyed) rgb_lanes::PixelBytes(keyed, leave);
             for (int r = 0; r < 3; r++)
                 t[r] = _mm512_mask_mov_epi8(_mm512_add_epi8(MulHi8(t[r], 256 - L), c[r]), leave[r], t[r]);
             Store192(row, t, n);

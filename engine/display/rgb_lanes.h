@@ -291,6 +291,69 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) inline __m512i M
     return _mm512_mask_mov_epi8(even, kOddBytes, odd);
 }
 
+// ---- palette colours looked up 64 at a time (AVX-512 BW and VBMI) ---------------------------------------
+
+// Where each byte of three 64-byte output registers comes from, for 64 pixels laid out as three planes B,
+// G, R: byte o = 3p + c of the output is byte p of plane c. pair[r] picks B (0..63) or G (64..127) with
+// one two-register permute; red[r] picks from R for the bytes redMask[r] marks.
+struct PlaneWeave64 {
+    alignas(64) uint8_t pair[3][64], red[3][64];
+    uint64_t redMask[3];
+    constexpr PlaneWeave64() : pair(), red(), redMask() {
+        for (int r = 0; r < 3; r++)
+            for (int b = 0; b < 64; b++) {
+                const int o = 64 * r + b, px = o / 3, c = o % 3;
+                pair[r][b] = uint8_t(c == 1 ? 64 + px : px);
+                red[r][b] = uint8_t(px);
+                if (c == 2) redMask[r] |= uint64_t(1) << b;
+            }
+    }
+};
+inline constexpr PlaneWeave64 kPlanes64;
+
+// The palette's channels B, G, R as four 64-byte registers each (entries 64q to 64q + 63 in register q).
+struct PlaneTables {
+    __m512i t[3][4];
+};
+
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) inline PlaneTables
+PlaneTablesOf(const uint8_t* palette) {
+    alignas(64) uint8_t plane[3][256];
+    for (int i = 0; i < 256; i++)
+        for (int c = 0; c < 3; c++) plane[c][i] = palette[4 * i + c];
+    PlaneTables p;
+    for (int c = 0; c < 3; c++)
+        for (int q = 0; q < 4; q++) p.t[c][q] = _mm512_load_si512(plane[c] + 64 * q);
+    return p;
+}
+
+// The colours of 64 indexes woven into the packed bytes of their pixels (three target registers): each
+// channel looked up by two 128-entry byte permutes and the index's top bit, the three channel planes then
+// woven by two permutes a register.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) inline void
+LookUp64(__m512i x, const PlaneTables& tables, __m512i out[3]) {
+    const __mmask64 high = _mm512_movepi8_mask(x);
+    __m512i plane[3];
+    for (int c = 0; c < 3; c++) {
+        const __m512i lo = _mm512_permutex2var_epi8(tables.t[c][0], x, tables.t[c][1]);
+        const __m512i hi = _mm512_permutex2var_epi8(tables.t[c][2], x, tables.t[c][3]);
+        plane[c] = _mm512_mask_blend_epi8(high, lo, hi);
+    }
+    for (int r = 0; r < 3; r++)
+        out[r] = _mm512_mask_permutexvar_epi8(
+            _mm512_permutex2var_epi8(plane[0], _mm512_loadu_si512(kPlanes64.pair[r]), plane[1]),
+            kPlanes64.redMask[r], _mm512_loadu_si512(kPlanes64.red[r]), plane[2]);
+}
+
+// The bytes of the three target registers whose pixels a 64-pixel mask marks.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) inline void PixelBytes(__mmask64 pixels,
+                                                                                       __mmask64 out[3]) {
+    const __m512i marks = _mm512_movm_epi8(pixels);
+    for (int r = 0; r < 3; r++)
+        out[r] = _mm512_movepi8_mask(
+            _mm512_maskz_permutexvar_epi8(~__mmask64(0), Mask64(kWeave64.spread[r]), marks));
+}
+
 } // namespace rgb_lanes
 
 #endif
