@@ -262,10 +262,11 @@ bool VectorCopy(const FTSpan& c) {
             // A source row sampled again (an enlarged image) keeps the samples it has.
             if (!last || lastRow != srow) {
                 const uint8_t* base = c.sp + srow * 4;
-                for (int32_t k = 0; k < n; k++) {
-                    std::memcpy(&row[size_t(k)], base + off[size_t(k)] * 4, 4);
-                    row[size_t(k)] |= fill;
-                }
+                uint32_t* out = row.data();
+                const int64_t* at = off.data();
+                for (int32_t k = 0; k < n; k++) std::memcpy(out + k, base + at[k] * 4, 4);
+                if (fill)
+                    for (int32_t k = 0; k < n; k++) out[k] |= fill;
             }
             const auto* q = reinterpret_cast<const uint8_t*>(row.data());
             uint8_t* d = drow;
