@@ -248,14 +248,6 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) inline Woven64 W
     return WeaveRegs64(px);
 }
 
-// n (1..64) one-byte values at v spread over their pixels' three bytes.
-__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) inline void
-Spread64(const uint8_t* v, __m512i out[3], int32_t n = 64) {
-    const __m512i x = n == 64 ? _mm512_loadu_si512(v) : _mm512_maskz_loadu_epi8(FirstBytes(n), v);
-    for (int r = 0; r < 3; r++)
-        out[r] = _mm512_maskz_permutexvar_epi8(~__mmask64(0), Mask64(kWeave64.spread[r]), x);
-}
-
 // The three target registers of n (1..64) pixels at d.
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) inline void
 Load192(const uint8_t* d, __m512i out[3], int32_t n = 64) {
