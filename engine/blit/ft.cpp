@@ -5,7 +5,8 @@
 // alpha byte. Sums saturate. Neutral Copy, Add and Blend (and the Copy cells of Mesh, Dissolve and Blinds)
 // under keys -1 and -2 also have vector rows that give the same bytes four or eight (AVX2) pixels at a
 // time; the spans without a cell selection take 16 (SSSE3), 32 (AVX2) or 64 (AVX-512, through byte
-// permutes, the row's last step masked) pixels a step woven into the target's byte order.
+// permutes, the row's last step masked) pixels a step woven into the target's byte order, except Add at
+// AVX-512, which takes 16 a step through byte permutes.
 #include "engine/blit/ft.h"
 
 #include <algorithm>
@@ -564,6 +565,74 @@ __attribute__((target("avx2"))) int32_t VectorRow8(uint8_t* d, const uint8_t* s,
     return j;
 }
 
+// Where the 48 target bytes of sixteen pixels go in a 64-byte register (twelve to each 128-bit lane, the
+// lanes then working as the four-pixel row does) and back.
+struct LaneSpread {
+    uint8_t spread[64], join[64], colours[64], alphas[64];
+    constexpr LaneSpread() : spread(), join(), colours(), alphas() {
+        for (int b = 0; b < 64; b++) {
+            const int k = b % 16;
+            colours[b] = uint8_t(k < 12 ? k / 3 * 4 + k % 3 : 0x80);
+            alphas[b] = uint8_t(k < 12 ? k / 3 * 4 + 3 : 0x80);
+            spread[b] = uint8_t(b % 16 < 12 ? (b / 16) * 12 + b % 16 : 0);
+            join[b] = uint8_t(b < 48 ? (b / 12) * 16 + b % 12 : 64 + b);
+        }
+    }
+};
+constexpr LaneSpread kLanes;
+
+// The Blend rule on 32 16-bit lanes of target, source and alpha.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) inline __m512i
+Half16(__m512i dv, __m512i sv, __m512i av, __m512i level) {
+    const __m512i wd =
+        _mm512_sub_epi16(_mm512_set1_epi16(255), _mm512_srli_epi16(_mm512_mullo_epi16(level, av), 8));
+    return _mm512_add_epi16(_mm512_srli_epi16(_mm512_mullo_epi16(wd, dv), 8),
+                            _mm512_srli_epi16(_mm512_mullo_epi16(level, sv), 8));
+}
+
+// Sixteen pixels at a time, each 128-bit lane working as the four-pixel row does; the step reads and
+// writes exactly its 48 target bytes.
+template <int Op, bool AlphaKey>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) int32_t
+VectorRow16(uint8_t* d, const uint8_t* s, int32_t w, int L) {
+    const __m512i colours = _mm512_loadu_si512(kLanes.colours), alphas = _mm512_loadu_si512(kLanes.alphas);
+    const __m512i spread = _mm512_loadu_si512(kLanes.spread), join = _mm512_loadu_si512(kLanes.join);
+    const __m512i z = _mm512_setzero_si512(), level = _mm512_set1_epi16(int16_t(L));
+    int32_t j = 0;
+    for (; j + 16 <= w; j += 16, d += 48, s += 64) {
+        const __m512i px = _mm512_loadu_si512(s);
+        const __m512i sc = _mm512_shuffle_epi8(px, colours);
+        const __m512i dw = _mm512_inserti32x4(
+            _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 32)), 2);
+        const __m512i dc = _mm512_maskz_permutexvar_epi8(~__mmask64(0), spread, dw);
+        __m512i out;
+        if constexpr (Op == VEC_ADD) {
+            out = _mm512_adds_epu8(dc, sc);
+        } else if constexpr (Op == VEC_COPY && !AlphaKey) {
+            out = sc;
+        } else if constexpr (Op == VEC_COPY) {
+            const __m512i na = _mm512_xor_si512(_mm512_shuffle_epi8(px, alphas), _mm512_set1_epi8(-1));
+            const __m512i lo = _mm512_mulhi_epu16(_mm512_unpacklo_epi8(z, dc), _mm512_unpacklo_epi8(na, z));
+            const __m512i hi = _mm512_mulhi_epu16(_mm512_unpackhi_epi8(z, dc), _mm512_unpackhi_epi8(na, z));
+            out = _mm512_adds_epu8(_mm512_packus_epi16(lo, hi), sc);
+        } else {
+            const __m512i a = AlphaKey ? _mm512_shuffle_epi8(px, alphas) : _mm512_set1_epi8(-1);
+            const __m512i lo = Half16(_mm512_unpacklo_epi8(dc, z), _mm512_unpacklo_epi8(sc, z),
+                                      _mm512_unpacklo_epi8(a, z), level);
+            const __m512i hi = Half16(_mm512_unpackhi_epi8(dc, z), _mm512_unpackhi_epi8(sc, z),
+                                      _mm512_unpackhi_epi8(a, z), level);
+            out = _mm512_packus_epi16(lo, hi);
+        }
+        if constexpr (AlphaKey)
+            out = _mm512_mask_blend_epi8(_mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(px, alphas), z), out, dc);
+        const __m512i packed = _mm512_permutex2var_epi8(out, join, dw);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm512_maskz_extracti64x4_epi64(0xF, packed, 0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32), _mm512_maskz_extracti32x4_epi32(0xF, packed, 2));
+    }
+    return j;
+}
+
 // The rule on woven registers: target d, source colours c, alphas a (255 throughout without the alpha
 // key); cells of alpha 0 under the alpha key keep the target. Copy's ((255 - a) d) >> 8 stays below 255,
 // so the source is added with the bytes' own saturation; Blend is mul(255 - mul(L, a), d) + mul(L, s),
@@ -662,6 +731,7 @@ __attribute__((target("avx2"))) int32_t WovenRow32(uint8_t* d, const uint8_t* s,
 template <int Op, bool AlphaKey>
 int32_t VectorRowAt(int32_t level, uint8_t* d, const uint8_t* s, int32_t w, int L, const uint8_t* sel) {
     int32_t j = 0;
+    if (!sel && level >= DRW_SIMD_AVX512) j = VectorRow16<Op, AlphaKey>(d, s, w, L);
     if (level >= DRW_SIMD_AVX2)
         j += VectorRow8<Op, AlphaKey>(d + 3 * j, s + 4 * j, w - j, L, sel ? sel + j : nullptr);
     return j + VectorRow<Op, AlphaKey>(d + 3 * j, s + 4 * j, w - j, L, sel ? sel + j : nullptr);
@@ -751,7 +821,9 @@ bool VectorRows(const DrawParam* p, int32_t step, int op, int32_t key, bool sele
     init(plain);
     const Walk g = WalkOf(p);
     const bool alphaKey = key == -2;
-    if (!selective) {
+    // Add at AVX-512 is faster sixteen pixels a step with the source in its own lane order (VectorRow16)
+    // than woven.
+    if (!selective && !(op == VEC_ADD && level >= DRW_SIMD_AVX512)) {
         switch (op * 2 + (alphaKey ? 1 : 0)) {
         case VEC_COPY * 2:
             WovenRect<VEC_COPY, false>(level, g, step, c.L, plain);
