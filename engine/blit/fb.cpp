@@ -483,6 +483,13 @@ bool FbBlendAlphaRows(const DrawParam* p, const PaletteSource& s, const uint8_t*
 }
 #endif
 
+#if defined(ORR_FB_VECTOR)
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void
+FbAlphaPlaneRows64(const Walk& wk, const PaletteSource& s);
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void
+FbBlendRows64(const Walk& wk, const PaletteSource& s, int32_t key, int L);
+#endif
+
 // Draws the rectangle through the vector rows; false when the level has none (nothing drawn then).
 // alphaKey: the fourth byte is the pixel's alpha; otherwise 255, or 0 for the key's index.
 template <int Op> bool FbVectorRows(const DrawParam* p, const PaletteSource& s, bool alphaKey, int L) {
@@ -492,6 +499,17 @@ template <int Op> bool FbVectorRows(const DrawParam* p, const PaletteSource& s, 
     const DrawTables& T = *DrwTables;
     const Walk wk = MakeWalk(p, s);
     const int32_t key = KeyIndex(p->colourKey);
+    // At AVX-512 rows read left to right look their colours up 64 at a time in registers.
+    if (level >= DRW_SIMD_AVX512 && wk.xs > 0) {
+        if (Op == FBV_COPY && alphaKey && s.alpha) {
+            FbAlphaPlaneRows64(wk, s);
+            return true;
+        }
+        if (Op == FBV_BLEND && !alphaKey) {
+            FbBlendRows64(wk, s, key, L);
+            return true;
+        }
+    }
     uint32_t colour[256], keyedColour[256];
     for (int i = 0; i < 256; i++) {
         std::memcpy(&colour[i], s.palette + 4 * i, 4);
@@ -557,78 +575,113 @@ template <int Op> bool FbVectorRows(const DrawParam* p, const PaletteSource& s, 
 }
 
 #if defined(ORR_FB_VECTOR)
-// Where each byte of three 64-byte output registers comes from, for 64 pixels laid out as three planes B,
-// G, R: byte o = 3p + c of the output is byte p of plane c. pair[r] picks B (0..63) or G (64..127) with
-// one two-register permute; red[r] picks from R for the bytes redMask[r] marks; pixel[r] is p itself.
-struct PlaneWeave {
-    uint8_t pair[3][64], red[3][64], pixel[3][64];
-    uint64_t redMask[3];
-    constexpr PlaneWeave() : pair(), red(), pixel(), redMask() {
-        for (int r = 0; r < 3; r++)
-            for (int b = 0; b < 64; b++) {
-                const int o = 64 * r + b, px = o / 3, c = o % 3;
-                pair[r][b] = uint8_t(c == 1 ? 64 + px : px);
-                red[r][b] = uint8_t(px);
-                pixel[r][b] = uint8_t(px);
-                if (c == 2) redMask[r] |= uint64_t(1) << b;
-            }
-    }
-};
-constexpr PlaneWeave kWeave;
-
-// One row of Copy under an index key (key 256: none), 64 pixels a step: each channel of the palette is
-// four 64-byte registers looked up by two 128-entry byte permutes and the index's top bit; the three
-// channel planes are woven into the packed 24-bit bytes; pixels holding the key are masked out of the
-// stores, and the row's end is a shorter mask, so no byte beyond the row is touched.
+// One row of Copy under an index key (key 256: none), 64 pixels a step; pixels holding the key are masked
+// out of the stores, and the row's end is a shorter mask, so no byte beyond the row is touched.
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void
-FbKeyedCopyRow64(uint8_t* d, const uint8_t* px, int32_t w, int32_t key, const __m512i (&table)[3][4]) {
+FbKeyedCopyRow64(uint8_t* d, const uint8_t* px, int32_t w, int32_t key,
+                 const rgb_lanes::PlaneTables& tables) {
     const __m512i keys = _mm512_set1_epi8(char(key));
     const bool anyKey = key <= 255;
-    __m512i pair[3], red[3], pixel[3];
-    for (int r = 0; r < 3; r++) {
-        pair[r] = _mm512_loadu_si512(kWeave.pair[r]);
-        red[r] = _mm512_loadu_si512(kWeave.red[r]);
-        pixel[r] = _mm512_loadu_si512(kWeave.pixel[r]);
-    }
     for (int32_t j = 0; j < w; j += 64, px += 64, d += 192) {
         const int32_t n = std::min<int32_t>(64, w - j);
-        const __mmask64 valid = n == 64 ? ~__mmask64(0) : (__mmask64(1) << n) - 1;
+        const __mmask64 valid = rgb_lanes::FirstBytes(n);
         const __m512i x = _mm512_maskz_loadu_epi8(valid, px);
         const __mmask64 keyed = anyKey ? _mm512_cmpeq_epi8_mask(x, keys) & valid : 0;
         if (keyed == valid) continue;
-        const __mmask64 high = _mm512_movepi8_mask(x);
-        __m512i plane[3];
-        for (int c = 0; c < 3; c++) {
-            const __m512i lo = _mm512_permutex2var_epi8(table[c][0], x, table[c][1]);
-            const __m512i hi = _mm512_permutex2var_epi8(table[c][2], x, table[c][3]);
-            plane[c] = _mm512_mask_blend_epi8(high, lo, hi);
-        }
-        const __m512i leave = _mm512_movm_epi8(~valid | keyed);
+        __m512i out[3];
+        rgb_lanes::LookUp64(x, tables, out);
+        __mmask64 leave[3];
+        rgb_lanes::PixelBytes(~valid | keyed, leave);
         for (int r = 0; r < 3; r++) {
-            const __m512i out = _mm512_mask_permutexvar_epi8(
-                _mm512_permutex2var_epi8(plane[0], pair[r], plane[1]), kWeave.redMask[r], red[r], plane[2]);
-            const __mmask64 store =
-                ~_mm512_movepi8_mask(_mm512_maskz_permutexvar_epi8(~__mmask64(0), pixel[r], leave));
-            if (store == ~__mmask64(0))
-                _mm512_storeu_si512(d + 64 * r, out);
+            if (leave[r] == 0)
+                _mm512_storeu_si512(d + 64 * r, out[r]);
             else
-                _mm512_mask_storeu_epi8(d + 64 * r, store, out);
+                _mm512_mask_storeu_epi8(d + 64 * r, ~leave[r], out[r]);
         }
     }
 }
 
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void
 FbKeyedCopyRows64(const Walk& wk, const PaletteSource& s, int32_t key) {
-    __m512i table[3][4];
-    alignas(64) uint8_t plane[3][256];
-    for (int i = 0; i < 256; i++)
-        for (int c = 0; c < 3; c++) plane[c][i] = s.palette[4 * i + c];
-    for (int c = 0; c < 3; c++)
-        for (int q = 0; q < 4; q++) table[c][q] = _mm512_load_si512(plane[c] + 64 * q);
+    const rgb_lanes::PlaneTables tables = rgb_lanes::PlaneTablesOf(s.palette);
     uint8_t* d = wk.dst;
     int32_t k = wk.src;
     for (int32_t i = 0; i < wk.h; i++) {
-        FbKeyedCopyRow64(d, s.pixels + k, wk.w, key, table);
+        FbKeyedCopyRow64(d, s.pixels + k, wk.w, key, tables);
+        d += int64_t(wk.w) * 3 + wk.dstSkip;
+        k += wk.w + wk.srcSkip;
+    }
+}
+
+// Copy with an alpha plane, rows read left to right, 64 pixels a step: a step whose alphas are all 0 is
+// left, one whose alphas are all 255 takes its colours as they are, the others mul(255 - a, d) + mul(a, c)
+// (wrapping as the byte sum does), c at 255 and the target at 0.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void
+FbAlphaPlaneRows64(const Walk& wk, const PaletteSource& s) {
+    using namespace rgb_lanes;
+    const rgb_lanes::PlaneTables tables = rgb_lanes::PlaneTablesOf(s.palette);
+    const __m512i full = _mm512_set1_epi8(-1);
+    uint8_t* d = wk.dst;
+    int32_t k = wk.src;
+    for (int32_t i = 0; i < wk.h; i++) {
+        const uint8_t* px = s.pixels + k;
+        const uint8_t* al = s.alpha + k;
+        uint8_t* row = d;
+        for (int32_t j = 0; j < wk.w; j += 64, row += 192) {
+            const int32_t n = std::min<int32_t>(64, wk.w - j);
+            const __mmask64 valid = FirstBytes(n);
+            const __m512i a64 = _mm512_maskz_loadu_epi8(valid, al + j);
+            if (_mm512_test_epi8_mask(a64, a64) == 0) continue;
+            __m512i c[3];
+            rgb_lanes::LookUp64(_mm512_maskz_loadu_epi8(valid, px + j), tables, c);
+            if (_mm512_cmpeq_epi8_mask(a64, full) == valid) {
+                Store192(row, c, n);
+                continue;
+            }
+            __m512i a[3], t[3];
+            for (int r = 0; r < 3; r++)
+                a[r] = _mm512_maskz_permutexvar_epi8(~__mmask64(0), Mask64(kWeave64.spread[r]), a64);
+            Load192(row, t, n);
+            for (int r = 0; r < 3; r++) {
+                __m512i out = _mm512_add_epi8(MulHi8(t[r], _mm512_xor_si512(a[r], full)), MulHi8(c[r], a[r]));
+                out = _mm512_mask_mov_epi8(out, _mm512_cmpeq_epi8_mask(a[r], full), c[r]);
+                t[r] = _mm512_mask_mov_epi8(out, _mm512_cmpeq_epi8_mask(a[r], _mm512_setzero_si512()), t[r]);
+            }
+            Store192(row, t, n);
+        }
+        d += int64_t(wk.w) * 3 + wk.dstSkip;
+        k += wk.w + wk.srcSkip;
+    }
+}
+
+// Blend under no key or an index key, rows read left to right, 64 pixels a step: mul(256 - L, d) + c,
+// wrapping as the byte sum does, the pixels holding the key left.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void
+FbBlendRows64(const Walk& wk, const PaletteSource& s, int32_t key, int L) {
+    using namespace rgb_lanes;
+    const rgb_lanes::PlaneTables tables = rgb_lanes::PlaneTablesOf(s.palette);
+    const __m512i keys = _mm512_set1_epi8(char(key));
+    const bool anyKey = key <= 255;
+    uint8_t* d = wk.dst;
+    int32_t k = wk.src;
+    for (int32_t i = 0; i < wk.h; i++) {
+        const uint8_t* px = s.pixels + k;
+        uint8_t* row = d;
+        for (int32_t j = 0; j < wk.w; j += 64, row += 192) {
+            const int32_t n = std::min<int32_t>(64, wk.w - j);
+            const __mmask64 valid = FirstBytes(n);
+            const __m512i x = _mm512_maskz_loadu_epi8(valid, px + j);
+            const __mmask64 keyed = anyKey ? _mm512_cmpeq_epi8_mask(x, keys) & valid : 0;
+            if (keyed == valid) continue;
+            __m512i c[3], t[3];
+            rgb_lanes::LookUp64(x, tables, c);
+            Load192(row, t, n);
+            __mmask64 leave[3] = {0, 0, 0};
+            if (keyed) rgb_lanes::PixelBytes(keyed, leave);
+            for (int r = 0; r < 3; r++)
+                t[r] = _mm512_mask_mov_epi8(_mm512_add_epi8(MulHi8(t[r], 256 - L), c[r]), leave[r], t[r]);
+            Store192(row, t, n);
+        }
         d += int64_t(wk.w) * 3 + wk.dstSkip;
         k += wk.w + wk.srcSkip;
     }

@@ -4,8 +4,9 @@
 // (neutral or not) and key kind (-1, -2, colour key), so the inner loops test nothing but the key or the
 // alpha byte. Sums saturate. Neutral Copy, Add and Blend (and the Copy cells of Mesh, Dissolve and Blinds)
 // under keys -1 and -2 also have vector rows that give the same bytes four or eight (AVX2) pixels at a
-// time; the spans without a cell selection take 16 (SSSE3) or 32 (AVX2) pixels a step woven into the
-// target's byte order, or 16 a step through byte permutes (AVX-512).
+// time; the spans without a cell selection take 16 (SSSE3), 32 (AVX2) or 64 (AVX-512, through byte
+// permutes, the row's last step masked) pixels a step woven into the target's byte order, except Add at
+// AVX-512, which takes 16 a step through byte permutes.
 #include "engine/blit/ft.h"
 
 #include <algorithm>
@@ -678,6 +679,26 @@ __attribute__((target("avx2"))) inline __m256i Woven(__m256i d, __m256i c, __m25
     return out;
 }
 
+template <int Op, bool AlphaKey>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) inline __m512i Woven(__m512i d, __m512i c,
+                                                                                     __m512i a, int L) {
+    using namespace rgb_lanes;
+    const __mmask64 none = AlphaKey ? _mm512_testn_epi8_mask(a, a) : 0;
+    // Adding nothing keeps the target: the colours of alpha 0 are cleared.
+    if constexpr (Op == VEC_ADD) return _mm512_adds_epu8(d, AlphaKey ? _mm512_maskz_mov_epi8(~none, c) : c);
+    __m512i out;
+    if constexpr (Op == VEC_COPY && !AlphaKey) {
+        return c;
+    } else if constexpr (Op == VEC_COPY) {
+        out = _mm512_adds_epu8(MulHi8(d, _mm512_xor_si512(a, _mm512_set1_epi8(-1))), c);
+    } else {
+        const __m512i wd = AlphaKey ? _mm512_xor_si512(MulHi8(a, L), _mm512_set1_epi8(-1))
+                                    : _mm512_set1_epi8(char(255 - ((L * 255) >> 8)));
+        out = _mm512_adds_epu8(MulHi8(d, wd), MulHi8(c, L));
+    }
+    return AlphaKey ? _mm512_mask_mov_epi8(out, none, d) : out;
+}
+
 // Sixteen pixels a step, the source woven into the target's three registers.
 template <int Op, bool AlphaKey>
 __attribute__((target("ssse3"))) int32_t WovenRow16(uint8_t* d, const uint8_t* s, int32_t w, int L) {
@@ -757,9 +778,30 @@ __attribute__((target("ssse3"))) void WovenRect16(const Walk& g, int32_t step, i
     }
 }
 
+// Every row in 64-pixel steps, the last one masked to the row's end.
+template <int Op, bool AlphaKey>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void WovenRect64(const Walk& g, int32_t step,
+                                                                                 int L) {
+    for (int32_t i = 0; i < g.h; i++) {
+        if (DRW_InterlaceSkipsRow(step, g.y + i)) continue;
+        uint8_t* d = g.dst + i * g.dstRow;
+        const uint8_t* s = g.src + i * g.srcRow;
+        for (int32_t j = 0; j < g.w; j += 64, d += 192, s += 256) {
+            const int32_t n = std::min<int32_t>(64, g.w - j);
+            const rgb_lanes::Woven64 px = rgb_lanes::Weave64(s, n);
+            __m512i t[3];
+            if (Op != VEC_COPY || AlphaKey) rgb_lanes::Load192(d, t, n);
+            for (int r = 0; r < 3; r++) t[r] = Woven<Op, AlphaKey>(t[r], px.colour[r], px.fourth[r], L);
+            rgb_lanes::Store192(d, t, n);
+        }
+    }
+}
+
 template <int Op, bool AlphaKey, class Plain>
 void WovenRect(int32_t level, const Walk& g, int32_t step, int L, const Plain& plain) {
-    if (level >= DRW_SIMD_AVX2)
+    if (level >= DRW_SIMD_AVX512)
+        WovenRect64<Op, AlphaKey>(g, step, L);
+    else if (level >= DRW_SIMD_AVX2)
         WovenRect32<Op, AlphaKey>(g, step, L, plain);
     else
         WovenRect16<Op, AlphaKey>(g, step, L, plain);
@@ -779,7 +821,9 @@ bool VectorRows(const DrawParam* p, int32_t step, int op, int32_t key, bool sele
     init(plain);
     const Walk g = WalkOf(p);
     const bool alphaKey = key == -2;
-    if (!selective && level < DRW_SIMD_AVX512) {
+    // Add at AVX-512 is faster sixteen pixels a step with the source in its own lane order (VectorRow16)
+    // than woven.
+    if (!selective && !(op == VEC_ADD && level >= DRW_SIMD_AVX512)) {
         switch (op * 2 + (alphaKey ? 1 : 0)) {
         case VEC_COPY * 2:
             WovenRect<VEC_COPY, false>(level, g, step, c.L, plain);

@@ -565,6 +565,52 @@ __attribute__((target("avx2"))) int32_t MaskRow32(uint8_t* d, const uint8_t* s1,
     }
     return j;
 }
+
+// Sixty-four pixels a step at AVX-512, the mask's ramp values and image 2's colours looked up in registers
+// (image 2 and the mask read left to right); the row's last step is masked to its end.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void
+MaskRow64(uint8_t* d, const uint8_t* s1, const uint8_t* idx, const uint8_t* mr, int32_t w,
+          const __m512i (&ramp)[4], const rgb_lanes::PlaneTables& colours2) {
+    using namespace rgb_lanes;
+    const __m512i full = _mm512_set1_epi8(-1);
+    for (int32_t j = 0; j < w; j += 64, d += 192, s1 += 192) {
+        const int32_t n = std::min<int32_t>(64, w - j);
+        const __mmask64 valid = FirstBytes(n);
+        const __m512i m = _mm512_maskz_loadu_epi8(valid, mr + j);
+        const __m512i v =
+            _mm512_mask_blend_epi8(_mm512_movepi8_mask(m), _mm512_permutex2var_epi8(ramp[0], m, ramp[1]),
+                                   _mm512_permutex2var_epi8(ramp[2], m, ramp[3]));
+        __m512i cc[3], vv[3], t[3], sc[3];
+        LookUp64(_mm512_maskz_loadu_epi8(valid, idx + j), colours2, cc);
+        for (int r = 0; r < 3; r++)
+            vv[r] = _mm512_maskz_permutexvar_epi8(~__mmask64(0), Mask64(kWeave64.spread[r]), v);
+        Load192(d, t, n);
+        Load192(s1, sc, n);
+        for (int r = 0; r < 3; r++) {
+            const __mmask64 upper = _mm512_movepi8_mask(vv[r]);
+            const __m512i tt = _mm512_add_epi8(vv[r], vv[r]);
+            const __m512i a = _mm512_mask_blend_epi8(upper, t[r], cc[r]);
+            const __m512i b = _mm512_mask_blend_epi8(upper, cc[r], sc[r]);
+            __m512i out = _mm512_adds_epu8(MulHi8(a, _mm512_xor_si512(tt, full)), MulHi8(b, tt));
+            out = _mm512_mask_mov_epi8(out, _mm512_testn_epi8_mask(tt, tt), a);
+            t[r] = _mm512_mask_mov_epi8(out, _mm512_cmpeq_epi8_mask(vv[r], full), sc[r]);
+        }
+        Store192(d, t, n);
+    }
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void
+MaskRows64(const DrawParam* p, const Walk2& g, const uint8_t* m, const uint8_t* ramp, const uint8_t* palette2,
+           int32_t interlace) {
+    __m512i table[4];
+    for (int q = 0; q < 4; q++) table[q] = _mm512_loadu_si512(ramp + 64 * q);
+    const rgb_lanes::PlaneTables colours2 = rgb_lanes::PlaneTablesOf(palette2);
+    for (int32_t i = 0; i < p->height; i++) {
+        if (DRW_InterlaceSkipsRow(interlace, p->dstPt[0].y + i)) continue;
+        MaskRow64(g.dst + i * g.dstRow, g.s1 + i * g.row1, g.s2 + i * g.row2, m + ptrdiff_t(i) * p->width,
+                  p->width, table, colours2);
+    }
+}
 #endif
 
 // ---- the 8-bit second image ---------------------------------------------------------------------------
@@ -751,6 +797,10 @@ int32_t DRW_DrawBMP_FFBM_Mask(DrawParam* p, int32_t interlace) {
     const uint8_t* m = mask->pixels;
 #if defined(ORR_TWO_VECTOR)
     const int32_t level = DRW_SimdLevel();
+    if (!half && level >= DRW_SIMD_AVX512 && g.step1 == 3 && g.step2 == 1) {
+        MaskRows64(p, g, m, ramp, pal2, interlace);
+        return 1;
+    }
     if (!half && level >= DRW_SIMD_SSSE3 && g.step1 == 3) {
         const size_t n = size_t(std::max(p->width, 0));
         // The row's ramp values (32 more read by the widest step) and image 2's colours.

@@ -216,6 +216,25 @@ __attribute__((target("avx2"))) int32_t CopyRow32(uint8_t* d, const uint8_t* s, 
     }
     return j;
 }
+// Sixty-four pixels a step at AVX-512, the row's last step masked to its end; returns the pixels done (w).
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) int32_t
+CopyRow64(uint8_t* d, const uint8_t* s, int32_t w) {
+    using namespace rgb_lanes;
+    const __m512i full = _mm512_set1_epi8(-1);
+    for (int32_t j = 0; j < w; j += 64, d += 192, s += 256) {
+        const int32_t n = std::min<int32_t>(64, w - j);
+        const Woven64 px = Weave64(s, n);
+        __m512i t[3];
+        Load192(d, t, n);
+        for (int r = 0; r < 3; r++) {
+            const __m512i c = px.colour[r], a = px.fourth[r];
+            const __m512i out = _mm512_add_epi8(MulHi8(t[r], _mm512_xor_si512(a, full)), c);
+            t[r] = _mm512_mask_mov_epi8(out, _mm512_testn_epi8_mask(a, a), t[r]);
+        }
+        Store192(d, t, n);
+    }
+    return w;
+}
 #endif
 
 // The neutral Copy under key -1 or -2 through the vector rows, walking as zoom::Rows does; false when the
@@ -243,14 +262,17 @@ bool VectorCopy(const FTSpan& c) {
             // A source row sampled again (an enlarged image) keeps the samples it has.
             if (!last || lastRow != srow) {
                 const uint8_t* base = c.sp + srow * 4;
-                for (int32_t k = 0; k < n; k++) {
-                    std::memcpy(&row[size_t(k)], base + off[size_t(k)] * 4, 4);
-                    row[size_t(k)] |= fill;
-                }
+                uint32_t* out = row.data();
+                const int64_t* at = off.data();
+                for (int32_t k = 0; k < n; k++) std::memcpy(out + k, base + at[k] * 4, 4);
+                if (fill)
+                    for (int32_t k = 0; k < n; k++) out[k] |= fill;
             }
             const auto* q = reinterpret_cast<const uint8_t*>(row.data());
             uint8_t* d = drow;
-            int32_t j = level >= DRW_SIMD_AVX2 ? CopyRow32(d, q, n) : 0;
+            int32_t j = level >= DRW_SIMD_AVX512 ? CopyRow64(d, q, n)
+                        : level >= DRW_SIMD_AVX2 ? CopyRow32(d, q, n)
+                                                 : 0;
             j += CopyRow16(d + 3 * j, q + 4 * j, n - j);
             if (level >= DRW_SIMD_AVX2) j += CopyRow8(d + 3 * j, q + 4 * j, n - j);
             j += CopyRow4(d + 3 * j, q + 4 * j, n - j);

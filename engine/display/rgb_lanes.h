@@ -1,5 +1,5 @@
 // Packed 24-bit pixels (B, G, R) moved between a row and vector registers: four pixels to a 16-byte lane
-// (twelve bytes used, the top four zero on load and ignored on store), or whole runs of 16 or 32 pixels
+// (twelve bytes used, the top four zero on load and ignored on store), or whole runs of 16, 32 or 64 pixels
 // with 4-byte source pixels woven into the target's own byte order. Only the step's own bytes are read and
 // written, so a row's neighbours are never touched.
 #pragma once
@@ -192,6 +192,158 @@ __attribute__((target("avx2"))) inline __m256i MulHi8(__m256i x, int k) {
     const __m256i even = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(x, low), kk), 8);
     const __m256i odd = _mm256_mullo_epi16(_mm256_srli_epi16(x, 8), kk);
     return _mm256_or_si256(even, _mm256_andnot_si256(low, odd));
+}
+
+// ---- 64-pixel woven rows (AVX-512 BW and VBMI) ----------------------------------------------------------
+//
+// 64 pixels are 192 target bytes, three 64-byte registers. Target register r holds pixels 64r / 3 to
+// (64r + 63) / 3, which lie in source registers r and r + 1 (16 four-byte pixels each), so one
+// two-register byte permute weaves each of them. A step of n < 64 pixels reads and writes only its own
+// 4n source and 3n target bytes (masked loads and stores); the source bytes past n read as 0.
+struct WeaveMasks64 {
+    // Bytes of source registers r (0..63) and r + 1 (64..127); spread: the pixel of each byte (0..63).
+    alignas(64) uint8_t colour[3][64], fourth[3][64], spread[3][64];
+    constexpr WeaveMasks64() : colour(), fourth(), spread() {
+        for (int r = 0; r < 3; r++)
+            for (int b = 0; b < 64; b++) {
+                const int o = 64 * r + b, px = o / 3, ch = o % 3;
+                colour[r][b] = uint8_t(4 * px + ch - 64 * r);
+                fourth[r][b] = uint8_t(4 * px + 3 - 64 * r);
+                spread[r][b] = uint8_t(px);
+            }
+    }
+};
+inline constexpr WeaveMasks64 kWeave64;
+
+struct Woven64 {
+    __m512i colour[3], fourth[3];
+};
+
+// The first n bytes of a 64-byte register (none for n <= 0, all for n >= 64).
+inline __mmask64 FirstBytes(int64_t n) {
+    return n >= 64 ? ~__mmask64(0) : n <= 0 ? __mmask64(0) : (__mmask64(1) << n) - 1;
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) inline __m512i Mask64(const uint8_t* m) {
+    return _mm512_load_si512(m);
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) inline Woven64
+WeaveRegs64(const __m512i (&px)[4]) {
+    Woven64 w;
+    for (int r = 0; r < 3; r++) {
+        w.colour[r] = _mm512_permutex2var_epi8(px[r], Mask64(kWeave64.colour[r]), px[r + 1]);
+        w.fourth[r] = _mm512_permutex2var_epi8(px[r], Mask64(kWeave64.fourth[r]), px[r + 1]);
+    }
+    return w;
+}
+
+// The n (1..64) four-byte pixels at s.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) inline Woven64 Weave64(const uint8_t* s,
+                                                                                       int32_t n = 64) {
+    __m512i px[4];
+    for (int k = 0; k < 4; k++)
+        px[k] = n == 64 ? _mm512_loadu_si512(s + 64 * k)
+                        : _mm512_maskz_loadu_epi8(FirstBytes(4 * n - 64 * k), s + 64 * k);
+    return WeaveRegs64(px);
+}
+
+// The three target registers of n (1..64) pixels at d.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) inline void
+Load192(const uint8_t* d, __m512i out[3], int32_t n = 64) {
+    for (int r = 0; r < 3; r++)
+        out[r] = n == 64 ? _mm512_loadu_si512(d + 64 * r)
+                         : _mm512_maskz_loadu_epi8(FirstBytes(3 * n - 64 * r), d + 64 * r);
+}
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) inline void
+Store192(uint8_t* d, const __m512i v[3], int32_t n = 64) {
+    for (int r = 0; r < 3; r++) {
+        if (n == 64)
+            _mm512_storeu_si512(d + 64 * r, v[r]);
+        else
+            _mm512_mask_storeu_epi8(d + 64 * r, FirstBytes(3 * n - 64 * r), v[r]);
+    }
+}
+
+// The odd bytes of a register.
+constexpr __mmask64 kOddBytes = 0xAAAAAAAAAAAAAAAAull;
+
+// (x * y) >> 8 of every byte pair, as the 16-byte form.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) inline __m512i MulHi8(__m512i x, __m512i y) {
+    const __m512i low = _mm512_set1_epi16(0x00FF), high = _mm512_set1_epi16(int16_t(0xFF00));
+    const __m512i even = _mm512_mulhi_epu16(_mm512_slli_epi16(x, 8), _mm512_and_si512(y, low));
+    const __m512i odd = _mm512_mulhi_epu16(_mm512_and_si512(x, high), _mm512_and_si512(y, high));
+    return _mm512_mask_mov_epi8(even, kOddBytes, odd);
+}
+// (x * k) >> 8 of every byte, k (0..256) the same for all.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) inline __m512i MulHi8(__m512i x, int k) {
+    const __m512i low = _mm512_set1_epi16(0x00FF), kk = _mm512_set1_epi16(int16_t(k));
+    const __m512i even = _mm512_srli_epi16(_mm512_mullo_epi16(_mm512_and_si512(x, low), kk), 8);
+    const __m512i odd = _mm512_mullo_epi16(_mm512_srli_epi16(x, 8), kk);
+    return _mm512_mask_mov_epi8(even, kOddBytes, odd);
+}
+
+// ---- palette colours looked up 64 at a time (AVX-512 BW and VBMI) ---------------------------------------
+
+// Where each byte of three 64-byte output registers comes from, for 64 pixels laid out as three planes B,
+// G, R: byte o = 3p + c of the output is byte p of plane c. pair[r] picks B (0..63) or G (64..127) with
+// one two-register permute; red[r] picks from R for the bytes redMask[r] marks.
+struct PlaneWeave64 {
+    alignas(64) uint8_t pair[3][64], red[3][64];
+    uint64_t redMask[3];
+    constexpr PlaneWeave64() : pair(), red(), redMask() {
+        for (int r = 0; r < 3; r++)
+            for (int b = 0; b < 64; b++) {
+                const int o = 64 * r + b, px = o / 3, c = o % 3;
+                pair[r][b] = uint8_t(c == 1 ? 64 + px : px);
+                red[r][b] = uint8_t(px);
+                if (c == 2) redMask[r] |= uint64_t(1) << b;
+            }
+    }
+};
+inline constexpr PlaneWeave64 kPlanes64;
+
+// The palette's channels B, G, R as four 64-byte registers each (entries 64q to 64q + 63 in register q).
+struct PlaneTables {
+    __m512i t[3][4];
+};
+
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) inline PlaneTables
+PlaneTablesOf(const uint8_t* palette) {
+    alignas(64) uint8_t plane[3][256];
+    for (int i = 0; i < 256; i++)
+        for (int c = 0; c < 3; c++) plane[c][i] = palette[4 * i + c];
+    PlaneTables p;
+    for (int c = 0; c < 3; c++)
+        for (int q = 0; q < 4; q++) p.t[c][q] = _mm512_load_si512(plane[c] + 64 * q);
+    return p;
+}
+
+// The colours of 64 indexes woven into the packed bytes of their pixels (three target registers): each
+// channel looked up by two 128-entry byte permutes and the index's top bit, the three channel planes then
+// woven by two permutes a register.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) inline void
+LookUp64(__m512i x, const PlaneTables& tables, __m512i out[3]) {
+    const __mmask64 high = _mm512_movepi8_mask(x);
+    __m512i plane[3];
+    for (int c = 0; c < 3; c++) {
+        const __m512i lo = _mm512_permutex2var_epi8(tables.t[c][0], x, tables.t[c][1]);
+        const __m512i hi = _mm512_permutex2var_epi8(tables.t[c][2], x, tables.t[c][3]);
+        plane[c] = _mm512_mask_blend_epi8(high, lo, hi);
+    }
+    for (int r = 0; r < 3; r++)
+        out[r] = _mm512_mask_permutexvar_epi8(
+            _mm512_permutex2var_epi8(plane[0], _mm512_loadu_si512(kPlanes64.pair[r]), plane[1]),
+            kPlanes64.redMask[r], _mm512_loadu_si512(kPlanes64.red[r]), plane[2]);
+}
+
+// The bytes of the three target registers whose pixels a 64-pixel mask marks.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) inline void PixelBytes(__mmask64 pixels,
+                                                                                       __mmask64 out[3]) {
+    const __m512i marks = _mm512_movm_epi8(pixels);
+    for (int r = 0; r < 3; r++)
+        out[r] = _mm512_movepi8_mask(
+            _mm512_maskz_permutexvar_epi8(~__mmask64(0), Mask64(kWeave64.spread[r]), marks));
 }
 
 } // namespace rgb_lanes

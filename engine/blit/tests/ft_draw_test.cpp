@@ -129,9 +129,9 @@ INSTANTIATE_TEST_SUITE_P(Modes, FTMatchesReference,
 TEST(FTDraw, VectorRowsGiveThePlainBytes) {
     tk::BlitTablesScope tables;
     ScreenClipBox = {0, 0, 640, 480};
-    // Widths of one step of each row width and a short rest, and of every step twice (95 = 2 x 32 + 16 + 8
-    // + 4 + 3).
-    for (int width : {39, 95})
+    // Widths of one step of each row width and a short rest, of every step twice (95 = 2 x 32 + 16 + 8 + 4 +
+    // 3) and of two whole 64-pixel steps and a masked one (160).
+    for (int width : {39, 95, 160})
         for (bool premult : {true, false}) {
             BmpT src;
             tk::MixedAlphaT(&src, width, 6, 9, premult);

@@ -226,7 +226,7 @@ struct Sweep {
         DRW_SetInterlacePhase(il.phase);
         // The draws take turns: the fast paths off, the vector rows at SSSE3, everything on.
         DRW_SetFastPathsZOOM(draws % 3 != 0);
-        DRW_SetSimdLimit(draws % 3 == 0 ? DRW_SIMD_PLAIN : draws % 3 == 1 ? DRW_SIMD_SSSE3 : DRW_SIMD_AVX2);
+        DRW_SetSimdLimit(draws % 3 == 0 ? DRW_SIMD_PLAIN : draws % 3 == 1 ? DRW_SIMD_SSSE3 : DRW_SIMD_AVX512);
         const int32_t r = family == FAMILY_FF   ? DRW_DrawZOOM_FF(p, il.step)
                           : family == FAMILY_FT ? DRW_DrawZOOM_FT(p, il.step)
                                                 : DRW_DrawZOOM_FB(p, il.step);

@@ -165,16 +165,17 @@ TEST_F(Blenders, SixteenBitInBothLayouts) {
 }
 
 // Whole glyphs at every vector level against the plain loops, byte for byte over the target, and the plain
-// loops against the blend rule where the cell lies wholly inside: sizes odd and even, full and half width,
-// outlines, placements crossing every edge and the clip box, alphas at and between the table's ends.
+// loops against the blend rule where the cell lies wholly inside: sizes odd and even (one wider than two
+// 32-pixel steps), full and half width, outlines, placements crossing every edge and the clip box, alphas at
+// and between the table's ends.
 TEST_F(Blenders, TwentyFourBitRowsAtEveryLevelGiveThePlainBytes) {
     std::mt19937 rng(41);
-    constexpr int kW = 90, kH = 60;
+    constexpr int kW = 110, kH = 90;
     BmpF base;
     tk::RandomF(&base, kW, kH, 7);
     const ClipBox box{3, 2, 55, 36};
     int n = 0;
-    for (int d : {5, 16, 24, 25, 40})
+    for (int d : {5, 16, 24, 25, 40, 72})
         for (int o : {-1, 0, 2, 3})
             for (int alpha : {1, 77, 128, 255, 256, 300})
                 for (int rep = 0; rep < 6; ++rep, ++n) {
