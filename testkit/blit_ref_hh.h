@@ -1,8 +1,8 @@
-// Reference models of the blitters onto 16-bit targets: the plain 16-bit and palette blitters in every mode, the scaled
-// blitters from 16-bit and palette images and the four-corner warps. Per-pixel rules are plain per-channel
-// formulas over the current layout's masks and positions, one pixel at a time, with every image access
-// bounds-checked (std::out_of_range). Rectangles come from the engine's clippers and the warps' outlines
-// from its edge walker, which are tested on their own.
+// Reference models of the blitters onto 16-bit targets: the plain 16-bit and palette blitters in every mode,
+// the scaled blitters from 16-bit and palette images and the four-corner warps. Per-pixel rules are plain
+// per-channel formulas over the current layout's masks and positions, one pixel at a time, with every image
+// access bounds-checked (std::out_of_range). Rectangles come from the engine's clippers and the warps'
+// outlines from its edge walker, which are tested on their own.
 #pragma once
 
 #include <cstdint>

@@ -516,4 +516,3 @@ void BAK_ReleaseLeftBmps() {
         BAK_ResetBmp(i);
     }
 }
-

@@ -62,7 +62,8 @@ class MapTest : public SceneTest {
         icon.animations.assign(1, still);
         for (int c = 1; c <= 15; ++c)
             for (int v = 0; v <= 4; ++v)
-                Write("mapc" + std::string(c < 10 ? "0" : "") + std::to_string(c) + std::to_string(v) + ".ani",
+                Write("mapc" + std::string(c < 10 ? "0" : "") + std::to_string(c) + std::to_string(v) +
+                          ".ani",
                       tk::BuildAni(icon));
         Reset();
     }

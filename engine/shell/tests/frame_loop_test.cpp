@@ -279,12 +279,8 @@ TEST_F(FrameLoop, DispatchByGameMode) {
     };
     const Case cases[] = {
         {1, "SCN_RunTitle", 1}, // the title stays on its first frame
-        {3, "SCN_RunMainGame", 3},
-        {2, nullptr, 2},
-        {4, nullptr, 4},
-        {5, nullptr, 5},
-        {0, "SCN_RunTestMode", 0},
-        {-1, "SCN_RunTestMode", -1},
+        {3, "SCN_RunMainGame", 3}, {2, nullptr, 2},           {4, nullptr, 4},
+        {5, nullptr, 5},           {0, "SCN_RunTestMode", 0}, {-1, "SCN_RunTestMode", -1},
         {6, "SCN_RunTestMode", 6},
     };
     const char* modes[] = {"SCN_RunTitle", "SCN_RunMainGame", "SCN_RunTestMode"};
