@@ -19,10 +19,10 @@
 #include "engine/shell/datafiles/pak.h"
 #include "platform/system/debug.h"
 #include "platform/system/files.h"
-#include "testkit/kcap_builder.h"
-#include "testkit/lzss_corpora.h"
-#include "testkit/pak_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/kcap_builder.h"
+#include "testkit/engine/lzss_corpora.h"
+#include "testkit/engine/pak_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "engine/scenes/chip.h"
 #include "engine/shell/images/grpdir.h"
 #include "platform/system/debug.h"
-#include "testkit/ani_writer.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/ani_writer.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "minigame/framework/cz20.h"
 #include "minigame/framework/texture.h"
-#include "testkit/cz20_writer.h"
-#include "testkit/tempdir.h"
+#include "testkit/minigame/cz20_writer.h"
+#include "testkit/platform/tempdir.h"
 
 static void BM_DecodeEntry512x512x4(benchmark::State& state) {
     testkit::TempDir dir("orr-bench-cz20");

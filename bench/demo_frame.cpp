@@ -34,9 +34,9 @@
 #include "platform/input/input.h"
 #include "platform/sound/sound.h"
 #include "platform/system/debug.h"
-#include "testkit/clock.h"
-#include "testkit/scene_reset.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/clock.h"
+#include "testkit/engine/scene_reset.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

@@ -22,9 +22,9 @@
 #include "engine/script/text/fnt.h"
 #include "engine/script/text/txt_render.h"
 #include "platform/system/debug.h"
-#include "testkit/blit_ref_ft.h"
-#include "testkit/font_writer.h"
-#include "testkit/tempdir.h"
+#include "testkit/draw/blit_ref_ft.h"
+#include "testkit/engine/font_writer.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

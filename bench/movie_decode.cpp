@@ -19,9 +19,9 @@ extern "C" {
 #include "engine/media/mov_avi.h"
 #include "engine/media/xvid_decoder.h"
 #include "platform/media/yuv_rows.h"
-#include "testkit/clock.h"
-#include "testkit/movie_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/clock.h"
+#include "testkit/platform/movie_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

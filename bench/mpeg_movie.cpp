@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/media/mpeg_decoder.h"
-#include "testkit/movie_builder.h"
+#include "testkit/platform/movie_builder.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "testkit/sdt_builder.h"
+#include "testkit/engine/sdt_builder.h"
 #include "tools/scripteditor/sdtscript.h"
 
 namespace {

@@ -29,8 +29,8 @@
 #include "minigame/game/task_manager.h"
 #include "minigame/game/title.h"
 #include "platform/d3d/d3d.h"
-#include "testkit/quillrun_demo.h"
-#include "testkit/tempdir.h"
+#include "demo/quillrun/quillrun_demo.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "minigame/framework/sound_source.h"
 #include "platform/system/files.h"
-#include "testkit/ogg_writer.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/ogg_writer.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

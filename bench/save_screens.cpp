@@ -17,12 +17,12 @@
 #include "engine/shell/datafiles/fil.h"
 #include "engine/shell/services/state.h"
 #include "platform/system/debug.h"
-#include "testkit/image_builder.h"
-#include "testkit/scene_reset.h"
-#include "testkit/sdt_builder.h"
-#include "testkit/sdt_samples.h"
-#include "testkit/system_pictures.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/image_builder.h"
+#include "testkit/engine/scene_reset.h"
+#include "testkit/engine/sdt_builder.h"
+#include "testkit/engine/sdt_samples.h"
+#include "testkit/engine/system_pictures.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

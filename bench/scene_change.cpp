@@ -23,8 +23,8 @@
 #include "engine/shell/images/grpdir.h"
 #include "engine/shell/images/slot.h"
 #include "platform/system/debug.h"
-#include "testkit/image_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/image_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

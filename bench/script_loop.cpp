@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "engine/script/lng.h"
-#include "testkit/sdt_builder.h"
+#include "testkit/engine/sdt_builder.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "engine/media/sound.h"
 #include "engine/media/sound_manager.h"
 #include "platform/sound/sound.h"
-#include "testkit/clock.h"
-#include "testkit/ogg_writer.h"
-#include "testkit/sound_paks.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/clock.h"
+#include "testkit/platform/ogg_writer.h"
+#include "testkit/engine/sound_paks.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

@@ -25,10 +25,10 @@
 #include "engine/shell/images/grpdir.h"
 #include "engine/shell/images/img.h"
 #include "platform/system/debug.h"
-#include "testkit/ani_writer.h"
-#include "testkit/image_builder.h"
-#include "testkit/stream_writer.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/ani_writer.h"
+#include "testkit/engine/image_builder.h"
+#include "testkit/engine/stream_writer.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // region handed on to be written. Back to back, and as single calls spaced like frames with the writer
 // thread doing its work in between, reported as the median, 99th percentile and worst call.
 #include "engine/shell/services/syssave.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/tempdir.h"
 
 #include <benchmark/benchmark.h>
 

@@ -11,8 +11,8 @@
 #include "engine/script/text/txt_render.h"
 #include "engine/shell/images/img.h"
 #include "platform/system/debug.h"
-#include "testkit/font_writer.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/font_writer.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "testkit/sdt_builder.h"
+#include "testkit/engine/sdt_builder.h"
 
 // Writes the whole game folder: root and its data folders ("bak", "grp", "fon", "mov", "sdt") are made
 // when missing, then the scripts, pictures, fonts and sound archives are written. True on success; on

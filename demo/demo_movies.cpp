@@ -6,7 +6,7 @@
 
 #include "demo/demo.h"
 #include "platform/system/files.h"
-#include "testkit/movie_builder.h"
+#include "testkit/platform/movie_builder.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "demo/demo.h"
-#include "testkit/ogg_writer.h"
-#include "testkit/sound_paks.h"
-#include "testkit/wave_writer.h"
+#include "testkit/platform/ogg_writer.h"
+#include "testkit/engine/sound_paks.h"
+#include "testkit/platform/wave_writer.h"
 
 bool DEMO_WriteSound(const std::string& root) {
     try {

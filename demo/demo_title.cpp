@@ -6,8 +6,8 @@
 
 #include "demo/demo.h"
 #include "platform/system/files.h"
-#include "testkit/font_writer.h"
-#include "testkit/title_pictures.h"
+#include "testkit/engine/font_writer.h"
+#include "testkit/engine/title_pictures.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "testkit/quillrun_demo.h"
-#include "testkit/quillrun_demo_unlock.h"
+#include "demo/quillrun/quillrun_demo.h"
+#include "demo/quillrun/quillrun_demo_unlock.h"
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--unlock-all") == 0) {

@@ -1,12 +1,12 @@
 // Writes the scene game folder: make_scene_demo <folder>. Its start script builds a picture with the scene
-// commands (testkit/scene_game.h); the first background of a new game, the window pictures, fonts and sound
+// commands (testkit/engine/scene_game.h); the first background of a new game, the window pictures, fonts and sound
 // archives are the demo's.
 #include <cstdio>
 #include <string>
 
 #include "demo/demo.h"
 #include "platform/system/files.h"
-#include "testkit/scene_game.h"
+#include "testkit/engine/scene_game.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -5,8 +5,8 @@
 #include "fuzz/fuzz.h"
 #include "minigame/framework/archive.h"
 #include "minigame/framework/file.h"
-#include "testkit/ar2_writer.h"
-#include "testkit/tempdir.h"
+#include "testkit/minigame/ar2_writer.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

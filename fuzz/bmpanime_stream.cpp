@@ -10,8 +10,8 @@
 #include "fuzz/fuzz.h"
 #include "platform/system/debug.h"
 #include "platform/system/files.h"
-#include "testkit/clock.h"
-#include "testkit/stream_writer.h"
+#include "testkit/platform/clock.h"
+#include "testkit/engine/stream_writer.h"
 
 namespace {
 

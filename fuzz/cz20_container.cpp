@@ -7,8 +7,8 @@
 #include "fuzz/fuzz.h"
 #include "minigame/framework/cz20.h"
 #include "minigame/framework/texture.h"
-#include "testkit/cz20_writer.h"
-#include "testkit/tempdir.h"
+#include "testkit/minigame/cz20_writer.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "fuzz/fuzz.h"
 #include "platform/host/host.h"
 #include "platform/system/debug.h"
-#include "testkit/font_writer.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/font_writer.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

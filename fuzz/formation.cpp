@@ -11,9 +11,9 @@
 #include "minigame/actors/stage_task.h"
 #include "minigame/framework/file.h"
 #include "minigame/game/accessors.h"
-#include "testkit/cz20_writer.h"
-#include "testkit/quillrun_formation.h"
-#include "testkit/tempdir.h"
+#include "testkit/minigame/cz20_writer.h"
+#include "testkit/minigame/quillrun_formation.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 // The player's guns, moving after the enemies: each frame a hit on every rectangle found in a column above

@@ -8,8 +8,8 @@
 #include "fuzz/fuzz.h"
 #include "platform/host/host.h"
 #include "platform/system/debug.h"
-#include "testkit/gallery_table.h"
-#include "testkit/scene_reset.h"
+#include "testkit/engine/gallery_table.h"
+#include "testkit/engine/scene_reset.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "fuzz/fuzz.h"
 #include "platform/host/host.h"
 #include "platform/system/debug.h"
-#include "testkit/scene_reset.h"
+#include "testkit/engine/scene_reset.h"
 
 namespace {
 

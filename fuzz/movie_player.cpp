@@ -7,9 +7,9 @@
 #include "fuzz/fuzz.h"
 #include "platform/host/host.h"
 #include "platform/system/clock.h"
-#include "testkit/clock.h"
-#include "testkit/movie_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/clock.h"
+#include "testkit/platform/movie_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "fuzz/fuzz.h"
 #include "platform/media/mpeg_decoder.h"
-#include "testkit/movie_builder.h"
+#include "testkit/platform/movie_builder.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "testkit/sdt_builder.h"
-#include "testkit/sdt_samples.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/sdt_builder.h"
+#include "testkit/engine/sdt_samples.h"
+#include "testkit/platform/tempdir.h"
 #include "tools/scripteditor/fileio.h"
 #include "tools/scripteditor/sdtscript.h"
 

@@ -4,8 +4,8 @@
 
 #include "minigame/game/font.h"
 #include "platform/system/files.h"
-#include "testkit/quillrun_demo.h"
-#include "testkit/tempdir.h"
+#include "demo/quillrun/quillrun_demo.h"
+#include "testkit/platform/tempdir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static testkit::TempDir dir("orr-fuzz-qr-font");

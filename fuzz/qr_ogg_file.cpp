@@ -10,8 +10,8 @@
 #include "fuzz/fuzz.h"
 #include "minigame/framework/sound_source.h"
 #include "platform/system/files.h"
-#include "testkit/ogg_writer.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/ogg_writer.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "minigame/game/settings.h"
 #include "platform/system/files.h"
-#include "testkit/quillrun_files.h"
-#include "testkit/tempdir.h"
+#include "testkit/minigame/quillrun_files.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 class Host : public CSettingsHost {

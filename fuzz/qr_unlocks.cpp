@@ -3,8 +3,8 @@
 
 #include "minigame/game/settings.h"
 #include "platform/system/files.h"
-#include "testkit/syssave_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/syssave_builder.h"
+#include "testkit/platform/tempdir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static testkit::TempDir dir("orr-fuzz-qr-unlocks");

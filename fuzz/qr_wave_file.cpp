@@ -6,8 +6,8 @@
 #include "fuzz/fuzz.h"
 #include "minigame/framework/sound_source.h"
 #include "platform/system/files.h"
-#include "testkit/tempdir.h"
-#include "testkit/wave_writer.h"
+#include "testkit/platform/tempdir.h"
+#include "testkit/platform/wave_writer.h"
 
 namespace {
 void Check(bool ok) {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "testkit/tempdir.h"
+#include "testkit/platform/tempdir.h"
 
 #define ORR_FUZZ_TARGET(name)                                                                                \
     extern "C" int Fuzz_##name(const uint8_t* data, size_t size);                                            \

@@ -9,10 +9,10 @@
 #include "engine/scenes/scn_savelist.h"
 #include "engine/script/lng.h"
 #include "platform/system/files.h"
-#include "testkit/scene_reset.h"
-#include "testkit/sdt_builder.h"
-#include "testkit/slot_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/scene_reset.h"
+#include "testkit/engine/sdt_builder.h"
+#include "testkit/engine/slot_builder.h"
+#include "testkit/platform/tempdir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     namespace fs = std::filesystem;

@@ -14,9 +14,9 @@
 #include "minigame/framework/file.h"
 #include "minigame/game/accessors.h"
 #include "minigame/game/stage.h"
-#include "testkit/cz20_writer.h"
-#include "testkit/quillrun_stage.h"
-#include "testkit/tempdir.h"
+#include "testkit/minigame/cz20_writer.h"
+#include "testkit/minigame/quillrun_stage.h"
+#include "testkit/platform/tempdir.h"
 
 namespace stagefuzz {
 

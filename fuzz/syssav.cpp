@@ -5,8 +5,8 @@
 
 #include "engine/shell/services/syssave.h"
 #include "platform/system/files.h"
-#include "testkit/syssave_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/syssave_builder.h"
+#include "testkit/platform/tempdir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The save folder is current only while an input runs: the fuzzer reads its corpus and writes its

@@ -15,7 +15,7 @@
 #include "fuzz/fuzz.h"
 #include "platform/host/host.h"
 #include "platform/system/debug.h"
-#include "testkit/font_writer.h"
+#include "testkit/engine/font_writer.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "fuzz/fuzz.h"
 #include "platform/system/clock.h"
 #include "platform/system/debug.h"
-#include "testkit/clock.h"
-#include "testkit/movie_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/clock.h"
+#include "testkit/platform/movie_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include "platform/codepage/codepage.h"
 #include "platform/host/host.h"
 #include "platform/system/files.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

@@ -38,8 +38,8 @@
 #include "platform/codepage/codepage.h"
 #include "platform/input/input.h"
 #include "platform/sound/sound.h"
-#include "testkit/clock.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/clock.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

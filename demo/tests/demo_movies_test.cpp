@@ -9,8 +9,8 @@
 #include "engine/media/mov_player.h"
 #include "platform/host/host.h"
 #include "platform/media/mpeg_decoder.h"
-#include "testkit/clock.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/clock.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tools/scripteditor/fileio.h"
-#include "testkit/sdt_samples.h"
+#include "testkit/engine/sdt_samples.h"
 
 int main(int argc, char** argv) {
     std::string path = argc > 1 ? argv[1] : "sample.sdt";

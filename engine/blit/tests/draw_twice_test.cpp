@@ -30,10 +30,10 @@
 #include "engine/display/tables.h"
 #include "engine/shell/services/state.h"
 #include "platform/system/crand.h"
-#include "testkit/blit_ref_bb.h"
-#include "testkit/blit_ref_fb.h"
-#include "testkit/blit_ref_ft.h"
-#include "testkit/image_builder.h"
+#include "testkit/draw/blit_ref_bb.h"
+#include "testkit/draw/blit_ref_fb.h"
+#include "testkit/draw/blit_ref_ft.h"
+#include "testkit/engine/image_builder.h"
 
 namespace {
 

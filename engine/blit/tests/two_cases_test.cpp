@@ -13,8 +13,8 @@
 #include "engine/display/simd.h"
 #include "engine/display/blit8_16/hh.h"
 #include "platform/system/debug.h"
-#include "testkit/blit_ref_two.h"
-#include "testkit/image_builder.h"
+#include "testkit/draw/blit_ref_two.h"
+#include "testkit/engine/image_builder.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "engine/media/mov_avi.h"
 #include "platform/host/host.h"
 #include "platform/system/debug.h"
-#include "testkit/clock.h"
-#include "testkit/movie_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/clock.h"
+#include "testkit/platform/movie_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "engine/shell/services/config.h"
 #include "platform/host/host.h"
 #include "platform/system/debug.h"
-#include "testkit/clock.h"
-#include "testkit/fake_surfaces.h"
-#include "testkit/movie_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/clock.h"
+#include "testkit/engine/fake_surfaces.h"
+#include "testkit/platform/movie_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

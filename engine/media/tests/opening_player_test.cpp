@@ -12,7 +12,7 @@
 #include "engine/media/tests/sound_fixture.h"
 #include "platform/host/host.h"
 #include "platform/system/clock.h"
-#include "testkit/movie_builder.h"
+#include "testkit/platform/movie_builder.h"
 
 namespace {
 

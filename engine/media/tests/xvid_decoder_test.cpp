@@ -11,7 +11,7 @@
 
 #include "engine/media/xvid_decoder.h"
 #include "platform/media/yuv_rows.h"
-#include "testkit/movie_builder.h"
+#include "testkit/platform/movie_builder.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "engine/script/lng.h"
 #include "engine/shell/services/state.h"
 #include "engine/shell/services/syssave.h"
-#include "testkit/image_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/image_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "engine/scenes/bak_bmp.h"
 #include "engine/scenes/scene_util.h"
 #include "engine/scenes/tests/scene_fixture.h"
-#include "testkit/image_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/image_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

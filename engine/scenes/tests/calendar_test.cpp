@@ -10,8 +10,8 @@
 #include "engine/script/main_script.h"
 #include "engine/shell/services/state.h"
 #include "engine/shell/services/dbg.h"
-#include "testkit/sdt_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/sdt_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include "engine/media/sound.h"
 #include "engine/media/sound_manager.h"
 #include "platform/sound/sound.h"
-#include "testkit/ani_writer.h"
-#include "testkit/image_builder.h"
-#include "testkit/sound_paks.h"
-#include "testkit/tempdir.h"
-#include "testkit/wave_writer.h"
+#include "testkit/engine/ani_writer.h"
+#include "testkit/engine/image_builder.h"
+#include "testkit/engine/sound_paks.h"
+#include "testkit/platform/tempdir.h"
+#include "testkit/platform/wave_writer.h"
 
 namespace {
 

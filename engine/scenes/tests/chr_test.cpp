@@ -3,8 +3,8 @@
 #include "engine/scenes/scn_save.h"
 #include "engine/scenes/tests/scene_fixture.h"
 #include "engine/script/message/mes_text.h"
-#include "testkit/image_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/image_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

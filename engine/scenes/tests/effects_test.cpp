@@ -10,8 +10,8 @@
 #include "engine/scenes/bak_effect.h"
 #include "engine/scenes/scene_util.h"
 #include "engine/scenes/tests/scene_fixture.h"
-#include "testkit/image_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/image_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "engine/scenes/tests/scene_fixture.h"
-#include "testkit/clock.h"
-#include "testkit/image_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/clock.h"
+#include "testkit/engine/image_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include "engine/script/main_script.h"
 #include "engine/shell/services/state.h"
 #include "engine/shell/services/input.h"
-#include "testkit/ani_writer.h"
-#include "testkit/image_builder.h"
-#include "testkit/sdt_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/ani_writer.h"
+#include "testkit/engine/image_builder.h"
+#include "testkit/engine/sdt_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include "engine/shell/datafiles/fil.h"
 #include "engine/shell/services/dbg.h"
 #include "platform/system/clock.h"
-#include "testkit/sdt_builder.h"
-#include "testkit/sdt_samples.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/sdt_builder.h"
+#include "testkit/engine/sdt_samples.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

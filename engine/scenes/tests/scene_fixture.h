@@ -33,8 +33,8 @@
 #include "platform/input/input.h"
 #include "platform/system/crand.h"
 #include "platform/system/debug.h"
-#include "testkit/image_builder.h"
-#include "testkit/scene_reset.h"
+#include "testkit/engine/image_builder.h"
+#include "testkit/engine/scene_reset.h"
 
 namespace scenetest {
 

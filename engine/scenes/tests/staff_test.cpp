@@ -8,9 +8,9 @@
 #include "engine/scenes/scene_util.h"
 #include "engine/scenes/scn_staff.h"
 #include "engine/scenes/tests/scene_fixture.h"
-#include "testkit/clock.h"
-#include "testkit/tempdir.h"
-#include "testkit/title_pictures.h"
+#include "testkit/platform/clock.h"
+#include "testkit/platform/tempdir.h"
+#include "testkit/engine/title_pictures.h"
 
 namespace {
 

@@ -24,12 +24,12 @@
 #include "engine/media/sound_manager.h"
 #include "engine/shell/services/dbg.h"
 #include "platform/sound/sound.h"
-#include "testkit/sdt_builder.h"
-#include "testkit/sdt_samples.h"
-#include "testkit/system_pictures.h"
-#include "testkit/sound_paks.h"
-#include "testkit/tempdir.h"
-#include "testkit/wave_writer.h"
+#include "testkit/engine/sdt_builder.h"
+#include "testkit/engine/sdt_samples.h"
+#include "testkit/engine/system_pictures.h"
+#include "testkit/engine/sound_paks.h"
+#include "testkit/platform/tempdir.h"
+#include "testkit/platform/wave_writer.h"
 
 namespace scenetest {
 

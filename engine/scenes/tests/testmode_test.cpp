@@ -10,9 +10,9 @@
 #include "engine/scenes/scn_testmode.h"
 #include "engine/scenes/tests/scene_fixture.h"
 #include "platform/codepage/codepage.h"
-#include "testkit/font_writer.h"
-#include "testkit/tempdir.h"
-#include "testkit/title_pictures.h"
+#include "testkit/engine/font_writer.h"
+#include "testkit/platform/tempdir.h"
+#include "testkit/engine/title_pictures.h"
 
 namespace {
 

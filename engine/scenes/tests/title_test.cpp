@@ -12,8 +12,8 @@
 #include "engine/scenes/scn_title.h"
 #include "engine/scenes/tests/system_screen_fixture.h"
 #include "engine/shell/menus/menu.h"
-#include "testkit/font_writer.h"
-#include "testkit/title_pictures.h"
+#include "testkit/engine/font_writer.h"
+#include "testkit/engine/title_pictures.h"
 
 namespace {
 

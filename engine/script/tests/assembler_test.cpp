@@ -11,8 +11,8 @@
 #include "engine/script/tests/script_fixture.h"
 #include "platform/host/listwindow.h"
 #include "platform/system/debug.h"
-#include "testkit/sdt_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/sdt_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

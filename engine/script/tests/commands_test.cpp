@@ -16,8 +16,8 @@
 #include "engine/shell/services/syssave.h"
 #include "engine/shell/services/trace.h"
 #include "platform/system/debug.h"
-#include "testkit/sdt_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/sdt_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "engine/script/tests/script_fixture.h"
 #include "engine/shell/services/syssave.h"
 #include "platform/codepage/codepage.h"
-#include "testkit/sdt_samples.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/sdt_samples.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "engine/script/tests/script_fixture.h"
 #include "engine/shell/services/syssave.h"
 #include "platform/system/debug.h"
-#include "testkit/clock.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/clock.h"
+#include "testkit/platform/tempdir.h"
 #include "platform/system/clock.h"
 
 namespace {

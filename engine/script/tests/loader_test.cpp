@@ -14,7 +14,7 @@
 #include "engine/shell/services/syssave.h"
 #include "platform/system/debug.h"
 #include "platform/system/files.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

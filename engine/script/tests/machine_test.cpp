@@ -15,7 +15,7 @@
 #include "engine/script/tests/script_fixture.h"
 #include "platform/system/crand.h"
 #include "platform/system/debug.h"
-#include "testkit/clock.h"
+#include "testkit/platform/clock.h"
 
 namespace {
 

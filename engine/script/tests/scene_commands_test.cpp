@@ -19,11 +19,11 @@
 #include "engine/script/tests/script_fixture.h"
 #include "engine/shell/services/state.h"
 #include "engine/shell/services/mode.h"
-#include "testkit/ani_writer.h"
-#include "testkit/image_builder.h"
-#include "testkit/scene_game.h"
-#include "testkit/sdt_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/ani_writer.h"
+#include "testkit/engine/image_builder.h"
+#include "testkit/engine/scene_game.h"
+#include "testkit/engine/sdt_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

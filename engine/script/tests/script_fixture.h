@@ -8,7 +8,7 @@
 
 #include "engine/script/lng.h"
 #include "platform/host/host.h"
-#include "testkit/sdt_builder.h"
+#include "testkit/engine/sdt_builder.h"
 
 namespace scripttest {
 

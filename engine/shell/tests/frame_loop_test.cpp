@@ -24,8 +24,8 @@
 #include "platform/host/host.h"
 #include "platform/input/input.h"
 #include "platform/system/debug.h"
-#include "testkit/clock.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/clock.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

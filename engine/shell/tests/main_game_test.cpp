@@ -26,12 +26,12 @@
 #include "engine/shell/services/input.h"
 #include "engine/shell/services/syssave.h"
 #include "platform/input/input.h"
-#include "testkit/font_writer.h"
-#include "testkit/image_builder.h"
-#include "testkit/sdt_builder.h"
-#include "testkit/system_pictures.h"
-#include "testkit/title_pictures.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/font_writer.h"
+#include "testkit/engine/image_builder.h"
+#include "testkit/engine/sdt_builder.h"
+#include "testkit/engine/system_pictures.h"
+#include "testkit/engine/title_pictures.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

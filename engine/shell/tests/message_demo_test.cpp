@@ -22,10 +22,10 @@
 #include "engine/shell/services/state.h"
 #include "engine/shell/services/syssave.h"
 #include "platform/input/input.h"
-#include "testkit/font_writer.h"
-#include "testkit/image_builder.h"
-#include "testkit/sdt_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/font_writer.h"
+#include "testkit/engine/image_builder.h"
+#include "testkit/engine/sdt_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "engine/shell/services/syssave.h"
 #include "engine/shell/window.h"
 #include "platform/input/input.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

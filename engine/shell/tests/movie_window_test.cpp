@@ -21,9 +21,9 @@
 #include "platform/host/host.h"
 #include "platform/input/input.h"
 #include "platform/system/event.h"
-#include "testkit/clock.h"
-#include "testkit/movie_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/clock.h"
+#include "testkit/platform/movie_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

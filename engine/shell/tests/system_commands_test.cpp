@@ -29,13 +29,13 @@
 #include "platform/host/host.h"
 #include "platform/host/listwindow.h"
 #include "platform/sound/sound.h"
-#include "testkit/clock.h"
-#include "testkit/movie_builder.h"
-#include "testkit/ogg_writer.h"
-#include "testkit/sdt_builder.h"
-#include "testkit/sound_paks.h"
-#include "testkit/tempdir.h"
-#include "testkit/wave_writer.h"
+#include "testkit/platform/clock.h"
+#include "testkit/platform/movie_builder.h"
+#include "testkit/platform/ogg_writer.h"
+#include "testkit/engine/sdt_builder.h"
+#include "testkit/engine/sound_paks.h"
+#include "testkit/platform/tempdir.h"
+#include "testkit/platform/wave_writer.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "platform/host/dialog.h"
 #include "platform/host/host.h"
 #include "platform/input/input.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/tempdir.h"
 
 namespace wintest {
 

@@ -25,9 +25,9 @@
 #include "platform/system/clock.h"
 #include "platform/system/files.h"
 #include "platform/system/instance.h"
-#include "testkit/clock.h"
-#include "testkit/tempdir.h"
-#include "testkit/title_pictures.h"
+#include "testkit/platform/clock.h"
+#include "testkit/platform/tempdir.h"
+#include "testkit/engine/title_pictures.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

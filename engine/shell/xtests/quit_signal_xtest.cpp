@@ -23,12 +23,12 @@
 #include "platform/system/env.h"
 #include "platform/system/files.h"
 #include "platform/system/instance.h"
-#include "testkit/font_writer.h"
-#include "testkit/image_builder.h"
-#include "testkit/movie_builder.h"
-#include "testkit/sdt_builder.h"
-#include "testkit/tempdir.h"
-#include "testkit/title_pictures.h"
+#include "testkit/engine/font_writer.h"
+#include "testkit/engine/image_builder.h"
+#include "testkit/platform/movie_builder.h"
+#include "testkit/engine/sdt_builder.h"
+#include "testkit/platform/tempdir.h"
+#include "testkit/engine/title_pictures.h"
 
 extern char** environ;
 

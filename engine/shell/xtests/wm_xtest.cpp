@@ -38,9 +38,9 @@
 #include "platform/host/host.h"
 #include "platform/host/host_window.h"
 #include "platform/system/env.h"
-#include "testkit/sdt_builder.h"
-#include "testkit/tempdir.h"
-#include "testkit/title_pictures.h"
+#include "testkit/engine/sdt_builder.h"
+#include "testkit/platform/tempdir.h"
+#include "testkit/engine/title_pictures.h"
 
 // Last: the X headers' macros would clash with names above.
 #include <X11/Xlib.h>

@@ -24,8 +24,8 @@
 #include "minigame/game/task_manager.h"
 #include "platform/d3d/d3d.h"
 #include "platform/input/input.h"
-#include "testkit/cz20_writer.h"
-#include "testkit/tempdir.h"
+#include "testkit/minigame/cz20_writer.h"
+#include "testkit/platform/tempdir.h"
 
 namespace qract {
 

@@ -6,8 +6,8 @@
 
 #include "minigame/actors/midboss_a.h"
 #include "platform/d3d/tests/d3d_test_util.h"
-#include "testkit/cz20_writer.h"
-#include "testkit/tempdir.h"
+#include "testkit/minigame/cz20_writer.h"
+#include "testkit/platform/tempdir.h"
 
 namespace d3d = plat::d3d;
 

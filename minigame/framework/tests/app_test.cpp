@@ -8,7 +8,7 @@
 #include "minigame/framework/singleton.h"
 #include "minigame/framework/thread.h"
 #include "platform/system/event.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

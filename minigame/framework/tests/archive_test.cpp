@@ -7,8 +7,8 @@
 
 #include "minigame/framework/archive.h"
 #include "minigame/framework/archive_key.h"
-#include "testkit/ar2_writer.h"
-#include "testkit/tempdir.h"
+#include "testkit/minigame/ar2_writer.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

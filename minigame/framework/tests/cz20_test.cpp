@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "minigame/framework/cz20.h"
-#include "testkit/cz20_writer.h"
-#include "testkit/tempdir.h"
+#include "testkit/minigame/cz20_writer.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

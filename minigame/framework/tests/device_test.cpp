@@ -11,8 +11,8 @@
 #include "minigame/framework/device.h"
 #include "minigame/framework/window.h"
 #include "platform/d3d/d3d.h"
-#include "testkit/clock.h"
-#include "testkit/window_app_stub.h"
+#include "testkit/platform/clock.h"
+#include "testkit/minigame/window_app_stub.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "minigame/framework/file.h"
 #include "minigame/framework/thread.h"
 #include "platform/system/debug.h"
-#include "testkit/ar2_writer.h"
-#include "testkit/tempdir.h"
+#include "testkit/minigame/ar2_writer.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include "minigame/framework/sound_device.h"
 #include "minigame/framework/window.h"
 #include "platform/sound/sound.h"
-#include "testkit/clock.h"
-#include "testkit/ogg_writer.h"
-#include "testkit/tempdir.h"
-#include "testkit/window_app_stub.h"
+#include "testkit/platform/clock.h"
+#include "testkit/platform/ogg_writer.h"
+#include "testkit/platform/tempdir.h"
+#include "testkit/minigame/window_app_stub.h"
 
 namespace sndtest {
 

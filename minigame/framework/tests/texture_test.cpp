@@ -7,8 +7,8 @@
 
 #include "minigame/framework/file.h"
 #include "minigame/framework/texture.h"
-#include "testkit/cz20_writer.h"
-#include "testkit/tempdir.h"
+#include "testkit/minigame/cz20_writer.h"
+#include "testkit/platform/tempdir.h"
 
 namespace d3d = plat::d3d;
 

@@ -12,7 +12,7 @@
 #include "minigame/framework/thread.h"
 #include "platform/system/event.h"
 #include "platform/system/thread.h"
-#include "testkit/clock.h"
+#include "testkit/platform/clock.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "minigame/framework/timer.h"
 #include "platform/system/clock.h"
 #include "platform/system/debug.h"
-#include "testkit/clock.h"
+#include "testkit/platform/clock.h"
 
 namespace {
 

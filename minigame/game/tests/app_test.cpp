@@ -16,8 +16,8 @@
 #include "minigame/game/app.h"
 #include "platform/d3d/d3d.h"
 #include "platform/gamehost/gamehost.h"
-#include "testkit/tempdir.h"
-#include "testkit/window_app_stub.h"
+#include "testkit/platform/tempdir.h"
+#include "testkit/minigame/window_app_stub.h"
 
 extern char** environ;
 

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "minigame/game/font.h"
-#include "testkit/cz20_writer.h"
-#include "testkit/quillrun_demo.h"
-#include "testkit/tempdir.h"
+#include "testkit/minigame/cz20_writer.h"
+#include "demo/quillrun/quillrun_demo.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

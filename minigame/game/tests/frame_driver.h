@@ -28,8 +28,8 @@
 #include "platform/input/input.h"
 #include "platform/sound/sound.h"
 #include "platform/system/event.h"
-#include "testkit/clock.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/clock.h"
+#include "testkit/platform/tempdir.h"
 
 namespace qrtest {
 

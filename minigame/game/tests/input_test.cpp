@@ -3,8 +3,8 @@
 
 #include "minigame/game/replay.h"
 #include "minigame/game/tests/game_fixture.h"
-#include "testkit/quillrun_files.h"
-#include "testkit/tempdir.h"
+#include "testkit/minigame/quillrun_files.h"
+#include "testkit/platform/tempdir.h"
 
 namespace in = plat::input;
 

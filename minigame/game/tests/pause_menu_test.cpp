@@ -27,8 +27,8 @@
 #include "platform/d3d/d3d.h"
 #include "platform/gamehost/gamehost.h"
 #include "platform/input/input.h"
-#include "testkit/quillrun_demo.h"
-#include "testkit/tempdir.h"
+#include "demo/quillrun/quillrun_demo.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "minigame/framework/tables.h"
-#include "testkit/quillrun_files.h"
-#include "testkit/tempdir.h"
+#include "testkit/minigame/quillrun_files.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include "minigame/framework/file.h"
 #include "minigame/game/tests/game_fixture.h"
-#include "testkit/quillrun_files.h"
-#include "testkit/syssave_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/minigame/quillrun_files.h"
+#include "testkit/platform/syssave_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "platform/host/host_window.h"
 #include "platform/input/input.h"
 #include "platform/system/instance.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/tempdir.h"
 
 #include <gtest/gtest.h>
 

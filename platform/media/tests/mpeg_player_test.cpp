@@ -12,9 +12,9 @@
 #include "platform/media/mpeg_player.h"
 #include "platform/sound/sound.h"
 #include "platform/system/event.h"
-#include "testkit/clock.h"
-#include "testkit/movie_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/clock.h"
+#include "testkit/platform/movie_builder.h"
+#include "testkit/platform/tempdir.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

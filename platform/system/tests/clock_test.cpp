@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/system/clock.h"
-#include "testkit/clock.h"
+#include "testkit/platform/clock.h"
 
 namespace {
 

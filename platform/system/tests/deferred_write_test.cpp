@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/system/files.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

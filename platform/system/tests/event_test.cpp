@@ -9,7 +9,7 @@
 
 #include "platform/system/event.h"
 #include "platform/system/thread.h"
-#include "testkit/clock.h"
+#include "testkit/platform/clock.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/system/files.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

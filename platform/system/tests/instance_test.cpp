@@ -15,8 +15,8 @@
 #include "platform/system/env.h"
 #include "platform/system/files.h"
 #include "platform/system/instance.h"
-#include "testkit/clock.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/clock.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "platform/system/crand.h"
 #include "platform/system/debug.h"
 #include "platform/system/osver.h"
-#include "testkit/clock.h"
-#include "testkit/fakecpu.h"
+#include "testkit/platform/clock.h"
+#include "testkit/platform/fakecpu.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "platform/system/profile.h"
 
-#include "testkit/tempdir.h"
+#include "testkit/platform/tempdir.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "platform/system/files.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

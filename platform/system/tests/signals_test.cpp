@@ -14,7 +14,7 @@
 
 #include "platform/system/files.h"
 #include "platform/system/signals.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <deque>
 #include <map>
 
-#include "testkit/sdt_builder.h"
-#include "testkit/sdt_samples.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/sdt_builder.h"
+#include "testkit/engine/sdt_samples.h"
+#include "testkit/platform/tempdir.h"
 #include "tools/scripteditor/codeconv.h"
 #include "tools/scripteditor/controller.h"
 #include "tools/scripteditor/fileio.h"

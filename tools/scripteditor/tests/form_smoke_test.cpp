@@ -22,9 +22,9 @@
 
 #include "platform/system/signals.h"
 
-#include "testkit/sdt_builder.h"
-#include "testkit/sdt_samples.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/sdt_builder.h"
+#include "testkit/engine/sdt_samples.h"
+#include "testkit/platform/tempdir.h"
 #include "tools/scripteditor/codeconv.h"
 #include "tools/scripteditor/fileio.h"
 #include "tools/scripteditor/form.h"

@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 #include "engine/script/format/cmdsig.h"
-#include "testkit/sdt_builder.h"
+#include "testkit/engine/sdt_builder.h"
 #include "platform/system/files.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/tempdir.h"
 #include "tools/scripteditor/fileio.h"
 #include "tools/scripteditor/sdtscript.h"
 #include "tools/scripteditor/tests/support.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "testkit/tempdir.h"
+#include "testkit/platform/tempdir.h"
 #include "tools/scripteditor/fileio.h"
 #include "tools/scripteditor/textfile.h"
 

@@ -8,9 +8,9 @@
 
 #include "engine/display/manager/dsp_avi.h"
 #include "engine/display/manager/tests/dsp_fixture.h"
-#include "testkit/clock.h"
-#include "testkit/movie_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/clock.h"
+#include "testkit/platform/movie_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "engine/shell/images/bmpanime.h"
 #include "platform/host/host.h"
 #include "platform/system/files.h"
-#include "testkit/clock.h"
-#include "testkit/stream_writer.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/clock.h"
+#include "testkit/engine/stream_writer.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

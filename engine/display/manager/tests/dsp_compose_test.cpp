@@ -7,7 +7,7 @@
 
 #include "engine/display/manager/tests/dsp_fixture.h"
 #include "platform/system/files.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

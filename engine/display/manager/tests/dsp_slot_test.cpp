@@ -9,8 +9,8 @@
 #include "engine/shell/datafiles/datafile.h"
 #include "engine/shell/images/grpdir.h"
 #include "platform/system/files.h"
-#include "testkit/image_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/image_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "engine/script/text/fnt.h"
 #include "engine/script/text/txt_render.h"
 #include "engine/shell/datafiles/datafile.h"
-#include "testkit/font_writer.h"
+#include "testkit/engine/font_writer.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "engine/script/lng_cmd.h"
 #include "engine/script/message/tests/mes_box_fixture.h"
 #include "engine/script/tests/script_fixture.h"
-#include "testkit/sdt_builder.h"
+#include "testkit/engine/sdt_builder.h"
 
 namespace {
 

@@ -21,9 +21,9 @@
 #include "engine/shell/services/syssave.h"
 #include "platform/input/input.h"
 #include "platform/system/debug.h"
-#include "testkit/image_builder.h"
-#include "testkit/sdt_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/image_builder.h"
+#include "testkit/engine/sdt_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "engine/shell/services/config.h"
 #include "engine/shell/services/registry.h"
 #include "engine/shell/services/state.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

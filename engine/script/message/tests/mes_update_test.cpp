@@ -22,8 +22,8 @@
 #include "engine/shell/services/state.h"
 #include "engine/shell/services/syssave.h"
 #include "platform/input/input.h"
-#include "testkit/sdt_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/sdt_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

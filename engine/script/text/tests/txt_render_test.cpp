@@ -16,7 +16,7 @@
 #include "engine/shell/images/img.h"
 #include "platform/host/host.h"
 #include "platform/system/debug.h"
-#include "testkit/font_writer.h"
+#include "testkit/engine/font_writer.h"
 
 namespace {
 

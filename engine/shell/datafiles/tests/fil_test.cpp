@@ -15,7 +15,7 @@
 
 #include "platform/host/host.h"
 #include "platform/system/debug.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

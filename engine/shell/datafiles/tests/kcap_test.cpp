@@ -14,8 +14,8 @@
 
 #include "platform/host/host.h"
 #include "platform/system/debug.h"
-#include "testkit/kcap_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/kcap_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "platform/host/host.h"
 #include "platform/system/files.h"
-#include "testkit/pak_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/pak_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

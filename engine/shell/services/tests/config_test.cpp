@@ -1,7 +1,7 @@
 #include "engine/shell/services/config.h"
 
 #include "engine/shell/services/cpu.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/tempdir.h"
 
 #include <gtest/gtest.h>
 

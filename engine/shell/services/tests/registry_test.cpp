@@ -1,7 +1,7 @@
 #include "engine/shell/services/registry.h"
 
 #include "platform/system/registry.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/tempdir.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "platform/system/debug.h"
 #include "platform/system/deferred_write.h"
 #include "platform/system/files.h"
-#include "testkit/syssave_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/syssave_builder.h"
+#include "testkit/platform/tempdir.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include "engine/shell/services/cpu.h"
 #include "platform/system/cpu.h"
 #include "platform/system/debug.h"
-#include "testkit/clock.h"
-#include "testkit/fakecpu.h"
+#include "testkit/platform/clock.h"
+#include "testkit/platform/fakecpu.h"
 
 namespace {
 
