@@ -34,7 +34,7 @@ std::vector<uint8_t> Sprite() {
 }
 
 struct Scene {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     Scene() {
         plat::SetDebugSink([](std::string_view) {});
         DRW_Init(800, 600);

@@ -120,8 +120,8 @@ constexpr int32_t kTextSize = 26, kOutline = 2;
 void LoadFontOnce() {
     static const bool loaded = [] {
         Screen();
-        testkit::TempGameDir game("orr-bench-frame");
-        if (!testkit::WriteFontFiles(game.GameDir() + "/fon", {.size = kTextSize, .outline = kOutline}))
+        tk::TempGameDir game("orr-bench-frame");
+        if (!tk::WriteFontFiles(game.GameDir() + "/fon", {.size = kTextSize, .outline = kOutline}))
             return false;
         FNT_SetFontArchive("fon");
         FNT_ReleaseAll();

@@ -29,7 +29,7 @@ constexpr int kW = 640, kH = 480, kFrames = 24;
 
 // Bars under a drifting pattern of fine detail, so that every macroblock carries texture and motion.
 std::vector<uint8_t> Picture(int n) {
-    std::vector<uint8_t> p = testkit::ColourBars(kW, kH, n / 8);
+    std::vector<uint8_t> p = tk::ColourBars(kW, kH, n / 8);
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) {
             const double v = 40.0 * std::sin((x + 3 * n) * 0.21) * std::cos((y - 2 * n) * 0.17);
@@ -45,12 +45,12 @@ std::vector<uint8_t> Picture(int n) {
 // The encoded pictures played kRepeat times over (each pass starts at a key frame with its sequence
 // header), so that a movie's start-up counts as little as in a real one.
 constexpr int kRepeat = 10;
-const testkit::EncodedVideo& Movie() {
-    static const testkit::EncodedVideo v = [] {
+const tk::EncodedVideo& Movie() {
+    static const tk::EncodedVideo v = [] {
         std::vector<std::vector<uint8_t>> pictures;
         for (int i = 0; i < kFrames; ++i) pictures.push_back(Picture(i));
-        const testkit::EncodedVideo once = testkit::EncodeMpeg4(pictures, kW, kH, 30, 2, 4);
-        testkit::EncodedVideo all;
+        const tk::EncodedVideo once = tk::EncodeMpeg4(pictures, kW, kH, 30, 2, 4);
+        tk::EncodedVideo all;
         for (int r = 0; r < kRepeat; ++r) {
             all.packets.insert(all.packets.end(), once.packets.begin(), once.packets.end());
             all.keys.insert(all.keys.end(), once.keys.begin(), once.keys.end());
@@ -228,19 +228,19 @@ void BM_AviSlotFrame(benchmark::State& state) {
     const int32_t bits = int32_t(state.range(0));
     const bool compressed = state.range(1) != 0;
     DRW_SetSimdLimit(int32_t(state.range(2)));
-    testkit::TempGameDir game;
-    testkit::InstalledManualClock clock(0);
+    tk::TempGameDir game;
+    tk::InstalledManualClock clock(0);
     std::vector<uint8_t> file;
     if (compressed) {
-        file = testkit::BuildMpeg4Avi(Movie(), kW, kH, 30);
+        file = tk::BuildMpeg4Avi(Movie(), kW, kH, 30);
     } else {
-        testkit::AviVideoSpec v;
+        tk::AviVideoSpec v;
         v.width = kW;
         v.height = kH;
         v.bits = 24;
         v.rate = 30;
-        for (int i = 0; i < 8; ++i) v.frames.push_back(testkit::DibRows(Picture(i).data(), kW, kH, 3, false));
-        file = testkit::BuildAvi(v);
+        for (int i = 0; i < 8; ++i) v.frames.push_back(tk::DibRows(Picture(i).data(), kW, kH, 3, false));
+        file = tk::BuildAvi(v);
     }
     game.MakeDir("game/mov");
     game.WriteFile("game/mov/b.avi", file);

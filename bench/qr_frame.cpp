@@ -81,7 +81,7 @@ struct DemoFolder {
         SetCurrentDirectoryPath("");
     }
 
-    testkit::TempDir dir;
+    tk::TempDir dir;
     d3d::Script script;
     std::unique_ptr<d3d::ScopedScript> use;
     d3d::SoftDevice* soft = nullptr;

@@ -27,10 +27,10 @@
 namespace {
 
 struct Fixture {
-    testkit::TempGameDir dir{"orr-bench-save"};
+    tk::TempGameDir dir{"orr-bench-save"};
     Fixture() {
         plat::SetDebugSink([](std::string_view) {});
-        testkit::ResetScene();
+        tk::ResetScene();
         for (const auto& [name, bytes] : tk::SystemScreenPictures()) dir.WriteFile("game/grp/" + name, bytes);
         tk::BmpSpec back;
         back.width = 800;
@@ -38,7 +38,7 @@ struct Fixture {
         back.pixels = tk::RandomBytes(800 * 600 * 3, 7);
         dir.WriteFile("game/bak/b010000.bmp", tk::BuildBmp(back));
         dir.MakeDir("game/sdt");
-        const testkit::SdtBuilder b = testkit::WaitingScript();
+        const tk::SdtBuilder b = tk::WaitingScript();
         b.WriteFile(dir.Join("game/sdt/EV_0301MORNING.sdt"));
         LNG_SetScriptArchive("sdt");
         LNG_BindContext(&MainContext);

@@ -58,7 +58,7 @@ tk::ImageBytes Character(int32_t seed) {
 }
 
 struct Scene {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     Scene() {
         plat::SetDebugSink([](std::string_view) {});
         DRW_Init(kW, kH);

@@ -9,8 +9,8 @@
 
 namespace {
 
-using testkit::SdtArg;
-using testkit::SdtBuilder;
+using tk::SdtArg;
+using tk::SdtBuilder;
 
 void Install(LangContext& ctx, const SdtBuilder& b) {
     LNG_ResetContext(&ctx);

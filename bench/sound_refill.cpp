@@ -77,8 +77,8 @@ void BM_Vorbisfile(benchmark::State& state) {
 
 // Renders a looping 60 s piece through the memory sink: each second of output is one refill of one half.
 void BM_ArchiveRefill(benchmark::State& state) {
-    testkit::TempGameDir dir;
-    testkit::InstalledManualClock clock;
+    tk::TempGameDir dir;
+    tk::InstalledManualClock clock;
     tk::WriteSoundPak(dir.GameDir(), "bgm", {{"BGM_001.ogg", Member()}});
     plat::sound::SetMemorySinkForTests(true);
     AVG_InitSound();

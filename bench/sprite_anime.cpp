@@ -41,7 +41,7 @@ std::vector<uint8_t> Picture(int w, int h) {
 }
 
 struct Folder {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     Folder() {
         plat::SetDebugSink([](std::string_view line) {
             if (std::getenv("BENCH_DEBUG")) std::fprintf(stderr, "%.*s", int(line.size()), line.data());

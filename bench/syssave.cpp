@@ -25,7 +25,7 @@ void StartGame() {
 }
 
 void BM_SetReadMessage(benchmark::State& state) {
-    testkit::TempGameDir dir("orr-bench-syssave");
+    tk::TempGameDir dir("orr-bench-syssave");
     StartGame();
     int32_t m = 0;
     for (auto _ : state) {
@@ -38,7 +38,7 @@ BENCHMARK(BM_SetReadMessage)->Unit(benchmark::kMicrosecond)->UseRealTime();
 // One call a frame (range(0) ms apart) across many scripts, so each call marks a new bit; the file is
 // written behind the calls every half second as in a game.
 void BM_SetReadMessageSpacedLikeFrames(benchmark::State& state) {
-    testkit::TempGameDir dir("orr-bench-syssave");
+    tk::TempGameDir dir("orr-bench-syssave");
     StartGame();
     const auto spacing = std::chrono::microseconds(state.range(0) * 1000 + 667);
     std::vector<double> us;

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
         }
     }
     std::string error;
-    if (!testkit::WriteSceneGame(root, &error)) {
+    if (!tk::WriteSceneGame(root, &error)) {
         std::fprintf(stderr, "make_scene_demo: %s\n", error.c_str());
         return 1;
     }

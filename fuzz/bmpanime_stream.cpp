@@ -37,7 +37,7 @@ void Setup() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Setup();
-    static testkit::ManualClock clock;
+    static tk::ManualClock clock;
     static plat::Clock* previous = plat::SetClock(&clock);
     (void)previous;
     if (!plat::WriteWholeFile("s.bmn", data, size)) std::abort();

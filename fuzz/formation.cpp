@@ -37,7 +37,7 @@ class CFuzzGunner : public CTask {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static testkit::TempGameDir dir("orr-fuzz-formation");
+    static tk::TempGameDir dir("orr-fuzz-formation");
     static const std::string game = dir.GameDir().substr(dir.Path().size() + 1) + "/";
     // Small sheets, so that the enemies, their bullets and the explosions draw as well.
     static const bool sheets = [] {

@@ -29,7 +29,7 @@ void Setup() {
 }
 
 void Reset() {
-    testkit::ResetScene();
+    tk::ResetScene();
     DSP_CreateBmp(255, IMG_FORMAT_F, DSP_SCREEN_W, DSP_SCREEN_H);
     GameMapEvents = MapEvents{};
     MapScreen = MapScreenState{};

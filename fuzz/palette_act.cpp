@@ -45,5 +45,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 }
 
 std::vector<std::vector<uint8_t>> FuzzSeeds() {
-    return testkit::PaletteActSeeds();
+    return tk::PaletteActSeeds();
 }

@@ -7,7 +7,7 @@
 #include "testkit/platform/tempdir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static testkit::TempDir dir("orr-fuzz-qr-ranking");
+    static tk::TempDir dir("orr-fuzz-qr-ranking");
     const std::string path = dir.Join("ranking.dat");
     if (!plat::WriteWholeFile(path, data, size)) return 0;
     CRanking r;

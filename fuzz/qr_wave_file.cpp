@@ -16,7 +16,7 @@ void Check(bool ok) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static testkit::TempDir dir("qr-wave-fuzz");
+    static tk::TempDir dir("qr-wave-fuzz");
     static const std::string path = dir.Join("a.wav");
     Check(plat::WriteWholeFile(path, data, size));
     CWaveFile f;

@@ -560,7 +560,7 @@ void Call(Reader& r) {
 }
 
 void Reset() {
-    testkit::ResetScene();
+    tk::ResetScene();
     g_skip = 0;
 }
 

@@ -26,7 +26,7 @@ void Setup() {
 }
 
 void Reset() {
-    testkit::ResetScene();
+    tk::ResetScene();
     // A shown background for the records named "back".
     DSP_CreateBmp(0, IMG_FORMAT_F, 64, 48);
     DSP_CreateBmp(255, IMG_FORMAT_F, DSP_SCREEN_W, DSP_SCREEN_H);

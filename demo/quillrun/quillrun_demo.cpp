@@ -142,7 +142,7 @@ std::vector<uint8_t> QrAsciiTexture() {
             uint8_t rows[5];
         } kMarks[] = {{'_', {0, 0, 0, 0, 7}}, {'`', {4, 2, 0, 0, 0}}, {'}', {6, 2, 1, 2, 6}},
                       {123, {4, 2, 1, 2, 4}}, {127, {1, 2, 4, 2, 1}}, {128, {0, 0, 0, 0, 7}}};
-        const uint8_t* rows = testkit::PixelAlphabetRows(ch);
+        const uint8_t* rows = tk::PixelAlphabetRows(ch);
         for (const auto& m : kMarks)
             if (m.ch == ch) rows = m.rows;
         if (ch == 129) {

@@ -64,7 +64,7 @@ class DemoData : public ::testing::Test {
         FNT_ReleaseAll();
         DSP_ResetAll();
     }
-    testkit::TempGameDir game;
+    tk::TempGameDir game;
     LangContext ctx;
     SysConfigT savedConfig_;
     PlaySwitches savedPlay_;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace testkit {
+namespace tk {
 namespace {
 
 namespace media = plat::media;
@@ -106,4 +106,4 @@ InstalledFakeSurfaces::~InstalledFakeSurfaces() {
     media::SetSurfaceDeviceFactory(nullptr);
 }
 
-} // namespace testkit
+} // namespace tk

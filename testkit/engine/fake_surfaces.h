@@ -8,7 +8,7 @@
 
 #include "platform/media/movie_surface.h"
 
-namespace testkit {
+namespace tk {
 
 struct FakeSurfaceState {
     // Set by the test.
@@ -49,4 +49,4 @@ class InstalledFakeSurfaces {
     InstalledFakeSurfaces& operator=(const InstalledFakeSurfaces&) = delete;
 };
 
-} // namespace testkit
+} // namespace tk

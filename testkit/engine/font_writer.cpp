@@ -8,7 +8,7 @@
 
 #include "engine/script/text/glyphmap.h"
 
-namespace testkit {
+namespace tk {
 namespace {
 
 // 3 x 5 pixel alphabet: one row of three bits a digit (bit 2 the left pixel).
@@ -160,4 +160,4 @@ bool WriteFontFiles(const std::string& folder, const FontFileSpec& spec) {
     return spec.outline < 0 || write(spec);
 }
 
-} // namespace testkit
+} // namespace tk

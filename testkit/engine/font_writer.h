@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace testkit {
+namespace tk {
 
 struct FontFileSpec {
     int size = 4;     // glyph size d
@@ -36,4 +36,4 @@ const uint8_t* PixelAlphabetRows(int ch);
 // Writes the ".fd" (and, with outline >= 0, the ".fk") of spec into folder (created); false on failure.
 bool WriteFontFiles(const std::string& folder, const FontFileSpec& spec);
 
-} // namespace testkit
+} // namespace tk

@@ -1,6 +1,6 @@
 #include "testkit/engine/gallery_table.h"
 
-namespace testkit {
+namespace tk {
 
 std::string FullGalleryTable() {
     std::string s = "# the rows the engine does not know\n";
@@ -29,4 +29,4 @@ std::vector<std::vector<uint8_t>> GalleryTableSeeds() {
     };
 }
 
-} // namespace testkit
+} // namespace tk

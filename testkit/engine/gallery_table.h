@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace testkit {
+namespace tk {
 
 // Every row the engine does not know (3-11 and 13-139), one picture number each (5000 + row).
 std::string FullGalleryTable();
@@ -13,4 +13,4 @@ std::string FullGalleryTable();
 // negative rows, eleven numbers, a row given twice).
 std::vector<std::vector<uint8_t>> GalleryTableSeeds();
 
-} // namespace testkit
+} // namespace tk

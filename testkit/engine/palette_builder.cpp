@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace testkit {
+namespace tk {
 
 std::vector<uint8_t> PaletteAct() {
     std::vector<uint8_t> out;
@@ -27,4 +27,4 @@ std::vector<std::vector<uint8_t>> PaletteActSeeds() {
     return seeds;
 }
 
-} // namespace testkit
+} // namespace tk

@@ -46,7 +46,7 @@ class PixelCanvas {
     // Text in the 3 x 5 pixel alphabet, each pixel `scale` wide, one blank column between letters.
     void Text(int x, int y, int scale, const std::string& s, Rgb c) {
         for (size_t k = 0; k < s.size(); k++) {
-            const uint8_t* rows = testkit::PixelAlphabetRows(uint8_t(s[k]));
+            const uint8_t* rows = tk::PixelAlphabetRows(uint8_t(s[k]));
             if (!rows) continue;
             for (int j = 0; j < 5; j++)
                 for (int i = 0; i < 3; i++)

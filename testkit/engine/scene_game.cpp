@@ -11,7 +11,7 @@
 #include "platform/system/files.h"
 #include "testkit/engine/image_builder.h"
 
-namespace testkit {
+namespace tk {
 namespace {
 
 constexpr int kW = 800, kH = 600;
@@ -266,4 +266,4 @@ bool WriteSceneGame(const std::string& root, std::string* error) {
     return true;
 }
 
-} // namespace testkit
+} // namespace tk

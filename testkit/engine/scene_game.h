@@ -8,7 +8,7 @@
 
 #include "testkit/engine/sdt_builder.h"
 
-namespace testkit {
+namespace tk {
 
 // Name of the start script in "sdt".
 constexpr const char* kSceneGameScript = "EV_0301MORNING.sdt";
@@ -27,4 +27,4 @@ SdtBuilder SceneGameScript();
 // when missing). False, with the reason in `error`, when a file cannot be written.
 bool WriteSceneGame(const std::string& root, std::string* error);
 
-} // namespace testkit
+} // namespace tk

@@ -26,7 +26,7 @@
 #include "platform/host/host.h"
 #include "platform/system/crand.h"
 
-namespace testkit {
+namespace tk {
 
 inline void ResetScene() {
     static const bool tables = [] {
@@ -58,4 +58,4 @@ inline void ResetScene() {
     plat::host::ClearBoxScript();
 }
 
-} // namespace testkit
+} // namespace tk

@@ -8,7 +8,7 @@
 #include "platform/codepage/codepage.h"
 #include "platform/system/files.h"
 
-namespace testkit {
+namespace tk {
 
 namespace {
 
@@ -521,4 +521,4 @@ std::vector<uint8_t> SdtBuilder::Build() const {
     return out;
 }
 
-} // namespace testkit
+} // namespace tk

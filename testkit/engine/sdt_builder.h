@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace testkit {
+namespace tk {
 
 // One command argument, encoded the way its type code says.
 struct SdtArg {
@@ -161,4 +161,4 @@ void PutI32(std::vector<uint8_t>& bytes, size_t at, int32_t v);
 // Reads a little-endian int32 from `bytes` at `at`.
 int32_t GetI32(const std::vector<uint8_t>& bytes, size_t at);
 
-} // namespace testkit
+} // namespace tk

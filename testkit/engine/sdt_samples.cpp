@@ -2,7 +2,7 @@
 
 #include "testkit/engine/sdt_builder.h"
 
-namespace testkit {
+namespace tk {
 
 std::vector<std::string> SjisSampleLines() {
     return {
@@ -94,4 +94,4 @@ SdtBuilder WaitingScript() {
     return b;
 }
 
-} // namespace testkit
+} // namespace tk

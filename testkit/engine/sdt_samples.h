@@ -6,7 +6,7 @@
 
 #include "testkit/engine/sdt_builder.h"
 
-namespace testkit {
+namespace tk {
 
 // A small script with Shift-JIS message lines: SetMessage2, a Goto over the next records, SetSelectMes
 // twice, AddMessage2, SetMessage and End; block 0 at the start, block 1 at the AddMessage2.
@@ -25,4 +25,4 @@ SdtBuilder DemoNextScript();
 // A script whose block 0 waits 30 frames again and again, for ever: a scene that stays as it is.
 SdtBuilder WaitingScript();
 
-} // namespace testkit
+} // namespace tk

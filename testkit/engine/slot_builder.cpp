@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace testkit {
+namespace tk {
 
 SlotFileBuilder::SlotFileBuilder(const std::string& script) : bytes_(kBytes, 0) {
     Int32(0, 1);
@@ -73,4 +73,4 @@ std::vector<uint8_t> SlotFileBuilder::Stretched(size_t size, uint8_t fill) const
     return out;
 }
 
-} // namespace testkit
+} // namespace tk

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace testkit {
+namespace tk {
 
 class SlotFileBuilder {
   public:
@@ -39,4 +39,4 @@ class SlotFileBuilder {
     std::vector<uint8_t> bytes_;
 };
 
-} // namespace testkit
+} // namespace tk

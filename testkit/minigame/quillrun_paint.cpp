@@ -42,7 +42,7 @@ bool RowsPixel(const uint8_t* rows, int x, int y, int w, int h) {
 }
 
 bool AlphabetPixel(int ch, int x, int y, int w, int h) {
-    return RowsPixel(testkit::PixelAlphabetRows(ch), x, y, w, h);
+    return RowsPixel(tk::PixelAlphabetRows(ch), x, y, w, h);
 }
 
 uint32_t CellColour(int texture, int n) {
@@ -100,7 +100,7 @@ void PaintWord(Picture& p, int left, int top, int right, int bottom, const std::
     if (scale < 1) return;
     const int ox = left + 1 + (w - (4 * n - 1) * scale) / 2, oy = top + 1 + (h - 5 * scale) / 2;
     for (int i = 0; i < n; ++i) {
-        const uint8_t* rows = testkit::PixelAlphabetRows(uint8_t(word[size_t(i)]));
+        const uint8_t* rows = tk::PixelAlphabetRows(uint8_t(word[size_t(i)]));
         if (!rows) continue;
         for (int ry = 0; ry < 5; ++ry)
             for (int rx = 0; rx < 3; ++rx)

@@ -1,6 +1,6 @@
 #include "testkit/platform/clock.h"
 
-namespace testkit {
+namespace tk {
 
 uint32_t ManualClock::NowMs() {
     uint32_t step = autoStep_.load();
@@ -44,4 +44,4 @@ void ManualClock::Moved() {
     if (held_.load()) plat::ClockAdvanced(*this);
 }
 
-} // namespace testkit
+} // namespace tk

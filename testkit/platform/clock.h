@@ -11,7 +11,7 @@
 
 #include "platform/system/clock.h"
 
-namespace testkit {
+namespace tk {
 
 class ManualClock : public plat::Clock {
   public:
@@ -63,4 +63,4 @@ class InstalledManualClock : public ManualClock {
     plat::Clock* previous_;
 };
 
-} // namespace testkit
+} // namespace tk

@@ -4,7 +4,7 @@
 
 #include "platform/system/clock.h"
 
-namespace testkit {
+namespace tk {
 namespace {
 uint32_t Word(std::string_view text, size_t at) {
     uint8_t b[4] = {0, 0, 0, 0};
@@ -70,4 +70,4 @@ void FakeCpu::SetBrand(std::string_view brand48) {
     }
 }
 
-} // namespace testkit
+} // namespace tk

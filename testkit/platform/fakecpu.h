@@ -7,7 +7,7 @@
 
 #include "platform/system/cpu.h"
 
-namespace testkit {
+namespace tk {
 
 class FakeCpu : public plat::CpuSource {
   public:
@@ -51,4 +51,4 @@ class FakeCpu : public plat::CpuSource {
     uint64_t ticksPerMs_ = 0;
 };
 
-} // namespace testkit
+} // namespace tk

@@ -15,7 +15,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-namespace testkit {
+namespace tk {
 namespace {
 
 void Put16(std::vector<uint8_t>& o, uint32_t v) {
@@ -534,4 +534,4 @@ bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     return std::fclose(f) == 0 && ok;
 }
 
-} // namespace testkit
+} // namespace tk

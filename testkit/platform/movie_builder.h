@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace testkit {
+namespace tk {
 
 // A top-down B, G, R picture of w x h: eight vertical colour bars, shifted by n bars, with n's low bits as
 // a strip of black and white squares along the top (so each frame is told apart).
@@ -76,4 +76,4 @@ std::vector<int16_t> ToneSamples(double hz, double seconds, int rate, int channe
 
 bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
-} // namespace testkit
+} // namespace tk

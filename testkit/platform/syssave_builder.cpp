@@ -1,6 +1,6 @@
 #include "testkit/platform/syssave_builder.h"
 
-namespace testkit {
+namespace tk {
 
 SysSaveBuilder& SysSaveBuilder::ViewFlag(int half, int n) {
     bytes_.at(kViewOffset + static_cast<size_t>(half) * kViewHalf + static_cast<size_t>(n) / 8) |=
@@ -39,4 +39,4 @@ int32_t SysSaveBuilder::ReadGameFlag(const std::vector<uint8_t>& file, int n) {
     return static_cast<int32_t>(v);
 }
 
-} // namespace testkit
+} // namespace tk

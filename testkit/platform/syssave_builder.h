@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace testkit {
+namespace tk {
 
 class SysSaveBuilder {
   public:
@@ -39,4 +39,4 @@ class SysSaveBuilder {
     std::vector<uint8_t> bytes_;
 };
 
-} // namespace testkit
+} // namespace tk

@@ -11,7 +11,7 @@
 
 namespace fs = std::filesystem;
 
-namespace testkit {
+namespace tk {
 
 TempDir::TempDir(std::string_view prefix) {
     std::random_device rd;
@@ -112,4 +112,4 @@ TempGameDir::~TempGameDir() {
                          hadConfig_ ? std::optional<std::string>(oldConfig_) : std::nullopt);
 }
 
-} // namespace testkit
+} // namespace tk

@@ -6,7 +6,7 @@
 #include <vector>
 #include <cstdint>
 
-namespace testkit {
+namespace tk {
 
 // A fresh folder under the temporary folder, removed with everything in it when the object goes (links inside
 // are removed, never followed; deferred writes are flushed first).
@@ -57,4 +57,4 @@ class TempGameDir : public TempDir {
     std::string oldConfig_;
 };
 
-} // namespace testkit
+} // namespace tk

@@ -9,7 +9,7 @@
 
 int main(int argc, char** argv) {
     std::string path = argc > 1 ? argv[1] : "sample.sdt";
-    if (!penlode::WriteWholeFile(path, testkit::SjisSampleScript())) {
+    if (!penlode::WriteWholeFile(path, tk::SjisSampleScript())) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         return 1;
     }

@@ -298,7 +298,7 @@ TEST(DemoReplay, LomvaChargesAndDashesAndNevuHoldsLongWhileBothMoveAndChangeSpee
 
 // Every character speaks: the demo folder holds each one's game voices, the shared five included.
 TEST(DemoVoices, EveryCharactersGameVoicesAreWrittenAsTones) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     ASSERT_TRUE(tk::WriteQuillrunDemo(dir.GameDir()));
     for (int c = 0; c < 10; ++c) {
         SCOPED_TRACE(c);

@@ -55,7 +55,7 @@ class LaterEdition : public ::testing::Test {
         for (const auto& b : plat::host::TakeBoxRecords()) texts.push_back(b.text);
         return texts;
     }
-    testkit::TempGameDir game_;
+    tk::TempGameDir game_;
 };
 
 // The title's extras menu offers its replay item.

@@ -42,8 +42,8 @@ class SoundFixture : public ::testing::Test {
     // The warning boxes shown so far (their texts).
     std::vector<std::string> Boxes();
 
-    testkit::TempGameDir dir_;
-    testkit::InstalledManualClock clock_;
+    tk::TempGameDir dir_;
+    tk::InstalledManualClock clock_;
     SysConfigT savedConfig_;
     DebugConfigT savedDebug_;
     PlaySwitches savedPlay_;

@@ -25,7 +25,7 @@ class ChipTest : public SceneTest {
   protected:
     void SetUp() override {
         SceneTest::SetUp();
-        dir_ = std::make_unique<testkit::TempGameDir>();
+        dir_ = std::make_unique<tk::TempGameDir>();
         for (int n = 0; n < 60; n++) WritePart(0, n);
         for (int c = 0; c < 10; c++) WriteFile("tc" + Two(c) + "00012.ani");
         ChipPaused = 0;
@@ -83,7 +83,7 @@ class ChipTest : public SceneTest {
         return boxes[0].text;
     }
 
-    std::unique_ptr<testkit::TempGameDir> dir_;
+    std::unique_ptr<tk::TempGameDir> dir_;
 };
 
 TEST_F(ChipTest, ChipBackStartsChipModeWithItsBarsAndTone) {

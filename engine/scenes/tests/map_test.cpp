@@ -37,7 +37,7 @@ class MapTest : public SceneTest {
   protected:
     void SetUp() override {
         SceneTest::SetUp();
-        dir_ = std::make_unique<testkit::TempGameDir>();
+        dir_ = std::make_unique<tk::TempGameDir>();
         // The area pictures are 8 + variant pixels wide, so the loaded size tells the variant.
         for (int a = 0; a < 5; ++a)
             for (int v = 0; v < 5; ++v)
@@ -133,7 +133,7 @@ class MapTest : public SceneTest {
     }
     static void Pos(int32_t g, int32_t* x, int32_t* y) { DSP_GetGraphicPos(g, x, y); }
 
-    std::unique_ptr<testkit::TempGameDir> dir_;
+    std::unique_ptr<tk::TempGameDir> dir_;
 };
 
 TEST_F(MapTest, EventsOfOneGroupSpreadAroundItsAnchor) {
@@ -330,7 +330,7 @@ TEST_F(MapTest, ClosingStartsTheChosenEventOrGoesHome) {
         bool home;
         int32_t flag3;
     };
-    testkit::SdtBuilder yard;
+    tk::SdtBuilder yard;
     yard.StartBlock(0);
     yard.End();
     ASSERT_TRUE(dir_->MakeDir("game/sdt"));

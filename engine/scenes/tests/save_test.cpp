@@ -168,15 +168,15 @@ TEST(SaveSlotRules, DateCodesCaptionsAndFileNames) {
 
 // ---- saving and loading a running scene ----
 
-testkit::TempGameDir* g_dir = nullptr;
+tk::TempGameDir* g_dir = nullptr;
 
 class SaveLoadTest : public SceneTest {
   protected:
     static void SetUpTestSuite() {
-        g_dir = new testkit::TempGameDir("orr-save");
+        g_dir = new tk::TempGameDir("orr-save");
         ASSERT_TRUE(g_dir->MakeDir("game/sdt"));
         for (const char* name : {"EV_0301MORNING.sdt", "EV_0302MORNING.sdt"}) {
-            const testkit::SdtBuilder b = testkit::WaitingScript();
+            const tk::SdtBuilder b = tk::WaitingScript();
             ASSERT_TRUE(b.WriteFile(g_dir->Join(std::string("game/sdt/") + name)));
         }
         ASSERT_TRUE(g_dir->WriteFile("game/sdt/NOTSCRIPT.sdt", std::string(300, 'x')));

@@ -81,7 +81,7 @@ inline int32_t FakeSkip() {
 class SceneTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        testkit::ResetScene();
+        tk::ResetScene();
         saved_ = SysConfig;
         SysConfig.frame = 60;
         SysConfig.wait = 2;

@@ -93,11 +93,11 @@ class SystemScreenTest : public SceneTest {
         SceneTest::SetUp();
         ResetEngineFrame();
         SysConfig.wait = 1;
-        dir_ = std::make_unique<testkit::TempGameDir>("orr-sys");
+        dir_ = std::make_unique<tk::TempGameDir>("orr-sys");
         static const auto pictures = tk::SystemScreenPictures();
         for (const auto& [name, bytes] : pictures) ASSERT_TRUE(dir_->WriteFile("game/grp/" + name, bytes));
         ASSERT_TRUE(dir_->MakeDir("game/sdt"));
-        const testkit::SdtBuilder b = testkit::WaitingScript();
+        const tk::SdtBuilder b = tk::WaitingScript();
         ASSERT_TRUE(b.WriteFile(dir_->Join("game/sdt/EV_0301MORNING.sdt")));
         Reset();
     }
@@ -167,7 +167,7 @@ class SystemScreenTest : public SceneTest {
         return dir_->ReadFile(std::string("game/") + name);
     }
 
-    std::unique_ptr<testkit::TempGameDir> dir_;
+    std::unique_ptr<tk::TempGameDir> dir_;
 };
 
 } // namespace scenetest

@@ -16,8 +16,8 @@
 
 namespace {
 
-using testkit::SdtArg;
-using testkit::SdtBuilder;
+using tk::SdtArg;
+using tk::SdtBuilder;
 
 class Dispatch : public ::testing::Test {
   protected:
@@ -197,7 +197,7 @@ class Commands : public Dispatch {
         scripttest::Install(ctx, b);
         LNG_RunFrame(&ctx);
     }
-    testkit::TempGameDir game;
+    tk::TempGameDir game;
 };
 
 TEST_F(Commands, SetFlagRecountsGameFlag80) {
@@ -240,7 +240,7 @@ TEST_F(Commands, Arithmetic) {
 }
 
 TEST_F(Commands, TimeCommands) {
-    testkit::ManualClock clock(5000);
+    tk::ManualClock clock(5000);
     plat::ScopedClock scoped(&clock);
     Run(262, {SdtArg::RegOut(3)});
     EXPECT_EQ(ctx.reg[3], 5000);

@@ -20,7 +20,7 @@
 namespace {
 
 using scripttest::I32Bytes;
-using testkit::SdtBuilder;
+using tk::SdtBuilder;
 
 struct MachineCase {
     const char* name;
@@ -414,7 +414,7 @@ class Machine : public ::testing::TestWithParam<MachineCase> {
         LangStepBudget = kLangStepBudget;
     }
     LangContext ctx;
-    testkit::ManualClock clock{1000};
+    tk::ManualClock clock{1000};
 };
 
 TEST_P(Machine, Runs) {

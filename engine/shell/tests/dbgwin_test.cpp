@@ -21,8 +21,8 @@
 namespace {
 
 namespace host = plat::host;
-using testkit::SdtArg;
-using testkit::SdtBuilder;
+using tk::SdtArg;
+using tk::SdtBuilder;
 
 class DebugWindows : public ::testing::Test {
   protected:
@@ -49,7 +49,7 @@ class DebugWindows : public ::testing::Test {
         if (printed) *printed = capture.Text();
         return host::ListLines(DBG_ScriptListWindow(), 1032);
     }
-    testkit::TempGameDir game;
+    tk::TempGameDir game;
     LangContext ctx;
 };
 

@@ -68,8 +68,8 @@ class FrameLoop : public ::testing::Test {
     }
     bool Traced(const char* name) const { return std::find(trace.begin(), trace.end(), name) != trace.end(); }
 
-    testkit::TempGameDir dir;
-    testkit::InstalledManualClock clock{kStart};
+    tk::TempGameDir dir;
+    tk::InstalledManualClock clock{kStart};
     std::vector<std::string> trace;
 };
 

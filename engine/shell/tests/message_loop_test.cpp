@@ -90,8 +90,8 @@ class Loop : public ::testing::Test {
         return APP_MessagePass(&code);
     }
 
-    testkit::TempGameDir dir;
-    testkit::InstalledManualClock clock{5000};
+    tk::TempGameDir dir;
+    tk::InstalledManualClock clock{5000};
     std::vector<std::string> trace;
 };
 

@@ -77,7 +77,7 @@ class MovieTest : public SceneTest {
         SYS_PollKeyboard(1);
         SYS_PollMouse(nullptr, 1);
     }
-    testkit::TempGameDir game;
+    tk::TempGameDir game;
 };
 
 TEST_F(MovieTest, EachKindPlaysItsFileAtTheConfiguredSizeInItsRectangleWithItsMusic) {

@@ -91,7 +91,7 @@ class ShellWindow : public ::testing::Test {
         plat::host::Send(MainWindow, plat::host::Msg::Command, static_cast<plat::host::WParam>(command));
     }
 
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     DesktopInfo desktop;
 };
 

@@ -160,7 +160,7 @@ class ActorTest : public ::testing::Test {
         return dir.WriteFile(dir.GameDir().substr(dir.Path().size() + 1) + "/" + name, bytes);
     }
 
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     plat::d3d::Script script;
     std::unique_ptr<plat::d3d::ScopedScript> use;
     plat::d3d::RecordingDevice* recorder = nullptr; // owned by the device

@@ -99,7 +99,7 @@ class MidBossFixture : public ::testing::Test {
     std::unique_ptr<CD3DDevice> device_;
     d3d::RecordingDevice* recorder_ = nullptr; // owned by device_
     CSharedHandle<CTexture> texture_;
-    testkit::TempDir dir_{"orr-midboss"};
+    tk::TempDir dir_{"orr-midboss"};
 };
 
 } // namespace

@@ -15,7 +15,7 @@ namespace {
 // Every test runs with its own runtime folder (where the instance lock lives).
 class AppTest : public ::testing::Test {
   protected:
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
 };
 
 TEST_F(AppTest, ASecondInstanceIsNotRunnableAndHoldsNoLock) {

@@ -28,7 +28,7 @@ class ArchiveTest : public ::testing::Test {
         if (out.empty() || archive.Read(name, out.data()) != out.size()) return "<none>";
         return std::string(out.begin(), out.end());
     }
-    testkit::TempDir dir;
+    tk::TempDir dir;
     CArchive archive;
 };
 

@@ -33,7 +33,7 @@ class Cz20Test : public ::testing::Test {
         e.compressedSize = int32_t(stream.size());
         return OpenImage(tk::Cz20Writer().AddRaw(e, stream).Build());
     }
-    testkit::TempDir dir;
+    tk::TempDir dir;
     CCz20File file;
 };
 

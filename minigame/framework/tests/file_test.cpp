@@ -29,7 +29,7 @@ class FileTest : public ::testing::Test {
     FileTest() { RefreshCurrentDirectory(); }
     ~FileTest() override { SetCurrentDirectoryPath(""); }
     std::string Game() const { return dir.GameDir() + "/"; }
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
 };
 
 // ---- paths ----

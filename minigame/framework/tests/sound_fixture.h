@@ -43,7 +43,7 @@ class SoundWorld {
     }
     std::vector<int16_t> Render(uint32_t frames) { return device->GetPlatformDevice()->Render(frames); }
 
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     MemorySink sink;
     tk::WindowAppStub window{true};
     std::unique_ptr<CDirectSound> device;
@@ -81,7 +81,7 @@ class StreamDriver {
         plat::SettleWokenThreads();
     }
 
-    testkit::InstalledManualClock clock;
+    tk::InstalledManualClock clock;
 
   private:
     uint64_t start_ = 0;

@@ -182,7 +182,7 @@ class TextureCacheTest : public ::testing::Test {
         return h;
     }
 
-    testkit::TempDir dir;
+    tk::TempDir dir;
     d3d::Script script;
     DeviceHolder dev;
     CTextureCache cache;

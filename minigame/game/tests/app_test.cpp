@@ -196,7 +196,7 @@ struct Child {
 };
 
 TEST(QuillrunProgram, ASecondStartEndsAtOnceAndTheFirstSavesBothFilesWhenTerminated) {
-    testkit::TempGameDir dir; // the children's current folder and runtime folder
+    tk::TempGameDir dir; // the children's current folder and runtime folder
     RefreshCurrentDirectory();
     const std::string lockFile = dir.RuntimeDir() + "/Quillrun.lock";
     // What a run killed during its quit-time saves leaves behind, from before this start; and a file of

@@ -39,7 +39,7 @@ class FontTest : public ::testing::Test {
         EXPECT_TRUE(dir.WriteFile("font.dat", bytes));
         return font.Load(dir.Join("font.dat"));
     }
-    testkit::TempDir dir;
+    tk::TempDir dir;
     CFont font;
 };
 

@@ -234,9 +234,9 @@ class FrameDriver {
         return n;
     }
 
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     SinkOn sink;
-    testkit::InstalledManualClock clock;
+    tk::InstalledManualClock clock;
     plat::d3d::Script script;
     std::unique_ptr<plat::d3d::ScopedScript> use;
     plat::d3d::RecordingDevice* recorder = nullptr; // owned by the device

@@ -47,7 +47,7 @@ template <class F> bool WaitForFrame(HWND hwnd, F check, int timeoutMs) {
 }
 
 TEST(QuillrunInProcess, TitleMenuAndSelectThenAGameWithItsBalloonThenTheSaves) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     RefreshCurrentDirectory();
     ASSERT_TRUE(tk::WriteQuillrunDemo(dir.GameDir()));
     plat::sound::SetMemorySinkForTests(true);

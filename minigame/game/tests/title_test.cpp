@@ -653,7 +653,7 @@ TEST_F(TitleScene, ThePlaceholderAtlasesFillTheirRectanglesAndTheWordsShow) {
 TEST(TitleInProcess, QuitFromTheMenuClosesTheWindowAndTheShutdownSavesBothFiles) {
     namespace gh = plat::gamehost;
     namespace in = plat::input;
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     RefreshCurrentDirectory();
     ASSERT_TRUE(tk::WriteQuillrunDemo(dir.GameDir()));
     CFile probe;

@@ -627,7 +627,7 @@ TEST_F(HostTest, InFullScreenAHostImageIsSampledIntoThePictureBetweenBlackBars) 
 }
 
 TEST_F(HostTest, RunningWindowCommandArrivesAsSentCommand) {
-    testkit::TempDir dir("orr-host");
+    tk::TempDir dir("orr-host");
     const char* old = std::getenv("XDG_RUNTIME_DIR");
     std::string saved = old ? old : "";
     setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);

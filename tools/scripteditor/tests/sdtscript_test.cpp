@@ -20,9 +20,9 @@ namespace {
 
 using test::Bytes;
 using test::RecordingSink;
-using testkit::GetI32;
-using testkit::SdtArg;
-using testkit::SdtBuilder;
+using tk::GetI32;
+using tk::SdtArg;
+using tk::SdtBuilder;
 
 struct Saved {
     bool ok = false;
@@ -46,7 +46,7 @@ class ScriptFile : public ::testing::Test {
         s.bakExists = ReadWholeFile(path_ + ".bak", s.bak);
         return s;
     }
-    testkit::TempDir dir_{"penlode"};
+    tk::TempDir dir_{"penlode"};
     RecordingSink sink_;
     SdtScript script_{sink_};
     std::string path_;

@@ -42,8 +42,8 @@ class Links : public dsptest::DspTest {
     }
     void Render() { DSP_RenderFrame(&screen_, 24, 0, 0, 1); }
 
-    testkit::TempGameDir game_;
-    testkit::InstalledManualClock clock_{0};
+    tk::TempGameDir game_;
+    tk::InstalledManualClock clock_{0};
     BmpF screen_;
 };
 

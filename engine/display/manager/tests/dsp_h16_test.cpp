@@ -28,7 +28,7 @@ class H16 : public dsptest::DspTest {
     void Frame() { DSP_RenderFrame(&screen_, 16, 0, 0, 1); }
     static uint16_t At(const BmpH& b, int x, int y) { return b.pixels[size_t(y) * b.width + x]; }
     BmpH screen_;
-    testkit::TempGameDir game_;
+    tk::TempGameDir game_;
 };
 
 TEST_F(H16, PaletteGraphicsAndTheDebugFontDrawThroughTheirColourTable) {

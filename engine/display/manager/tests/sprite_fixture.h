@@ -74,7 +74,7 @@ class SpriteTest : public dsptest::DspTest {
         for (const auto& b : plat::host::TakeBoxRecords()) out.push_back(b.text);
         return out;
     }
-    testkit::TempGameDir game_;
+    tk::TempGameDir game_;
 };
 
 } // namespace spritetest

@@ -14,8 +14,8 @@
 
 namespace {
 
-using testkit::SdtArg;
-using testkit::SdtBuilder;
+using tk::SdtArg;
+using tk::SdtBuilder;
 
 std::vector<SdtArg> Omitted(std::vector<SdtArg> given, size_t total) {
     while (given.size() < total) given.push_back(SdtArg::Const(-1));

@@ -27,8 +27,8 @@
 
 namespace {
 
-using testkit::SdtArg;
-using testkit::SdtBuilder;
+using tk::SdtArg;
+using tk::SdtBuilder;
 
 std::string Hex(const char* bytes) {
     static const char* digits = "0123456789ABCDEF";
@@ -415,7 +415,7 @@ TEST_F(ChoiceList, HostileSnapshotIsRestoredTerminated) {
 }
 
 TEST_F(ChoiceList, InitLoadsTheWindowPicturesAndClearsTheList) {
-    testkit::TempGameDir game;
+    tk::TempGameDir game;
     ASSERT_TRUE(game.MakeDir("game/grp"));
     tk::TgaSpec bar;
     bar.width = 30, bar.height = 600, bar.bits = 32;
@@ -480,7 +480,7 @@ class ChoiceCommands : public ChoiceList {
         Frame(input, hover);
     }
     LangContext ctx;
-    testkit::TempGameDir game;
+    tk::TempGameDir game;
 };
 
 TEST_F(ChoiceCommands, SetSelectHoldsMinusOneUntilAPickAndThenGoesOn) {

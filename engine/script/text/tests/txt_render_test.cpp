@@ -23,7 +23,7 @@ namespace {
 constexpr int kBoxX = 0, kBoxY = 20;
 
 std::vector<uint8_t>& Font8() {
-    static std::vector<uint8_t> bytes = testkit::BuildFontFile({.size = 8});
+    static std::vector<uint8_t> bytes = tk::BuildFontFile({.size = 8});
     return bytes;
 }
 int FromMemory(const char*, const char* name, FilBuffer& out) {

@@ -54,7 +54,7 @@ Bytes Stream(const char* dir, const char* name, bool* opened) {
     return all;
 }
 
-using Game = testkit::TempGameDir;
+using Game = tk::TempGameDir;
 
 class DataLookup : public ::testing::Test {
   protected:

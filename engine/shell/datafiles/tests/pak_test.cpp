@@ -15,7 +15,7 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using Game = testkit::TempGameDir;
+using Game = tk::TempGameDir;
 Bytes Str(const std::string& s) {
     return Bytes(s.begin(), s.end());
 }

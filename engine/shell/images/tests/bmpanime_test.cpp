@@ -52,8 +52,8 @@ class Stream : public ::testing::Test {
         return IMG_UpdateBmpAnime(slot, &target_, 24, 0, 0, speed);
     }
 
-    testkit::TempGameDir game_;
-    testkit::InstalledManualClock clock_{1000};
+    tk::TempGameDir game_;
+    tk::InstalledManualClock clock_{1000};
     plat::ScopedDebugCapture debug_;
     BmpF target_;
 };

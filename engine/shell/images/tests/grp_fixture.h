@@ -27,6 +27,6 @@ class GrpFolderTest : public ::testing::Test {
     }
     std::string Read(const std::string& name) { return game_.ReadFile("game/grp/" + name); }
 
-    testkit::TempGameDir game_;
+    tk::TempGameDir game_;
     plat::ScopedDebugCapture debug_;
 };
