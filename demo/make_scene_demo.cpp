@@ -1,6 +1,6 @@
 // Writes the scene game folder: make_scene_demo <folder>. Its start script builds a picture with the scene
-// commands (testkit/engine/scene_game.h); the first background of a new game, the window pictures, fonts and sound
-// archives are the demo's.
+// commands (testkit/engine/scene_game.h); the first background of a new game, the window pictures, fonts and
+// sound archives are the demo's.
 #include <cstdio>
 #include <string>
 

@@ -232,7 +232,7 @@ std::vector<std::vector<uint8_t>> FuzzSeeds() {
     seeds.push_back(tk::DemoStartScript().Build());
     seeds.push_back(tk::DemoNextScript().Build());
     seeds.push_back(tk::SceneGameScript().Build()); // the scene game, without its pictures
-    for (int32_t entry : {-5, 3}) {                      // 3: one past the two-byte code
+    for (int32_t entry : {-5, 3}) {                 // 3: one past the two-byte code
         SdtBuilder b;
         b.End();
         b.SetBlockRaw(0, entry);

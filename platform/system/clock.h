@@ -1,8 +1,8 @@
 // The program's one millisecond clock, with Sleep on the same object.
 //
 // Time is an unsigned 32-bit millisecond count that wraps (compare two readings by their signed difference).
-// The real clock is monotonic underneath. Tests install a manual clock (testkit/platform/clock.h) so time is stepped,
-// and a Sleep on that clock advances it instead of waiting.
+// The real clock is monotonic underneath. Tests install a manual clock (testkit/platform/clock.h) so time is
+// stepped, and a Sleep on that clock advances it instead of waiting.
 #pragma once
 
 #include <cstdint>

@@ -121,8 +121,7 @@ TEST_F(AviSlotTest, UncompressedFramesComeOutTopDownInTheRequestedDepth) {
     for (const auto& r : rows) {
         const std::string at = std::to_string(r.streamBits) + (r.topDown ? " top-down" : " bottom-up") +
                                " as " + std::to_string(r.requestBits);
-        const std::string path =
-            Put("rgb.avi", tk::BuildAvi(RgbMovie(w, h, r.streamBits, r.topDown, 3)));
+        const std::string path = Put("rgb.avi", tk::BuildAvi(RgbMovie(w, h, r.streamBits, r.topDown, 3)));
         plat::ScopedDebugCapture debug;
         const int32_t slot = MOV_OpenAvi(path.c_str(), w, 480, r.requestBits);
         ASSERT_EQ(slot, 0) << at;

@@ -252,8 +252,7 @@ TEST_F(MoviePlayerTest, MoviesWithBFramesEndOnTheirLastPictureAsTheReferenceDeco
                                  " B-frames, " + std::to_string(row.pictures) + " pictures";
         ASSERT_EQ(drawn.pictures.size(), reference.size()) << what;
         for (size_t i = 0; i < reference.size(); ++i)
-            EXPECT_GT(tk::PictureSnr(drawn.pictures[i], reference[i]), 40.0)
-                << what << ", picture " << i;
+            EXPECT_GT(tk::PictureSnr(drawn.pictures[i], reference[i]), 40.0) << what << ", picture " << i;
     }
 }
 

@@ -97,9 +97,7 @@ class MainGameTest : public SceneTest {
             b.Cmd("SetFlag", {4, 1});
         }));
         // The night ends the day.
-        ASSERT_TRUE(WriteScript(d, "EV_0301NIGHT.sdt", [](tk::SdtBuilder& b) {
-            b.Cmd("SetFlag", {4, 1});
-        }));
+        ASSERT_TRUE(WriteScript(d, "EV_0301NIGHT.sdt", [](tk::SdtBuilder& b) { b.Cmd("SetFlag", {4, 1}); }));
         // The next morning marks flag 8 once it runs.
         ASSERT_TRUE(WriteScript(d, "EV_0302MORNING.sdt", [](tk::SdtBuilder& b) {
             b.Cmd("SetFlag", {8, 7});

@@ -175,8 +175,7 @@ TEST_F(MovieWindow, TheOpeningMpegPlaysInTheBandUntilItsEndOrAClick) {
     spec.width = 32;
     spec.height = 16;
     spec.fps = 25;
-    for (int i = 0; i < 10; ++i)
-        spec.pictures.push_back(tk::FlatPicture(32, 16, 200, uint8_t(20 * i), 40));
+    for (int i = 0; i < 10; ++i) spec.pictures.push_back(tk::FlatPicture(32, 16, 200, uint8_t(20 * i), 40));
     ASSERT_TRUE(tk::WriteBytes(game.GameDir() + "/Velquor.mpg", tk::BuildMpegProgramStream(spec)));
     const std::vector<uint8_t> grey(800 * 600 * 3, 0x50);
     ASSERT_TRUE(host::Present(MainWindow, grey.data(), 800, 600, 800 * 3));

@@ -662,9 +662,8 @@ TEST_F(SystemCommands, AMovieStartedBySetMovieRunsToItsEndThenTheScriptGoesOn) {
     std::vector<std::vector<uint8_t>> pictures;
     for (int i = 0; i < 10; ++i) pictures.push_back(tk::ColourBars(32, 16, i / 4));
     ASSERT_TRUE(game.MakeDir("game/mov"));
-    ASSERT_TRUE(
-        game.WriteFile("game/mov/VQX_TR_480x360_2M.avi",
-                       tk::BuildMpeg4Avi(tk::EncodeMpeg4(pictures, 32, 16, 15, 2, 8), 32, 16, 15)));
+    ASSERT_TRUE(game.WriteFile("game/mov/VQX_TR_480x360_2M.avi",
+                               tk::BuildMpeg4Avi(tk::EncodeMpeg4(pictures, 32, 16, 15, 2, 8), 32, 16, 15)));
     const std::vector<int32_t> at = Install({{"SetMovie", {2}}});
     LNG_RunFrame(&ctx);
     ASSERT_NE(MovieWindowPlayer, nullptr);

@@ -250,9 +250,9 @@ TEST_F(QuitSignal, EndsInOrderFromEveryLoop) {
              WriteScriptGame(dir, FlagThen([](tk::SdtBuilder& b) { b.Cmd("SetMovie", {3}); }));
              std::vector<std::vector<uint8_t>> pictures;
              for (int i = 0; i < 600; ++i) pictures.push_back(tk::ColourBars(64, 48, i / 15));
-             ASSERT_TRUE(dir.WriteFile(
-                 "game/mov/Brindel_480x360_2M.avi",
-                 tk::BuildMpeg4Avi(tk::EncodeMpeg4(pictures, 64, 48, 15, 0, 16), 64, 48, 15)));
+             ASSERT_TRUE(
+                 dir.WriteFile("game/mov/Brindel_480x360_2M.avi",
+                               tk::BuildMpeg4Avi(tk::EncodeMpeg4(pictures, 64, 48, 15, 0, 16), 64, 48, 15)));
              ASSERT_TRUE(dir.WriteFile("game/CONFIG.ini", "[DEFAULT]\r\nmov_lv=0\r\n"));
          },
          [](Engine&) { return WaitFor(FlagSaved, kPatienceMs); }},

@@ -191,8 +191,7 @@ TEST_F(MpegTest, RefusesWhatIsNotAnMpegMovie) {
     } cases[] = {
         {"empty", {}},
         {"a RIFF header alone", riffOnly},
-        {"an AVI movie",
-         tk::BuildMpeg4Avi(tk::EncodeMpeg4({FrameColour(0)}, kW, kH, 15, 0), kW, kH, 15)},
+        {"an AVI movie", tk::BuildMpeg4Avi(tk::EncodeMpeg4({FrameColour(0)}, kW, kH, 15, 0), kW, kH, 15)},
         {"zeros", std::vector<uint8_t>(4096, 0)},
     };
     for (const Case& c : cases) {

@@ -379,8 +379,7 @@ TEST_F(Editor, BatchExportLeavesTheOpenScriptAlone) {
     EXPECT_TRUE(ReadWholeFile(dir_.Join("one.txt"), text));
     EXPECT_FALSE(ReadWholeFile(dir_.Join("two.txt"), text));
     ASSERT_TRUE(ReadWholeFile(dir_.Join("three.txt"), text));
-    EXPECT_EQ(std::string(text.begin(), text.begin() + 4),
-              JisToGbk(tk::SjisSampleLines()[0]).substr(0, 4));
+    EXPECT_EQ(std::string(text.begin(), text.begin() + 4), JisToGbk(tk::SjisSampleLines()[0]).substr(0, 4));
 
     ctl_.FileSaveExecute();
     EXPECT_EQ(ui_.status[2], "修改成功");

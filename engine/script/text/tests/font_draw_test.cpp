@@ -65,12 +65,10 @@ class Fonts : public ::testing::Test {
         FNT_ReleaseAll();
         plat::host::ClearBoxScript();
     }
-    void Write(const tk::FontFileSpec& s) {
-        ASSERT_TRUE(tk::WriteFontFiles(game_.GameDir() + "/fon", s));
-    }
+    void Write(const tk::FontFileSpec& s) { ASSERT_TRUE(tk::WriteFontFiles(game_.GameDir() + "/fon", s)); }
     void WriteFk(const tk::FontFileSpec& s) {
-        ASSERT_TRUE(game_.WriteFile("game/fon/" + tk::FontFileName(s.size, s.variant, true),
-                                    tk::BuildFontFile(s)));
+        ASSERT_TRUE(
+            game_.WriteFile("game/fon/" + tk::FontFileName(s.size, s.variant, true), tk::BuildFontFile(s)));
     }
     tk::TempGameDir game_;
 };
