@@ -13,7 +13,7 @@
 #include "minigame/game/sprite_list.h"
 #include "testkit/minigame/ar2_writer.h"
 #include "testkit/minigame/cz20_writer.h"
-#include "testkit/engine/font_writer.h"
+#include "testkit/platform/pixel_alphabet.h"
 #include "testkit/platform/ogg_writer.h"
 #include "testkit/minigame/quillrun_files.h"
 #include "testkit/minigame/quillrun_formation.h"

@@ -7,59 +7,26 @@
 #include <fstream>
 
 #include "engine/script/text/glyphmap.h"
+#include "testkit/platform/pixel_alphabet.h"
 
 namespace tk {
 namespace {
 
-// 3 x 5 pixel alphabet: one row of three bits a digit (bit 2 the left pixel).
-constexpr uint8_t kDigits[10][5] = {
-    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7}, {5, 5, 7, 1, 1},
-    {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7},
-};
-constexpr uint8_t kLetters[26][5] = {
-    {2, 5, 7, 5, 5}, {6, 5, 6, 5, 6}, {3, 4, 4, 4, 3}, {6, 5, 5, 5, 6}, {7, 4, 6, 4, 7}, {7, 4, 6, 4, 4},
-    {3, 4, 5, 5, 3}, {5, 5, 7, 5, 5}, {7, 2, 2, 2, 7}, {1, 1, 1, 5, 2}, {5, 5, 6, 5, 5}, {4, 4, 4, 4, 7},
-    {5, 7, 7, 5, 5}, {6, 5, 5, 5, 5}, {2, 5, 5, 5, 2}, {6, 5, 6, 4, 4}, {2, 5, 5, 6, 3}, {6, 5, 6, 5, 5},
-    {3, 4, 2, 1, 6}, {7, 2, 2, 2, 2}, {5, 5, 5, 5, 7}, {5, 5, 5, 5, 2}, {5, 5, 7, 7, 5}, {5, 5, 2, 5, 5},
-    {5, 5, 2, 2, 2}, {7, 1, 2, 4, 7},
-};
-
-// Punctuation in the same 3 x 5 grid.
-struct Mark {
-    int ch;
-    uint8_t rows[5];
-};
-constexpr Mark kMarks[] = {
-    {'!', {2, 2, 2, 0, 2}}, {'"', {5, 5, 0, 0, 0}}, {'\'', {2, 2, 0, 0, 0}}, {'(', {1, 2, 2, 2, 1}},
-    {')', {4, 2, 2, 2, 4}}, {',', {0, 0, 0, 2, 4}}, {'-', {0, 0, 7, 0, 0}},  {'.', {0, 0, 0, 0, 2}},
-    {':', {0, 2, 0, 2, 0}}, {';', {0, 2, 0, 2, 4}}, {'?', {7, 1, 2, 0, 2}},  {'~', {0, 5, 2, 0, 0}},
-    {'*', {0, 5, 2, 5, 0}}, {'/', {1, 1, 2, 4, 4}}, {'+', {0, 2, 7, 2, 0}},  {'=', {0, 7, 0, 7, 0}},
-};
 // Blank rows: spaces draw nothing.
 constexpr uint8_t kBlank[5] = {};
-
-// The alphabet rows of an ASCII character, or null.
-const uint8_t* AlphabetRows(int ch) {
-    if (ch >= '0' && ch <= '9') return kDigits[ch - '0'];
-    if (ch >= 'A' && ch <= 'Z') return kLetters[ch - 'A'];
-    if (ch >= 'a' && ch <= 'z') return kLetters[ch - 'a'];
-    for (const Mark& m : kMarks)
-        if (m.ch == ch) return m.rows;
-    return nullptr;
-}
 
 // The rows of a full-width code: the full-width ASCII forms, the ideographic space and the common marks.
 const uint8_t* FullWidthRows(int code) {
     static constexpr uint8_t kOpen[5] = {7, 4, 4, 4, 0}, kClose[5] = {0, 1, 1, 1, 7},
                              kDots[5] = {0, 0, 0, 0, 7};
-    if (code >= 0xA3A1 && code <= 0xA3FE) return AlphabetRows(code - 0xA3A1 + 0x21);
+    if (code >= 0xA3A1 && code <= 0xA3FE) return PixelAlphabetRows(code - 0xA3A1 + 0x21);
     switch (code) {
     case 0xA1A1:
         return kBlank; // ideographic space
     case 0xA1A2:
-        return AlphabetRows(','); // enumeration comma
+        return PixelAlphabetRows(','); // enumeration comma
     case 0xA1A3:
-        return AlphabetRows('.'); // full stop
+        return PixelAlphabetRows('.'); // full stop
     case 0xA1AD:
         return kDots; // ellipsis
     case 0xA1B8:
@@ -91,10 +58,6 @@ void PutI32(std::vector<uint8_t>& out, int32_t v) {
 }
 
 } // namespace
-
-const uint8_t* PixelAlphabetRows(int ch) {
-    return AlphabetRows(ch);
-}
 
 int SyntheticCoverage(int glyph, int x, int y, int cellW, int variant) {
     const int i = y * cellW + x;
@@ -138,7 +101,7 @@ std::vector<uint8_t> BuildFontFile(const FontFileSpec& s) {
         cell(g, d + 2 * o, rows);
     }
     for (int g = 0; g < FNT_HALF_GLYPHS; ++g)
-        cell(g, d / 2 + 2 * o, readable && g < 94 ? AlphabetRows(0x21 + g) : nullptr);
+        cell(g, d / 2 + 2 * o, readable && g < 94 ? PixelAlphabetRows(0x21 + g) : nullptr);
     out.resize(size_t(std::max<int64_t>(0, int64_t(out.size()) - s.cut)));
     return out;
 }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "testkit/platform/pixel_alphabet.h"
+
 namespace tk {
 
 struct FontFileSpec {
@@ -30,9 +32,6 @@ std::vector<uint8_t> BuildFontFile(const FontFileSpec& spec);
 std::string FontFileName(int size, int variant, bool outlined);
 // Coverage of pixel (x, y) of a synthetic glyph cell cellW pixels wide (half: a half-width glyph number).
 int SyntheticCoverage(int glyph, int x, int y, int cellW, int variant);
-// The 3 x 5 pixel alphabet of the readable glyphs: five rows of three bits (bit 2 the left pixel) for a
-// digit, a letter (either case) or common punctuation; null for anything else.
-const uint8_t* PixelAlphabetRows(int ch);
 // Writes the ".fd" (and, with outline >= 0, the ".fk") of spec into folder (created); false on failure.
 bool WriteFontFiles(const std::string& folder, const FontFileSpec& spec);
 

@@ -1,6 +1,6 @@
 // Writer of sound archives (".PAK") for tests, fuzz seeds and the demo folder: header, a directory sorted
 // by the archive's name order with inverted names, then the members, stored or packed with the zero-ring
-// LZSS variant (an encoder of testkit's own). The raw forms make broken archives on purpose.
+// LZSS variant (testkit/platform/lzss_stream.h). The raw forms make broken archives on purpose.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -59,9 +59,5 @@ class PakBuilder {
     bool hasCount_ = false;
     uint32_t tag_ = 0;
 };
-
-// An LZSS stream over a ring whose 4096 bytes start as fill, writing from 4078 (the engine's reference
-// form), found greedily with hash chains. Used for the zero-ring variant.
-std::vector<uint8_t> LzssStreamGreedy(const std::vector<uint8_t>& data, uint8_t fill);
 
 } // namespace tk

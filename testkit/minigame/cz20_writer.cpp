@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/system/files.h"
-#include "testkit/engine/pak_builder.h"
+#include "testkit/platform/lzss_stream.h"
 
 namespace tk {
 

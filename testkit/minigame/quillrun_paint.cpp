@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "testkit/minigame/cz20_writer.h"
-#include "testkit/engine/font_writer.h"
+#include "testkit/platform/pixel_alphabet.h"
 
 namespace tk {
 
