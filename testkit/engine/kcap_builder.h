@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/shell/datafiles/lzss.h"
+#include "testkit/platform/tempdir.h"
 
 namespace tk {
 
@@ -62,8 +63,5 @@ class KcapBuilder {
     uint32_t countOverride_ = 0;
     bool hasCount_ = false;
 };
-
-// Writes bytes to path; true on success.
-bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
 } // namespace tk

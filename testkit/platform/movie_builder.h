@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "testkit/platform/tempdir.h"
+
 namespace tk {
 
 // A top-down B, G, R picture of w x h: eight vertical colour bars, shifted by n bars, with n's low bits as
@@ -73,7 +75,5 @@ struct MpegMovieSpec {
 std::vector<uint8_t> BuildMpegProgramStream(const MpegMovieSpec& spec);
 // A sine tone of the given samples per second and channels, interleaved.
 std::vector<int16_t> ToneSamples(double hz, double seconds, int rate, int channels, int amplitude = 12000);
-
-bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
 } // namespace tk

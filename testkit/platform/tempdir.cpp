@@ -1,5 +1,6 @@
 #include "testkit/platform/tempdir.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -110,6 +111,13 @@ TempGameDir::~TempGameDir() {
                          hadRuntime_ ? std::optional<std::string>(oldRuntime_) : std::nullopt);
     plat::SetEnvironment("XDG_CONFIG_HOME",
                          hadConfig_ ? std::optional<std::string>(oldConfig_) : std::nullopt);
+}
+
+bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
 }
 
 } // namespace tk

@@ -33,6 +33,9 @@ class TempDir {
     std::string path_;
 };
 
+// Writes bytes to path; true on success.
+bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+
 // A temporary game folder made the current folder; the old current folder is restored and the folder removed
 // when the object goes. Also points XDG_RUNTIME_DIR and XDG_CONFIG_HOME at folders of its own ("run" and
 // "config" beside the game folder), restoring the old values afterwards.
