@@ -20,7 +20,7 @@ const std::vector<uint8_t>& Movie() {
         s.q = 4;
         s.bframes = 2;
         for (int i = 0; i < kSeconds * kFps; ++i) s.pictures.push_back(tk::ColourBars(kW, kH, i));
-        s.audio = tk::ToneSamples(440, kSeconds, 44100, 2);
+        s.audio = tk::MovieToneSamples(440, kSeconds, 44100, 2);
         s.audioChannels = 2;
         return tk::BuildMpegProgramStream(s);
     }();

@@ -40,7 +40,7 @@ std::vector<uint8_t> DEMO_OpeningMpeg() {
     s.q = 4;
     for (int i = 0; i < kDemoMpegSeconds * kDemoMpegFps; ++i)
         s.pictures.push_back(tk::ColourBars(kDemoMpegW, kDemoMpegH, i / kDemoMpegFps));
-    s.audio = tk::ToneSamples(440, kDemoMpegSeconds, 44100, 1, 6000);
+    s.audio = tk::MovieToneSamples(440, kDemoMpegSeconds, 44100, 1, 6000);
     return tk::BuildMpegProgramStream(s);
 }
 

@@ -189,7 +189,7 @@ std::vector<std::vector<uint8_t>> FuzzSeeds() {
     s.fps = 25;
     for (int i = 0; i < 6; ++i) s.pictures.push_back(tk::ColourBars(32, 16, i));
     s.bframes = 2;
-    s.audio = tk::ToneSamples(440, 0.2, 44100, 2);
+    s.audio = tk::MovieToneSamples(440, 0.2, 44100, 2);
     s.audioChannels = 2;
     const std::vector<uint8_t> both = tk::BuildMpegProgramStream(s);
     s.audio.clear();

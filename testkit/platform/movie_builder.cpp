@@ -400,7 +400,7 @@ struct Muxer {
 
 } // namespace
 
-std::vector<int16_t> ToneSamples(double hz, double seconds, int rate, int channels, int amplitude) {
+std::vector<int16_t> MovieToneSamples(double hz, double seconds, int rate, int channels, int amplitude) {
     const size_t frames = size_t(std::lround(seconds * rate));
     std::vector<int16_t> s(frames * size_t(channels));
     for (size_t i = 0; i < frames; ++i) {

@@ -74,6 +74,7 @@ struct MpegMovieSpec {
 // An MPEG program stream through libavformat: mpeg1video pictures and mp2 sound, interleaved by time.
 std::vector<uint8_t> BuildMpegProgramStream(const MpegMovieSpec& spec);
 // A sine tone of the given samples per second and channels, interleaved.
-std::vector<int16_t> ToneSamples(double hz, double seconds, int rate, int channels, int amplitude = 12000);
+std::vector<int16_t> MovieToneSamples(double hz, double seconds, int rate, int channels,
+                                      int amplitude = 12000);
 
 } // namespace tk

@@ -55,7 +55,7 @@ class OpeningPlayerTest : public soundtest::SoundFixture {
         s.height = kH;
         s.fps = 24;
         for (int i = 0; i < kFrames; ++i) s.pictures.push_back(Colour(i));
-        if (audio) s.audio = tk::ToneSamples(440, 0.5, 44100, 1);
+        if (audio) s.audio = tk::MovieToneSamples(440, 0.5, 44100, 1);
         ASSERT_TRUE(tk::WriteBytes(dir_.GameDir() + "/Velquor.mpg", tk::BuildMpegProgramStream(s)));
     }
     // The centre of the band, as the child shows it.

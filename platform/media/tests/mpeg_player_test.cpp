@@ -48,7 +48,7 @@ tk::MpegMovieSpec Spec(bool video, bool audio) {
     s.fps = kFps;
     if (video)
         for (int i = 0; i < kFrames; ++i) s.pictures.push_back(FrameColour(i));
-    if (audio) s.audio = tk::ToneSamples(440, 0.5, 44100, 1);
+    if (audio) s.audio = tk::MovieToneSamples(440, 0.5, 44100, 1);
     return s;
 }
 
