@@ -2,11 +2,13 @@
 # program, and the headless environment of cmake/headless.env.
 
 # The headless environment, one NAME=value a line in cmake/headless.env: ORR_TEST_ENV holds it as a CTest
-# ENVIRONMENT list, and headless_env.inc (in the build folder) as the table cmake/test_env.cpp sets.
+# ENVIRONMENT list, and headless_env.inc (in the build folder) as the table cmake/test_env.cpp sets, with the
+# leak checker's options on their own as a string literal.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/headless.env)
 file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/headless.env orr_headless_lines REGEX "^[A-Z_][A-Z0-9_]*=")
 set(ORR_TEST_ENV)
-set(orr_headless_inc "")
+set(orr_headless_table "")
+set(orr_leak_options "")
 foreach(line ${orr_headless_lines})
   string(REPLACE "<root>" "${PROJECT_SOURCE_DIR}" line "${line}")
   list(APPEND ORR_TEST_ENV "${line}")
@@ -14,9 +16,13 @@ foreach(line ${orr_headless_lines})
   string(SUBSTRING "${line}" 0 ${eq} var)
   math(EXPR eq "${eq} + 1")
   string(SUBSTRING "${line}" ${eq} -1 value)
-  string(APPEND orr_headless_inc "{\"${var}\", \"${value}\"},\n")
+  string(APPEND orr_headless_table " {\"${var}\", \"${value}\"},")
+  if(var STREQUAL "LSAN_OPTIONS")
+    set(orr_leak_options "${value}")
+  endif()
 endforeach()
-file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/orr/headless_env.inc CONTENT "${orr_headless_inc}")
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/orr/headless_env.inc CONTENT
+  "#define ORR_HEADLESS_TABLE${orr_headless_table}\n#define ORR_LEAK_OPTIONS \"${orr_leak_options}\"\n")
 
 # orr_library(<name> [<folder>...] [SOURCES <file>...] [EXCLUDE <file>...] [DEPS <lib>...] [QT] [LAYER_CHECK])
 # One static library of every .cpp in the folders, less the files EXCLUDE names, and of the files SOURCES

@@ -2,16 +2,15 @@
 // they are started (ctest, the binary by hand, a debugger), and programs they start inherit both. The
 // variables are those of cmake/headless.env, written into headless_env.inc by the build.
 #include <cstdlib>
-#include <cstring>
+
+#include "headless_env.inc"
 
 namespace {
 struct EnvEntry {
     const char* name;
     const char* value;
 };
-constexpr EnvEntry kHeadless[] = {
-#include "headless_env.inc"
-};
+constexpr EnvEntry kHeadless[] = {ORR_HEADLESS_TABLE};
 
 struct HeadlessEnvironment {
     HeadlessEnvironment() {
@@ -21,9 +20,8 @@ struct HeadlessEnvironment {
 const HeadlessEnvironment environment;
 } // namespace
 
-// Read by the leak checker when it starts, before any constructor runs.
+// Read by the leak checker when it starts, before any constructor runs and before the sanitizers can check
+// a memory access: a literal.
 extern "C" const char* __lsan_default_options() {
-    for (const EnvEntry& e : kHeadless)
-        if (std::strcmp(e.name, "LSAN_OPTIONS") == 0) return e.value;
-    return "";
+    return ORR_LEAK_OPTIONS;
 }
