@@ -20,10 +20,10 @@
 #include "engine/shell/datafiles/pak.h"
 #include "platform/system/debug.h"
 #include "platform/system/files.h"
-#include "testkit/kcap_builder.h"
-#include "testkit/lzss_corpora.h"
-#include "testkit/pak_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/kcap_builder.h"
+#include "testkit/engine/lzss_corpora.h"
+#include "testkit/engine/pak_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -169,7 +169,7 @@ BENCHMARK(BM_PakUnpack);
 // "x" only in pak/grp.pak, after nolpa.pak and grp.pak; 5,000 entries each.
 void BM_LoadDataFromTheLastPlace(benchmark::State& state) {
     Quiet();
-    testkit::TempGameDir game("orr-bench");
+    tk::TempGameDir game("orr-bench");
     auto archive = [&](const std::string& path, const char* prefix, bool withX) {
         tk::KcapBuilder b;
         for (int i = 0; i < bench::Sized(5000, 100); ++i)
@@ -197,7 +197,7 @@ std::string MemberName(int i) {
 // other case, through the whole data lookup (loose file, base archive, then the folder's archive).
 void BM_LoadDataFromArchiveOf(benchmark::State& state) {
     Quiet();
-    testkit::TempGameDir game("orr-bench");
+    tk::TempGameDir game("orr-bench");
     const int n = int(state.range(0));
     tk::KcapBuilder b;
     for (int i = 0; i + 1 < n; ++i) b.Add(MemberName(i), {uint8_t(i)});
@@ -220,7 +220,7 @@ BENCHMARK(BM_LoadDataFromArchiveOf)
 // member, the last in the directory, is read.
 void BM_FirstLookupInArchiveOf(benchmark::State& state) {
     Quiet();
-    testkit::TempGameDir game("orr-bench");
+    tk::TempGameDir game("orr-bench");
     const int n = int(state.range(0));
     tk::KcapBuilder b;
     for (int i = 0; i + 1 < n; ++i) b.Add(MemberName(i), {uint8_t(i)});
@@ -247,7 +247,7 @@ BENCHMARK(BM_FirstLookupInArchiveOf)->Arg(1000)->Arg(k10000)->Arg(k50000)->Unit(
 // FIL_DataExists of a member that is in no archive and no folder, beside archives of range(0) entries.
 void BM_DataExistsMissingBesideArchivesOf(benchmark::State& state) {
     Quiet();
-    testkit::TempGameDir game("orr-bench");
+    tk::TempGameDir game("orr-bench");
     const int n = int(state.range(0));
     tk::KcapBuilder b;
     for (int i = 0; i < n; ++i) b.Add(MemberName(i), {uint8_t(i)});
@@ -263,7 +263,7 @@ BENCHMARK(BM_DataExistsMissingBesideArchivesOf)->Arg(100)->Arg(k50000)->Unit(ben
 // A loose file found by its name in other case in a folder of range(0) other files.
 void BM_LooseFileInFolderOf(benchmark::State& state) {
     Quiet();
-    testkit::TempGameDir game("orr-bench");
+    tk::TempGameDir game("orr-bench");
     const int n = int(state.range(0));
     game.WriteFile("game/grp/x.bmp", std::string(2000, 'x'));
     char name[32];
@@ -280,7 +280,7 @@ BENCHMARK(BM_LooseFileInFolderOf)->Arg(0)->Arg(100)->Arg(1000)->Arg(k10000)->Uni
 
 // A name missing from a folder of range(0) files, asked through the platform's case-ignoring lookup.
 void BM_MissingFileInFolderOf(benchmark::State& state) {
-    testkit::TempGameDir game("orr-bench");
+    tk::TempGameDir game("orr-bench");
     const int n = int(state.range(0));
     game.MakeDir("game/grp");
     char name[32];
@@ -295,7 +295,7 @@ void BM_MissingFileInFolderOf(benchmark::State& state) {
 BENCHMARK(BM_MissingFileInFolderOf)->Arg(0)->Arg(100)->Arg(1000)->Arg(k10000)->Unit(benchmark::kMicrosecond);
 
 void BM_TwoConcurrentStreamReaders(benchmark::State& state) {
-    testkit::TempGameDir game("orr-bench");
+    tk::TempGameDir game("orr-bench");
     const Bytes a(bench::Sized(8 << 20, 1 << 20), 1), b(bench::Sized(8 << 20, 1 << 20), 2);
     game.WriteFile("game/voice.PAK", tk::PakBuilder().Add("a", a).Add("b", b).Build());
     PakArchive pak;

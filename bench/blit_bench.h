@@ -30,7 +30,7 @@
 #include "engine/display/clip.h"
 #include "engine/display/simd.h"
 #include "engine/display/tables.h"
-#include "testkit/image_builder.h"
+#include "testkit/engine/image_builder.h"
 
 constexpr int kW = 800, kH = 600;
 

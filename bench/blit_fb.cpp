@@ -15,7 +15,7 @@
 #include "bench/blit_bench.h"
 #include "engine/blit/fb.h"
 #include "engine/display/tables.h"
-#include "testkit/image_builder.h"
+#include "testkit/engine/image_builder.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "engine/blit/ff.h"
 #include "engine/blit/rect.h"
 #include "engine/display/tables.h"
-#include "testkit/image_builder.h"
+#include "testkit/engine/image_builder.h"
 
 namespace {
 

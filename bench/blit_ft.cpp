@@ -16,8 +16,8 @@
 #include "engine/display/simd.h"
 #include "engine/blit/two.h"
 #include "engine/display/tables.h"
-#include "testkit/blit_ref_ft.h"
-#include "testkit/image_builder.h"
+#include "testkit/draw/blit_ref_ft.h"
+#include "testkit/engine/image_builder.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "engine/display/clip.h"
 #include "engine/shell/services/eval.h"
 #include "platform/system/debug.h"
-#include "testkit/image_builder.h"
+#include "testkit/engine/image_builder.h"
 
 namespace {
 

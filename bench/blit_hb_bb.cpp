@@ -10,8 +10,8 @@
 #include "engine/display/blit8_16/hb.h"
 #include "engine/display/clip.h"
 #include "platform/system/debug.h"
-#include "testkit/blit_ref_bb.h"
-#include "testkit/image_builder.h"
+#include "testkit/draw/blit_ref_bb.h"
+#include "testkit/engine/image_builder.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "engine/display/blit8_16/hh.h"
 #include "engine/display/blit8_16/zoom_h.h"
 #include "engine/display/clip.h"
-#include "testkit/image_builder.h"
+#include "testkit/engine/image_builder.h"
 
 namespace {
 

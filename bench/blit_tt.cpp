@@ -16,9 +16,9 @@
 #include "engine/blit/tt.h"
 #include "engine/blit/zoom_t.h"
 #include "engine/display/clip.h"
-#include "testkit/blit_ref_ft.h"
-#include "testkit/image_builder.h"
-#include "testkit/mmx_flag.h"
+#include "testkit/draw/blit_ref_ft.h"
+#include "testkit/engine/image_builder.h"
+#include "testkit/draw/mmx_flag.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "bench/blit_bench.h"
 #include "engine/blit/zoom.h"
 #include "engine/display/tables.h"
-#include "testkit/image_builder.h"
+#include "testkit/engine/image_builder.h"
 
 namespace {
 

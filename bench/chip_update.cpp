@@ -13,8 +13,8 @@
 #include "engine/scenes/chip.h"
 #include "engine/shell/images/grpdir.h"
 #include "platform/system/debug.h"
-#include "testkit/ani_writer.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/ani_writer.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ std::vector<uint8_t> Sprite() {
 }
 
 struct Scene {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     Scene() {
         plat::SetDebugSink([](std::string_view) {});
         DRW_Init(800, 600);

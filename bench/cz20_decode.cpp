@@ -8,11 +8,11 @@
 
 #include "minigame/framework/cz20.h"
 #include "minigame/framework/texture.h"
-#include "testkit/cz20_writer.h"
-#include "testkit/tempdir.h"
+#include "testkit/minigame/cz20_writer.h"
+#include "testkit/platform/tempdir.h"
 
 static void BM_DecodeEntry512x512x4(benchmark::State& state) {
-    testkit::TempDir dir("orr-bench-cz20");
+    tk::TempDir dir("orr-bench-cz20");
     const std::vector<uint8_t> picture = tk::Cz20SamplePicture(512, 512, 4, 7);
     if (!tk::Cz20Writer().Add(512, 512, 4, picture).WriteTo(dir.Join("p.cz2"))) {
         state.SkipWithError("cannot write the container");
@@ -37,7 +37,7 @@ BENCHMARK(BM_DecodeEntry512x512x4)->Unit(benchmark::kMillisecond);
 // Loading that entry as a texture through the cache: open, decode, create, fill (32-bit, no conversion).
 // Target: 15 ms or less.
 static void BM_LoadTexture512x512x4(benchmark::State& state) {
-    testkit::TempDir dir("orr-bench-texture");
+    tk::TempDir dir("orr-bench-texture");
     const std::vector<uint8_t> picture = tk::Cz20SamplePicture(512, 512, 4, 7);
     const std::string path = dir.Join("p.cz2");
     if (!tk::Cz20Writer().Add(512, 512, 4, picture).WriteTo(path)) {

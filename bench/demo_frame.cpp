@@ -34,9 +34,9 @@
 #include "platform/input/input.h"
 #include "platform/sound/sound.h"
 #include "platform/system/debug.h"
-#include "testkit/clock.h"
-#include "testkit/scene_reset.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/clock.h"
+#include "testkit/engine/scene_reset.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -60,8 +60,8 @@ bool Still() {
 // before the first frame), run frame by frame on a clock of its own until its first message waits for the
 // reader; the measured frames go on on the same clock, a frame's time each.
 struct Scene {
-    testkit::TempGameDir dir{"orr-bench-demo"};
-    testkit::InstalledManualClock clock;
+    tk::TempGameDir dir{"orr-bench-demo"};
+    tk::InstalledManualClock clock;
     BmpF screen;
     const char* error = nullptr;
     Scene() {
@@ -71,7 +71,7 @@ struct Scene {
             error = "the demo game could not be written";
             return;
         }
-        testkit::ResetScene();
+        tk::ResetScene();
         LNG_SetScriptArchive("sdt");
         FNT_SetFontArchive("fon");
         SYS_ResetSysSave();

@@ -22,9 +22,9 @@
 #include "engine/script/text/fnt.h"
 #include "engine/script/text/txt_render.h"
 #include "platform/system/debug.h"
-#include "testkit/blit_ref_ft.h"
-#include "testkit/font_writer.h"
-#include "testkit/tempdir.h"
+#include "testkit/draw/blit_ref_ft.h"
+#include "testkit/engine/font_writer.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -120,8 +120,8 @@ constexpr int32_t kTextSize = 26, kOutline = 2;
 void LoadFontOnce() {
     static const bool loaded = [] {
         Screen();
-        testkit::TempGameDir game("orr-bench-frame");
-        if (!testkit::WriteFontFiles(game.GameDir() + "/fon", {.size = kTextSize, .outline = kOutline}))
+        tk::TempGameDir game("orr-bench-frame");
+        if (!tk::WriteFontFiles(game.GameDir() + "/fon", {.size = kTextSize, .outline = kOutline}))
             return false;
         FNT_SetFontArchive("fon");
         FNT_ReleaseAll();

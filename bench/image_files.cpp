@@ -7,7 +7,7 @@
 #include "engine/shell/images/imgfile.h"
 #include "engine/shell/images/tone.h"
 #include "platform/system/debug.h"
-#include "testkit/image_builder.h"
+#include "testkit/engine/image_builder.h"
 
 namespace {
 

@@ -20,9 +20,9 @@ extern "C" {
 #include "engine/media/mov_avi.h"
 #include "engine/media/xvid_decoder.h"
 #include "platform/media/yuv_rows.h"
-#include "testkit/clock.h"
-#include "testkit/movie_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/clock.h"
+#include "testkit/platform/movie_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ const int kFrames = bench::Sized(24, 4);
 
 // Bars under a drifting pattern of fine detail, so that every macroblock carries texture and motion.
 std::vector<uint8_t> Picture(int n) {
-    std::vector<uint8_t> p = testkit::ColourBars(kW, kH, n / 8);
+    std::vector<uint8_t> p = tk::ColourBars(kW, kH, n / 8);
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) {
             const double v = 40.0 * std::sin((x + 3 * n) * 0.21) * std::cos((y - 2 * n) * 0.17);
@@ -47,12 +47,12 @@ std::vector<uint8_t> Picture(int n) {
 // The encoded pictures played kRepeat times over (each pass starts at a key frame with its sequence
 // header), so that a movie's start-up counts as little as in a real one.
 const int kRepeat = bench::Sized(10, 1);
-const testkit::EncodedVideo& Movie() {
-    static const testkit::EncodedVideo v = [] {
+const tk::EncodedVideo& Movie() {
+    static const tk::EncodedVideo v = [] {
         std::vector<std::vector<uint8_t>> pictures;
         for (int i = 0; i < kFrames; ++i) pictures.push_back(Picture(i));
-        const testkit::EncodedVideo once = testkit::EncodeMpeg4(pictures, kW, kH, 30, 2, 4);
-        testkit::EncodedVideo all;
+        const tk::EncodedVideo once = tk::EncodeMpeg4(pictures, kW, kH, 30, 2, 4);
+        tk::EncodedVideo all;
         for (int r = 0; r < kRepeat; ++r) {
             all.packets.insert(all.packets.end(), once.packets.begin(), once.packets.end());
             all.keys.insert(all.keys.end(), once.keys.begin(), once.keys.end());
@@ -230,13 +230,13 @@ void BM_AviSlotFrame(benchmark::State& state) {
     const int32_t bits = int32_t(state.range(0));
     const bool compressed = state.range(1) != 0;
     DRW_SetSimdLimit(int32_t(state.range(2)));
-    testkit::TempGameDir game;
-    testkit::InstalledManualClock clock(0);
+    tk::TempGameDir game;
+    tk::InstalledManualClock clock(0);
     std::vector<uint8_t> file;
     if (compressed) {
-        file = testkit::BuildMpeg4Avi(Movie(), kW, kH, 30);
+        file = tk::BuildMpeg4Avi(Movie(), kW, kH, 30);
     } else {
-        testkit::AviVideoSpec v;
+        tk::AviVideoSpec v;
         v.width = kW;
         v.height = kH;
         v.bits = 24;
@@ -244,11 +244,11 @@ void BM_AviSlotFrame(benchmark::State& state) {
         // The same eight pictures for every run, made once.
         static const std::vector<std::vector<uint8_t>> rows = [] {
             std::vector<std::vector<uint8_t>> r;
-            for (int i = 0; i < 8; ++i) r.push_back(testkit::DibRows(Picture(i).data(), kW, kH, 3, false));
+            for (int i = 0; i < 8; ++i) r.push_back(tk::DibRows(Picture(i).data(), kW, kH, 3, false));
             return r;
         }();
         v.frames = rows;
-        file = testkit::BuildAvi(v);
+        file = tk::BuildAvi(v);
     }
     game.MakeDir("game/mov");
     game.WriteFile("game/mov/b.avi", file);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/media/mpeg_decoder.h"
-#include "testkit/movie_builder.h"
+#include "testkit/platform/movie_builder.h"
 
 namespace {
 
@@ -13,16 +13,16 @@ constexpr int kW = 800, kH = 448, kFps = 25, kSeconds = 2;
 
 const std::vector<uint8_t>& Movie() {
     static const std::vector<uint8_t> m = [] {
-        testkit::MpegMovieSpec s;
+        tk::MpegMovieSpec s;
         s.width = kW;
         s.height = kH;
         s.fps = kFps;
         s.q = 4;
         s.bframes = 2;
-        for (int i = 0; i < kSeconds * kFps; ++i) s.pictures.push_back(testkit::ColourBars(kW, kH, i));
-        s.audio = testkit::ToneSamples(440, kSeconds, 44100, 2);
+        for (int i = 0; i < kSeconds * kFps; ++i) s.pictures.push_back(tk::ColourBars(kW, kH, i));
+        s.audio = tk::MovieToneSamples(440, kSeconds, 44100, 2);
         s.audioChannels = 2;
-        return testkit::BuildMpegProgramStream(s);
+        return tk::BuildMpegProgramStream(s);
     }();
     return m;
 }

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "testkit/sdt_builder.h"
+#include "testkit/engine/sdt_builder.h"
 #include "tools/scripteditor/sdtscript.h"
 
 namespace {
@@ -16,7 +16,7 @@ class Quiet : public penlode::MessageSink {
 
 const std::vector<uint8_t>& Script() {
     static const std::vector<uint8_t> bytes = [] {
-        testkit::SdtBuilder b;
+        tk::SdtBuilder b;
         std::vector<int32_t> starts;
         for (int group = 0; group < 5000; ++group) {
             starts.push_back(b.Here());

@@ -13,7 +13,7 @@
 #include "bench/blit_bench.h"
 #include "engine/blit/prim.h"
 #include "platform/system/crand.h"
-#include "testkit/mmx_flag.h"
+#include "testkit/draw/mmx_flag.h"
 
 namespace {
 

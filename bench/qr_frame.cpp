@@ -29,8 +29,8 @@
 #include "minigame/game/play/task_manager.h"
 #include "minigame/game/title.h"
 #include "platform/d3d/d3d.h"
-#include "testkit/quillrun_demo.h"
-#include "testkit/tempdir.h"
+#include "demo/quillrun/quillrun_demo.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ d3d::SoftDevice* MakeDevice() {
 // The mini-game's demo folder, written once a run (its pictures take long to encode): each benchmark plays
 // in a copy of its own.
 const std::string& DemoMaster() {
-    static const testkit::TempDir master("orr-bench-qr-demo");
+    static const tk::TempDir master("orr-bench-qr-demo");
     static const bool written = tk::WriteQuillrunDemo(master.Path());
     (void)written;
     return master.Path();
@@ -92,7 +92,7 @@ struct DemoFolder {
         SetCurrentDirectoryPath("");
     }
 
-    testkit::TempDir dir;
+    tk::TempDir dir;
     d3d::Script script;
     std::unique_ptr<d3d::ScopedScript> use;
     d3d::SoftDevice* soft = nullptr;

@@ -11,8 +11,8 @@
 
 #include "minigame/framework/sound_source.h"
 #include "platform/system/files.h"
-#include "testkit/ogg_writer.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/ogg_writer.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ void BM_PlainStaticFill(benchmark::State& state) {
 }
 
 void BM_StaticFill(benchmark::State& state) {
-    testkit::TempDir dir("qr-bench");
+    tk::TempDir dir("qr-bench");
     const std::string path = dir.Join("v.ogg");
     plat::WriteWholeFile(path, Voice().data(), Voice().size());
     COggFile f(path);
@@ -99,7 +99,7 @@ void BM_StaticFill(benchmark::State& state) {
 }
 
 void BM_StreamRefill(benchmark::State& state) {
-    testkit::TempDir dir("qr-bench");
+    tk::TempDir dir("qr-bench");
     const std::vector<uint8_t> intro = tk::OggTone(60.0, 44100, 2, 330.0, 0.3f, 1);
     const std::vector<uint8_t> loop = tk::OggTone(60.0, 44100, 2, 550.0, 0.3f, 2);
     plat::WriteWholeFile(dir.Join("i.ogg"), intro.data(), intro.size());

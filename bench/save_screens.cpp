@@ -19,20 +19,20 @@
 #include "engine/shell/datafiles/fil.h"
 #include "engine/shell/services/state.h"
 #include "platform/system/debug.h"
-#include "testkit/image_builder.h"
-#include "testkit/scene_reset.h"
-#include "testkit/sdt_builder.h"
-#include "testkit/sdt_samples.h"
-#include "testkit/system_pictures.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/image_builder.h"
+#include "testkit/engine/scene_reset.h"
+#include "testkit/engine/sdt_builder.h"
+#include "testkit/engine/sdt_samples.h"
+#include "testkit/engine/system_pictures.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
 struct Fixture {
-    testkit::TempGameDir dir{"orr-bench-save"};
+    tk::TempGameDir dir{"orr-bench-save"};
     Fixture() {
         plat::SetDebugSink([](std::string_view) {});
-        testkit::ResetScene();
+        tk::ResetScene();
         for (const auto& [name, bytes] : tk::SystemScreenPictures()) dir.WriteFile("game/grp/" + name, bytes);
         tk::BmpSpec back;
         back.width = 800;
@@ -40,7 +40,7 @@ struct Fixture {
         back.pixels = tk::RandomBytes(800 * 600 * 3, 7);
         dir.WriteFile("game/bak/b010000.bmp", tk::BuildBmp(back));
         dir.MakeDir("game/sdt");
-        const testkit::SdtBuilder b = testkit::WaitingScript();
+        const tk::SdtBuilder b = tk::WaitingScript();
         b.WriteFile(dir.Join("game/sdt/EV_0301MORNING.sdt"));
         LNG_SetScriptArchive("sdt");
         LNG_BindContext(&MainContext);

@@ -23,8 +23,8 @@
 #include "engine/shell/images/grpdir.h"
 #include "engine/shell/images/slot.h"
 #include "platform/system/debug.h"
-#include "testkit/image_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/image_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ tk::ImageBytes Character(int32_t seed) {
 }
 
 struct Scene {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     Scene() {
         plat::SetDebugSink([](std::string_view) {});
         DRW_Init(kW, kH);

@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "engine/script/lng.h"
-#include "testkit/sdt_builder.h"
+#include "testkit/engine/sdt_builder.h"
 
 namespace {
 
-using testkit::SdtArg;
-using testkit::SdtBuilder;
+using tk::SdtArg;
+using tk::SdtBuilder;
 
 void Install(LangContext& ctx, const SdtBuilder& b) {
     LNG_ResetContext(&ctx);

@@ -12,10 +12,10 @@
 #include "engine/media/sound.h"
 #include "engine/media/sound_manager.h"
 #include "platform/sound/sound.h"
-#include "testkit/clock.h"
-#include "testkit/ogg_writer.h"
-#include "testkit/sound_paks.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/clock.h"
+#include "testkit/platform/ogg_writer.h"
+#include "testkit/engine/sound_paks.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -77,8 +77,8 @@ void BM_Vorbisfile(benchmark::State& state) {
 
 // Renders a looping 60 s piece through the memory sink: each second of output is one refill of one half.
 void BM_ArchiveRefill(benchmark::State& state) {
-    testkit::TempGameDir dir;
-    testkit::InstalledManualClock clock;
+    tk::TempGameDir dir;
+    tk::InstalledManualClock clock;
     tk::WriteSoundPak(dir.GameDir(), "bgm", {{"BGM_001.ogg", Member()}});
     plat::sound::SetMemorySinkForTests(true);
     AVG_InitSound();

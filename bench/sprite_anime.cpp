@@ -25,10 +25,10 @@
 #include "engine/shell/images/grpdir.h"
 #include "engine/shell/images/img.h"
 #include "platform/system/debug.h"
-#include "testkit/ani_writer.h"
-#include "testkit/image_builder.h"
-#include "testkit/stream_writer.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/ani_writer.h"
+#include "testkit/engine/image_builder.h"
+#include "testkit/engine/stream_writer.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ std::vector<uint8_t> Picture(int w, int h) {
 }
 
 struct Folder {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     Folder() {
         plat::SetDebugSink([](std::string_view line) {
             if (std::getenv("BENCH_DEBUG")) std::fprintf(stderr, "%.*s", int(line.size()), line.data());

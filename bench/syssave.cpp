@@ -3,7 +3,7 @@
 // thread doing its work in between, reported as the median, 99th percentile and worst call.
 #include "bench/smoke.h"
 #include "engine/shell/services/syssave.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/tempdir.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,7 +26,7 @@ void StartGame() {
 }
 
 void BM_SetReadMessage(benchmark::State& state) {
-    testkit::TempGameDir dir("orr-bench-syssave");
+    tk::TempGameDir dir("orr-bench-syssave");
     StartGame();
     int32_t m = 0;
     for (auto _ : state) {
@@ -65,7 +65,7 @@ template <class Call> void SpacedLikeFrames(benchmark::State& state, Call call) 
 // One call a frame across many scripts, so each call marks a new bit; the file is written behind the calls
 // every half second as in a game.
 void BM_SetReadMessageSpacedLikeFrames(benchmark::State& state) {
-    testkit::TempGameDir dir("orr-bench-syssave");
+    tk::TempGameDir dir("orr-bench-syssave");
     StartGame();
     int32_t m = 0, row = 0;
     SpacedLikeFrames(state, [&] {

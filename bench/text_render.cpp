@@ -11,8 +11,8 @@
 #include "engine/script/text/txt_render.h"
 #include "engine/shell/images/img.h"
 #include "platform/system/debug.h"
-#include "testkit/font_writer.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/font_writer.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -24,8 +24,8 @@ void LoadFontOnce() {
         DRW_BuildTables(DrwTables);
         DRW_SetScreenClip(0, 0, kW, kH);
         // The files are read whole, so their folder can go once loaded.
-        testkit::TempGameDir game("orr-bench-text");
-        if (!testkit::WriteFontFiles(game.GameDir() + "/fon", {.size = kSize, .outline = 2})) return false;
+        tk::TempGameDir game("orr-bench-text");
+        if (!tk::WriteFontFiles(game.GameDir() + "/fon", {.size = kSize, .outline = 2})) return false;
         FNT_SetFontArchive("fon");
         FNT_ReleaseAll();
         FNT_LoadFont(kSize, 0);

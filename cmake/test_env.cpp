@@ -1,24 +1,27 @@
-// Linked into every GoogleTest program: the tests run headless and with the project's leak suppressions
-// however they are started (ctest, the binary by hand, a debugger), and programs they start inherit both.
+// Linked into every test program: the tests run headless and with the project's leak suppressions however
+// they are started (ctest, the binary by hand, a debugger), and programs they start inherit both. The
+// variables are those of cmake/headless.env, written into headless_env.inc by the build.
 #include <cstdlib>
 
-#ifndef ORR_LSAN_SUPPRESSIONS
-#error "ORR_LSAN_SUPPRESSIONS must name the leak suppression file"
-#endif
+#include "headless_env.inc"
 
 namespace {
+struct EnvEntry {
+    const char* name;
+    const char* value;
+};
+constexpr EnvEntry kHeadless[] = {ORR_HEADLESS_TABLE};
+
 struct HeadlessEnvironment {
     HeadlessEnvironment() {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
-        setenv("LSAN_OPTIONS", "suppressions=" ORR_LSAN_SUPPRESSIONS ":print_suppressions=0", 0);
+        for (const EnvEntry& e : kHeadless) setenv(e.name, e.value, 0);
     }
 };
 const HeadlessEnvironment environment;
 } // namespace
 
-// Read by the leak checker when it starts, before any constructor runs.
+// Read by the leak checker when it starts, before any constructor runs and before the sanitizers can check
+// a memory access: a literal.
 extern "C" const char* __lsan_default_options() {
-    return "suppressions=" ORR_LSAN_SUPPRESSIONS ":print_suppressions=0";
+    return ORR_LEAK_OPTIONS;
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "testkit/sdt_builder.h"
+#include "testkit/engine/sdt_builder.h"
 
 // Writes the whole game folder: root and its data folders ("bak", "grp", "fon", "mov", "sdt") are made
 // when missing, then the scripts, pictures, fonts and sound archives are written. True on success; on
@@ -38,7 +38,7 @@ bool DEMO_WriteTitle(const std::string& root);
 constexpr int32_t kDemoEventPicture = 1010;
 constexpr int32_t kDemoReplayByte = 1;
 constexpr const char* kDemoReplayScript = "800000010.sdt";
-testkit::SdtBuilder DEMO_ReplayScript();
+tk::SdtBuilder DEMO_ReplayScript();
 // The game flag set before the end, which opens the title's extras.
 constexpr int32_t kDemoClearFlag = 80;
 // The gallery's music and the new game's effect.
@@ -54,11 +54,11 @@ constexpr const char* kDemoOpeningMpeg = "Velquor.mpg";
 constexpr int kDemoMpegW = 320, kDemoMpegH = 180, kDemoMpegFps = 25, kDemoMpegSeconds = 4;
 std::vector<uint8_t> DEMO_OpeningMpeg();
 constexpr const char* kDemoMovieScript = "EV_0300MOVIE.sdt";
-testkit::SdtBuilder DEMO_MovieScript();
+tk::SdtBuilder DEMO_MovieScript();
 
 // The two event scripts: the morning of 3/1 and the interval after it.
-testkit::SdtBuilder DEMO_MorningScript();
-testkit::SdtBuilder DEMO_IntervalScript();
+tk::SdtBuilder DEMO_MorningScript();
+tk::SdtBuilder DEMO_IntervalScript();
 constexpr const char* kDemoMorningScript = "EV_0301MORNING.sdt";
 constexpr const char* kDemoIntervalScript = "EV_0301INTERVAL.sdt";
 

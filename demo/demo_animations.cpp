@@ -12,9 +12,9 @@
 
 #include "demo/demo.h"
 #include "platform/system/files.h"
-#include "testkit/ani_writer.h"
-#include "testkit/image_builder.h"
-#include "testkit/stream_writer.h"
+#include "testkit/engine/ani_writer.h"
+#include "testkit/engine/image_builder.h"
+#include "testkit/engine/stream_writer.h"
 
 namespace {
 

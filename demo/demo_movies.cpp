@@ -6,46 +6,46 @@
 
 #include "demo/demo.h"
 #include "platform/system/files.h"
-#include "testkit/movie_builder.h"
+#include "testkit/platform/movie_builder.h"
 
 namespace {
 
 std::vector<uint8_t> Bars(int w, int h, int seconds, int fps) {
     std::vector<std::vector<uint8_t>> pictures;
-    for (int i = 0; i < seconds * fps; ++i) pictures.push_back(testkit::ColourBars(w, h, i / fps));
-    return testkit::BuildMpeg4Avi(testkit::EncodeMpeg4(pictures, w, h, fps, 2, 4), w, h, fps);
+    for (int i = 0; i < seconds * fps; ++i) pictures.push_back(tk::ColourBars(w, h, i / fps));
+    return tk::BuildMpeg4Avi(tk::EncodeMpeg4(pictures, w, h, fps, 2, 4), w, h, fps);
 }
 
 } // namespace
 
 std::vector<uint8_t> DEMO_AviMovie() {
-    testkit::AviVideoSpec v;
+    tk::AviVideoSpec v;
     v.width = kDemoAviRect.w;
     v.height = kDemoAviRect.h;
     v.bits = 24;
     v.rate = uint32_t(kDemoAviFps);
     for (int k = 0; k < kDemoAviFrames; ++k) {
         const DemoRgb c = DEMO_AviColour(k);
-        const std::vector<uint8_t> flat = testkit::FlatPicture(v.width, v.height, c.b, c.g, c.r);
-        v.frames.push_back(testkit::DibRows(flat.data(), v.width, v.height, 3, false));
+        const std::vector<uint8_t> flat = tk::FlatPicture(v.width, v.height, c.b, c.g, c.r);
+        v.frames.push_back(tk::DibRows(flat.data(), v.width, v.height, 3, false));
     }
-    return testkit::BuildAvi(v);
+    return tk::BuildAvi(v);
 }
 
 std::vector<uint8_t> DEMO_OpeningMpeg() {
-    testkit::MpegMovieSpec s;
+    tk::MpegMovieSpec s;
     s.width = kDemoMpegW;
     s.height = kDemoMpegH;
     s.fps = kDemoMpegFps;
     s.q = 4;
     for (int i = 0; i < kDemoMpegSeconds * kDemoMpegFps; ++i)
-        s.pictures.push_back(testkit::ColourBars(kDemoMpegW, kDemoMpegH, i / kDemoMpegFps));
-    s.audio = testkit::ToneSamples(440, kDemoMpegSeconds, 44100, 1, 6000);
-    return testkit::BuildMpegProgramStream(s);
+        s.pictures.push_back(tk::ColourBars(kDemoMpegW, kDemoMpegH, i / kDemoMpegFps));
+    s.audio = tk::MovieToneSamples(440, kDemoMpegSeconds, 44100, 1, 6000);
+    return tk::BuildMpegProgramStream(s);
 }
 
-testkit::SdtBuilder DEMO_MovieScript() {
-    testkit::SdtBuilder b;
+tk::SdtBuilder DEMO_MovieScript() {
+    tk::SdtBuilder b;
     b.StartBlock(0);
     b.Cmd("SetOpening", {});
     b.Cmd("SetMovie", {3});
@@ -66,17 +66,17 @@ bool DEMO_WriteMovies(const std::string& root) {
             int w, h, seconds;
         } movies[] = {{kDemoOpeningMovie, 480, 272, 4}, {kDemoLogoMovie, 480, 360, 3}};
         for (const auto& m : movies) {
-            if (!testkit::WriteBytes(dir + "/" + m.name, Bars(m.w, m.h, m.seconds, kDemoMovieFps))) {
+            if (!tk::WriteBytes(dir + "/" + m.name, Bars(m.w, m.h, m.seconds, kDemoMovieFps))) {
                 std::fprintf(stderr, "make_demo: cannot write %s/%s\n", dir.c_str(), m.name);
                 return false;
             }
         }
-        if (!testkit::WriteBytes(dir + "/" + kDemoAviMovie, DEMO_AviMovie())) {
+        if (!tk::WriteBytes(dir + "/" + kDemoAviMovie, DEMO_AviMovie())) {
             std::fprintf(stderr, "make_demo: cannot write %s/%s\n", dir.c_str(), kDemoAviMovie);
             return false;
         }
         const std::string mpeg = root + "/" + kDemoOpeningMpeg;
-        if (!testkit::WriteBytes(mpeg, DEMO_OpeningMpeg())) {
+        if (!tk::WriteBytes(mpeg, DEMO_OpeningMpeg())) {
             std::fprintf(stderr, "make_demo: cannot write %s\n", mpeg.c_str());
             return false;
         }

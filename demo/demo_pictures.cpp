@@ -11,7 +11,7 @@
 
 #include "demo/demo.h"
 #include "platform/system/files.h"
-#include "testkit/image_builder.h"
+#include "testkit/engine/image_builder.h"
 
 namespace {
 

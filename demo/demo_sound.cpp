@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "demo/demo.h"
-#include "testkit/ogg_writer.h"
-#include "testkit/sound_paks.h"
-#include "testkit/wave_writer.h"
+#include "testkit/platform/ogg_writer.h"
+#include "testkit/engine/sound_paks.h"
+#include "testkit/platform/wave_writer.h"
 
 bool DEMO_WriteSound(const std::string& root) {
     try {
@@ -37,9 +37,9 @@ bool DEMO_WriteSound(const std::string& root) {
         const struct {
             int number;
             double seconds, hz;
-        } effects[] = {{8025, 0.4, 880}, {9002, 0.2, 740},  {9012, 0.15, 660}, {9014, 0.2, 990},
-                       {9015, 0.2, 820}, {9104, 0.1, 1320}, {9107, 0.1, 1100}, {9108, 0.08, 1500},
-                       {9111, 0.3, 587}};
+        } effects[] = {{8025, 0.4, 880},  {9002, 0.2, 740},   {9012, 0.15, 660},
+                       {9014, 0.2, 990},  {9015, 0.2, 820},   {9104, 0.1, 1320},
+                       {9107, 0.1, 1100}, {9108, 0.08, 1500}, {9111, 0.3, 587}};
         tk::SoundMembers se;
         for (const auto& e : effects) {
             char name[32];

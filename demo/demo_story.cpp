@@ -22,7 +22,7 @@ const char* const kDemoLastLine = "The first lesson is over\\nsee you after scho
 
 namespace {
 
-using testkit::SdtVal;
+using tk::SdtVal;
 
 constexpr char kGreeting[] = "Good morning *nl\\nthe first day of spring is here";
 constexpr char kQuestion[] = "Shall we walk to school together";
@@ -40,19 +40,19 @@ std::string Text(const char* bytes) {
 }
 
 // A background through a transition: "B" transition, place, variant, frames.
-void Background(testkit::SdtBuilder& b, int transition, int number, int frames) {
+void Background(tk::SdtBuilder& b, int transition, int number, int frames) {
     b.Cmd("B", {transition, number / 10, number % 10, frames});
 }
 
 // The friend fading in: "C" character, pose, locate, kind, layer, brightness, opacity, frames.
-void Character(testkit::SdtBuilder& b, int pose, int locate) {
+void Character(tk::SdtBuilder& b, int pose, int locate) {
     b.Cmd("C", {kDemoCharacter, pose, locate, kFadeIn, 0, 128, 256, 40});
 }
 
 } // namespace
 
-testkit::SdtBuilder DEMO_MorningScript() {
-    testkit::SdtBuilder b;
+tk::SdtBuilder DEMO_MorningScript() {
+    tk::SdtBuilder b;
     b.StartBlock(0);
     b.Cmd("M", {kDemoMusic, 0, 1, 255});
     Background(b, kBlendTransition, kDemoMorningBack, 60);
@@ -64,7 +64,7 @@ testkit::SdtBuilder DEMO_MorningScript() {
     b.Cmd("SV", {kDemoCharacter, -1, 0, kDemoVoiceNumber, 0});
     for (const char* choice : kChoices) b.Cmd("SetSelectMes", {Text(choice)});
     b.Cmd("SetSelect", {SdtVal::Reg(3)});
-    testkit::SdtLabel second = b.NewLabel(), done = b.NewLabel();
+    tk::SdtLabel second = b.NewLabel(), done = b.NewLabel();
     b.Op("IfV", {3, 5, 0, second}); // r3 != 0
     b.Cmd("SetMessage2", {Text(kDemoBranchLine[0]), kPageEnd, 3});
     b.Op("Goto", {done});
@@ -76,8 +76,8 @@ testkit::SdtBuilder DEMO_MorningScript() {
     return b;
 }
 
-testkit::SdtBuilder DEMO_IntervalScript() {
-    testkit::SdtBuilder b;
+tk::SdtBuilder DEMO_IntervalScript() {
+    tk::SdtBuilder b;
     b.StartBlock(0);
     Background(b, kSoftWipeTransition, kDemoIntervalBack, 60);
     // Two rings of water spread over the corridor's upper right, clear of the friend and the floor.
@@ -106,8 +106,8 @@ testkit::SdtBuilder DEMO_IntervalScript() {
     return b;
 }
 
-testkit::SdtBuilder DEMO_ReplayScript() {
-    testkit::SdtBuilder b;
+tk::SdtBuilder DEMO_ReplayScript() {
+    tk::SdtBuilder b;
     b.StartBlock(0);
     b.Cmd("M", {kDemoMusic, 0, 1, 255});
     Background(b, kBlendTransition, kDemoMorningBack, 30);

@@ -5,7 +5,7 @@
 
 #include "demo/demo.h"
 #include "platform/system/files.h"
-#include "testkit/system_pictures.h"
+#include "testkit/engine/system_pictures.h"
 
 bool DEMO_WriteSystemPictures(const std::string& root) {
     const std::string grp = root + "/grp";

@@ -6,8 +6,8 @@
 
 #include "demo/demo.h"
 #include "platform/system/files.h"
-#include "testkit/font_writer.h"
-#include "testkit/title_pictures.h"
+#include "testkit/engine/font_writer.h"
+#include "testkit/engine/title_pictures.h"
 
 namespace {
 
@@ -39,9 +39,9 @@ bool DEMO_WriteTitle(const std::string& root) {
     const std::string table =
         "# The demo's own row of the gallery, beside the engine's known ones.\n3 1040 1041\n";
     if (!Write(grp + "/gallery.txt", std::vector<uint8_t>(table.begin(), table.end()))) return false;
-    testkit::FontFileSpec font;
+    tk::FontFileSpec font;
     font.size = 28, font.variant = 0, font.readable = true;
-    if (!testkit::WriteFontFiles(root + "/fon", font)) {
+    if (!tk::WriteFontFiles(root + "/fon", font)) {
         std::fprintf(stderr, "make_demo: cannot write the size-28 font into %s/fon\n", root.c_str());
         return false;
     }

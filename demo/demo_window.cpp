@@ -14,7 +14,7 @@
 #include "demo/demo.h"
 #include "platform/codepage/codepage.h"
 #include "platform/system/files.h"
-#include "testkit/image_builder.h"
+#include "testkit/engine/image_builder.h"
 #include "tools/fontcreator/ft_backend.h"
 #include "tools/fontcreator/generator.h"
 #include "tools/fontcreator/tables.h"

@@ -5,8 +5,8 @@
 #include "fuzz/fuzz.h"
 #include "minigame/framework/archive.h"
 #include "minigame/framework/file.h"
-#include "testkit/ar2_writer.h"
-#include "testkit/tempdir.h"
+#include "testkit/minigame/ar2_writer.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ constexpr char kFound[] =
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static testkit::TempDir dir("ar2-fuzz");
+    static tk::TempDir dir("ar2-fuzz");
     static const std::string game = dir.Join("game");
     static const bool made = dir.MakeDir("game");
     Check(made);

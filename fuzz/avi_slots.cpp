@@ -7,15 +7,15 @@
 #include "fuzz/fuzz.h"
 #include "platform/host/host.h"
 #include "platform/system/clock.h"
-#include "testkit/clock.h"
-#include "testkit/movie_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/clock.h"
+#include "testkit/platform/movie_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
 // A game folder of its own, made the current folder for the life of the process.
 void EnterFolder() {
-    static testkit::TempGameDir dir("orr-fuzz-avi");
+    static tk::TempGameDir dir("orr-fuzz-avi");
     (void)dir;
 }
 
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::ofstream f("fz.avi", std::ios::binary | std::ios::trunc);
         f.write(reinterpret_cast<const char*>(data), std::streamsize(size));
     }
-    static testkit::ManualClock clock(1000);
+    static tk::ManualClock clock(1000);
     plat::Clock* previous = plat::SetClock(&clock);
     plat::host::ClearBoxScript(); // warnings are recorded, not shown
     const int32_t slot = MOV_OpenAvi("fz.avi", 0, 480, 0);
@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 std::vector<std::vector<uint8_t>> FuzzSeeds() {
     std::vector<std::vector<uint8_t>> seeds;
     for (int bits : {8, 16, 24, 32}) {
-        testkit::AviVideoSpec v;
+        tk::AviVideoSpec v;
         v.width = 3;
         v.height = 4;
         v.bits = bits;
@@ -96,14 +96,14 @@ std::vector<std::vector<uint8_t>> FuzzSeeds() {
         for (int n = 0; n < 3; ++n)
             v.frames.push_back(std::vector<uint8_t>(size_t(((3 * bits / 8 + 3) & ~3) * 4), uint8_t(n * 40)));
         v.index = bits != 32;
-        testkit::AviAudioSpec a;
+        tk::AviAudioSpec a;
         a.pcm.assign(64, 1);
         a.first = bits == 8;
-        seeds.push_back(testkit::BuildAvi(v, bits == 24 ? nullptr : &a));
+        seeds.push_back(tk::BuildAvi(v, bits == 24 ? nullptr : &a));
     }
     std::vector<std::vector<uint8_t>> pictures;
-    for (int i = 0; i < 4; ++i) pictures.push_back(testkit::ColourBars(16, 16, i));
-    seeds.push_back(testkit::BuildMpeg4Avi(testkit::EncodeMpeg4(pictures, 16, 16, 15, 1, 8), 16, 16, 15));
+    for (int i = 0; i < 4; ++i) pictures.push_back(tk::ColourBars(16, 16, i));
+    seeds.push_back(tk::BuildMpeg4Avi(tk::EncodeMpeg4(pictures, 16, 16, 15, 1, 8), 16, 16, 15));
     auto cut = seeds.back();
     cut.resize(cut.size() / 2);
     seeds.push_back(cut);

@@ -10,8 +10,8 @@
 #include "fuzz/fuzz.h"
 #include "platform/system/debug.h"
 #include "platform/system/files.h"
-#include "testkit/clock.h"
-#include "testkit/stream_writer.h"
+#include "testkit/platform/clock.h"
+#include "testkit/engine/stream_writer.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ void Setup() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Setup();
-    static testkit::ManualClock clock;
+    static tk::ManualClock clock;
     static plat::Clock* previous = plat::SetClock(&clock);
     (void)previous;
     if (!plat::WriteWholeFile("s.bmn", data, size)) std::abort();

@@ -7,8 +7,8 @@
 #include "fuzz/fuzz.h"
 #include "minigame/framework/cz20.h"
 #include "minigame/framework/texture.h"
-#include "testkit/cz20_writer.h"
-#include "testkit/tempdir.h"
+#include "testkit/minigame/cz20_writer.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ plat::d3d::Device* Device() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static testkit::TempDir dir("cz20-fuzz");
+    static tk::TempDir dir("cz20-fuzz");
     static const std::string path = dir.Join("p.cz2");
     static const std::string copy = dir.Join("copy.cz2");
 

@@ -12,8 +12,8 @@
 #include "fuzz/fuzz.h"
 #include "platform/host/host.h"
 #include "platform/system/debug.h"
-#include "testkit/font_writer.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/font_writer.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ void Setup() {
     FNT_SetFontArchive("fon");
 }
 
-void Put(const testkit::TempGameDir& game, const std::string& name, const uint8_t* data, size_t size) {
+void Put(const tk::TempGameDir& game, const std::string& name, const uint8_t* data, size_t size) {
     std::ofstream f(game.GameDir() + "/fon/" + name, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(data), std::streamsize(size));
 }
@@ -51,14 +51,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FNT_ReleaseAll();
     {
         // The current folder while the files are loaded; the fonts stay in memory afterwards.
-        testkit::TempGameDir game("orr-fuzz-font");
+        tk::TempGameDir game("orr-fuzz-font");
         game.MakeDir("game/fon");
         if (outlined) {
-            const auto fd = testkit::BuildFontFile({.size = d, .padNibbles = (flags & 2) != 0});
-            Put(game, testkit::FontFileName(d, 0, false), fd.data(), fd.size());
-            Put(game, testkit::FontFileName(d, 0, true), data + 2, size - 2);
+            const auto fd = tk::BuildFontFile({.size = d, .padNibbles = (flags & 2) != 0});
+            Put(game, tk::FontFileName(d, 0, false), fd.data(), fd.size());
+            Put(game, tk::FontFileName(d, 0, true), data + 2, size - 2);
         } else {
-            Put(game, testkit::FontFileName(d, 0, false), data + 2, size - 2);
+            Put(game, tk::FontFileName(d, 0, false), data + 2, size - 2);
         }
         FNT_LoadFont(d, 0);
     }
@@ -99,18 +99,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 }
 
 std::vector<std::vector<uint8_t>> FuzzSeeds() {
-    const auto fd2 = testkit::BuildFontFile({.size = 2});
+    const auto fd2 = tk::BuildFontFile({.size = 2});
     auto shortFd = fd2;
     shortFd.pop_back();
     return {
         Seed(2, 0, fd2),
         Seed(2, 0, shortFd),
-        Seed(4, 2, testkit::BuildFontFile({.size = 4, .padNibbles = true})),
-        Seed(2, 1, testkit::BuildFontFile({.size = 2, .outline = 1, .padNibbles = true})),
-        Seed(3, 1, testkit::BuildFontFile({.size = 3, .outline = 1})),
-        Seed(2, 1, testkit::BuildFontFile({.size = 2, .outline = 1, .cut = 1})),
-        Seed(2, 1, testkit::BuildFontFile({.size = 2, .outline = 1, .header = -1})),
-        Seed(2, 1, testkit::BuildFontFile({.size = 2, .outline = 1, .header = 0x40000000})),
+        Seed(4, 2, tk::BuildFontFile({.size = 4, .padNibbles = true})),
+        Seed(2, 1, tk::BuildFontFile({.size = 2, .outline = 1, .padNibbles = true})),
+        Seed(3, 1, tk::BuildFontFile({.size = 3, .outline = 1})),
+        Seed(2, 1, tk::BuildFontFile({.size = 2, .outline = 1, .cut = 1})),
+        Seed(2, 1, tk::BuildFontFile({.size = 2, .outline = 1, .header = -1})),
+        Seed(2, 1, tk::BuildFontFile({.size = 2, .outline = 1, .header = 0x40000000})),
         Seed(2, 1, {1, 0, 0}),
         Seed(0, 0, {1, 2, 3}),
     };

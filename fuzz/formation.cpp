@@ -11,9 +11,9 @@
 #include "minigame/actors/stage_task.h"
 #include "minigame/framework/file.h"
 #include "minigame/game/play/accessors.h"
-#include "testkit/cz20_writer.h"
-#include "testkit/quillrun_formation.h"
-#include "testkit/tempdir.h"
+#include "testkit/minigame/cz20_writer.h"
+#include "testkit/minigame/quillrun_formation.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 // The player's guns, moving after the enemies: each frame a hit on every rectangle found in a column above
@@ -37,7 +37,7 @@ class CFuzzGunner : public CTask {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static testkit::TempGameDir dir("orr-fuzz-formation");
+    static tk::TempGameDir dir("orr-fuzz-formation");
     static const std::string game = dir.GameDir().substr(dir.Path().size() + 1) + "/";
     // Small sheets, so that the enemies, their bullets and the explosions draw as well.
     static const bool sheets = [] {

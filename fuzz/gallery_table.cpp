@@ -8,8 +8,8 @@
 #include "fuzz/fuzz.h"
 #include "platform/host/host.h"
 #include "platform/system/debug.h"
-#include "testkit/gallery_table.h"
-#include "testkit/scene_reset.h"
+#include "testkit/engine/gallery_table.h"
+#include "testkit/engine/scene_reset.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ void Setup() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Setup();
-    testkit::ResetScene();
+    tk::ResetScene();
     SCN_ParseGalleryTable(data, size);
     SCN_BuildSeenList();
     CgGallery.screen.slotBase = 40;
@@ -47,5 +47,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 }
 
 std::vector<std::vector<uint8_t>> FuzzSeeds() {
-    return testkit::GalleryTableSeeds();
+    return tk::GalleryTableSeeds();
 }

@@ -6,7 +6,7 @@
 #include "fuzz/fuzz.h"
 #include "platform/host/host.h"
 #include "platform/system/debug.h"
-#include "testkit/kcap_builder.h"
+#include "testkit/engine/kcap_builder.h"
 
 namespace {
 void Quiet() {

@@ -17,7 +17,7 @@
 #include "fuzz/fuzz.h"
 #include "platform/host/host.h"
 #include "platform/system/debug.h"
-#include "testkit/scene_reset.h"
+#include "testkit/engine/scene_reset.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ void Setup() {
 }
 
 void Reset() {
-    testkit::ResetScene();
+    tk::ResetScene();
     DSP_CreateBmp(255, IMG_FORMAT_F, DSP_SCREEN_W, DSP_SCREEN_H);
     GameMapEvents = MapEvents{};
     MapScreen = MapScreenState{};

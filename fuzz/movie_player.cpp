@@ -7,15 +7,15 @@
 #include "fuzz/fuzz.h"
 #include "platform/host/host.h"
 #include "platform/system/clock.h"
-#include "testkit/clock.h"
-#include "testkit/movie_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/clock.h"
+#include "testkit/platform/movie_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
 // A game folder of its own, made the current folder for the life of the process.
 void EnterFolder() {
-    static testkit::TempGameDir dir("orr-fuzz-movie");
+    static tk::TempGameDir dir("orr-fuzz-movie");
     static const bool made = dir.MakeDir("game/mov");
     (void)made;
 }
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::ofstream f("mov/fz.avi", std::ios::binary | std::ios::trunc);
         f.write(reinterpret_cast<const char*>(data), std::streamsize(size));
     }
-    static testkit::ManualClock clock(1000);
+    static tk::ManualClock clock(1000);
     plat::Clock* previous = plat::SetClock(&clock);
     {
         XvidMoviePlayer p;
@@ -47,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 std::vector<std::vector<uint8_t>> FuzzSeeds() {
     std::vector<std::vector<uint8_t>> seeds;
     std::vector<std::vector<uint8_t>> pictures;
-    for (int i = 0; i < 6; ++i) pictures.push_back(testkit::ColourBars(16, 16, i));
-    const auto movie = testkit::BuildMpeg4Avi(testkit::EncodeMpeg4(pictures, 16, 16, 15, 2, 4), 16, 16, 15);
+    for (int i = 0; i < 6; ++i) pictures.push_back(tk::ColourBars(16, 16, i));
+    const auto movie = tk::BuildMpeg4Avi(tk::EncodeMpeg4(pictures, 16, 16, 15, 2, 4), 16, 16, 15);
     seeds.push_back(movie);
     auto cut = movie;
     cut.resize(cut.size() * 2 / 3);

@@ -4,7 +4,7 @@
 
 #include "fuzz/fuzz.h"
 #include "platform/media/mpeg_decoder.h"
-#include "testkit/movie_builder.h"
+#include "testkit/platform/movie_builder.h"
 
 namespace {
 
@@ -183,17 +183,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 }
 
 std::vector<std::vector<uint8_t>> FuzzSeeds() {
-    testkit::MpegMovieSpec s;
+    tk::MpegMovieSpec s;
     s.width = 32;
     s.height = 16;
     s.fps = 25;
-    for (int i = 0; i < 6; ++i) s.pictures.push_back(testkit::ColourBars(32, 16, i));
+    for (int i = 0; i < 6; ++i) s.pictures.push_back(tk::ColourBars(32, 16, i));
     s.bframes = 2;
-    s.audio = testkit::ToneSamples(440, 0.2, 44100, 2);
+    s.audio = tk::MovieToneSamples(440, 0.2, 44100, 2);
     s.audioChannels = 2;
-    const std::vector<uint8_t> both = testkit::BuildMpegProgramStream(s);
+    const std::vector<uint8_t> both = tk::BuildMpegProgramStream(s);
     s.audio.clear();
-    const std::vector<uint8_t> video = testkit::BuildMpegProgramStream(s);
+    const std::vector<uint8_t> video = tk::BuildMpegProgramStream(s);
     std::vector<std::vector<uint8_t>> seeds{both, video};
     // Cut inside the first packet, and further on.
     for (size_t cut : {size_t(14), size_t(40), both.size() / 2})

@@ -5,7 +5,7 @@
 
 #include "platform/sound/ogg_decoder.h"
 #include "fuzz/fuzz.h"
-#include "testkit/ogg_writer.h"
+#include "testkit/platform/ogg_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;

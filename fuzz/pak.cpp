@@ -5,7 +5,7 @@
 #include "engine/shell/datafiles/pak.h"
 #include "fuzz/fuzz.h"
 #include "platform/host/host.h"
-#include "testkit/pak_builder.h"
+#include "testkit/engine/pak_builder.h"
 
 namespace {
 std::vector<uint8_t> Bytes(const std::string& s) {

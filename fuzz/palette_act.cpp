@@ -5,7 +5,7 @@
 #include "engine/shell/display_mode.h"
 #include "fuzz/fuzz.h"
 #include "platform/system/debug.h"
-#include "testkit/palette_builder.h"
+#include "testkit/engine/palette_builder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool quiet = false;
@@ -45,5 +45,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 }
 
 std::vector<std::vector<uint8_t>> FuzzSeeds() {
-    return testkit::PaletteActSeeds();
+    return tk::PaletteActSeeds();
 }

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "testkit/sdt_builder.h"
-#include "testkit/sdt_samples.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/sdt_builder.h"
+#include "testkit/engine/sdt_samples.h"
+#include "testkit/platform/tempdir.h"
 #include "tools/scripteditor/fileio.h"
 #include "tools/scripteditor/sdtscript.h"
 
@@ -25,7 +25,7 @@ void Check(bool ok) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static testkit::TempDir dir("penlode-fuzz");
+    static tk::TempDir dir("penlode-fuzz");
     static const std::string path = dir.Join("f.sdt");
     const std::vector<uint8_t> input(data, data + size);
     Quiet quiet;
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(built.size() == input.size());
     Check(std::equal(built.begin(), built.begin() + 4, input.begin()));
     Check(std::equal(built.begin() + 8, built.end(), input.begin() + 8));
-    Check(testkit::GetI32(built, 4) == static_cast<int32_t>(input.size()));
+    Check(tk::GetI32(built, 4) == static_cast<int32_t>(input.size()));
     // The same through the files: the script and its copy.
     Check(penlode::WriteWholeFile(path, input));
     Check(script.SaveSdtFile(script.LoadedLines()));
@@ -50,10 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 }
 
 std::vector<std::vector<uint8_t>> FuzzSeeds() {
-    using testkit::SdtArg;
-    using testkit::SdtBuilder;
+    using tk::SdtArg;
+    using tk::SdtBuilder;
     std::vector<std::vector<uint8_t>> seeds;
-    const std::vector<uint8_t> sample = testkit::SjisSampleScript();
+    const std::vector<uint8_t> sample = tk::SjisSampleScript();
     seeds.push_back(sample);
     seeds.push_back(SdtBuilder().Build());
     // Cut short at every length, so that each field of each record ends the file once.

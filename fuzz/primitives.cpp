@@ -1,7 +1,7 @@
 // Bytes read as calls of the shape, line and firework primitives on targets of every depth, smaller and
 // larger than the screen, with corners as composition makes them (int16 plus a shake offset up to 2^24),
 // colours beyond 0..255, gradient rows at the int16 limits, clip boxes none, inverted or outside, and any
-// mode word. The record layout is testkit's (testkit/prim_seeds.h).
+// mode word. The record layout is testkit's (testkit/engine/prim_seeds.h).
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -10,7 +10,7 @@
 #include "engine/display/tables.h"
 #include "fuzz/fuzz.h"
 #include "platform/system/debug.h"
-#include "testkit/prim_seeds.h"
+#include "testkit/engine/prim_seeds.h"
 
 namespace {
 

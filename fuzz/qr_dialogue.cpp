@@ -3,7 +3,7 @@
 
 #include "minigame/game/play/accessors.h"
 #include "minigame/game/message_window.h"
-#include "testkit/quillrun_demo.h"
+#include "demo/quillrun/quillrun_demo.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool ok = ParseDialogue(data, size, DialogueTable());

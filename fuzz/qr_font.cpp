@@ -4,11 +4,11 @@
 
 #include "minigame/game/play/font.h"
 #include "platform/system/files.h"
-#include "testkit/quillrun_demo.h"
-#include "testkit/tempdir.h"
+#include "demo/quillrun/quillrun_demo.h"
+#include "testkit/platform/tempdir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static testkit::TempDir dir("orr-fuzz-qr-font");
+    static tk::TempDir dir("orr-fuzz-qr-font");
     const std::string path = dir.Join("font.dat");
     if (!plat::WriteWholeFile(path, data, size)) return 0;
     CFont font;

@@ -10,8 +10,8 @@
 #include "fuzz/fuzz.h"
 #include "minigame/framework/sound_source.h"
 #include "platform/system/files.h"
-#include "testkit/ogg_writer.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/ogg_writer.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ std::vector<size_t> Pages(const std::vector<uint8_t>& b) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static testkit::TempDir dir("qr-ogg-fuzz");
+    static tk::TempDir dir("qr-ogg-fuzz");
     static const std::string path = dir.Join("a.ogg");
     Check(plat::WriteWholeFile(path, data, size));
     {

@@ -3,11 +3,11 @@
 
 #include "minigame/game/play/ranking.h"
 #include "platform/system/files.h"
-#include "testkit/quillrun_files.h"
-#include "testkit/tempdir.h"
+#include "testkit/minigame/quillrun_files.h"
+#include "testkit/platform/tempdir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static testkit::TempDir dir("orr-fuzz-qr-ranking");
+    static tk::TempDir dir("orr-fuzz-qr-ranking");
     const std::string path = dir.Join("ranking.dat");
     if (!plat::WriteWholeFile(path, data, size)) return 0;
     CRanking r;

@@ -3,11 +3,11 @@
 
 #include "minigame/game/replay.h"
 #include "platform/system/files.h"
-#include "testkit/quillrun_files.h"
-#include "testkit/tempdir.h"
+#include "testkit/minigame/quillrun_files.h"
+#include "testkit/platform/tempdir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static testkit::TempDir dir("orr-fuzz-qr-replay");
+    static tk::TempDir dir("orr-fuzz-qr-replay");
     const std::string path = dir.Join("replay.dat");
     if (!plat::WriteWholeFile(path, data, size)) return 0;
     CGameState state;

@@ -5,8 +5,8 @@
 
 #include "minigame/game/settings.h"
 #include "platform/system/files.h"
-#include "testkit/quillrun_files.h"
-#include "testkit/tempdir.h"
+#include "testkit/minigame/quillrun_files.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 class Host : public CSettingsHost {
@@ -28,7 +28,7 @@ class Host : public CSettingsHost {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static testkit::TempDir dir("orr-fuzz-qr-settings");
+    static tk::TempDir dir("orr-fuzz-qr-settings");
     const std::string path = dir.Join("system.sav");
     if (!plat::WriteWholeFile(path, data, size)) return 0;
     Host host;

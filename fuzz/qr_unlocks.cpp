@@ -3,11 +3,11 @@
 
 #include "minigame/game/settings.h"
 #include "platform/system/files.h"
-#include "testkit/syssave_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/syssave_builder.h"
+#include "testkit/platform/tempdir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static testkit::TempDir dir("orr-fuzz-qr-unlocks");
+    static tk::TempDir dir("orr-fuzz-qr-unlocks");
     const std::string path = dir.Join("Sys.sav");
     if (!plat::WriteWholeFile(path, data, size)) return 0;
     CGameState state;
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 }
 
 std::vector<std::vector<uint8_t>> FuzzSeeds() {
-    testkit::SysSaveBuilder b;
+    tk::SysSaveBuilder b;
     b.GameFlag(83, 1).GameFlag(84, 2).GameFlag(86, 1).GameFlag(87, 1).GameFlag(93, 1);
     std::vector<uint8_t> longer = b.Bytes();
     longer.resize(longer.size() + 13, 1);

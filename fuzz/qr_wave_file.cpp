@@ -6,8 +6,8 @@
 #include "fuzz/fuzz.h"
 #include "minigame/framework/sound_source.h"
 #include "platform/system/files.h"
-#include "testkit/tempdir.h"
-#include "testkit/wave_writer.h"
+#include "testkit/platform/tempdir.h"
+#include "testkit/platform/wave_writer.h"
 
 namespace {
 void Check(bool ok) {
@@ -16,7 +16,7 @@ void Check(bool ok) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static testkit::TempDir dir("qr-wave-fuzz");
+    static tk::TempDir dir("qr-wave-fuzz");
     static const std::string path = dir.Join("a.wav");
     Check(plat::WriteWholeFile(path, data, size));
     CWaveFile f;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "testkit/tempdir.h"
+#include "testkit/platform/tempdir.h"
 
 #define ORR_FUZZ_TARGET(name)                                                                                \
     extern "C" int Fuzz_##name(const uint8_t* data, size_t size);                                            \
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
         }
         files.emplace_back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
-    testkit::TempGameDir game("orr-fuzz-replay");
+    tk::TempGameDir game("orr-fuzz-replay");
     int n = 0;
     for (const auto& seed : target->seeds()) {
         target->run(seed.data(), seed.size());

@@ -9,17 +9,17 @@
 #include "engine/scenes/scn_savelist.h"
 #include "engine/script/lng.h"
 #include "platform/system/files.h"
-#include "testkit/scene_reset.h"
-#include "testkit/sdt_builder.h"
-#include "testkit/slot_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/scene_reset.h"
+#include "testkit/engine/sdt_builder.h"
+#include "testkit/engine/slot_builder.h"
+#include "testkit/platform/tempdir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     namespace fs = std::filesystem;
     static const fs::path home = fs::current_path();
-    static testkit::TempGameDir dir("orr-fuzz-saveslot");
+    static tk::TempGameDir dir("orr-fuzz-saveslot");
     static const bool scripts = [] {
-        testkit::SdtBuilder b;
+        tk::SdtBuilder b;
         b.StartBlock(0);
         b.Op("Wait", {30});
         b.End();
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     } back;
     if (!plat::WriteWholeFile("save_00.sav", data, size)) return 0;
-    testkit::ResetScene();
+    tk::ResetScene();
     LNG_SetScriptArchive("sdt");
     char caption[32];
     uint16_t time[8];
@@ -54,16 +54,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 }
 
 std::vector<std::vector<uint8_t>> FuzzSeeds() {
-    testkit::SlotFileBuilder plain;
-    testkit::SlotFileBuilder distinct;
+    tk::SlotFileBuilder plain;
+    tk::SlotFileBuilder distinct;
     distinct.Distinct();
-    testkit::SlotFileBuilder running;
+    tk::SlotFileBuilder running;
     running.ContextState(2).ContextPc(0).Blocks(0, -1);
-    testkit::SlotFileBuilder badName;
+    tk::SlotFileBuilder badName;
     badName.Script(std::string(64, 'A'));
-    testkit::SlotFileBuilder badMap;
+    tk::SlotFileBuilder badMap;
     badMap.State(4708, 17);
-    testkit::SlotFileBuilder choices;
+    tk::SlotFileBuilder choices;
     choices.State(1352, 1).State(1360, 3);
     return {plain.Image(),
             distinct.Image(),

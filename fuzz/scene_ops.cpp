@@ -24,7 +24,7 @@
 #include "fuzz/fuzz.h"
 #include "platform/host/host.h"
 #include "platform/system/debug.h"
-#include "testkit/scene_reset.h"
+#include "testkit/engine/scene_reset.h"
 
 namespace {
 
@@ -560,7 +560,7 @@ void Call(Reader& r) {
 }
 
 void Reset() {
-    testkit::ResetScene();
+    tk::ResetScene();
     g_skip = 0;
 }
 

@@ -33,15 +33,15 @@
 #include "platform/sound/sound.h"
 #include "platform/system/clock.h"
 #include "platform/system/debug.h"
-#include "testkit/clock.h"
-#include "testkit/ogg_writer.h"
-#include "testkit/scene_game.h"
-#include "testkit/scene_reset.h"
-#include "testkit/sdt_builder.h"
-#include "testkit/sdt_samples.h"
-#include "testkit/sound_paks.h"
-#include "testkit/tempdir.h"
-#include "testkit/wave_writer.h"
+#include "testkit/platform/clock.h"
+#include "testkit/platform/ogg_writer.h"
+#include "testkit/engine/scene_game.h"
+#include "testkit/engine/scene_reset.h"
+#include "testkit/engine/sdt_builder.h"
+#include "testkit/engine/sdt_samples.h"
+#include "testkit/engine/sound_paks.h"
+#include "testkit/platform/tempdir.h"
+#include "testkit/platform/wave_writer.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ constexpr const char* kInputFile = "sdt/fuzz.sdt";
 
 // The game folder: the input's file with a hard link for each event name it stands for, and small sound
 // archives (music 0 and 1 with its intro and loop parts, voice 1 of character 1, sound effect 1).
-void MakeGame(const testkit::TempGameDir& game) {
+void MakeGame(const tk::TempGameDir& game) {
     namespace fs = std::filesystem;
     game.MakeDir("game/sdt");
     game.WriteFile("game/sdt/fuzz.sdt", std::string());
@@ -107,7 +107,7 @@ void Check() {
 }
 
 void NewGame() {
-    testkit::ResetScene();
+    tk::ResetScene();
     APP_ResetFrameForTests();
     APP_StopScript();
     APP_SetScriptActive(0);
@@ -151,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // findings by paths relative to the folder it was started in.
     namespace fs = std::filesystem;
     static const fs::path home = fs::current_path();
-    static testkit::TempGameDir game("orr-fuzz-script");
+    static tk::TempGameDir game("orr-fuzz-script");
     static bool ready = [] {
         MakeGame(game);
         LNG_SetScriptArchive("sdt");
@@ -170,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     plat::host::ClearBoxScript();
     plat::ScopedDebugCapture quiet;
-    testkit::ManualClock clock(1000);
+    tk::ManualClock clock(1000);
     plat::ScopedClock scoped(&clock);
     LangStepBudget = 20000;
     NewGame();
@@ -199,9 +199,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 }
 
 std::vector<std::vector<uint8_t>> FuzzSeeds() {
-    using testkit::SdtArg;
-    using testkit::SdtBuilder;
-    using testkit::SdtVal;
+    using tk::SdtArg;
+    using tk::SdtBuilder;
+    using tk::SdtVal;
     std::vector<std::vector<uint8_t>> seeds;
     auto add = [&](const SdtBuilder& b) { seeds.push_back(b.Build()); };
     {
@@ -229,10 +229,10 @@ std::vector<std::vector<uint8_t>> FuzzSeeds() {
         add(b);
     }
     // The demo's scripts: messages, a choice, a chain and endless counting.
-    seeds.push_back(testkit::DemoStartScript().Build());
-    seeds.push_back(testkit::DemoNextScript().Build());
-    seeds.push_back(testkit::SceneGameScript().Build()); // the scene game, without its pictures
-    for (int32_t entry : {-5, 3}) {                      // 3: one past the two-byte code
+    seeds.push_back(tk::DemoStartScript().Build());
+    seeds.push_back(tk::DemoNextScript().Build());
+    seeds.push_back(tk::SceneGameScript().Build()); // the scene game, without its pictures
+    for (int32_t entry : {-5, 3}) {                 // 3: one past the two-byte code
         SdtBuilder b;
         b.End();
         b.SetBlockRaw(0, entry);
@@ -309,7 +309,7 @@ std::vector<std::vector<uint8_t>> FuzzSeeds() {
     {
         SdtBuilder b; // the flow and text commands by name, with a label both ways
         b.StartBlock(0);
-        testkit::SdtLabel top = b.NewLabel(), out = b.NewLabel();
+        tk::SdtLabel top = b.NewLabel(), out = b.NewLabel();
         b.Op("MovV", {4, 3});
         b.Bind(top);
         b.Cmd("SetTextFormat", {0});

@@ -14,7 +14,7 @@
 #include "fuzz/fuzz.h"
 #include "platform/host/host.h"
 #include "platform/system/debug.h"
-#include "testkit/scene_reset.h"
+#include "testkit/engine/scene_reset.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ void Setup() {
 }
 
 void Reset() {
-    testkit::ResetScene();
+    tk::ResetScene();
     // A shown background for the records named "back".
     DSP_CreateBmp(0, IMG_FORMAT_F, 64, 48);
     DSP_CreateBmp(255, IMG_FORMAT_F, DSP_SCREEN_W, DSP_SCREEN_H);

@@ -20,7 +20,7 @@
 #include "engine/display/tables.h"
 #include "fuzz/fuzz.h"
 #include "platform/system/debug.h"
-#include "testkit/image_builder.h"
+#include "testkit/engine/image_builder.h"
 
 namespace {
 

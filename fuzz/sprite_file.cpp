@@ -12,8 +12,8 @@
 #include "fuzz/fuzz.h"
 #include "platform/host/host.h"
 #include "platform/system/debug.h"
-#include "testkit/ani_writer.h"
-#include "testkit/image_builder.h"
+#include "testkit/engine/ani_writer.h"
+#include "testkit/engine/image_builder.h"
 
 namespace {
 

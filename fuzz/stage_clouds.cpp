@@ -4,7 +4,7 @@
 #include "fuzz/stage_harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static testkit::TempGameDir dir("orr-fuzz-stage-clouds");
+    static tk::TempGameDir dir("orr-fuzz-stage-clouds");
     stagefuzz::Case c{dir, "data/cloud00.bin", data, size};
     return stagefuzz::Run(c);
 }

@@ -14,9 +14,9 @@
 #include "minigame/framework/file.h"
 #include "minigame/game/play/accessors.h"
 #include "minigame/game/stage.h"
-#include "testkit/cz20_writer.h"
-#include "testkit/quillrun_stage.h"
-#include "testkit/tempdir.h"
+#include "testkit/minigame/cz20_writer.h"
+#include "testkit/minigame/quillrun_stage.h"
+#include "testkit/platform/tempdir.h"
 
 namespace stagefuzz {
 
@@ -71,7 +71,7 @@ inline std::vector<uint8_t> CompanionClouds(int records = 30) {
 }
 
 struct Case {
-    testkit::TempGameDir& dir;
+    tk::TempGameDir& dir;
     const char* file; // the file the input becomes
     const uint8_t* data;
     size_t size;
@@ -85,7 +85,7 @@ struct Case {
 constexpr int kFrames = 64;
 
 inline int Run(Case& c) {
-    testkit::TempGameDir& dir = c.dir;
+    tk::TempGameDir& dir = c.dir;
     const std::string game = dir.GameDir().substr(dir.Path().size() + 1) + "/";
     const auto sheet = tk::Cz20Writer().Add(16, 16, 4, std::vector<uint8_t>(16 * 16 * 4, 0xFF)).Build();
     const std::pair<const char*, std::vector<uint8_t>> files[] = {

@@ -2,7 +2,7 @@
 #include "fuzz/stage_harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static testkit::TempGameDir dir("orr-fuzz-stage-map");
+    static tk::TempGameDir dir("orr-fuzz-stage-map");
     stagefuzz::Case c{dir, "map00.bin", data, size};
     return stagefuzz::Run(c);
 }

@@ -5,7 +5,7 @@
 #include "fuzz/stage_harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static testkit::TempGameDir dir("orr-fuzz-stage-parts");
+    static tk::TempGameDir dir("orr-fuzz-stage-parts");
     stagefuzz::Case c{dir, "parts.bin", data, size};
     return stagefuzz::Run(c);
 }

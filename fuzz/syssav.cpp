@@ -5,15 +5,15 @@
 
 #include "engine/shell/services/syssave.h"
 #include "platform/system/files.h"
-#include "testkit/syssave_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/syssave_builder.h"
+#include "testkit/platform/tempdir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The save folder is current only while an input runs: the fuzzer reads its corpus and writes its
     // findings by paths relative to the folder it was started in.
     namespace fs = std::filesystem;
     static const fs::path home = fs::current_path();
-    static testkit::TempGameDir dir("orr-fuzz-syssav");
+    static tk::TempGameDir dir("orr-fuzz-syssav");
     std::error_code ec;
     fs::current_path(dir.GameDir(), ec);
     struct BackHome {
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 }
 
 std::vector<std::vector<uint8_t>> FuzzSeeds() {
-    testkit::SysSaveBuilder b;
+    tk::SysSaveBuilder b;
     b.ViewFlag(0, 0).ViewFlag(1, 99999).Replay(3).Replay(4, 2).GameFlag(80, 12).GameFlag(21, 2).GameFlag(1023,
                                                                                                          -1);
     b.ReadMessage(0, 0).ReadMessage(999, 511);

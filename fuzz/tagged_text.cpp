@@ -15,12 +15,12 @@
 #include "fuzz/fuzz.h"
 #include "platform/host/host.h"
 #include "platform/system/debug.h"
-#include "testkit/font_writer.h"
+#include "testkit/engine/font_writer.h"
 
 namespace {
 
 int FromMemory(const char*, const char* name, FilBuffer& out) {
-    static const std::vector<uint8_t> font = testkit::BuildFontFile({.size = 8});
+    static const std::vector<uint8_t> font = tk::BuildFontFile({.size = 8});
     if (std::string(name) != "font08.fd0") return 0;
     out.Assign(font.data(), font.size());
     return int(out.size());

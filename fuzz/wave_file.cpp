@@ -10,9 +10,9 @@
 #include "engine/shell/datafiles/pak.h"
 #include "fuzz/fuzz.h"
 #include "platform/sound/sound.h"
-#include "testkit/ogg_writer.h"
-#include "testkit/pak_builder.h"
-#include "testkit/wave_writer.h"
+#include "testkit/platform/ogg_writer.h"
+#include "testkit/engine/pak_builder.h"
+#include "testkit/platform/wave_writer.h"
 
 namespace {
 

@@ -10,15 +10,15 @@
 #include "fuzz/fuzz.h"
 #include "platform/system/clock.h"
 #include "platform/system/debug.h"
-#include "testkit/clock.h"
-#include "testkit/movie_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/clock.h"
+#include "testkit/platform/movie_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
 // A game folder of its own, made the current folder for the life of the process.
 void EnterFolder() {
-    static testkit::TempGameDir dir("orr-fuzz-xvid");
+    static tk::TempGameDir dir("orr-fuzz-xvid");
     static const bool made = dir.MakeDir("game/mov");
     (void)made;
     static const bool quiet = [] {
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::ofstream f("mov/Velquor_OP_400x224_XVID._2M.avi", std::ios::binary | std::ios::trunc);
         f.write(reinterpret_cast<const char*>(data), std::streamsize(size));
     }
-    static testkit::ManualClock clock(1000);
+    static tk::ManualClock clock(1000);
     plat::Clock* previous = plat::SetClock(&clock);
     // The depth from the file's last byte: every output format and one without a decoder.
     const int32_t depths[] = {15, 16, 24, 32, 8};
@@ -61,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 std::vector<std::vector<uint8_t>> FuzzSeeds() {
     std::vector<std::vector<uint8_t>> seeds;
     std::vector<std::vector<uint8_t>> pictures;
-    for (int i = 0; i < 6; ++i) pictures.push_back(testkit::ColourBars(16, 16, i));
-    const auto movie = testkit::BuildMpeg4Avi(testkit::EncodeMpeg4(pictures, 16, 16, 15, 2, 4), 16, 16, 15);
+    for (int i = 0; i < 6; ++i) pictures.push_back(tk::ColourBars(16, 16, i));
+    const auto movie = tk::BuildMpeg4Avi(tk::EncodeMpeg4(pictures, 16, 16, 15, 2, 4), 16, 16, 15);
     for (uint8_t tail = 0; tail < 5; tail++) {
         auto m = movie;
         m.back() = uint8_t(4 * 5 + tail); // every depth, slot 255 replaced mid-movie

@@ -30,7 +30,7 @@
 #include "platform/codepage/codepage.h"
 #include "platform/host/host.h"
 #include "platform/system/files.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ class DemoData : public ::testing::Test {
         FNT_ReleaseAll();
         DSP_ResetAll();
     }
-    testkit::TempGameDir game;
+    tk::TempGameDir game;
     LangContext ctx;
     SysConfigT savedConfig_;
     PlaySwitches savedPlay_;

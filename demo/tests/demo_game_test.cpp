@@ -39,8 +39,8 @@
 #include "platform/codepage/codepage.h"
 #include "platform/input/input.h"
 #include "platform/sound/sound.h"
-#include "testkit/clock.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/clock.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ constexpr int32_t kRestX = 100, kRestY = 580;
 // The default family name, "Ｐａｌｓｔｏ", which "*nl" stands for.
 constexpr char kFamilyName[] = "\xA3\xD0\xA3\xE1\xA3\xEC\xA3\xF3\xA3\xF4\xA3\xEF";
 
-testkit::TempGameDir* g_game = nullptr;
+tk::TempGameDir* g_game = nullptr;
 
 // Share of a stretch of the left channel's power that a tone of `hz` carries, and the stretch's RMS. For a
 // pure tone of whole periods the share is 1; for a mix it is the tone's part.
@@ -81,7 +81,7 @@ Tone ToneIn(const std::vector<int16_t>& stereo, size_t first, size_t count, doub
 class DemoGameTest : public scenetest::SceneTest {
   protected:
     static void SetUpTestSuite() {
-        g_game = new testkit::TempGameDir("orr-demo-game");
+        g_game = new tk::TempGameDir("orr-demo-game");
         ASSERT_TRUE(DEMO_WriteGame(g_game->GameDir()));
     }
     static void TearDownTestSuite() {
@@ -320,7 +320,7 @@ class DemoGameTest : public scenetest::SceneTest {
         return r;
     }
 
-    testkit::InstalledManualClock clock_;
+    tk::InstalledManualClock clock_;
     std::vector<int16_t> sound_; // interleaved stereo, kFrameSamples frames per game frame
     int frames_ = 0, musicFrame_ = -1, voiceFrame_ = -1, bellFrames_ = 0;
     SysConfigT savedConfig_;

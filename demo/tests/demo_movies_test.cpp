@@ -9,14 +9,14 @@
 #include "engine/media/mov_player.h"
 #include "platform/host/host.h"
 #include "platform/media/mpeg_decoder.h"
-#include "testkit/clock.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/clock.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
 TEST(DemoMovies, TheOpeningAndTheLogoPlayEveryFrame) {
-    testkit::TempGameDir game;
-    testkit::InstalledManualClock clock(100);
+    tk::TempGameDir game;
+    tk::InstalledManualClock clock(100);
     ASSERT_TRUE(game.MakeDir("game/sdt"));
     ASSERT_TRUE(DEMO_WriteMovies(game.GameDir()));
     const struct {
@@ -40,7 +40,7 @@ TEST(DemoMovies, TheOpeningAndTheLogoPlayEveryFrame) {
 }
 
 TEST(DemoMovies, TheOpeningMpegHasItsBarsAndATone) {
-    testkit::TempGameDir game;
+    tk::TempGameDir game;
     ASSERT_TRUE(game.MakeDir("game/sdt"));
     ASSERT_TRUE(DEMO_WriteMovies(game.GameDir()));
     plat::media::MpegDecoder d;

@@ -125,6 +125,7 @@ class CFrameTimer : public CFrameTimerBase {
     CTimeSource time_;
 };
 
-// The states of a sprite drawn from a texture: texture 0 times the diffuse colour in colour and alpha, blended by
-// the source alpha, the filter given for magnification and minification, pre-transformed textured vertices.
+// The states of a sprite drawn from a texture: texture 0 times the diffuse colour in colour and alpha,
+// blended by the source alpha, the filter given for magnification and minification, pre-transformed textured
+// vertices.
 void SetModulatedSpriteStates(plat::d3d::Device* dev, plat::d3d::Texture* texture, uint32_t filter);

@@ -537,7 +537,8 @@ void CCharPreview::Move(CGameContext* context) {
     default:
         return;
     }
-    if (entered == kWaitingAfterClose || entered == kOpening || entered == kShowing || entered == kClosing) AddTaskToLayer(this, 2);
+    if (entered == kWaitingAfterClose || entered == kOpening || entered == kShowing || entered == kClosing)
+        AddTaskToLayer(this, 2);
 }
 
 void CCharPreview::Draw(CD3DDevice* device) {

@@ -161,7 +161,14 @@ class CCharPreview : public CTask {
     static constexpr float kClosedHeight = 78.0f;
     static constexpr float kOpenHeight = 548.0f;
 
-    enum State : int32_t { kLoading = 0, kWaitingAfterClose, kCreatingCharacter, kOpening, kShowing, kClosing };
+    enum State : int32_t {
+        kLoading = 0,
+        kWaitingAfterClose,
+        kCreatingCharacter,
+        kOpening,
+        kShowing,
+        kClosing
+    };
 
     CCharPreview();
     ~CCharPreview() override;

@@ -71,7 +71,14 @@ bool RequestGameWindowClose(CGameContext* context);
 
 class CTitleSprite : public CTask {
   public:
-    enum State : int32_t { kLoading = 0, kFlyingStraight, kFlyingToTarget, kHoveringAtTarget, kFlyingBack, kFlownBack };
+    enum State : int32_t {
+        kLoading = 0,
+        kFlyingStraight,
+        kFlyingToTarget,
+        kHoveringAtTarget,
+        kFlyingBack,
+        kFlownBack
+    };
     explicit CTitleSprite(const CTitleSpriteRecord& record);
     ~CTitleSprite() override;
 

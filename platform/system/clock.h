@@ -1,8 +1,8 @@
 // The program's one millisecond clock, with Sleep on the same object.
 //
 // Time is an unsigned 32-bit millisecond count that wraps (compare two readings by their signed difference).
-// The real clock is monotonic underneath. Tests install a manual clock (testkit/clock.h) so time is stepped,
-// and a Sleep on that clock advances it instead of waiting.
+// The real clock is monotonic underneath. Tests install a manual clock (testkit/platform/clock.h) so time is
+// stepped, and a Sleep on that clock advances it instead of waiting.
 #pragma once
 
 #include <cstdint>
@@ -55,9 +55,9 @@ class ScopedClock {
 uint64_t HighResCounter();
 uint64_t HighResFrequency();
 
-// Timer period: the smallest and largest periods offered (1 ms .. 1,000,000 ms; tests may set the smallest). Begin and end are
-// bookkeeping only: our Sleep is already as precise as the system allows. Both return 1, or 0 for a period
-// out of range (end also gives 0 when no matching begin is active).
+// Timer period: the smallest and largest periods offered (1 ms .. 1,000,000 ms; tests may set the smallest).
+// Begin and end are bookkeeping only: our Sleep is already as precise as the system allows. Both return 1, or
+// 0 for a period out of range (end also gives 0 when no matching begin is active).
 struct TimerCaps {
     uint32_t periodMin;
     uint32_t periodMax;
@@ -67,7 +67,8 @@ int BeginTimerPeriod(uint32_t ms);
 int EndTimerPeriod(uint32_t ms);
 // Number of periods begun and not yet ended (for tests of start-up and shutdown).
 int ActiveTimerPeriods();
-// Sets the smallest period that GetTimerCaps offers, for tests of machines with a coarse timer; 0 restores 1 ms.
+// Sets the smallest period that GetTimerCaps offers, for tests of machines with a coarse timer; 0 restores 1
+// ms.
 void SetTimerPeriodMinForTest(uint32_t ms);
 
 } // namespace plat

@@ -3,14 +3,15 @@
 // An event is set by Set and cleared by the one wait that consumes it. WaitAny waits until one of up to n
 // events is set and consumes only that one. Timed waits measure their timeout on the program's clock: with
 // the real clock they block; with an installed (test) clock they sleep on it in 1 ms steps, so a test clock
-// that advances on Sleep ends them without real waiting. On a held clock (Clock::WaitsForAdvance) a timed wait
-// of a thread that does not move the time blocks until the holder has advanced the clock past its time-out.
+// that advances on Sleep ends them without real waiting. On a held clock (Clock::WaitsForAdvance) a timed
+// wait of a thread that does not move the time blocks until the holder has advanced the clock past its
+// time-out.
 //
 // Settling: a caller that has just set events (the sound layer's memory sink, after firing a position
 // notification) can wait until every thread those events woke is back in a wait, or has ended, so that the
 // woken thread's work is done before the caller goes on. Threads started through plat::Thread take part;
-// a thread that has started but not yet waited counts as woken, and so does one whose timed wait or Sleep on a
-// held clock has come due.
+// a thread that has started but not yet waited counts as woken, and so does one whose timed wait or Sleep on
+// a held clock has come due.
 #pragma once
 
 #include <cstdint>

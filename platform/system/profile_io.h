@@ -16,7 +16,8 @@ bool ReadWhole(const std::string& path, std::string* out);
 bool WriteWhole(const std::string& path, const std::string& data);
 // The same, creating the missing folders of the path first.
 bool WriteWholeMakingFolders(const std::string& path, const std::string& data);
-// Section, key and value names compare as stored files expect: ASCII letters without case, other bytes exactly.
+// Section, key and value names compare as stored files expect: ASCII letters without case, other bytes
+// exactly.
 bool SameName(std::string_view a, std::string_view b);
 
 } // namespace plat::profile::store

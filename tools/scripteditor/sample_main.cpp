@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "tools/scripteditor/fileio.h"
-#include "testkit/sdt_samples.h"
+#include "testkit/engine/sdt_samples.h"
 
 int main(int argc, char** argv) {
     std::string path = argc > 1 ? argv[1] : "sample.sdt";
-    if (!penlode::WriteWholeFile(path, testkit::SjisSampleScript())) {
+    if (!penlode::WriteWholeFile(path, tk::SjisSampleScript())) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         return 1;
     }

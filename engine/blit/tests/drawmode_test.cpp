@@ -12,7 +12,7 @@
 #include "engine/display/clip.h"
 #include "engine/display/tables.h"
 #include "engine/shell/images/img.h"
-#include "testkit/blit_reference.h"
+#include "testkit/draw/blit_reference.h"
 
 using tk::RefPixel;
 using tk::RefTone;

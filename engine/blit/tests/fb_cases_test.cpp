@@ -13,8 +13,8 @@
 #include "engine/display/interlace.h"
 #include "engine/shell/services/state.h"
 #include "platform/system/debug.h"
-#include "testkit/blit_ref_fb.h"
-#include "testkit/image_builder.h"
+#include "testkit/draw/blit_ref_fb.h"
+#include "testkit/engine/image_builder.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "engine/blit/ff.h"
 #include "engine/display/interlace.h"
 #include "engine/display/tables.h"
-#include "testkit/blit_ref_ff.h"
+#include "testkit/draw/blit_ref_ff.h"
 
 using tk::RefBlitFF;
 using tk::RefPixel;

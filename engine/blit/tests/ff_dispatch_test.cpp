@@ -7,8 +7,8 @@
 #include "engine/blit/ff.h"
 #include "engine/display/interlace.h"
 #include "platform/system/debug.h"
-#include "testkit/blit_ref_ff.h"
-#include "testkit/image_builder.h"
+#include "testkit/draw/blit_ref_ff.h"
+#include "testkit/engine/image_builder.h"
 
 using tk::RefBlitFF;
 

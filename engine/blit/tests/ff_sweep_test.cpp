@@ -15,8 +15,8 @@
 #include "engine/shell/services/state.h"
 #include "platform/system/crand.h"
 #include "engine/display/interlace.h"
-#include "testkit/blit_ref_ff.h"
-#include "testkit/image_builder.h"
+#include "testkit/draw/blit_ref_ff.h"
+#include "testkit/engine/image_builder.h"
 
 using tk::RefBlitFF;
 using tk::RefTone;

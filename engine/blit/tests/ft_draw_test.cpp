@@ -13,8 +13,8 @@
 #include "engine/blit/drawmode.h"
 #include "engine/display/interlace.h"
 #include "platform/system/debug.h"
-#include "testkit/blit_ref_ft.h"
-#include "testkit/image_builder.h"
+#include "testkit/draw/blit_ref_ft.h"
+#include "testkit/engine/image_builder.h"
 
 namespace {
 

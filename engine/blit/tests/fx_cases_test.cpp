@@ -12,7 +12,7 @@
 #include "engine/shell/services/eval.h"
 #include "engine/shell/services/state.h"
 #include "platform/system/crand.h"
-#include "testkit/blit_ref_ff.h"
+#include "testkit/draw/blit_ref_ff.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "engine/blit/rect.h"
 #include "engine/blit/tests/prim_fixture.h"
 #include "platform/system/debug.h"
-#include "testkit/mmx_flag.h"
+#include "testkit/draw/mmx_flag.h"
 
 namespace {
 

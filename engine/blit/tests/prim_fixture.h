@@ -12,7 +12,7 @@
 #include "engine/blit/prim.h"
 #include "engine/display/drw.h"
 #include "platform/system/crand.h"
-#include "testkit/blit_ref_prim.h"
+#include "testkit/draw/blit_ref_prim.h"
 
 namespace primtest {
 

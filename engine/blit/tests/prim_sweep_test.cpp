@@ -10,7 +10,7 @@
 #include "engine/blit/tt.h"
 #include "engine/display/simd.h"
 #include "platform/system/debug.h"
-#include "testkit/mmx_flag.h"
+#include "testkit/draw/mmx_flag.h"
 
 namespace {
 

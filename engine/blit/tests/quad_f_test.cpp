@@ -12,10 +12,10 @@
 #include "engine/display/clip.h"
 #include "engine/display/interlace.h"
 #include "platform/system/debug.h"
-#include "testkit/blit_ref_ff.h"
-#include "testkit/blit_ref_quad.h"
-#include "testkit/blit_ref_zoom.h"
-#include "testkit/image_builder.h"
+#include "testkit/draw/blit_ref_ff.h"
+#include "testkit/draw/blit_ref_quad.h"
+#include "testkit/draw/blit_ref_zoom.h"
+#include "testkit/engine/image_builder.h"
 
 namespace {
 

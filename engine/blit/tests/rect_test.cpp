@@ -17,7 +17,7 @@
 #include "engine/display/simd.h"
 #include "platform/system/crand.h"
 #include "platform/system/debug.h"
-#include "testkit/mmx_flag.h"
+#include "testkit/draw/mmx_flag.h"
 
 namespace {
 

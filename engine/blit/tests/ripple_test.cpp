@@ -8,8 +8,8 @@
 #include "engine/blit/ff.h"
 #include "engine/blit/ripple.h"
 #include "engine/display/clip.h"
-#include "testkit/blit_ref_ff.h"
-#include "testkit/image_builder.h"
+#include "testkit/draw/blit_ref_ff.h"
+#include "testkit/engine/image_builder.h"
 
 namespace {
 

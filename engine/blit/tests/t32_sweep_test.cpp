@@ -19,11 +19,11 @@
 #include "engine/display/clip.h"
 #include "engine/display/drawparam.h"
 #include "engine/display/simd.h"
-#include "testkit/blit_ref_fb.h"
-#include "testkit/blit_ref_ft.h"
-#include "testkit/blit_ref_tt.h"
-#include "testkit/image_builder.h"
-#include "testkit/mmx_flag.h"
+#include "testkit/draw/blit_ref_fb.h"
+#include "testkit/draw/blit_ref_ft.h"
+#include "testkit/draw/blit_ref_tt.h"
+#include "testkit/engine/image_builder.h"
+#include "testkit/draw/mmx_flag.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "engine/blit/zoom_t.h"
 #include "engine/display/simd.h"
 #include "engine/display/tables.h"
-#include "testkit/blit_ref_fb.h"
-#include "testkit/image_builder.h"
-#include "testkit/mmx_flag.h"
+#include "testkit/draw/blit_ref_fb.h"
+#include "testkit/engine/image_builder.h"
+#include "testkit/draw/mmx_flag.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "engine/blit/ttt.h"
 #include "engine/display/clip.h"
 #include "platform/system/debug.h"
-#include "testkit/blit_ref_ff.h"
-#include "testkit/blit_ref_ttt.h"
-#include "testkit/image_builder.h"
-#include "testkit/mmx_flag.h"
+#include "testkit/draw/blit_ref_ff.h"
+#include "testkit/draw/blit_ref_ttt.h"
+#include "testkit/engine/image_builder.h"
+#include "testkit/draw/mmx_flag.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "engine/display/simd.h"
 #include "engine/display/interlace.h"
 #include "platform/system/debug.h"
-#include "testkit/blit_ref_ft.h"
-#include "testkit/blit_reference.h"
-#include "testkit/image_builder.h"
+#include "testkit/draw/blit_ref_ft.h"
+#include "testkit/draw/blit_reference.h"
+#include "testkit/engine/image_builder.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "engine/blit/zoom.h"
 #include "engine/display/simd.h"
 #include "engine/display/interlace.h"
-#include "testkit/blit_ref_ft.h"
-#include "testkit/blit_ref_zoom.h"
-#include "testkit/image_builder.h"
+#include "testkit/draw/blit_ref_ft.h"
+#include "testkit/draw/blit_ref_zoom.h"
+#include "testkit/engine/image_builder.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "engine/shell/datafiles/kcap.h"
 #include "platform/host/host.h"
 #include "platform/system/debug.h"
-#include "testkit/kcap_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/kcap_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ class LaterEdition : public ::testing::Test {
         for (const auto& b : plat::host::TakeBoxRecords()) texts.push_back(b.text);
         return texts;
     }
-    testkit::TempGameDir game_;
+    tk::TempGameDir game_;
 };
 
 // The title's extras menu offers its replay item.

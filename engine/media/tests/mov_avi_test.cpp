@@ -9,9 +9,9 @@
 #include "engine/media/mov_avi.h"
 #include "platform/host/host.h"
 #include "platform/system/debug.h"
-#include "testkit/clock.h"
-#include "testkit/movie_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/clock.h"
+#include "testkit/platform/movie_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -61,15 +61,15 @@ std::vector<uint8_t> Pixels(int w, int h, int n, int bits) {
     return p;
 }
 
-testkit::AviVideoSpec RgbMovie(int w, int h, int bits, bool topDown, int frames, uint32_t rate = 15) {
-    testkit::AviVideoSpec v;
+tk::AviVideoSpec RgbMovie(int w, int h, int bits, bool topDown, int frames, uint32_t rate = 15) {
+    tk::AviVideoSpec v;
     v.width = w;
     v.height = h;
     v.bits = bits;
     v.topDown = topDown;
     v.rate = rate;
     for (int n = 0; n < frames; ++n)
-        v.frames.push_back(testkit::DibRows(Pixels(w, h, n, bits).data(), w, h, bits / 8, topDown));
+        v.frames.push_back(tk::DibRows(Pixels(w, h, n, bits).data(), w, h, bits / 8, topDown));
     if (bits == 8)
         for (int i = 0; i < 256; ++i) {
             v.palette.insert(v.palette.end(), {uint8_t(i), uint8_t(255 - i), uint8_t(i / 2), 0});
@@ -104,8 +104,8 @@ class AviSlotTest : public ::testing::Test {
         return out;
     }
 
-    testkit::TempGameDir game;
-    testkit::InstalledManualClock clock{5000};
+    tk::TempGameDir game;
+    tk::InstalledManualClock clock{5000};
 };
 
 TEST_F(AviSlotTest, UncompressedFramesComeOutTopDownInTheRequestedDepth) {
@@ -121,8 +121,7 @@ TEST_F(AviSlotTest, UncompressedFramesComeOutTopDownInTheRequestedDepth) {
     for (const auto& r : rows) {
         const std::string at = std::to_string(r.streamBits) + (r.topDown ? " top-down" : " bottom-up") +
                                " as " + std::to_string(r.requestBits);
-        const std::string path =
-            Put("rgb.avi", testkit::BuildAvi(RgbMovie(w, h, r.streamBits, r.topDown, 3)));
+        const std::string path = Put("rgb.avi", tk::BuildAvi(RgbMovie(w, h, r.streamBits, r.topDown, 3)));
         plat::ScopedDebugCapture debug;
         const int32_t slot = MOV_OpenAvi(path.c_str(), w, 480, r.requestBits);
         ASSERT_EQ(slot, 0) << at;
@@ -170,7 +169,7 @@ TEST_F(AviSlotTest, UncompressedFramesComeOutTopDownInTheRequestedDepth) {
 }
 
 TEST_F(AviSlotTest, AFormatThatCannotBeDeliveredFallsBackToTheStreamsOwn) {
-    const std::string path = Put("small.avi", testkit::BuildAvi(RgbMovie(6, 240, 24, false, 2)));
+    const std::string path = Put("small.avi", tk::BuildAvi(RgbMovie(6, 240, 24, false, 2)));
     plat::ScopedDebugCapture debug;
     const int32_t slot = MOV_OpenAvi(path.c_str(), 6, 480, 32);
     ASSERT_GE(slot, 0);
@@ -191,7 +190,7 @@ TEST_F(AviSlotTest, AFormatThatCannotBeDeliveredFallsBackToTheStreamsOwn) {
 
 TEST_F(AviSlotTest, TheFrameBufferKeepsItsAddressAcrossDepthsAndTheFrameIsConvertedAgain) {
     MOV_ConnectAvi16BitLayout(&Is565);
-    const std::string path = Put("m.avi", testkit::BuildAvi(RgbMovie(4, 480, 24, false, 2)));
+    const std::string path = Put("m.avi", tk::BuildAvi(RgbMovie(4, 480, 24, false, 2)));
     const int32_t slot = MOV_OpenAvi(path.c_str(), 4, 480, 32);
     ASSERT_GE(slot, 0);
     uint8_t* first = nullptr;
@@ -211,7 +210,7 @@ TEST_F(AviSlotTest, TheFrameBufferKeepsItsAddressAcrossDepthsAndTheFrameIsConver
 }
 
 TEST_F(AviSlotTest, FramesFollowTheClockSkipAheadAndTheLastStaysAfterTheEnd) {
-    const std::string path = Put("t.avi", testkit::BuildAvi(RgbMovie(2, 480, 24, true, 20, 15)));
+    const std::string path = Put("t.avi", tk::BuildAvi(RgbMovie(2, 480, 24, true, 20, 15)));
     const int32_t slot = MOV_OpenAvi(path.c_str(), 2, 480, 24);
     ASSERT_GE(slot, 0);
     EXPECT_EQ(MOV_IsAviPlaying(slot), 0);
@@ -244,13 +243,13 @@ TEST_F(AviSlotTest, FramesFollowTheClockSkipAheadAndTheLastStaysAfterTheEnd) {
 }
 
 TEST_F(AviSlotTest, OpenFailuresShowTheirTexts) {
-    std::vector<uint8_t> good = testkit::BuildAvi(RgbMovie(2, 480, 24, false, 2));
+    std::vector<uint8_t> good = tk::BuildAvi(RgbMovie(2, 480, 24, false, 2));
     std::vector<uint8_t> notRiff = good;
     std::memcpy(notRiff.data() + 8, "WAVE", 4);
     std::vector<uint8_t> beyond = good;
     beyond[4] = 0xFF; // RIFF size beyond the file
     beyond[5] = 0xFF;
-    auto noStrf = testkit::BuildAvi(RgbMovie(2, 480, 24, false, 2));
+    auto noStrf = tk::BuildAvi(RgbMovie(2, 480, 24, false, 2));
     for (size_t i = 0; i + 4 <= noStrf.size(); ++i)
         if (std::memcmp(&noStrf[i], "strf", 4) == 0) std::memcpy(&noStrf[i], "JUNK", 4);
     auto scaleZero = RgbMovie(2, 480, 24, false, 2);
@@ -267,7 +266,7 @@ TEST_F(AviSlotTest, OpenFailuresShowTheirTexts) {
         {"six bytes", Put("s.avi", shortFile), kNoHandlerText},
         {"sizes beyond the file", Put("b.avi", beyond), kBadFormatText},
         {"no strf", Put("f.avi", noStrf), kBadFormatText},
-        {"scale 0", Put("z.avi", testkit::BuildAvi(scaleZero)), kBadFormatText},
+        {"scale 0", Put("z.avi", tk::BuildAvi(scaleZero)), kBadFormatText},
     };
     for (const auto& r : rows) {
         EXPECT_EQ(MOV_OpenAvi(r.path.c_str(), 2, 480, 24), -1) << r.what;
@@ -277,7 +276,7 @@ TEST_F(AviSlotTest, OpenFailuresShowTheirTexts) {
 }
 
 TEST_F(AviSlotTest, AFifthMovieIsRefusedAndClosingGivesTheLayerBack) {
-    const std::string path = Put("m.avi", testkit::BuildAvi(RgbMovie(2, 480, 24, false, 2)));
+    const std::string path = Put("m.avi", tk::BuildAvi(RgbMovie(2, 480, 24, false, 2)));
     for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(MOV_OpenAvi(path.c_str(), 2, 480, 24), i);
     EXPECT_EQ(MOV_AviLibraryUsers(), 4);
     EXPECT_EQ(MOV_OpenAvi(path.c_str(), 2, 480, 24), -1);
@@ -289,11 +288,11 @@ TEST_F(AviSlotTest, AFifthMovieIsRefusedAndClosingGivesTheLayerBack) {
 }
 
 TEST_F(AviSlotTest, AnAudioStreamIsNotPlayedAndTheVideoStillIs) {
-    testkit::AviAudioSpec audio;
+    tk::AviAudioSpec audio;
     audio.pcm.assign(2000, 0x40);
     for (bool first : {false, true}) {
         audio.first = first;
-        const std::string path = Put("a.avi", testkit::BuildAvi(RgbMovie(2, 480, 24, false, 3), &audio));
+        const std::string path = Put("a.avi", tk::BuildAvi(RgbMovie(2, 480, 24, false, 3), &audio));
         plat::ScopedDebugCapture debug;
         const int32_t slot = MOV_OpenAvi(path.c_str(), 2, 480, 24);
         ASSERT_GE(slot, 0) << first;
@@ -309,9 +308,9 @@ TEST_F(AviSlotTest, AnAudioStreamIsNotPlayedAndTheVideoStillIs) {
 
 TEST_F(AviSlotTest, CompressedFramesDecodeForwardAndFromTheKeyFrameBack) {
     std::vector<std::vector<uint8_t>> pictures;
-    for (int i = 0; i < 30; ++i) pictures.push_back(testkit::ColourBars(32, 16, i));
-    const auto video = testkit::EncodeMpeg4(pictures, 32, 16, 15, 2);
-    const std::string path = Put("c.avi", testkit::BuildMpeg4Avi(video, 32, 16, 15));
+    for (int i = 0; i < 30; ++i) pictures.push_back(tk::ColourBars(32, 16, i));
+    const auto video = tk::EncodeMpeg4(pictures, 32, 16, 15, 2);
+    const std::string path = Put("c.avi", tk::BuildMpeg4Avi(video, 32, 16, 15));
     const int32_t slot = MOV_OpenAvi(path.c_str(), 32, 480, 24);
     ASSERT_GE(slot, 0);
     EXPECT_TRUE(Boxes().empty());
@@ -335,7 +334,7 @@ TEST_F(AviSlotTest, CompressedFramesDecodeForwardAndFromTheKeyFrameBack) {
 }
 
 TEST_F(AviSlotTest, PauseResumeFormatAndAudioReadsWithoutCallers) {
-    const std::string path = Put("m.avi", testkit::BuildAvi(RgbMovie(2, 480, 24, false, 30)));
+    const std::string path = Put("m.avi", tk::BuildAvi(RgbMovie(2, 480, 24, false, 30)));
     const int32_t slot = MOV_OpenAvi(path.c_str(), 2, 480, 24);
     ASSERT_GE(slot, 0);
     MOV_StartAvi(slot);

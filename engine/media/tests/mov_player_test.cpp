@@ -9,10 +9,10 @@
 #include "engine/shell/services/config.h"
 #include "platform/host/host.h"
 #include "platform/system/debug.h"
-#include "testkit/clock.h"
-#include "testkit/fake_surfaces.h"
-#include "testkit/movie_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/clock.h"
+#include "testkit/engine/fake_surfaces.h"
+#include "testkit/platform/movie_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -44,8 +44,8 @@ host::LResult Proc(host::Wnd w, host::Msg k, host::WParam wp, host::LParam lp) {
 
 std::vector<uint8_t> MovieFile(int w, int h, int frames, int fps, int bframes = 2) {
     std::vector<std::vector<uint8_t>> pictures;
-    for (int i = 0; i < frames; ++i) pictures.push_back(testkit::ColourBars(w, h, i / 4));
-    return testkit::BuildMpeg4Avi(testkit::EncodeMpeg4(pictures, w, h, fps, bframes, 8), w, h, fps);
+    for (int i = 0; i < frames; ++i) pictures.push_back(tk::ColourBars(w, h, i / 4));
+    return tk::BuildMpeg4Avi(tk::EncodeMpeg4(pictures, w, h, fps, bframes, 8), w, h, fps);
 }
 
 class MoviePlayerTest : public ::testing::Test {
@@ -96,8 +96,8 @@ class MoviePlayerTest : public ::testing::Test {
         return results;
     }
 
-    testkit::TempGameDir game;
-    testkit::InstalledManualClock clock{1000};
+    tk::TempGameDir game;
+    tk::InstalledManualClock clock{1000};
     host::Wnd window = host::kNoWnd;
     Drawn drawn;
     MovieWindowHooks saved{};
@@ -238,12 +238,12 @@ TEST_F(MoviePlayerTest, MoviesWithBFramesEndOnTheirLastPictureAsTheReferenceDeco
     const int w = 64, h = 48;
     for (const auto& row : rows) {
         std::vector<std::vector<uint8_t>> pictures;
-        for (int i = 0; i < row.pictures; ++i) pictures.push_back(testkit::ColourBars(w, h, i));
-        const auto video = row.xvid ? testkit::EncodeXvid(pictures, w, h, 15, row.bframes, 4)
-                                    : testkit::EncodeMpeg4(pictures, w, h, 15, row.bframes, 4);
-        const auto reference = testkit::DecodeMpeg4Reference(video, w, h);
+        for (int i = 0; i < row.pictures; ++i) pictures.push_back(tk::ColourBars(w, h, i));
+        const auto video = row.xvid ? tk::EncodeXvid(pictures, w, h, 15, row.bframes, 4)
+                                    : tk::EncodeMpeg4(pictures, w, h, 15, row.bframes, 4);
+        const auto reference = tk::DecodeMpeg4Reference(video, w, h);
         ASSERT_GE(reference.size(), 3u);
-        Write("b.avi", testkit::BuildMpeg4Avi(video, w, h, 15));
+        Write("b.avi", tk::BuildMpeg4Avi(video, w, h, 15));
         drawn.pictures.clear();
         XvidMoviePlayer p;
         ASSERT_EQ(p.Open(window, "b.avi", 0, 0, 800, 600), 1);
@@ -252,8 +252,7 @@ TEST_F(MoviePlayerTest, MoviesWithBFramesEndOnTheirLastPictureAsTheReferenceDeco
                                  " B-frames, " + std::to_string(row.pictures) + " pictures";
         ASSERT_EQ(drawn.pictures.size(), reference.size()) << what;
         for (size_t i = 0; i < reference.size(); ++i)
-            EXPECT_GT(testkit::PictureSnr(drawn.pictures[i], reference[i]), 40.0)
-                << what << ", picture " << i;
+            EXPECT_GT(tk::PictureSnr(drawn.pictures[i], reference[i]), 40.0) << what << ", picture " << i;
     }
 }
 
@@ -271,16 +270,16 @@ TEST_F(MoviePlayerTest, SurfaceKindsAreTriedInOrderAndOverLayZeroStartsAtTheOffS
         int32_t kind;
     } rows[] = {
         {1, {}, k565, {0, 1, 2, 6}, 6},
-        {1, {testkit::FourCC("UYVY"), testkit::FourCC("YV12")}, k565, {0, 1}, 1},
-        {0, {testkit::FourCC("YUY2")}, k565, {6}, 6},
+        {1, {tk::FourCC("UYVY"), tk::FourCC("YV12")}, k565, {0, 1}, 1},
+        {0, {tk::FourCC("YUY2")}, k565, {6}, 6},
         {0, {}, k32, {3}, 3},
         {1, {}, media::PixelFormat{media::kFormatRgb, 0, 8, 0, 0, 0}, {0, 1, 2}, kMovieKindDib},
     };
     for (const auto& r : rows) {
-        auto state = std::make_shared<testkit::FakeSurfaceState>();
+        auto state = std::make_shared<tk::FakeSurfaceState>();
         state->overlayFourccs = r.overlays;
         state->primaryFormat = r.primary;
-        testkit::InstalledFakeSurfaces fake(state);
+        tk::InstalledFakeSurfaces fake(state);
         SysConfig.OverLay = r.overLay;
         Write("a.avi", MovieFile(32, 16, 2, 15));
         plat::ScopedDebugCapture debug;
@@ -302,10 +301,10 @@ TEST_F(MoviePlayerTest, SurfaceKindsAreTriedInOrderAndOverLayZeroStartsAtTheOffS
 
 TEST_F(MoviePlayerTest, ColorMatchReadsTheKeyThroughTheSurfaceAndPutsThePixelBack) {
     for (const auto& [format, want] : {std::pair{k565, int64_t(0x0001)}, std::pair{k32, int64_t(0x000008)}}) {
-        auto state = std::make_shared<testkit::FakeSurfaceState>();
+        auto state = std::make_shared<tk::FakeSurfaceState>();
         state->primaryFormat = format;
         state->primaryPixel = 0x00ABCDEF;
-        testkit::InstalledFakeSurfaces fake(state);
+        tk::InstalledFakeSurfaces fake(state);
         auto device = media::CreateSurfaceDevice();
         auto primary = device->CreatePrimary(window);
         EXPECT_EQ(MOV_ColorMatch(primary.get(), kMovieKeyColour), want);
@@ -317,13 +316,13 @@ TEST_F(MoviePlayerTest, ColorMatchReadsTheKeyThroughTheSurfaceAndPutsThePixelBac
 }
 
 TEST_F(MoviePlayerTest, TheOverlayFollowsTheWindowWithBothAlignments) {
-    auto state = std::make_shared<testkit::FakeSurfaceState>();
-    state->overlayFourccs = {testkit::FourCC("YUY2")};
+    auto state = std::make_shared<tk::FakeSurfaceState>();
+    state->overlayFourccs = {tk::FourCC("YUY2")};
     state->caps.flags = media::kCapsAlignSizeSrc | media::kCapsAlignSizeDest | media::kCapsKeyDestOverlay;
     state->caps.alignSizeSrc = 8;
     state->caps.alignSizeDest = 16;
     state->primaryFormat = k565;
-    testkit::InstalledFakeSurfaces fake(state);
+    tk::InstalledFakeSurfaces fake(state);
     Write("a.avi", MovieFile(36, 16, 6, 15));
     XvidMoviePlayer p;
     ASSERT_EQ(p.Open(window, "a.avi", 0, 76, 800, 448), 1);
@@ -366,9 +365,9 @@ TEST_F(MoviePlayerTest, TheOverlayFollowsTheWindowWithBothAlignments) {
 }
 
 TEST_F(MoviePlayerTest, ALostPrimarySkipsOutputWhileDecodingGoesOnAndRestoreShowsTheOverlayAgain) {
-    auto state = std::make_shared<testkit::FakeSurfaceState>();
-    state->overlayFourccs = {testkit::FourCC("YUY2")};
-    testkit::InstalledFakeSurfaces fake(state);
+    auto state = std::make_shared<tk::FakeSurfaceState>();
+    state->overlayFourccs = {tk::FourCC("YUY2")};
+    tk::InstalledFakeSurfaces fake(state);
     Write("a.avi", MovieFile(32, 16, 8, 15));
     XvidMoviePlayer p;
     ASSERT_EQ(p.Open(window, "a.avi", 0, 0, 800, 600), 1);

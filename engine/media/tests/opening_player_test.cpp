@@ -12,7 +12,7 @@
 #include "engine/media/tests/sound_fixture.h"
 #include "platform/host/host.h"
 #include "platform/system/clock.h"
-#include "testkit/movie_builder.h"
+#include "testkit/platform/movie_builder.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ namespace host = plat::host;
 constexpr int kW = 64, kH = 48, kFrames = 12;
 
 std::vector<uint8_t> Colour(int n) {
-    return testkit::FlatPicture(kW, kH, uint8_t(20 * n), uint8_t(200 - 15 * n), uint8_t(n % 2 ? 230 : 30));
+    return tk::FlatPicture(kW, kH, uint8_t(20 * n), uint8_t(200 - 15 * n), uint8_t(n % 2 ? 230 : 30));
 }
 
 host::LResult Proc(host::Wnd w, host::Msg k, host::WParam wp, host::LParam lp) {
@@ -50,13 +50,13 @@ class OpeningPlayerTest : public soundtest::SoundFixture {
         SoundFixture::TearDown();
     }
     void WriteMovie(bool audio) {
-        testkit::MpegMovieSpec s;
+        tk::MpegMovieSpec s;
         s.width = kW;
         s.height = kH;
         s.fps = 24;
         for (int i = 0; i < kFrames; ++i) s.pictures.push_back(Colour(i));
-        if (audio) s.audio = testkit::ToneSamples(440, 0.5, 44100, 1);
-        ASSERT_TRUE(testkit::WriteBytes(dir_.GameDir() + "/Velquor.mpg", testkit::BuildMpegProgramStream(s)));
+        if (audio) s.audio = tk::MovieToneSamples(440, 0.5, 44100, 1);
+        ASSERT_TRUE(tk::WriteBytes(dir_.GameDir() + "/Velquor.mpg", tk::BuildMpegProgramStream(s)));
     }
     // The centre of the band, as the child shows it.
     std::vector<int> Centre() {
@@ -106,7 +106,7 @@ TEST_F(OpeningPlayerTest, PlaysInTheBandWithItsSoundAndReportsItsEndOnce) {
 }
 
 // A clock whose Sleep hears what the sink plays meanwhile.
-class ListeningClock : public testkit::ManualClock {
+class ListeningClock : public tk::ManualClock {
   public:
     void Sleep(uint32_t ms) override {
         sleeps.push_back(ms);

@@ -14,11 +14,11 @@
 #include "engine/shell/services/state.h"
 #include "platform/host/host.h"
 #include "platform/sound/sound.h"
-#include "testkit/clock.h"
-#include "testkit/ogg_writer.h"
-#include "testkit/sound_paks.h"
-#include "testkit/tempdir.h"
-#include "testkit/wave_writer.h"
+#include "testkit/platform/clock.h"
+#include "testkit/platform/ogg_writer.h"
+#include "testkit/engine/sound_paks.h"
+#include "testkit/platform/tempdir.h"
+#include "testkit/platform/wave_writer.h"
 
 namespace soundtest {
 
@@ -42,8 +42,8 @@ class SoundFixture : public ::testing::Test {
     // The warning boxes shown so far (their texts).
     std::vector<std::string> Boxes();
 
-    testkit::TempGameDir dir_;
-    testkit::InstalledManualClock clock_;
+    tk::TempGameDir dir_;
+    tk::InstalledManualClock clock_;
     SysConfigT savedConfig_;
     DebugConfigT savedDebug_;
     PlaySwitches savedPlay_;

@@ -136,7 +136,7 @@ TEST_F(ManagerTest, MusicVolumeFollowsTheMasterSetting) {
 }
 
 TEST(SoundNoDevice, ReadyStaysZeroAndLoadDoesNothing) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     plat::sound::SetNoDeviceForTests(true);
     AVG_InitSound();
     ASSERT_NE(nullptr, SND_Manager());

@@ -11,7 +11,7 @@
 
 #include "engine/media/xvid_decoder.h"
 #include "platform/media/yuv_rows.h"
-#include "testkit/movie_builder.h"
+#include "testkit/platform/movie_builder.h"
 
 namespace {
 
@@ -143,7 +143,7 @@ TEST_F(XvidDecoderTest, TheFixedCodeAndTheSingleFrameDecode) {
 // movie's buffer, so a refill always leaves the next whole picture in the buffer.
 std::vector<std::vector<uint8_t>> Bars(int w, int h, int n) {
     std::vector<std::vector<uint8_t>> v;
-    for (int i = 0; i < n; ++i) v.push_back(testkit::ColourBars(w, h, i / 4));
+    for (int i = 0; i < n; ++i) v.push_back(tk::ColourBars(w, h, i / 4));
     return v;
 }
 
@@ -235,7 +235,7 @@ std::vector<std::vector<uint8_t>> WrapperDecode(const std::vector<uint8_t>& stre
 }
 
 TEST(XvidDecoderReal, EveryPictureEqualsTheLibrarysOwnDecodeWithBFrames) {
-    const auto video = testkit::EncodeMpeg4(Bars(32, 16, 40), 32, 16, 15, 2, 8);
+    const auto video = tk::EncodeMpeg4(Bars(32, 16, 40), 32, 16, 15, 2, 8);
     ASSERT_GT(video.stream.size(), 32u * 16u * 2u); // longer than the buffer: refills happen
     for (const auto& packet : video.packets) ASSERT_LT(packet.size(), 32u * 16u * 2u / 4u);
     const auto direct = DirectDecode(video.stream, 32, 16, 3);
@@ -247,8 +247,8 @@ TEST(XvidDecoderReal, EveryPictureEqualsTheLibrarysOwnDecodeWithBFrames) {
 
 TEST(XvidDecoderReal, AShortMovieStillYieldsItsLastPictureFromTheFlush) {
     std::vector<std::vector<uint8_t>> three;
-    for (int i = 0; i < 3; ++i) three.push_back(testkit::ColourBars(32, 16, i));
-    const auto video = testkit::EncodeMpeg4(three, 32, 16, 15, 2);
+    for (int i = 0; i < 3; ++i) three.push_back(tk::ColourBars(32, 16, i));
+    const auto video = tk::EncodeMpeg4(three, 32, 16, 15, 2);
     ASSERT_LT(video.stream.size(), 32u * 16u * 2u);
     const auto direct = DirectDecode(video.stream, 32, 16, 3);
     ASSERT_EQ(direct.size(), 3u);
@@ -264,7 +264,7 @@ TEST(XvidDecoderReal, AShortMovieStillYieldsItsLastPictureFromTheFlush) {
 }
 
 TEST(XvidDecoderReal, SkippedPicturesCountButWriteNothing) {
-    const auto video = testkit::EncodeMpeg4(Bars(32, 16, 4), 32, 16, 15, 0);
+    const auto video = tk::EncodeMpeg4(Bars(32, 16, 4), 32, 16, 15, 0);
     XvidDecoder d;
     ASSERT_EQ(d.Open(32, 16, csp::kBGR), 1);
     std::vector<uint8_t> buf(1024, 0);
@@ -284,8 +284,8 @@ TEST(XvidDecoderReal, SkippedPicturesCountButWriteNothing) {
 TEST(XvidDecoderReal, AFlatColourComesOutInEachColourSpace) {
     // Channels in the middle of a 16-bit quantum, so a 5- or 6-bit channel read back at its middle is close.
     const uint8_t b = 196, g = 68, r = 132;
-    std::vector<std::vector<uint8_t>> flat(3, testkit::FlatPicture(32, 16, b, g, r));
-    const auto video = testkit::EncodeMpeg4(flat, 32, 16, 15, 0);
+    std::vector<std::vector<uint8_t>> flat(3, tk::FlatPicture(32, 16, b, g, r));
+    const auto video = tk::EncodeMpeg4(flat, 32, 16, 15, 0);
     const struct {
         int space, bpp;
     } rows[] = {{csp::kBGR, 3}, {csp::kBGRA, 4}, {csp::kRGB555, 2}, {csp::kRGB565, 2}};

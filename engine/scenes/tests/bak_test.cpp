@@ -8,8 +8,8 @@
 #include "engine/script/lng.h"
 #include "engine/shell/services/state.h"
 #include "engine/shell/services/syssave.h"
-#include "testkit/image_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/image_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ class BakTest : public SceneTest {
   protected:
     void SetUp() override {
         SceneTest::SetUp();
-        dir_ = std::make_unique<testkit::TempGameDir>();
+        dir_ = std::make_unique<tk::TempGameDir>();
         ScriptFlags[0] = 5;
         ScriptFlags[1] = 1;
     }
@@ -64,7 +64,7 @@ class BakTest : public SceneTest {
     static void Frames(int32_t n) {
         for (int32_t i = 0; i < n; i++) BAK_UpdateEffects();
     }
-    std::unique_ptr<testkit::TempGameDir> dir_;
+    std::unique_ptr<tk::TempGameDir> dir_;
 };
 
 TEST_F(BakTest, SeasonalPlaces) {

@@ -6,8 +6,8 @@
 #include "engine/scenes/bak_bmp.h"
 #include "engine/scenes/scene_util.h"
 #include "engine/scenes/tests/scene_fixture.h"
-#include "testkit/image_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/image_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ class BmpTest : public SceneTest {
   protected:
     void SetUp() override {
         SceneTest::SetUp();
-        dir_ = std::make_unique<testkit::TempGameDir>();
+        dir_ = std::make_unique<tk::TempGameDir>();
         for (auto& s : SetBmpSlots) s = SetBmpSlot{};
         for (auto& a : AviLayers) a = AviLayer{};
         Grp("pic.bmp", Solid(40, 30, 200));
@@ -65,7 +65,7 @@ class BmpTest : public SceneTest {
         for (const auto& b : plat::host::TakeBoxRecords()) text += b.text;
         return text;
     }
-    std::unique_ptr<testkit::TempGameDir> dir_;
+    std::unique_ptr<tk::TempGameDir> dir_;
 };
 
 TEST_F(BmpTest, RecordFieldsLandAtTheirOffsetsAndParseBack) {

@@ -10,8 +10,8 @@
 #include "engine/script/main_script.h"
 #include "engine/shell/services/state.h"
 #include "engine/shell/services/dbg.h"
-#include "testkit/sdt_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/sdt_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -281,14 +281,14 @@ const CalendarCase kCases[] = {
      .newFlag7 = 0},
 };
 
-testkit::TempGameDir* g_game = nullptr;
+tk::TempGameDir* g_game = nullptr;
 
 class EventCalendarTest : public SceneTest {
   protected:
     // One tiny script under every name a case starts.
     static void SetUpTestSuite() {
-        g_game = new testkit::TempGameDir("orr-calendar");
-        testkit::SdtBuilder b;
+        g_game = new tk::TempGameDir("orr-calendar");
+        tk::SdtBuilder b;
         b.StartBlock(0);
         b.End();
         ASSERT_TRUE(g_game->MakeDir("game/sdt"));

@@ -9,11 +9,11 @@
 #include "engine/media/sound.h"
 #include "engine/media/sound_manager.h"
 #include "platform/sound/sound.h"
-#include "testkit/ani_writer.h"
-#include "testkit/image_builder.h"
-#include "testkit/sound_paks.h"
-#include "testkit/tempdir.h"
-#include "testkit/wave_writer.h"
+#include "testkit/engine/ani_writer.h"
+#include "testkit/engine/image_builder.h"
+#include "testkit/engine/sound_paks.h"
+#include "testkit/platform/tempdir.h"
+#include "testkit/platform/wave_writer.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ class ChipTest : public SceneTest {
   protected:
     void SetUp() override {
         SceneTest::SetUp();
-        dir_ = std::make_unique<testkit::TempGameDir>();
+        dir_ = std::make_unique<tk::TempGameDir>();
         for (int n = 0; n < 60; n++) WritePart(0, n);
         for (int c = 0; c < 10; c++) WriteFile("tc" + Two(c) + "00012.ani");
         ChipPaused = 0;
@@ -83,7 +83,7 @@ class ChipTest : public SceneTest {
         return boxes[0].text;
     }
 
-    std::unique_ptr<testkit::TempGameDir> dir_;
+    std::unique_ptr<tk::TempGameDir> dir_;
 };
 
 TEST_F(ChipTest, ChipBackStartsChipModeWithItsBarsAndTone) {

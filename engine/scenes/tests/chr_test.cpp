@@ -3,8 +3,8 @@
 #include "engine/scenes/scn_save.h"
 #include "engine/scenes/tests/scene_fixture.h"
 #include "engine/script/message/mes_text.h"
-#include "testkit/image_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/image_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ class ChrTest : public SceneTest {
   protected:
     void SetUp() override {
         SceneTest::SetUp();
-        dir_ = std::make_unique<testkit::TempGameDir>();
+        dir_ = std::make_unique<tk::TempGameDir>();
         // Character 1 red over columns 100-399, character 2 green over 0-199 (shown at x 200: 200-399).
         // The pictures are built once for all the tests.
         static const tk::ImageBytes red = CharPicture(0, 0, 255, 100, 400),
@@ -66,7 +66,7 @@ class ChrTest : public SceneTest {
         const BmpSlot* s = DSP_SlotRecord(slot);
         return s->f.pixels + (size_t(y) * s->f.width + x) * 3;
     }
-    std::unique_ptr<testkit::TempGameDir> dir_;
+    std::unique_ptr<tk::TempGameDir> dir_;
 };
 
 TEST_F(ChrTest, ShowAndRemoveByKind) {

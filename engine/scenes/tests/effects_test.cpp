@@ -10,8 +10,8 @@
 #include "engine/scenes/bak_effect.h"
 #include "engine/scenes/scene_util.h"
 #include "engine/scenes/tests/scene_fixture.h"
-#include "testkit/image_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/image_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ class EffectsTest : public SceneTest {
   protected:
     void SetUp() override {
         SceneTest::SetUp();
-        dir_ = std::make_unique<testkit::TempGameDir>();
+        dir_ = std::make_unique<tk::TempGameDir>();
         for (const char* name : {"sakura.bmp", "sakura2.bmp", "e0000.bmp", "e0001.bmp", "e0002.bmp"})
             ASSERT_TRUE(dir_->WriteFile(std::string("game/grp/") + name, PaletteSheet()));
         DSP_CreateBmp(8, IMG_FORMAT_F, DSP_SCREEN_W, DSP_SCREEN_H); // the clean background
@@ -59,7 +59,7 @@ class EffectsTest : public SceneTest {
     static int32_t ULevel(int32_t g) { return int32_t(uint32_t(Gr(g).mode) >> 16); }
 
   private:
-    std::unique_ptr<testkit::TempGameDir> dir_;
+    std::unique_ptr<tk::TempGameDir> dir_;
 };
 
 // ---- weather ----

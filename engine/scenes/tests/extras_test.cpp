@@ -11,7 +11,7 @@
 #include "engine/scenes/tests/system_screen_fixture.h"
 #include "engine/shell/menus/menu.h"
 #include "platform/system/debug.h"
-#include "testkit/title_pictures.h"
+#include "testkit/engine/title_pictures.h"
 
 namespace {
 

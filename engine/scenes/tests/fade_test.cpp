@@ -1,7 +1,7 @@
 #include "engine/scenes/tests/scene_fixture.h"
-#include "testkit/clock.h"
-#include "testkit/image_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/clock.h"
+#include "testkit/engine/image_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ class FadeTest : public SceneTest {
     static void Run(int32_t frames) {
         for (int32_t i = 0; i < frames; i++) BAK_UpdateFade();
     }
-    static void WriteRule(const testkit::TempGameDir& dir, const char* name) {
+    static void WriteRule(const tk::TempGameDir& dir, const char* name) {
         tk::BmpSpec s;
         s.width = 4;
         s.height = 4;
@@ -80,7 +80,7 @@ TEST_F(FadeTest, ChipModeLeavesTheBackgroundAlone) {
 }
 
 TEST_F(FadeTest, PatternRateComesFromBitZeroAlone) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     WriteRule(dir, "f0003.bmp");
     struct {
         int32_t in, spin, word, rate;
@@ -124,9 +124,9 @@ TEST_F(FadeTest, WithoutBlendingAPatternFadeIsAPlainOne) {
 }
 
 TEST_F(FadeTest, SpinningRuleCornersFollowTheClock) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     WriteRule(dir, "f0001.bmp");
-    testkit::ManualClock clock(0);
+    tk::ManualClock clock(0);
     plat::ScopedClock scoped(&clock);
     // a = clock / 50 mod 256; S(k) / 4: S(0) = 0, S(64) = 1024, S(128) = 0, S(192) = -1024.
     struct {
@@ -151,7 +151,7 @@ TEST_F(FadeTest, SpinningRuleCornersFollowTheClock) {
 }
 
 TEST_F(FadeTest, MissingRuleImageStillFades) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     plat::host::QueueBoxAnswers({});
     BAK_SetPatternFade(0, 0, 42, 2, 1, 0, 0, 0);
     plat::host::TakeBoxRecords();

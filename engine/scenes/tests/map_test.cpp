@@ -14,10 +14,10 @@
 #include "engine/script/main_script.h"
 #include "engine/shell/services/state.h"
 #include "engine/shell/services/input.h"
-#include "testkit/ani_writer.h"
-#include "testkit/image_builder.h"
-#include "testkit/sdt_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/ani_writer.h"
+#include "testkit/engine/image_builder.h"
+#include "testkit/engine/sdt_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ class MapTest : public SceneTest {
   protected:
     void SetUp() override {
         SceneTest::SetUp();
-        dir_ = std::make_unique<testkit::TempGameDir>();
+        dir_ = std::make_unique<tk::TempGameDir>();
         // The area pictures are 8 + variant pixels wide, so the loaded size tells the variant.
         for (int a = 0; a < 5; ++a)
             for (int v = 0; v < 5; ++v)
@@ -62,7 +62,8 @@ class MapTest : public SceneTest {
         icon.animations.assign(1, still);
         for (int c = 1; c <= 15; ++c)
             for (int v = 0; v <= 4; ++v)
-                Write("mapc" + std::string(c < 10 ? "0" : "") + std::to_string(c) + std::to_string(v) + ".ani",
+                Write("mapc" + std::string(c < 10 ? "0" : "") + std::to_string(c) + std::to_string(v) +
+                          ".ani",
                       tk::BuildAni(icon));
         Reset();
     }
@@ -132,7 +133,7 @@ class MapTest : public SceneTest {
     }
     static void Pos(int32_t g, int32_t* x, int32_t* y) { DSP_GetGraphicPos(g, x, y); }
 
-    std::unique_ptr<testkit::TempGameDir> dir_;
+    std::unique_ptr<tk::TempGameDir> dir_;
 };
 
 TEST_F(MapTest, EventsOfOneGroupSpreadAroundItsAnchor) {
@@ -329,7 +330,7 @@ TEST_F(MapTest, ClosingStartsTheChosenEventOrGoesHome) {
         bool home;
         int32_t flag3;
     };
-    testkit::SdtBuilder yard;
+    tk::SdtBuilder yard;
     yard.StartBlock(0);
     yard.End();
     ASSERT_TRUE(dir_->MakeDir("game/sdt"));

@@ -19,9 +19,9 @@
 #include "engine/shell/datafiles/fil.h"
 #include "engine/shell/services/dbg.h"
 #include "platform/system/clock.h"
-#include "testkit/sdt_builder.h"
-#include "testkit/sdt_samples.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/sdt_builder.h"
+#include "testkit/engine/sdt_samples.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -168,15 +168,15 @@ TEST(SaveSlotRules, DateCodesCaptionsAndFileNames) {
 
 // ---- saving and loading a running scene ----
 
-testkit::TempGameDir* g_dir = nullptr;
+tk::TempGameDir* g_dir = nullptr;
 
 class SaveLoadTest : public SceneTest {
   protected:
     static void SetUpTestSuite() {
-        g_dir = new testkit::TempGameDir("orr-save");
+        g_dir = new tk::TempGameDir("orr-save");
         ASSERT_TRUE(g_dir->MakeDir("game/sdt"));
         for (const char* name : {"EV_0301MORNING.sdt", "EV_0302MORNING.sdt"}) {
-            const testkit::SdtBuilder b = testkit::WaitingScript();
+            const tk::SdtBuilder b = tk::WaitingScript();
             ASSERT_TRUE(b.WriteFile(g_dir->Join(std::string("game/sdt/") + name)));
         }
         ASSERT_TRUE(g_dir->WriteFile("game/sdt/NOTSCRIPT.sdt", std::string(300, 'x')));

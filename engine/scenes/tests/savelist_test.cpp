@@ -438,7 +438,7 @@ TEST_F(SaveListTest, CaptionsAreDrawnAsTextNeverAsAFormat) {
 // The title opens the load list over no running game; a load then enters the main game, whose first frame
 // must not start the calendar's first event before the rebuild.
 TEST_F(SaveListTest, ALoadFromTheTitleListRunsNoEventBeforeTheRebuild) {
-    const testkit::SdtBuilder b = testkit::WaitingScript();
+    const tk::SdtBuilder b = tk::WaitingScript();
     ASSERT_TRUE(b.WriteFile(dir_->Join("game/sdt/EV_0305MORNING.sdt")));
     LNG_BindContext(&MainContext);
     ASSERT_TRUE(LNG_LoadScript("EV_0305MORNING.sdt"));

@@ -33,8 +33,8 @@
 #include "platform/input/input.h"
 #include "platform/system/crand.h"
 #include "platform/system/debug.h"
-#include "testkit/image_builder.h"
-#include "testkit/scene_reset.h"
+#include "testkit/engine/image_builder.h"
+#include "testkit/engine/scene_reset.h"
 
 namespace scenetest {
 
@@ -81,7 +81,7 @@ inline int32_t FakeSkip() {
 class SceneTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        testkit::ResetScene();
+        tk::ResetScene();
         saved_ = SysConfig;
         SysConfig.frame = 60;
         SysConfig.wait = 2;

@@ -1,4 +1,4 @@
-// testkit::ResetScene in the scene program: every module the scenes reach is put back by the reset it
+// tk::ResetScene in the scene program: every module the scenes reach is put back by the reset it
 // registers, though testkit names none of them.
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@
 #include "engine/shell/images/grpdir.h"
 #include "engine/shell/images/img.h"
 #include "engine/shell/services/mode.h"
-#include "testkit/scene_reset.h"
+#include "testkit/engine/scene_reset.h"
 
 namespace {
 
@@ -48,9 +48,9 @@ TEST(SceneReset, PutsBackEveryModuleTheScenesReach) {
         {"system screens", [] { SystemMenuHover = 5; }, [] { return SystemMenuHover == -1; }},
         {"test mode", [] { TestSamplesLoaded = 1; }, [] { return TestSamplesLoaded == 0; }},
     };
-    testkit::ResetScene();
+    tk::ResetScene();
     for (const Case& c : cases) c.dirty();
-    testkit::ResetScene();
+    tk::ResetScene();
     for (const Case& c : cases) EXPECT_TRUE(c.clean()) << c.module;
 }
 

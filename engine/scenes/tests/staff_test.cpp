@@ -8,9 +8,9 @@
 #include "engine/scenes/scene_util.h"
 #include "engine/scenes/scn_staff.h"
 #include "engine/scenes/tests/scene_fixture.h"
-#include "testkit/clock.h"
-#include "testkit/tempdir.h"
-#include "testkit/title_pictures.h"
+#include "testkit/platform/clock.h"
+#include "testkit/platform/tempdir.h"
+#include "testkit/engine/title_pictures.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ using scenetest::SceneTest;
 class StaffRollTest : public SceneTest {
   protected:
     static void SetUpTestSuite() {
-        dir_ = new testkit::TempGameDir("orr-staff");
+        dir_ = new tk::TempGameDir("orr-staff");
         for (const auto& [name, bytes] : tk::StaffRollPictures())
             ASSERT_TRUE(dir_->WriteFile("game/grp/" + name, bytes));
     }
@@ -54,11 +54,11 @@ class StaffRollTest : public SceneTest {
     static int32_t Slot(int32_t g) { return DSP_GetGraphicBmp(g); }
     static int32_t Shown(int32_t g) { return DSP_GetGraphicDisp(g); }
 
-    testkit::ManualClock clock_{0};
+    tk::ManualClock clock_{0};
     std::unique_ptr<plat::ScopedClock> clockScope_;
-    static testkit::TempGameDir* dir_;
+    static tk::TempGameDir* dir_;
 };
-testkit::TempGameDir* StaffRollTest::dir_ = nullptr;
+tk::TempGameDir* StaffRollTest::dir_ = nullptr;
 
 constexpr uint32_t kP60 = 130000 / 46; // 2826
 constexpr uint32_t kP61 = 167000 / 46; // 3630

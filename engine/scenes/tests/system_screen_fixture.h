@@ -24,12 +24,12 @@
 #include "engine/media/sound_manager.h"
 #include "engine/shell/services/dbg.h"
 #include "platform/sound/sound.h"
-#include "testkit/sdt_builder.h"
-#include "testkit/sdt_samples.h"
-#include "testkit/system_pictures.h"
-#include "testkit/sound_paks.h"
-#include "testkit/tempdir.h"
-#include "testkit/wave_writer.h"
+#include "testkit/engine/sdt_builder.h"
+#include "testkit/engine/sdt_samples.h"
+#include "testkit/engine/system_pictures.h"
+#include "testkit/engine/sound_paks.h"
+#include "testkit/platform/tempdir.h"
+#include "testkit/platform/wave_writer.h"
 
 namespace scenetest {
 
@@ -93,11 +93,11 @@ class SystemScreenTest : public SceneTest {
         SceneTest::SetUp();
         ResetEngineFrame();
         SysConfig.wait = 1;
-        dir_ = std::make_unique<testkit::TempGameDir>("orr-sys");
+        dir_ = std::make_unique<tk::TempGameDir>("orr-sys");
         static const auto pictures = tk::SystemScreenPictures();
         for (const auto& [name, bytes] : pictures) ASSERT_TRUE(dir_->WriteFile("game/grp/" + name, bytes));
         ASSERT_TRUE(dir_->MakeDir("game/sdt"));
-        const testkit::SdtBuilder b = testkit::WaitingScript();
+        const tk::SdtBuilder b = tk::WaitingScript();
         ASSERT_TRUE(b.WriteFile(dir_->Join("game/sdt/EV_0301MORNING.sdt")));
         Reset();
     }
@@ -167,7 +167,7 @@ class SystemScreenTest : public SceneTest {
         return dir_->ReadFile(std::string("game/") + name);
     }
 
-    std::unique_ptr<testkit::TempGameDir> dir_;
+    std::unique_ptr<tk::TempGameDir> dir_;
 };
 
 } // namespace scenetest

@@ -10,9 +10,9 @@
 #include "engine/scenes/scn_testmode.h"
 #include "engine/scenes/tests/scene_fixture.h"
 #include "platform/codepage/codepage.h"
-#include "testkit/font_writer.h"
-#include "testkit/tempdir.h"
-#include "testkit/title_pictures.h"
+#include "testkit/engine/font_writer.h"
+#include "testkit/platform/tempdir.h"
+#include "testkit/engine/title_pictures.h"
 
 namespace {
 
@@ -24,12 +24,12 @@ class TestModeTest : public SceneTest {
     void SetUp() override {
         SceneTest::SetUp();
         scenetest::ResetEngineFrame();
-        dir_ = std::make_unique<testkit::TempGameDir>("orr-testmode");
+        dir_ = std::make_unique<tk::TempGameDir>("orr-testmode");
         for (const auto& [name, bytes] : tk::TestModePictures())
             ASSERT_TRUE(dir_->WriteFile("game/grp/" + name, bytes));
-        testkit::FontFileSpec font;
+        tk::FontFileSpec font;
         font.size = 28;
-        ASSERT_TRUE(testkit::WriteFontFiles(dir_->Join("game/fon"), font));
+        ASSERT_TRUE(tk::WriteFontFiles(dir_->Join("game/fon"), font));
         Reset();
     }
     void TearDown() override {
@@ -54,7 +54,7 @@ class TestModeTest : public SceneTest {
         Frame();
     }
     static int32_t Step() { return TestModes[1].entry.mode; }
-    std::unique_ptr<testkit::TempGameDir> dir_;
+    std::unique_ptr<tk::TempGameDir> dir_;
 };
 
 TEST_F(TestModeTest, PhasesCubeAndTheTwoStepsOfTheInput) {

@@ -12,8 +12,8 @@
 #include "engine/scenes/scn_title.h"
 #include "engine/scenes/tests/system_screen_fixture.h"
 #include "engine/shell/menus/menu.h"
-#include "testkit/font_writer.h"
-#include "testkit/title_pictures.h"
+#include "testkit/engine/font_writer.h"
+#include "testkit/engine/title_pictures.h"
 
 namespace {
 
@@ -33,9 +33,9 @@ class TitleTest : public SystemScreenTest {
             ASSERT_TRUE(Dir().WriteFile("game/grp/" + name, bytes));
         for (const auto& [name, bytes] : tk::ExtrasPictures())
             ASSERT_TRUE(Dir().WriteFile("game/grp/" + name, bytes));
-        testkit::FontFileSpec font;
+        tk::FontFileSpec font;
         font.size = 16;
-        ASSERT_TRUE(testkit::WriteFontFiles(Dir().Join("game/fon"), font));
+        ASSERT_TRUE(tk::WriteFontFiles(Dir().Join("game/fon"), font));
         ResetTitle();
         MNU_Load();
         g_calls = &calls_;
@@ -61,7 +61,7 @@ class TitleTest : public SystemScreenTest {
         ReplaySelect.screen = ExtrasScreen{};
         MusicRoom.screen = ExtrasScreen{};
     }
-    const testkit::TempGameDir& Dir() const { return *dir_; }
+    const tk::TempGameDir& Dir() const { return *dir_; }
 
     // One frame as the window runs the title.
     int32_t Frame() {
@@ -397,7 +397,7 @@ TEST_F(TitleTest, TheMenusAreHeardFromTheSoundDevice) {
 
 TEST_F(TitleTest, ALoadFromTheListContinuesTheSavedScene) {
     // A scene of 3/5 saved into slot 0.
-    ASSERT_TRUE(testkit::WaitingScript().WriteFile(Dir().Join("game/sdt/EV_0305MORNING.sdt")));
+    ASSERT_TRUE(tk::WaitingScript().WriteFile(Dir().Join("game/sdt/EV_0305MORNING.sdt")));
     LNG_BindContext(&MainContext);
     ASSERT_TRUE(LNG_LoadScript("EV_0305MORNING.sdt"));
     LNG_RunFrame(&MainContext);
@@ -464,7 +464,7 @@ TEST_F(TitleTest, AReplayStartsFromTheListAndComesBackToIt) {
     SYS_SetGameFlag(80, 1);
     SYS_SetReplayNo(1);
     ASSERT_TRUE(Dir().WriteFile("game/grp/th001000.tga", tk::GalleryThumbnail("REPLAY 1")));
-    ASSERT_TRUE(testkit::WaitingScript().WriteFile(Dir().Join("game/sdt/800000010.sdt")));
+    ASSERT_TRUE(tk::WaitingScript().WriteFile(Dir().Join("game/sdt/800000010.sdt")));
     TitleSkipOpening = 1;
     ASSERT_TRUE(RunTo(17));
     Click(3);

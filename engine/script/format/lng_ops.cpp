@@ -29,4 +29,3 @@ int32_t LNG_BaseLength(int32_t opcode, const uint8_t* at, int64_t left) {
     int32_t n = at[2];
     return left >= int64_t(n) + 3 ? n + 3 : -1;
 }
-

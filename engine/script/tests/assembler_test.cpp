@@ -11,18 +11,18 @@
 #include "engine/script/tests/script_fixture.h"
 #include "platform/host/listwindow.h"
 #include "platform/system/debug.h"
-#include "testkit/sdt_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/sdt_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
-using testkit::SdtBuilder;
-using testkit::SdtVal;
+using tk::SdtBuilder;
+using tk::SdtVal;
 
 TEST(Assembler, TinyScriptBytes) {
     SdtBuilder b;
     b.StartBlock(0);
-    testkit::SdtLabel end = b.NewLabel();
+    tk::SdtLabel end = b.NewLabel();
     b.Op("MovV", {1, 5});
     b.Op("IfV", {1, 4, 5, end}); // forward reference
     b.Cmd("SetFlag", {5, SdtVal::Reg(1)});
@@ -47,7 +47,7 @@ TEST(Assembler, TinyScriptBytes) {
     expect.insert(expect.end(), code.begin(), code.end());
     EXPECT_EQ(b.Build(), expect);
 
-    testkit::TempDir dir;
+    tk::TempDir dir;
     ASSERT_TRUE(b.WriteFile(dir.Join("tiny.sdt")));
     EXPECT_EQ(dir.ReadFile("tiny.sdt"), std::string(expect.begin(), expect.end()));
 }
@@ -134,7 +134,7 @@ class AssembledListing : public ::testing::Test {
 TEST_F(AssembledListing, ListsBackAsWritten) {
     SdtBuilder b;
     b.StartBlock(0);
-    testkit::SdtLabel top = b.NewLabel();
+    tk::SdtLabel top = b.NewLabel();
     b.Op("MovV", {1, 3});
     b.Bind(top);
     b.Cmd("SetFlag", {5, 1});

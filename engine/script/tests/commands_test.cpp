@@ -16,13 +16,13 @@
 #include "engine/shell/services/syssave.h"
 #include "engine/shell/services/trace.h"
 #include "platform/system/debug.h"
-#include "testkit/sdt_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/sdt_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
-using testkit::SdtArg;
-using testkit::SdtBuilder;
+using tk::SdtArg;
+using tk::SdtBuilder;
 
 std::vector<SdtArg> Omitted(std::vector<SdtArg> given, size_t total) {
     while (given.size() < total) given.push_back(SdtArg::Const(-1));
@@ -73,7 +73,7 @@ class ScriptCommands : public ::testing::Test {
     }
     LangContext ctx;
     std::vector<std::string> trace;
-    testkit::TempGameDir game;
+    tk::TempGameDir game;
 };
 
 // Each row: the command, what its first frame calls, and the frame (1-3) in which the command moves on

@@ -18,8 +18,8 @@
 #include "engine/script/tests/script_fixture.h"
 #include "engine/shell/services/syssave.h"
 #include "platform/codepage/codepage.h"
-#include "testkit/sdt_samples.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/sdt_samples.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -31,8 +31,8 @@ class DemoScripts : public ::testing::Test {
         LNG_ClearOpFlags();
         SYS_ResetSysSave();
         ASSERT_TRUE(game.MakeDir("game/sdt"));
-        ASSERT_TRUE(testkit::DemoStartScript().WriteFile(game.Join("game/sdt/EV_0301MORNING.sdt")));
-        ASSERT_TRUE(testkit::DemoNextScript().WriteFile(game.Join("game/sdt/EV_0301NOON.sdt")));
+        ASSERT_TRUE(tk::DemoStartScript().WriteFile(game.Join("game/sdt/EV_0301MORNING.sdt")));
+        ASSERT_TRUE(tk::DemoNextScript().WriteFile(game.Join("game/sdt/EV_0301NOON.sdt")));
         LNG_SetScriptArchive("sdt");
         LNG_BindContext(&ctx);
         savedConfig_ = SysConfig;
@@ -66,7 +66,7 @@ class DemoScripts : public ::testing::Test {
         MES_UpdateMessageBox();
         MES_UpdateSelect();
     }
-    testkit::TempGameDir game;
+    tk::TempGameDir game;
     LangContext ctx;
     SysConfigT savedConfig_;
     PlaySwitches savedPlay_;
@@ -101,7 +101,7 @@ TEST_F(DemoScripts, ShowTheirLinesInOrderChainAndTakeTheFirstChoice) {
 }
 
 TEST_F(DemoScripts, DamagedCopyIsRefusedWithAWarning) {
-    std::vector<uint8_t> cut = testkit::DemoStartScript().Build();
+    std::vector<uint8_t> cut = tk::DemoStartScript().Build();
     cut.resize(cut.size() / 2);
     ASSERT_TRUE(game.WriteFile("game/sdt/EV_0301BROKEN.sdt", cut));
     EXPECT_EQ(LNG_LoadScript("EV_0301BROKEN.sdt"), 0);

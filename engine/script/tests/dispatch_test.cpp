@@ -10,14 +10,14 @@
 #include "engine/script/tests/script_fixture.h"
 #include "engine/shell/services/syssave.h"
 #include "platform/system/debug.h"
-#include "testkit/clock.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/clock.h"
+#include "testkit/platform/tempdir.h"
 #include "platform/system/clock.h"
 
 namespace {
 
-using testkit::SdtArg;
-using testkit::SdtBuilder;
+using tk::SdtArg;
+using tk::SdtBuilder;
 
 class Dispatch : public ::testing::Test {
   protected:
@@ -207,7 +207,7 @@ class Commands : public Dispatch {
         scripttest::Install(ctx, b);
         LNG_RunFrame(&ctx);
     }
-    testkit::TempGameDir game;
+    tk::TempGameDir game;
 };
 
 TEST_F(Commands, SetFlagRecountsGameFlag80) {
@@ -250,7 +250,7 @@ TEST_F(Commands, Arithmetic) {
 }
 
 TEST_F(Commands, TimeCommands) {
-    testkit::ManualClock clock(5000);
+    tk::ManualClock clock(5000);
     plat::ScopedClock scoped(&clock);
     Run(262, {SdtArg::RegOut(3)});
     EXPECT_EQ(ctx.reg[3], 5000);

@@ -14,11 +14,11 @@
 #include "engine/shell/services/syssave.h"
 #include "platform/system/debug.h"
 #include "platform/system/files.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
-using testkit::SdtBuilder;
+using tk::SdtBuilder;
 
 std::vector<uint8_t> Simple() {
     SdtBuilder b;
@@ -43,7 +43,7 @@ class Loader : public ::testing::Test {
     void Put(const std::string& name, const std::vector<uint8_t>& bytes) {
         ASSERT_TRUE(game.WriteFile("game/sdt/" + name, bytes));
     }
-    testkit::TempGameDir game;
+    tk::TempGameDir game;
     LangContext ctx;
 };
 
@@ -61,11 +61,11 @@ TEST_F(Loader, RefusesBadHeadersAndKeepsTheOldScript) {
     std::vector<uint8_t> wrongMagic = Simple();
     wrongMagic[2] = 0x47;
     std::vector<uint8_t> size1031 = Simple();
-    testkit::PutI32(size1031, 4, 1031);
+    tk::PutI32(size1031, 4, 1031);
     std::vector<uint8_t> sizePastEnd = Simple();
-    testkit::PutI32(sizePastEnd, 4, int32_t(sizePastEnd.size()) + 1);
+    tk::PutI32(sizePastEnd, 4, int32_t(sizePastEnd.size()) + 1);
     std::vector<uint8_t> sizeMax = Simple();
-    testkit::PutI32(sizeMax, 4, 0x7FFFFFFF);
+    tk::PutI32(sizeMax, 4, 0x7FFFFFFF);
     const Bad bad[] = {{"wrong magic", wrongMagic},
                        {"size 1031", size1031},
                        {"size past the end", sizePastEnd},
@@ -86,7 +86,7 @@ TEST_F(Loader, RefusesBadHeadersAndKeepsTheOldScript) {
 
 TEST_F(Loader, SizeFieldDecidesTheCodeLength) {
     std::vector<uint8_t> f = Simple();
-    testkit::PutI32(f, 4, 1032); // no code at all, the tail ignored
+    tk::PutI32(f, 4, 1032); // no code at all, the tail ignored
     Put("empty.sdt", f);
     ASSERT_EQ(LNG_LoadSdt("empty.sdt", &ctx), 1);
     EXPECT_EQ(ctx.code_size, 0);
@@ -181,7 +181,7 @@ TEST_F(Loader, DebugCopyIsMadeAndItsFailureIgnored) {
 // the copy is not made, the load goes on, and nothing outside changes.
 TEST_F(Loader, DebugCopiesNeverGoThroughALink) {
     Put("a.sdt", Simple());
-    testkit::TempDir outside;
+    tk::TempDir outside;
     ASSERT_EQ(symlink(outside.Path().c_str(), game.Join("game/sdt/buf").c_str()), 0);
     EXPECT_EQ(LNG_LoadScript("a.sdt"), 1);
     EXPECT_FALSE(plat::FileExists(outside.Join("a.sdt")));
@@ -220,8 +220,8 @@ TEST_F(Loader, RefusedNames) {
 TEST_F(Loader, CallFuncFillsRegistersAndReturnsBehindItself) {
     SdtBuilder b;
     b.SetBlock(0, 0);
-    std::vector<testkit::SdtArg> args = {testkit::SdtArg::Const(1)};
-    for (int i = 0; i < 14; i++) args.push_back(testkit::SdtArg::Const(100 + i));
+    std::vector<tk::SdtArg> args = {tk::SdtArg::Const(1)};
+    for (int i = 0; i < 14; i++) args.push_back(tk::SdtArg::Const(100 + i));
     int32_t call = b.Command(134, args);
     int32_t behind = b.Here();
     b.Wait(0);

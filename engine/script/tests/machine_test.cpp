@@ -15,12 +15,12 @@
 #include "engine/script/tests/script_fixture.h"
 #include "platform/system/crand.h"
 #include "platform/system/debug.h"
-#include "testkit/clock.h"
+#include "testkit/platform/clock.h"
 
 namespace {
 
 using scripttest::I32Bytes;
-using testkit::SdtBuilder;
+using tk::SdtBuilder;
 
 struct MachineCase {
     const char* name;
@@ -414,7 +414,7 @@ class Machine : public ::testing::TestWithParam<MachineCase> {
         LangStepBudget = kLangStepBudget;
     }
     LangContext ctx;
-    testkit::ManualClock clock{1000};
+    tk::ManualClock clock{1000};
 };
 
 TEST_P(Machine, Runs) {

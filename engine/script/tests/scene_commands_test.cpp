@@ -19,11 +19,11 @@
 #include "engine/script/tests/script_fixture.h"
 #include "engine/shell/services/state.h"
 #include "engine/shell/services/mode.h"
-#include "testkit/ani_writer.h"
-#include "testkit/image_builder.h"
-#include "testkit/scene_game.h"
-#include "testkit/sdt_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/ani_writer.h"
+#include "testkit/engine/image_builder.h"
+#include "testkit/engine/scene_game.h"
+#include "testkit/engine/sdt_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -37,8 +37,8 @@ tk::ImageBytes SpriteFile() {
     return tk::BuildAni(s);
 }
 
-using testkit::SdtBuilder;
-using testkit::SdtVal;
+using tk::SdtBuilder;
+using tk::SdtVal;
 
 constexpr int32_t kWaitLength = 4; // the Wait 0 behind each installed command
 
@@ -63,7 +63,7 @@ class SceneCommands : public scenetest::SceneTest {
   protected:
     void SetUp() override {
         SceneTest::SetUp();
-        dir_ = std::make_unique<testkit::TempGameDir>();
+        dir_ = std::make_unique<tk::TempGameDir>();
         LNG_ResetCommandHandlers();
         LNG_ClearOpFlags();
         FrameResync = 0;
@@ -111,7 +111,7 @@ class SceneCommands : public scenetest::SceneTest {
     }
 
     LangContext ctx;
-    std::unique_ptr<testkit::TempGameDir> dir_;
+    std::unique_ptr<tk::TempGameDir> dir_;
     int32_t depth_ = 24;
 };
 
@@ -497,11 +497,11 @@ TEST_F(SceneCommands, RowsWithNothingToDoOnlyAdvance) {
 // the scene records, in order, and the petals and the lens flare never run at once.
 TEST_F(SceneCommands, SceneGameBuildsItsPictureStepByStep) {
     std::string error;
-    ASSERT_TRUE(testkit::WriteSceneGame(dir_->GameDir(), &error)) << error;
+    ASSERT_TRUE(tk::WriteSceneGame(dir_->GameDir(), &error)) << error;
     LNG_SetScriptArchive("sdt");
     for (auto& e : ModeTable) e = ModeEntry{};
     LNG_ResetContext(&ctx);
-    ASSERT_TRUE(LNG_LoadSdt(testkit::kSceneGameScript, &ctx));
+    ASSERT_TRUE(LNG_LoadSdt(tk::kSceneGameScript, &ctx));
     ASSERT_TRUE(LNG_StartBlock(&ctx, 0));
     // The frame of the first sighting of each step, -1 while not seen.
     struct Step {
@@ -519,16 +519,16 @@ TEST_F(SceneCommands, SceneGameBuildsItsPictureStepByStep) {
         // As the engine's frame: the script's first turn comes after the main game's start.
         const int32_t state = frame == 0 ? ctx.state : LNG_RunFrame(&ctx);
         SCN_RunMainGame(state);
-        see(first, SceneBack.shown && SceneBack.number == testkit::kSceneFirstBack, frame);
-        see(wipe, SceneTrans.active && SceneTrans.kind == uint32_t(testkit::kSceneRuleWipe), frame);
-        see(second, SceneBack.number == testkit::kSceneSecondBack && !SceneTrans.active, frame);
-        const int32_t c = CHR_FindChar(testkit::kSceneCharacter);
+        see(first, SceneBack.shown && SceneBack.number == tk::kSceneFirstBack, frame);
+        see(wipe, SceneTrans.active && SceneTrans.kind == uint32_t(tk::kSceneRuleWipe), frame);
+        see(second, SceneBack.number == tk::kSceneSecondBack && !SceneTrans.active, frame);
+        const int32_t c = CHR_FindChar(tk::kSceneCharacter);
         if (c < CHR_SLOTS && CharSlots[c].state == 1) {
             if (slide.frame < 0) slideFrom = Gr(76 + c).corner[0].x; // the slot's graphic
             see(slide, true, frame);
         }
         if (c < CHR_SLOTS && slide.frame >= 0 && CharSlots[c].state == 0) slideTo = CharSlots[c].locate;
-        see(overlay, SetBmpSlots[testkit::kSceneOverlaySlot].used && DSP_IsGraphic(523), frame);
+        see(overlay, SetBmpSlots[tk::kSceneOverlaySlot].used && DSP_IsGraphic(523), frame);
         see(petals, Weather.active && Weather.spawned > 0, frame);
         see(flare, LensFlare.active && Gr(224).visible, frame);
         see(shake, SceneShake.active != 0, frame);

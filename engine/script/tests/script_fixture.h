@@ -8,19 +8,19 @@
 
 #include "engine/script/lng.h"
 #include "platform/host/host.h"
-#include "testkit/sdt_builder.h"
+#include "testkit/engine/sdt_builder.h"
 
 namespace scripttest {
 
 // Puts the builder's code and block table into the context and starts block 0 (or leaves it loaded).
-inline void Install(LangContext& ctx, const testkit::SdtBuilder& b, bool start = true) {
+inline void Install(LangContext& ctx, const tk::SdtBuilder& b, bool start = true) {
     LNG_ResetContext(&ctx);
     std::vector<uint8_t> file = b.Build();
     const auto& code = b.Code();
     ctx.code = new uint8_t[code.size() + 1]();
     if (!code.empty()) std::memcpy(ctx.code, code.data(), code.size());
     ctx.code_size = int32_t(code.size());
-    for (int i = 0; i < kLangBlockCount; i++) ctx.blocks[i] = testkit::GetI32(file, 8 + 4 * i);
+    for (int i = 0; i < kLangBlockCount; i++) ctx.blocks[i] = tk::GetI32(file, 8 + 4 * i);
     ctx.state = 0;
     if (start) LNG_StartBlock(&ctx, 0);
     LNG_BindContext(&ctx);

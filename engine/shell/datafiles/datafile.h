@@ -38,10 +38,10 @@ void FIL_ResetLookupSteps();
 enum EdnTextId : int {
     EDN_LOAD_FAILED_NAME = 0, // "ファイルが開けません[%s]": a file without folder not found
     EDN_LOAD_FAILED_DIR_NAME, // "ファイルが開けません[%s,%s]": folder and name not found
-    EDN_SDT_NOT_SCRIPT,       // "スクリプトファイルではありません。": a compiled script with a wrong header
-    EDN_SDT_MISSING,          // "スクリプトファイルがありません[%s\\%s]": folder and script name not found
-    EDN_LNG_BAD_OPCODE,       // "イベントスクリプトの命令コードとして不適です[%d]": no instruction at pc
-    EDN_LNG_BAD_ARG_TYPE,     // "引数タイプが不適です[%d]": a signature type code the decoder cannot take
+    EDN_SDT_NOT_SCRIPT, // "スクリプトファイルではありません。": a compiled script with a wrong header
+    EDN_SDT_MISSING, // "スクリプトファイルがありません[%s\\%s]": folder and script name not found
+    EDN_LNG_BAD_OPCODE, // "イベントスクリプトの命令コードとして不適です[%d]": no instruction at pc
+    EDN_LNG_BAD_ARG_TYPE, // "引数タイプが不適です[%d]": a signature type code the decoder cannot take
     EDN_TEXT_COUNT
 };
 

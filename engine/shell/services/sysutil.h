@@ -85,4 +85,6 @@ int SYS_GetOsCode();
 // Milliseconds on the program's one injectable clock (unsigned, wrapping).
 uint32_t SYS_GetTime();
 // The frame loop's name for the same clock.
-inline uint32_t APP_GetTime() { return SYS_GetTime(); }
+inline uint32_t APP_GetTime() {
+    return SYS_GetTime();
+}

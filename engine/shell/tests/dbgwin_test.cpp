@@ -15,14 +15,14 @@
 #include "engine/shell/services/registry.h"
 #include "platform/host/listwindow.h"
 #include "platform/system/debug.h"
-#include "testkit/sdt_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/sdt_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
 namespace host = plat::host;
-using testkit::SdtArg;
-using testkit::SdtBuilder;
+using tk::SdtArg;
+using tk::SdtBuilder;
 
 class DebugWindows : public ::testing::Test {
   protected:
@@ -49,7 +49,7 @@ class DebugWindows : public ::testing::Test {
         if (printed) *printed = capture.Text();
         return host::ListLines(DBG_ScriptListWindow(), 1032);
     }
-    testkit::TempGameDir game;
+    tk::TempGameDir game;
     LangContext ctx;
 };
 

@@ -24,8 +24,8 @@
 #include "platform/host/host.h"
 #include "platform/input/input.h"
 #include "platform/system/debug.h"
-#include "testkit/clock.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/clock.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -68,8 +68,8 @@ class FrameLoop : public ::testing::Test {
     }
     bool Traced(const char* name) const { return std::find(trace.begin(), trace.end(), name) != trace.end(); }
 
-    testkit::TempGameDir dir;
-    testkit::InstalledManualClock clock{kStart};
+    tk::TempGameDir dir;
+    tk::InstalledManualClock clock{kStart};
     std::vector<std::string> trace;
 };
 
@@ -279,12 +279,8 @@ TEST_F(FrameLoop, DispatchByGameMode) {
     };
     const Case cases[] = {
         {1, "SCN_RunTitle", 1}, // the title stays on its first frame
-        {3, "SCN_RunMainGame", 3},
-        {2, nullptr, 2},
-        {4, nullptr, 4},
-        {5, nullptr, 5},
-        {0, "SCN_RunTestMode", 0},
-        {-1, "SCN_RunTestMode", -1},
+        {3, "SCN_RunMainGame", 3}, {2, nullptr, 2},           {4, nullptr, 4},
+        {5, nullptr, 5},           {0, "SCN_RunTestMode", 0}, {-1, "SCN_RunTestMode", -1},
         {6, "SCN_RunTestMode", 6},
     };
     const char* modes[] = {"SCN_RunTitle", "SCN_RunMainGame", "SCN_RunTestMode"};

@@ -26,12 +26,12 @@
 #include "engine/shell/services/input.h"
 #include "engine/shell/services/syssave.h"
 #include "platform/input/input.h"
-#include "testkit/font_writer.h"
-#include "testkit/image_builder.h"
-#include "testkit/sdt_builder.h"
-#include "testkit/system_pictures.h"
-#include "testkit/title_pictures.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/font_writer.h"
+#include "testkit/engine/image_builder.h"
+#include "testkit/engine/sdt_builder.h"
+#include "testkit/engine/system_pictures.h"
+#include "testkit/engine/title_pictures.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -43,17 +43,17 @@ tk::ImageBytes Tga(int32_t w, int32_t h, int32_t bits) {
 }
 
 // A script of block 0 from the commands `body` writes, then its end.
-bool WriteScript(const testkit::TempDir& dir, const std::string& name,
-                 const std::function<void(testkit::SdtBuilder&)>& body) {
-    testkit::SdtBuilder b;
+bool WriteScript(const tk::TempDir& dir, const std::string& name,
+                 const std::function<void(tk::SdtBuilder&)>& body) {
+    tk::SdtBuilder b;
     b.StartBlock(0);
     body(b);
     b.End();
     return b.WriteFile(dir.Join("game/sdt/" + name));
 }
 // A script that never ends: the frame waits for ever.
-void Forever(testkit::SdtBuilder& b) {
-    testkit::SdtLabel again = b.NewLabel();
+void Forever(tk::SdtBuilder& b) {
+    tk::SdtLabel again = b.NewLabel();
     b.Bind(again);
     b.Op("Wait", {30});
     b.Op("Goto", {again});
@@ -61,16 +61,16 @@ void Forever(testkit::SdtBuilder& b) {
 
 // The game folder, written once: fonts 16 and 34, the message-window pictures, the first background and
 // the calendar view's pictures and the events of the walk.
-testkit::TempGameDir* g_game = nullptr;
+tk::TempGameDir* g_game = nullptr;
 
 class MainGameTest : public SceneTest {
   protected:
     static void SetUpTestSuite() {
-        g_game = new testkit::TempGameDir("orr-maingame");
-        testkit::TempGameDir& d = *g_game;
+        g_game = new tk::TempGameDir("orr-maingame");
+        tk::TempGameDir& d = *g_game;
         const std::string fon = d.Join("game/fon");
-        ASSERT_TRUE(testkit::WriteFontFiles(fon, testkit::FontFileSpec{16, 0, 1, true}));
-        ASSERT_TRUE(testkit::WriteFontFiles(fon, testkit::FontFileSpec{34, 0, 2, true}));
+        ASSERT_TRUE(tk::WriteFontFiles(fon, tk::FontFileSpec{16, 0, 1, true}));
+        ASSERT_TRUE(tk::WriteFontFiles(fon, tk::FontFileSpec{34, 0, 2, true}));
         ASSERT_TRUE(d.WriteFile("game/grp/sys0000.tga", Tga(30, 600, 32)));
         ASSERT_TRUE(d.WriteFile("game/grp/sys0001.tga", Tga(88, 263, 32)));
         ASSERT_TRUE(d.WriteFile("game/grp/sys0010.tga", Tga(1200, 40, 8)));
@@ -90,29 +90,27 @@ class MainGameTest : public SceneTest {
         ASSERT_TRUE(d.WriteFile("game/bak/b000000.bmp", tk::BuildBmp(back)));
         ASSERT_TRUE(d.MakeDir("game/sdt"));
         // 3/1: a message, then free time.
-        ASSERT_TRUE(WriteScript(d, "EV_0301MORNING.sdt", [](testkit::SdtBuilder& b) {
+        ASSERT_TRUE(WriteScript(d, "EV_0301MORNING.sdt", [](tk::SdtBuilder& b) {
             b.Cmd("SetWindow", {});
             b.Cmd("SetMessage2", {"GOOD MORNING.", 2, 1});
             b.Cmd("SetFlag", {3, 5});
             b.Cmd("SetFlag", {4, 1});
         }));
         // The night ends the day.
-        ASSERT_TRUE(WriteScript(d, "EV_0301NIGHT.sdt", [](testkit::SdtBuilder& b) {
-            b.Cmd("SetFlag", {4, 1});
-        }));
+        ASSERT_TRUE(WriteScript(d, "EV_0301NIGHT.sdt", [](tk::SdtBuilder& b) { b.Cmd("SetFlag", {4, 1}); }));
         // The next morning marks flag 8 once it runs.
-        ASSERT_TRUE(WriteScript(d, "EV_0302MORNING.sdt", [](testkit::SdtBuilder& b) {
+        ASSERT_TRUE(WriteScript(d, "EV_0302MORNING.sdt", [](tk::SdtBuilder& b) {
             b.Cmd("SetFlag", {8, 7});
             Forever(b);
         }));
         // 3/3: a long message, then nothing more.
-        ASSERT_TRUE(WriteScript(d, "EV_0303MORNING.sdt", [](testkit::SdtBuilder& b) {
+        ASSERT_TRUE(WriteScript(d, "EV_0303MORNING.sdt", [](tk::SdtBuilder& b) {
             b.Cmd("SetWindow", {});
             b.Cmd("SetMessage2", {"THIS LINE IS TYPED OUT LETTER BY LETTER FOR A WHILE.", 2, 1});
             Forever(b);
         }));
         // 3/4: the no-skip switch and the matrix value, then back to the title.
-        ASSERT_TRUE(WriteScript(d, "EV_0304MORNING.sdt", [](testkit::SdtBuilder& b) {
+        ASSERT_TRUE(WriteScript(d, "EV_0304MORNING.sdt", [](tk::SdtBuilder& b) {
             b.Cmd("SetCutCut", {1});
             b.Cmd("SetMatrix", {3});
             b.Cmd("GameEnd", {});

@@ -22,16 +22,16 @@
 #include "engine/shell/services/state.h"
 #include "engine/shell/services/syssave.h"
 #include "platform/input/input.h"
-#include "testkit/font_writer.h"
-#include "testkit/image_builder.h"
-#include "testkit/sdt_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/font_writer.h"
+#include "testkit/engine/image_builder.h"
+#include "testkit/engine/sdt_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
 namespace vk = plat::input::vk;
 using scenetest::SceneTest;
-using testkit::SdtVal;
+using tk::SdtVal;
 
 constexpr int32_t kMessageSlot = 4;
 constexpr int32_t kBacklogSlot = 5;
@@ -40,8 +40,8 @@ constexpr uint8_t kGrey = 160;
 
 // The event script: a name code with a coloured word, a ruby over a word, an added part, three choices
 // into register 3 and a closing message; then it counts register 1 up for ever.
-testkit::SdtBuilder MessageScript() {
-    testkit::SdtBuilder b;
+tk::SdtBuilder MessageScript() {
+    tk::SdtBuilder b;
     b.StartBlock(0);
     b.Cmd("SetWindow", {});
     b.Cmd("SetMessage2", {"*nn: HELLO <C2WORLD>.", 2, 1});
@@ -52,7 +52,7 @@ testkit::SdtBuilder MessageScript() {
     b.Cmd("SetSelectMes", {"SCHOOL"});
     b.Cmd("SetSelect", {SdtVal::Reg(3)});
     b.Cmd("SetMessage2", {"THE END.", 2, 3});
-    testkit::SdtLabel forever = b.NewLabel();
+    tk::SdtLabel forever = b.NewLabel();
     b.Bind(forever);
     b.Op("Inc", {1});
     b.Op("Wait", {30});
@@ -61,8 +61,8 @@ testkit::SdtBuilder MessageScript() {
 }
 
 // A start script whose very first instruction is a message, then its end.
-testkit::SdtBuilder FirstMessageScript() {
-    testkit::SdtBuilder b;
+tk::SdtBuilder FirstMessageScript() {
+    tk::SdtBuilder b;
     b.StartBlock(0);
     b.Cmd("SetMessage2", {"FIRST OF ALL.", 2, 1});
     b.Op("End");
@@ -88,17 +88,17 @@ tk::ImageBytes IconSheet() {
 
 // The game folder, written once: fonts 16 and 34 with outlines (readable letters), the window pictures
 // and the script.
-testkit::TempGameDir* g_game = nullptr;
+tk::TempGameDir* g_game = nullptr;
 
 class MessageDemoTest : public SceneTest {
   protected:
     static void SetUpTestSuite() {
-        g_game = new testkit::TempGameDir("orr-msgdemo");
+        g_game = new tk::TempGameDir("orr-msgdemo");
         const std::string fon = g_game->Join("game/fon");
-        testkit::FontFileSpec f16{16, 0, 1, true};
-        testkit::FontFileSpec f34{34, 0, 2, true};
-        ASSERT_TRUE(testkit::WriteFontFiles(fon, f16));
-        ASSERT_TRUE(testkit::WriteFontFiles(fon, f34));
+        tk::FontFileSpec f16{16, 0, 1, true};
+        tk::FontFileSpec f34{34, 0, 2, true};
+        ASSERT_TRUE(tk::WriteFontFiles(fon, f16));
+        ASSERT_TRUE(tk::WriteFontFiles(fon, f34));
         ASSERT_TRUE(g_game->WriteFile("game/grp/sys0000.tga", tk::UniformTga(30, 600, 32, 200)));
         ASSERT_TRUE(g_game->WriteFile("game/grp/sys0001.tga", tk::UniformTga(88, 263, 32, 200)));
         ASSERT_TRUE(g_game->WriteFile("game/grp/sys0010.tga", IconSheet()));

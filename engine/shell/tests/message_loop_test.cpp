@@ -16,8 +16,8 @@
 #include "platform/host/host.h"
 #include "platform/input/input.h"
 #include "platform/system/clock.h"
-#include "testkit/clock.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/clock.h"
+#include "testkit/platform/tempdir.h"
 
 namespace host = plat::host;
 namespace vk = plat::input::vk;
@@ -90,8 +90,8 @@ class Loop : public ::testing::Test {
         return APP_MessagePass(&code);
     }
 
-    testkit::TempGameDir dir;
-    testkit::InstalledManualClock clock{5000};
+    tk::TempGameDir dir;
+    tk::InstalledManualClock clock{5000};
     std::vector<std::string> trace;
 };
 

@@ -14,7 +14,7 @@
 #include "engine/shell/services/syssave.h"
 #include "engine/shell/window.h"
 #include "platform/input/input.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ class MovieTest : public SceneTest {
         SYS_PollKeyboard(1);
         SYS_PollMouse(nullptr, 1);
     }
-    testkit::TempGameDir game;
+    tk::TempGameDir game;
 };
 
 TEST_F(MovieTest, EachKindPlaysItsFileAtTheConfiguredSizeInItsRectangleWithItsMusic) {

@@ -21,9 +21,9 @@
 #include "platform/host/host.h"
 #include "platform/input/input.h"
 #include "platform/system/event.h"
-#include "testkit/clock.h"
-#include "testkit/movie_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/clock.h"
+#include "testkit/platform/movie_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -32,8 +32,8 @@ namespace vk = plat::input::vk;
 
 std::vector<uint8_t> MovieFile(int w, int h, int frames, int fps) {
     std::vector<std::vector<uint8_t>> pictures;
-    for (int i = 0; i < frames; ++i) pictures.push_back(testkit::ColourBars(w, h, i / 4));
-    return testkit::BuildMpeg4Avi(testkit::EncodeMpeg4(pictures, w, h, fps, 2, 8), w, h, fps);
+    for (int i = 0; i < frames; ++i) pictures.push_back(tk::ColourBars(w, h, i / 4));
+    return tk::BuildMpeg4Avi(tk::EncodeMpeg4(pictures, w, h, fps, 2, 8), w, h, fps);
 }
 
 class MovieWindow : public ::testing::Test {
@@ -86,8 +86,8 @@ class MovieWindow : public ::testing::Test {
         return n;
     }
 
-    testkit::TempGameDir game;
-    testkit::InstalledManualClock clock{5000};
+    tk::TempGameDir game;
+    tk::InstalledManualClock clock{5000};
 };
 
 TEST_F(MovieWindow, TheOpeningBandIsTheNearestStretchOfThePictureOverTheKeyColour) {
@@ -171,13 +171,12 @@ TEST_F(MovieWindow, AClickCutsTheLogoShortButNotTheOpeningWithoutFlag98) {
 
 TEST_F(MovieWindow, TheOpeningMpegPlaysInTheBandUntilItsEndOrAClick) {
     clock.SetHeld(true); // the passes' sleeps move the time; the player's thread follows
-    testkit::MpegMovieSpec spec;
+    tk::MpegMovieSpec spec;
     spec.width = 32;
     spec.height = 16;
     spec.fps = 25;
-    for (int i = 0; i < 10; ++i)
-        spec.pictures.push_back(testkit::FlatPicture(32, 16, 200, uint8_t(20 * i), 40));
-    ASSERT_TRUE(testkit::WriteBytes(game.GameDir() + "/Velquor.mpg", testkit::BuildMpegProgramStream(spec)));
+    for (int i = 0; i < 10; ++i) spec.pictures.push_back(tk::FlatPicture(32, 16, 200, uint8_t(20 * i), 40));
+    ASSERT_TRUE(tk::WriteBytes(game.GameDir() + "/Velquor.mpg", tk::BuildMpegProgramStream(spec)));
     const std::vector<uint8_t> grey(800 * 600 * 3, 0x50);
     ASSERT_TRUE(host::Present(MainWindow, grey.data(), 800, 600, 800 * 3));
     const size_t views = host::LiveChildViewCount();

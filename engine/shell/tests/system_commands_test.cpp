@@ -29,19 +29,19 @@
 #include "platform/host/host.h"
 #include "platform/host/listwindow.h"
 #include "platform/sound/sound.h"
-#include "testkit/clock.h"
-#include "testkit/movie_builder.h"
-#include "testkit/ogg_writer.h"
-#include "testkit/sdt_builder.h"
-#include "testkit/sound_paks.h"
-#include "testkit/tempdir.h"
-#include "testkit/wave_writer.h"
+#include "testkit/platform/clock.h"
+#include "testkit/platform/movie_builder.h"
+#include "testkit/platform/ogg_writer.h"
+#include "testkit/engine/sdt_builder.h"
+#include "testkit/engine/sound_paks.h"
+#include "testkit/platform/tempdir.h"
+#include "testkit/platform/wave_writer.h"
 
 namespace {
 
 namespace host = plat::host;
-using testkit::SdtBuilder;
-using testkit::SdtVal;
+using tk::SdtBuilder;
+using tk::SdtVal;
 
 struct Line {
     std::string command;
@@ -142,8 +142,8 @@ class SystemCommands : public scenetest::SceneTest {
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    testkit::TempGameDir game;
-    testkit::InstalledManualClock clock;
+    tk::TempGameDir game;
+    tk::InstalledManualClock clock;
     LangContext ctx;
     bool started_ = false;
 };
@@ -658,13 +658,12 @@ TEST_F(SystemCommands, MovieRowsGoOnWhenTheMovieIsOver) {
 // "SetMovie" with a real file: the script waits on the command while the message loop steps the movie in
 // place of game frames; at the movie's end the player goes, the script moves on and the music stops.
 TEST_F(SystemCommands, AMovieStartedBySetMovieRunsToItsEndThenTheScriptGoesOn) {
-    testkit::InstalledManualClock clock(1000);
+    tk::InstalledManualClock clock(1000);
     std::vector<std::vector<uint8_t>> pictures;
-    for (int i = 0; i < 10; ++i) pictures.push_back(testkit::ColourBars(32, 16, i / 4));
+    for (int i = 0; i < 10; ++i) pictures.push_back(tk::ColourBars(32, 16, i / 4));
     ASSERT_TRUE(game.MakeDir("game/mov"));
-    ASSERT_TRUE(
-        game.WriteFile("game/mov/VQX_TR_480x360_2M.avi",
-                       testkit::BuildMpeg4Avi(testkit::EncodeMpeg4(pictures, 32, 16, 15, 2, 8), 32, 16, 15)));
+    ASSERT_TRUE(game.WriteFile("game/mov/VQX_TR_480x360_2M.avi",
+                               tk::BuildMpeg4Avi(tk::EncodeMpeg4(pictures, 32, 16, 15, 2, 8), 32, 16, 15)));
     const std::vector<int32_t> at = Install({{"SetMovie", {2}}});
     LNG_RunFrame(&ctx);
     ASSERT_NE(MovieWindowPlayer, nullptr);

@@ -19,7 +19,7 @@
 #include "platform/host/dialog.h"
 #include "platform/host/host.h"
 #include "platform/input/input.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/tempdir.h"
 
 namespace wintest {
 
@@ -91,7 +91,7 @@ class ShellWindow : public ::testing::Test {
         plat::host::Send(MainWindow, plat::host::Msg::Command, static_cast<plat::host::WParam>(command));
     }
 
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     DesktopInfo desktop;
 };
 

@@ -2,7 +2,7 @@
 #include "engine/shell/app.h"
 #include "engine/shell/services/registry.h"
 #include "platform/system/registry.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ namespace {
 constexpr const char* kKey = "SoftWare\\Maker\\Title";
 
 TEST(EngineRegistry, WindowPositionPersistsBetweenRuns) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     SYS_SetRegKey(kKey);
     int32_t x = 555;
     EXPECT_EQ(SYS_RegRead("pos_x", &x, 4), kRegNoKey);

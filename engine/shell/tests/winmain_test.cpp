@@ -25,9 +25,9 @@
 #include "platform/system/clock.h"
 #include "platform/system/files.h"
 #include "platform/system/instance.h"
-#include "testkit/clock.h"
-#include "testkit/tempdir.h"
-#include "testkit/title_pictures.h"
+#include "testkit/platform/clock.h"
+#include "testkit/platform/tempdir.h"
+#include "testkit/engine/title_pictures.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -47,7 +47,7 @@ size_t IndexOf(const std::vector<std::string>& v, const char* name) {
 }
 
 TEST(WinMainRun, ExitOrderAfterTheQuitCommand) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     APP_ResetFrameForTests();
     APP_ResetStartForTests();
     SysConfig = SysConfigT{};
@@ -85,7 +85,7 @@ TEST(WinMainRun, ExitOrderAfterTheQuitCommand) {
 
 // A "/d" run holds the frame rate at 30 while the test mode runs, and leaves the player's setting as it was.
 TEST(WinMainRun, TheTestModeLeavesTheStoredFrameRate) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     ASSERT_TRUE(dir.WriteFile("game/CONFIG.ini", std::string("[DEFAULT]\r\nframe=60\r\n")));
     APP_ResetFrameForTests();
     APP_ResetStartForTests();
@@ -118,7 +118,7 @@ TEST(WinMainRun, TheTestModeLeavesTheStoredFrameRate) {
 
 // "/t" opens the title at its picture; its exit item fades the title out and ends the program with code 0.
 TEST(WinMainRun, TheTitlesExitEndsTheProgram) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     for (const auto& [name, bytes] : tk::TitlePictures())
         ASSERT_TRUE(dir.WriteFile("game/grp/" + name, bytes));
     APP_ResetFrameForTests();
@@ -183,7 +183,7 @@ LockRefusal RunWithoutTheLock(bool commandLine) {
 }
 
 TEST(WinMainRun, ALockThatCannotBeOpenedIsSaidAndEndsWithAnError) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     ASSERT_TRUE(dir.MakeDir("run/ORRISEN.lock")); // a folder where the lock file belongs
     for (bool commandLine : {false, true}) {
         const LockRefusal r = RunWithoutTheLock(commandLine);
@@ -197,7 +197,7 @@ TEST(WinMainRun, ALockThatCannotBeOpenedIsSaidAndEndsWithAnError) {
 }
 
 TEST(WinMainRun, ACopyThatKeepsItsLockIsSaidAndThisOneEnds) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     plat::InstanceLock other("ORRISEN"); // a copy that neither answers nor lets go
     ASSERT_TRUE(other.TryAcquire());
     {
@@ -205,7 +205,7 @@ TEST(WinMainRun, ACopyThatKeepsItsLockIsSaidAndThisOneEnds) {
         EXPECT_EQ(plain.code, 0); // a plain second start ends quietly
         EXPECT_TRUE(plain.boxes.empty());
     }
-    testkit::InstalledManualClock clock(0);
+    tk::InstalledManualClock clock(0);
     const LockRefusal r = RunWithoutTheLock(true);
     EXPECT_EQ(r.code, 1);
     EXPECT_GE(clock.SleptMs(), 10000u); // it waited the ten seconds for the lock
@@ -285,7 +285,7 @@ TEST(SingleInstance, SecondStartsBetweenRealProcesses) {
     const std::string self = plat::OwnProgramFile();
     const std::string program = self.substr(0, self.rfind('/') + 1) + "Orrisen";
     ASSERT_TRUE(plat::FileExists(program)) << program;
-    testkit::TempGameDir dir; // own current folder and runtime folder, inherited by the children
+    tk::TempGameDir dir; // own current folder and runtime folder, inherited by the children
 
     Child a = Child::Start(program, {});
     ASSERT_GT(a.pid, 0);
@@ -322,7 +322,7 @@ std::string BuiltProgram() {
 TEST(SingleInstance, AStoppedFirstCopyKeepsTheGameFolderToItself) {
     const std::string program = BuiltProgram();
     ASSERT_TRUE(plat::FileExists(program)) << program;
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
 
     Child a = Child::Start(program, {"/d"});
     ASSERT_GT(a.pid, 0);
@@ -348,7 +348,7 @@ TEST(SingleInstance, AStoppedFirstCopyKeepsTheGameFolderToItself) {
 TEST(SingleInstance, AFileSizeLimitMakesTheSaveFailInsteadOfEndingTheProgram) {
     const std::string program = BuiltProgram();
     ASSERT_TRUE(plat::FileExists(program)) << program;
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     ASSERT_TRUE(dir.WriteFile("game/CONFIG.ini", "[DEFAULT]\r\nframe=30\r\n"));
     Child a = Child::StartLimited(program, {"/d"}, 64); // the settings file at the end is larger
     ASSERT_GT(a.pid, 0);
@@ -367,7 +367,7 @@ TEST(SingleInstance, SigtermAndSigintQuitInOrderAndTheStartClearsLeftoverTempFil
     const std::string program = BuiltProgram();
     ASSERT_TRUE(plat::FileExists(program)) << program;
     for (int sig : {SIGTERM, SIGINT}) {
-        testkit::TempGameDir dir;
+        tk::TempGameDir dir;
         // What a kill in the middle of a save leaves behind, from before this start.
         ASSERT_TRUE(dir.WriteFile("game/.Sys.sav.0123456789abcdef~", "half"));
         timespec old[2] = {{1000000, 0}, {1000000, 0}};

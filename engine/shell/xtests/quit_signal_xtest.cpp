@@ -23,12 +23,12 @@
 #include "platform/system/env.h"
 #include "platform/system/files.h"
 #include "platform/system/instance.h"
-#include "testkit/font_writer.h"
-#include "testkit/image_builder.h"
-#include "testkit/movie_builder.h"
-#include "testkit/sdt_builder.h"
-#include "testkit/tempdir.h"
-#include "testkit/title_pictures.h"
+#include "testkit/engine/font_writer.h"
+#include "testkit/engine/image_builder.h"
+#include "testkit/platform/movie_builder.h"
+#include "testkit/engine/sdt_builder.h"
+#include "testkit/platform/tempdir.h"
+#include "testkit/engine/title_pictures.h"
 
 extern char** environ;
 
@@ -114,8 +114,8 @@ constexpr int kFlag = 300; // the game flag a script sets just before the state 
 constexpr int kFlagValue = 7;
 
 // A start script that sets the flag, then stays in `what` for good.
-testkit::SdtBuilder FlagThen(const std::function<void(testkit::SdtBuilder&)>& what) {
-    testkit::SdtBuilder b;
+tk::SdtBuilder FlagThen(const std::function<void(tk::SdtBuilder&)>& what) {
+    tk::SdtBuilder b;
     b.StartBlock(0);
     b.Cmd("SetGameFlag", {kFlag, kFlagValue});
     what(b);
@@ -132,9 +132,9 @@ bool FlagSaved() {
 
 // What the main game needs to start without a warning: its two fonts, the message window's pictures and the
 // first background; and the start script.
-void WriteScriptGame(const testkit::TempGameDir& dir, const testkit::SdtBuilder& script) {
-    ASSERT_TRUE(testkit::WriteFontFiles(dir.Join("game/fon"), testkit::FontFileSpec{16, 0, 1, true}));
-    ASSERT_TRUE(testkit::WriteFontFiles(dir.Join("game/fon"), testkit::FontFileSpec{34, 0, 2, true}));
+void WriteScriptGame(const tk::TempGameDir& dir, const tk::SdtBuilder& script) {
+    ASSERT_TRUE(tk::WriteFontFiles(dir.Join("game/fon"), tk::FontFileSpec{16, 0, 1, true}));
+    ASSERT_TRUE(tk::WriteFontFiles(dir.Join("game/fon"), tk::FontFileSpec{34, 0, 2, true}));
     ASSERT_TRUE(dir.WriteFile("game/grp/sys0000.tga", tk::UniformTga(30, 600, 32, 200)));
     ASSERT_TRUE(dir.WriteFile("game/grp/sys0001.tga", tk::UniformTga(88, 263, 32, 200)));
     ASSERT_TRUE(dir.WriteFile("game/grp/sys0010.tga", tk::UniformTga(1200, 40, 32, 200)));
@@ -149,17 +149,17 @@ void WriteScriptGame(const testkit::TempGameDir& dir, const testkit::SdtBuilder&
 }
 
 // The title's pictures and its font.
-void WriteTitle(const testkit::TempGameDir& dir) {
+void WriteTitle(const tk::TempGameDir& dir) {
     for (const auto& [name, bytes] : tk::TitlePictures())
         ASSERT_TRUE(dir.WriteFile("game/grp/" + name, bytes));
-    ASSERT_TRUE(testkit::WriteFontFiles(dir.Join("game/fon"), testkit::FontFileSpec{16, 0, -1, true}));
+    ASSERT_TRUE(tk::WriteFontFiles(dir.Join("game/fon"), tk::FontFileSpec{16, 0, -1, true}));
 }
 
 struct State {
     const char* name;
     int sig;
     std::vector<std::string> args;
-    std::function<void(const testkit::TempGameDir&)> prepare;
+    std::function<void(const tk::TempGameDir&)> prepare;
     // Brings the running program into the state; false when it did not get there.
     std::function<bool(Engine&)> reach;
 };
@@ -178,7 +178,7 @@ class QuitSignal : public ::testing::Test {
 // the settings and the system save written, nothing half-written left.
 void EndsInOrder(const State& s, const char* program) {
     SCOPED_TRACE(s.name);
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     s.prepare(dir);
     Engine e(s.args, program);
     ASSERT_GT(e.pid, 0);
@@ -208,7 +208,7 @@ TEST_F(QuitSignal, EndsInOrderFromEveryLoop) {
         {"warning box",
          SIGTERM,
          {"/t"},
-         [](const testkit::TempGameDir&) {},
+         [](const tk::TempGameDir&) {},
          [](Engine&) { return WaitFor([] { return WindowShown("警告"); }, kPatienceMs); }},
         // The name dialog, as a new game opens it (the menu's command for it, sent as a second copy would).
         {"dialog",
@@ -236,8 +236,8 @@ TEST_F(QuitSignal, EndsInOrderFromEveryLoop) {
         {"message wait",
          SIGTERM,
          {"EV_SIGNAL.sdt"},
-         [](const testkit::TempGameDir& dir) {
-             WriteScriptGame(dir, FlagThen([](testkit::SdtBuilder& b) {
+         [](const tk::TempGameDir& dir) {
+             WriteScriptGame(dir, FlagThen([](tk::SdtBuilder& b) {
                                  b.Cmd("SetMessage2", {"WAITING.", 2, 1});
                              }));
          },
@@ -246,13 +246,13 @@ TEST_F(QuitSignal, EndsInOrderFromEveryLoop) {
         {"full-window movie",
          SIGTERM,
          {"EV_SIGNAL.sdt"},
-         [](const testkit::TempGameDir& dir) {
-             WriteScriptGame(dir, FlagThen([](testkit::SdtBuilder& b) { b.Cmd("SetMovie", {3}); }));
+         [](const tk::TempGameDir& dir) {
+             WriteScriptGame(dir, FlagThen([](tk::SdtBuilder& b) { b.Cmd("SetMovie", {3}); }));
              std::vector<std::vector<uint8_t>> pictures;
-             for (int i = 0; i < 600; ++i) pictures.push_back(testkit::ColourBars(64, 48, i / 15));
-             ASSERT_TRUE(dir.WriteFile(
-                 "game/mov/Brindel_480x360_2M.avi",
-                 testkit::BuildMpeg4Avi(testkit::EncodeMpeg4(pictures, 64, 48, 15, 0, 16), 64, 48, 15)));
+             for (int i = 0; i < 600; ++i) pictures.push_back(tk::ColourBars(64, 48, i / 15));
+             ASSERT_TRUE(
+                 dir.WriteFile("game/mov/Brindel_480x360_2M.avi",
+                               tk::BuildMpeg4Avi(tk::EncodeMpeg4(pictures, 64, 48, 15, 0, 16), 64, 48, 15)));
              ASSERT_TRUE(dir.WriteFile("game/CONFIG.ini", "[DEFAULT]\r\nmov_lv=0\r\n"));
          },
          [](Engine&) { return WaitFor(FlagSaved, kPatienceMs); }},
@@ -265,8 +265,8 @@ TEST_F(QuitSignal, TheLaterEditionEndsInOrderToo) {
     EndsInOrder({"message wait",
                  SIGTERM,
                  {"EV_SIGNAL.sdt"},
-                 [](const testkit::TempGameDir& dir) {
-                     WriteScriptGame(dir, FlagThen([](testkit::SdtBuilder& b) {
+                 [](const tk::TempGameDir& dir) {
+                     WriteScriptGame(dir, FlagThen([](tk::SdtBuilder& b) {
                                          b.Cmd("SetMessage2", {"WAITING.", 2, 1});
                                      }));
                  },

@@ -31,7 +31,7 @@
 #include "platform/host/host.h"
 #include "platform/host/host_window.h"
 #include "platform/system/env.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 

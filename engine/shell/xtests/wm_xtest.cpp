@@ -38,9 +38,9 @@
 #include "platform/host/host.h"
 #include "platform/host/host_window.h"
 #include "platform/system/env.h"
-#include "testkit/sdt_builder.h"
-#include "testkit/tempdir.h"
-#include "testkit/title_pictures.h"
+#include "testkit/engine/sdt_builder.h"
+#include "testkit/platform/tempdir.h"
+#include "testkit/engine/title_pictures.h"
 
 // Last: the X headers' macros would clash with names above.
 #include <X11/Xlib.h>
@@ -304,15 +304,15 @@ class WindowManager : public ::testing::Test {
         const char* display = std::getenv("DISPLAY");
         if (!display || !*display) GTEST_SKIP() << "no X server (run under xvfb-run and openbox)";
         plat::SetEnvironment("QT_QPA_PLATFORM", std::string("xcb"));
-        dir_ = std::make_unique<testkit::TempGameDir>("orr-wm");
+        dir_ = std::make_unique<tk::TempGameDir>("orr-wm");
         // The fonts take a while to make: made once, then copied into each test's folder.
-        static testkit::TempDir* fonts = nullptr;
+        static tk::TempDir* fonts = nullptr;
         if (!fonts) {
-            fonts = new testkit::TempDir("orr-wm-fonts");
+            fonts = new tk::TempDir("orr-wm-fonts");
             ASSERT_TRUE(DEMO_WriteWindow(fonts->Path()));
         }
         std::filesystem::copy(fonts->Path(), dir_->GameDir(), std::filesystem::copy_options::recursive);
-        testkit::SdtBuilder b;
+        tk::SdtBuilder b;
         b.StartBlock(0);
         for (int i = 1; i <= kLines; ++i) b.Cmd("SetMessage2", {"Line " + std::to_string(i), 2, i});
         b.Op("End");
@@ -374,7 +374,7 @@ class WindowManager : public ::testing::Test {
         for (const auto& box : h::TakeBoxRecords()) std::printf("box: %s\n", box.text.c_str());
     }
 
-    std::unique_ptr<testkit::TempGameDir> dir_;
+    std::unique_ptr<tk::TempGameDir> dir_;
 };
 
 // At a waiting line: ten round trips; each leaves the line waiting (Alt+Enter's Return is not the game's),

@@ -25,8 +25,8 @@
 #include "minigame/game/result_task.h"
 #include "platform/d3d/d3d.h"
 #include "platform/input/input.h"
-#include "testkit/cz20_writer.h"
-#include "testkit/tempdir.h"
+#include "testkit/minigame/cz20_writer.h"
+#include "testkit/platform/tempdir.h"
 
 namespace qract {
 
@@ -162,7 +162,7 @@ class ActorTest : public ::testing::Test {
         return dir.WriteFile(dir.GameDir().substr(dir.Path().size() + 1) + "/" + name, bytes);
     }
 
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     plat::d3d::Script script;
     std::unique_ptr<plat::d3d::ScopedScript> use;
     plat::d3d::RecordingDevice* recorder = nullptr; // owned by the device

@@ -12,7 +12,7 @@
 #include "minigame/actors/tests/boss_fixture.h"
 #include "minigame/framework/sound.h"
 #include "minigame/game/stage.h"
-#include "testkit/ogg_writer.h"
+#include "testkit/platform/ogg_writer.h"
 
 namespace d3d = plat::d3d;
 

@@ -6,7 +6,7 @@
 #include "minigame/actors/bullet.h"
 #include "minigame/actors/tests/actor_fixture.h"
 #include "minigame/framework/angle.h"
-#include "testkit/cz20_writer.h"
+#include "testkit/minigame/cz20_writer.h"
 
 namespace d3d = plat::d3d;
 

@@ -12,7 +12,7 @@
 #include "minigame/framework/angle.h"
 #include "minigame/framework/quad_vertex.h"
 #include "minigame/framework/tables.h"
-#include "testkit/cz20_writer.h"
+#include "testkit/minigame/cz20_writer.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "minigame/actors/spawn.h"
 #include "minigame/actors/stage_task.h"
 #include "minigame/actors/tests/actor_fixture.h"
-#include "testkit/quillrun_formation.h"
+#include "testkit/minigame/quillrun_formation.h"
 
 namespace d3d = plat::d3d;
 

@@ -8,7 +8,7 @@
 #include "minigame/actors/explosion.h"
 #include "minigame/actors/tests/actor_fixture.h"
 #include "minigame/framework/tables.h"
-#include "testkit/cz20_writer.h"
+#include "testkit/minigame/cz20_writer.h"
 
 namespace d3d = plat::d3d;
 

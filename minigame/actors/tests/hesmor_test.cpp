@@ -11,7 +11,7 @@
 #include "minigame/actors/tests/powered_character_fixture.h"
 #include "minigame/framework/angle.h"
 #include "minigame/framework/cz20.h"
-#include "testkit/quillrun_demo.h"
+#include "demo/quillrun/quillrun_demo.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "minigame/actors/irvu.h"
 #include "minigame/actors/sprite_tables.h"
 #include "minigame/actors/tests/actor_fixture.h"
-#include "testkit/quillrun_demo.h"
+#include "demo/quillrun/quillrun_demo.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "minigame/framework/angle.h"
 #include "minigame/game/game_app.h"
 #include "minigame/game/tests/frame_driver.h"
-#include "testkit/quillrun_demo.h"
-#include "testkit/quillrun_formation.h"
+#include "demo/quillrun/quillrun_demo.h"
+#include "testkit/minigame/quillrun_formation.h"
 
 namespace {
 

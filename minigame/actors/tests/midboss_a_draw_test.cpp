@@ -6,8 +6,8 @@
 
 #include "minigame/actors/midboss_a.h"
 #include "platform/d3d/tests/d3d_test_util.h"
-#include "testkit/cz20_writer.h"
-#include "testkit/tempdir.h"
+#include "testkit/minigame/cz20_writer.h"
+#include "testkit/platform/tempdir.h"
 
 namespace d3d = plat::d3d;
 
@@ -99,7 +99,7 @@ class MidBossFixture : public ::testing::Test {
     std::unique_ptr<CD3DDevice> device_;
     d3d::RecordingDevice* recorder_ = nullptr; // owned by device_
     CSharedHandle<CTexture> texture_;
-    testkit::TempDir dir_{"orr-midboss"};
+    tk::TempDir dir_{"orr-midboss"};
 };
 
 } // namespace

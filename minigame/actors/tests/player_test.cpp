@@ -16,7 +16,7 @@
 #include "minigame/actors/zelbo.h"
 #include "minigame/actors/tests/actor_fixture.h"
 #include "minigame/game/result_task.h"
-#include "testkit/quillrun_demo.h"
+#include "demo/quillrun/quillrun_demo.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "minigame/game/pause_menu.h"
 #include "minigame/game/replay.h"
 #include "minigame/game/tests/frame_driver.h"
-#include "testkit/quillrun_demo.h"
-#include "testkit/quillrun_formation.h"
+#include "demo/quillrun/quillrun_demo.h"
+#include "testkit/minigame/quillrun_formation.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "minigame/actors/spawn.h"
 #include "minigame/actors/stage_task.h"
 #include "minigame/actors/tests/actor_fixture.h"
-#include "testkit/cz20_writer.h"
-#include "testkit/quillrun_formation.h"
+#include "testkit/minigame/cz20_writer.h"
+#include "testkit/minigame/quillrun_formation.h"
 
 namespace {
 using tk::QrFormationWriter;

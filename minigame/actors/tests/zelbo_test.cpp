@@ -5,7 +5,7 @@
 #include "minigame/actors/tests/powered_character_fixture.h"
 #include "minigame/actors/zelbo.h"
 #include "minigame/framework/angle.h"
-#include "testkit/quillrun_demo.h"
+#include "demo/quillrun/quillrun_demo.h"
 
 namespace {
 

@@ -8,14 +8,14 @@
 #include "minigame/framework/singleton.h"
 #include "minigame/framework/thread.h"
 #include "platform/system/event.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
 // Every test runs with its own runtime folder (where the instance lock lives).
 class AppTest : public ::testing::Test {
   protected:
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
 };
 
 TEST_F(AppTest, ASecondInstanceIsNotRunnableAndHoldsNoLock) {

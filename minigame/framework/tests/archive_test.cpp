@@ -7,8 +7,8 @@
 
 #include "minigame/framework/archive.h"
 #include "minigame/framework/archive_key.h"
-#include "testkit/ar2_writer.h"
-#include "testkit/tempdir.h"
+#include "testkit/minigame/ar2_writer.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ class ArchiveTest : public ::testing::Test {
         if (out.empty() || archive.Read(name, out.data()) != out.size()) return "<none>";
         return std::string(out.begin(), out.end());
     }
-    testkit::TempDir dir;
+    tk::TempDir dir;
     CArchive archive;
 };
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "minigame/framework/cz20.h"
-#include "testkit/cz20_writer.h"
-#include "testkit/tempdir.h"
+#include "testkit/minigame/cz20_writer.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ class Cz20Test : public ::testing::Test {
         e.compressedSize = int32_t(stream.size());
         return OpenImage(tk::Cz20Writer().AddRaw(e, stream).Build());
     }
-    testkit::TempDir dir;
+    tk::TempDir dir;
     CCz20File file;
 };
 

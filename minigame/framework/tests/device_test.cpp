@@ -11,8 +11,8 @@
 #include "minigame/framework/device.h"
 #include "minigame/framework/window.h"
 #include "platform/d3d/d3d.h"
-#include "testkit/clock.h"
-#include "testkit/window_app_stub.h"
+#include "testkit/platform/clock.h"
+#include "testkit/minigame/window_app_stub.h"
 
 namespace {
 
@@ -260,7 +260,7 @@ TEST(DeviceLock, AnInterruptedExclusiveWaitUndoesItsCount) {
 // ---- the frame timer ----
 
 TEST(FrameTimer, OnTimePeriodsAverageTheFractionalPeriod) {
-    testkit::InstalledManualClock clock(5000);
+    tk::InstalledManualClock clock(5000);
     CFrameTimer t;
     t.SetFps(60);
     EXPECT_EQ(t.Period(), 1092266u);
@@ -289,7 +289,7 @@ TEST(FrameTimer, LatenessSkipsOrIsForgiven) {
     };
     const Case cases[] = {{40, false, 0, false}, {50, true, 1, false}, {300, false, 0, true}};
     for (const Case& c : cases) {
-        testkit::InstalledManualClock clock(100);
+        tk::InstalledManualClock clock(100);
         CFrameTimer t;
         t.SetFps(60);
         clock.Advance(16 + c.late); // the first period is 16 ms
@@ -317,7 +317,7 @@ TEST(FrameTimer, LatenessSkipsOrIsForgiven) {
 }
 
 TEST(FrameTimer, MeasuredFpsAndIdlePercentFollowTheirFormulas) {
-    testkit::InstalledManualClock clock(0);
+    tk::InstalledManualClock clock(0);
     CFrameTimer t;
     t.SetFps(60);
     // Every frame is busy 4 ms, then waits.
@@ -355,7 +355,7 @@ TEST(FrameTimer, MeasuredFpsAndIdlePercentFollowTheirFormulas) {
 }
 
 TEST(FrameTimer, RateZeroDoesNotPace) {
-    testkit::InstalledManualClock clock(0);
+    tk::InstalledManualClock clock(0);
     CFrameTimer t;
     t.SetFps(0);
     clock.ResetCounts();

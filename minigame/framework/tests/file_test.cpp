@@ -11,8 +11,8 @@
 #include "minigame/framework/file.h"
 #include "minigame/framework/thread.h"
 #include "platform/system/debug.h"
-#include "testkit/ar2_writer.h"
-#include "testkit/tempdir.h"
+#include "testkit/minigame/ar2_writer.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ class FileTest : public ::testing::Test {
     FileTest() { RefreshCurrentDirectory(); }
     ~FileTest() override { SetCurrentDirectoryPath(""); }
     std::string Game() const { return dir.GameDir() + "/"; }
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
 };
 
 // ---- paths ----

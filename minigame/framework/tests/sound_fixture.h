@@ -14,10 +14,10 @@
 #include "minigame/framework/sound_device.h"
 #include "minigame/framework/window.h"
 #include "platform/sound/sound.h"
-#include "testkit/clock.h"
-#include "testkit/ogg_writer.h"
-#include "testkit/tempdir.h"
-#include "testkit/window_app_stub.h"
+#include "testkit/platform/clock.h"
+#include "testkit/platform/ogg_writer.h"
+#include "testkit/platform/tempdir.h"
+#include "testkit/minigame/window_app_stub.h"
 
 namespace sndtest {
 
@@ -43,7 +43,7 @@ class SoundWorld {
     }
     std::vector<int16_t> Render(uint32_t frames) { return device->GetPlatformDevice()->Render(frames); }
 
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     MemorySink sink;
     tk::WindowAppStub window{true};
     std::unique_ptr<CDirectSound> device;
@@ -81,7 +81,7 @@ class StreamDriver {
         plat::SettleWokenThreads();
     }
 
-    testkit::InstalledManualClock clock;
+    tk::InstalledManualClock clock;
 
   private:
     uint64_t start_ = 0;

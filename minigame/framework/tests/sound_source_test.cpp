@@ -6,7 +6,7 @@
 
 #include "minigame/framework/sound_source.h"
 #include "minigame/framework/tests/sound_fixture.h"
-#include "testkit/wave_writer.h"
+#include "testkit/platform/wave_writer.h"
 
 namespace {
 

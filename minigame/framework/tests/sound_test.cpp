@@ -10,8 +10,8 @@
 #include "minigame/framework/sound.h"
 #include "minigame/framework/stream_sound.h"
 #include "minigame/framework/tests/sound_fixture.h"
-#include "testkit/ar2_writer.h"
-#include "testkit/wave_writer.h"
+#include "testkit/minigame/ar2_writer.h"
+#include "testkit/platform/wave_writer.h"
 
 namespace {
 

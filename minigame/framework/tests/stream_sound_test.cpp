@@ -7,7 +7,7 @@
 
 #include "minigame/framework/stream_sound.h"
 #include "minigame/framework/tests/sound_fixture.h"
-#include "testkit/wave_writer.h"
+#include "testkit/platform/wave_writer.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "minigame/framework/task.h"
-#include "testkit/task_probe.h"
+#include "testkit/minigame/task_probe.h"
 
 namespace {
 class Plain : public CTask {

@@ -7,8 +7,8 @@
 
 #include "minigame/framework/file.h"
 #include "minigame/framework/texture.h"
-#include "testkit/cz20_writer.h"
-#include "testkit/tempdir.h"
+#include "testkit/minigame/cz20_writer.h"
+#include "testkit/platform/tempdir.h"
 
 namespace d3d = plat::d3d;
 
@@ -182,7 +182,7 @@ class TextureCacheTest : public ::testing::Test {
         return h;
     }
 
-    testkit::TempDir dir;
+    tk::TempDir dir;
     d3d::Script script;
     DeviceHolder dev;
     CTextureCache cache;

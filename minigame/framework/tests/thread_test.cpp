@@ -12,7 +12,7 @@
 #include "minigame/framework/thread.h"
 #include "platform/system/event.h"
 #include "platform/system/thread.h"
-#include "testkit/clock.h"
+#include "testkit/platform/clock.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ void AwaitWaiters(CMonitor& m, size_t n) {
 }
 
 TEST(Event, MirroredFlagStaysSetAfterTheWaitConsumesTheSignal) {
-    testkit::InstalledManualClock clock;
+    tk::InstalledManualClock clock;
     CEvent e;
     EXPECT_FALSE(e.IsSet());
     EXPECT_EQ(e.Wait(0), 1);
@@ -63,7 +63,7 @@ TEST(Monitor, OperationsWithoutHoldingItRaiseAndChangeNothing) {
 }
 
 TEST(Monitor, WaitZeroWithoutNotifierTimesOutAndLeavesTheList) {
-    testkit::InstalledManualClock clock;
+    tk::InstalledManualClock clock;
     CMonitor m;
     CScopedLock lock(m);
     EXPECT_EQ(m.Wait(0), 1);
@@ -284,7 +284,7 @@ TEST(Thread, InterruptWakesAMonitorWait) {
 }
 
 TEST(Thread, WaitForStopTimesOutOnTheClockAndIsAutoReset) {
-    testkit::InstalledManualClock clock(1000);
+    tk::InstalledManualClock clock(1000);
     CThread t;
     EXPECT_FALSE(t.WaitForStop(20));
     EXPECT_EQ(clock.NowMs(), 1020u);
@@ -401,7 +401,7 @@ TEST(ThreadDeathTest, AnExceptionLeavingTheBodyIsReportedAndEndsTheProgram) {
 }
 
 TEST(Thread, HeldClockTimedWaitsEndOnlyWhenTheTestAdvances) {
-    testkit::InstalledManualClock clock(5000);
+    tk::InstalledManualClock clock(5000);
     clock.SetHeld(true);
     StopWaiter t(100);
     ASSERT_EQ(t.Start(), 0);

@@ -7,12 +7,12 @@
 #include "minigame/framework/timer.h"
 #include "platform/system/clock.h"
 #include "platform/system/debug.h"
-#include "testkit/clock.h"
+#include "testkit/platform/clock.h"
 
 namespace {
 
 TEST(TimeSource, NestedPauseFreezesUntilTheLastResume) {
-    testkit::InstalledManualClock clock(1000);
+    tk::InstalledManualClock clock(1000);
     CTimeSource t;
     clock.Advance(30);
     EXPECT_EQ(t.Elapsed(), 30u);
@@ -33,7 +33,7 @@ TEST(TimeSource, NestedPauseFreezesUntilTheLastResume) {
 }
 
 TEST(TimeSource, SetElapsedAndRestart) {
-    testkit::InstalledManualClock clock(77);
+    tk::InstalledManualClock clock(77);
     CTimeSource t;
     EXPECT_EQ(t.SetElapsed(1000), 77u - 1000u);
     EXPECT_EQ(t.Elapsed(), 1000u);
@@ -81,7 +81,7 @@ struct Recorder {
 
 class TimerListTest : public ::testing::Test {
   protected:
-    testkit::InstalledManualClock clock{0};
+    tk::InstalledManualClock clock{0};
     CTimerList list;
     Recorder rec{&clock, {}};
     CSharedHandle<function_callback> Callback() { return MakeMemberCallback(&rec, &Recorder::Fire); }

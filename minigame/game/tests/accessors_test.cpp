@@ -4,7 +4,7 @@
 
 #include "minigame/framework/singleton.h"
 #include "minigame/game/tests/game_fixture.h"
-#include "testkit/task_probe.h"
+#include "testkit/minigame/task_probe.h"
 
 TEST_F(GameStateTest, CreationValues) {
     const CGameState& s = State();

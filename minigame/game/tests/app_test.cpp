@@ -16,8 +16,8 @@
 #include "minigame/game/app.h"
 #include "platform/d3d/d3d.h"
 #include "platform/gamehost/gamehost.h"
-#include "testkit/tempdir.h"
-#include "testkit/window_app_stub.h"
+#include "testkit/platform/tempdir.h"
+#include "testkit/minigame/window_app_stub.h"
 
 extern char** environ;
 
@@ -196,7 +196,7 @@ struct Child {
 };
 
 TEST(QuillrunProgram, ASecondStartEndsAtOnceAndTheFirstSavesBothFilesWhenTerminated) {
-    testkit::TempGameDir dir; // the children's current folder and runtime folder
+    tk::TempGameDir dir; // the children's current folder and runtime folder
     RefreshCurrentDirectory();
     const std::string lockFile = dir.RuntimeDir() + "/Quillrun.lock";
     // What a run killed during its quit-time saves leaves behind, from before this start; and a file of

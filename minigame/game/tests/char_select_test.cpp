@@ -14,7 +14,7 @@
 #include "minigame/framework/cz20.h"
 #include "minigame/game/char_select.h"
 #include "minigame/game/tests/frame_driver.h"
-#include "testkit/quillrun_demo.h"
+#include "demo/quillrun/quillrun_demo.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "minigame/game/play/font.h"
-#include "testkit/cz20_writer.h"
-#include "testkit/quillrun_demo.h"
-#include "testkit/tempdir.h"
+#include "testkit/minigame/cz20_writer.h"
+#include "demo/quillrun/quillrun_demo.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ class FontTest : public ::testing::Test {
         EXPECT_TRUE(dir.WriteFile("font.dat", bytes));
         return font.Load(dir.Join("font.dat"));
     }
-    testkit::TempDir dir;
+    tk::TempDir dir;
     CFont font;
 };
 

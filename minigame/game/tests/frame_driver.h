@@ -28,8 +28,8 @@
 #include "platform/input/input.h"
 #include "platform/sound/sound.h"
 #include "platform/system/event.h"
-#include "testkit/clock.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/clock.h"
+#include "testkit/platform/tempdir.h"
 
 namespace qrtest {
 
@@ -234,9 +234,9 @@ class FrameDriver {
         return n;
     }
 
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     SinkOn sink;
-    testkit::InstalledManualClock clock;
+    tk::InstalledManualClock clock;
     plat::d3d::Script script;
     std::unique_ptr<plat::d3d::ScopedScript> use;
     plat::d3d::RecordingDevice* recorder = nullptr; // owned by the device

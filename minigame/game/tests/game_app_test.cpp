@@ -14,7 +14,7 @@
 #include "minigame/game/stage.h"
 #include "minigame/game/tests/frame_driver.h"
 #include "minigame/game/title.h"
-#include "testkit/quillrun_files.h"
+#include "testkit/minigame/quillrun_files.h"
 
 namespace {
 

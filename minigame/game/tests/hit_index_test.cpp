@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <random>
 
-#include "testkit/task_probe.h"
+#include "testkit/minigame/task_probe.h"
 
 namespace {
 

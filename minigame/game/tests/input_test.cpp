@@ -3,8 +3,8 @@
 
 #include "minigame/game/replay.h"
 #include "minigame/game/tests/game_fixture.h"
-#include "testkit/quillrun_files.h"
-#include "testkit/tempdir.h"
+#include "testkit/minigame/quillrun_files.h"
+#include "testkit/platform/tempdir.h"
 
 namespace in = plat::input;
 
@@ -148,7 +148,7 @@ TEST_F(GameStateTest, HeldDirectionRepeatsAfter20FramesThenEvery6) {
 }
 
 TEST_F(GameStateTest, ReplayHeaderNormalises) {
-    testkit::TempDir dir("orr-replay");
+    tk::TempDir dir("orr-replay");
     struct Case {
         uint8_t header[4];
         int character, level;
@@ -174,7 +174,7 @@ TEST_F(GameStateTest, ReplayHeaderNormalises) {
 }
 
 TEST_F(GameStateTest, ShortOrMissingReplayGivesTheIdleDemonstration) {
-    testkit::TempDir dir("orr-replay");
+    tk::TempDir dir("orr-replay");
     std::vector<uint8_t> expected(100, 0x00);
     expected.insert(expected.end(), 100, 0xFF);
     for (size_t n = 0; n <= 4; ++n) {
@@ -299,7 +299,7 @@ TEST_F(GameStateTest, RecordedSessionPlaysBackFrameForFrame) {
         Poll();
         live.push_back({GetInputX(), GetInputY(), IsKeyHeld(0), IsKeyHeld(1)});
     }
-    testkit::TempDir dir("orr-replay");
+    tk::TempDir dir("orr-replay");
     std::vector<uint8_t> file = State().replayBytes;
     file.insert(file.end(), 60, 0xFF);
     ASSERT_TRUE(dir.WriteFile("replay.dat", file));

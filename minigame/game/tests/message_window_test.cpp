@@ -7,8 +7,8 @@
 #include "minigame/game/message_window.h"
 #include "minigame/game/tests/frame_driver.h"
 #include "minigame/game/tests/game_fixture.h"
-#include "testkit/ogg_writer.h"
-#include "testkit/quillrun_demo.h"
+#include "testkit/platform/ogg_writer.h"
+#include "demo/quillrun/quillrun_demo.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "minigame/framework/volume_mixer.h"
 #include "minigame/game/play/accessors.h"
 #include "minigame/game/option_items.h"
-#include "testkit/quillrun_demo.h"
-#include "testkit/quillrun_paint.h"
+#include "demo/quillrun/quillrun_demo.h"
+#include "testkit/minigame/quillrun_paint.h"
 
 namespace {
 

@@ -27,8 +27,8 @@
 #include "platform/d3d/d3d.h"
 #include "platform/gamehost/gamehost.h"
 #include "platform/input/input.h"
-#include "testkit/quillrun_demo.h"
-#include "testkit/tempdir.h"
+#include "demo/quillrun/quillrun_demo.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -249,7 +249,7 @@ class PauseMenuTest : public ::testing::Test {
         return dir.WriteFile(dir.GameDir().substr(dir.Path().size() + 1) + "/" + name, bytes);
     }
 
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     d3d::Script script;
     std::unique_ptr<d3d::ScopedScript> use;
     d3d::RecordingDevice* recorder = nullptr; // owned by the device

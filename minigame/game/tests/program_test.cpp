@@ -13,8 +13,8 @@
 #include "platform/input/input.h"
 #include "platform/sound/sound.h"
 #include "minigame/game/tests/game_watch.h"
-#include "testkit/quillrun_demo.h"
-#include "testkit/tempdir.h"
+#include "demo/quillrun/quillrun_demo.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ template <class F> bool WaitForFrame(HWND hwnd, F check, int timeoutMs) {
 }
 
 TEST(QuillrunInProcess, TitleMenuAndSelectThenAGameWithItsBalloonThenTheSaves) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     RefreshCurrentDirectory();
     ASSERT_TRUE(tk::WriteQuillrunDemo(dir.GameDir()));
     plat::sound::SetMemorySinkForTests(true);

@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "minigame/framework/tables.h"
-#include "testkit/quillrun_files.h"
-#include "testkit/tempdir.h"
+#include "testkit/minigame/quillrun_files.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ TEST(Ranking, OverallMergeKeepsTheEarlierCharacterAndPlaceOnTies) {
 }
 
 TEST(Ranking, SaveAndLoadByteForByte) {
-    testkit::TempDir dir("orr-ranking");
+    tk::TempDir dir("orr-ranking");
     auto lists = FlatLists();
     lists[5][0] = {50000, "abc", 12}; // character outside 0..9 in list 5
     lists[8][2] = {8200, "", 8};      // eight spaces
@@ -112,7 +112,7 @@ TEST(Ranking, SaveAndLoadByteForByte) {
 // A "ranking.dat" that is a link to a file outside the folder is read through, and the save puts a file of
 // the folder's own in its place: the file the link named stays as it was.
 TEST(Ranking, ALinkInTheFilesPlaceIsReplacedNotWrittenThrough) {
-    testkit::TempDir dir("orr-ranking"), outside("orr-outside");
+    tk::TempDir dir("orr-ranking"), outside("orr-outside");
     const std::vector<uint8_t> file = tk::RankingFile(FlatLists());
     ASSERT_TRUE(outside.WriteFile("kept.dat", file));
     std::filesystem::create_symlink(outside.Join("kept.dat"), dir.Join("ranking.dat"));
@@ -128,7 +128,7 @@ TEST(Ranking, ALinkInTheFilesPlaceIsReplacedNotWrittenThrough) {
 }
 
 TEST(Ranking, AShortNameIsPaddedAndReadsBackWithItsSpaces) {
-    testkit::TempDir dir("orr-ranking");
+    tk::TempDir dir("orr-ranking");
     CRanking r;
     EXPECT_EQ(r.Insert(1, 1, 999999, "Ann", 3), 1);
     ASSERT_EQ(r.Save(dir.Join("r.dat")), 0);
@@ -140,7 +140,7 @@ TEST(Ranking, AShortNameIsPaddedAndReadsBackWithItsSpaces) {
 }
 
 TEST(Ranking, WrongSizesGiveTheDefaultsAndTheNextSaveIsWhole) {
-    testkit::TempDir dir("orr-ranking");
+    tk::TempDir dir("orr-ranking");
     std::vector<uint8_t> file = tk::RankingFile(FlatLists());
     for (size_t size : {size_t(9599), size_t(9601), size_t(0)}) {
         std::vector<uint8_t> cut = file;
@@ -158,7 +158,7 @@ TEST(Ranking, WrongSizesGiveTheDefaultsAndTheNextSaveIsWhole) {
 }
 
 TEST(Ranking, EqualTopScoresShowTheLowerCharacterFirst) {
-    testkit::TempDir dir("orr-ranking");
+    tk::TempDir dir("orr-ranking");
     auto lists = FlatLists();
     lists[13][0].score = 70000; // mode 0, level 1, character 3
     lists[17][0].score = 70000; // character 7
@@ -172,7 +172,7 @@ TEST(Ranking, EqualTopScoresShowTheLowerCharacterFirst) {
 }
 
 TEST(Ranking, ZeroBytesInNamesAreSkipped) {
-    testkit::TempDir dir("orr-ranking");
+    tk::TempDir dir("orr-ranking");
     std::vector<uint8_t> file = tk::RankingFile(FlatLists());
     // List 7, place 2: "a", zero, "b", then zeros to the end of the field; list 8, place 3: all zeros.
     const uint8_t name7[8] = {'a', 0, 'b', 0, 0, 0, 0, 0};

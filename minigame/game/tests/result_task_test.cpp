@@ -14,7 +14,7 @@
 #include "minigame/game/tests/frame_driver.h"
 #include "minigame/game/title.h"
 #include "platform/system/files.h"
-#include "testkit/ogg_writer.h"
+#include "testkit/platform/ogg_writer.h"
 
 namespace {
 

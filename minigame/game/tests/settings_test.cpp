@@ -6,9 +6,9 @@
 
 #include "minigame/framework/file.h"
 #include "minigame/game/tests/game_fixture.h"
-#include "testkit/quillrun_files.h"
-#include "testkit/syssave_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/minigame/quillrun_files.h"
+#include "testkit/platform/syssave_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ class FakeHost : public CSettingsHost {
 
 class SettingsTest : public GameStateTest {
   protected:
-    testkit::TempDir dir{"orr-settings"};
+    tk::TempDir dir{"orr-settings"};
     FakeHost host;
     std::string Write(const std::vector<uint8_t>& bytes) {
         EXPECT_TRUE(dir.WriteFile("system.sav", bytes));
@@ -111,7 +111,7 @@ TEST_F(SettingsTest, WrongSizeChangesNothingAndMissingAsksForFullScreen) {
 // A "system.sav" that is a link to a file outside the folder is read through, and the save puts a file of
 // the folder's own in its place: the file the link named stays as it was.
 TEST_F(SettingsTest, ALinkInTheFilesPlaceIsReplacedNotWrittenThrough) {
-    testkit::TempDir outside("orr-outside");
+    tk::TempDir outside("orr-outside");
     ASSERT_TRUE(outside.WriteFile("kept.sav", tk::SystemSav(1, 2, 1, 0, 0, 0, 0)));
     std::filesystem::create_symlink(outside.Join("kept.sav"), dir.Join("system.sav"));
     host.windowed = true;
@@ -170,7 +170,7 @@ class UnlockTest : public GameStateTest {
   protected:
     void SetUp() override {
         GameStateTest::SetUp();
-        holder = std::make_unique<testkit::TempGameDir>("orr-unlocks");
+        holder = std::make_unique<tk::TempGameDir>("orr-unlocks");
         ASSERT_TRUE(game().MakeDir("game/minigame"));
         std::filesystem::current_path(game().Join("game/minigame"));
         RefreshCurrentDirectory();
@@ -180,11 +180,11 @@ class UnlockTest : public GameStateTest {
         RefreshCurrentDirectory();
         GameStateTest::TearDown();
     }
-    testkit::TempGameDir& game() { return *holder; }
+    tk::TempGameDir& game() { return *holder; }
     std::vector<bool> Unlocked() {
         return std::vector<bool>(std::begin(State().unlocked), std::end(State().unlocked));
     }
-    std::unique_ptr<testkit::TempGameDir> holder;
+    std::unique_ptr<tk::TempGameDir> holder;
 };
 
 std::vector<bool> Only(std::initializer_list<int> characters) {
@@ -211,7 +211,7 @@ TEST_F(UnlockTest, FlagsUnlockByTheTable) {
          Only({1, 2, 3, 4, 5, 6, 7, 8, 9})},
     };
     for (const Case& c : cases) {
-        testkit::SysSaveBuilder b;
+        tk::SysSaveBuilder b;
         for (auto [flag, value] : c.flags) b.GameFlag(flag, value);
         ASSERT_TRUE(game().WriteFile("game/Sys.sav", b.Bytes()));
         EXPECT_EQ(LoadEngineUnlocks(State(), "../sys.sav"), 0) << c.what;
@@ -220,7 +220,7 @@ TEST_F(UnlockTest, FlagsUnlockByTheTable) {
 }
 
 TEST_F(UnlockTest, AShortFileUnlocksOnlyWhatItHolds) {
-    testkit::SysSaveBuilder b;
+    tk::SysSaveBuilder b;
     b.GameFlag(83, 1).GameFlag(84, 1);
     ASSERT_TRUE(game().WriteFile("game/Sys.sav", b.Truncated(25352)));
     EXPECT_EQ(LoadEngineUnlocks(State(), "../sys.sav"), 0);

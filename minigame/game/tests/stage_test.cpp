@@ -15,10 +15,10 @@
 #include "minigame/actors/explosion.h"
 #include "minigame/actors/tests/actor_fixture.h"
 #include "minigame/game/tests/frame_driver.h"
-#include "testkit/ar2_writer.h"
-#include "testkit/cz20_writer.h"
-#include "testkit/quillrun_demo.h"
-#include "testkit/quillrun_stage.h"
+#include "testkit/minigame/ar2_writer.h"
+#include "testkit/minigame/cz20_writer.h"
+#include "demo/quillrun/quillrun_demo.h"
+#include "testkit/minigame/quillrun_stage.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "testkit/task_probe.h"
+#include "testkit/minigame/task_probe.h"
 
 namespace {
 

@@ -22,9 +22,9 @@
 #include "platform/gamehost/gamehost.h"
 #include "platform/sound/sound.h"
 #include "minigame/game/tests/game_watch.h"
-#include "testkit/quillrun_demo.h"
-#include "testkit/tempdir.h"
-#include "testkit/window_app_stub.h"
+#include "demo/quillrun/quillrun_demo.h"
+#include "testkit/platform/tempdir.h"
+#include "testkit/minigame/window_app_stub.h"
 
 namespace {
 
@@ -653,7 +653,7 @@ TEST_F(TitleScene, ThePlaceholderAtlasesFillTheirRectanglesAndTheWordsShow) {
 TEST(TitleInProcess, QuitFromTheMenuClosesTheWindowAndTheShutdownSavesBothFiles) {
     namespace gh = plat::gamehost;
     namespace in = plat::input;
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     RefreshCurrentDirectory();
     ASSERT_TRUE(tk::WriteQuillrunDemo(dir.GameDir()));
     CFile probe;

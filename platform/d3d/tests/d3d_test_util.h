@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/d3d/d3d.h"
-#include "testkit/image_builder.h"
+#include "testkit/platform/picture_files.h"
 
 namespace d3dtest {
 

@@ -2,7 +2,7 @@
 #include "platform/host/host_window.h"
 #include "platform/input/input.h"
 #include "platform/system/instance.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -630,7 +630,7 @@ TEST_F(HostTest, InFullScreenAHostImageIsSampledIntoThePictureBetweenBlackBars) 
 }
 
 TEST_F(HostTest, RunningWindowCommandArrivesAsSentCommand) {
-    testkit::TempDir dir("orr-host");
+    tk::TempDir dir("orr-host");
     const char* old = std::getenv("XDG_RUNTIME_DIR");
     std::string saved = old ? old : "";
     setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);

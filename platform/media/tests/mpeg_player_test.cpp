@@ -12,9 +12,9 @@
 #include "platform/media/mpeg_player.h"
 #include "platform/sound/sound.h"
 #include "platform/system/event.h"
-#include "testkit/clock.h"
-#include "testkit/movie_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/clock.h"
+#include "testkit/platform/movie_builder.h"
+#include "testkit/platform/tempdir.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -38,17 +38,17 @@ TEST(MovieLibraries, AreFoundUnderTheNamesTheProgramsOpen) {
 constexpr int kW = 64, kH = 48, kFrames = 12, kFps = 24;
 
 std::vector<uint8_t> FrameColour(int n) {
-    return testkit::FlatPicture(kW, kH, uint8_t(20 * n), uint8_t(200 - 15 * n), uint8_t(n % 2 ? 230 : 30));
+    return tk::FlatPicture(kW, kH, uint8_t(20 * n), uint8_t(200 - 15 * n), uint8_t(n % 2 ? 230 : 30));
 }
 
-testkit::MpegMovieSpec Spec(bool video, bool audio) {
-    testkit::MpegMovieSpec s;
+tk::MpegMovieSpec Spec(bool video, bool audio) {
+    tk::MpegMovieSpec s;
     s.width = kW;
     s.height = kH;
     s.fps = kFps;
     if (video)
         for (int i = 0; i < kFrames; ++i) s.pictures.push_back(FrameColour(i));
-    if (audio) s.audio = testkit::ToneSamples(440, 0.5, 44100, 1);
+    if (audio) s.audio = tk::MovieToneSamples(440, 0.5, 44100, 1);
     return s;
 }
 
@@ -150,14 +150,14 @@ class MpegTest : public ::testing::Test {
   protected:
     std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
         const std::string path = dir.Join(name);
-        EXPECT_TRUE(testkit::WriteBytes(path, bytes));
+        EXPECT_TRUE(tk::WriteBytes(path, bytes));
         return path;
     }
-    testkit::TempDir dir;
+    tk::TempDir dir;
 };
 
 TEST_F(MpegTest, DecodesPicturesAndSoundAsLibavDoes) {
-    const std::string path = Write("m.mpg", testkit::BuildMpegProgramStream(Spec(true, true)));
+    const std::string path = Write("m.mpg", tk::BuildMpegProgramStream(Spec(true, true)));
     const Reference ref = Decode(path);
     ASSERT_EQ(ref.pictures.size(), size_t(kFrames));
     ASSERT_GT(ref.pcm.size(), 48000u); // half a second of stereo at least
@@ -183,7 +183,7 @@ TEST_F(MpegTest, DecodesPicturesAndSoundAsLibavDoes) {
 }
 
 TEST_F(MpegTest, RefusesWhatIsNotAnMpegMovie) {
-    const std::vector<uint8_t> movie = testkit::BuildMpegProgramStream(Spec(true, false));
+    const std::vector<uint8_t> movie = tk::BuildMpegProgramStream(Spec(true, false));
     std::vector<uint8_t> riffOnly = {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'A', 'V', 'I', ' '};
     struct Case {
         const char* name;
@@ -191,8 +191,7 @@ TEST_F(MpegTest, RefusesWhatIsNotAnMpegMovie) {
     } cases[] = {
         {"empty", {}},
         {"a RIFF header alone", riffOnly},
-        {"an AVI movie",
-         testkit::BuildMpeg4Avi(testkit::EncodeMpeg4({FrameColour(0)}, kW, kH, 15, 0), kW, kH, 15)},
+        {"an AVI movie", tk::BuildMpeg4Avi(tk::EncodeMpeg4({FrameColour(0)}, kW, kH, 15, 0), kW, kH, 15)},
         {"zeros", std::vector<uint8_t>(4096, 0)},
     };
     for (const Case& c : cases) {
@@ -267,7 +266,7 @@ class MpegPlayerTest : public MpegTest {
 };
 
 TEST_F(MpegPlayerTest, PicturesFollowTheSamplesPlayedAndTheSoundIsTheResampledDecode) {
-    const std::string path = Write("m.mpg", testkit::BuildMpegProgramStream(Spec(true, true)));
+    const std::string path = Write("m.mpg", tk::BuildMpegProgramStream(Spec(true, true)));
     const Reference ref = Decode(path);
     ASSERT_EQ(ref.pictures.size(), size_t(kFrames));
     auto device = plat::sound::Device::Create(plat::sound::DeviceKind::kMemory);
@@ -302,10 +301,10 @@ TEST_F(MpegPlayerTest, PicturesFollowTheSamplesPlayedAndTheSoundIsTheResampledDe
 }
 
 TEST_F(MpegPlayerTest, WithoutSoundTheHeldClockDrivesThePicturesToTheLastFramesEnd) {
-    testkit::InstalledManualClock clock(5000);
+    tk::InstalledManualClock clock(5000);
     clock.SetHeld(true);
     for (bool audio : {true, false}) {
-        const std::string path = Write("m.mpg", testkit::BuildMpegProgramStream(Spec(true, audio)));
+        const std::string path = Write("m.mpg", tk::BuildMpegProgramStream(Spec(true, audio)));
         const Reference ref = Decode(path);
         ASSERT_EQ(ref.pictures.size(), size_t(kFrames));
         auto player = Player(path);
@@ -333,9 +332,9 @@ TEST_F(MpegPlayerTest, WithoutSoundTheHeldClockDrivesThePicturesToTheLastFramesE
 }
 
 TEST_F(MpegPlayerTest, ASoundOnlyMovieLastsItsLengthWithOrWithoutADevice) {
-    testkit::InstalledManualClock clock(0);
+    tk::InstalledManualClock clock(0);
     clock.SetHeld(true);
-    const std::string path = Write("tone.mpg", testkit::BuildMpegProgramStream(Spec(false, true)));
+    const std::string path = Write("tone.mpg", tk::BuildMpegProgramStream(Spec(false, true)));
     auto device = plat::sound::Device::Create(plat::sound::DeviceKind::kMemory);
     for (plat::sound::Device* d : {device.get(), static_cast<plat::sound::Device*>(nullptr)}) {
         auto player = Player(path);
@@ -361,9 +360,9 @@ TEST_F(MpegPlayerTest, ASoundOnlyMovieLastsItsLengthWithOrWithoutADevice) {
 }
 
 TEST_F(MpegPlayerTest, StopEndsAPlayerThatIsStillPlaying) {
-    testkit::InstalledManualClock clock(0);
+    tk::InstalledManualClock clock(0);
     clock.SetHeld(true);
-    const std::string path = Write("m.mpg", testkit::BuildMpegProgramStream(Spec(true, true)));
+    const std::string path = Write("m.mpg", tk::BuildMpegProgramStream(Spec(true, true)));
     auto device = plat::sound::Device::Create(plat::sound::DeviceKind::kMemory);
     for (plat::sound::Device* d : {device.get(), static_cast<plat::sound::Device*>(nullptr)}) {
         auto player = Player(path);

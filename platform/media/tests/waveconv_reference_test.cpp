@@ -47,8 +47,9 @@ std::vector<int16_t> Reference(AVCodecID id, const WaveFormatEx& f, const std::v
                 const bool planar = av_sample_fmt_is_planar(static_cast<AVSampleFormat>(frame->format));
                 for (int i = 0; i < frame->nb_samples; ++i)
                     for (int c = 0; c < f.channels; ++c)
-                        out.push_back(planar ? reinterpret_cast<int16_t*>(frame->extended_data[c])[i]
-                                             : reinterpret_cast<int16_t*>(frame->extended_data[0])[i * f.channels + c]);
+                        out.push_back(
+                            planar ? reinterpret_cast<int16_t*>(frame->extended_data[c])[i]
+                                   : reinterpret_cast<int16_t*>(frame->extended_data[0])[i * f.channels + c]);
             }
         }
         av_frame_free(&frame);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/sound/ogg_decoder.h"
-#include "testkit/ogg_writer.h"
+#include "testkit/platform/ogg_writer.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/system/clock.h"
-#include "testkit/clock.h"
+#include "testkit/platform/clock.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ TEST(Clock, RealClockAdvancesAndSleepWaits) {
 
 TEST(Clock, ManualClockIsInstalledAndSteppedBySleep) {
     {
-        testkit::InstalledManualClock clock(0xFFFFFFF0u);
+        tk::InstalledManualClock clock(0xFFFFFFF0u);
         EXPECT_EQ(&plat::CurrentClock(), &clock);
         EXPECT_EQ(plat::NowMs(), 0xFFFFFFF0u);
         plat::Sleep(0x20);
@@ -34,7 +34,7 @@ TEST(Clock, ManualClockIsInstalledAndSteppedBySleep) {
         EXPECT_EQ(plat::NowMs(), 0x13u);
         EXPECT_EQ(plat::NowMs(), 0x16u);
 
-        testkit::ManualClock inner(7);
+        tk::ManualClock inner(7);
         {
             plat::ScopedClock scope(&inner);
             EXPECT_EQ(plat::NowMs(), 7u);

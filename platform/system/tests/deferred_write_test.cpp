@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/system/files.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ struct FreeSpaceLifted {
 };
 
 TEST(DeferredWrite, RegionsLandInOrderWhenFlushed) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     plat::DeferFileRegion("prime.bin", 0, "p", 1); // a write just now: the next ones wait and are batched
     ASSERT_TRUE(plat::FlushDeferredWrites());
     plat::SetDeferredWriteInterval(60000);
@@ -37,7 +37,7 @@ TEST(DeferredWrite, RegionsLandInOrderWhenFlushed) {
 }
 
 TEST(DeferredWrite, AFailureWaitsForTheCallerWithItsError) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     plat::TakeDeferredWriteFailures();
     plat::DeferFileRegion("missing/x.bin", 0, "x", 1);
     EXPECT_FALSE(plat::FlushDeferredWrites());
@@ -53,7 +53,7 @@ TEST(DeferredWrite, AFailureWaitsForTheCallerWithItsError) {
 // A timed write that the full disk fails keeps its regions: once there is room, the next region handed over
 // for the file takes them along, and nothing is tried meanwhile.
 TEST(DeferredWrite, WhatAFullDiskRefusedGoesWithTheNextWrite) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     plat::TakeDeferredWriteFailures();
     ASSERT_TRUE(dir.WriteFile("game/s.bin", "0123456789"));
     plat::SetDeferredWriteInterval(1);
@@ -86,7 +86,7 @@ TEST(DeferredWrite, WhatAFullDiskRefusedGoesWithTheNextWrite) {
 }
 
 TEST(DeferredWrite, CallersOnSeveralThreadsAllLand) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     plat::SetDeferredWriteInterval(1);
     constexpr int kThreads = 4, kEach = 150;
     std::vector<std::thread> threads;

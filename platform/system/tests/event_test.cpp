@@ -9,7 +9,7 @@
 
 #include "platform/system/event.h"
 #include "platform/system/thread.h"
-#include "testkit/clock.h"
+#include "testkit/platform/clock.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ TEST(Event, WaitAnyTakesTheLowestSetIndexOnly) {
 }
 
 TEST(Event, TimeoutRunsOnTheProgramClock) {
-    testkit::InstalledManualClock clock(1000);
+    tk::InstalledManualClock clock(1000);
     plat::Event a, b;
     plat::Event* evs[2] = {&a, &b};
     EXPECT_EQ(plat::kWaitTimedOut, plat::WaitAny(evs, 2, 250));
@@ -149,7 +149,7 @@ TEST(Thread, InjectedCreationFailureStartsNothing) {
 }
 
 TEST(HeldClock, ABackgroundTimedWaitEndsOnlyWhenTheTestAdvancesTheClock) {
-    testkit::InstalledManualClock clock(500);
+    tk::InstalledManualClock clock(500);
     clock.SetHeld(true);
     plat::Event stop;
     std::atomic<int> timeouts{0};
@@ -177,7 +177,7 @@ TEST(HeldClock, ABackgroundTimedWaitEndsOnlyWhenTheTestAdvancesTheClock) {
 }
 
 TEST(HeldClock, ABackgroundSleepWaitsForTheTest) {
-    testkit::InstalledManualClock clock;
+    tk::InstalledManualClock clock;
     clock.SetHeld(true);
     std::atomic<int> naps{0};
     plat::Event stop;

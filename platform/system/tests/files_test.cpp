@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/system/files.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ std::vector<std::string> Names(const std::string& folder) {
 }
 
 TEST(Files, WholeWritesReplaceAndLeaveNoTemporaryFile) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     ASSERT_TRUE(plat::WriteWholeFile("f.bin", "long contents", 13));
     ASSERT_TRUE(plat::WriteWholeFile("F.BIN", "short", 5));
     EXPECT_EQ(Str(plat::ReadWholeFile("f.bin")), "short");
@@ -40,7 +40,7 @@ TEST(Files, WholeWritesReplaceAndLeaveNoTemporaryFile) {
 }
 
 TEST(Files, WriteAtPatchesZeroFillsAndNeverTruncates) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     std::vector<uint8_t> old(100);
     for (int i = 0; i < 100; ++i) old[i] = static_cast<uint8_t>(i + 1);
     ASSERT_TRUE(plat::WriteWholeFile("data.bin", old.data(), old.size()));
@@ -70,7 +70,7 @@ TEST(Files, WriteAtPatchesZeroFillsAndNeverTruncates) {
 }
 
 TEST(Files, FailedWritesLeaveTheOldFileAlone) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     ASSERT_TRUE(dir.WriteFile("game/ro.bin", "original"));
     chmod(dir.Join("game/ro.bin").c_str(), 0444);
     EXPECT_FALSE(plat::WriteFileAt("ro.bin", 2, "zz", 2));
@@ -88,7 +88,7 @@ TEST(Files, FailedWritesLeaveTheOldFileAlone) {
 
 TEST(Files, FailedWriteIntoALockedFolderLeavesItAlone) {
     if (geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind the super-user";
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     // A folder we may not write into: nothing changes, no temporary file appears.
     ASSERT_TRUE(dir.WriteFile("game/locked/f.bin", "keep"));
     chmod(dir.Join("game/locked").c_str(), 0555);
@@ -100,7 +100,7 @@ TEST(Files, FailedWriteIntoALockedFolderLeavesItAlone) {
 }
 
 TEST(Files, WritesKeepTheModeOfTheOldFile) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     ASSERT_TRUE(dir.WriteFile("game/m.bin", "1"));
     chmod(dir.Join("game/m.bin").c_str(), 0640);
     ASSERT_TRUE(plat::WriteWholeFile("m.bin", "2", 1));
@@ -110,7 +110,7 @@ TEST(Files, WritesKeepTheModeOfTheOldFile) {
 }
 
 TEST(Files, ReadsAtPositionsAndHandlesSpecialFiles) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     ASSERT_TRUE(dir.WriteFile("game/abc.txt", "abcdefgh"));
     char buf[8] = {};
     EXPECT_EQ(plat::ReadFileAt("ABC.TXT", 6, buf, 8), 2);
@@ -127,7 +127,7 @@ TEST(Files, ReadsAtPositionsAndHandlesSpecialFiles) {
 }
 
 TEST(Files, OpenHandleReadsWithoutASharedPosition) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     std::string content;
     for (int i = 0; i < 4096; ++i) content.push_back(static_cast<char>(i * 7));
     ASSERT_TRUE(dir.WriteFile("game/big.bin", content));
@@ -160,7 +160,7 @@ TEST(Files, OpenHandleReadsWithoutASharedPosition) {
 }
 
 TEST(Files, AttributesTellPlainFilesFromTheRest) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     ASSERT_TRUE(dir.WriteFile("game/plain.wav", "w"));
     ASSERT_TRUE(dir.WriteFile("game/.hidden.wav", "w"));
     ASSERT_TRUE(dir.WriteFile("game/ro.wav", "w"));
@@ -188,7 +188,7 @@ TEST(Files, AttributesTellPlainFilesFromTheRest) {
 }
 
 TEST(Files, ListingAndDeletingNeverFollowLinks) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     ASSERT_TRUE(dir.WriteFile("outside/keep.txt", "keep"));
     ASSERT_TRUE(dir.WriteFile("game/tree/a.txt", "a"));
     ASSERT_EQ(symlink(dir.Join("outside").c_str(), dir.Join("game/tree/out").c_str()), 0);
@@ -231,7 +231,7 @@ TEST(Files, WritesReplaceALinkAndNeverWhatItNames) {
     };
     for (const Write& w : writes) {
         SCOPED_TRACE(w.what);
-        testkit::TempGameDir dir;
+        tk::TempGameDir dir;
         ASSERT_TRUE(dir.WriteFile("outside", "0123"));
         ASSERT_TRUE(dir.WriteFile("game/src.bin", "src"));
         ASSERT_EQ(symlink(dir.Join("outside").c_str(), dir.Join("game/f.bin").c_str()), 0);
@@ -262,7 +262,7 @@ TEST(Files, WritesReplaceALinkAndNeverWhatItNames) {
 
 // A file the person chose is written through a link to it; a copy never goes into a folder that is a link.
 TEST(Files, AWriteThroughALinkAndCopiesIntoALinkedFolder) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     ASSERT_TRUE(dir.WriteFile("outside/doc.txt", "old"));
     ASSERT_EQ(symlink(dir.Join("outside/doc.txt").c_str(), dir.Join("game/doc.txt").c_str()), 0);
     ASSERT_TRUE(
@@ -277,7 +277,7 @@ TEST(Files, AWriteThroughALinkAndCopiesIntoALinkedFolder) {
 }
 
 TEST(Files, CopyAndTimes) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     ASSERT_TRUE(dir.WriteFile("game/src.bin", "source"));
     ASSERT_TRUE(dir.WriteFile("game/dst.bin", "target"));
     EXPECT_FALSE(plat::CopyFile("src.bin", "DST.bin", true));
@@ -303,7 +303,7 @@ TEST(Files, ProcessQueries) {
 
     std::string before = plat::CurrentDirectory();
     {
-        testkit::TempGameDir dir;
+        tk::TempGameDir dir;
         EXPECT_EQ(plat::CurrentDirectory(), dir.GameDir());
     }
     EXPECT_EQ(plat::CurrentDirectory(), before);

@@ -15,8 +15,8 @@
 #include "platform/system/env.h"
 #include "platform/system/files.h"
 #include "platform/system/instance.h"
-#include "testkit/clock.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/clock.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ constexpr const char* kClass = "Test Window";
 constexpr uint32_t kPatienceMs = 120000;
 
 TEST(InstanceLock, OneHolderAtATime) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     plat::InstanceLock a("ORRISEN");
     plat::InstanceLock b("ORRISEN");
     plat::InstanceLock other("OTHER");
@@ -54,12 +54,12 @@ TEST(InstanceLock, OneHolderAtATime) {
 }
 
 TEST(InstanceLock, AcquireWaitsForTheHolderOrGivesUp) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     plat::InstanceLock holder("ORRISEN");
     ASSERT_TRUE(holder.TryAcquire());
     {
         // On the manual clock the wait is stepped by its own sleeps: it gives up after the time given.
-        testkit::InstalledManualClock clock(100);
+        tk::InstalledManualClock clock(100);
         plat::InstanceLock waiter("ORRISEN");
         EXPECT_FALSE(waiter.Acquire(10000));
         EXPECT_GE(clock.SleptMs(), 10000u);
@@ -75,7 +75,7 @@ TEST(InstanceLock, AcquireWaitsForTheHolderOrGivesUp) {
 }
 
 TEST(InstanceLock, ALockThatCannotBeOpenedSaysWhy) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     plat::InstanceLock holder("ORRISEN");
     ASSERT_TRUE(holder.TryAcquire());
     plat::InstanceLock waiter("ORRISEN");
@@ -99,7 +99,7 @@ TEST(InstanceLock, ALockThatCannotBeOpenedSaysWhy) {
 }
 
 TEST(RuntimeDirectory, FallsBackToAPrivateFolder) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     auto oldTmp = plat::GetEnvironment("TMPDIR");
     plat::SetEnvironment("XDG_RUNTIME_DIR", std::nullopt);
     plat::SetEnvironment("TMPDIR", dir.Path());
@@ -120,7 +120,7 @@ TEST(RuntimeDirectory, FallsBackToAPrivateFolder) {
 }
 
 TEST(WindowCommand, IsRunAndAcknowledged) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     EXPECT_FALSE(plat::FindRunningWindow(kClass));
     EXPECT_EQ(plat::SendWindowCommand(kClass, 40073, 500), plat::SendResult::kNoWindow);
 
@@ -152,7 +152,7 @@ TEST(WindowCommand, IsRunAndAcknowledged) {
 }
 
 TEST(WindowCommand, ABusyWindowTimesOut) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     plat::CommandListener listener;
     ASSERT_TRUE(listener.Listen(kClass));
     auto start = std::chrono::steady_clock::now();
@@ -167,7 +167,7 @@ TEST(WindowCommand, ABusyWindowTimesOut) {
 }
 
 TEST(WindowCommand, SocketsLeftBehindAreReplacedAndJunkIgnored) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     std::string path = plat::WindowSocketPath(kClass);
     // A socket bound by a copy that ended without cleaning up.
     int stale = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -205,7 +205,7 @@ namespace {
 // The hand-over between two processes: the running copy holds the lock and listens; a new copy finds the lock
 // taken, tells the window to quit, and takes the lock once the old copy has let it go.
 TEST(InstanceHandover, NewCopyTakesOverAfterTheQuitCommand) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     pid_t old = fork();

@@ -8,8 +8,8 @@
 #include "platform/system/crand.h"
 #include "platform/system/debug.h"
 #include "platform/system/osver.h"
-#include "testkit/clock.h"
-#include "testkit/fakecpu.h"
+#include "testkit/platform/clock.h"
+#include "testkit/platform/fakecpu.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ TEST(OsVersion, ReadsTheKernelRelease) {
 }
 
 TEST(Cpu, FakeSourceAnswersFromItsTable) {
-    testkit::FakeCpu none;
+    tk::FakeCpu none;
     {
         plat::ScopedCpuSource scope(&none);
         EXPECT_FALSE(plat::CurrentCpu().HasCpuid());
@@ -92,7 +92,7 @@ TEST(Cpu, FakeSourceAnswersFromItsTable) {
     }
     EXPECT_EQ(&plat::CurrentCpu(), &plat::HostCpu());
 
-    testkit::FakeCpu cpu;
+    tk::FakeCpu cpu;
     cpu.SetVendor("TestVendorXY", 1);
     cpu.SetSignature(0, 6, 8, 3);
     cpu.SetFeatures(1u << 23, 1u);
@@ -110,7 +110,7 @@ TEST(Cpu, FakeSourceAnswersFromItsTable) {
     cpu.SetTsc(1000, 10);
     EXPECT_EQ(cpu.ReadTsc(), 1000u);
     EXPECT_EQ(cpu.ReadTsc(), 1010u);
-    testkit::InstalledManualClock clock(0);
+    tk::InstalledManualClock clock(0);
     cpu.TieTscToClock(5, 700000);
     plat::Sleep(500);
     EXPECT_EQ(cpu.ReadTsc(), 5u + 500u * 700000u);

@@ -1,6 +1,6 @@
 #include "platform/system/profile.h"
 
-#include "testkit/tempdir.h"
+#include "testkit/platform/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +93,7 @@ TEST(ProfileStruct, EncodesHexWithChecksumAndRefusesDamage) {
 }
 
 TEST(ProfileFiles, ReadWriteThroughTheResolver) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     // A missing file gives the defaults and is created by the first write.
     EXPECT_FALSE(plat::profile::CanRead(".\\CONFIG.ini"));
     EXPECT_EQ(plat::profile::ReadInt(".\\CONFIG.ini", "DEFAULT", "frame", 60), 60);
@@ -115,7 +115,7 @@ TEST(ProfileFiles, ReadWriteThroughTheResolver) {
 }
 
 TEST(ProfileFiles, AReadOnlyFileIsLeftAsItWas) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     ASSERT_TRUE(dir.WriteFile("game/CONFIG.ini", "[DEFAULT]\nframe=30\n"));
     ASSERT_EQ(chmod(dir.Join("game/CONFIG.ini").c_str(), 0444), 0);
     if (access(dir.Join("game/CONFIG.ini").c_str(), W_OK) == 0)

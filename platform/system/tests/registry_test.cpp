@@ -1,6 +1,6 @@
 #include "platform/system/registry.h"
 
-#include "testkit/tempdir.h"
+#include "testkit/platform/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace reg = plat::reg;
 namespace {
 
 TEST(Registry, LivesUnderTheConfigFolder) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     EXPECT_EQ(reg::StorePath(), dir.ConfigDir() + "/orrisen/registry");
     const uint32_t v = 100;
     ASSERT_EQ(reg::SetValue("SoftWare\\Maker\\Title", "pos_x", reg::Type::Dword, &v, 4), reg::kOk);
@@ -20,7 +20,7 @@ TEST(Registry, LivesUnderTheConfigFolder) {
 }
 
 TEST(Registry, ValuesRoundTripAndMatchWithoutCase) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     const uint32_t v = 0x12345678;
     ASSERT_EQ(reg::SetValue("SoftWare\\Maker\\Title", "pos_x", reg::Type::Dword, &v, 4), reg::kOk);
     const char text[] = "a b%c\n\xE6\x97\xA5";
@@ -51,7 +51,7 @@ TEST(Registry, ValuesRoundTripAndMatchWithoutCase) {
 }
 
 TEST(Registry, MissingKeysAndValuesAndDeletes) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     uint32_t out = 7, size = 4;
     EXPECT_EQ(reg::QueryValue("No\\Such", "v", nullptr, &out, &size), reg::kNoKey);
     ASSERT_EQ(reg::CreateKey("A\\B\\C"), reg::kOk);
@@ -69,7 +69,7 @@ TEST(Registry, MissingKeysAndValuesAndDeletes) {
 }
 
 TEST(Registry, ADamagedStoreIsReadAsFarAsItMakesSense) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     ASSERT_TRUE(
         dir.WriteFile("config/orrisen/registry",
                       "garbage\nV orphan 1 00000000\nK Key\nV ok 1 2A000000\nV bad 9 00\nV odd 2 ABC\n"

@@ -8,14 +8,14 @@
 #include <unistd.h>
 
 #include "platform/system/files.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
 using plat::PathMode;
 
 TEST(Resolver, FindsEntriesIgnoringCase) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     ASSERT_TRUE(dir.WriteFile("game/grp/bg01.bmp", "bg"));
     ASSERT_TRUE(dir.WriteFile("game/a.txt", "lower"));
     ASSERT_TRUE(dir.WriteFile("game/A.TXT", "upper"));
@@ -48,7 +48,7 @@ TEST(Resolver, FindsEntriesIgnoringCase) {
 }
 
 TEST(Resolver, CreatesInsideAnExistingFolderOfOtherCase) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     ASSERT_TRUE(dir.MakeDir("game/save"));
     ASSERT_TRUE(plat::WriteWholeFile("SAVE\\x.dat", "xy", 2));
     EXPECT_EQ(dir.ReadFile("game/save/x.dat"), "xy");
@@ -62,7 +62,7 @@ TEST(Resolver, CreatesInsideAnExistingFolderOfOtherCase) {
 }
 
 TEST(Resolver, ConfinedModeRefusesNamesLeavingTheFolder) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     ASSERT_TRUE(dir.WriteFile("secret.txt", "outside"));
     ASSERT_TRUE(dir.WriteFile("game/ok.txt", "inside"));
     const std::string refused[] = {
@@ -93,7 +93,7 @@ TEST(Resolver, ConfinedModeRefusesNamesLeavingTheFolder) {
 }
 
 TEST(Resolver, TrustedNamesMayLeaveTheFolder) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     ASSERT_TRUE(dir.WriteFile("Sys.sav", "sav"));
     auto r = plat::ResolvePath("../sys.SAV");
     ASSERT_TRUE(r);
@@ -117,7 +117,7 @@ void MakeOld(const std::string& path, int seconds = 0) {
 // A folder's listing is kept while the folder is unchanged: a lookup after an entry is added, removed or
 // renamed sees the folder as it is, with the exact-match and first-bytewise rules as before.
 TEST(Resolver, KeptListingsFollowTheFolder) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     ASSERT_TRUE(dir.WriteFile("game/grp/Data.bin", "1"));
     ASSERT_TRUE(dir.WriteFile("game/grp/other.bin", "2"));
     const std::string grp = dir.Join("game/grp");

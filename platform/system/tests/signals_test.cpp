@@ -14,7 +14,7 @@
 
 #include "platform/system/files.h"
 #include "platform/system/signals.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ void SetMtimeNs(const std::string& path, int64_t ns, bool link = false) {
 }
 
 TEST(LeftoverTempFiles, OnlyOursFromBeforeTheStartGo) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     const int64_t start = plat::WallClockNs();
     const int64_t before = start - 60'000'000'000LL, after = start + 60'000'000'000LL;
     struct Entry {
@@ -79,7 +79,7 @@ TEST(LeftoverTempFiles, OnlyOursFromBeforeTheStartGo) {
 }
 
 TEST(FileSizeLimit, AWritePastItFailsAndKeepsTheOldFile) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     ASSERT_TRUE(dir.WriteFile("game/Sys.sav", "old"));
     const int code = InChild([] {
         plat::IgnoreFileSizeSignal();

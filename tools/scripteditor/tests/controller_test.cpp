@@ -3,9 +3,9 @@
 #include <deque>
 #include <map>
 
-#include "testkit/sdt_builder.h"
-#include "testkit/sdt_samples.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/sdt_builder.h"
+#include "testkit/engine/sdt_samples.h"
+#include "testkit/platform/tempdir.h"
 #include "tools/scripteditor/codeconv.h"
 #include "tools/scripteditor/controller.h"
 #include "tools/scripteditor/fileio.h"
@@ -13,7 +13,7 @@
 namespace penlode {
 namespace {
 
-using testkit::SdtBuilder;
+using tk::SdtBuilder;
 
 // Answers the dialogs from queues and records what the form would show.
 class ScriptedUi : public EditorUi {
@@ -65,13 +65,13 @@ class Editor : public ::testing::Test {
         return p;
     }
     std::string Sample(const std::string& name = "EV_0001.sdt") {
-        return Write(name, testkit::SjisSampleScript());
+        return Write(name, tk::SjisSampleScript());
     }
     void Open(const std::string& path) {
         ui_.scripts.push_back(path);
         ctl_.FileOpenExecute();
     }
-    testkit::TempDir dir_{"penlode"};
+    tk::TempDir dir_{"penlode"};
     ScriptedUi ui_;
     EditorController ctl_{ui_};
 };
@@ -89,7 +89,7 @@ TEST_F(Editor, OpenOutcomes) {
     bad.Internal(50);
     SdtBuilder magic;
     magic.SetMagic({1, 2, 3, 4});
-    std::vector<uint8_t> cut = testkit::SjisSampleScript();
+    std::vector<uint8_t> cut = tk::SjisSampleScript();
     cut.pop_back();
     struct Case {
         const char* name;
@@ -127,7 +127,7 @@ TEST_F(Editor, OpenOutcomes) {
 
 TEST_F(Editor, SaveQuestionBeforeOpenDropAndClose) {
     const std::string first = Sample("A.sdt"), second = Sample("B.sdt");
-    const std::vector<uint8_t> original = testkit::SjisSampleScript();
+    const std::vector<uint8_t> original = tk::SjisSampleScript();
     struct Case {
         const char* name;
         Answer answer;
@@ -379,8 +379,7 @@ TEST_F(Editor, BatchExportLeavesTheOpenScriptAlone) {
     EXPECT_TRUE(ReadWholeFile(dir_.Join("one.txt"), text));
     EXPECT_FALSE(ReadWholeFile(dir_.Join("two.txt"), text));
     ASSERT_TRUE(ReadWholeFile(dir_.Join("three.txt"), text));
-    EXPECT_EQ(std::string(text.begin(), text.begin() + 4),
-              JisToGbk(testkit::SjisSampleLines()[0]).substr(0, 4));
+    EXPECT_EQ(std::string(text.begin(), text.begin() + 4), JisToGbk(tk::SjisSampleLines()[0]).substr(0, 4));
 
     ctl_.FileSaveExecute();
     EXPECT_EQ(ui_.status[2], "修改成功");
@@ -395,7 +394,7 @@ TEST_F(Editor, DroppedFilesOpenTheFirstWhateverItsPathLength) {
     std::string deep = "d";
     while (dir_.Join(deep).size() < 280) deep += "/subfolder_of_some_length";
     ASSERT_TRUE(dir_.MakeDir(deep));
-    const std::string longPath = Write(deep + "/script.sdt", testkit::SjisSampleScript());
+    const std::string longPath = Write(deep + "/script.sdt", tk::SjisSampleScript());
     ASSERT_GE(longPath.size(), 300u);
     ctl_.DragFileProc({longPath, Sample("b.sdt"), Sample("c.sdt")});
     EXPECT_TRUE(ctl_.ScriptLoaded());

@@ -22,9 +22,9 @@
 
 #include "platform/system/signals.h"
 
-#include "testkit/sdt_builder.h"
-#include "testkit/sdt_samples.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/sdt_builder.h"
+#include "testkit/engine/sdt_samples.h"
+#include "testkit/platform/tempdir.h"
 #include "tools/scripteditor/codeconv.h"
 #include "tools/scripteditor/fileio.h"
 #include "tools/scripteditor/form.h"
@@ -80,12 +80,12 @@ class Form : public ::testing::Test {
         form.Memo1->setFocus();
     }
 
-    testkit::TempDir dir{"penlode-form"};
+    tk::TempDir dir{"penlode-form"};
     int argc = 1;
     char name[14] = "penlode_tests";
     char* argv[2] = {name, nullptr};
     QApplication app{argc, argv};
-    const std::vector<uint8_t> original = testkit::SjisSampleScript();
+    const std::vector<uint8_t> original = tk::SjisSampleScript();
     std::string path;
     int questions = 0;
     TForm1 form{std::make_unique<ScriptedDialogs>("", &questions)};
@@ -100,7 +100,7 @@ TEST_F(Form, TypingAfterAConversionEditsTheConvertedLine) {
     QTest::keyClicks(form.Memo1, "!");
     QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
     ASSERT_EQ(form.StatusPanel[2]->text(), QStringLiteral("修改成功"));
-    const std::vector<std::string> sjis = testkit::SjisSampleLines();
+    const std::vector<std::string> sjis = tk::SjisSampleLines();
     const std::vector<Line> lines = LinesOf(path);
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0], JisToGbk(sjis[0]) + "!");
@@ -170,7 +170,7 @@ TEST_F(Form, AQuitSignalKeepsUnsavedChangesAndAsksNothing) {
     const std::vector<Line> kept = LinesOf(EditorController::UnsavedName(path));
     ASSERT_EQ(kept.size(), 5u);
     EXPECT_EQ(kept[1], "yes");
-    EXPECT_EQ(kept[0], testkit::SjisSampleLines()[0]);
+    EXPECT_EQ(kept[0], tk::SjisSampleLines()[0]);
 }
 
 // When the change can't be kept, the quit waits for the user: closing asks the save question.
@@ -218,9 +218,9 @@ struct Child {
 
 // The program itself ends its run normally on SIGTERM and SIGINT.
 TEST(PenlodeProgram, EndsNormallyOnAQuitSignal) {
-    testkit::TempDir dir("penlode-program");
+    tk::TempDir dir("penlode-program");
     const std::string path = dir.Join("EV_0004.sdt");
-    ASSERT_TRUE(WriteWholeFile(path, testkit::SjisSampleScript()));
+    ASSERT_TRUE(WriteWholeFile(path, tk::SjisSampleScript()));
     for (int sig : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(sig);
         char program[] = "Penlode";
@@ -240,14 +240,14 @@ TEST(PenlodeProgram, EndsNormallyOnAQuitSignal) {
 }
 
 TEST(FormSmoke, OpenConvertEditAndSave) {
-    testkit::TempDir dir("penlode-form");
+    tk::TempDir dir("penlode-form");
     qputenv("XDG_RUNTIME_DIR", dir.Path().c_str());
     int argc = 1;
     char name[] = "penlode_tests";
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
     const std::string path = dir.Join("EV_0001.sdt");
-    const std::vector<uint8_t> original = testkit::SjisSampleScript();
+    const std::vector<uint8_t> original = tk::SjisSampleScript();
     ASSERT_TRUE(WriteWholeFile(path, original));
 
     TForm1 form(std::make_unique<ScriptedDialogs>(path));
@@ -285,7 +285,7 @@ TEST(FormSmoke, OpenConvertEditAndSave) {
     ASSERT_TRUE(ReadWholeFile(path, saved));
     ASSERT_TRUE(ReadWholeFile(path + ".bak", bak));
     EXPECT_EQ(bak, original);
-    EXPECT_EQ(testkit::GetI32(saved, 4), static_cast<int32_t>(saved.size()));
+    EXPECT_EQ(tk::GetI32(saved, 4), static_cast<int32_t>(saved.size()));
 
     // Reload what was written and compare its lines and its jump with the original.
     class Quiet : public MessageSink {
@@ -294,7 +294,7 @@ TEST(FormSmoke, OpenConvertEditAndSave) {
     SdtScript before(quiet), after(quiet);
     ASSERT_EQ(before.LoadSdtBytes(path, original), LoadResult::Loaded);
     ASSERT_EQ(after.LoadSdtBytes(path, saved), LoadResult::Loaded);
-    const std::vector<std::string> sjis = testkit::SjisSampleLines();
+    const std::vector<std::string> sjis = tk::SjisSampleLines();
     const std::vector<Line>& lines = after.LoadedLines();
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0], Utf8ToGbk("你好啊朋友们"));
@@ -305,22 +305,22 @@ TEST(FormSmoke, OpenConvertEditAndSave) {
     const std::vector<SdtRecord>& recs = after.Records();
     EXPECT_EQ(after.Code()[recs[2].loadedPos + 2], lines[1].size()); // SetSelectMes length byte
     // The Goto behind line 0 still lands on the AddMessage2, which has moved.
-    const int32_t oldTarget = testkit::GetI32(before.Code(), before.Records()[1].loadedPos + 2);
-    const int32_t newTarget = testkit::GetI32(after.Code(), recs[1].loadedPos + 2);
+    const int32_t oldTarget = tk::GetI32(before.Code(), before.Records()[1].loadedPos + 2);
+    const int32_t newTarget = tk::GetI32(after.Code(), recs[1].loadedPos + 2);
     EXPECT_EQ(newTarget, recs[4].loadedPos);
     EXPECT_EQ(newTarget - oldTarget, static_cast<int32_t>(lines[0].size() - sjis[0].size()));
     EXPECT_NE(newTarget, oldTarget);
 }
 
 TEST(FormSmoke, TheCommandLineFileOpensAndTheCaptionMarksUnsavedChanges) {
-    testkit::TempDir dir("penlode-args");
+    tk::TempDir dir("penlode-args");
     qputenv("XDG_RUNTIME_DIR", dir.Path().c_str());
     int argc = 1;
     char name[] = "penlode_tests";
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
     const std::string path = dir.Join("EV_0002.sdt");
-    ASSERT_TRUE(WriteWholeFile(path, testkit::SjisSampleScript()));
+    ASSERT_TRUE(WriteWholeFile(path, tk::SjisSampleScript()));
 
     TForm1 form(std::make_unique<ScriptedDialogs>(""));
     form.show();

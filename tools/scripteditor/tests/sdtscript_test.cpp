@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 #include "engine/script/format/cmdsig.h"
-#include "testkit/sdt_builder.h"
+#include "testkit/engine/sdt_builder.h"
 #include "platform/system/files.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/tempdir.h"
 #include "tools/scripteditor/fileio.h"
 #include "tools/scripteditor/sdtscript.h"
 #include "tools/scripteditor/tests/support.h"
@@ -20,9 +20,9 @@ namespace {
 
 using test::Bytes;
 using test::RecordingSink;
-using testkit::GetI32;
-using testkit::SdtArg;
-using testkit::SdtBuilder;
+using tk::GetI32;
+using tk::SdtArg;
+using tk::SdtBuilder;
 
 struct Saved {
     bool ok = false;
@@ -46,7 +46,7 @@ class ScriptFile : public ::testing::Test {
         s.bakExists = ReadWholeFile(path_ + ".bak", s.bak);
         return s;
     }
-    testkit::TempDir dir_{"penlode"};
+    tk::TempDir dir_{"penlode"};
     RecordingSink sink_;
     SdtScript script_{sink_};
     std::string path_;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "testkit/tempdir.h"
+#include "testkit/platform/tempdir.h"
 #include "tools/scripteditor/fileio.h"
 #include "tools/scripteditor/textfile.h"
 
@@ -29,7 +29,7 @@ TEST(TextFiles, LineEndsReadAndWritten) {
     };
     for (const auto& [text, lines] : cases) EXPECT_EQ(SplitLines(text), lines) << text;
 
-    testkit::TempDir dir("penlode-text");
+    tk::TempDir dir("penlode-text");
     const std::string path = dir.Join("t.txt");
     ASSERT_TRUE(WriteTextLines(path, {"\xA4\xA2", "", "x"}));
     std::vector<uint8_t> bytes;

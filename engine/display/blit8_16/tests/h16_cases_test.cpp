@@ -12,8 +12,8 @@
 #include "engine/display/blit8_16/zoom_h.h"
 #include "engine/display/clip.h"
 #include "engine/display/tables.h"
-#include "testkit/blit_ref_ft.h"
-#include "testkit/image_builder.h"
+#include "testkit/draw/blit_ref_ft.h"
+#include "testkit/engine/image_builder.h"
 
 namespace {
 

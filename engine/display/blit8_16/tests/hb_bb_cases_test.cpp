@@ -13,9 +13,9 @@
 #include "engine/display/clip.h"
 #include "engine/display/tables.h"
 #include "platform/system/debug.h"
-#include "testkit/blit_ref_bb.h"
-#include "testkit/blit_ref_ft.h"
-#include "testkit/image_builder.h"
+#include "testkit/draw/blit_ref_bb.h"
+#include "testkit/draw/blit_ref_ft.h"
+#include "testkit/engine/image_builder.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "engine/display/manager/dsp_avi.h"
 #include "engine/display/manager/tests/dsp_fixture.h"
-#include "testkit/clock.h"
-#include "testkit/movie_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/clock.h"
+#include "testkit/platform/movie_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -48,17 +48,17 @@ std::vector<uint8_t> Pixels(int n, int bits) {
 }
 
 std::vector<uint8_t> RgbMovie(int bits, int frames) {
-    testkit::AviVideoSpec v;
+    tk::AviVideoSpec v;
     v.width = kW;
     v.height = kH;
     v.bits = bits;
     v.rate = kRate;
     for (int n = 0; n < frames; ++n)
-        v.frames.push_back(testkit::DibRows(Pixels(n, bits).data(), kW, kH, bits / 8, false));
+        v.frames.push_back(tk::DibRows(Pixels(n, bits).data(), kW, kH, bits / 8, false));
     if (bits == 8)
         for (int i = 0; i < 256; ++i)
             v.palette.insert(v.palette.end(), {uint8_t(i), uint8_t(i), uint8_t(i), 0});
-    return v.frames.empty() ? std::vector<uint8_t>() : testkit::BuildAvi(v);
+    return v.frames.empty() ? std::vector<uint8_t>() : tk::BuildAvi(v);
 }
 
 class MovieLayers : public dsptest::DspTest {
@@ -98,8 +98,8 @@ class MovieLayers : public dsptest::DspTest {
         return out;
     }
 
-    testkit::TempGameDir game_;
-    testkit::InstalledManualClock clock_{5000};
+    tk::TempGameDir game_;
+    tk::InstalledManualClock clock_{5000};
 };
 
 TEST_F(MovieLayers, ABoundSlotWrapsFrameZeroThenTheFrameTheClockHasReached) {
@@ -225,8 +225,8 @@ constexpr int kMW = 32, kMH = 16, kFps = 10;
 
 std::vector<uint8_t> Mpeg4Movie(int frames) {
     std::vector<std::vector<uint8_t>> pictures;
-    for (int n = 0; n < frames; ++n) pictures.push_back(testkit::ColourBars(kMW, kMH, n));
-    return testkit::BuildMpeg4Avi(testkit::EncodeMpeg4(pictures, kMW, kMH, kFps, 0, 4), kMW, kMH, kFps);
+    for (int n = 0; n < frames; ++n) pictures.push_back(tk::ColourBars(kMW, kMH, n));
+    return tk::BuildMpeg4Avi(tk::EncodeMpeg4(pictures, kMW, kMH, kFps, 0, 4), kMW, kMH, kFps);
 }
 
 void PutLe32(std::vector<uint8_t>& b, size_t at, uint32_t v) {

@@ -9,9 +9,9 @@
 #include "engine/shell/images/bmpanime.h"
 #include "platform/host/host.h"
 #include "platform/system/files.h"
-#include "testkit/clock.h"
-#include "testkit/stream_writer.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/clock.h"
+#include "testkit/engine/stream_writer.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -42,8 +42,8 @@ class Links : public dsptest::DspTest {
     }
     void Render() { DSP_RenderFrame(&screen_, 24, 0, 0, 1); }
 
-    testkit::TempGameDir game_;
-    testkit::InstalledManualClock clock_{0};
+    tk::TempGameDir game_;
+    tk::InstalledManualClock clock_{0};
     BmpF screen_;
 };
 

@@ -7,7 +7,7 @@
 
 #include "engine/display/manager/tests/dsp_fixture.h"
 #include "platform/system/files.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -266,7 +266,7 @@ TEST_F(Compose, ClipLinksThatFindNoSpriteUseTheScreenBox) {
 }
 
 TEST_F(Compose, FrameDumpWritesNumbered24BitFiles) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     ASSERT_TRUE(plat::CreateDirectory("buf"));
     DSP_RenderFrame(&screen_, 24, 1, 0, 1);
     DSP_RenderFrame(&screen_, 24, 1, 0, 1);

@@ -11,8 +11,8 @@
 #include "engine/shell/datafiles/datafile.h"
 #include "engine/shell/images/grpdir.h"
 #include "platform/system/files.h"
-#include "testkit/image_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/image_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ class H16 : public dsptest::DspTest {
     void Frame() { DSP_RenderFrame(&screen_, 16, 0, 0, 1); }
     static uint16_t At(const BmpH& b, int x, int y) { return b.pixels[size_t(y) * b.width + x]; }
     BmpH screen_;
-    testkit::TempGameDir game_;
+    tk::TempGameDir game_;
 };
 
 TEST_F(H16, PaletteGraphicsAndTheDebugFontDrawThroughTheirColourTable) {

@@ -9,8 +9,8 @@
 #include "engine/shell/datafiles/datafile.h"
 #include "engine/shell/images/grpdir.h"
 #include "platform/system/files.h"
-#include "testkit/image_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/image_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ class Slots : public dsptest::DspTest {
         s.pixels = {1, 2, 3, 2, 3, 4, 3, 4, 5};
         return tk::BuildBmp(s);
     }
-    testkit::TempGameDir game_;
+    tk::TempGameDir game_;
 };
 
 TEST_F(Slots, ConvertAllTo24Bits) {

@@ -9,7 +9,7 @@
 #include "engine/script/text/fnt.h"
 #include "engine/script/text/txt_render.h"
 #include "engine/shell/datafiles/datafile.h"
-#include "testkit/font_writer.h"
+#include "testkit/engine/font_writer.h"
 
 namespace {
 
@@ -136,7 +136,7 @@ TEST_F(Texts, DrawnIntoASlotTheTextSkipsOneFrame) {
 class RenderedTexts : public Texts {
   protected:
     static int FromMemory(const char*, const char* name, FilBuffer& out) {
-        static const std::vector<uint8_t> font = testkit::BuildFontFile({.size = 8});
+        static const std::vector<uint8_t> font = tk::BuildFontFile({.size = 8});
         if (std::string(name) != "font08.fd0") return 0;
         out.Assign(font.data(), font.size());
         return int(out.size());

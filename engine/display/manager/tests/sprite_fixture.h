@@ -13,9 +13,9 @@
 #include "engine/shell/images/grpdir.h"
 #include "platform/host/host.h"
 #include "platform/system/files.h"
-#include "testkit/ani_writer.h"
-#include "testkit/image_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/ani_writer.h"
+#include "testkit/engine/image_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace spritetest {
 
@@ -74,7 +74,7 @@ class SpriteTest : public dsptest::DspTest {
         for (const auto& b : plat::host::TakeBoxRecords()) out.push_back(b.text);
         return out;
     }
-    testkit::TempGameDir game_;
+    tk::TempGameDir game_;
 };
 
 } // namespace spritetest

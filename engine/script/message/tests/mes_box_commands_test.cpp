@@ -10,12 +10,12 @@
 #include "engine/script/lng_cmd.h"
 #include "engine/script/message/tests/mes_box_fixture.h"
 #include "engine/script/tests/script_fixture.h"
-#include "testkit/sdt_builder.h"
+#include "testkit/engine/sdt_builder.h"
 
 namespace {
 
-using testkit::SdtArg;
-using testkit::SdtBuilder;
+using tk::SdtArg;
+using tk::SdtBuilder;
 
 std::vector<SdtArg> Omitted(std::vector<SdtArg> given, size_t total) {
     while (given.size() < total) given.push_back(SdtArg::Const(-1));

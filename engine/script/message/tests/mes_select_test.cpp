@@ -21,14 +21,14 @@
 #include "engine/shell/services/syssave.h"
 #include "platform/input/input.h"
 #include "platform/system/debug.h"
-#include "testkit/image_builder.h"
-#include "testkit/sdt_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/image_builder.h"
+#include "testkit/engine/sdt_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
-using testkit::SdtArg;
-using testkit::SdtBuilder;
+using tk::SdtArg;
+using tk::SdtBuilder;
 
 std::string Hex(const char* bytes) {
     static const char* digits = "0123456789ABCDEF";
@@ -415,7 +415,7 @@ TEST_F(ChoiceList, HostileSnapshotIsRestoredTerminated) {
 }
 
 TEST_F(ChoiceList, InitLoadsTheWindowPicturesAndClearsTheList) {
-    testkit::TempGameDir game;
+    tk::TempGameDir game;
     ASSERT_TRUE(game.MakeDir("game/grp"));
     tk::TgaSpec bar;
     bar.width = 30, bar.height = 600, bar.bits = 32;
@@ -480,7 +480,7 @@ class ChoiceCommands : public ChoiceList {
         Frame(input, hover);
     }
     LangContext ctx;
-    testkit::TempGameDir game;
+    tk::TempGameDir game;
 };
 
 TEST_F(ChoiceCommands, SetSelectHoldsMinusOneUntilAPickAndThenGoesOn) {

@@ -14,7 +14,7 @@
 #include "engine/shell/services/config.h"
 #include "engine/shell/services/registry.h"
 #include "engine/shell/services/state.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -126,7 +126,7 @@ TEST_F(MessageText, NamesAreCutTo12BytesOnACharacterBoundary) {
 }
 
 TEST_F(MessageText, HeroNamesRoundTripThroughTheRegistry) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     SYS_SetRegKey("SoftWare\\Maker\\Names");
     MES_SetHeroName(kNameFamily, kAb.c_str());
     MES_SetHeroName(kNameNick, "nick");

@@ -22,8 +22,8 @@
 #include "engine/shell/services/state.h"
 #include "engine/shell/services/syssave.h"
 #include "platform/input/input.h"
-#include "testkit/sdt_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/sdt_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -746,12 +746,12 @@ class MessageCommands : public MessageControlTest {
         LNG_BindContext(nullptr);
         MessageControlTest::TearDown();
     }
-    testkit::TempGameDir game;
+    tk::TempGameDir game;
     LangContext ctx;
 };
 
 TEST_F(MessageCommands, MessageRowsLeaveTheirStateAndWaitForTheMessage) {
-    using testkit::SdtArg;
+    using tk::SdtArg;
     enum Before { kNothing, kMessage, kShownWithoutHalfTone };
     struct Row {
         const char* what;
@@ -800,7 +800,7 @@ TEST_F(MessageCommands, MessageRowsLeaveTheirStateAndWaitForTheMessage) {
             MES_ClearHalfTone();
             MES_SetTextVisible(0);
         }
-        testkit::SdtBuilder b;
+        tk::SdtBuilder b;
         b.SetBlock(0, 0);
         b.Command(r.op, r.args);
         const int32_t length = b.Here();

@@ -12,7 +12,7 @@
 #include "engine/display/tables.h"
 #include "engine/script/text/fnt.h"
 #include "engine/shell/images/img.h"
-#include "testkit/image_builder.h"
+#include "testkit/engine/image_builder.h"
 
 namespace {
 

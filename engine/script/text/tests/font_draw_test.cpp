@@ -12,8 +12,8 @@
 #include "engine/shell/images/img.h"
 #include "platform/host/host.h"
 #include "platform/system/debug.h"
-#include "testkit/font_writer.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/font_writer.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ const uint8_t* At(const BmpF& f, int x, int y) {
                                       int variant, int scale = 1) {
     for (int py = 0; py < h * scale; ++py)
         for (int px = 0; px < w * scale; ++px) {
-            const int want = 17 * testkit::SyntheticCoverage(g, px / scale, py / scale, cellW, variant);
+            const int want = 17 * tk::SyntheticCoverage(g, px / scale, py / scale, cellW, variant);
             const uint8_t* p = At(f, x + px, y + py);
             if (p[0] != want || p[1] != want || p[2] != want)
                 return ::testing::AssertionFailure()
@@ -65,14 +65,12 @@ class Fonts : public ::testing::Test {
         FNT_ReleaseAll();
         plat::host::ClearBoxScript();
     }
-    void Write(const testkit::FontFileSpec& s) {
-        ASSERT_TRUE(testkit::WriteFontFiles(game_.GameDir() + "/fon", s));
+    void Write(const tk::FontFileSpec& s) { ASSERT_TRUE(tk::WriteFontFiles(game_.GameDir() + "/fon", s)); }
+    void WriteFk(const tk::FontFileSpec& s) {
+        ASSERT_TRUE(
+            game_.WriteFile("game/fon/" + tk::FontFileName(s.size, s.variant, true), tk::BuildFontFile(s)));
     }
-    void WriteFk(const testkit::FontFileSpec& s) {
-        ASSERT_TRUE(game_.WriteFile("game/fon/" + testkit::FontFileName(s.size, s.variant, true),
-                                    testkit::BuildFontFile(s)));
-    }
-    testkit::TempGameDir game_;
+    tk::TempGameDir game_;
 };
 
 TEST_F(Fonts, EachCodeDrawsItsOwnGlyph) {
@@ -173,8 +171,8 @@ TEST_F(Fonts, ClippingAtAnOddColumnLosesThatColumn) {
     EXPECT_EQ(FNT_DrawChar(&f, 24, 2, 0, Code(0xA1, 0xA1), 4, &clip, 255, 255, 255, 256, 0, 0), 1);
     for (int y = 0; y < 4; ++y) {
         EXPECT_EQ(At(f, 3, y)[0], 0) << y;
-        EXPECT_EQ(At(f, 4, y)[0], 17 * testkit::SyntheticCoverage(6112, 2, y, 4, 0));
-        EXPECT_EQ(At(f, 5, y)[0], 17 * testkit::SyntheticCoverage(6112, 3, y, 4, 0));
+        EXPECT_EQ(At(f, 4, y)[0], 17 * tk::SyntheticCoverage(6112, 2, y, 4, 0));
+        EXPECT_EQ(At(f, 5, y)[0], 17 * tk::SyntheticCoverage(6112, 3, y, 4, 0));
     }
     EXPECT_EQ(CountLit(f), 8);
     // Half outside the target on the left and bottom: only the inside is drawn.
@@ -203,7 +201,7 @@ TEST_F(Fonts, OddWidthHalfGlyphRowsStayAligned) {
     EXPECT_EQ(CountLit(f), 12);
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 2; ++x) {
-            const int c = testkit::SyntheticCoverage(h, x, y, 3, 0);
+            const int c = tk::SyntheticCoverage(h, x, y, 3, 0);
             EXPECT_EQ(t.pixels[((y + 1) * 8 + x + 1) * 4], 255 * c / 16) << x << "," << y;
             EXPECT_EQ(s.pixels[(y + 1) * 8 + x + 1],
                       IMG_PackH(255 * (c + 1) / 16, 255 * (c + 1) / 16, 255 * (c + 1) / 16));
@@ -263,7 +261,7 @@ TEST_F(Fonts, ShortAndHostileFilesAreRefused) {
     const int64_t fd = FNT_GlyphBlockBytes(4, 0);
     struct Row {
         const char* name;
-        testkit::FontFileSpec fk; // size 0: no ".fk"
+        tk::FontFileSpec fk; // size 0: no ".fk"
         int64_t fdCut;
         bool loaded;
         int32_t outline;
@@ -280,14 +278,14 @@ TEST_F(Fonts, ShortAndHostileFilesAreRefused) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         FNT_ReleaseAll();
-        testkit::TempGameDir& game = game_;
+        tk::TempGameDir& game = game_;
         std::filesystem::remove(game.GameDir() + "/fon/font04.fk0");
-        std::vector<uint8_t> bytes = testkit::BuildFontFile({.size = 4});
+        std::vector<uint8_t> bytes = tk::BuildFontFile({.size = 4});
         if (r.fdCut > 0) bytes.resize(size_t(fd - r.fdCut));
         if (r.fdCut < 0) bytes.resize(size_t(fd - r.fdCut), 0);
         ASSERT_TRUE(game.WriteFile("game/fon/font04.fd0", bytes));
         if (r.fk.size) {
-            ASSERT_TRUE(game.WriteFile("game/fon/font04.fk0", testkit::BuildFontFile(r.fk)));
+            ASSERT_TRUE(game.WriteFile("game/fon/font04.fk0", tk::BuildFontFile(r.fk)));
         }
         plat::ScopedDebugCapture capture;
         FNT_LoadFont(4, 0);
@@ -324,7 +322,7 @@ int FromMemory(const char*, const char* name, FilBuffer& out) {
 
 TEST_F(Fonts, NinthSizeIsIgnored) {
     for (int d = 1; d <= 9; ++d)
-        MemoryFonts()[testkit::FontFileName(d, 0, false)] = testkit::BuildFontFile({.size = d});
+        MemoryFonts()[tk::FontFileName(d, 0, false)] = tk::BuildFontFile({.size = d});
     FIL_InsertLookupStep(FromMemory);
     for (int d = 1; d <= 9; ++d) FNT_LoadFont(d, 0);
     FIL_ResetLookupSteps();
@@ -372,7 +370,7 @@ TEST_F(Fonts, PlainStringsMoveThePenPerCharacter) {
 namespace {
 
 TEST_F(Fonts, ReadableFontsDrawLettersFromThePixelAlphabet) {
-    MemoryFonts()[testkit::FontFileName(8, 0, false)] = testkit::BuildFontFile({.size = 8, .readable = true});
+    MemoryFonts()[tk::FontFileName(8, 0, false)] = tk::BuildFontFile({.size = 8, .readable = true});
     FIL_InsertLookupStep(FromMemory);
     FNT_LoadFont(8, 0);
     FIL_ResetLookupSteps();

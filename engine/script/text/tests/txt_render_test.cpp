@@ -16,14 +16,14 @@
 #include "engine/shell/images/img.h"
 #include "platform/host/host.h"
 #include "platform/system/debug.h"
-#include "testkit/font_writer.h"
+#include "testkit/engine/font_writer.h"
 
 namespace {
 
 constexpr int kBoxX = 0, kBoxY = 20;
 
 std::vector<uint8_t>& Font8() {
-    static std::vector<uint8_t> bytes = testkit::BuildFontFile({.size = 8});
+    static std::vector<uint8_t> bytes = tk::BuildFontFile({.size = 8});
     return bytes;
 }
 int FromMemory(const char*, const char* name, FilBuffer& out) {

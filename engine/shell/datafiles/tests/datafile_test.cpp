@@ -12,8 +12,8 @@
 #include "engine/shell/datafiles/kcap.h"
 #include "platform/host/host.h"
 #include "platform/system/debug.h"
-#include "testkit/kcap_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/kcap_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ Bytes Stream(const char* dir, const char* name, bool* opened) {
     return all;
 }
 
-using Game = testkit::TempGameDir;
+using Game = tk::TempGameDir;
 
 class DataLookup : public ::testing::Test {
   protected:

@@ -15,7 +15,7 @@
 
 #include "platform/host/host.h"
 #include "platform/system/debug.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ class FilTest : public ::testing::Test {
         plat::host::ClearBoxScript();
     }
     void TearDown() override { plat::host::ClearBoxScript(); }
-    testkit::TempGameDir dir_;
+    tk::TempGameDir dir_;
 };
 
 TEST_F(FilTest, LoadFileGivesOwnedBufferOfWholeFile) {
@@ -172,7 +172,7 @@ TEST_F(FilTest, FileNameHelpers) {
 }
 
 TEST_F(FilTest, DeleteFolderNeverFollowsLinks) {
-    testkit::TempDir outside;
+    tk::TempDir outside;
     ASSERT_TRUE(outside.WriteFile("keep/precious.txt", std::string("keep")));
     ASSERT_TRUE(dir_.WriteFile("game/tree/a.txt", std::string("a")));
     ASSERT_TRUE(dir_.WriteFile("game/tree/sub/b.txt", std::string("b")));

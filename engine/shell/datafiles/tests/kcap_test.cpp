@@ -14,8 +14,8 @@
 
 #include "platform/host/host.h"
 #include "platform/system/debug.h"
-#include "testkit/kcap_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/kcap_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -227,7 +227,7 @@ TEST(KcapMembers, AStreamShorterThanAnnouncedGivesWhatItYields) {
     EXPECT_EQ(l.boxes, std::vector<std::string>{kDamaged + "m]"});
 
     // The same from an archive file.
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     ASSERT_TRUE(dir.WriteFile("game/grp.pak", image));
     plat::host::ClearBoxScript();
     plat::ScopedDebugCapture quiet;
@@ -249,7 +249,7 @@ void MakeOld(const std::string& path, int seconds) {
 // A lookup in an archive file (through the kept directory, read once) finds what the walk over the
 // directory finds, for names folded as the archives were made and for two entries that differ in case.
 TEST(KcapFiles, KeptDirectoryFindsWhatTheWalkFinds) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     const std::string full24 = "abcdefghijklmnopqrstuvwx";
     const std::vector<std::string> stored = {"x.BMP",
                                              "x.bm",
@@ -298,7 +298,7 @@ TEST(KcapFiles, KeptDirectoryFindsWhatTheWalkFinds) {
 // A kept directory is read again when its file changes: rewritten in place at the same size, or replaced
 // by another file of the same time; loads and streams both follow.
 TEST(KcapFiles, AChangedArchiveIsReadAgain) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     const std::string path = dir.Join("game/grp.pak");
     auto expect = [&](const char* present, const char* gone, const char* contents) {
         FilBuffer out;

@@ -9,7 +9,7 @@
 
 #include "platform/host/host.h"
 #include "platform/system/debug.h"
-#include "testkit/lzss_corpora.h"
+#include "testkit/engine/lzss_corpora.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 
 #include "platform/host/host.h"
 #include "platform/system/files.h"
-#include "testkit/pak_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/pak_builder.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using Game = testkit::TempGameDir;
+using Game = tk::TempGameDir;
 Bytes Str(const std::string& s) {
     return Bytes(s.begin(), s.end());
 }

@@ -9,9 +9,9 @@
 
 #include "engine/shell/images/img.h"
 #include "platform/system/debug.h"
-#include "testkit/clock.h"
-#include "testkit/stream_writer.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/clock.h"
+#include "testkit/engine/stream_writer.h"
+#include "testkit/platform/tempdir.h"
 
 namespace {
 
@@ -52,8 +52,8 @@ class Stream : public ::testing::Test {
         return IMG_UpdateBmpAnime(slot, &target_, 24, 0, 0, speed);
     }
 
-    testkit::TempGameDir game_;
-    testkit::InstalledManualClock clock_{1000};
+    tk::TempGameDir game_;
+    tk::InstalledManualClock clock_{1000};
     plat::ScopedDebugCapture debug_;
     BmpF target_;
 };

@@ -10,8 +10,8 @@
 #include "engine/shell/images/tone.h"
 #include "platform/host/host.h"
 #include "platform/system/debug.h"
-#include "testkit/image_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/image_builder.h"
+#include "testkit/platform/tempdir.h"
 
 class GrpFolderTest : public ::testing::Test {
   protected:
@@ -27,6 +27,6 @@ class GrpFolderTest : public ::testing::Test {
     }
     std::string Read(const std::string& name) { return game_.ReadFile("game/grp/" + name); }
 
-    testkit::TempGameDir game_;
+    tk::TempGameDir game_;
     plat::ScopedDebugCapture debug_;
 };

@@ -11,8 +11,8 @@
 #include "engine/shell/services/dbg.h"
 #include "platform/host/host.h"
 #include "platform/system/debug.h"
-#include "testkit/image_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/engine/image_builder.h"
+#include "testkit/platform/tempdir.h"
 #include "engine/shell/images/tests/grp_fixture.h"
 
 namespace {

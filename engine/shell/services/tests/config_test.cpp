@@ -1,7 +1,7 @@
 #include "engine/shell/services/config.h"
 
 #include "engine/shell/services/cpu.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ class ConfigTest : public ::testing::Test {
     }
     std::string ReadConfig() { return dir.ReadFile("game/CONFIG.ini"); }
 
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
 };
 
 bool SameDebug(const DebugConfigT& a, const DebugConfigT& b) {
@@ -197,7 +197,7 @@ TEST_F(ConfigTest, MovieLevelFromClockThenAnExistingMovie) {
         {"[DEFAULT]\nmov_lv=-1\n", 1, 1},
     };
     for (const PickCase& c : cases) {
-        testkit::TempGameDir game;
+        tk::TempGameDir game;
         ASSERT_TRUE(game.WriteFile("game/CONFIG.ini", c.file));
         if (c.movie >= 0) {
             ASSERT_TRUE(game.WriteFile(std::string("game/mov/") + kOpeningMovieNames[c.movie], "x"));

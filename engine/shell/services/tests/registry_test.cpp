@@ -1,7 +1,7 @@
 #include "engine/shell/services/registry.h"
 
 #include "platform/system/registry.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace {
 constexpr const char* kKey = "SoftWare\\Maker\\Title";
 
 TEST(EngineRegistry, TextsBinariesAndDeletes) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     SYS_SetRegKeySoftware("Maker\\Tool");
     EXPECT_STREQ(SYS_GetRegKey(), "SoftWare\\Maker\\Tool");
     char out[16] = "untouched";
@@ -42,7 +42,7 @@ TEST(EngineRegistry, TextsBinariesAndDeletes) {
 }
 
 TEST(EngineRegistry, AKeyThatCannotBeCreated) {
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
     // A file where the store's folder belongs: nothing can be stored.
     ASSERT_TRUE(dir.WriteFile("config/orrisen", "not a folder"));
     SYS_SetRegKey(kKey);

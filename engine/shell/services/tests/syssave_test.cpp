@@ -5,8 +5,8 @@
 #include "platform/system/debug.h"
 #include "platform/system/deferred_write.h"
 #include "platform/system/files.h"
-#include "testkit/syssave_builder.h"
-#include "testkit/tempdir.h"
+#include "testkit/platform/syssave_builder.h"
+#include "testkit/platform/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@
 
 namespace {
 
-using testkit::SysSaveBuilder;
+using tk::SysSaveBuilder;
 
 // Lifts a limit on the free space however the test goes.
 struct FreeSpaceLifted {
@@ -48,7 +48,7 @@ class SysSaveTest : public ::testing::Test {
     }
     void Store(const std::vector<uint8_t>& bytes) { ASSERT_TRUE(dir.WriteFile("game/Sys.sav", bytes)); }
 
-    testkit::TempGameDir dir;
+    tk::TempGameDir dir;
 };
 
 TEST_F(SysSaveTest, LayoutSizes) {
@@ -174,20 +174,20 @@ TEST_F(SysSaveTest, TheFirstFailedWriteIsSaidOnceWithTheReason) {
     struct Case {
         const char* what;
         int error;
-        void (*breakIt)(const testkit::TempGameDir& d);
+        void (*breakIt)(const tk::TempGameDir& d);
     };
     const Case cases[] = {
         {"a read-only file", EACCES,
-         [](const testkit::TempGameDir& d) { ASSERT_EQ(chmod(d.Join("game/Sys.sav").c_str(), 0444), 0); }},
+         [](const tk::TempGameDir& d) { ASSERT_EQ(chmod(d.Join("game/Sys.sav").c_str(), 0444), 0); }},
         {"a folder in its place", EISDIR,
-         [](const testkit::TempGameDir& d) {
+         [](const tk::TempGameDir& d) {
              ASSERT_EQ(unlink(d.Join("game/Sys.sav").c_str()), 0);
              ASSERT_TRUE(d.MakeDir("game/Sys.sav"));
          }},
-        {"a full disk", ENOSPC, [](const testkit::TempGameDir&) { plat::SetFreeSpaceForTest(1000); }},
+        {"a full disk", ENOSPC, [](const tk::TempGameDir&) { plat::SetFreeSpaceForTest(1000); }},
         // Never opened, so nothing waits for a reader at its other end; and never replaced.
         {"a FIFO in its place", EACCES,
-         [](const testkit::TempGameDir& d) {
+         [](const tk::TempGameDir& d) {
              ASSERT_EQ(unlink(d.Join("game/Sys.sav").c_str()), 0);
              ASSERT_EQ(mkfifo(d.Join("game/Sys.sav").c_str(), 0600), 0);
          }},
@@ -195,7 +195,7 @@ TEST_F(SysSaveTest, TheFirstFailedWriteIsSaidOnceWithTheReason) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const FreeSpaceLifted lifted;
-        testkit::TempGameDir game("orr-syssave");
+        tk::TempGameDir game("orr-syssave");
         SYS_ResetSysSave();
         plat::host::ClearBoxScript();
         LoadAll();

@@ -9,8 +9,8 @@
 #include "engine/shell/services/cpu.h"
 #include "platform/system/cpu.h"
 #include "platform/system/debug.h"
-#include "testkit/clock.h"
-#include "testkit/fakecpu.h"
+#include "testkit/platform/clock.h"
+#include "testkit/platform/fakecpu.h"
 
 namespace {
 
@@ -157,16 +157,16 @@ TEST(System, OsNameFormats) {
 }
 
 TEST(System, TimeIsTheInjectableClock) {
-    testkit::InstalledManualClock clock(0xFFFFFFF0u);
+    tk::InstalledManualClock clock(0xFFFFFFF0u);
     EXPECT_EQ(SYS_GetTime(), 0xFFFFFFF0u);
     clock.Advance(0x20);
     EXPECT_EQ(SYS_GetTime(), 0x10u);
 }
 
 TEST(Cpu, NoCpuidLeavesEveryFlagAndClockZero) {
-    testkit::FakeCpu cpu;
+    tk::FakeCpu cpu;
     plat::ScopedCpuSource use(&cpu);
-    testkit::InstalledManualClock clock;
+    tk::InstalledManualClock clock;
     g_CpuInfo.clockMHz = 1234;
     plat::ScopedDebugCapture capture;
     SYS_DetectCpu();
@@ -178,7 +178,7 @@ TEST(Cpu, NoCpuidLeavesEveryFlagAndClockZero) {
 // Start-up measures the clock over the time it takes anyway: nothing waits when 100 ms have passed, and the
 // clock comes out as a full measurement gives it.
 TEST(Cpu, StartUpMeasuresTheClockOverItsOwnTime) {
-    testkit::FakeCpu cpu;
+    tk::FakeCpu cpu;
     cpu.SetVendor("GenuineTestr", 1);
     cpu.SetFeatures(1u << 4, 0); // TSC
     const struct {
@@ -187,7 +187,7 @@ TEST(Cpu, StartUpMeasuresTheClockOverItsOwnTime) {
     } cases[] = {{300, 0}, {100, 0}, {700, 0}, {30, 70}, {0, 100}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.passed);
-        testkit::InstalledManualClock clock(5000);
+        tk::InstalledManualClock clock(5000);
         cpu.TieTscToClock(0, 1800000); // 1800 MHz
         plat::ScopedCpuSource use(&cpu);
         plat::ScopedDebugCapture capture;
@@ -202,9 +202,9 @@ TEST(Cpu, StartUpMeasuresTheClockOverItsOwnTime) {
         EXPECT_NE(capture.Text().find("CpuClock 1800MHz\n"), std::string::npos);
     }
     // Without a counter there is nothing to measure.
-    testkit::FakeCpu plain;
+    tk::FakeCpu plain;
     plain.SetVendor("GenuineTestr", 1);
-    testkit::InstalledManualClock clock;
+    tk::InstalledManualClock clock;
     plat::ScopedCpuSource use(&plain);
     plat::ScopedDebugCapture capture;
     SYS_StartCpuDetection();
@@ -213,7 +213,7 @@ TEST(Cpu, StartUpMeasuresTheClockOverItsOwnTime) {
 }
 
 TEST(Cpu, FakeProcessorGivesReportAndFlags) {
-    testkit::FakeCpu cpu;
+    tk::FakeCpu cpu;
     cpu.SetVendor("GenuineTestr", 1);
     cpu.SetSignature(0, 6, 8, 3);
     // FPU, TSC, MSR, CMOV, MMX, SSE, SSE2; SSE3.
@@ -223,7 +223,7 @@ TEST(Cpu, FakeProcessorGivesReportAndFlags) {
     std::string brand = "Test Processor 2000";
     brand.resize(48, ' ');
     cpu.SetBrand(brand);
-    testkit::InstalledManualClock clock(1000);
+    tk::InstalledManualClock clock(1000);
     cpu.TieTscToClock(0, 2000000); // 2000 MHz
     plat::ScopedCpuSource use(&cpu);
     plat::ScopedDebugCapture capture;

@@ -1,0 +1,961 @@
+// Reference models of the blitters onto 32-bit targets, written from the rules as plain arithmetic.
+#include "testkit/draw/blit_ref_tt.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/display/drawparam.h"
+#include "engine/display/tables.h"
+#include "engine/shell/services/cpu.h"
+
+namespace tk {
+
+namespace {
+
+struct Px {
+    int c[4]; // B, G, R, fourth byte
+};
+
+void Check(bool inside, const char* what, int64_t x, int64_t y) {
+    if (!inside)
+        throw std::out_of_range(std::string(what) + " access at (" + std::to_string(x) + ", " +
+                                std::to_string(y) + ")");
+}
+
+Px GetT(const BmpT& img, int64_t x, int64_t y) {
+    Check(img.pixels && x >= 0 && y >= 0 && x < img.width && y < img.height, "32-bit image", x, y);
+    const uint8_t* q = img.pixels + (y * img.width + x) * 4;
+    return {{q[0], q[1], q[2], q[3]}};
+}
+Px GetTIndex(const BmpT& img, int64_t k) {
+    Check(img.width > 0 && k >= 0, "32-bit image index", k, 0);
+    return GetT(img, k % img.width, k / img.width);
+}
+void PutT(BmpT& img, int64_t x, int64_t y, const Px& p) {
+    Check(img.pixels && x >= 0 && y >= 0 && x < img.width && y < img.height, "32-bit target", x, y);
+    uint8_t* q = img.pixels + (y * img.width + x) * 4;
+    for (int k = 0; k < 4; k++) q[k] = uint8_t(p.c[k]);
+}
+int IndexB(const BmpB& img, int64_t x, int64_t y) {
+    Check(img.pixels && x >= 0 && y >= 0 && x < img.width && y < img.height, "palette image", x, y);
+    return img.pixels[y * img.width + x];
+}
+int AlphaB(const BmpB& img, int64_t x, int64_t y) {
+    Check(img.alpha && x >= 0 && y >= 0 && x < img.width && y < img.height, "alpha plane", x, y);
+    return img.alpha[y * img.width + x];
+}
+Px Entry(const uint8_t* pal, int i) {
+    Check(i >= 0 && i < 256, "palette", i, 0);
+    return {{pal[i * 4], pal[i * 4 + 1], pal[i * 4 + 2], pal[i * 4 + 3]}};
+}
+uint32_t Value32(const Px& p) {
+    return uint32_t(p.c[0]) | uint32_t(p.c[1]) << 8 | uint32_t(p.c[2]) << 16 | uint32_t(p.c[3]) << 24;
+}
+uint32_t Value24(const Px& p) {
+    return Value32(p) & 0xFFFFFFu;
+}
+
+bool Neutral(RefTone t) {
+    return t.r == 128 && t.g == 128 && t.b == 128;
+}
+bool Black(RefTone t) {
+    return t.r == 0 && t.g == 0 && t.b == 0;
+}
+int Lv(RefTone t, int ch) {
+    return std::clamp(ch == 0 ? t.b : ch == 1 ? t.g : t.r, 0, 255);
+}
+int Sat(int v) {
+    return std::min(v, 255);
+}
+int LevelIndex(int level) {
+    return std::clamp(level, 0, 256);
+}
+// The toned whole pixel: B, G, R through the brightness, fourth byte 0.
+Px Toned(RefTone t, const Px& s) {
+    return {{RefLight(Lv(t, 0), s.c[0]), RefLight(Lv(t, 1), s.c[1]), RefLight(Lv(t, 2), s.c[2]), 0}};
+}
+
+// The processor's MMX flag, which selects the packed results.
+bool Mmx() {
+    return g_CpuInfo.mmx != 0;
+}
+// Whether column j of a row w pixels wide is one of a pair counted from the left.
+bool Paired(int j, int w) {
+    return j < w / 2 * 2;
+}
+
+// ---- the scaled families ------------------------------------------------------------------------------
+
+template <class F> void EachZoom(const BmpT& dst, int srcW, int srcH, const RefZoom& z, F f) {
+    if (z.W0 <= 0 || z.H0 <= 0 || z.S0 <= 0 || z.T0 <= 0 || z.w <= 0 || z.h <= 0 || z.sw <= 0 || z.sh <= 0)
+        return;
+    for (int i = 0; i < z.h; i++) {
+        const int y = z.dy + i, v = RefZoomRow(z, i);
+        if (y < 0 || y >= dst.height || v < 0 || v >= srcH) continue;
+        for (int j = 0; j < z.w; j++) {
+            const int x = z.dx + j, u = RefZoomCol(z, j);
+            if (x < 0 || x >= dst.width || u < 0 || u >= srcW) continue;
+            f(x, y, u, v, i, j);
+        }
+    }
+}
+
+void DoubleTT(BmpT& dst, const BmpT& src, const RefZoom& z) {
+    const bool smooth = z.key == -3, neutral = Neutral(z.tone);
+    const int64_t W = src.width, total = W * src.height;
+    auto at = [&](int64_t k) { return GetTIndex(src, std::clamp<int64_t>(k, 0, total - 1)); };
+    auto put = [&](int64_t x, int64_t y, const Px& v) {
+        if (x >= 0 && y >= 0 && x < dst.width && y < dst.height)
+            PutT(dst, x, y, neutral ? v : Toned(z.tone, v));
+    };
+    for (int i = smooth ? 1 : 0; i < (smooth ? z.sh - 1 : z.sh); i++)
+        for (int j = 0; j < z.sw; j++) {
+            const int64_t x = z.sx + j, y = z.sy + i;
+            if (x < 0 || y < 0 || x >= src.width || y >= src.height) continue;
+            const int64_t k = y * W + x, tx = z.dx + 2 * j, ty = z.dy + 2 * i;
+            const Px c = at(k);
+            if (!smooth) {
+                for (int q = 0; q < 4; q++) put(tx + (q & 1), ty + (q >> 1), c);
+                continue;
+            }
+            const Px n[4][2] = {{at(k - W), at(k - 1)},
+                                {at(k - W), at(k + 1)},
+                                {at(k + W), at(k - 1)},
+                                {at(k + W), at(k + 1)}};
+            for (int q = 0; q < 4; q++) {
+                Px o;
+                for (int b = 0; b < 4; b++) o.c[b] = (2 * c.c[b] + n[q][0].c[b] + n[q][1].c[b]) / 4;
+                put(tx + (q & 1), ty + (q >> 1), o);
+            }
+        }
+}
+
+// mode: the routine (after the dispatcher's level filter and choice).
+void ZoomTT(BmpT& dst, const BmpT& src, const RefZoom& z, int mode) {
+    const int L = LevelIndex(z.level);
+    if ((mode == 11 || mode == 13) && L == 0) return;
+    if ((mode == 11 || mode == 12 || mode == 13) && L == 256) mode = 0;
+    if ((mode == 1 || mode == 3) && Black(z.tone)) return;
+    if (mode == 0 && (z.key == -1 || z.key == -3) && !(z.flags & 0x30) && z.w == 2 * z.sw &&
+        z.h == 2 * z.sh) {
+        DoubleTT(dst, src, z);
+        return;
+    }
+    const bool neutral = Neutral(z.tone);
+    const bool alphaKey = z.key == -2 && (mode == 0 || mode == 1 || mode == 11);
+    // The packed Blend: pairs of target pixels from the left of each row, each of the four bytes the sum of
+    // (s L) >> 8 and (d (256 - L)) >> 8, saturated.
+    const bool packedBlend = mode == 11 && Mmx() && z.key == -1 && neutral && z.flags == 0;
+    EachZoom(dst, src.width, src.height, z, [&](int x, int y, int u, int v, int i, int j) {
+        const Px s = GetT(src, u, v);
+        if (packedBlend && Paired(j, z.w)) {
+            Px d = GetT(dst, x, y);
+            for (int ch = 0; ch < 4; ch++) d.c[ch] = Sat((s.c[ch] * L >> 8) + (d.c[ch] * (256 - L) >> 8));
+            PutT(dst, x, y, d);
+            return;
+        }
+        if (z.key != -1 && !alphaKey && Value32(s) == uint32_t(z.key)) return;
+        const int a = s.c[3];
+        if (alphaKey && a == 0) return;
+        const bool partial = alphaKey && a != 255;
+        Px d = GetT(dst, x, y);
+        auto lt = [&](int ch, int val) { return neutral ? val : RefLight(Lv(z.tone, ch), val); };
+        switch (mode) {
+        case 11:
+            for (int ch = 0; ch < 3; ch++) {
+                if (!partial) {
+                    d.c[ch] = RefMul(256 - L, d.c[ch]) + RefMul(L, lt(ch, s.c[ch]));
+                } else {
+                    const int a1 = RefMul(L, a);
+                    d.c[ch] = Sat(RefMul(255 - a1, d.c[ch]) +
+                                  (neutral ? RefMul(L, s.c[ch]) : RefMul(a1, lt(ch, RefDiv(a, s.c[ch])))));
+                }
+            }
+            break;
+        case 1:
+            for (int ch = 0; ch < 3; ch++)
+                d.c[ch] = RefAdd(d.c[ch], partial && !neutral ? RefMul(a, lt(ch, s.c[ch])) : lt(ch, s.c[ch]));
+            break;
+        case 3:
+            for (int ch = 0; ch < 3; ch++) d.c[ch] = RefSub(d.c[ch], lt(ch, s.c[ch]));
+            break;
+        case 5:
+            for (int ch = 0; ch < 3; ch++) d.c[ch] = RefLight(lt(ch, s.c[ch]), d.c[ch]);
+            break;
+        case 9:
+            if (neutral)
+                for (int ch = 0; ch < 4; ch++) d.c[ch] = 255 - s.c[ch];
+            else
+                for (int ch = 0; ch < 3; ch++) d.c[ch] = 255 - lt(ch, s.c[ch]);
+            break;
+        case 12: {
+            const int g = (s.c[0] + 2 * s.c[1] + s.c[2]) / 4;
+            for (int ch = 0; ch < 3; ch++)
+                d.c[ch] = lt(ch, L == 0 ? g : RefMul(256 - L, g) + RefMul(L, s.c[ch]));
+            break;
+        }
+        case 13:
+            if (!RefMeshDrawn(L, i, j)) return;
+            d = neutral ? s : Toned(z.tone, s);
+            break;
+        default:
+            if (!partial) {
+                d = neutral ? s : Toned(z.tone, s);
+            } else {
+                for (int ch = 0; ch < 3; ch++)
+                    d.c[ch] = Sat(RefMul(255 - a, d.c[ch]) +
+                                  (neutral ? s.c[ch] : RefMul(a, lt(ch, RefDiv(a, s.c[ch])))));
+            }
+            break;
+        }
+        PutT(dst, x, y, d);
+    });
+}
+
+void ZoomTB(BmpT& dst, const BmpB& src, const uint8_t* pal, const RefZoom& z, int mode) {
+    const int L = LevelIndex(z.level);
+    if ((mode == 11 || mode == 13) && L == 0) return;
+    if ((mode == 11 || mode == 13) && L == 256) mode = 0;
+    if ((mode == 1 || mode == 3) && Black(z.tone)) return;
+    EachZoom(dst, src.width, src.height, z, [&](int x, int y, int u, int v, int i, int j) {
+        const int index = IndexB(src, u, v);
+        if (index == z.key) return;
+        const Px p = Entry(pal, index);
+        Px d = GetT(dst, x, y);
+        switch (mode) {
+        case 11:
+            if (L == 128) {
+                const uint32_t half = (Value32(d) >> 1) & 0x7F7F7F7Fu, sum = half + Value32(p);
+                for (int ch = 0; ch < 4; ch++) d.c[ch] = int((sum >> (8 * ch)) & 255);
+            } else {
+                for (int ch = 0; ch < 3; ch++) d.c[ch] = RefMul(256 - L, d.c[ch]) + p.c[ch];
+            }
+            break;
+        case 1:
+            for (int ch = 0; ch < 3; ch++) d.c[ch] = RefAdd(d.c[ch], p.c[ch]);
+            break;
+        case 3:
+            for (int ch = 0; ch < 3; ch++) d.c[ch] = RefSub(d.c[ch], p.c[ch]);
+            break;
+        case 5:
+            for (int ch = 0; ch < 3; ch++) d.c[ch] = RefLight(p.c[ch], d.c[ch]);
+            break;
+        case 13:
+            if (!RefMeshDrawn(L, i, j)) return;
+            d = p;
+            break;
+        default:
+            d = p;
+            break;
+        }
+        PutT(dst, x, y, d);
+    });
+}
+
+// ---- the plain families -------------------------------------------------------------------------------
+
+// The clipped rectangle of a plain draw: rows i0..i1-1 and columns j0..j1-1 of the unclipped one.
+struct Rect {
+    int i0, i1, j0, j1;
+    bool empty() const { return i0 >= i1 || j0 >= j1; }
+};
+
+Rect ClipOf(const BmpT& dst, int imgW, int imgH, const RefBlitT& p, bool mirrored) {
+    ClipBox b = {0, 0, dst.width, dst.height};
+    if (p.clipKind != 1) {
+        const ClipBox& c = p.clipKind == 0 ? ScreenClipBox : p.box;
+        b = {std::max(b.left, c.left), std::max(b.top, c.top), std::min(b.right, c.right),
+             std::min(b.bottom, c.bottom)};
+    }
+    const bool fx = mirrored && (p.flags & 0x10), fy = mirrored && (p.flags & 0x20);
+    auto colIn = [&](int j) {
+        const int x = p.dx + j, c = fx ? p.sx + p.w - 1 - j : p.sx + j;
+        return x >= b.left && x < b.right && c >= 0 && c < imgW;
+    };
+    auto rowIn = [&](int i) {
+        const int y = p.dy + i, r = fy ? p.sy + p.h - 1 - i : p.sy + i;
+        return y >= b.top && y < b.bottom && r >= 0 && r < imgH;
+    };
+    Rect r = {0, 0, 0, 0};
+    if (p.w <= 0 || p.h <= 0) return r;
+    while (r.j0 < p.w && !colIn(r.j0)) r.j0++;
+    while (r.i0 < p.h && !rowIn(r.i0)) r.i0++;
+    r.j1 = r.j0;
+    r.i1 = r.i0;
+    while (r.j1 < p.w && colIn(r.j1)) r.j1++;
+    while (r.i1 < p.h && rowIn(r.i1)) r.i1++;
+    return r;
+}
+
+// The clipped record as the spans receive it (the mirror keeps the unclipped mapping).
+DrawParam ClippedRecord(ImageRef dst, int32_t dstFormat, ImageRef src, int32_t srcFormat, const RefBlitT& p,
+                        const Rect& r) {
+    const int w = r.j1 - r.j0, h = r.i1 - r.i0;
+    const int sx = (p.flags & 0x10) ? p.sx + p.w - r.j0 - w : p.sx + r.j0;
+    const int sy = (p.flags & 0x20) ? p.sy + p.h - r.i0 - h : p.sy + r.i0;
+    DrawClip clip = p.clipKind == 0   ? DrawClip::OfScreen()
+                    : p.clipKind == 1 ? DrawClip::Off()
+                                      : DrawClip::Of(p.box);
+    return DRW_MakeParam(dstFormat, dst, p.dx + r.j0, p.dy + r.i0, w, h, srcFormat, src, sx, sy, w, h, 0,
+                         ImageRef(), 0, 0, 0, 0, p.tone.r, p.tone.g, p.tone.b, p.key, clip,
+                         uint32_t(p.mode) | uint32_t(p.level) << 16, 0, 0, p.flags);
+}
+
+// The wobble tiles of the clipped record q: rect and scale per tile, bounded by the scaled clipper.
+template <class F> void WobbleTiles(const DrawParam& q, const BmpT& dst, int32_t srcFormat, F draw) {
+    const int tw = q.width / 8, th = q.height / 8;
+    if (tw <= 0 || th <= 0) return;
+    const int A = q.level & 255, P = q.level >> 8;
+    const int ax = A * 40 / 256, ay = A * 30 / 256;
+    auto X = [&](int k) { return SineTable[(32 * k + P) % 256] * ax / 4096; };
+    auto Y = [&](int k) { return SineTable[(32 * k + P + 64) % 256] * ay / 4096; };
+    const DrawClip clip =
+        q.clip.kind == DrawClip::None ? DrawClip::Of({0, 0, dst.width, dst.height}) : q.clip;
+    for (int ty = 0; ty < 8; ty++)
+        for (int tx = 0; tx < 8; tx++) {
+            DrawParam t = q;
+            t.clip = clip;
+            t.dstPt[0] = {q.dstPt[0].x + tx * tw, q.dstPt[0].y + ty * th};
+            t.width = tw;
+            t.height = th;
+            t.srcFormat = srcFormat;
+            t.srcPt[0] = {q.srcPt[0].x + tx * tw + X(tx) - X(0), q.srcPt[0].y + ty * th + Y(ty) - Y(0)};
+            t.srcWidth = tw + X(tx + 1) - X(tx);
+            t.srcHeight = th + Y(ty + 1) - Y(ty);
+            const int S0 = t.srcWidth, T0 = t.srcHeight;
+            int32_t fx, fy;
+            if (S0 <= 0 || T0 <= 0 || !DRW_ClipParamZ(&t, &fx, &fy)) continue;
+            RefZoom z;
+            z.dx = t.dstPt[0].x, z.dy = t.dstPt[0].y, z.w = t.width, z.h = t.height;
+            z.sx = t.srcPt[0].x, z.sy = t.srcPt[0].y, z.sw = t.srcWidth, z.sh = t.srcHeight;
+            z.W0 = tw, z.H0 = th, z.S0 = S0, z.T0 = T0, z.fx = fx, z.fy = fy;
+            z.tone = {q.colour[0].r, q.colour[0].g, q.colour[0].b};
+            z.key = q.colourKey;
+            z.flags = q.flags;
+            draw(z);
+        }
+}
+
+// Half position of column j: the distance from the rectangle's own edge; -1 for an odd width's last column.
+int HalfPos(int j, int w, bool* right) {
+    const int half = w / 2;
+    *right = j >= half;
+    return j < half ? j : j < 2 * half ? 2 * half - 1 - j : -1;
+}
+
+} // namespace
+
+void RefPaletteT(const uint8_t* palette, int mode, int level, RefTone tone, uint8_t* out) {
+    RefZoomPalette(palette, mode, level, tone, out);
+    const int L = LevelIndex(level);
+    const bool nega = mode == 9 && !((mode == 11 || mode == 13) && (L == 0 || L == 256));
+    if (nega)
+        for (int e = 0; e < 256; e++) out[e * 4 + 3] = uint8_t(255 - palette[e * 4 + 3]);
+}
+
+void RefDrawZoomTT(BmpT& dst, const BmpT& src, const RefZoom& z) {
+    int mode = z.mode;
+    const int L = LevelIndex(z.level);
+    if (mode == 11 || mode == 13) {
+        if (L == 0) return;
+        if (L == 256) mode = 0;
+    }
+    const bool own =
+        mode == 1 || mode == 3 || mode == 5 || mode == 9 || mode == 11 || mode == 12 || mode == 13;
+    ZoomTT(dst, src, z, own ? mode : 0);
+}
+
+void RefDrawZoomTB(BmpT& dst, const BmpB& src, const RefZoom& z) {
+    int mode = z.mode;
+    const int L = LevelIndex(z.level);
+    if (mode == 11 || mode == 13) {
+        if (L == 0) return;
+        if (L == 256) mode = 0;
+    }
+    uint8_t pal[1024];
+    RefPaletteT(src.palette, mode, z.level, z.tone, pal);
+    const bool own = mode == 1 || mode == 3 || mode == 5 || mode == 11 || mode == 13;
+    ZoomTB(dst, src, pal, z, own ? mode : 0);
+}
+
+void RefDrawTT(BmpT& dst, const BmpT& src, const RefBlitT& p) {
+    int mode = p.mode;
+    int L = LevelIndex(p.level);
+    if (mode == 11 || mode == 13) {
+        if (L == 0) return;
+        if (L == 256) mode = 0;
+    }
+    const bool listed = (mode >= 1 && mode <= 3) || mode == 5 || (mode >= 9 && mode <= 14 && mode != 10) ||
+                        mode == 16 || (mode >= 22 && mode <= 27) || (mode >= 29 && mode <= 46);
+    if (!listed) mode = 0;
+    const bool waveV = mode == 24;
+    const Rect r = ClipOf(dst, src.width, src.height, p, !waveV);
+    if (r.empty()) return;
+    const int w = r.j1 - r.j0, h = r.i1 - r.i0;
+    const bool fx = p.flags & 0x10, fy = p.flags & 0x20;
+    const RefTone t = p.tone;
+    const bool neutral = Neutral(t);
+    const int A = p.level & 255, P = p.level >> 8;
+    // The span's own level rules.
+    if (mode == 22 && p.level == 0) mode = 0;
+    if (mode == 27 && A == 0) mode = 0;
+    if (mode == 27 && A == 255) return;
+    if ((mode == 11 || mode == 13 || mode == 14) && L == 0) return;
+    if ((mode == 11 || mode == 12 || mode == 13 || mode == 14) && L == 256) mode = 0;
+    if (mode == 16 && L == 0) mode = 0;
+    if ((mode == 1 || mode == 2 || mode == 3) && Black(t)) return;
+
+    auto srcCol = [&](int j) { return fx ? p.sx + p.w - 1 - (r.j0 + j) : p.sx + r.j0 + j; };
+    auto srcRow = [&](int i) { return fy ? p.sy + p.h - 1 - (r.i0 + i) : p.sy + r.i0 + i; };
+    auto lt = [&](int ch, int v) { return neutral ? v : RefLight(Lv(t, ch), v); };
+    const int64_t W = src.width;
+
+    if (mode == 22 || mode == 23) {
+        const DrawParam q = ClippedRecord(&dst, DRW_FMT_T, const_cast<BmpT*>(&src), DRW_FMT_T, p, r);
+        WobbleTiles(q, dst, DRW_FMT_T, [&](RefZoom z) {
+            z.mode = mode == 22 ? 0 : 11;
+            z.level = mode == 22 ? 0 : 32;
+            ZoomTT(dst, src, z, z.mode);
+        });
+        return;
+    }
+    if (mode == 24 || mode == 25) {
+        for (int i = 0; i < h; i++) {
+            int q = (i + int(std::sin((P + i) * 0.02454369260546875) * A / 10.0)) % h;
+            if (q < 0) q += h;
+            for (int j = 0; j < w; j++) {
+                Px s;
+                if (mode == 24) {
+                    const int x = p.sx + r.j0 + j, y = p.sy + r.i0 + q;
+                    s = GetT(src, fx ? src.width - 1 - x : x, fy ? src.height - 1 - y : y);
+                } else {
+                    s = GetT(src, srcCol(j), srcRow(q));
+                }
+                const int X = p.dx + r.j0 + j, Y = p.dy + r.i0 + i;
+                Px d = GetT(dst, X, Y);
+                if (!neutral)
+                    d = Toned(t, s);
+                else if (mode == 24)
+                    d = s;
+                else
+                    for (int ch = 0; ch < 3; ch++) d.c[ch] = RefMul(224, d.c[ch]) + RefMul(32, s.c[ch]);
+                PutT(dst, X, Y, d);
+            }
+        }
+        return;
+    }
+    if (mode == 26 || mode == 27) {
+        const int B = w * A / 640;
+        for (int i = 0; i < h; i++) {
+            int shift = SineTable[(i * 480 / h + P + 64) % 256] * B / 4096;
+            if (mode == 26 && fx) shift = -shift;
+            const int64_t rw = int64_t(i) * W;
+            if (shift + rw < 0 || w + shift + rw >= int64_t(h) * W) continue;
+            const int64_t first = int64_t(srcRow(i)) * W + srcCol(0) + shift;
+            const int64_t last = first + (fx ? -(w - 1) : (w - 1));
+            if (std::min(first, last) < 0 || std::max(first, last) >= W * src.height) continue;
+            for (int j = 0; j < w; j++) {
+                const Px s = GetTIndex(src, first + (fx ? -j : j));
+                const int X = p.dx + r.j0 + j, Y = p.dy + r.i0 + i;
+                Px d = GetT(dst, X, Y);
+                if (!neutral) {
+                    if (p.key != -1 && Value32(s) == uint32_t(p.key)) continue;
+                    if (mode == 26)
+                        d = Toned(t, s);
+                    else
+                        for (int ch = 0; ch < 3; ch++)
+                            d.c[ch] = RefMul(A, d.c[ch]) + RefMul(256 - A, lt(ch, s.c[ch]));
+                } else if (p.key == -2) {
+                    const int a = s.c[3];
+                    if (a == 0) continue;
+                    if (mode == 26) {
+                        if (a == 255)
+                            d = s;
+                        else
+                            for (int ch = 0; ch < 3; ch++) d.c[ch] = Sat(RefMul(255 - a, d.c[ch]) + s.c[ch]);
+                    } else {
+                        const int a1 = a == 255 ? 0 : RefMul(256 - A, a);
+                        for (int ch = 0; ch < 3; ch++)
+                            d.c[ch] = a == 255 ? RefMul(A, d.c[ch]) + RefMul(256 - A, s.c[ch])
+                                               : Sat(RefMul(255 - a1, d.c[ch]) + RefMul(256 - A, s.c[ch]));
+                    }
+                } else {
+                    if (p.key != -1 && Value24(s) == uint32_t(p.key)) continue;
+                    if (mode == 26)
+                        d = s;
+                    else
+                        for (int ch = 0; ch < 3; ch++)
+                            d.c[ch] = RefMul(A, d.c[ch]) + RefMul(256 - A, s.c[ch]);
+                }
+                PutT(dst, X, Y, d);
+            }
+        }
+        return;
+    }
+
+    // The cells of the wipes: -1 unchanged, 0..256 a blend weight, 1000 drawn as a whole pixel.
+    auto wipe = [&](int i, int j) -> int {
+        if (mode >= 29 && mode <= 34) {
+            int E = 0;
+            switch (mode) {
+            case 29:
+                E = (ScreenSpanHeight + 255) * (256 - L) / 256;
+                break;
+            case 30:
+                E = (ScreenSpanHeight + 255) * L / 256;
+                break;
+            case 31:
+                E = (ScreenSpanWidth + 255) * (256 - L) / 256;
+                break;
+            case 32:
+                E = (ScreenSpanWidth + 255) * L / 256;
+                break;
+            case 33:
+                E = (256 - L) * 447 / 256;
+                break;
+            default:
+                E = L * 447 / 256;
+                break;
+            }
+            if (mode <= 32) {
+                const int v = mode == 29 || mode == 30 ? i : j;
+                if (mode == 29 || mode == 31) return v < E - 255 ? -1 : v < E ? v - E + 255 : 1000;
+                return v >= E ? -1 : v >= E - 255 ? E + 1 - v : 1000;
+            }
+            bool right;
+            const int v = HalfPos(j, w, &right);
+            if (v < 0) return -1;
+            const int g = 2 * (v - E + (right ? 128 : 127));
+            if (mode == 33) return v < E - 127 ? -1 : v < E ? g : 1000;
+            return v >= E ? -1 : v >= E - 127 ? 256 - g : 1000;
+        }
+        if (mode >= 35 && mode <= 40) {
+            static const int kStep[6] = {46, 46, 56, 56, 36, 36};
+            const bool opening = mode % 2 == 1;
+            const int g = (opening ? 256 - L : L) * kStep[mode - 35] / 256;
+            bool right = false;
+            const int v = mode <= 36 ? i : mode <= 38 ? j : HalfPos(j, w, &right);
+            if (v < 0) return -1;
+            const int k = right ? (v + 1) / 16 : v / 16, inner = v % 16;
+            bool drawn;
+            if (opening)
+                drawn = v >= 16 * g || (v >= 16 * g - 240 && inner >= g - k);
+            else
+                drawn = v < 16 * g - 240 || (v < 16 * g && inner < g - k);
+            return drawn ? 1000 : -1;
+        }
+        const int k = (mode - 41) % 3, cell = 64 >> k, half = 32 >> k;
+        const int tt = (96 >> k) * L / 256 - half;
+        const int dx = j % cell - half, dy = i % cell - half;
+        if (std::abs(dx) >= tt + std::abs(dy)) return -1;
+        return mode >= 44 ? (L * L / 256) / 2 + 16 : 1000;
+    };
+
+    // The packed rules of Add and Sub under key -1 and of Blend under any key but -2, with a flags word of 0
+    // and neutral brightness, on all four bytes of the pixels taken in pairs from the left of each row.
+    const bool packedMode = Mmx() && p.flags == 0 && neutral &&
+                            (((mode == 1 || mode == 3) && p.key == -1) || (mode == 11 && p.key != -2));
+    int k = 0; // Scatter's counter
+    for (int i = 0; i < h; i++)
+        for (int j = 0; j < w; j++) {
+            const int X = p.dx + r.j0 + j, Y = p.dy + r.i0 + i;
+            const int sc = srcCol(j), sr = srcRow(i);
+            const Px s = GetT(src, sc, sr);
+            const int a = s.c[3];
+            if (mode >= 29) {
+                const int g = wipe(i, j);
+                if (g < 0) continue;
+                Px d = GetT(dst, X, Y);
+                if (g <= 256) {
+                    for (int ch = 0; ch < 3; ch++) d.c[ch] = RefMul(256 - g, d.c[ch]) + RefMul(g, s.c[ch]);
+                } else if (mode == 35 && p.key == -2) {
+                    if (a == 0) continue;
+                    if (a == 255)
+                        d = s;
+                    else
+                        for (int ch = 0; ch < 3; ch++) d.c[ch] = Sat(RefMul(255 - a, d.c[ch]) + s.c[ch]);
+                } else {
+                    if (mode == 35 && p.key != -1 && Value24(s) == uint32_t(p.key)) continue;
+                    d = s;
+                }
+                PutT(dst, X, Y, d);
+                continue;
+            }
+            const bool skip = p.key == -2 ? a == 0 : p.key != -1 && Value24(s) == uint32_t(p.key);
+            const bool partial = p.key == -2 && a != 255;
+            if (packedMode && Paired(j, w)) {
+                if (skip) continue;
+                Px d = GetT(dst, X, Y);
+                for (int ch = 0; ch < 4; ch++)
+                    d.c[ch] = mode == 1   ? std::min(255, d.c[ch] + s.c[ch])
+                              : mode == 3 ? std::max(0, d.c[ch] - s.c[ch])
+                                          : (L * s.c[ch] + (256 - L) * d.c[ch]) >> 8;
+                PutT(dst, X, Y, d);
+                continue;
+            }
+            if (mode == 16) {
+                const int row = std::min(L, 255);
+                const int64_t idx = int64_t(sr) * W + sc, next = idx + (fx ? -1 : 1);
+                const int red = next >= 0 && next < W * src.height ? GetTIndex(src, next).c[2] : 0;
+                if (!skip) {
+                    const int64_t DX = X + DrwTables->NoiseTable[row][k % 256];
+                    const int64_t DY = Y + DrwTables->NoiseTable[row][(k + 1) % 256];
+                    if (DX >= 0 && DY >= 0 && DX < dst.width && DY < dst.height) {
+                        Px d = GetT(dst, DX, DY);
+                        if (p.key == -2)
+                            for (int ch = 0; ch < 3; ch++)
+                                d.c[ch] = Sat(RefMul(255 - a, d.c[ch]) +
+                                              (neutral ? s.c[ch] : RefMul(a, lt(ch, RefDiv(a, s.c[ch])))));
+                        else
+                            d = neutral ? s : Toned(t, s);
+                        PutT(dst, DX, DY, d);
+                    }
+                }
+                if (p.key == -1 || p.key == -2)
+                    k += (skip ? 0 : 1) + i + (j + 1) + red;
+                else if (!skip)
+                    k += neutral ? 2 : 1;
+                k %= 256;
+                continue;
+            }
+            if (skip) continue;
+            if (mode == 13 && !RefMeshDrawn(L, i, j)) continue;
+            if (mode == 14 && !DrwTables->DitherCube[L / 4][i % 64][j % 64]) continue;
+            Px d = GetT(dst, X, Y);
+            auto partialOf = [&](int ch, int v) {
+                return Sat(RefMul(255 - a, d.c[ch]) + (neutral ? v : RefMul(a, lt(ch, RefDiv(a, v)))));
+            };
+            switch (mode) {
+            case 1:
+            case 2:
+            case 3:
+                for (int ch = 0; ch < 3; ch++) {
+                    const int x = partial && !neutral ? RefMul(a, lt(ch, s.c[ch])) : lt(ch, s.c[ch]);
+                    d.c[ch] = mode == 1   ? RefAdd(d.c[ch], x)
+                              : mode == 2 ? RefDodge(d.c[ch], x)
+                                          : RefSub(d.c[ch], x);
+                }
+                break;
+            case 5:
+                for (int ch = 0; ch < 3; ch++) {
+                    int v = lt(ch, s.c[ch]);
+                    if (partial)
+                        v = std::min(255,
+                                     (neutral ? RefMul(a, s.c[ch]) : RefMul(a, lt(ch, RefDiv(a, s.c[ch])))) +
+                                         (256 - a) / 2);
+                    d.c[ch] = RefLight(v, d.c[ch]);
+                }
+                break;
+            case 9:
+                if (partial) {
+                    for (int ch = 0; ch < 3; ch++)
+                        d.c[ch] = Sat(RefMul(255 - a, d.c[ch]) + RefMul(a, 255 - lt(ch, RefDiv(a, s.c[ch]))));
+                } else if (neutral) {
+                    for (int ch = 0; ch < 4; ch++) d.c[ch] = 255 - s.c[ch];
+                } else {
+                    for (int ch = 0; ch < 3; ch++) d.c[ch] = 255 - lt(ch, s.c[ch]);
+                    d.c[3] = 255;
+                }
+                break;
+            case 11:
+                for (int ch = 0; ch < 3; ch++) {
+                    if (!partial) {
+                        d.c[ch] = RefMul(256 - L, d.c[ch]) + RefMul(L, lt(ch, s.c[ch]));
+                    } else {
+                        const int a1 = RefMul(L, a);
+                        d.c[ch] =
+                            Sat(RefMul(255 - a1, d.c[ch]) +
+                                (neutral ? RefMul(L, s.c[ch]) : RefMul(a1, lt(ch, RefDiv(a, s.c[ch])))));
+                    }
+                }
+                break;
+            case 12: {
+                const int g = (s.c[0] + 2 * s.c[1] + s.c[2]) / 4;
+                for (int ch = 0; ch < 3; ch++) {
+                    const int x = L == 0 ? g : RefMul(256 - L, g) + RefMul(L, s.c[ch]);
+                    d.c[ch] = partial ? partialOf(ch, x) : lt(ch, x);
+                }
+                break;
+            }
+            default: // Copy, and the cells of Mesh and Dissolve
+                if (partial) {
+                    for (int ch = 0; ch < 3; ch++) d.c[ch] = partialOf(ch, s.c[ch]);
+                } else if (neutral) {
+                    d = s;
+                } else {
+                    d = Toned(t, s);
+                    if (mode == 0 && p.key == -1) d.c[3] = a;
+                }
+                break;
+            }
+            PutT(dst, X, Y, d);
+        }
+}
+
+void RefDrawTB(BmpT& dst, const BmpB& src, const RefBlitT& p) {
+    int mode = p.mode;
+    const int L = LevelIndex(p.level);
+    if (mode == 11 || mode == 13) {
+        if (L == 0) return;
+        if (L == 256) mode = 0;
+    }
+    uint8_t pal[1024];
+    RefPaletteT(src.palette, mode, p.level, p.tone, pal);
+    const bool listed = mode == 1 || mode == 2 || mode == 3 || mode == 5 || mode == 11 || mode == 13 ||
+                        mode == 16 || mode == 22 || mode == 23;
+    if (!listed) mode = 0;
+    const Rect r = ClipOf(dst, src.width, src.height, p, true);
+    if (r.empty()) return;
+    const int w = r.j1 - r.j0, h = r.i1 - r.i0;
+    const bool fx = p.flags & 0x10, fy = p.flags & 0x20;
+    if (mode == 22 && (p.level & 255) == 0) mode = 0;
+    if (mode == 16 && L == 0) mode = 0;
+    if (mode == 13 && L == 256) mode = 0;
+    if (mode == 22 || mode == 23) {
+        DrawParam q = ClippedRecord(&dst, DRW_FMT_T, const_cast<BmpB*>(&src), DRW_FMT_B, p, r);
+        WobbleTiles(q, dst, DRW_FMT_B, [&](RefZoom z) {
+            z.mode = mode == 22 ? 0 : 11;
+            z.level = mode == 22 ? 0 : 128;
+            ZoomTB(dst, src, pal, z, z.mode);
+        });
+        return;
+    }
+    const bool plane = src.alpha != nullptr;
+    // The packed rules of Add and Sub under key -1 and of Blend under any key but -2, with a flags word of 0,
+    // on all four bytes of the pixels taken in pairs from the left of each row.
+    const bool packedMode =
+        Mmx() && p.flags == 0 && (((mode == 1 || mode == 3) && p.key == -1) || (mode == 11 && p.key != -2));
+    int k = 0;
+    for (int i = 0; i < h; i++)
+        for (int j = 0; j < w; j++) {
+            const int X = p.dx + r.j0 + j, Y = p.dy + r.i0 + i;
+            const int sc = fx ? p.sx + p.w - 1 - (r.j0 + j) : p.sx + r.j0 + j;
+            const int sr = fy ? p.sy + p.h - 1 - (r.i0 + i) : p.sy + r.i0 + i;
+            const int index = IndexB(src, sc, sr);
+            const Px c = Entry(pal, index);
+            const bool alphaKey =
+                plane && (p.key == -2 || (p.key == -4 && mode == 0)) && (mode == 0 || mode == 11);
+            const int a = alphaKey ? AlphaB(src, sc, sr) : 255;
+            if (mode == 16) {
+                const bool drawn = p.key == -1 || index != p.key;
+                if (drawn) {
+                    const int16_t* o = DrwTables->NoiseTable[std::min(L, 255)];
+                    const int64_t DX = X + o[k % 256], DY = Y + o[(k + 1) % 256];
+                    if (DX >= 0 && DY >= 0 && DX < dst.width && DY < dst.height) PutT(dst, DX, DY, c);
+                    k += 1;
+                }
+                if (p.key == -1) {
+                    const int64_t idx = int64_t(sr) * src.width + sc, next = idx + (fx ? -1 : 1);
+                    const int64_t total = int64_t(src.width) * src.height;
+                    k += i + (j + 1) +
+                         (next >= 0 && next < total ? IndexB(src, next % src.width, next / src.width) : 0);
+                }
+                k %= 256;
+                continue;
+            }
+            if (alphaKey) {
+                if (p.key == -4) {
+                    if (a <= 128) continue;
+                } else if (a == 0) {
+                    continue;
+                }
+            } else if (p.key != -1 && index == p.key) {
+                continue;
+            }
+            Px d = GetT(dst, X, Y);
+            const bool partial = alphaKey && p.key == -2 && a != 255;
+            if (packedMode && Paired(j, w)) {
+                for (int ch = 0; ch < 4; ch++)
+                    d.c[ch] = mode == 1   ? std::min(255, d.c[ch] + c.c[ch])
+                              : mode == 3 ? std::max(0, d.c[ch] - c.c[ch])
+                                          : std::min(255, (d.c[ch] * (256 - L) >> 8) + c.c[ch]);
+                PutT(dst, X, Y, d);
+                continue;
+            }
+            switch (mode) {
+            case 1:
+                for (int ch = 0; ch < 3; ch++) d.c[ch] = RefAdd(d.c[ch], c.c[ch]);
+                break;
+            case 2:
+                for (int ch = 0; ch < 3; ch++) d.c[ch] = RefDodge(d.c[ch], c.c[ch]);
+                break;
+            case 3:
+                for (int ch = 0; ch < 3; ch++) d.c[ch] = RefSub(d.c[ch], c.c[ch]);
+                break;
+            case 5:
+                for (int ch = 0; ch < 3; ch++) d.c[ch] = RefLight(c.c[ch], d.c[ch]);
+                break;
+            case 11:
+                if (partial) {
+                    const int a1 = RefMul(L, a);
+                    const Px o = Entry(src.palette, index);
+                    for (int ch = 0; ch < 3; ch++) d.c[ch] = RefMul(255 - a1, d.c[ch]) + RefMul(a1, o.c[ch]);
+                } else {
+                    for (int ch = 0; ch < 3; ch++) d.c[ch] = RefMul(256 - L, d.c[ch]) + c.c[ch];
+                }
+                break;
+            case 13:
+                if (!RefMeshDrawn(L, i, j)) continue;
+                d = c;
+                break;
+            default:
+                if (partial)
+                    for (int ch = 0; ch < 3; ch++) d.c[ch] = RefMul(255 - a, d.c[ch]) + RefMul(a, c.c[ch]);
+                else
+                    d = c;
+                break;
+            }
+            PutT(dst, X, Y, d);
+        }
+}
+
+} // namespace tk
+
+namespace tk {
+
+namespace {
+
+// Calls f(x, y, source u, v) for every pixel the warp's rows cover.
+template <class F> void QuadPixels(const BmpT& dst, const RefQuad& q, F f) {
+    const ClipBox& s = ScreenClipBox;
+    const ClipBox box = {std::max(s.left, 0), std::max(s.top, 0), std::min(s.right, dst.width),
+                         std::min(s.bottom, dst.height)};
+    const int rows = ScreenSpanHeight;
+    if (rows <= 0 || box.left >= box.right || box.top >= box.bottom) return;
+    std::vector<EdgeSpan> left(static_cast<size_t>(rows)), right(static_cast<size_t>(rows));
+    for (int y = 0; y < rows; y++) left[size_t(y)].x = ScreenSpanWidth, right[size_t(y)].x = 0;
+    const int order[5] = {0, 1, 3, 2, 0};
+    for (int e = 0; e < 4; e++) {
+        const int a = order[e], b = order[e + 1];
+        DRW_WalkEdgeUV(q.x[a], q.y[a], q.u[a], q.v[a], q.x[b], q.y[b], q.u[b], q.v[b], &box, left.data(),
+                       right.data(), rows);
+    }
+    for (int y = box.top; y < box.bottom && y < rows; y++) {
+        const EdgeSpan& l = left[size_t(y)];
+        const EdgeSpan& r = right[size_t(y)];
+        const int64_t len = int64_t(r.x) - l.x;
+        if (l.x == ScreenSpanWidth || len <= 0) continue;
+        const int64_t x0 = std::max<int64_t>(l.x, box.left), x1 = std::min<int64_t>(r.x, box.right);
+        const int64_t skip = x0 - l.x;
+        auto sample = [&](int64_t a, int64_t b, int64_t k) {
+            const int64_t d = b - a;
+            if (d >= 0) return a + d * skip / len + k * d / len;
+            return a + d * skip / len - 1 - k * (-d) / len;
+        };
+        for (int64_t x = x0; x < x1; x++) {
+            const int64_t k = x - x0;
+            f(int(x), y, sample(l.tex.u, r.tex.u, k), sample(l.tex.v, r.tex.v, k));
+        }
+    }
+}
+
+int QuadMode(const RefQuad& q, bool* nothing) {
+    int mode = q.mode;
+    const int L = LevelIndex(q.level);
+    *nothing = false;
+    if (mode == 11 || mode == 13) {
+        if (L == 0) *nothing = true;
+        if (L == 256) mode = 0;
+    }
+    if (mode == 9 || mode == 12) *nothing = true;
+    return mode == 1 || mode == 3 || mode == 5 || mode == 11 || mode == 13 ? mode : 0;
+}
+
+} // namespace
+
+void RefDrawQuadTT(BmpT& dst, const BmpT& src, const RefQuad& q) {
+    bool nothing;
+    const int mode = QuadMode(q, &nothing);
+    if (nothing || src.width <= 0 || src.height <= 0) return;
+    const int L = LevelIndex(q.level);
+    const bool neutral = Neutral(q.tone);
+    QuadPixels(dst, q, [&](int x, int y, int64_t u, int64_t v) {
+        const Px s =
+            GetT(src, std::clamp<int64_t>(u, 0, src.width - 1), std::clamp<int64_t>(v, 0, src.height - 1));
+        if (q.key != -1 && Value32(s) == uint32_t(q.key)) return;
+        Px d = GetT(dst, x, y);
+        auto lt = [&](int ch) { return neutral ? s.c[ch] : RefLight(Lv(q.tone, ch), s.c[ch]); };
+        if ((mode == 1 || mode == 3) && neutral && Mmx()) {
+            // Packed: all four bytes with saturation.
+            for (int ch = 0; ch < 4; ch++)
+                d.c[ch] = mode == 1 ? std::min(255, d.c[ch] + s.c[ch]) : std::max(0, d.c[ch] - s.c[ch]);
+            PutT(dst, x, y, d);
+            return;
+        }
+        switch (mode) {
+        case 1:
+            for (int ch = 0; ch < 3; ch++) d.c[ch] = RefAdd(d.c[ch], lt(ch));
+            break;
+        case 3:
+            for (int ch = 0; ch < 3; ch++) d.c[ch] = RefSub(d.c[ch], lt(ch));
+            break;
+        case 5:
+            for (int ch = 0; ch < 3; ch++) d.c[ch] = RefLight(lt(ch), d.c[ch]);
+            break;
+        case 11:
+            for (int ch = 0; ch < 3; ch++) d.c[ch] = RefMul(256 - L, d.c[ch]) + RefMul(L, lt(ch));
+            break;
+        case 13:
+            if (!RefMeshDrawn(L, y, x)) return;
+            d = neutral ? s : Toned(q.tone, s);
+            break;
+        default:
+            d = neutral ? s : Toned(q.tone, s);
+            break;
+        }
+        PutT(dst, x, y, d);
+    });
+}
+
+void RefDrawQuadTB(BmpT& dst, const BmpB& src, const RefQuad& q) {
+    bool nothing;
+    const int mode = QuadMode(q, &nothing);
+    if (nothing || src.width <= 0 || src.height <= 0) return;
+    int m = q.mode;
+    if ((m == 11 || m == 13) && LevelIndex(q.level) == 256) m = 0;
+    uint8_t pal[1024];
+    RefPaletteT(src.palette, m, q.level, q.tone, pal);
+    const int L = LevelIndex(q.level);
+    QuadPixels(dst, q, [&](int x, int y, int64_t u, int64_t v) {
+        const int index =
+            IndexB(src, std::clamp<int64_t>(u, 0, src.width - 1), std::clamp<int64_t>(v, 0, src.height - 1));
+        if (q.key != -1 && index == q.key) return;
+        const Px p = Entry(pal, index);
+        Px d = GetT(dst, x, y);
+        if ((mode == 1 || mode == 3) && Mmx()) {
+            // Packed: all four bytes with saturation, the palette entry's fourth byte included.
+            for (int ch = 0; ch < 4; ch++)
+                d.c[ch] = mode == 1 ? std::min(255, d.c[ch] + p.c[ch]) : std::max(0, d.c[ch] - p.c[ch]);
+            PutT(dst, x, y, d);
+            return;
+        }
+        switch (mode) {
+        case 1:
+            for (int ch = 0; ch < 3; ch++) d.c[ch] = RefAdd(d.c[ch], p.c[ch]);
+            break;
+        case 3:
+            for (int ch = 0; ch < 3; ch++) d.c[ch] = RefSub(d.c[ch], p.c[ch]);
+            break;
+        case 5:
+            for (int ch = 0; ch < 3; ch++) d.c[ch] = RefLight(p.c[ch], d.c[ch]);
+            break;
+        case 11:
+            for (int ch = 0; ch < 3; ch++) d.c[ch] = RefMul(256 - L, d.c[ch]) + p.c[ch];
+            break;
+        case 13:
+            if (!RefMeshDrawn(L, y, x)) return;
+            d = p;
+            break;
+        default:
+            d = p;
+            break;
+        }
+        PutT(dst, x, y, d);
+    });
+}
+
+} // namespace tk
