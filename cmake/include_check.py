@@ -36,7 +36,8 @@ FORBIDDEN = {
     "minigame/": ("engine/", "tools/", "demo/"),
 }
 # platform/'s tests use the fixture builders of testkit/ as every other test does.
-FORBIDDEN_EXCEPT_TESTS = {"platform/": ("testkit/",)}
+# The mini-game's tests play on the demo folder that demo/quillrun writes.
+FORBIDDEN_EXCEPT_TESTS = {"platform/": ("testkit/",), "minigame/": ("demo/quillrun/",)}
 
 # Self-contained headers (no project include, no .cpp) that several programs share on purpose: any file may
 # include them.
@@ -49,12 +50,10 @@ SHARED = {
 # stands; they go when the files move to a library that links what they use. The checker says when one is no
 # longer seen.
 KNOWN = {
-    ("testkit", "minigame_framework"): "the mini-game's picture and paint writers sit in testkit",
-    ("testkit", "engine_images"): "the image builder fills the engine's image records",
-    ("testkit_draw", "engine_blit"): "the reference drawers read the ripple field",
     ("testkit_draw", "engine_blit8_16"): "the 8/16-bit reference drawers use those blitters' records",
 }
 
+MAIN_RE = re.compile(r"/([^/]*_)?main\.cpp$")
 INCLUDE_RE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', re.MULTILINE)
 IDENT_RE = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
 VAR_RE = re.compile(r"\$\{([A-Za-z0-9_]+)\}")
@@ -154,6 +153,8 @@ class Project:
         self.targets = {}
         # function name -> (keyword naming what it links, whether it makes a library)
         self.table_functions = {}
+        # function name -> every keyword it takes (options and lists)
+        self.table_words = {}
         files = []
         cmake_dir = os.path.join(self.root, "cmake")
         if os.path.isdir(cmake_dir):
@@ -192,6 +193,8 @@ class Project:
             elif name == "cmake_parse_arguments" and current and len(args) >= 4:
                 multi = args[3].split(";")
                 keyword = next((k for k in ("DEPS", "LIBS") if k in multi), keyword)
+                words = set(args[1].split(";")) | set(args[2].split(";")) | set(multi)
+                self.table_words[current] = words - {""}
             elif name == "add_library" and current and args and args[0] == param:
                 library = True
 
@@ -281,12 +284,27 @@ class Project:
             keyword, library = self.table_functions[name]
             t = self.target(args[0])
             t.library = t.library or library
-            rest = args[1:]
-            dirs = rest[: rest.index(keyword)] if keyword in rest else rest
-            libs = rest[rest.index(keyword) + 1 :] if keyword in rest else []
-            for d in dirs:
-                t.files |= set(_glob(folder, [d + "/*.cpp"], False))
-            t.links |= {a for a in libs if "$<" not in a and "::" not in a}
+            # The folders come first, then the keywords, each list running to the next keyword.
+            words = self.table_words.get(name, {keyword})
+            lists = {"": []}
+            current = ""
+            for a in args[1:]:
+                if a in words:
+                    current = a
+                    lists.setdefault(a, [])
+                else:
+                    lists.setdefault(current, []).append(a)
+            files = set()
+            for d in lists[""]:
+                found = _glob(folder, [d + "/*.cpp"], False)
+                # A library never takes a program's main (main.cpp or <program>_main.cpp).
+                if library:
+                    found = [f for f in found if not MAIN_RE.search(f)]
+                files |= set(os.path.normpath(f) for f in found)
+            files |= self._sources(folder, lists.get("SOURCES", []))
+            files -= self._sources(folder, lists.get("EXCLUDE", []))
+            t.files |= files
+            t.links |= {a for a in lists.get(keyword, []) if "$<" not in a and "::" not in a}
 
     def reach(self):
         """Every target with the set of targets it may use: itself and all it links, directly or not."""

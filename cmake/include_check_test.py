@@ -234,6 +234,35 @@ class FakeTreeTest(unittest.TestCase):
         expected = "minigame/core/core.cpp:1: includes minigame/play/play.h of minigame_play, which minigame_core"
         self.assertEqual(self.run_check(upward), [expected + " does not link"])
 
+    def test_a_library_helper_with_keywords_takes_its_sources_and_leaves_out_its_main(self):
+        # As cmake/orr.cmake's orr_library: folders, then SOURCES, EXCLUDE and DEPS lists and options.
+        helper = """
+            function(orr_library name)
+              cmake_parse_arguments(ARG "QT;LAYER_CHECK" "" "SOURCES;EXCLUDE;DEPS" ${ARGN})
+              add_library(${name} STATIC)
+            endfunction()
+        """
+        tree = {
+            "cmake/orr.cmake": ORR_CMAKE + helper,
+            "tools/viewer/CMakeLists.txt": """
+                orr_library(viewer_core . LAYER_CHECK SOURCES extra/shown.cpp EXCLUDE left_out.cpp
+                  DEPS platform_base)
+                add_executable(Viewer viewer_main.cpp)
+                target_link_libraries(Viewer PRIVATE viewer_core engine_top)
+                add_executable(Other left_out.cpp)
+                target_link_libraries(Other PRIVATE engine_top)
+            """,
+            "tools/viewer/view.cpp": '#include "platform/base/base.h"\n',
+            # Not in the library: the file its EXCLUDE names and the program's main, which link more.
+            "tools/viewer/left_out.cpp": '#include "engine/top/top.h"\n',
+            "tools/viewer/viewer_main.cpp": '#include "engine/top/top.h"\n',
+            "tools/viewer/extra/shown.cpp": '#include "platform/base/base.h"\n',
+        }
+        self.assertEqual(self.run_check(tree), [])
+        upward = dict(tree, **{"tools/viewer/extra/shown.cpp": '#include "engine/low/low.h"\n'})
+        expected = "tools/viewer/extra/shown.cpp:1: includes engine/low/low.h of engine_low, which viewer_core"
+        self.assertEqual(self.run_check(upward), [expected + " does not link"])
+
     def test_a_shared_header_must_stay_self_contained(self):
         name = sorted(include_check.SHARED)[0]
         problems = self.run_check({name: '#pragma once\n#include "platform/base/base.h"\n'})
