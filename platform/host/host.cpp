@@ -1059,10 +1059,21 @@ void ClientArea::paintEvent(QPaintEvent* e) {
     detail::PaintChildViews(owner_, p);
 }
 
+bool ClientArea::IsRepeat(const QKeyEvent* e, int code, bool down) {
+    const KeySeen before = last_key_;
+    last_key_ = KeySeen{code, down, e->timestamp()};
+    if (e->isAutoRepeat()) return true;
+    // An event the program made itself has no time to go by.
+    return down && code && e->timestamp() != 0 && before.code == code && !before.down &&
+           before.time == e->timestamp();
+}
+
 void ClientArea::Key(QKeyEvent* e, bool down) {
     const int code = VirtualKeyOf(e);
     const std::uint32_t mods = ModsOf(e->modifiers());
-    if (TakeAcceleratorKey(e, down)) return;
+    const bool repeat = IsRepeat(e, code, down);
+    if (TakeAcceleratorKey(e, down, repeat)) return;
+    // An unflagged repeat's release has let the key go: its press holds it again.
     if (!e->isAutoRepeat() && code) input::FeedKey(code, down);
     const bool alt = (mods & kModAlt) || code == input::vk::LAlt || code == input::vk::RAlt;
     if (code && !(e->isAutoRepeat() && !down)) {           // an auto-repeat gives further downs, not ups
@@ -1070,7 +1081,7 @@ void ClientArea::Key(QKeyEvent* e, bool down) {
         Msg kind = down ? (sys ? Msg::SysKeyDown : Msg::KeyDown) : (sys ? Msg::SysKeyUp : Msg::KeyUp);
         LParam lp = 1;
         if (alt) lp |= kKeyAltBit;
-        if (e->isAutoRepeat() || !down) lp |= kKeyRepeatBit;
+        if (repeat || !down) lp |= kKeyRepeatBit;
         if (!down) lp |= kKeyUpBit;
         PostFull(Message{owner_->id, kind, static_cast<WParam>(MessageKeyOf(code)), lp, mods});
     }
@@ -1082,12 +1093,12 @@ void ClientArea::Key(QKeyEvent* e, bool down) {
     e->accept();
 }
 
-bool ClientArea::TakeAcceleratorKey(QKeyEvent* e, bool down) {
+bool ClientArea::TakeAcceleratorKey(QKeyEvent* e, bool down, bool repeat) {
     const int code = VirtualKeyOf(e);
     const std::uint32_t mods = ModsOf(e->modifiers());
     // A key pressed as an accelerator is the window's command: neither its press nor its release (with or
     // without the modifier still held) reaches the polled keys or the characters, and its repeats are not
-    // commands again.
+    // commands again (an unflagged repeat's release lets the key go, its press holds it again).
     if (code && down && !e->isAutoRepeat()) {
         if (IsAcceleratorKey(MessageKeyOf(code), mods))
             accelerator_keys_.insert(code);
@@ -1095,7 +1106,7 @@ bool ClientArea::TakeAcceleratorKey(QKeyEvent* e, bool down) {
             accelerator_keys_.erase(code); // pressed anew on its own (its release went elsewhere)
     }
     if (!code || !accelerator_keys_.count(code)) return false;
-    if (!e->isAutoRepeat()) {
+    if (!repeat) {
         const bool alt = mods & kModAlt;
         const Msg kind = down ? (alt ? Msg::SysKeyDown : Msg::KeyDown) : (alt ? Msg::SysKeyUp : Msg::KeyUp);
         LParam lp = 1;
@@ -1128,7 +1139,9 @@ class MenuAcceleratorFilter : public QObject {
         HostWindow* w = MenuOwner(o);
         if (!w) return false;
         const bool down = e->type() == QEvent::KeyPress;
-        if (!w->client->TakeAcceleratorKey(static_cast<QKeyEvent*>(e), down)) return false;
+        auto* key = static_cast<QKeyEvent*>(e);
+        const bool repeat = w->client->IsRepeat(key, VirtualKeyOf(key), down);
+        if (!w->client->TakeAcceleratorKey(key, down, repeat)) return false;
         if (down)
             for (QMenu* m : w->top_menus) m->hide();
         return true;
@@ -1213,6 +1226,7 @@ void ClientArea::focusOutEvent(QFocusEvent* e) {
     // The releases of keys held now will go to another window: forget them.
     input::ReleaseAll();
     accelerator_keys_.clear();
+    last_key_ = KeySeen{};
     QWidget::focusOutEvent(e);
 }
 
