@@ -1130,22 +1130,47 @@ HostWindow* MenuOwner(QObject* menu) {
 
 // An accelerator pressed while a menu of a window is open (or its menu bar has the keyboard) closes the menu
 // and is the window's command, as it is over the client area.
+//
+// An open popup holds the keyboard, so the keys pressed with Alt are sent to the popup: were it to close on
+// Alt's press (as popups do), the key after it would come in addressed to a popup already gone, and be lost
+// whenever the program handled Alt before that key was under way (a busy machine). The popup stays open
+// while Alt is held, and closes when Alt is let go with no key pressed meanwhile.
 class MenuAcceleratorFilter : public QObject {
   protected:
     bool eventFilter(QObject* o, QEvent* e) override {
         if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
         // The bar itself has the keyboard after a popup of it closed by a click or by Alt.
-        if (!qobject_cast<QMenu*>(o) && !qobject_cast<QMenuBar*>(o)) return false;
+        auto* menu = qobject_cast<QMenu*>(o);
+        if (!menu && !qobject_cast<QMenuBar*>(o)) return false;
         HostWindow* w = MenuOwner(o);
         if (!w) return false;
         const bool down = e->type() == QEvent::KeyPress;
         auto* key = static_cast<QKeyEvent*>(e);
         const bool repeat = w->client->IsRepeat(key, VirtualKeyOf(key), down);
-        if (!w->client->TakeAcceleratorKey(key, down, repeat)) return false;
-        if (down)
-            for (QMenu* m : w->top_menus) m->hide();
-        return true;
+        if (w->client->TakeAcceleratorKey(key, down, repeat)) {
+            alt_alone_ = false;
+            if (down) CloseMenus(w);
+            return true;
+        }
+        if (menu && (key->key() == Qt::Key_Alt || key->key() == Qt::Key_AltGr)) {
+            if (down) {
+                if (!repeat) alt_alone_ = true;
+                return true;
+            }
+            if (!alt_alone_) return false;
+            alt_alone_ = false;
+            CloseMenus(w);
+            return true;
+        }
+        if (down) alt_alone_ = false;
+        return false;
     }
+
+  private:
+    static void CloseMenus(HostWindow* w) {
+        for (QMenu* m : w->top_menus) m->hide();
+    }
+    bool alt_alone_ = false; // Alt went down in a popup, and no other key since
 };
 
 } // namespace

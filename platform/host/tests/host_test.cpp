@@ -356,6 +356,40 @@ TEST_F(HostTest, AnAcceleratorInAnOpenMenuClosesItAndIsTheWindows) {
     EXPECT_TRUE(translated);
 }
 
+// Alt held in an open popup leaves it open, so that the key pressed with Alt still reaches it (the popup
+// holds the keyboard): Alt+Return then closes it as the window's command; Alt let go alone closes it too.
+TEST_F(HostTest, AltHeldInAnOpenMenuKeepsItOpenForTheKeyPressedWithIt) {
+    h::RegisterAccelerators(121, {{in::vk::Return, h::kModAlt, 40080}});
+    h::detail::HostWindow* w = h::detail::FindHostWindow(wnd);
+    ASSERT_FALSE(w->top_menus.empty());
+    QMenu* menu = w->top_menus.front();
+    for (const bool withReturn : {true, false}) {
+        SCOPED_TRACE(withReturn ? "Alt+Return" : "Alt alone");
+        menu->popup(QPoint(0, 0));
+        ASSERT_TRUE(menu->isVisible());
+        h::Message m;
+        while (h::PopIfAny(&m)) {
+        }
+        QKeyEvent alt(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+        QKeyEvent altUp(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+        QKeyEvent ret(QEvent::KeyPress, Qt::Key_Return, Qt::AltModifier, "\r");
+        QCoreApplication::sendEvent(menu, &alt);
+        EXPECT_TRUE(menu->isVisible()) << "closed while Alt is held";
+        if (withReturn) {
+            QCoreApplication::sendEvent(menu, &ret);
+            EXPECT_FALSE(menu->isVisible());
+            QCoreApplication::sendEvent(Client(), &altUp);
+        } else {
+            QCoreApplication::sendEvent(menu, &altUp);
+            EXPECT_FALSE(menu->isVisible());
+        }
+        int commands = 0;
+        while (h::PopIfAny(&m))
+            if (m.kind == h::Msg::SysKeyDown) commands += h::TranslateAccelerator(wnd, 121, m);
+        EXPECT_EQ(commands, withReturn ? 1 : 0);
+    }
+}
+
 // The menu bar has the keyboard once a popup of it closed (by a click on the bar, or by Alt): an accelerator
 // pressed then is the window's command too.
 TEST_F(HostTest, AnAcceleratorWhileTheMenuBarHasTheKeyboardIsTheWindows) {
