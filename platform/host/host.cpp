@@ -607,7 +607,16 @@ bool GetWindowPos(Wnd wnd, int* x, int* y) {
 bool MoveWindow(Wnd wnd, int x, int y) {
     HostWindow* w = Find(wnd);
     if (!w) return false;
-    w->move(x, y);
+    // Back from full screen, the window manager may not have put the frame back around the window yet: a
+    // move would then take the frame's place for the client area's, and the frame would come back that much
+    // further up and left. The frame the window had before full screen places the client area instead.
+    // (Without a frame, a move places the client area.)
+    const QRect client = w->geometry();
+    const QMargins m = w->normal_margins;
+    if (!w->full_screen && w->isVisible() && w->frameGeometry() == client)
+        w->move(x + m.left(), y + m.top());
+    else
+        w->move(x, y);
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QMainWindow>
+#include <QMargins>
 #include <QWidget>
 
 #include <map>
@@ -90,6 +91,9 @@ class HostWindow : public QMainWindow {
     int frame_h = 0;
     bool full_screen = false;
     QMenuBar* overlay_bar = nullptr; // the menu laid over the client area in full screen
+    // The window manager's frame around the window (client area to frame edges) when it last went full
+    // screen; none without a window manager.
+    QMargins normal_margins;
 
     void BuildMenu(const std::vector<MenuEntry>& entries);
 
