@@ -93,6 +93,9 @@ bool SetFullScreen(Wnd wnd, bool on, bool topmost) {
         if (g_failFullScreen || !screen) return false;
         if (w->full_screen) return true;
         w->full_screen = true;
+        const QRect frame = w->frameGeometry(), client = w->geometry();
+        w->normal_margins = QMargins(client.left() - frame.left(), client.top() - frame.top(),
+                                     frame.right() - client.right(), frame.bottom() - client.bottom());
         w->menuBar()->hide();
         if (w->layout()) w->layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
         w->client->setMinimumSize(0, 0);

@@ -607,7 +607,16 @@ bool GetWindowPos(Wnd wnd, int* x, int* y) {
 bool MoveWindow(Wnd wnd, int x, int y) {
     HostWindow* w = Find(wnd);
     if (!w) return false;
-    w->move(x, y);
+    // Back from full screen, the window manager may not have put the frame back around the window yet: a
+    // move would then take the frame's place for the client area's, and the frame would come back that much
+    // further up and left. The frame the window had before full screen places the client area instead.
+    // (Without a frame, a move places the client area.)
+    const QRect client = w->geometry();
+    const QMargins m = w->normal_margins;
+    if (!w->full_screen && w->isVisible() && w->frameGeometry() == client)
+        w->move(x + m.left(), y + m.top());
+    else
+        w->move(x, y);
     return true;
 }
 
@@ -1059,10 +1068,21 @@ void ClientArea::paintEvent(QPaintEvent* e) {
     detail::PaintChildViews(owner_, p);
 }
 
+bool ClientArea::IsRepeat(const QKeyEvent* e, int code, bool down) {
+    const KeySeen before = last_key_;
+    last_key_ = KeySeen{code, down, e->timestamp()};
+    if (e->isAutoRepeat()) return true;
+    // An event the program made itself has no time to go by.
+    return down && code && e->timestamp() != 0 && before.code == code && !before.down &&
+           before.time == e->timestamp();
+}
+
 void ClientArea::Key(QKeyEvent* e, bool down) {
     const int code = VirtualKeyOf(e);
     const std::uint32_t mods = ModsOf(e->modifiers());
-    if (TakeAcceleratorKey(e, down)) return;
+    const bool repeat = IsRepeat(e, code, down);
+    if (TakeAcceleratorKey(e, down, repeat)) return;
+    // An unflagged repeat's release has let the key go: its press holds it again.
     if (!e->isAutoRepeat() && code) input::FeedKey(code, down);
     const bool alt = (mods & kModAlt) || code == input::vk::LAlt || code == input::vk::RAlt;
     if (code && !(e->isAutoRepeat() && !down)) {           // an auto-repeat gives further downs, not ups
@@ -1070,7 +1090,7 @@ void ClientArea::Key(QKeyEvent* e, bool down) {
         Msg kind = down ? (sys ? Msg::SysKeyDown : Msg::KeyDown) : (sys ? Msg::SysKeyUp : Msg::KeyUp);
         LParam lp = 1;
         if (alt) lp |= kKeyAltBit;
-        if (e->isAutoRepeat() || !down) lp |= kKeyRepeatBit;
+        if (repeat || !down) lp |= kKeyRepeatBit;
         if (!down) lp |= kKeyUpBit;
         PostFull(Message{owner_->id, kind, static_cast<WParam>(MessageKeyOf(code)), lp, mods});
     }
@@ -1082,12 +1102,12 @@ void ClientArea::Key(QKeyEvent* e, bool down) {
     e->accept();
 }
 
-bool ClientArea::TakeAcceleratorKey(QKeyEvent* e, bool down) {
+bool ClientArea::TakeAcceleratorKey(QKeyEvent* e, bool down, bool repeat) {
     const int code = VirtualKeyOf(e);
     const std::uint32_t mods = ModsOf(e->modifiers());
     // A key pressed as an accelerator is the window's command: neither its press nor its release (with or
     // without the modifier still held) reaches the polled keys or the characters, and its repeats are not
-    // commands again.
+    // commands again (an unflagged repeat's release lets the key go, its press holds it again).
     if (code && down && !e->isAutoRepeat()) {
         if (IsAcceleratorKey(MessageKeyOf(code), mods))
             accelerator_keys_.insert(code);
@@ -1095,7 +1115,7 @@ bool ClientArea::TakeAcceleratorKey(QKeyEvent* e, bool down) {
             accelerator_keys_.erase(code); // pressed anew on its own (its release went elsewhere)
     }
     if (!code || !accelerator_keys_.count(code)) return false;
-    if (!e->isAutoRepeat()) {
+    if (!repeat) {
         const bool alt = mods & kModAlt;
         const Msg kind = down ? (alt ? Msg::SysKeyDown : Msg::KeyDown) : (alt ? Msg::SysKeyUp : Msg::KeyUp);
         LParam lp = 1;
@@ -1119,20 +1139,47 @@ HostWindow* MenuOwner(QObject* menu) {
 
 // An accelerator pressed while a menu of a window is open (or its menu bar has the keyboard) closes the menu
 // and is the window's command, as it is over the client area.
+//
+// An open popup holds the keyboard, so the keys pressed with Alt are sent to the popup: were it to close on
+// Alt's press (as popups do), the key after it would come in addressed to a popup already gone, and be lost
+// whenever the program handled Alt before that key was under way (a busy machine). The popup stays open
+// while Alt is held, and closes when Alt is let go with no key pressed meanwhile.
 class MenuAcceleratorFilter : public QObject {
   protected:
     bool eventFilter(QObject* o, QEvent* e) override {
         if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
         // The bar itself has the keyboard after a popup of it closed by a click or by Alt.
-        if (!qobject_cast<QMenu*>(o) && !qobject_cast<QMenuBar*>(o)) return false;
+        auto* menu = qobject_cast<QMenu*>(o);
+        if (!menu && !qobject_cast<QMenuBar*>(o)) return false;
         HostWindow* w = MenuOwner(o);
         if (!w) return false;
         const bool down = e->type() == QEvent::KeyPress;
-        if (!w->client->TakeAcceleratorKey(static_cast<QKeyEvent*>(e), down)) return false;
-        if (down)
-            for (QMenu* m : w->top_menus) m->hide();
-        return true;
+        auto* key = static_cast<QKeyEvent*>(e);
+        const bool repeat = w->client->IsRepeat(key, VirtualKeyOf(key), down);
+        if (w->client->TakeAcceleratorKey(key, down, repeat)) {
+            alt_alone_ = false;
+            if (down) CloseMenus(w);
+            return true;
+        }
+        if (menu && (key->key() == Qt::Key_Alt || key->key() == Qt::Key_AltGr)) {
+            if (down) {
+                if (!repeat) alt_alone_ = true;
+                return true;
+            }
+            if (!alt_alone_) return false;
+            alt_alone_ = false;
+            CloseMenus(w);
+            return true;
+        }
+        if (down) alt_alone_ = false;
+        return false;
     }
+
+  private:
+    static void CloseMenus(HostWindow* w) {
+        for (QMenu* m : w->top_menus) m->hide();
+    }
+    bool alt_alone_ = false; // Alt went down in a popup, and no other key since
 };
 
 } // namespace
@@ -1213,6 +1260,7 @@ void ClientArea::focusOutEvent(QFocusEvent* e) {
     // The releases of keys held now will go to another window: forget them.
     input::ReleaseAll();
     accelerator_keys_.clear();
+    last_key_ = KeySeen{};
     QWidget::focusOutEvent(e);
 }
 

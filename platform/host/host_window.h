@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QMainWindow>
+#include <QMargins>
 #include <QWidget>
 
 #include <map>
@@ -42,8 +43,14 @@ class ClientArea : public QWidget {
     std::vector<std::int32_t> columns;
     int columns_src = -1, columns_dst = -1;
     // Takes the press or release of a key pressed as an accelerator (posting its key message alone); false
-    // for any other key.
-    bool TakeAcceleratorKey(QKeyEvent* e, bool down);
+    // for any other key. `repeat`: what IsRepeat said of the event.
+    bool TakeAcceleratorKey(QKeyEvent* e, bool down, bool repeat);
+    // Whether a key event is a held key's auto-repeat: flagged so by the window system, or a press that
+    // follows the same key's release directly, stamped with the very same time. The window system sends a
+    // repeat as such a release and press; when the press reaches the program after the release was handled
+    // (a busy machine), neither comes flagged and the press would count as a fresh one. Called once for each
+    // key event, in order.
+    bool IsRepeat(const QKeyEvent* e, int code, bool down);
 
   protected:
     void paintEvent(QPaintEvent*) override;
@@ -62,6 +69,12 @@ class ClientArea : public QWidget {
     void Button(QMouseEvent* e, bool down, bool dbl);
     HostWindow* owner_;
     std::set<int> accelerator_keys_; // keys held since they were pressed as an accelerator
+    struct KeySeen {
+        int code = 0;
+        bool down = false;
+        std::uint64_t time = 0; // the window system's time of the event
+    };
+    KeySeen last_key_; // the key event before this one
 };
 
 class HostWindow : public QMainWindow {
@@ -82,6 +95,9 @@ class HostWindow : public QMainWindow {
     int frame_h = 0;
     bool full_screen = false;
     QMenuBar* overlay_bar = nullptr; // the menu laid over the client area in full screen
+    // The window manager's frame around the window (client area to frame edges) when it last went full
+    // screen; none without a window manager.
+    QMargins normal_margins;
 
     void BuildMenu(const std::vector<MenuEntry>& entries);
 

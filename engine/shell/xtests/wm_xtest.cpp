@@ -1,8 +1,9 @@
 // The whole engine (WinMain in this process) on a real X server under a window manager, driven from another
 // thread with real key presses and clicks (xdotool through the server): Alt+Enter into full screen and back
 // again and again at a waiting line, in the title and with a menu open gives the window back at its size,
-// place and menu bar each time, without a storm of moves; input works after each round trip; and the Return
-// of Alt+Enter never reaches the game.
+// place and menu bar each time, without a storm of moves; input works after each round trip; the Return of
+// Alt+Enter never reaches the game; and once the start's warning boxes are closed the window shows the
+// composed frame, in a window and in full screen.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -101,6 +102,24 @@ int LineShown() {
     return at ? std::atoi(at + 5) : -1;
 }
 
+// The client area's picture of the frame composed last: the frame itself in a window; in full screen, the
+// frame sampled (nearest) into the picture rectangle, black around it.
+std::vector<uint8_t> ShownFrame(int cw, int ch) {
+    const uint8_t* frame = ScreenImageF.pixels;
+    if (!h::IsFullScreen(MainWindow)) return std::vector<uint8_t>(frame, frame + IMG_SizeF(&ScreenImageF));
+    int px = 0, py = 0, pw = 0, ph = 0;
+    std::vector<uint8_t> want(size_t(cw) * size_t(ch) * 3, 0);
+    if (!h::GetPictureRect(MainWindow, &px, &py, &pw, &ph) || pw <= 0 || ph <= 0) return want;
+    for (int y = py; y < py + ph && y < ch; ++y)
+        for (int x = px; x < px + pw && x < cw; ++x)
+            std::memcpy(&want[(size_t(y) * size_t(cw) + size_t(x)) * 3],
+                        frame + (size_t((y - py) * kScreenHeight / ph) * kScreenWidth +
+                                 size_t((x - px) * kScreenWidth / pw)) *
+                                    3,
+                        3);
+    return want;
+}
+
 // Runs on the window thread from the frame loop.
 void Publish() {
     h::detail::HostWindow* w = h::detail::FindHostWindow(MainWindow);
@@ -138,8 +157,7 @@ void Publish() {
         std::vector<uint8_t> shown;
         int gw = 0, gh = 0;
         compared = h::GrabClientFromScreen(MainWindow, &shown, &gw, &gh);
-        same = compared && gw == kScreenWidth && gh == kScreenHeight &&
-               std::equal(shown.begin(), shown.end(), ScreenImageF.pixels);
+        same = compared && shown == ShownFrame(gw, gh);
         if (compared && !same) {
             if (const char* dir = std::getenv("ORR_SCREENSHOT_DIR"))
                 h::SaveBgrAsPng(std::string(dir) + "/after-start-boxes.png", shown, gw, gh);
@@ -162,9 +180,10 @@ std::string Describe(const Seen& s) {
     char text[300];
     std::snprintf(
         text, sizeof text,
-        "frame %d: line %d, message state %d, active %d, full screen %d, menu bar %d, at %d,%d %dx%d",
+        "frame %d: line %d, message state %d, active %d, full screen %d, menu bar %d, at %d,%d %dx%d, client "
+        "area at %d,%d",
         s.frames, s.line, s.messageState, s.active, s.fullScreen ? 1 : 0, s.menuBar ? 1 : 0, s.x, s.y, s.w,
-        s.hgt);
+        s.hgt, s.clientX, s.clientY);
     return text;
 }
 
@@ -263,22 +282,30 @@ bool ClickAt(int x, int y) {
     return g_input->ClickAt(x, y);
 }
 
-// The window is back as it was: its frame where it was and as large, the menu bar shown, and no more moves
-// or resizes for a while.
+// The window is back as it was: its frame where it was and as large, its client area where the server shows
+// it (the frame geometry is the one asked for, at once; the client area's place is the one the window manager
+// has given), the menu bar shown; and there it stays once the moves and resizes have ended (eight frames
+// without one; a storm never ends, or counts more than the round trip allows).
 struct Placed {
-    int x, y, w, hgt;
+    int x, y, w, hgt, clientX, clientY;
+    explicit Placed(const Seen& s)
+        : x(s.x), y(s.y), w(s.w), hgt(s.hgt), clientX(s.clientX), clientY(s.clientY) {}
+    bool Same(const Seen& s) const {
+        return s.x == x && s.y == y && s.w == w && s.hgt == hgt && s.clientX == clientX &&
+               s.clientY == clientY;
+    }
 };
 std::string Settle(const Placed& want) {
-    if (!WaitFor([&](const Seen& s) {
-            return !s.fullScreen && s.menuBar && s.x == want.x && s.y == want.y && s.w == want.w &&
-                   s.hgt == want.hgt;
-        }))
+    if (!WaitFor([&](const Seen& s) { return !s.fullScreen && s.menuBar && want.Same(s); }))
         return "the window did not come back: " + Describe(Now());
-    const int before = Now().configures;
-    WaitFrames(8);
+    Seen mark = Now();
+    if (!WaitFor([&](const Seen& s) {
+            if (s.configures != mark.configures) mark = s;
+            return s.frames >= mark.frames + 8;
+        }))
+        return "the window keeps moving: " + Describe(Now());
     const Seen s = Now();
-    if (s.configures != before) return "the window keeps moving: " + std::to_string(s.configures - before);
-    if (s.x != want.x || s.y != want.y || s.w != want.w || s.hgt != want.hgt) return "the window moved away";
+    if (!want.Same(s)) return "the window moved away: " + Describe(s);
     return "";
 }
 
@@ -385,7 +412,7 @@ TEST_F(WindowManager, AltEnterAtAWaitingLineTenTimes) {
             << "no first line waiting: " << Describe(Now());
         WaitFrames(10);
         const Seen start = Now();
-        const Placed want{start.x, start.y, start.w, start.hgt};
+        const Placed want(start);
         std::printf("before the round trips: %s\n", Describe(start).c_str());
         std::fflush(stdout);
         for (int trip = 1; trip <= kRoundTrips; ++trip) {
@@ -412,7 +439,7 @@ TEST_F(WindowManager, AltEnterInTheTitleTenTimes) {
         ASSERT_TRUE(WaitFor([](const Seen& s) { return s.active && s.frames > 30; }));
         WaitFrames(10);
         const Seen start = Now();
-        const Placed want{start.x, start.y, start.w, start.hgt};
+        const Placed want(start);
         for (int trip = 1; trip <= kRoundTrips; ++trip) {
             SCOPED_TRACE("round trip " + std::to_string(trip));
             int configures = 0;
@@ -434,7 +461,7 @@ TEST_F(WindowManager, AltEnterWithAMenuOpenTenTimes) {
         ASSERT_TRUE(WaitFor([](const Seen& s) { return s.messageState == 4 && s.line == 1 && s.active; }));
         WaitFrames(10);
         const Seen start = Now();
-        const Placed want{start.x, start.y, start.w, start.hgt};
+        const Placed want(start);
         for (int trip = 1; trip <= kRoundTrips; ++trip) {
             SCOPED_TRACE("round trip " + std::to_string(trip));
             const Seen before = Now();
@@ -455,12 +482,22 @@ TEST_F(WindowManager, AltEnterWithAMenuOpenTenTimes) {
 }
 
 // Warning boxes at the start (the files this small game lacks), each closed with Return as a person
-// would: once the last has closed, the window shows the composed frame, not one from before the boxes.
-TEST_F(WindowManager, AfterTheStartsWarningBoxesTheWindowShowsTheComposedFrame) {
+// would: once the last has closed, the window shows the composed frame, not one from before the boxes; in a
+// window, and in full screen set in the settings (taken at the first frame, before the boxes).
+struct StartCase {
+    const char* name;
+    const char* settings; // the lines of CONFIG.ini's section
+};
+
+class WindowManagerStart : public WindowManager, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(WindowManagerStart, AfterTheStartsWarningBoxesTheWindowShowsTheComposedFrame) {
+    ASSERT_TRUE(dir_->WriteFile("game/CONFIG.ini", std::string("[DEFAULT]\n") + GetParam().settings));
+    const bool fullScreen = std::strstr(GetParam().settings, "screen=1") != nullptr;
     g_input = nullptr;
     Run(
         kScript, "SCN_RunMainGame",
-        [] {
+        [fullScreen] {
             // Return closes the box in front; while boxes keep coming the frames stand still. Only a box that
             // is on the screen gets the key: a slow frame at the waiting line is no box.
             int quiet = 0, lastFrames = -1;
@@ -477,6 +514,7 @@ TEST_F(WindowManager, AfterTheStartsWarningBoxesTheWindowShowsTheComposedFrame) 
                 std::this_thread::sleep_for(std::chrono::milliseconds(30));
             }
             ASSERT_GE(quiet, 30) << "the boxes did not end: " << Describe(Now());
+            EXPECT_EQ(Now().fullScreen, fullScreen);
             g_comparePicture = true;
             const Seen from = Now();
             EXPECT_TRUE(WaitFor([&](const Seen& s) { return s.pictureMatches > from.pictureMatches; }))
@@ -485,5 +523,12 @@ TEST_F(WindowManager, AfterTheStartsWarningBoxesTheWindowShowsTheComposedFrame) 
         },
         true);
 }
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, WindowManagerStart,
+                         ::testing::Values(StartCase{"InAWindow", "screen=0\n"},
+                                           StartCase{"InFullScreen", "screen=1\n"}),
+                         [](const ::testing::TestParamInfo<StartCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 } // namespace

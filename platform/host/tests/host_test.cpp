@@ -275,6 +275,62 @@ TEST_F(HostTest, AnAcceleratorsKeyNeverReachesTheGamesKeys) {
     EXPECT_TRUE(in::QueryKey(in::vk::Return).down);
 }
 
+// A held key repeats as a release and a press stamped with one time; when the press comes in after the
+// release was handled, the window system flags neither. Such a press is a repeat all the same: Alt+Return
+// held is one command, a plain Return held stays down with its further downs marked as repeats. A press at a
+// later time, or after other keys in between (Alt let go and pressed again), is a fresh one.
+TEST_F(HostTest, AnUnflaggedRepeatOfAHeldKeyIsNoFreshPress) {
+    h::RegisterAccelerators(121, {{in::vk::Return, h::kModAlt, 40080}});
+    struct Case {
+        const char* name;
+        Qt::KeyboardModifiers mods;
+        unsigned long again; // the time of the press after the first release
+        bool altAgain;       // Alt let go and pressed again between them
+        int presses;         // fresh downs of Return (no repeat bit)
+    };
+    const Case cases[] = {
+        {"Alt+Return held", Qt::AltModifier, 760, false, 1},
+        {"Alt+Return pressed twice", Qt::AltModifier, 790, false, 2},
+        {"Alt+Return let go and pressed again at once", Qt::AltModifier, 760, true, 2},
+        {"Return held", Qt::NoModifier, 760, false, 1},
+        {"Return pressed twice", Qt::NoModifier, 790, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        in::Reset();
+        h::Message m;
+        while (h::PopIfAny(&m)) {
+        }
+        auto send = [&](QEvent::Type type, Qt::Key key, Qt::KeyboardModifiers mods, unsigned long time) {
+            QKeyEvent e(type, key, mods, type == QEvent::KeyPress && key == Qt::Key_Return ? "\r" : "");
+            e.setTimestamp(time);
+            QCoreApplication::sendEvent(Client(), &e);
+        };
+        const bool alt = c.mods & Qt::AltModifier;
+        if (alt) send(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier, 90);
+        send(QEvent::KeyPress, Qt::Key_Return, c.mods, 100);
+        send(QEvent::KeyRelease, Qt::Key_Return, c.mods, 760);
+        if (c.altAgain) {
+            send(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier, 760);
+            send(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier, 760);
+        }
+        send(QEvent::KeyPress, Qt::Key_Return, c.mods, c.again);
+        EXPECT_EQ(in::IsKeyDown(in::vk::Return), !alt) << "held after the second press";
+        send(QEvent::KeyRelease, Qt::Key_Return, c.mods, 900);
+        if (alt) send(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier, 910);
+        EXPECT_FALSE(in::IsKeyDown(in::vk::Return));
+        int presses = 0, commands = 0;
+        while (h::PopIfAny(&m)) {
+            const bool down = m.kind == h::Msg::SysKeyDown || m.kind == h::Msg::KeyDown;
+            if (!down || m.wparam != in::vk::Return) continue;
+            presses += (m.lparam & h::kKeyRepeatBit) == 0;
+            commands += h::TranslateAccelerator(wnd, 121, m);
+        }
+        EXPECT_EQ(presses, c.presses);
+        EXPECT_EQ(commands, alt ? c.presses : 0);
+    }
+}
+
 // With a menu of the bar open the accelerator still reaches the window: the menu closes, the key goes to
 // the window as its key message, and the game's keys never see it.
 TEST_F(HostTest, AnAcceleratorInAnOpenMenuClosesItAndIsTheWindows) {
@@ -298,6 +354,40 @@ TEST_F(HostTest, AnAcceleratorInAnOpenMenuClosesItAndIsTheWindows) {
     while (h::PopIfAny(&m))
         if (m.kind == h::Msg::SysKeyDown) translated = translated || h::TranslateAccelerator(wnd, 121, m);
     EXPECT_TRUE(translated);
+}
+
+// Alt held in an open popup leaves it open, so that the key pressed with Alt still reaches it (the popup
+// holds the keyboard): Alt+Return then closes it as the window's command; Alt let go alone closes it too.
+TEST_F(HostTest, AltHeldInAnOpenMenuKeepsItOpenForTheKeyPressedWithIt) {
+    h::RegisterAccelerators(121, {{in::vk::Return, h::kModAlt, 40080}});
+    h::detail::HostWindow* w = h::detail::FindHostWindow(wnd);
+    ASSERT_FALSE(w->top_menus.empty());
+    QMenu* menu = w->top_menus.front();
+    for (const bool withReturn : {true, false}) {
+        SCOPED_TRACE(withReturn ? "Alt+Return" : "Alt alone");
+        menu->popup(QPoint(0, 0));
+        ASSERT_TRUE(menu->isVisible());
+        h::Message m;
+        while (h::PopIfAny(&m)) {
+        }
+        QKeyEvent alt(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+        QKeyEvent altUp(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+        QKeyEvent ret(QEvent::KeyPress, Qt::Key_Return, Qt::AltModifier, "\r");
+        QCoreApplication::sendEvent(menu, &alt);
+        EXPECT_TRUE(menu->isVisible()) << "closed while Alt is held";
+        if (withReturn) {
+            QCoreApplication::sendEvent(menu, &ret);
+            EXPECT_FALSE(menu->isVisible());
+            QCoreApplication::sendEvent(Client(), &altUp);
+        } else {
+            QCoreApplication::sendEvent(menu, &altUp);
+            EXPECT_FALSE(menu->isVisible());
+        }
+        int commands = 0;
+        while (h::PopIfAny(&m))
+            if (m.kind == h::Msg::SysKeyDown) commands += h::TranslateAccelerator(wnd, 121, m);
+        EXPECT_EQ(commands, withReturn ? 1 : 0);
+    }
 }
 
 // The menu bar has the keyboard once a popup of it closed (by a click on the bar, or by Alt): an accelerator
