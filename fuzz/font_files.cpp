@@ -1,6 +1,7 @@
 // Font files of any length and content: a size byte, a flag byte (bit 0: the payload is the outlined
 // file, with a generated plain file beside it; bit 1: the generated file has non-zero padding nibbles),
 // then the payload. Loaded from a game folder, then drawn at every depth with assorted clips.
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -50,11 +51,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (outlined && (d < 1 || d > 6)) return 0; // the generated plain file stays small
     FNT_ReleaseAll();
     {
-        // The current folder while the files are loaded; the fonts stay in memory afterwards.
-        tk::TempGameDir game("orr-fuzz-font");
-        game.MakeDir("game/fon");
+        // One game folder, the current folder for the life of the process; each input's files replace the
+        // last input's, and the fonts stay in memory once loaded.
+        static tk::TempGameDir game("orr-fuzz-font");
+        static const bool made = game.MakeDir("game/fon");
+        (void)made;
+        // The generated plain files, made once for each size and padding.
+        static std::vector<uint8_t> plain[7][2];
+        for (const std::string& name : {tk::FontFileName(d, 0, false), tk::FontFileName(d, 0, true)})
+            std::remove((game.GameDir() + "/fon/" + name).c_str());
         if (outlined) {
-            const auto fd = tk::BuildFontFile({.size = d, .padNibbles = (flags & 2) != 0});
+            std::vector<uint8_t>& fd = plain[d][(flags & 2) != 0];
+            if (fd.empty()) fd = tk::BuildFontFile({.size = d, .padNibbles = (flags & 2) != 0});
             Put(game, tk::FontFileName(d, 0, false), fd.data(), fd.size());
             Put(game, tk::FontFileName(d, 0, true), data + 2, size - 2);
         } else {

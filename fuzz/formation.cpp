@@ -16,16 +16,28 @@
 #include "testkit/platform/tempdir.h"
 
 namespace {
-// The player's guns, moving after the enemies: each frame a hit on every rectangle found in a column above
-// the player, so that the waves, the mid-bosses and the bosses take damage and break up.
+// The player's guns, moving after the enemies: each frame a hit on every rectangle in a column above the
+// player, so that the waves, the mid-bosses and the bosses take damage and break up. Every eighth frame the
+// rectangles are found through the index's query; the other frames look at its entries directly, since the
+// query sorts the whole index and costs more than the rest of the frame.
 class CFuzzGunner : public CTask {
   public:
     void Move(CGameContext*) override {
         if (!IsCollisionEnabled()) return;
         int px = 0, py = 0;
         GetPlayerHistoryXY(&px, &py, 0);
+        const RECT column{px - 16, py - 500, px + 16, py};
+        CHitIndex& index = CGameState::Instance()->hitIndex;
         hits_.clear();
-        CGameState::Instance()->hitIndex.FindAll(RECT{px - 16, py - 500, px + 16, py}, hits_);
+        if (++frame_ % 8 == 0) {
+            index.FindAll(column, hits_);
+        } else {
+            for (const CHitIndex::Event& e : index.events)
+                if (e.isStart && e.rect.left <= column.right && column.left <= e.rect.right &&
+                    e.rect.top <= column.bottom && column.top <= e.rect.bottom && e.owner &&
+                    e.owner->IsAlive(e.id))
+                    hits_.emplace_back(e.owner, e.id);
+        }
         for (const CHitIndex::Hit& h : hits_)
             if (h.first) h.first->Damage(h.second, 100);
     }
@@ -33,6 +45,7 @@ class CFuzzGunner : public CTask {
 
   private:
     std::vector<CHitIndex::Hit> hits_; // kept from frame to frame
+    int frame_ = 0;
 };
 } // namespace
 

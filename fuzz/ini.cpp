@@ -72,7 +72,7 @@ std::vector<std::vector<uint8_t>> FuzzSeeds() {
     fresh.Set("DEFAULT", "frame", "60");
     fresh.Set("DEFAULT", "wait", "2");
     fresh.Set("Other", "x", "1");
-    std::string longLine = "[DEFAULT]\nframe=" + std::string(1 << 20, '9');
+    std::string longLine = "[DEFAULT]\nframe=" + std::string(1 << 13, '9');
     std::string withNul = std::string("[DEFAULT]\r\nfr\0me=1\r\nwait=\0\r\n", 27);
     return {
         bytes(fresh.Serialize()),

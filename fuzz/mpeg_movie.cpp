@@ -207,5 +207,13 @@ std::vector<std::vector<uint8_t>> FuzzSeeds() {
     seeds.push_back(std::vector<uint8_t>(88, 0));
     seeds.emplace_back(kFound, kFound + sizeof kFound - 1);
     seeds.emplace_back(kFoundLater, kFoundLater + sizeof kFoundLater - 1);
+    // Widths that are not a whole number of the converter's blocks (its fast path stored past the picture).
+    for (const int w : {18, 40}) {
+        tk::MpegMovieSpec odd;
+        odd.width = w;
+        odd.height = 16;
+        for (int i = 0; i < 3; ++i) odd.pictures.push_back(tk::ColourBars(w, 16, i));
+        seeds.push_back(tk::BuildMpegProgramStream(odd));
+    }
     return seeds;
 }

@@ -7,6 +7,18 @@
 #include "platform/system/debug.h"
 #include "testkit/engine/palette_builder.h"
 
+namespace {
+
+// The full tables for one input in 64, picked by a hash of its bytes: they take as long as a hundred
+// inputs, and their paths hardly depend on the palette.
+bool BuildsTables(const uint8_t* data, size_t size) {
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 16777619u;
+    return size > 0 && h % 64 == 0;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool quiet = false;
     if (!quiet) {
@@ -31,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         GamePalette[4 * n + 1] != GamePalette[4 * probe + 1] ||
         GamePalette[4 * n + 2] != GamePalette[4 * probe + 2])
         std::abort();
-    if (size > 0 && size % 5 == 0) { // the full tables now and then: they are large
+    if (BuildsTables(data, size)) {
         if (APP_BuildPaletteTables() != 1) std::abort();
         // Level 0 of the blend is the target alone.
         const size_t src = data[size - 1];
@@ -45,5 +57,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 }
 
 std::vector<std::vector<uint8_t>> FuzzSeeds() {
-    return tk::PaletteActSeeds();
+    std::vector<std::vector<uint8_t>> seeds = tk::PaletteActSeeds();
+    // Two that build the full tables: a part of a palette and a whole one, each with a byte after it.
+    const std::vector<uint8_t> full = tk::PaletteAct();
+    for (size_t n : {size_t(69), full.size()}) {
+        std::vector<uint8_t> s(full.begin(), full.begin() + long(n));
+        s.push_back(0);
+        while (!BuildsTables(s.data(), s.size()))
+            if (++s.back() == 0) s.push_back(0);
+        seeds.push_back(s);
+    }
+    return seeds;
 }

@@ -1,7 +1,7 @@
 // A headless world for the mini-game's fuzz targets: a fresh game state and task manager, a game context over
 // a device that neither rasterises nor keeps its calls (it reads every draw's vertices), effect and voice
-// players whose sounds are missing, collisions on, the generator at its first seed, a 3-minute clock and the
-// player's history at (400, 500). Frame() runs one frame of the game thread's task passes.
+// players whose sounds are missing (nameless), collisions on, the generator at its first seed, a 3-minute
+// clock and the player's history at (400, 500). Frame() runs one frame of the game thread's task passes.
 #pragma once
 
 #include <memory>
@@ -62,8 +62,9 @@ struct QrFuzzWorld {
         dev->device = recorder;
         context = std::make_unique<CGameContext>(new CDeviceLock, CSharedHandle<CD3DDevice>(dev),
                                                  CSharedHandle<CSoundDevice>(), nullptr);
-        for (int i = 0; i < 16; ++i) se.Load("se/missing" + std::to_string(i) + ".wav", nullptr);
-        for (int i = 0; i < 32; ++i) voice.Load("voice/missing" + std::to_string(i) + ".ogg");
+        // Nameless, so that each fails at once instead of looking for archives in every enclosing folder.
+        for (int i = 0; i < 16; ++i) se.Load("", nullptr);
+        for (int i = 0; i < 32; ++i) voice.Load("");
         CGameState& s = *CGameState::Instance();
         s.sePlayer = &se;
         s.voicePlayer = &voice;

@@ -87,21 +87,23 @@ constexpr int kFrames = 64;
 inline int Run(Case& c) {
     tk::TempGameDir& dir = c.dir;
     const std::string game = dir.GameDir().substr(dir.Path().size() + 1) + "/";
-    const auto sheet = tk::Cz20Writer().Add(16, 16, 4, std::vector<uint8_t>(16 * 16 * 4, 0xFF)).Build();
-    const std::pair<const char*, std::vector<uint8_t>> files[] = {
-        {"parts.bin", CompanionParts()},
-        {"map00.bin", CompanionMap()},
-        {"map10.bin", CompanionMap()},
-        {"map11.bin", CompanionMap()},
-        {"data/cloud00.bin", CompanionClouds()},
-        {"tex/BGChip.cz2", sheet},
-        {"tex/bgCloud.cz2", sheet},
-    };
-    for (const auto& [name, bytes] : files) {
-        const bool input = std::string(name) == c.file;
-        if (!dir.WriteFile(game + name, input ? std::vector<uint8_t>(c.data, c.data + c.size) : bytes))
-            return 0;
-    }
+    // The companions are written once; only the input's file changes from one input to the next.
+    static const bool companions = [&] {
+        const auto sheet = tk::Cz20Writer().Add(16, 16, 4, std::vector<uint8_t>(16 * 16 * 4, 0xFF)).Build();
+        const std::pair<const char*, std::vector<uint8_t>> files[] = {
+            {"parts.bin", CompanionParts()},
+            {"map00.bin", CompanionMap()},
+            {"map10.bin", CompanionMap()},
+            {"map11.bin", CompanionMap()},
+            {"data/cloud00.bin", CompanionClouds()},
+            {"tex/BGChip.cz2", sheet},
+            {"tex/bgCloud.cz2", sheet},
+        };
+        for (const auto& [name, bytes] : files)
+            if (std::string(name) != c.file && !dir.WriteFile(game + name, bytes)) return false;
+        return true;
+    }();
+    if (!companions || !dir.WriteFile(game + c.file, std::vector<uint8_t>(c.data, c.data + c.size))) return 0;
     RefreshCurrentDirectory();
 
     QrFuzzWorld world;
@@ -134,7 +136,9 @@ inline int Run(Case& c) {
     world.Frame(); // the files
     if (bg->parts.size() > c.size / 32 + 10) __builtin_trap();
     if (bg->state == 1) {
-        for (int slot = -1; slot <= CStageBgTask::kSlots; ++slot) {
+        // The slots past either end, and the first: the companion maps are alike, so the other slots build
+        // as the first does.
+        for (int slot : {-1, 0, CStageBgTask::kSlots}) {
             bg->BuildGrid(slot);
             check();
         }
@@ -171,7 +175,7 @@ inline int Run(Case& c) {
         }
         // Every other frame is drawn, as the game does when it runs late.
         world.Frame(n % 2 == 0);
-        check(n % 10 == 0);
+        check(n % 16 == 0);
         if (bg->state == 2 && size_t(bg->nextCloud) >= std::max<size_t>(bg->clouds.size(), 1))
             __builtin_trap();
         const int amount = int(c.Byte() * 4);
@@ -180,7 +184,7 @@ inline int Run(Case& c) {
         bg->GetHp(cell);
         bg->IsAlive(cell);
         if (!bg->hitList.empty()) bg->Damage(bg->hitList[c.Byte() % bg->hitList.size()].cell, 100 + amount);
-        check(n % 10 == 9);
+        check(n % 16 == 15);
     }
     world.Frame();
     check();

@@ -15,14 +15,13 @@
 
 namespace {
 
-constexpr int32_t kHeightMin = -256, kHeightMax = 257, kSlopeSpan = kHeightMax - kHeightMin + 1; // 514
+constexpr int32_t kHeightMin = -256, kHeightMax = 257;
 constexpr int32_t kClampSpan = 1536, kLightSpan = 258;
 
 struct RippleModule {
     int32_t fw = 0, fh = 0;
     int32_t current = 0;
     int16_t pages[2][DRW_RIPPLE_H * DRW_RIPPLE_W];
-    int8_t slope[kSlopeSpan][kSlopeSpan];
     int16_t column[DRW_RIPPLE_W + 256];
     int16_t row[DRW_RIPPLE_H + 256];
     int16_t clamp[kClampSpan];
@@ -50,17 +49,21 @@ void BuildField(RippleModule& m, int32_t width, int32_t height) {
     m.fh = std::clamp(height / 2, 2, DRW_RIPPLE_H);
     m.current = 0;
     std::memset(m.pages, 0, sizeof m.pages);
-    for (int32_t a = 0; a < kSlopeSpan; a++)
-        for (int32_t b = 0; b < kSlopeSpan; b++) m.slope[a][b] = int8_t(std::clamp((a - b) / 4, -128, 127));
     for (int32_t k = 0; k < m.fw + 256; k++) m.column[k] = int16_t(2 * std::clamp(k - 128, 0, m.fw - 1));
     for (int32_t k = 0; k < m.fh + 256; k++) m.row[k] = int16_t(2 * std::clamp(k - 128, 0, m.fh - 1));
     for (int32_t i = 0; i < kClampSpan; i++) m.clamp[i] = int16_t(std::clamp(i - 768, -128, 128));
-    for (int32_t i = 0; i < kLightSpan; i++)
-        for (int32_t j = 0; j < kLightSpan; j++) m.light[i][j] = int8_t(std::min(std::abs(i + j - 256), 127));
+    // The light table depends on nothing: built once.
+    static const bool lit = [&m] {
+        for (int32_t i = 0; i < kLightSpan; i++)
+            for (int32_t j = 0; j < kLightSpan; j++)
+                m.light[i][j] = int8_t(std::min(std::abs(i + j - 256), 127));
+        return true;
+    }();
+    (void)lit;
 }
 
-// The slope of two heights: clamp(trunc((a - b) / 4), -128, 127), heights held to -256..257. This is the
-// slope table's entry, computed in place: the 264 KB table would leave the cache on every cell.
+// The slope of two heights: clamp(trunc((a - b) / 4), -128, 127), heights held to -256..257. Computed in
+// place: a 514 x 514 table of it would leave the cache on every cell.
 inline int32_t Slope(int32_t a, int32_t b) {
     const int32_t d = (std::clamp(a, kHeightMin, kHeightMax) - std::clamp(b, kHeightMin, kHeightMax)) / 4;
     return std::clamp(d, -128, 127);

@@ -2,6 +2,7 @@
 #include "platform/media/mpeg_decoder.h"
 #include "platform/media/yuv_rows.h"
 
+#include <algorithm>
 #include <cstring>
 
 extern "C" {
@@ -118,6 +119,9 @@ class CodecFrames : public AviFrameDecoder {
         if (!ctx_ || !frame_ || !held_frame_ || !packet_) return false;
         ctx_->width = w;
         ctx_->height = h;
+        // Pictures of any other size are refused when they come out; one larger than the header's is refused
+        // before the decoder makes room for it.
+        ctx_->max_pixels = int64_t(std::max(w, 1)) * std::max(h, 1);
         ctx_->codec_tag = fourcc;
         ctx_->thread_count = 1;
         if (format.size() > 40) {

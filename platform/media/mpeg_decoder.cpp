@@ -48,6 +48,9 @@ constexpr int kMaxAudioFrameSamples = 1 << 20;
 constexpr double kMaxPtsJumpMs = 5000;     // a later picture is never placed further than this ahead
 constexpr long kMaxDecodeSteps = 1L << 22; // bounds one call's packet and frame steps
 constexpr uint32_t kOutRate = 48000;
+// swscale's vector paths store whole blocks of pixels: up to 16 past a row's end, so past the picture's last
+// byte. The conversion gets this much room after its rows.
+constexpr size_t kScaleSlack = 64 * 4;
 
 // Where the bytes come from: the loose file or memory.
 struct Source {
@@ -107,8 +110,10 @@ void FreeQueue(std::deque<AVPacket*>& q) {
 
 } // namespace
 
-int MpegPictureScaleFlags() {
-    return SWS_BILINEAR;
+int MpegPictureScaleFlags(int width) {
+    // swscale's fast path leaves the last pixels of a row unconverted when the width is not a whole number
+    // of its 16-pixel blocks; the accurate one converts every pixel.
+    return width % 16 == 0 ? SWS_BILINEAR : SWS_BILINEAR | SWS_ACCURATE_RND;
 }
 
 struct MpegDecoder::Impl {
@@ -121,6 +126,7 @@ struct MpegDecoder::Impl {
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
     SwsContext* sws = nullptr;
+    std::vector<uint8_t> scaled; // the conversion's rows, with kScaleSlack bytes after them
     SwrContext* swr = nullptr;
     int swrRate = 0, swrFormat = -1, swrChannels = 0;
     std::deque<AVPacket*> vq, aq;
@@ -284,13 +290,15 @@ struct MpegDecoder::Impl {
     bool Convert(MpegPicture* out) {
         if (frame->width < 1 || frame->height < 1 || frame->format < 0) return false;
         sws = sws_getCachedContext(sws, frame->width, frame->height, AVPixelFormat(frame->format), width,
-                                   height, AV_PIX_FMT_BGR24, MpegPictureScaleFlags(), nullptr, nullptr,
+                                   height, AV_PIX_FMT_BGR24, MpegPictureScaleFlags(width), nullptr, nullptr,
                                    nullptr);
         if (!sws) return false;
-        out->bgr.resize(size_t(width) * size_t(height) * 3);
-        uint8_t* dst[4] = {out->bgr.data(), nullptr, nullptr, nullptr};
+        const size_t bytes = size_t(width) * size_t(height) * 3;
+        scaled.resize(bytes + kScaleSlack);
+        uint8_t* dst[4] = {scaled.data(), nullptr, nullptr, nullptr};
         int dstStride[4] = {width * 3, 0, 0, 0};
         sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+        out->bgr.assign(scaled.begin(), scaled.begin() + long(bytes));
 
         const int64_t ts = frame->best_effort_timestamp;
         double pts = lastPts < 0 ? 0 : lastPts + frameMs;

@@ -15,8 +15,8 @@ namespace plat::media {
 
 // Largest movie side accepted.
 constexpr int kMpegMaxSide = 4096;
-// How the pictures are converted (libswscale flags; the size never changes).
-int MpegPictureScaleFlags();
+// How the pictures of a width are converted (libswscale flags; the size never changes).
+int MpegPictureScaleFlags(int width);
 
 // Sends the decoding library's warnings and errors to the debug output instead of the terminal (set once
 // for the process; every decoder calls it before opening).

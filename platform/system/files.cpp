@@ -383,10 +383,13 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(std::string_view name, PathMod
     if (fd < 0) return std::nullopt;
     std::vector<uint8_t> out;
     try {
-        out.reserve(static_cast<size_t>(st.st_size));
-        std::vector<uint8_t> buf(1 << 16);
+        // Straight into the result, sized to the file and a byte more (so that the end shows without the
+        // room growing); a file that grows meanwhile gets more room.
+        out.resize(static_cast<size_t>(st.st_size) + 1);
+        size_t have = 0;
         for (;;) {
-            ssize_t r = read(fd, buf.data(), buf.size());
+            if (have == out.size()) out.resize(out.size() * 2);
+            ssize_t r = read(fd, out.data() + have, out.size() - have);
             if (r < 0) {
                 if (errno == EINTR) continue;
                 SetLastErrorCode(errno);
@@ -394,8 +397,9 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(std::string_view name, PathMod
                 return std::nullopt;
             }
             if (r == 0) break;
-            out.insert(out.end(), buf.begin(), buf.begin() + r);
+            have += static_cast<size_t>(r);
         }
+        out.resize(have);
     } catch (const std::bad_alloc&) {
         close(fd);
         SetLastErrorCode(ENOMEM);

@@ -3,8 +3,8 @@
 #include "engine/shell/datafiles/fil.h"
 
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "engine/shell/services/dbg.h"
 #include "engine/shell/services/registry.h"
@@ -13,10 +13,14 @@
 
 // ---- the buffer -----------------------------------------------------------------------------------
 
+void FilBuffer::FreeBytes::operator()(uint8_t* p) const {
+    std::free(p);
+}
+
 bool FilBuffer::Alloc(size_t n) {
     Free();
     if (n == 0) return true;
-    uint8_t* p = new (std::nothrow) uint8_t[n]();
+    auto* p = static_cast<uint8_t*>(std::calloc(n, 1));
     if (!p) return false;
     data_.reset(p);
     size_ = n;
@@ -24,8 +28,13 @@ bool FilBuffer::Alloc(size_t n) {
 }
 
 bool FilBuffer::Assign(const void* bytes, size_t n) {
-    if (!Alloc(n)) return false;
-    if (n) std::memcpy(data_.get(), bytes, n);
+    Free();
+    if (n == 0) return true;
+    auto* p = static_cast<uint8_t*>(std::malloc(n));
+    if (!p) return false;
+    std::memcpy(p, bytes, n);
+    data_.reset(p);
+    size_ = n;
     return true;
 }
 

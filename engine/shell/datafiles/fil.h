@@ -53,7 +53,12 @@ class FilBuffer {
     const uint8_t* end() const { return data() + size_; }
 
   private:
-    std::unique_ptr<uint8_t[]> data_;
+    struct FreeBytes {
+        void operator()(uint8_t* p) const;
+    };
+    // From calloc: the fresh pages of a large buffer stay untouched until they are written (an archive
+    // member may announce a quarter of a gigabyte and fill a few bytes of it).
+    std::unique_ptr<uint8_t[], FreeBytes> data_;
     size_t size_ = 0;
 };
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -83,7 +86,7 @@ Reference Decode(const std::string& path) {
         while (avcodec_receive_frame(ctx[k], frame) == 0) {
             if (k == 0) {
                 sws = sws_getCachedContext(sws, frame->width, frame->height, AVPixelFormat(frame->format), kW,
-                                           kH, AV_PIX_FMT_BGR24, media::MpegPictureScaleFlags(), nullptr,
+                                           kH, AV_PIX_FMT_BGR24, media::MpegPictureScaleFlags(kW), nullptr,
                                            nullptr, nullptr);
                 std::vector<uint8_t> bgr(size_t(kW) * kH * 3);
                 uint8_t* dst[4] = {bgr.data()};
@@ -211,6 +214,31 @@ TEST_F(MpegTest, RefusesWhatIsNotAnMpegMovie) {
         int n = 0;
         while (d.NextPicture(&p) && n < 100) ++n;
         EXPECT_LT(n, kFrames) << cut;
+    }
+}
+
+// Widths that are not a whole number of swscale's 16-pixel blocks: every pixel of a row is converted, and the
+// conversion's stores past a row's end stay out of whatever follows the picture's bytes (here a marked tail
+// of the picture's own vector).
+TEST_F(MpegTest, ConvertsEveryPixelAndWritesNothingPastThePictureWhateverItsWidth) {
+    for (const auto& [w, h] : {std::pair{40, 32}, std::pair{18, 16}, std::pair{2, 6}, std::pair{48, 16}}) {
+        tk::MpegMovieSpec s;
+        s.width = w;
+        s.height = h;
+        for (int i = 0; i < 2; ++i) s.pictures.push_back(tk::FlatPicture(w, h, 40, 90, uint8_t(200 - i)));
+        media::MpegDecoder d;
+        ASSERT_TRUE(d.OpenMemory(tk::BuildMpegProgramStream(s))) << w;
+        const size_t bytes = size_t(w) * h * 3, tail = 256;
+        media::MpegPicture p;
+        p.bgr.reserve(bytes + tail);
+        std::memset(p.bgr.data(), 0xAB, p.bgr.capacity());
+        ASSERT_TRUE(d.NextPicture(&p)) << w;
+        ASSERT_EQ(p.bgr.size(), bytes) << w;
+        size_t marked = 0, wrong = 0;
+        for (size_t i = bytes; i < bytes + tail; ++i) marked += p.bgr.data()[i] == 0xAB;
+        for (size_t i = 0; i < bytes; i += 3) wrong += std::abs(int(p.bgr[i + 2]) - 200) > 8;
+        EXPECT_EQ(marked, tail) << w << " x " << h;
+        EXPECT_EQ(wrong, 0u) << w << " x " << h;
     }
 }
 
