@@ -3,6 +3,7 @@
 #include "platform/host/host_window.h"
 #include "platform/host/qt_chinese.h"
 #include "platform/input/input.h"
+#include "platform/system/deferred_write.h"
 #include "platform/system/instance.h"
 #include "platform/system/signals.h"
 
@@ -288,6 +289,21 @@ bool Front(Message* out, bool remove) {
     return false;
 }
 
+// Qt's own answer to a broken X connection is exit() on the window thread, which tears down what the sound
+// and writer threads still use; the process ends at once instead, once the pending deferred writes are on
+// disk (data files are written whole, so none is left half written). Every other message goes on to the
+// handler that was there before.
+QtMessageHandler g_qtMessages = nullptr;
+void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& msg) {
+    if (msg.startsWith(QLatin1String("The X11 connection broke"))) {
+        std::fprintf(stderr, "%s\nthe connection to the display was lost\n", msg.toLocal8Bit().constData());
+        std::fflush(stderr);
+        plat::FlushDeferredWrites();
+        std::_Exit(1);
+    }
+    if (g_qtMessages) g_qtMessages(type, context, msg);
+}
+
 char g_arg0[] = "orrisen";
 char* g_argv[] = {g_arg0, nullptr};
 int g_argc = 1;
@@ -383,6 +399,7 @@ bool Init(std::string* why) {
         });
     new QApplication(g_argc, g_argv); // lives for the rest of the process
     qInstallMessageHandler(previous);
+    g_qtMessages = qInstallMessageHandler(OnQtMessage);
     LoadQtChinese();
     if (!QGuiApplication::primaryScreen()) {
         if (why) *why = "the window system reports no screen";

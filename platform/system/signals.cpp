@@ -1,5 +1,6 @@
 #include "platform/system/signals.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
@@ -13,30 +14,36 @@
 namespace plat {
 namespace {
 
-volatile std::sig_atomic_t g_quitSignal = 0;
-// The self-pipe that wakes sleeping loops: the handler writes a byte to [1], loops watch [0].
-int g_wake[2] = {-1, -1};
+// Set by the handler on whichever thread takes the signal, taken by the program's loop on another: a
+// lock-free atomic is safe for both.
+std::atomic<int> g_quitSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+// The self-pipe that wakes sleeping loops: the handler writes a byte to the write end, loops watch the read
+// end. Both are set once, before the handler is installed, and read from any thread.
+std::atomic<int> g_wakeRead{-1};
+std::atomic<int> g_wakeWrite{-1};
 
 void Wake() {
-    if (g_wake[1] < 0) return;
+    const int fd = g_wakeWrite.load();
+    if (fd < 0) return;
     const int saved = errno;
     const char byte = 1;
     // A full pipe is awake already; nothing else can go wrong that the handler could mend.
-    [[maybe_unused]] const ssize_t n = write(g_wake[1], &byte, 1);
+    [[maybe_unused]] const ssize_t n = write(fd, &byte, 1);
     errno = saved;
 }
 
 extern "C" void NoteQuit(int) {
-    g_quitSignal = 1;
+    g_quitSignal.store(1);
     Wake();
 }
 
 void OpenWakePipe() {
-    if (g_wake[0] >= 0) return;
+    if (g_wakeRead.load() >= 0) return;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    g_wake[0] = fds[0];
-    g_wake[1] = fds[1];
+    g_wakeRead.store(fds[0]);
+    g_wakeWrite.store(fds[1]);
 }
 
 bool IsHex(char c) {
@@ -71,24 +78,24 @@ void CatchQuitSignals() {
 }
 
 bool TakeQuitSignal() {
-    if (!g_quitSignal) return false;
-    g_quitSignal = 0;
-    return true;
+    // One exchange: a signal that lands between a read and a clear would otherwise be lost.
+    return g_quitSignal.exchange(0) != 0;
 }
 
 void NoteQuitSignalForTest() {
-    g_quitSignal = 1;
+    g_quitSignal.store(1);
     Wake();
 }
 
 int QuitSignalWakeFd() {
-    return g_wake[0];
+    return g_wakeRead.load();
 }
 
 void DrainQuitSignalWake() {
-    if (g_wake[0] < 0) return;
+    const int fd = g_wakeRead.load();
+    if (fd < 0) return;
     char buf[64];
-    while (read(g_wake[0], buf, sizeof buf) > 0) {
+    while (read(fd, buf, sizeof buf) > 0) {
     }
 }
 

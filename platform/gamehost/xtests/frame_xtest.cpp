@@ -253,6 +253,9 @@ bool AltEnter(Display* d) {
     static auto key = lib ? reinterpret_cast<KeyFn>(dlsym(lib, "XTestFakeKeyEvent")) : nullptr;
     if (!key) return false;
     const unsigned alt = XKeysymToKeycode(d, XK_Alt_L), ret = XKeysymToKeycode(d, XK_Return);
+    // One press each however long the test is held up between press and release: the server's key repeat
+    // would otherwise press Return again (another switch) once the keys have been down for its delay.
+    XAutoRepeatOff(d);
     key(d, alt, True, 0);
     key(d, ret, True, 0);
     XSync(d, False);

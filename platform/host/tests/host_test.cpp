@@ -1,6 +1,7 @@
 #include "platform/host/host.h"
 #include "platform/host/host_window.h"
 #include "platform/input/input.h"
+#include "platform/system/deferred_write.h"
 #include "platform/system/instance.h"
 #include "testkit/platform/tempdir.h"
 
@@ -20,11 +21,18 @@
 #include <QWheelEvent>
 #include <QScreen>
 
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <future>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -789,6 +797,77 @@ TEST(HostStart, MissingDisplayIsReportedWithExitCodeOne) {
             ::testing::ExitedWithCode(1), c.says)
             << (c.display ? c.display : "(unset)");
     }
+}
+
+// An X server of its own that the test can take away: Xvfb on the display number it picks itself; 0 when
+// there is none to start.
+pid_t StartXvfb(std::string* display) {
+    int fds[2];
+    if (pipe(fds) != 0) return 0;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        const int devNull = open("/dev/null", O_WRONLY);
+        dup2(devNull, 1);
+        dup2(devNull, 2);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    char buf[32] = {};
+    const ssize_t n = pid > 0 ? read(fds[0], buf, sizeof buf - 1) : -1; // the number, once it listens
+    close(fds[0]);
+    if (n <= 0) {
+        if (pid > 0) waitpid(pid, nullptr, 0);
+        return 0;
+    }
+    *display = ":" + std::string(buf, static_cast<std::size_t>(n - (buf[n - 1] == '\n')));
+    return pid;
+}
+
+// When the X server goes away under a running program, the process ends at once with code 1 and says so:
+// no exit handler runs into what the other threads still use, and what the deferred writer still held is
+// on disk.
+TEST(HostStart, ALostDisplayEndsTheProcessAtOnceWithTheWritesLanded) {
+    if (system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The folder is the parent's; the child that the death test starts anew finds it in its environment.
+    std::optional<testkit::TempDir> dir;
+    if (!std::getenv("ORR_LOST_DISPLAY_DIR")) {
+        dir.emplace();
+        setenv("ORR_LOST_DISPLAY_DIR", dir->Path().c_str(), 1);
+    }
+    const std::string folder = std::getenv("ORR_LOST_DISPLAY_DIR");
+    EXPECT_EXIT(
+        {
+            if (chdir(folder.c_str()) != 0) std::exit(2);
+            std::string display;
+            const pid_t server = StartXvfb(&display);
+            if (!server) std::exit(3);
+            setenv("DISPLAY", display.c_str(), 1);
+            setenv("QT_QPA_PLATFORM", "xcb", 1);
+            std::string why;
+            if (!h::Init(&why)) std::exit(4);
+            std::atexit([] { std::fputs("exit handlers ran\n", stderr); });
+            plat::DeferFileRegion("lost.bin", 0, "a", 1);
+            plat::FlushDeferredWrites();
+            plat::SetDeferredWriteInterval(600000);
+            plat::DeferFileRegion("lost.bin", 1, "b", 1); // held back for ten minutes
+            kill(server, SIGKILL);
+            waitpid(server, nullptr, 0);
+            for (int i = 0; i < 120000; ++i) {
+                h::Peek(nullptr);
+                usleep(1000);
+            }
+            std::exit(5);
+        },
+        ::testing::ExitedWithCode(1),
+        ::testing::AllOf(::testing::HasSubstr("the connection to the display was lost"),
+                         ::testing::Not(::testing::HasSubstr("exit handlers ran"))));
+    unsetenv("ORR_LOST_DISPLAY_DIR");
+    EXPECT_EQ(dir->ReadFile("lost.bin"), "ab");
 }
 
 } // namespace

@@ -4,12 +4,14 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/system/files.h"
@@ -121,40 +123,41 @@ TEST(QuitSignals, AreNotedInsteadOfEndingTheProcess) {
 }
 
 // A loop asleep in poll() on the wake-up descriptor wakes when the signal comes, and the descriptor stays
-// readable (however many signals came) until it is drained; taking the note leaves it readable.
+// readable (however many signals came) until it is drained; taking the note leaves it readable. In this
+// process as above: another thread sends the signals to the one asleep.
 TEST(QuitSignals, WakeALoopThatSleepsInPoll) {
-    const int code = InChild([] {
-        plat::CatchQuitSignals();
-        const int fd = plat::QuitSignalWakeFd();
-        if (fd < 0) return 1;
-        auto readable = [fd] {
-            pollfd p{fd, POLLIN, 0};
-            return poll(&p, 1, 0) == 1;
-        };
-        // Start from nothing pending (a signal raised by an earlier test in this process may be).
-        plat::TakeQuitSignal();
-        plat::DrainQuitSignalWake();
-        if (readable()) return 2;
-        const pid_t self = getpid();
-        const pid_t sender = fork();
-        if (sender == 0) {
-            kill(self, SIGTERM);
-            kill(self, SIGTERM);
-            _exit(0);
-        }
+    struct sigaction oldTerm {};
+    sigaction(SIGTERM, nullptr, &oldTerm);
+    plat::CatchQuitSignals();
+    const int fd = plat::QuitSignalWakeFd();
+    ASSERT_GE(fd, 0);
+    auto readable = [fd](int timeoutMs) {
         pollfd p{fd, POLLIN, 0};
         int n;
-        do n = poll(&p, 1, -1);
+        do n = poll(&p, 1, timeoutMs);
         while (n < 0 && errno == EINTR);
-        waitpid(sender, nullptr, 0);
-        if (n != 1) return 3;
-        if (!plat::TakeQuitSignal() || !readable()) return 4;
-        plat::DrainQuitSignalWake();
-        if (readable()) return 5;
-        plat::NoteQuitSignalForTest(); // as a signal does
-        return readable() && plat::TakeQuitSignal() ? 0 : 6;
+        return n == 1;
+    };
+    // Start from nothing pending (the test above leaves its signals' bytes).
+    plat::TakeQuitSignal();
+    plat::DrainQuitSignalWake();
+    EXPECT_FALSE(readable(0));
+    const pthread_t sleeper = pthread_self();
+    std::thread sender([sleeper] {
+        pthread_kill(sleeper, SIGTERM);
+        pthread_kill(sleeper, SIGTERM);
     });
-    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(readable(120000)); // asleep until the first signal's byte arrives
+    sender.join();                 // both signals have been handled once the sender has ended
+    EXPECT_TRUE(plat::TakeQuitSignal());
+    EXPECT_TRUE(readable(0));
+    plat::DrainQuitSignalWake();
+    EXPECT_FALSE(readable(0));
+    plat::NoteQuitSignalForTest(); // as a signal does
+    EXPECT_TRUE(readable(0));
+    EXPECT_TRUE(plat::TakeQuitSignal());
+    plat::DrainQuitSignalWake();
+    sigaction(SIGTERM, &oldTerm, nullptr);
 }
 
 } // namespace
