@@ -834,7 +834,7 @@ TEST(HostStart, ALostDisplayEndsTheProcessAtOnceWithTheWritesLanded) {
     if (system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // The folder is the parent's; the child that the death test starts anew finds it in its environment.
-    std::optional<testkit::TempDir> dir;
+    std::optional<tk::TempDir> dir;
     if (!std::getenv("ORR_LOST_DISPLAY_DIR")) {
         dir.emplace();
         setenv("ORR_LOST_DISPLAY_DIR", dir->Path().c_str(), 1);
