@@ -119,9 +119,13 @@ class CodecFrames : public AviFrameDecoder {
         if (!ctx_ || !frame_ || !held_frame_ || !packet_) return false;
         ctx_->width = w;
         ctx_->height = h;
-        // Pictures of any other size are refused when they come out; one larger than the header's is refused
-        // before the decoder makes room for it.
-        ctx_->max_pixels = int64_t(std::max(w, 1)) * std::max(h, 1);
+        // Pictures of any other size are refused when they come out; one much larger than the header's is
+        // refused before the decoder makes room for it. The decoder asks for its pictures with their sides
+        // rounded up and edges added, and for scratch rows of a fixed height (280 rows of a padded line), so
+        // the bound leaves that room.
+        const int64_t roomW = (int64_t(std::max(w, 1)) + 63) / 64 * 64 + 256;
+        const int64_t roomH = std::max<int64_t>((int64_t(std::max(h, 1)) + 63) / 64 * 64, 280) + 64;
+        ctx_->max_pixels = roomW * roomH;
         ctx_->codec_tag = fourcc;
         ctx_->thread_count = 1;
         if (format.size() > 40) {

@@ -24,12 +24,17 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <future>
 #include <iostream>
 #include <optional>
@@ -799,32 +804,63 @@ TEST(HostStart, MissingDisplayIsReportedWithExitCodeOne) {
     }
 }
 
-// An X server of its own that the test can take away: Xvfb on the display number it picks itself; 0 when
-// there is none to start.
+// Whether a client reaches the X server of a display number: through its abstract socket or its socket
+// file, as the X libraries try them.
+bool XServerAnswers(const std::string& number, std::string* why) {
+    const std::string path = "/tmp/.X11-unix/X" + number;
+    for (const bool abstract : {true, false}) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) continue;
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path + (abstract ? 1 : 0), path.data(), path.size());
+        const socklen_t len = socklen_t(offsetof(sockaddr_un, sun_path) + path.size() + (abstract ? 1 : 0));
+        const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0;
+        const int err = errno;
+        close(fd);
+        if (ok) return true;
+        *why += (abstract ? " abstract: " : " file: ") + std::string(std::strerror(err));
+    }
+    return false;
+}
+
+// An X server of its own that the test can take away: Xvfb on the display number it picks itself, checked
+// to answer (a server that another one's ending left without its sockets is replaced); 0 when none could
+// be started.
 pid_t StartXvfb(std::string* display) {
-    int fds[2];
-    if (pipe(fds) != 0) return 0;
-    const pid_t pid = fork();
-    if (pid == 0) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        int fds[2];
+        if (pipe(fds) != 0) return 0;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            const int devNull = open("/dev/null", O_WRONLY);
+            dup2(devNull, 1);
+            dup2(devNull, 2);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char buf[32] = {};
+        const ssize_t n = pid > 0 ? read(fds[0], buf, sizeof buf - 1) : -1; // the number, once it listens
         close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        const int devNull = open("/dev/null", O_WRONLY);
-        dup2(devNull, 1);
-        dup2(devNull, 2);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
+        if (n <= 0) {
+            if (pid > 0) waitpid(pid, nullptr, 0);
+            return 0;
+        }
+        const std::string number(buf, static_cast<std::size_t>(n - (buf[n - 1] == '\n')));
+        std::string why;
+        if (XServerAnswers(number, &why)) {
+            *display = ":" + number;
+            return pid;
+        }
+        std::cerr << "Xvfb on :" << number << " does not answer:" << why << "; starting another\n";
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
     }
-    close(fds[1]);
-    char buf[32] = {};
-    const ssize_t n = pid > 0 ? read(fds[0], buf, sizeof buf - 1) : -1; // the number, once it listens
-    close(fds[0]);
-    if (n <= 0) {
-        if (pid > 0) waitpid(pid, nullptr, 0);
-        return 0;
-    }
-    *display = ":" + std::string(buf, static_cast<std::size_t>(n - (buf[n - 1] == '\n')));
-    return pid;
+    return 0;
 }
 
 // When the X server goes away under a running program, the process ends at once with code 1 and says so:
@@ -833,30 +869,39 @@ pid_t StartXvfb(std::string* display) {
 TEST(HostStart, ALostDisplayEndsTheProcessAtOnceWithTheWritesLanded) {
     if (system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // The folder is the parent's; the child that the death test starts anew finds it in its environment.
+    // The folder and the X server are the parent's, which checks that the server answers; the child that the
+    // death test starts anew finds both in its environment, and takes the server away.
     std::optional<tk::TempDir> dir;
+    pid_t server = 0;
     if (!std::getenv("ORR_LOST_DISPLAY_DIR")) {
+        std::string display;
+        server = StartXvfb(&display);
+        if (!server) GTEST_SKIP() << "no X server that answers could be started";
         dir.emplace();
         setenv("ORR_LOST_DISPLAY_DIR", dir->Path().c_str(), 1);
+        setenv("ORR_LOST_DISPLAY", display.c_str(), 1);
+        setenv("ORR_LOST_DISPLAY_SERVER", std::to_string(server).c_str(), 1);
     }
     const std::string folder = std::getenv("ORR_LOST_DISPLAY_DIR");
+    const std::string display = std::getenv("ORR_LOST_DISPLAY");
+    const pid_t serverOfParent = pid_t(std::atol(std::getenv("ORR_LOST_DISPLAY_SERVER")));
     EXPECT_EXIT(
         {
             if (chdir(folder.c_str()) != 0) std::exit(2);
-            std::string display;
-            const pid_t server = StartXvfb(&display);
-            if (!server) std::exit(3);
             setenv("DISPLAY", display.c_str(), 1);
             setenv("QT_QPA_PLATFORM", "xcb", 1);
             std::string why;
-            if (!h::Init(&why)) std::exit(4);
+            if (!h::Init(&why)) {
+                std::cerr << why << "\n";
+                std::exit(4);
+            }
             std::atexit([] { std::fputs("exit handlers ran\n", stderr); });
             plat::DeferFileRegion("lost.bin", 0, "a", 1);
             plat::FlushDeferredWrites();
             plat::SetDeferredWriteInterval(600000);
             plat::DeferFileRegion("lost.bin", 1, "b", 1); // held back for ten minutes
-            kill(server, SIGKILL);
-            waitpid(server, nullptr, 0);
+            // The server's sockets close as it dies; the parent reaps it.
+            kill(serverOfParent, SIGKILL);
             for (int i = 0; i < 120000; ++i) {
                 h::Peek(nullptr);
                 usleep(1000);
@@ -866,7 +911,10 @@ TEST(HostStart, ALostDisplayEndsTheProcessAtOnceWithTheWritesLanded) {
         ::testing::ExitedWithCode(1),
         ::testing::AllOf(::testing::HasSubstr("the connection to the display was lost"),
                          ::testing::Not(::testing::HasSubstr("exit handlers ran"))));
-    unsetenv("ORR_LOST_DISPLAY_DIR");
+    kill(server, SIGKILL);
+    waitpid(server, nullptr, 0);
+    for (const char* name : {"ORR_LOST_DISPLAY_DIR", "ORR_LOST_DISPLAY", "ORR_LOST_DISPLAY_SERVER"})
+        unsetenv(name);
     EXPECT_EQ(dir->ReadFile("lost.bin"), "ab");
 }
 
