@@ -118,9 +118,14 @@ def to_us(value, unit):
 
 def bench_env(level):
     env = dict(os.environ)
-    env.setdefault("QT_QPA_PLATFORM", "offscreen")
-    env.setdefault("SDL_AUDIODRIVER", "dummy")
-    env.setdefault("SDL_VIDEODRIVER", "dummy")
+    # The headless environment, one NAME=value a line in cmake/headless.env (<root> the source tree's root);
+    # a variable already set keeps its value.
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    with open(os.path.join(root, "cmake", "headless.env")) as f:
+        for line in f:
+            m = re.match(r"([A-Z_][A-Z0-9_]*)=(.*)$", line.rstrip("\n"))
+            if m:
+                env.setdefault(m.group(1), m.group(2).replace("<root>", root))
     env.pop("ORR_SIMD_LIMIT", None)
     env.pop("PIXMAN_DISABLE", None)
     env.pop("ORR_BENCH_SMOKE", None)

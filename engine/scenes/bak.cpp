@@ -385,9 +385,9 @@ void BAK_SetBack(int32_t number, int32_t x, int32_t y, int32_t transition, int32
     if (number < 0) return;
     char file[48];
     const char* folder = "grp";
-    if (kind == 1 || kind == 2) {
+    if (kind == BAK_PICTURE_EVENT_V || kind == BAK_PICTURE_EVENT_H) {
         SYS_SetViewFlag(kind - 1, number);
-        std::snprintf(file, sizeof file, kind == 1 ? "v%06d.tga" : "h%06d.tga", number);
+        std::snprintf(file, sizeof file, kind == BAK_PICTURE_EVENT_V ? "v%06d.tga" : "h%06d.tga", number);
     } else {
         number = SYS_Sat32(int64_t(BAK_GetSeasonPlace(number / 10)) * 10 + number % 10);
         folder = "bak";
@@ -486,7 +486,7 @@ void BAK_GetBack() {
     DSP_SetBmpGraphic(1, 0, 1, 1, -1);
     SceneBack.shown = 1;
     SceneBack.number = -1;
-    SceneBack.kind = 0;
+    SceneBack.kind = BAK_PICTURE_BACKGROUND;
     SceneBack.zoom = 0;
     SceneScroll.kind = 0;
     SceneScroll.x = 0;

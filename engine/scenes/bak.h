@@ -18,6 +18,11 @@ constexpr int32_t BAK_SHAKE_HIDES_NONE = 0;
 constexpr int32_t BAK_SHAKE_HIDES_51 = 1;
 constexpr int32_t BAK_SHAKE_HIDES_60 = 2;
 
+// BackState.kind: the file the picture comes from
+constexpr int32_t BAK_PICTURE_BACKGROUND = 0; // "b", toned by the time mode
+constexpr int32_t BAK_PICTURE_EVENT_V = 1;    // "v" event picture
+constexpr int32_t BAK_PICTURE_EVENT_H = 2;    // "h" event picture
+
 struct BackState {
     int32_t shown;
     int32_t number;        // last loaded; -1 after BAK_GetBack
@@ -27,15 +32,21 @@ struct BackState {
     int32_t srcW, srcH;    // W x H for plain placement
     int32_t zoom;          // 0 plain, 1 zoomed or four corners
     int32_t zoom2;         // saved, always 0
-    int32_t kind;          // 0 "b" background, 1 "v" event picture, 2 "h" event picture
+    int32_t kind;          // BAK_PICTURE_*
     int32_t wide;          // saved and restored only
     int32_t companion;     // BAK_COMPANION_*
     int32_t hiddenByShake; // BAK_SHAKE_HIDES_*
     std::string toneName;  // the "b" picture's own ".amp" name, for the characters and SetBmp pictures
 };
 
+// TimeMode.mode: the time of day (BAK_TIME_*) + 4 x the colour effect
+constexpr int32_t BAK_TIME_DAY = 0;
+constexpr int32_t BAK_TIME_EVENING = 1;
+constexpr int32_t BAK_TIME_NIGHT = 2;
+constexpr int32_t BAK_TIME_INDOOR = 3;
+
 struct TimeMode {
-    int32_t mode = 0; // time of day (0-3) + 4 x colour effect
+    int32_t mode = BAK_TIME_DAY; // time of day + 4 x colour effect
     int32_t backOverride = -1;
     int32_t charOverride = -1;
     int32_t loaded = 0;  // the mode in force when the shown picture was loaded

@@ -281,7 +281,7 @@ void BAK_SetBmp(int32_t slot, int32_t format, const char* name, int32_t layer, i
     CopyName(s.folder, sizeof s.folder, dir);
     s.used = 1;
     s.visible = 1;
-    s.kind = 0;
+    s.kind = BAK_BMP_PICTURE;
     s.toneLevel = int16_t(used);
     s.grey = uint8_t(grey);
     s.r = s.g = s.b = 128;
@@ -322,7 +322,7 @@ void BAK_SetBmpAnime(int32_t slot, int32_t format, const char* name, int32_t loo
     CopyName(s.name, sizeof s.name, name);
     s.used = 1;
     s.visible = 1;
-    s.kind = 10;
+    s.kind = BAK_BMP_ANIMATION;
     s.toneLevel = 256;
     s.grey = 128;
     s.r = s.g = s.b = 128;
@@ -340,7 +340,7 @@ void BAK_ResetBmp(int32_t slot) {
     if (!SlotOrScreenOk("BAK_ResetBmp", &slot)) return;
     SetBmpSlot& s = SetBmpSlots[slot];
     if (s.used) {
-        if (s.kind == 10) DSP_ResetBmpAnime(s.animeLink);
+        if (s.kind == BAK_BMP_ANIMATION) DSP_ResetBmpAnime(s.animeLink);
         DSP_ResetBmp(Image(slot));
         DSP_ResetGraphic(Graphic(slot));
     }
@@ -350,7 +350,7 @@ void BAK_ResetBmp(int32_t slot) {
 int32_t BAK_IsBmpAnimeDone(int32_t slot) {
     if (!SlotOrScreenOk("BAK_IsBmpAnimeDone", &slot)) return 1;
     const SetBmpSlot& s = SetBmpSlots[slot];
-    if (!s.used || s.kind != 10) return 1;
+    if (!s.used || s.kind != BAK_BMP_ANIMATION) return 1;
     if (DSP_GetBmpAnimeLoop(s.animeLink) <= 0) return 1;
     return DSP_GetBmpAnimeState(s.animeLink) != IMG_ANIME_PLAYING ? 1 : 0;
 }
@@ -439,7 +439,7 @@ void BAK_RestoreBmpSlot(int32_t slot, const uint8_t* record) {
     SetBmpSlot r;
     const int32_t fits = BAK_ReadBmpRecord(record, r);
     if (!r.used) return;
-    if (r.kind != 0 && r.kind != 10) {
+    if (r.kind != BAK_BMP_PICTURE && r.kind != BAK_BMP_ANIMATION) {
         DBG_Print("BAK_RestoreBmpSlot: slot %d has kind %d\n", slot, r.kind);
         return;
     }
@@ -448,7 +448,7 @@ void BAK_RestoreBmpSlot(int32_t slot, const uint8_t* record) {
                   r.format, r.layer);
         return;
     }
-    if (r.kind == 10)
+    if (r.kind == BAK_BMP_ANIMATION)
         BAK_SetBmpAnime(slot, r.format, r.name, r.loops, r.layer, r.key);
     else
         BAK_SetBmp(slot, r.format, r.name, r.layer, r.key, r.toneKind, r.toneName, r.toneLevel, r.grey,

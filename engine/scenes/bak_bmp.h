@@ -9,6 +9,10 @@ constexpr int SETBMP_SLOTS = 32;
 constexpr int SETBMP_BYTES = 132; // one slot in the save block
 constexpr int AVI_LAYERS = 4;
 
+// SetBmpSlot.kind
+constexpr uint8_t BAK_BMP_PICTURE = 0;
+constexpr uint8_t BAK_BMP_ANIMATION = 10;
+
 // A script-placed picture or animation, in the field order of its saved form.
 struct SetBmpSlot {
     char name[32] = {};
@@ -16,7 +20,7 @@ struct SetBmpSlot {
     char toneName[32] = {};
     char folder[8] = {}; // "grp" when none was given
     uint8_t used = 0, visible = 0;
-    uint8_t kind = 0; // 0 picture, 10 animation
+    uint8_t kind = BAK_BMP_PICTURE; // BAK_BMP_PICTURE or BAK_BMP_ANIMATION
     uint8_t pad0 = 0;
     int32_t mode = 0;  // draw mode low 16 bits, level high 16 bits
     int32_t flips = 0; // 0x10 left-right, 0x20 upside down
@@ -60,7 +64,7 @@ void BAK_SetBmpPos(int32_t slot, int32_t x, int32_t y, int32_t sx, int32_t sy, i
 void BAK_SetBmpZoom(int32_t slot, int32_t x, int32_t y, int32_t w, int32_t h);
 void BAK_SetBmpZoom2(int32_t slot, int32_t cx, int32_t cy, int32_t zoom);
 // record: a saved slot record as stored in the snapshot (SETBMP_BYTES bytes). The slot is reset first; a
-// record not in use, of a kind other than 0 and 10, or one the reader rejects leaves it free.
+// record not in use, of another kind than the two, or one the reader rejects leaves it free.
 void BAK_RestoreBmpSlot(int32_t slot, const uint8_t* record);
 // Frees every slot still in use, each with the warning "SetBmpの解除し忘れ(%d)%s" (slot, file name).
 void BAK_ReleaseLeftBmps();

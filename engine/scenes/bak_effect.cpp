@@ -639,7 +639,7 @@ void BAK_UpdateWavEffect() {
     } else {
         v.strength = v.targetStrength;
     }
-    const int32_t mode = v.kind == 1 ? kModeWobble : kModeWaveV;
+    const int32_t mode = v.kind == BAK_WAVE_WOBBLE ? kModeWobble : kModeWaveV;
     const uint32_t level = uint32_t(v.phase) << 8 | uint32_t(v.strength);
     for (int32_t g = 1; g <= 2; g++) DSP_SetGraphicMode(g, SCN_ModeWord(mode, int32_t(level)));
     const int32_t fps = SysConfig.frame;

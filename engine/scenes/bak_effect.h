@@ -40,9 +40,12 @@ struct WarpState {
     int32_t cornerX = 0, cornerY = 0;
     int32_t paramHigh = 0, swing = 0, counter = 0;
 };
+// WaveState.kind: BAK_WAVE_WOBBLE, any other value the vertical wave
+constexpr int32_t BAK_WAVE_WOBBLE = 1;
+
 struct WaveState {
     int32_t active = 0;
-    int32_t kind = 0; // 1 wobble, else vertical wave
+    int32_t kind = 0; // BAK_WAVE_WOBBLE, else vertical wave
     int32_t strength = 0, startStrength = 0, targetStrength = 0;
     int32_t counter = 0;
     int32_t frames = 0; // 30-frames-a-second units

@@ -678,7 +678,8 @@ int32_t CHR_LoadChipCharAnime(int32_t number, const char* file) {
     } else {
         tone = DayTone(SceneTime.mode);
     }
-    const int32_t level = dayTone && SceneTime.mode == 1 ? 0 : 256;
+    // Evening without a colour effect takes its tone at level 0.
+    const int32_t level = dayTone && SceneTime.mode == BAK_TIME_EVENING ? 0 : 256;
     char name[48];
     std::snprintf(name, sizeof name, "tc%02d0%04d.ani", number, value);
     return DSP_LoadSprite(kCharArea + r, name, -2, tone, level);

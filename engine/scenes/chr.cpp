@@ -127,11 +127,11 @@ void CHR_SetChar(int32_t chr, int32_t pose, int32_t locate, int32_t layer, int32
             c.alpha == alpha)
             return;
     }
-    if (kind != 3) HideText();
+    if (kind != CHR_KIND_WITH_BACK) HideText();
     if (i < CHR_SLOTS) {
         CharSlot& c = CharSlots[i];
-        if (kind != 3 && kind != -1) {
-            if (c.pose != pose) CHR_SetCharPose(chr, pose, 0, frames);
+        if (kind != CHR_KIND_WITH_BACK && kind != CHR_KIND_AT_ONCE) {
+            if (c.pose != pose) CHR_SetCharPose(chr, pose, CHR_KIND_FADE, frames);
             return;
         }
         c.used = 1;
@@ -145,11 +145,11 @@ void CHR_SetChar(int32_t chr, int32_t pose, int32_t locate, int32_t layer, int32
         c.frames = frames;
         c.counter = 0;
         c.backState = CHR_BACK_TO_PAINT;
-        if (kind == 3) {
+        if (kind == CHR_KIND_WITH_BACK) {
             c.state = CHR_AWAITING_BACK;
         } else {
             c.state = CHR_IDLE;
-            CHR_LoadCharImage(i, chr, pose, SceneTime.mode, -1);
+            CHR_LoadCharImage(i, chr, pose, SceneTime.mode, CHR_KIND_AT_ONCE);
             DSP_SetGraphicMode(Graphic(i), SCN_BlendWord(alpha));
         }
         return;
@@ -171,12 +171,12 @@ void CHR_SetChar(int32_t chr, int32_t pose, int32_t locate, int32_t layer, int32
     c.layer = layer;
     c.alpha = alpha;
     c.frames = frames;
-    if (kind == 3) {
+    if (kind == CHR_KIND_WITH_BACK) {
         c.state = CHR_AWAITING_BACK;
         return;
     }
-    CHR_LoadCharImage(i, chr, pose, SceneTime.mode, -1);
-    if (kind == -1) {
+    CHR_LoadCharImage(i, chr, pose, SceneTime.mode, CHR_KIND_AT_ONCE);
+    if (kind == CHR_KIND_AT_ONCE) {
         DSP_SetGraphicMode(Graphic(i), SCN_BlendWord(alpha));
     } else {
         c.state = CHR_APPEARING;
@@ -188,8 +188,8 @@ void CHR_ResetChar(int32_t chr, int32_t kind, int32_t frames) {
     const int32_t i = CHR_FindChar(chr);
     if (i >= CHR_SLOTS) return;
     CharSlot& c = CharSlots[i];
-    if (kind == 3) {
-        c.kind = 4;
+    if (kind == CHR_KIND_WITH_BACK) {
+        c.kind = CHR_KIND_GOES_WITH_BACK;
         return;
     }
     LNG_RequestResync();
@@ -208,8 +208,8 @@ void CHR_SetCharPose(int32_t chr, int32_t pose, int32_t kind, int32_t frames) {
         return;
     }
     CharSlot& c = CharSlots[i];
-    if (kind == 3) {
-        CHR_SetChar(chr, pose, c.locate, c.layer, 3, c.bright, c.alpha, frames);
+    if (kind == CHR_KIND_WITH_BACK) {
+        CHR_SetChar(chr, pose, c.locate, c.layer, CHR_KIND_WITH_BACK, c.bright, c.alpha, frames);
         return;
     }
     if (c.pose == pose) return;
@@ -220,7 +220,7 @@ void CHR_SetCharPose(int32_t chr, int32_t pose, int32_t kind, int32_t frames) {
     const int32_t old = ImageOf(i, c.image);
     c.image ^= 1;
     HideText();
-    CHR_LoadCharImage(i, chr, pose, SceneTime.mode, 0);
+    CHR_LoadCharImage(i, chr, pose, SceneTime.mode, CHR_KIND_FADE);
     DSP_SetGraphicMask(Graphic(i), old, 0, 128);
 }
 
@@ -323,7 +323,7 @@ void CHR_LoadCharImage(int32_t i, int32_t chr, int32_t pose, int32_t timeMode, i
     const int32_t over = SceneTime.charOverride;
     const int32_t tm = over != -1 ? over : timeMode;
     const char* tone = nullptr;
-    if (over == -1 && kind != 3 && !SceneBack.toneName.empty() &&
+    if (over == -1 && kind != CHR_KIND_WITH_BACK && !SceneBack.toneName.empty() &&
         FIL_DataExists(IMG_GetGrpDir(), SceneBack.toneName.c_str())) {
         tone = SceneBack.toneName.c_str();
     } else if (tm % 4 > 0) {
@@ -379,7 +379,7 @@ void CHR_ShowChars() {
 
 void CHR_ResetMarkedChars() {
     for (int32_t i = 0; i < CHR_SLOTS; i++)
-        if (CharSlots[i].used && CharSlots[i].kind == 4) CHR_FreeChar(i);
+        if (CharSlots[i].used && CharSlots[i].kind == CHR_KIND_GOES_WITH_BACK) CHR_FreeChar(i);
 }
 
 void CHR_DrawCharsIntoBack(int32_t dx, int32_t dy, int32_t mode) {
@@ -389,7 +389,7 @@ void CHR_DrawCharsIntoBack(int32_t dx, int32_t dy, int32_t mode) {
             if (!c.used || c.layer != layer || (c.state != CHR_IDLE && c.state != CHR_AWAITING_BACK))
                 continue;
             c.state = CHR_IDLE;
-            CHR_LoadCharImage(i, c.chr, c.pose, SceneTime.mode, -1);
+            CHR_LoadCharImage(i, c.chr, c.pose, SceneTime.mode, CHR_KIND_AT_ONCE);
             c.backState = mode == 1 ? CHR_BACK_PAINTED : CHR_BACK_TO_PAINT;
             DSP_SetGraphicMode(Graphic(i), SCN_BlendWord(c.alpha));
             DSP_SetGraphicGrey(Graphic(i), c.bright);
@@ -456,18 +456,21 @@ void CHR_UpdateChars() {
         const int64_t p = n > 0 ? cnt * 256 / n : 0;
         const int64_t a = c.alpha;
         const int32_t x = LocateX(c.locate);
-        const int32_t from = c.kind == 1 ? -600 : 600;
+        const int32_t from = c.kind == CHR_KIND_SLIDE_LEFT ? -600 : 600;
         switch (c.state) {
         case CHR_APPEARING:
             if (n <= 0) break;
-            if (c.kind == 0 || c.kind == 5) mode = a < 256 ? SCN_BlendWord(a * cnt / n) : ByQuality(p);
-            if (c.kind == 1 || c.kind == 2) CHR_SetCharX(i, EaseOut(from, x, cnt, n));
+            if (c.kind == CHR_KIND_FADE || c.kind == CHR_KIND_FADE_INTO_BACK)
+                mode = a < 256 ? SCN_BlendWord(a * cnt / n) : ByQuality(p);
+            if (c.kind == CHR_KIND_SLIDE_LEFT || c.kind == CHR_KIND_SLIDE_RIGHT)
+                CHR_SetCharX(i, EaseOut(from, x, cnt, n));
             break;
         case CHR_DISAPPEARING:
             if (n <= 0) break;
-            if (c.kind == 0 || c.kind == 5)
+            if (c.kind == CHR_KIND_FADE || c.kind == CHR_KIND_FADE_INTO_BACK)
                 mode = a < 256 ? SCN_BlendWord(a - a * cnt / n) : ByQuality(256 - p);
-            if (c.kind == 1 || c.kind == 2) CHR_SetCharX(i, EaseIn(from, x, cnt, n));
+            if (c.kind == CHR_KIND_SLIDE_LEFT || c.kind == CHR_KIND_SLIDE_RIGHT)
+                CHR_SetCharX(i, EaseIn(from, x, cnt, n));
             break;
         case CHR_CHANGING_POSE:
             if (n > 0) DSP_SetGraphicParamA(g, a < 256 ? SCN_BlendWord(p) : ByQuality(p));
@@ -489,7 +492,7 @@ void CHR_UpdateChars() {
         }
         DSP_SetGraphicMode(g, mode);
         DSP_SetGraphicGrey(g, grey);
-        if (c.kind == 5 && c.state != CHR_IDLE) DSP_DrawGraphicToBmp(g, 0, kSceneBpp);
+        if (c.kind == CHR_KIND_FADE_INTO_BACK && c.state != CHR_IDLE) DSP_DrawGraphicToBmp(g, 0, kSceneBpp);
         if (c.state == CHR_IDLE || c.state == CHR_AWAITING_BACK) continue;
         if (MES_GetWindowState()) {
             MES_HideWindow(0);
@@ -509,7 +512,7 @@ void CHR_UpdateChars() {
                 }
                 break; // the later slots wait for the next frame
             }
-            if (c.kind == 5) DSP_SetGraphicDisp(g, 0);
+            if (c.kind == CHR_KIND_FADE_INTO_BACK) DSP_SetGraphicDisp(g, 0);
             if (c.state == CHR_CHANGING_POSE) {
                 DSP_ResetGraphicMask(g);
                 DSP_ResetBmp(ImageOf(i, c.image ^ 1));

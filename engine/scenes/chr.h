@@ -23,12 +23,23 @@ constexpr int32_t CHR_BACK_TO_PAINT = 0; // to be painted into the background
 constexpr int32_t CHR_BACK_PAINTED = 1;  // painted into the background
 constexpr int32_t CHR_BACK_LIVE = 2;     // drawn as a graphic of its own
 
+// CharSlot.kind: the transition of a show (CHR_SetChar) or a remove (CHR_ResetChar)
+constexpr int32_t CHR_KIND_AT_ONCE = -1;
+constexpr int32_t CHR_KIND_FADE = 0;
+constexpr int32_t CHR_KIND_SLIDE_LEFT = 1;  // in from and out to x = -600
+constexpr int32_t CHR_KIND_SLIDE_RIGHT = 2; // in from and out to x = 600
+// Shown with the next background change that carries the characters; a remove of this kind stores
+// CHR_KIND_GOES_WITH_BACK.
+constexpr int32_t CHR_KIND_WITH_BACK = 3;
+constexpr int32_t CHR_KIND_GOES_WITH_BACK = 4; // removed at the next background change
+constexpr int32_t CHR_KIND_FADE_INTO_BACK = 5; // a fade drawn into the background picture every frame
+
 // One standing character; every field signed 32-bit, in this order.
 struct CharSlot {
     int32_t used;
     int32_t image;    // 0 or 1: which of the slot's two image slots holds the shown pose
     int32_t state;    // CHR_IDLE ... CHR_AWAITING_BACK
-    int32_t kind;     // transition kind of the last show or remove; 4 also marks for removal
+    int32_t kind;     // CHR_KIND_* of the last show or remove
     int32_t chr;      // character number 0-99
     int32_t keptLive; // idle but drawn above a character in transition
     int32_t counter;

@@ -39,8 +39,8 @@
 #include "platform/codepage/codepage.h"
 #include "platform/system/files.h"
 
-int32_t SystemScreenReturn = 0;
-int32_t SystemScreenKind = 0;
+int32_t SystemScreenReturn = SCN_GAME_START;
+int32_t SystemScreenKind = SCN_SCREEN_SYSTEM_MENU;
 int32_t NextGameMode = APP_MODE_TITLE;
 
 const char* const PeriodNames[GAME_PERIODS] = {
@@ -312,7 +312,7 @@ void SCN_InitGame() {
     }
     SceneBack = BackState{};
     BAK_SetBackColor(128, 128, 128);
-    BAK_SetTimeMode(0, 0);
+    BAK_SetTimeMode(BAK_TIME_DAY, 0);
     CHR_ClearChars();
     Weather = WeatherState{};
     Wave = WaveState{};
@@ -323,7 +323,7 @@ void SCN_InitGame() {
     ScreenFadeState = ScreenFade{};
     BAK_SetScreenColor(128, 128, 128);
     MES_ClearHalfTone();
-    SystemScreenReturn = 0;
+    SystemScreenReturn = SCN_GAME_START;
     SYS_ClearAllHitAreas();
     MES_Init();
     SYS_SetHitPage(0);
@@ -372,20 +372,20 @@ void SCN_OpenSystemScreen(int32_t kind) {
     AVG_FadeOutAllVoices(30);
     SystemScreenKind = kind;
     switch (kind) {
-    case 0:
+    case SCN_SCREEN_SYSTEM_MENU:
         AVG_PlaySE(9002, 150);
         SCN_OpenSystemMenu(0);
         AVG_SetMode(SCN_ENTRY_GAME, SCN_GAME_SYSTEM_MENU);
         break;
-    case 1:
-        SCN_OpenSaveList(0, 66, 153, 34, 113, 14, 1, 0);
+    case SCN_SCREEN_SAVE_LIST:
+        SCN_OpenSaveList(SCN_LIST_SAVE, 66, 153, 34, 113, 14, 1, 0);
         AVG_SetMode(SCN_ENTRY_GAME, SCN_GAME_SAVE_LIST);
         break;
-    case 2:
-        SCN_OpenSaveList(1, 66, 153, 34, 113, 14, 1, 0);
+    case SCN_SCREEN_LOAD_LIST:
+        SCN_OpenSaveList(SCN_LIST_LOAD, 66, 153, 34, 113, 14, 1, 0);
         AVG_SetMode(SCN_ENTRY_GAME, SCN_GAME_LOAD_LIST);
         break;
-    case 3:
+    case SCN_SCREEN_SIDE_OPTION:
         SCN_OpenSideOption(66, 153, 34, 1, 0);
         AVG_SetMode(SCN_ENTRY_GAME, SCN_GAME_SIDE_OPTION);
         break;
@@ -398,7 +398,7 @@ void SCN_OpenSystemScreen(int32_t kind) {
 }
 
 void SCN_CloseSystemScreen() {
-    if (SystemScreenReturn == 1) {
+    if (SystemScreenReturn == SCN_GAME_SCHEDULE) {
         APP_SetScriptActive(1);
         MES_ShowSelect();
         MES_RestoreWindow(1, 1);
@@ -418,7 +418,7 @@ void SCN_CheckSystemMenuKey() {
     if (in.cancel || in.hide || in.pageUp) Play.auto_mode = 0;
     if (in.cancel && SCN_IsSceneIdle()) {
         BAK_ReleaseLeftBmps();
-        SCN_OpenSystemScreen(0);
+        SCN_OpenSystemScreen(SCN_SCREEN_SYSTEM_MENU);
     }
 }
 

@@ -44,8 +44,14 @@ struct SkipDateTarget {
 };
 extern SkipDateTarget GameSkipDate;
 
-// The game state a system screen was opened from, and the kind opened directly (0 the system menu,
-// 1 save list, 2 load list, 3 side option).
+// SystemScreenKind: the system screen opened directly
+constexpr int32_t SCN_SCREEN_SYSTEM_MENU = 0;
+constexpr int32_t SCN_SCREEN_SAVE_LIST = 1;
+constexpr int32_t SCN_SCREEN_LOAD_LIST = 2;
+constexpr int32_t SCN_SCREEN_SIDE_OPTION = 3;
+
+// The game state a system screen was opened from (SCN_GAME_*), and the kind opened directly
+// (SCN_SCREEN_*).
 extern int32_t SystemScreenReturn;
 extern int32_t SystemScreenKind;
 // What the leave state returns to the frame loop (1, the title).
@@ -69,7 +75,7 @@ void SCN_InitGame();
 int32_t SCN_IsSceneIdle();
 int32_t SCN_CanOpenSystemMenu();
 int32_t SCN_IsLoading();
-// 0 system menu, 1 save list, 2 load list, 3 side-option screen.
+// kind: SCN_SCREEN_*.
 void SCN_OpenSystemScreen(int32_t kind);
 void SCN_CloseSystemScreen();
 void SCN_CheckSystemMenuKey();

@@ -65,7 +65,7 @@ void PlayMpg(const char* file) {
 
 void SCN_PlayMovieAvi(int32_t kind, int32_t n) {
     // A player that is never opened would hold the frame loop for ever, so an unknown kind starts nothing.
-    if (kind < 0 || kind > 3) return;
+    if (kind < SCN_MOVIE_OPENING || kind > SCN_MOVIE_LOGO) return;
     DropMoviePlayer();
     auto* player = new XvidMoviePlayer();
     MovieWindowPlayer = player;
@@ -86,11 +86,12 @@ int32_t SCN_IsMoviePlaying() {
 
 int32_t SCN_CanSkipMovie() {
     const int32_t kind = MovieKind;
-    const bool blocked = (kind == 0 && !SYS_GetGameFlag(kFlagOpeningSkip)) ||
-                         (kind == 2 && !SYS_GetGameFlag(kFlagTrailerSkip));
-    if (kind != 1 && (SYS_MousePressed(MOUSE_LEFT) || KeyState.pressed[KEY_RETURN])) return blocked ? 0 : 1;
+    const bool blocked = (kind == SCN_MOVIE_OPENING && !SYS_GetGameFlag(kFlagOpeningSkip)) ||
+                         (kind == SCN_MOVIE_TRAILER && !SYS_GetGameFlag(kFlagTrailerSkip));
+    if (kind != SCN_MOVIE_ENDING && (SYS_MousePressed(MOUSE_LEFT) || KeyState.pressed[KEY_RETURN]))
+        return blocked ? 0 : 1;
     if (SYS_MousePressed(MOUSE_RIGHT) || KeyState.pressed[KEY_SPACE] || KeyState.pressed[KEY_ESC])
-        return blocked || (kind == 1 && !SYS_GetGameFlag(kFlagEndingSkip)) ? 0 : 1;
+        return blocked || (kind == SCN_MOVIE_ENDING && !SYS_GetGameFlag(kFlagEndingSkip)) ? 0 : 1;
     return 0;
 }
 

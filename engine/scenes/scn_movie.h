@@ -5,11 +5,15 @@
 
 #include "engine/scenes/scn.h"
 
-// Kind of the current movie: 0 opening, 1 ending, 2 trailer, 3 maker logo.
+// The kinds of movie, and MovieKind, that of the current movie.
+constexpr int32_t SCN_MOVIE_OPENING = 0;
+constexpr int32_t SCN_MOVIE_ENDING = 1;
+constexpr int32_t SCN_MOVIE_TRAILER = 2;
+constexpr int32_t SCN_MOVIE_LOGO = 3; // the maker's logo
 extern int32_t MovieKind;
 
 // Starts a movie of a kind (n: the ending's number) at the configured movie size (mov_lv; any value but 1
-// or 2 counts as 0), with its music. A kind outside 0-3 starts nothing.
+// or 2 counts as 0), with its music. A kind outside SCN_MOVIE_* starts nothing.
 void SCN_PlayMovieAvi(int32_t kind, int32_t n);
 // 1 while the current movie player exists and has not ended; otherwise stops the music and returns 0.
 int32_t SCN_IsMoviePlaying();

@@ -480,7 +480,7 @@ void SCN_RestoreGameState(const SaveState& s) {
     for (int i = 0; i < 8; i++) {
         if (!s.GetI32(SAVE_CHR_USED + 4 * i)) continue;
         CHR_SetChar(s.GetI32(SAVE_CHR_NUMBER + 4 * i), s.GetI32(SAVE_CHR_POSE + 4 * i),
-                    s.GetI32(SAVE_CHR_LOCATE + 4 * i), s.GetI32(SAVE_CHR_LAYER + 4 * i), -1,
+                    s.GetI32(SAVE_CHR_LOCATE + 4 * i), s.GetI32(SAVE_CHR_LAYER + 4 * i), CHR_KIND_AT_ONCE,
                     s.GetI32(SAVE_CHR_BRIGHT + 4 * i), s.GetI32(SAVE_CHR_ALPHA + 4 * i), -1);
     }
     CharRedrawRequest = 1;

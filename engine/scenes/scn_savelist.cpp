@@ -118,7 +118,7 @@ void StartBoxClose() {
 // A save or a load made here leaves straight to the game, not to the menu.
 void LeaveToGame() {
     SCN_CloseSystemMenu();
-    SystemScreenKind = 1;
+    SystemScreenKind = SCN_SCREEN_SAVE_LIST; // any screen but the menu: closing goes back to the game
     SaveList.returnDirect = 1;
     StartFadeOut();
 }
@@ -147,7 +147,7 @@ void RunBox() {
             AVG_PlaySE(9104, 255);
             if (h == 1) {
                 StartBoxClose();
-            } else if (l.mode == 1) {
+            } else if (l.mode == SCN_LIST_LOAD) {
                 // A file the slot gate refuses has warned already; the list goes on as after "no".
                 if (!SCN_RequestLoad(l.target)) {
                     StartBoxClose();
@@ -284,14 +284,14 @@ void SCN_OpenSaveList(int32_t mode, int32_t slotBase, int32_t graphicBase, int32
                       int32_t page, int32_t returnPage) {
     SaveListState& l = SaveList;
     SaveListBases = ScreenBases{slotBase, graphicBase, textBase, page, returnPage};
-    l.mode = mode == 0 ? 0 : 1;
+    l.mode = mode == SCN_LIST_SAVE ? SCN_LIST_SAVE : SCN_LIST_LOAD;
     l.active = 1;
     l.state = SCN_LIST_FADING_IN;
     l.fade = 0;
     l.loadRequested = 0;
     l.returnDirect = 0;
     const char* grp = IMG_GetGrpDir();
-    const bool save = l.mode == 0;
+    const bool save = l.mode == SCN_LIST_SAVE;
     DSP_LoadBmp(S(0), IMG_FORMAT_F, save ? "sys0200.tga" : "sys0300.tga", nullptr, 256, grp);
     DSP_LoadBmp(S(1), IMG_FORMAT_F, "sys0201.tga", nullptr, 256, grp);
     DSP_LoadBmp(S(3), IMG_FORMAT_T, "sys0230.tga", nullptr, 256, grp);
@@ -349,7 +349,7 @@ void SCN_DrawSaveList() {
         BmpSlot thumb;
         l.used[c] = SCN_ReadSaveSlotHeader(n, caption, time, &thumb, &dateCode);
         SYS_SetHitArea(SaveListBases.page, c, kCellsX + X, kCellsY + Y, kCellW, kCellH,
-                       l.used[c] || l.mode == 0);
+                       l.used[c] || l.mode == SCN_LIST_SAVE);
         if (l.used[c]) {
             if (thumb.used) DSP_RestoreBmp(kThumbSlot, thumb);
             DSP_SetBmpGraphic(kDrawGraphic, kThumbSlot, 60, 1, -1);
@@ -391,7 +391,7 @@ int32_t SCN_PickSaveSlot(int32_t cell) {
     SaveListState& l = SaveList;
     if (cell < 0 || cell >= kCells) return 1;
     const int32_t n = l.page * kCells + cell;
-    if (l.mode == 0 && !l.used[cell]) {
+    if (l.mode == SCN_LIST_SAVE && !l.used[cell]) {
         if (SCN_SaveSlot(n)) l.newest = n;
         SCN_DrawSaveList();
         return 0;

@@ -12,9 +12,13 @@ constexpr int32_t SCN_LIST_BOX_CLOSING = 4;
 constexpr int32_t SCN_LIST_BOX_SHOWN = 5;
 constexpr int32_t SCN_LIST_CHOOSING = 6;
 
+// SaveListState.mode
+constexpr int32_t SCN_LIST_SAVE = 0;
+constexpr int32_t SCN_LIST_LOAD = 1;
+
 struct SaveListState {
     int32_t active = 0;
-    int32_t mode = 0; // 0 save, 1 load
+    int32_t mode = SCN_LIST_SAVE; // SCN_LIST_SAVE or SCN_LIST_LOAD
     int32_t fade = 0;
     int32_t state = SCN_LIST_OFF; // SCN_LIST_*
     int32_t page = 0;             // 0-9
@@ -31,6 +35,7 @@ struct ScreenBases {
 extern SaveListState SaveList;
 extern ScreenBases SaveListBases;
 
+// mode: SCN_LIST_SAVE opens the save list, any other value the load list.
 void SCN_OpenSaveList(int32_t mode, int32_t slotBase, int32_t graphicBase, int32_t textBase, int32_t ignored1,
                       int32_t ignored2, int32_t page, int32_t returnPage);
 void SCN_DrawSaveList();

@@ -113,12 +113,12 @@ void ShowMenuLevel(int32_t e) {
 void OpenChosenScreen() {
     SystemMenuState& m = SystemMenu;
     switch (m.chosen) {
-    case 0:
-        SCN_OpenSaveList(0, 66, 153, 34, 113, 14, 2, 1);
+    case SCN_MENU_TO_SAVE_LIST:
+        SCN_OpenSaveList(SCN_LIST_SAVE, 66, 153, 34, 113, 14, 2, 1);
         AVG_SetMode(SCN_ENTRY_GAME, SCN_GAME_SAVE_LIST);
         break;
-    case 1:
-        SCN_OpenSaveList(1, 66, 153, 34, 113, 14, 2, 1);
+    case SCN_MENU_TO_LOAD_LIST:
+        SCN_OpenSaveList(SCN_LIST_LOAD, 66, 153, 34, 113, 14, 2, 1);
         AVG_SetMode(SCN_ENTRY_GAME, SCN_GAME_LOAD_LIST);
         break;
     default:
@@ -156,7 +156,7 @@ void Choose(int32_t d) {
             switch (h) {
             case 0:
             case 1:
-                m.chosen = h;
+                m.chosen = h == 0 ? SCN_MENU_TO_SAVE_LIST : SCN_MENU_TO_LOAD_LIST;
                 m.state = SCN_MENU_OPENING_SCREEN;
                 break;
             case 2:
@@ -164,7 +164,7 @@ void Choose(int32_t d) {
                 m.state = SCN_MENU_WINDOW_OFF;
                 break;
             case 3:
-                m.chosen = 2;
+                m.chosen = SCN_MENU_TO_SIDE_OPTION;
                 m.state = SCN_MENU_OPENING_SCREEN;
                 break;
             case kBackArea:
@@ -388,7 +388,7 @@ void SCN_RunSystemMenu() {
     const int32_t k = SystemScreenKind;
     switch (a) {
     case 0:
-        if (k != 0) {
+        if (k != SCN_SCREEN_SYSTEM_MENU) {
             SCN_CloseSystemScreen();
         } else {
             AVG_SetMode(SCN_ENTRY_GAME, SCN_GAME_SYSTEM_MENU);
@@ -397,13 +397,13 @@ void SCN_RunSystemMenu() {
         }
         break;
     case 1:
-        if (k != 0)
+        if (k != SCN_SCREEN_SYSTEM_MENU)
             BAK_ShowPrevScreen();
         else
             SCN_ShowSystemMenu();
         break;
     case 2:
-        if (k != 0) BAK_HideForSystemScreen();
+        if (k != SCN_SCREEN_SYSTEM_MENU) BAK_HideForSystemScreen();
         break;
     default:
         break;

@@ -15,12 +15,17 @@ constexpr int32_t SCN_MENU_SCREEN_OPEN = 5;      // a save list, load list or si
 constexpr int32_t SCN_MENU_OPENING_SCREEN = 6;   // a short wait, then the chosen screen opens
 constexpr int32_t SCN_MENU_BACK_FROM_SCREEN = 7; // a short wait, then choosing again
 
+// SystemMenuState.chosen: the screen the menu opens
+constexpr int32_t SCN_MENU_TO_SAVE_LIST = 0;
+constexpr int32_t SCN_MENU_TO_LOAD_LIST = 1;
+constexpr int32_t SCN_MENU_TO_SIDE_OPTION = 2;
+
 struct SystemMenuState {
     int32_t active = 0;
     int32_t state = SCN_MENU_OFF; // SCN_MENU_*
     int32_t fade = 0;
     int32_t previousPage = 0;
-    int32_t chosen = 0; // 0 save list, 1 load list, 2 side option
+    int32_t chosen = SCN_MENU_TO_SAVE_LIST; // SCN_MENU_TO_*
     int32_t delay = 0;
 };
 extern SystemMenuState SystemMenu;

@@ -237,19 +237,19 @@ void PressDisc(int32_t cx, int32_t cy, int32_t r) {
 void SCN_RunTestMode() {
     APP_Trace("SCN_RunTestMode");
     switch (TestModes[0].entry.mode) {
-    case 1:
+    case SCN_TEST_LOAD:
         SCN_LoadTestSamples();
-        SCN_SetTestMode(0, 2);
+        SCN_SetTestMode(0, SCN_TEST_DEMONSTRATION);
         break;
-    case 2:
-        if (SCN_RunTextDemo() == 0) SCN_SetTestMode(0, 3);
+    case SCN_TEST_DEMONSTRATION:
+        if (SCN_RunTextDemo() == 0) SCN_SetTestMode(0, SCN_TEST_END);
         break;
-    case 3:
+    case SCN_TEST_END:
         SCN_TestEndHook();
         break;
-    default:
+    default: // SCN_TEST_ENTER
         SCN_TestStartHook();
-        SCN_SetTestMode(0, 1);
+        SCN_SetTestMode(0, SCN_TEST_LOAD);
         break;
     }
     SCN_CommitTestModes();

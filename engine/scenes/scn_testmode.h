@@ -6,8 +6,12 @@
 #include "engine/scenes/scn.h"
 #include "engine/shell/services/mode.h"
 
-// The test mode's mode table: entry 0 the phase (0 enter, 1 load, 2 demonstration, 3 end), entry 1 the
-// demonstration step 0-20; each entry keeps a second frame counter beside the first.
+// The test mode's mode table: entry 0 the phase (SCN_TEST_*), entry 1 the demonstration step 0-20; each
+// entry keeps a second frame counter beside the first.
+constexpr int32_t SCN_TEST_ENTER = 0;
+constexpr int32_t SCN_TEST_LOAD = 1;
+constexpr int32_t SCN_TEST_DEMONSTRATION = 2;
+constexpr int32_t SCN_TEST_END = 3;
 struct TestModeEntry {
     ModeEntry entry;
     int32_t frames2 = 0;

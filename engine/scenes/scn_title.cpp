@@ -61,7 +61,12 @@ bool ReplayLeftOut(int32_t i) {
     return i == 2 && !TitleLaterEdition;
 }
 
-// Item i of a menu (0 main, 1 extras) in its normal (0), hovered (1) or pressed (2) look.
+// The looks of a menu item, its column in the item picture.
+constexpr int32_t kLookNormal = 0;
+constexpr int32_t kLookHovered = 1;
+constexpr int32_t kLookPressed = 2;
+
+// Item i of a menu (0 main, 1 extras) in one of its looks (kLook*).
 void ItemLook(int32_t extras, int32_t i, int32_t look) {
     DSP_SetGraphicSrcPos((extras ? kExtraItems : kMainItems) + i, look * kItemW,
                          kItemH * i + (extras ? 160 : 0));
@@ -75,7 +80,7 @@ void QuitNow() {
 void MenuAtRest(int32_t extras) {
     SCN_ShowTitleMenuItems(extras, 1);
     for (int32_t i = 0; i < 5; i++) {
-        ItemLook(extras, i, 0);
+        ItemLook(extras, i, kLookNormal);
         DSP_SetGraphicMode((extras ? kExtraItems : kMainItems) + i, Copy());
     }
 }
@@ -135,14 +140,14 @@ void HoverSound(int32_t h) {
 }
 
 void MainMenu(int32_t hit) {
-    const int32_t h = Hover(0, hit, false);
+    const int32_t h = Hover(SCN_PAGE_MAIN_MENU, hit, false);
     MenuAtRest(0);
     HoverSound(h);
     Title.lastHover = h;
     if (h < 0 || h > 4) return;
-    ItemLook(0, h, 1);
+    ItemLook(0, h, kLookHovered);
     if (!GameInput.decide) return;
-    ItemLook(0, h, 2);
+    ItemLook(0, h, kLookPressed);
     switch (h) {
     case 0:
         AVG_PlaySE(9111, 255);
@@ -151,7 +156,7 @@ void MainMenu(int32_t hit) {
         break;
     case 1:
         AVG_PlaySE(9104, 255);
-        SCN_OpenSaveList(2, 40, 40, 40, -1, -1, 1, 0);
+        SCN_OpenSaveList(SCN_LIST_LOAD, 40, 40, 40, -1, -1, 1, 0);
         SCN_RunSaveList();
         Next(SCN_LOOP_LOAD_LIST);
         break;
@@ -174,16 +179,16 @@ void MainMenu(int32_t hit) {
 }
 
 void ExtrasMenu(int32_t hit) {
-    const int32_t h = Hover(1, hit, true);
+    const int32_t h = Hover(SCN_PAGE_EXTRAS_MENU, hit, true);
     MenuAtRest(1);
     SetMainItemsDisp(0);
     DSP_SetGraphicDisp(20, 0);
     HoverSound(h);
     Title.lastHover = h;
     if (h >= 0 && h <= 4) {
-        ItemLook(1, h, 1);
+        ItemLook(1, h, kLookHovered);
         if (GameInput.decide) {
-            ItemLook(1, h, 2);
+            ItemLook(1, h, kLookPressed);
             AVG_PlaySE(9104, 255);
             switch (h) {
             case 0:
@@ -304,7 +309,8 @@ void Enter() {
     MNU_Grey(kReturnCommand, true);
     FNT_ReleaseAll();
     FNT_LoadFont(16, 0);
-    const int32_t initial[TITLE_ITEMS] = {2, 2, 2, SCN_GetClearLevel() > 0 ? 2 : 0, 2, 2, 2, 2, 0, 2};
+    constexpr int32_t C = SCN_ITEM_CHOOSABLE, H = SCN_ITEM_HIDDEN;
+    const int32_t initial[TITLE_ITEMS] = {C, C, C, SCN_GetClearLevel() > 0 ? C : H, C, C, C, C, H, C};
     std::copy(initial, initial + TITLE_ITEMS, Title.items);
     Title.result = SCN_CHOSE_NOTHING;
     Next(Play.replay_mode || TitleSkipOpening ? SCN_LOOP_BUILD : SCN_LOOP_LOGO);
@@ -399,14 +405,14 @@ int32_t SCN_RunTitleLoop() {
         Enter();
         break;
     case SCN_LOOP_LOGO:
-        SCN_PlayMovieAvi(3, 0);
+        SCN_PlayMovieAvi(SCN_MOVIE_LOGO, 0);
         Next(SCN_LOOP_LOGO_PLAYING);
         break;
     case SCN_LOOP_LOGO_PLAYING:
         if (!SCN_IsMoviePlaying()) Next(SYS_GetGameFlag(98) ? SCN_LOOP_OPENING : SCN_LOOP_BUILD);
         break;
     case SCN_LOOP_OPENING:
-        SCN_PlayMovieAvi(0, 0);
+        SCN_PlayMovieAvi(SCN_MOVIE_OPENING, 0);
         Next(SCN_LOOP_OPENING_PLAYING);
         break;
     case SCN_LOOP_OPENING_PLAYING:
@@ -430,7 +436,7 @@ int32_t SCN_RunTitleLoop() {
         }
         break;
     case SCN_LOOP_MAIN_MENU:
-        SYS_SetHitPage(0);
+        SYS_SetHitPage(SCN_PAGE_MAIN_MENU);
         MainMenu(hit);
         break;
     case SCN_LOOP_LOAD_LIST: {
@@ -457,7 +463,7 @@ int32_t SCN_RunTitleLoop() {
     }
     case SCN_LOOP_TO_EXTRAS:
         if (f >= 24) {
-            Title.page = 1;
+            Title.page = SCN_PAGE_EXTRAS_MENU;
             SCN_SetExtrasMenuAreas();
             Next(SCN_LOOP_EXTRAS_MENU);
         } else {
@@ -470,8 +476,8 @@ int32_t SCN_RunTitleLoop() {
     case SCN_LOOP_TO_MAIN:
         if (f >= 24) {
             for (int32_t i = 0; i < 5; i++) DSP_SetGraphicDisp(kExtraItems + i, 0);
-            Title.page = 0;
-            SYS_SetHitPage(0);
+            Title.page = SCN_PAGE_MAIN_MENU;
+            SYS_SetHitPage(SCN_PAGE_MAIN_MENU);
             Next(SCN_LOOP_MAIN_MENU);
         } else {
             BlendMenus(false);
@@ -483,7 +489,7 @@ int32_t SCN_RunTitleLoop() {
         SetMainItemsDisp(r == 0 ? 0 : 1);
         if (r == 1) {
             Next(SCN_LOOP_EXTRAS_MENU);
-            SYS_SetHitPage(1);
+            SYS_SetHitPage(SCN_PAGE_EXTRAS_MENU);
         }
         break;
     }
@@ -495,10 +501,10 @@ int32_t SCN_RunTitleLoop() {
             SetMainItemsDisp(0);
         } else if (r == 1) {
             SetMainItemsDisp(1);
-            Title.page = 1;
+            Title.page = SCN_PAGE_EXTRAS_MENU;
             SCN_SetExtrasMenuAreas();
             Next(SCN_LOOP_EXTRAS_MENU);
-            SYS_SetHitPage(1);
+            SYS_SetHitPage(SCN_PAGE_EXTRAS_MENU);
         } else if (r >= 2) {
             for (int32_t g = 0; g <= 14; g++) DSP_SetGraphicDisp(g, 0);
             Title.result = SCN_CHOSE_REPLAY;
@@ -573,16 +579,18 @@ void SCN_LeaveTitle() {
 
 void SCN_SetTitleMenuAreas() {
     SYS_ClearAllHitAreas();
-    SYS_SetHitPage(0);
+    SYS_SetHitPage(SCN_PAGE_MAIN_MENU);
     for (int32_t i = 0; i < 5; i++)
-        SYS_SetHitArea(0, i, kItemX, kItemY + kItemStep * i, kItemW, kItemH, Title.items[i] == 2 ? 1 : 0);
+        SYS_SetHitArea(SCN_PAGE_MAIN_MENU, i, kItemX, kItemY + kItemStep * i, kItemW, kItemH,
+                       Title.items[i] == SCN_ITEM_CHOOSABLE ? 1 : 0);
 }
 
 void SCN_SetExtrasMenuAreas() {
-    SYS_SetHitPage(1);
+    SYS_SetHitPage(SCN_PAGE_EXTRAS_MENU);
     for (int32_t i = 0; i < 5; i++) {
         if (ReplayLeftOut(i)) continue;
-        SYS_SetHitArea(1, i, kItemX, kItemY + kItemStep * i, kItemW, kItemH, Title.items[5 + i] == 2 ? 1 : 0);
+        SYS_SetHitArea(SCN_PAGE_EXTRAS_MENU, i, kItemX, kItemY + kItemStep * i, kItemW, kItemH,
+                       Title.items[5 + i] == SCN_ITEM_CHOOSABLE ? 1 : 0);
     }
 }
 
@@ -590,11 +598,12 @@ void SCN_ShowTitleMenuItems(int32_t extras, int32_t show) {
     const int32_t base = extras ? kExtraItems : kMainItems;
     const int32_t other = extras ? kMainItems : kExtraItems;
     for (int32_t i = 0; i < 5; i++) {
-        const int32_t state = extras && ReplayLeftOut(i) ? 0 : Title.items[(extras ? 5 : 0) + i];
+        const int32_t state =
+            extras && ReplayLeftOut(i) ? SCN_ITEM_HIDDEN : Title.items[(extras ? 5 : 0) + i];
         const int32_t g = base + i;
-        if (state == 0) {
+        if (state == SCN_ITEM_HIDDEN) {
             DSP_SetGraphicDisp(g, 0);
-        } else if (state == 1) {
+        } else if (state == SCN_ITEM_DIMMED) {
             if (show == 1) {
                 DSP_SetGraphicDisp(g, 1);
                 DSP_SetGraphicGrey(g, 64);

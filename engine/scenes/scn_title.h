@@ -47,15 +47,22 @@ constexpr int32_t SCN_CHOSE_OPENING = 4; // the opening again
 constexpr int32_t SCN_CHOSE_EXIT = 5;
 
 constexpr int TITLE_ITEMS = 10; // five main-menu items, then five extras-menu items
+// TitleState.items
+constexpr int32_t SCN_ITEM_HIDDEN = 0;
+constexpr int32_t SCN_ITEM_DIMMED = 1; // shown dimmed
+constexpr int32_t SCN_ITEM_CHOOSABLE = 2;
+// TitleState.page, the hit-area page of the menu shown
+constexpr int32_t SCN_PAGE_MAIN_MENU = 0;
+constexpr int32_t SCN_PAGE_EXTRAS_MENU = 1;
 // The skip-intro flag is TitleSkipOpening and the replay flag Play.replay_mode
 // (engine/shell/services/state.h).
 struct TitleState {
     int32_t result = SCN_CHOSE_NOTHING; // SCN_CHOSE_*
     int32_t replay = 0;
-    int32_t page = 0;                // hit-area page: 0 main menu, 1 extras menu
-    int32_t lastHover = -1;          // the previous frame's hovered item
-    int32_t frame = 0;               // free-running frame counter
-    int32_t items[TITLE_ITEMS] = {}; // 0 hidden, 1 shown dimmed, 2 shown and choosable
+    int32_t page = SCN_PAGE_MAIN_MENU; // SCN_PAGE_*
+    int32_t lastHover = -1;            // the previous frame's hovered item
+    int32_t frame = 0;                 // free-running frame counter
+    int32_t items[TITLE_ITEMS] = {};   // SCN_ITEM_*
 };
 extern TitleState Title;
 // 1 in the later edition: the extras menu blends in and defines its replay item (2) as well.

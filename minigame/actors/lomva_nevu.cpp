@@ -39,8 +39,8 @@ void CBitCharacter::SpawnBit(bool side, int mode, int angle) {
 CLomvaPlayer::CLomvaPlayer(bool preview) : CBitCharacter(preview, kLomvaTables) {}
 
 void CLomvaPlayer::StartCharacter() {
-    SpawnBit(true, 0, 0xF000);
-    SpawnBit(false, 0, 0x1000);
+    SpawnBit(true, CPlayerBit::kCharge, 0xF000);
+    SpawnBit(false, CPlayerBit::kCharge, 0x1000);
     ResetPlayerHistory(TruncToInt(x), TruncToInt(y));
 }
 
@@ -65,8 +65,8 @@ void CLomvaPlayer::PreviewStep() {
 CNevuPlayer::CNevuPlayer(bool preview) : CBitCharacter(preview, kNevuTables) {}
 
 void CNevuPlayer::StartCharacter() {
-    SpawnBit(true, 1, 0);
-    SpawnBit(false, 1, 0);
+    SpawnBit(true, CPlayerBit::kOrbit, 0);
+    SpawnBit(false, CPlayerBit::kOrbit, 0);
     CGameState::Instance()->specialValue = 0;
     ResetPlayerHistory(TruncToInt(x), TruncToInt(y));
 }

@@ -58,12 +58,12 @@ bool CMidBossA::GetPosition(float out[2]) {
 void CMidBossA::SetPose(int mode) {
     drawMode = mode;
     textureCell = pieceType;
-    if (mode == 0) {
+    if (mode == kDrawPiece) {
         AnchoredCellCorners(offsets, EnemyBCells[5 + pieceType], scale);
-    } else if (mode == 1 || mode == 3) {
+    } else if (mode == kDrawJoinedA || mode == kDrawBreakup) {
         std::copy(kJoinedCorners, kJoinedCorners + 8, offsets);
     }
-    if (mode == 1) {
+    if (mode == kDrawJoinedA) {
         // Only the joined body touches the player and takes shots.
         int px = 0, py = 0;
         GetPlayerHistoryXY(&px, &py, 0);

@@ -111,7 +111,7 @@ void CPlayerBit::FlyBeside() {
             AddTask(CSharedHandle<CTask>(new CBitShot(TruncToInt(x), TruncToInt(y), 8.0f, angle, damage)), 2);
     };
 
-    if (mode == 0) {
+    if (mode == kCharge) {
         angle = baseAngle;
         if (held) {
             soundPending = true;

@@ -15,12 +15,13 @@
 class CPlayerBit : public CTask {
   public:
     enum State : int32_t { kLoading = 0, kWaitingForPower, kFlyingBeside, kDashing, kReturning };
+    enum Mode : int32_t { kCharge = 0, kOrbit };
     struct TrailPoint {
         float x = 0.0f, y = 0.0f;
         int32_t frame = 0;
     };
 
-    // side true: the left bit, whose frames step forwards; mode 0 charge, 1 orbit; angle 16-bit, 0 up.
+    // side true: the left bit, whose frames step forwards; mode kCharge or kOrbit; angle 16-bit, 0 up.
     CPlayerBit(bool side, int mode, int angle);
     ~CPlayerBit() override;
     void Move(CGameContext* context) override;

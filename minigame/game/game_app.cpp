@@ -332,7 +332,9 @@ bool CGameApp::ChangeScene(int kind) {
     case kSceneOption:
     case kSceneRankingView: {
         overlay.Release();
-        const int mode = kind == kScenePause ? 0 : kind == kSceneOption ? 1 : 2;
+        const int mode = kind == kScenePause    ? CPauseMenu::kModePause
+                         : kind == kSceneOption ? CPauseMenu::kModeOption
+                                                : CPauseMenu::kModeRanking;
         overlay = CSharedHandle<CTask>(new CPauseMenu(mode));
         AddTask(overlay, 0);
         overlayStarted = true;

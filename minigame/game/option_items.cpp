@@ -521,7 +521,7 @@ void CRankingSelector::Rebuild() {
 
 // ---- the frame ----
 
-COptionScreen::COptionScreen(int mode) : mode(mode == 1 ? 1 : 0) {}
+COptionScreen::COptionScreen(int mode) : mode(mode == kRankingTitle ? kRankingTitle : kOptionTitle) {}
 
 COptionScreen::~COptionScreen() {
     atlas.Release();
@@ -562,7 +562,7 @@ void COptionScreen::LayoutItems() {
                       float(e.bottom)};
     };
     Placed p[8];
-    p[0] = place(mode == 1 ? 48 : 3, -400.0f, -300.0f);
+    p[0] = place(mode == kRankingTitle ? 48 : 3, -400.0f, -300.0f);
     p[1] = place(54, p[0].r, -300.0f);
     p[1].r = 375.0f;
     p[1].u0 += 1.0f;

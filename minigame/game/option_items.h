@@ -156,7 +156,8 @@ class CRankingSelector : public CMenuItemTask {
 class COptionScreen : public CTask {
   public:
     enum State : int32_t { kLoading = 0, kShrinking };
-    // Mode 0 shows the option title, 1 the ranking title.
+    // The title the frame shows; any mode but kRankingTitle gives the option title.
+    enum Mode : int32_t { kOptionTitle = 0, kRankingTitle };
     explicit COptionScreen(int mode);
     ~COptionScreen() override;
     void Move(CGameContext* context) override;
@@ -172,7 +173,7 @@ class COptionScreen : public CTask {
         float uLeft, vTop, uRight, vBottom;
         float screen[4][2];
     };
-    int32_t mode = 0;
+    int32_t mode = kOptionTitle;
     Piece pieces[8] = {};
     float scale = 1.0f;
     CSharedHandle<CTexture> atlas;

@@ -82,7 +82,7 @@ void PutPauseTexts(CSpriteList& text, int blink, int cursor) {
 
 } // namespace
 
-CPauseMenu::CPauseMenu(int mode) : mode(mode == 1 || mode == 2 ? mode : 0) {
+CPauseMenu::CPauseMenu(int mode) : mode(mode == kModeOption || mode == kModeRanking ? mode : kModePause) {
     AddTaskToLayer(this, 6);
 }
 
@@ -97,7 +97,7 @@ void CPauseMenu::Move(CGameContext* context) {
     switch (state) {
     case kLoadText:
         text.LoadAsciiTexture(context);
-        state = mode == 1 ? kOptionSetUp : mode == 2 ? kRankingSetUp : kPauseStart;
+        state = mode == kModeOption ? kOptionSetUp : mode == kModeRanking ? kRankingSetUp : kPauseStart;
         break;
     case kPauseStart:
         cursor = 0;
@@ -161,7 +161,7 @@ void CPauseMenu::SetUpOptionScreen() {
     for (int i = 0; i < kOptionRows; ++i)
         items.emplace_back(
             new COptionItem(i, i == kOptionReturnRow ? 300.0f : 32.0f, 80.0f + 64.0f * float(i)));
-    frame = CSharedHandle<COptionScreen>(new COptionScreen(0));
+    frame = CSharedHandle<COptionScreen>(new COptionScreen(COptionScreen::kOptionTitle));
     if (CSePlayer* se = GetSePlayer()) se->Play(2, 2, 0);
 }
 
@@ -225,7 +225,7 @@ void CPauseMenu::SetUpRankingView() {
     items.emplace_back(new CRankingSelector(1, 220.0f, 528.0f));
     items.emplace_back(new CRankingSelector(2, 360.0f, 528.0f));
     items.emplace_back(new COptionItem(kOptionReturnRow, 580.0f, 528.0f));
-    frame = CSharedHandle<COptionScreen>(new COptionScreen(1));
+    frame = CSharedHandle<COptionScreen>(new COptionScreen(COptionScreen::kRankingTitle));
 }
 
 void CPauseMenu::RankingBottomRow() {

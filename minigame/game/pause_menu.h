@@ -1,4 +1,4 @@
-// The overlay over the frozen scene: the pause menu (mode 0), the option screen (1) and the ranking view (2).
+// The overlay over the frozen scene: the pause menu, the option screen and the ranking view (its modes).
 // The game loop steps only its Move while it runs and drops it once it has finished; the scene below keeps
 // being drawn from the layers as they were.
 #pragma once
@@ -25,10 +25,12 @@ class CPauseMenu : public CTask {
         kRankingBottomRow = 7,
         kRankingListOpen = 8,
     };
+    // What the overlay shows.
+    enum Mode : int32_t { kModePause = 0, kModeOption, kModeRanking };
     // The veil over the scene below.
     static constexpr uint32_t kVeilColour = 0xB0000000u;
 
-    // Any mode but 1 and 2 gives the pause menu. Enters draw layer 6 at once.
+    // Any mode but kModeOption and kModeRanking gives the pause menu. Enters draw layer 6 at once.
     explicit CPauseMenu(int mode);
     ~CPauseMenu() override;
     void Move(CGameContext* context) override;
@@ -36,7 +38,7 @@ class CPauseMenu : public CTask {
     // ranking view.
     void Draw(CD3DDevice* device) override;
 
-    int32_t mode = 0;
+    int32_t mode = kModePause;
     int32_t blink = 0; // 0..65535
     int32_t cursor = 0;
     bool fromPause = false; // the option screen was opened from the pause menu

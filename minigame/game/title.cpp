@@ -103,7 +103,7 @@ CTitleQuad PlaceTitleSprite(const CSpriteCell& cell, float scale) {
 
 CTitleSpriteRecord LargeSpriteRecord(const CTitleLargeSpawn& s) {
     CTitleSpriteRecord r;
-    r.mode = 0;
+    r.mode = CTitleSpriteRecord::kStraight;
     r.startX = s.x;
     r.startY = s.y;
     r.startVx = s.vx;
@@ -117,7 +117,8 @@ CTitleSpriteRecord LargeSpriteRecord(const CTitleLargeSpawn& s) {
 
 CTitleSpriteRecord SmallSpriteRecord(const CTitleSmallSpawn& s) {
     CTitleSpriteRecord r;
-    r.mode = (s.vx == 0.0f && s.vy == 0.0f) ? 1 : 0;
+    r.mode =
+        (s.vx == 0.0f && s.vy == 0.0f) ? CTitleSpriteRecord::kThereAndBack : CTitleSpriteRecord::kStraight;
     r.startX = s.x;
     r.startY = s.y;
     r.startVx = s.vx;
@@ -165,7 +166,7 @@ void CTitleSprite::Move(CGameContext* context) {
         if (record.flags & 1) std::swap(quad.uv[0], quad.uv[2]);
         marginX = 2.0f * static_cast<float>(cell.right - cell.left);
         marginY = 2.0f * static_cast<float>(cell.bottom - cell.top);
-        if (record.mode == 1) {
+        if (record.mode == CTitleSpriteRecord::kThereAndBack) {
             goalX = record.targetX;
             goalY = record.targetY;
             state = kFlyingToTarget;

@@ -30,7 +30,11 @@ CTitleQuad PlaceTitleSprite(const CSpriteCell& cell, float scale);
 
 // What a flying sprite is made from.
 struct CTitleSpriteRecord {
-    int32_t mode = 0; // 0 flies straight; 1 flies to the target, waits and flies back
+    enum Mode : int32_t {
+        kStraight = 0, // flies straight
+        kThereAndBack, // flies to the target, waits and flies back
+    };
+    int32_t mode = kStraight;
     float startX = 0.0f, startY = 0.0f;
     float startVx = 0.0f, startVy = 0.0f;
     float targetX = 0.0f, targetY = 0.0f;

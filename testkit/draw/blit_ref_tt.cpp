@@ -340,11 +340,86 @@ template <class F> void WobbleTiles(const DrawParam& q, const BmpT& dst, int32_t
         }
 }
 
-// Half position of column j: the distance from the rectangle's own edge; -1 for an odd width's last column.
-int HalfPos(int j, int w, bool* right) {
+// Where column j of a w-wide rectangle lies for the centre modes: two halves of w / 2 columns that mirror
+// each other, each counted from its outer edge; an odd width's last column belongs to neither.
+struct HalfPlace {
+    bool inside = false;
+    bool right = false;
+    int p = 0; // columns from the half's outer edge
+};
+HalfPlace HalfPlaceOf(int j, int w) {
     const int half = w / 2;
-    *right = j >= half;
-    return j < half ? j : j < 2 * half ? 2 * half - 1 - j : -1;
+    HalfPlace h;
+    if (j >= 2 * half) return h;
+    h.inside = true;
+    h.right = j >= half;
+    h.p = h.right ? (2 * half - 1) - j : j;
+    return h;
+}
+
+// The remainder of v by n taken into 0..n-1 whatever the sign of v.
+int Wrap(int v, int n) {
+    return ((v % n) + n) % n;
+}
+
+// The vertical waves move row i of the rectangle by this many rows: a sine of the row advanced by the phase,
+// scaled by a tenth of the amplitude and cut toward zero. The phase step is the rule's own number, given to
+// the last digit (a little under 2 pi / 256), and the arithmetic is the rule's, in doubles.
+int WaveVRows(int i, int amplitude, int phase) {
+    constexpr double kRadiansPerStep = 0.02454369260546875;
+    const double wave = std::sin(double(phase + i) * kRadiansPerStep) * amplitude / 10.0;
+    return int(std::trunc(wave));
+}
+
+// The horizontal waves move row i by this many pixels: the amplitude is A 640ths of the width, and the row's
+// place in a cycle of 480 steps (of a 256-step turn) over the rectangle's height, advanced by the phase,
+// reads the table a quarter turn on (its cosine, 4096 for 1); the product is cut toward zero.
+int WaveHPixels(int i, int h, int w, int A, int phase) {
+    const int amplitude = A * w / 640;
+    const int place = i * 480 / h + phase;
+    return int(SineTable[(place + 64) % 256]) * amplitude / 4096;
+}
+
+// What a wipe cell shows: the target unchanged, a blend with the source weight 0..256, or the whole pixel.
+constexpr int kCellUnchanged = -1;
+constexpr int kCellWhole = 1000;
+
+// A soft wipe moves an edge over a travel of positions while the progress L runs from 0 to 256; the band of
+// positions just before the edge is blended, one side of it keeps the target and the other shows the image.
+// Rows (29, 30) travel the wipe screen's height plus the band, columns (31, 32) its width plus the band, half
+// positions (33, 34) a fixed 447 (320 + 127) with a band of 127 and two weight steps a position. In the
+// opening modes (29, 31, 33) the edge comes back from the far end: the image shows from the edge on and the
+// weight falls by a step a position away from it. In the closing modes (30, 32, 34) it goes out from the
+// start: the image shows before the band and the weight rises by a step a position toward it. The rule's
+// weights sit one step apart between the kinds: in the opening modes the right half's count one position
+// more, in the closing modes all but the right half's do.
+int SoftWipeCell(int mode, int L, int i, int j, int w) {
+    const bool opening = mode % 2 == 1;
+    int travel = 0, band = 255, step = 1, v = 0;
+    bool right = false;
+    if (mode <= 30) {
+        travel = ScreenSpanHeight + 255;
+        v = i;
+    } else if (mode <= 32) {
+        travel = ScreenSpanWidth + 255;
+        v = j;
+    } else {
+        const HalfPlace h = HalfPlaceOf(j, w);
+        if (!h.inside) return kCellUnchanged;
+        travel = 447, band = 127, step = 2;
+        v = h.p;
+        right = h.right;
+    }
+    const int edge = travel * (opening ? 256 - L : L) / 256;
+    const int before = edge - v; // positions from the cell up to the edge; 0 or less at and past it
+    if (opening) {
+        if (before <= 0) return kCellWhole;
+        if (before > band) return kCellUnchanged;
+        return step * (band - before + (right ? 1 : 0));
+    }
+    if (before <= 0) return kCellUnchanged;
+    if (before > band) return kCellWhole;
+    return step * (before + (right ? 0 : 1));
 }
 
 } // namespace
@@ -425,8 +500,7 @@ void RefDrawTT(BmpT& dst, const BmpT& src, const RefBlitT& p) {
     }
     if (mode == 24 || mode == 25) {
         for (int i = 0; i < h; i++) {
-            int q = (i + int(std::sin((P + i) * 0.02454369260546875) * A / 10.0)) % h;
-            if (q < 0) q += h;
+            const int q = Wrap(i + WaveVRows(i, A, P), h); // the source row shown in row i
             for (int j = 0; j < w; j++) {
                 Px s;
                 if (mode == 24) {
@@ -449,17 +523,20 @@ void RefDrawTT(BmpT& dst, const BmpT& src, const RefBlitT& p) {
         return;
     }
     if (mode == 26 || mode == 27) {
-        const int B = w * A / 640;
         for (int i = 0; i < h; i++) {
-            int shift = SineTable[(i * 480 / h + P + 64) % 256] * B / 4096;
-            if (mode == 26 && fx) shift = -shift;
-            const int64_t rw = int64_t(i) * W;
-            if (shift + rw < 0 || w + shift + rw >= int64_t(h) * W) continue;
-            const int64_t first = int64_t(srcRow(i)) * W + srcCol(0) + shift;
-            const int64_t last = first + (fx ? -(w - 1) : (w - 1));
-            if (std::min(first, last) < 0 || std::max(first, last) >= W * src.height) continue;
+            // WaveH's shift turns with the left-right mirror, WaveHBlend's does not.
+            const int shift = WaveHPixels(i, h, w, A, P) * (mode == 26 && fx ? -1 : 1);
+            // The row stays when its shifted run would leave the rectangle's rows counted from the first
+            // source pixel, or when any pixel it reads lies outside the image.
+            const int64_t runStart = int64_t(i) * W + shift;
+            if (runStart < 0 || runStart + w >= int64_t(h) * W) continue;
+            // Pixel j of the row reads the pixel the plain stepping reads, moved by the shift in memory.
+            auto at = [&](int j) { return int64_t(srcRow(i)) * W + srcCol(j) + shift; };
+            bool readable = true;
+            for (int j = 0; j < w; j++) readable = readable && at(j) >= 0 && at(j) < W * src.height;
+            if (!readable) continue;
             for (int j = 0; j < w; j++) {
-                const Px s = GetTIndex(src, first + (fx ? -j : j));
+                const Px s = GetTIndex(src, at(j));
                 const int X = p.dx + r.j0 + j, Y = p.dy + r.i0 + i;
                 Px d = GetT(dst, X, Y);
                 if (!neutral) {
@@ -497,62 +574,30 @@ void RefDrawTT(BmpT& dst, const BmpT& src, const RefBlitT& p) {
         return;
     }
 
-    // The cells of the wipes: -1 unchanged, 0..256 a blend weight, 1000 drawn as a whole pixel.
+    // The cells of the wipes: kCellUnchanged, a blend weight 0..256, or kCellWhole.
     auto wipe = [&](int i, int j) -> int {
-        if (mode >= 29 && mode <= 34) {
-            int E = 0;
-            switch (mode) {
-            case 29:
-                E = (ScreenSpanHeight + 255) * (256 - L) / 256;
-                break;
-            case 30:
-                E = (ScreenSpanHeight + 255) * L / 256;
-                break;
-            case 31:
-                E = (ScreenSpanWidth + 255) * (256 - L) / 256;
-                break;
-            case 32:
-                E = (ScreenSpanWidth + 255) * L / 256;
-                break;
-            case 33:
-                E = (256 - L) * 447 / 256;
-                break;
-            default:
-                E = L * 447 / 256;
-                break;
-            }
-            if (mode <= 32) {
-                const int v = mode == 29 || mode == 30 ? i : j;
-                if (mode == 29 || mode == 31) return v < E - 255 ? -1 : v < E ? v - E + 255 : 1000;
-                return v >= E ? -1 : v >= E - 255 ? E + 1 - v : 1000;
-            }
-            bool right;
-            const int v = HalfPos(j, w, &right);
-            if (v < 0) return -1;
-            const int g = 2 * (v - E + (right ? 128 : 127));
-            if (mode == 33) return v < E - 127 ? -1 : v < E ? g : 1000;
-            return v >= E ? -1 : v >= E - 127 ? 256 - g : 1000;
-        }
+        if (mode >= 29 && mode <= 34) return SoftWipeCell(mode, L, i, j, w);
         if (mode >= 35 && mode <= 40) {
             static const int kStep[6] = {46, 46, 56, 56, 36, 36};
             const bool opening = mode % 2 == 1;
             const int g = (opening ? 256 - L : L) * kStep[mode - 35] / 256;
-            bool right = false;
-            const int v = mode <= 36 ? i : mode <= 38 ? j : HalfPos(j, w, &right);
-            if (v < 0) return -1;
+            const HalfPlace half = HalfPlaceOf(j, w);
+            if (mode >= 39 && !half.inside) return kCellUnchanged;
+            const bool right = mode >= 39 && half.right;
+            const int v = mode <= 36 ? i : mode <= 38 ? j : half.p;
             const int k = right ? (v + 1) / 16 : v / 16, inner = v % 16;
             bool drawn;
             if (opening)
                 drawn = v >= 16 * g || (v >= 16 * g - 240 && inner >= g - k);
             else
                 drawn = v < 16 * g - 240 || (v < 16 * g && inner < g - k);
-            return drawn ? 1000 : -1;
+            return drawn ? kCellWhole : kCellUnchanged;
         }
         const int k = (mode - 41) % 3, cell = 64 >> k, half = 32 >> k;
         const int tt = (96 >> k) * L / 256 - half;
         const int dx = j % cell - half, dy = i % cell - half;
-        if (std::abs(dx) >= tt + std::abs(dy)) return -1;
-        return mode >= 44 ? (L * L / 256) / 2 + 16 : 1000;
+        if (std::abs(dx) >= tt + std::abs(dy)) return kCellUnchanged;
+        return mode >= 44 ? (L * L / 256) / 2 + 16 : kCellWhole;
     };
 
     // The packed rules of Add and Sub under key -1 and of Blend under any key but -2, with a flags word of 0

@@ -298,7 +298,7 @@ void Typing() {
 void Waiting() {
     if (MsgBox.state != kBoxFlagWait || MsgBox.typed != 0)
         MsgBox.waitCounter = SYS_Sat32(int64_t(MsgBox.waitCounter) + 1);
-    if (MsgBox.startPhase == 0) APP_SetScriptActive(1);
+    if (MsgBox.startPhase == kStartNone) APP_SetScriptActive(1);
     if (MsgBox.state != kBoxKeyWait) return;
     const bool byFlags = MsgBox.flags != 0 && MsgBox.flagHold == 0;
     if (MES_CanAdvance() || byFlags || MsgBoxClickLatch) {
@@ -475,7 +475,7 @@ void MES_SetMessageText(int32_t number, const char* text, int32_t instant, int32
     char own[kBoxTextBytes];
     CopyCut(own, text ? text : "");
     text = own;
-    MsgBox.startPhase = 4;
+    MsgBox.startPhase = kStartMessage;
     LNG_RequestResync();
     MsgBox.active = 1;
     MsgBox.state = kBoxTyping;
@@ -614,7 +614,7 @@ int32_t MES_CanAdvance() {
 
 int32_t MES_WaitMessage() {
     if (ChipBackActive && !MsgBox.windowUsed) return 1;
-    if (MsgBox.state != kBoxFinished || MsgBox.startPhase != 4) return 0;
+    if (MsgBox.state != kBoxFinished || MsgBox.startPhase != kStartMessage) return 0;
     const int32_t r = MES_CanAdvance();
     if (!r && ((MsgBox.flags & 2) || MsgBox.flagHold)) return 0;
     if (r && MsgBox.keepWait) MsgBox.waitFrames = -1;

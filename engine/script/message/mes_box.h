@@ -35,13 +35,18 @@ enum BoxState : uint8_t {
     kBoxFlagWait = 10, // waiting before the next part when flags are set
 };
 
+// Start phases.
+enum StartPhase : uint8_t {
+    kStartNone = 0,    // no message since the box was reset
+    kStartMessage = 4, // set by every new message
+};
 // Window states.
 enum WindowState : uint8_t { kWindowClosed = 0, kWindowOpening = 1, kWindowOpen = 2, kWindowClosing = 3 };
 
 struct MessageBox {
     uint8_t active;     // the box holds a message
     uint8_t state;      // BoxState
-    uint8_t startPhase; // 4 from every new message
+    uint8_t startPhase; // StartPhase
     int16_t typed;      // typing steps shown
     int16_t keyWait;    // key wait reached; -1 when the whole text shows
     int16_t flags;      // bit 0 go on into the next part by itself, bit 1 hold for the reader at the end
@@ -66,6 +71,12 @@ struct MessageBox {
     int32_t knobY;
 };
 
+// How a text overlay's command waits.
+enum OverlayWait : int32_t {
+    kOverlayWaitReader = 0, // types, then waits for the reader
+    kOverlayWaitTyped = 1,  // waits until typed
+    kOverlayNoWait = 2,     // no wait on "SetText"
+};
 struct TextOverlay {
     int32_t active;
     int32_t typed;
@@ -76,7 +87,7 @@ struct TextOverlay {
     int32_t charGap, lineGap;
     int32_t effect;
     int32_t alpha;
-    int32_t waitMode; // 0 type, then wait for the reader; 1 wait until typed; 2 no wait on "SetText"
+    int32_t waitMode; // OverlayWait
     int32_t bottom;   // the y below the laid-out text
 };
 

@@ -97,11 +97,11 @@ int32_t MES_IsTextDone(int32_t n, int32_t forWait) {
     TextOverlay* o = Overlay("MES_IsTextDone", n);
     if (!o) return 1;
     switch (o->waitMode) {
-    case 1:
+    case kOverlayWaitTyped:
         return o->typed >= o->total ? 1 : StillTyping(*o);
-    case 2:
+    case kOverlayNoWait:
         return !forWait || o->typed >= o->total ? 1 : 0;
-    default:
+    default: // kOverlayWaitReader
         return o->typed < o->total ? StillTyping(*o) : MES_CanAdvance();
     }
 }

@@ -37,9 +37,14 @@ constexpr uint8_t MES_LOG_TO_NEWER = 7;
 constexpr uint8_t MES_LOG_DRAGGING = 8; // the backlog's scroll bar is held
 constexpr uint8_t MES_LOG_VIEWING = 9;
 
+// MessageState.kind: the end mode the message command gives
+constexpr uint8_t MES_END_LINE = 1; // done once typed, unless the text ends in a key wait
+constexpr uint8_t MES_END_PAGE = 2; // waits at the page icon (auto mode's page wait); other kinds wait too
+constexpr uint8_t MES_END_KEY = 3;  // waits at the key icon
+
 struct MessageState {
     uint8_t active;
-    uint8_t kind;
+    uint8_t kind; // MES_END_*
     uint8_t visible;
     uint8_t state; // MES_WINDOW_OFF ... MES_LOG_VIEWING
     uint8_t resumeState;

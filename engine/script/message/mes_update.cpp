@@ -261,7 +261,7 @@ void MessageEnd(int32_t* x, int32_t* y) {
 }
 
 void ShowIcon() {
-    const int32_t slot = (Message.state == MES_PAGE_WAIT && Message.kind == 2) ? 186 : 187;
+    const int32_t slot = (Message.state == MES_PAGE_WAIT && Message.kind == MES_END_PAGE) ? 186 : 187;
     DSP_SetBmpGraphic(kIconGraphic, slot, 29, 1, -2);
     int32_t x, y;
     MessageEnd(&x, &y);
@@ -280,7 +280,7 @@ void Typing() {
     }
     Message.shown = Message.total;
     if (Message.shown >= MES_TotalOf(text, -1)) {
-        if (Message.kind == 1) {
+        if (Message.kind == MES_END_LINE) {
             if (TXT_EndsWithKeyWait(text) && !SysConfig.msg_page) {
                 Message.state = MES_PAGE_WAIT;
             } else if (SysConfig.msg_page) {
@@ -288,7 +288,7 @@ void Typing() {
             } else {
                 Message.state = MES_DONE;
             }
-        } else if (Message.kind == 3) {
+        } else if (Message.kind == MES_END_KEY) {
             Message.state = MES_PAGE_WAIT;
         } else {
             Message.state = MES_PAGE_WAIT;
@@ -472,8 +472,9 @@ void MES_ResetAutoWait() {
 
 int32_t MES_AutoAdvanceDue() {
     if (!Play.auto_mode) return 0;
-    const int32_t wait =
-        (Message.state == MES_PAGE_WAIT && Message.kind == 2) ? SysConfig.auto_page : SysConfig.auto_key;
+    const int32_t wait = (Message.state == MES_PAGE_WAIT && Message.kind == MES_END_PAGE)
+                             ? SysConfig.auto_page
+                             : SysConfig.auto_key;
     if (!g_hooks.isVoiceDone(0)) {
         MessageControl.autoTimer = 0;
         return 0;

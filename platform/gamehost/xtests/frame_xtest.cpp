@@ -65,6 +65,7 @@ std::vector<uint32_t> Grab(int w, int h, bool root) {
 }
 
 void Check(bool fullScreen) {
+    // SDL's X11 driver over the headless dummy one: the checks read the window back from the server.
     setenv("SDL_VIDEODRIVER", "x11", 1);
     gh::ClassInfo info;
     info.proc = Proc;
@@ -309,6 +310,7 @@ gh::LResult GameProc(gh::Hwnd h, uint32_t m, gh::WParam w, gh::LParam l) {
 // the window comes back where it was each time (not shifted by the manager's title bar), without a storm of
 // moves, and with the keyboard.
 TEST(GameHostUnderAWindowManager, AltEnterTenTimesComesBackWhereItWas) {
+    // SDL's X11 driver over the headless dummy one: the checks read the window back from the server.
     setenv("SDL_VIDEODRIVER", "x11", 1);
     Display* d = XOpenDisplay(nullptr);
     if (!d) GTEST_SKIP() << "no X server";
@@ -456,6 +458,7 @@ TEST(GameHostX11DeathTest, ALostConnectionEndsTheProcessWithoutItsExitHandlers) 
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            // SDL's X11 driver over the headless dummy one: the checks read the window back from the server.
             setenv("SDL_VIDEODRIVER", "x11", 1);
             std::atexit([] { _exit(7); });
             gh::ClassInfo info;

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,7 +14,6 @@ namespace {
 class HostDialogTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
         std::string why;
         ASSERT_TRUE(h::Init(&why)) << why;
     }
@@ -107,7 +105,6 @@ TEST_F(HostDialogTest, ARunOutScriptClosesTheDialogAndAnUnendedOneReturnsZero) {
 }
 
 TEST(HostShell, OnlyWebAddressesAndExistingFilesAreHandedOn) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     std::string why;
     ASSERT_TRUE(h::Init(&why)) << why;
     h::TakeOpenedTargets();

@@ -9,7 +9,6 @@
 #include <QWindow>
 #include <QMouseEvent>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -36,7 +35,6 @@ h::MenuEntry E(h::MenuEntry::Kind kind, int command, const char* text, bool righ
 class FullScreenTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
         std::string why;
         ASSERT_TRUE(h::Init(&why)) << why;
     }

@@ -133,7 +133,6 @@ std::vector<h::MenuEntry> TestMenu() {
 class HostTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
         std::string why;
         ASSERT_TRUE(h::Init(&why)) << why;
     }
@@ -889,6 +888,7 @@ TEST(HostStart, ALostDisplayEndsTheProcessAtOnceWithTheWritesLanded) {
         {
             if (chdir(folder.c_str()) != 0) std::exit(2);
             setenv("DISPLAY", display.c_str(), 1);
+            // The X server's platform over the headless one: this child's display is the one taken away.
             setenv("QT_QPA_PLATFORM", "xcb", 1);
             std::string why;
             if (!h::Init(&why)) {

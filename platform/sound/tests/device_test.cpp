@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -88,7 +87,6 @@ TEST(Device, SoundOutputIsACardsPlaybackDeviceOrASoundServer) {
 }
 
 TEST(Device, SystemDeviceOpensUnderTheDummyDriverAndNoDeviceFails) {
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
     {
         auto dev = Device::Create();
         ASSERT_TRUE(dev);

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -102,7 +101,6 @@ TEST_F(Font, GlyphsAreWhiteWithABlackOutlineOnGreen) {
 class Present : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
         std::string why;
         ASSERT_TRUE(h::Init(&why)) << why;
     }
