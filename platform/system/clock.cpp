@@ -33,7 +33,9 @@ std::atomic<uint32_t> g_periodMin{1};
 } // namespace
 
 Clock& RealClock() {
-    static MonotonicClock clock;
+    // Never destroyed: threads still running while the program's statics go (a window thread being woken
+    // to end) read the time through it.
+    static MonotonicClock& clock = *new MonotonicClock;
     return clock;
 }
 
