@@ -6,8 +6,8 @@
 Builds nothing: it takes the programs and the demo's writers from BUILD_DIR (as ./dev build leaves them in
 build/release), writes the demo game into a temporary folder with them and starts each program there as
 ./dev demo and ./dev quillrun do: Orrisen with no argument in a fresh copy of the game folder (its files
-copied, its folders linked) with a configuration folder of its own, Quillrun in the mini-game's folder one
-level below the game's (a fresh copy each run). Each run has an X server of its own (Xvfb, 1280 x 1024 x 24,
+copied, its folders linked) with a configuration folder of its own and the machine's own sound, Quillrun in
+the mini-game's folder one level below the game's (a fresh copy each run) with SDL's silent sound driver. Each run has an X server of its own (Xvfb, 1280 x 1024 x 24,
 no window manager).
 
 Two figures a run, in milliseconds after the exec: the window, when the server maps the program's first
@@ -148,7 +148,11 @@ def one_run(program, build, data, tmp, core):
     for k in ("QT_QPA_PLATFORM", "SDL_VIDEODRIVER", "WAYLAND_DISPLAY"):
         env.pop(k, None)
     env.update({"DISPLAY": server.display, "XDG_RUNTIME_DIR": os.path.join(home, "runtime"),
-                "XDG_CONFIG_HOME": os.path.join(home, "config"), "SDL_AUDIODRIVER": "dummy"})
+                "XDG_CONFIG_HOME": os.path.join(home, "config")})
+    # As ./dev starts them: the engine with the machine's own sound, the mini-game with SDL's silent one.
+    env.pop("SDL_AUDIODRIVER", None)
+    if program == "quillrun":
+        env["SDL_AUDIODRIVER"] = "dummy"
     path = os.path.join(build, "engine", "Orrisen") if program == "orrisen" else \
         os.path.join(build, "minigame", "game", "Quillrun")
     cmd = ([shutil.which("taskset"), "-c", str(core)] if core is not None else []) + [path]
