@@ -158,23 +158,27 @@ def one_run(program, build, data, tmp, core):
     cmd = ([shutil.which("taskset"), "-c", str(core)] if core is not None else []) + [path]
     env["ORR_STARTUP_T0"] = str(time.monotonic_ns())
     t0 = int(env["ORR_STARTUP_T0"])
-    proc = subprocess.Popen(cmd, cwd=folder, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                            text=True)
-    marks, frame = [], None
+    proc = subprocess.Popen(cmd, cwd=folder, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    marks, frame, pending = [], None, b""
     deadline = time.monotonic() + 30
+    # Read as the bytes come (a buffered reader would keep lines that select() no longer sees).
+    fd = proc.stderr.fileno()
     while frame is None and time.monotonic() < deadline:
-        if not select.select([proc.stderr], [], [], 0.5)[0]:
+        if not select.select([fd], [], [], 0.5)[0]:
             if proc.poll() is not None:
                 break
             continue
-        line = proc.stderr.readline()
-        if not line:
+        chunk = os.read(fd, 65536)
+        if not chunk:
             break
-        m = re.match(r"startup\s+([\d.]+) ms (\S+) \(processor ([\d.]+) ms\)", line)
-        if m:
-            marks.append((m.group(2), float(m.group(1)), float(m.group(3))))
-            if m.group(2) == FIRST_FRAME[program]:
-                frame = float(m.group(1))
+        pending += chunk
+        *lines, pending = pending.split(b"\n")
+        for line in lines:
+            m = re.match(r"startup\s+([\d.]+) ms (\S+) \(processor ([\d.]+) ms\)", line.decode(errors="replace"))
+            if m:
+                marks.append((m.group(2), float(m.group(1)), float(m.group(3))))
+                if m.group(2) == FIRST_FRAME[program] and frame is None:
+                    frame = float(m.group(1))
     waited = time.monotonic() + 10
     while watcher.mapped_ns is None and time.monotonic() < waited:
         time.sleep(0.05)
