@@ -13,6 +13,11 @@ through PIXMAN_DISABLE at the 16-byte level, or through the benchmark's own leve
 one. Every anchor is measured in the same program run as the measure it stands beside. Times are the
 median processor time of the measuring thread, except where a row names a counter (the measures that time
 themselves, wall clock, against an anchor timed in the same iterations) or wall time.
+
+The presentation rows run on the window system each names: Qt's offscreen platform and SDL's dummy driver
+in the process alone, or xcb and SDL's X11 driver on an X server (Xvfb, 1280 x 1024 x 24, as ./dev starts
+it) that the table starts for the run and ends after it; the server is not pinned, so its own work on the
+picture lands in the wall clock only as far as the program waits for it.
 """
 
 import concurrent.futures
@@ -53,19 +58,31 @@ SPANS = {
 UNAVAILABLE = {"level not on this processor", "no pixman peer", "no full screen here"}
 
 
+# The window systems of the presentation runs: the environment each sets, and whether it needs the run's X
+# server.
+PLATFORMS = {
+    None: ({}, False),
+    "xcb": ({"QT_QPA_PLATFORM": "xcb"}, True),
+    "x11": ({"SDL_VIDEODRIVER": "x11"}, True),
+}
+
+
 def run_spec():
-    """The program runs of the table: (key, program, filter, level key or None for the program's own)."""
-    runs = [("display_frame", "display_frame", r"^TypicalAlphaFrame(AtLevel/[12])?$", None)]
+    """The program runs of the table: (key, program, filter, level key or None for the program's own,
+    window system key of PLATFORMS)."""
+    runs = [("display_frame", "display_frame", r"^TypicalAlphaFrame(AtLevel/[12])?$", None, None)]
     for level in SPAN_LEVELS:
         for program, names in SPANS.items():
             pattern = "^(" + "|".join(names) + ")/(project|pixman_x8r8g8b8|pixman_r8g8b8)/"
-            runs.append((program + ":" + level, program, pattern, level))
+            runs.append((program + ":" + level, program, pattern, level, None))
     runs += [
-        ("movie_decode", "movie_decode", r"^BM_MovieAgainstLibav/24/[123]$", None),
-        ("host_present", "host_present", r"^BM_PresentFrame/0/[123]/0$", None),
-        ("d3d_frame", "d3d_frame", r"^BM_PresentHandOff$", None),
-        ("syssave", "syssave", r"^BM_(SetReadMessage|Nothing)SpacedLikeFrames", None),
-        ("archives", "archives", r"^BM_FirstLookupInArchiveOf/50000$", None),
+        ("movie_decode", "movie_decode", r"^BM_MovieAgainstLibav/24/[123]$", None, None),
+        ("host_present", "host_present", r"^BM_PresentFrame/[01]/[123]/0$", None, None),
+        ("host_present:xcb", "host_present", r"^BM_PresentFrame/[01]/3/0$", None, "xcb"),
+        ("d3d_frame", "d3d_frame", r"^BM_PresentHandOff$", None, None),
+        ("d3d_frame:x11", "d3d_frame", r"^BM_PresentHandOff$", None, "x11"),
+        ("syssave", "syssave", r"^BM_(SetReadMessage|Nothing)SpacedLikeFrames", None, None),
+        ("archives", "archives", r"^BM_FirstLookupInArchiveOf/50000$", None, None),
     ]
     return runs
 
@@ -98,12 +115,19 @@ def rows():
         n = LEVELS[level][3]
         out.append(Row("MPEG-4 640x480 decode+convert 24-bit", level, "movie_decode", f"BM_MovieAgainstLibav/24/{n}",
                        anchor=("counter", "libav_us"), goal=("ratio", 1.0), field=("counter", "ours_us")))
-    for level in SPAN_LEVELS:
-        n = LEVELS[level][3]
-        out.append(Row("engine present 800x600 in a window", level, "host_present", f"BM_PresentFrame/0/{n}/0",
+    for full, where in ((0, "in a window"), (1, "full screen")):
+        for level in SPAN_LEVELS:
+            n = LEVELS[level][3]
+            out.append(Row(f"engine present 800x600 {where}, offscreen", level, "host_present",
+                           f"BM_PresentFrame/{full}/{n}/0", anchor=("counter", "memcpy_us"), goal=("ratio", 1.5),
+                           field=("counter", "present_us")))
+    for full, where in ((0, "in a window"), (1, "full screen")):
+        out.append(Row(f"engine present 800x600 {where}, xcb (Xvfb)", "best", "host_present:xcb",
+                       f"BM_PresentFrame/{full}/3/0", anchor=("counter", "memcpy_us"), goal=("ratio", 1.5),
+                       field=("counter", "present_us")))
+    for run, where in (("d3d_frame", "SDL dummy"), ("d3d_frame:x11", "SDL X11 (Xvfb)")):
+        out.append(Row(f"mini-game Present hand-off 800x600, {where}", "best", run, "BM_PresentHandOff",
                        anchor=("counter", "memcpy_us"), goal=("ratio", 1.5), field=("counter", "present_us")))
-    out.append(Row("mini-game Present hand-off 800x600", "best", "d3d_frame", "BM_PresentHandOff",
-                   anchor=("counter", "memcpy_us"), goal=("ratio", 1.5), field=("counter", "present_us")))
     out.append(Row("mark a message read, p99 (16 ms frames)", None, "syssave",
                    "BM_SetReadMessageSpacedLikeFrames/16/iterations:600/manual_time",
                    goal=("abs", 20), field=("counter", "p99_us")))
@@ -116,7 +140,7 @@ def to_us(value, unit):
     return value * {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}[unit]
 
 
-def bench_env(level):
+def bench_env(level, platform=None, display=None):
     env = dict(os.environ)
     # The headless environment, one NAME=value a line in cmake/headless.env (<root> the source tree's root);
     # a variable already set keeps its value.
@@ -126,6 +150,10 @@ def bench_env(level):
             m = re.match(r"([A-Z_][A-Z0-9_]*)=(.*)$", line.rstrip("\n"))
             if m:
                 env.setdefault(m.group(1), m.group(2).replace("<root>", root))
+    over, wants_display = PLATFORMS[platform]
+    env.update(over)
+    if wants_display:
+        env["DISPLAY"] = display
     env.pop("ORR_SIMD_LIMIT", None)
     env.pop("PIXMAN_DISABLE", None)
     env.pop("ORR_BENCH_SMOKE", None)
@@ -136,6 +164,40 @@ def bench_env(level):
         if pixman:
             env["PIXMAN_DISABLE"] = pixman
     return env
+
+
+class XServer:
+    """An Xvfb of the run's own on a display number it picks among the free ones, or none when it does not
+    come up within ten seconds."""
+
+    def __init__(self):
+        self.proc, self.display = None, None
+        if not shutil.which("Xvfb"):
+            return
+        read, write = os.pipe()
+        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24",
+                                      "-nolisten", "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        os.close(write)
+        import select
+
+        told = b""
+        while b"\n" not in told and select.select([read], [], [], 10)[0]:
+            chunk = os.read(read, 64)
+            if not chunk:
+                break
+            told += chunk
+        os.close(read)
+        if b"\n" in told:
+            self.display = ":" + told.split(b"\n")[0].decode()
+        else:
+            self.stop()
+
+    def stop(self):
+        if self.proc:
+            self.proc.terminate()
+            self.proc.wait()
+            self.proc = None
 
 
 def run_program(path, args, env, core, tmp):
@@ -179,7 +241,7 @@ def cmd_table(argv):
             free.put(c)
 
         def one(spec):
-            key, program, pattern, level = spec
+            key, program, pattern, level, platform = spec
             path = os.path.join(a.build, "bench", "bench_" + program)
             args = [
                 "--benchmark_filter=" + pattern,
@@ -192,7 +254,8 @@ def cmd_table(argv):
                 print(f"-- {key} on core {core}", file=sys.stderr, flush=True)
                 work = os.path.join(tmp, key.replace(":", "_"))
                 os.makedirs(work)
-                return spec, run_program(path, args, bench_env(level), core, work)
+                display = server.display if server is not None else None
+                return spec, run_program(path, args, bench_env(level, platform, display), core, work)
             finally:
                 free.put(core)
 
@@ -200,9 +263,17 @@ def cmd_table(argv):
         if a.only:
             wanted = set(a.only.split(","))
             specs = [sp for sp in specs if sp[1] in wanted]
-        with concurrent.futures.ThreadPoolExecutor(len(cores)) as pool:
-            done = list(pool.map(one, specs))
-        for (key, program, pattern, level), (proc, data) in done:
+        server = XServer() if any(PLATFORMS[sp[4]][1] for sp in specs) else None
+        if server is not None and server.display is None:
+            failures.append("no X server for the xcb and X11 rows")
+            specs = [sp for sp in specs if not PLATFORMS[sp[4]][1]]
+        try:
+            with concurrent.futures.ThreadPoolExecutor(len(cores)) as pool:
+                done = list(pool.map(one, specs))
+        finally:
+            if server is not None:
+                server.stop()
+        for (key, program, pattern, level, platform), (proc, data) in done:
             if proc.returncode != 0 or data is None:
                 failures.append(f"{key}: exit {proc.returncode}\n{proc.stdout[-2000:]}")
                 continue
@@ -285,6 +356,12 @@ def build_table(results):
             cpu, _ = value_of(results, r.run, r.name, ("counter", "ratio_cpu"))
             if cpu is not None:
                 note = f"wall clock; {cpu:.2f}x by this thread's processor time"
+            label = results.get((r.run, r.name), {}).get("label")
+            if label:
+                note += f" ({label})"
+        if r.run == "movie_decode" and v is not None:
+            note = "swscale's rows held to " + {"best": "its own best", "avx2": "AVX2",
+                                                 "sse2": "SSSE3 (its 16-byte rows)"}[r.level]
         table.append({
             "measure": r.measure,
             "level": LEVELS[r.level][0] if r.level else "-",
@@ -330,7 +407,7 @@ def print_table(table, cores, contexts, a):
 
 
 def cmd_programs(_argv):
-    for program in sorted({p for _, p, _, _ in run_spec()}):
+    for program in sorted({spec[1] for spec in run_spec()}):
         print("bench_" + program)
     return 0
 

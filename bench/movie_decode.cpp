@@ -1,8 +1,15 @@
 // Movie pictures at 640 x 480 (the trailer's and the logo's size), in microseconds a picture, on one thread:
 // the full-window player's decoder wrapper into each target depth against libavcodec's mpeg4 decoder with
 // swscale's conversion of the same stream, pass after pass in the same run; the conversion of one
-// picture's planes alone, ours against swscale's; and an AVI slot's fetch of a frame into each depth the
-// display asks for, from an uncompressed 24-bit movie and from the MPEG-4 one.
+// picture's planes alone, ours against swscale's; the conversion of an uncompressed movie's stored
+// picture (bottom-up B, G, R rows) into the depths an AVI slot takes, ours against swscale's; and an AVI
+// slot's fetch of a frame into each depth the display asks for, from an uncompressed 24-bit movie and from
+// the MPEG-4 one.
+//
+// A vector level caps swscale's rows as it caps ours (av_force_cpu_flags while its context is made and
+// while it converts; the decoders keep the processor's own): the 16-byte level leaves swscale its SSSE3
+// rows, its own 16-byte rows for these conversions (below SSSE3 it has only its plain rows for them), the
+// 32-byte level its AVX2 ones, the best level everything, the plain level nothing.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,6 +19,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/cpu.h>
 #include <libswscale/swscale.h>
 }
 
@@ -63,6 +71,53 @@ const tk::EncodedVideo& Movie() {
     return v;
 }
 
+// swscale's processor flags held to an engine vector level while it lives.
+class SwsLevel {
+  public:
+    explicit SwsLevel(int level) {
+        constexpr int k16 = AV_CPU_FLAG_MMX | AV_CPU_FLAG_MMXEXT | AV_CPU_FLAG_CMOV | AV_CPU_FLAG_SSE |
+                            AV_CPU_FLAG_SSE2 | AV_CPU_FLAG_SSE3 | AV_CPU_FLAG_SSSE3;
+        constexpr int k32 = k16 | AV_CPU_FLAG_SSE4 | AV_CPU_FLAG_SSE42 | AV_CPU_FLAG_AVX | AV_CPU_FLAG_AVX2 |
+                            AV_CPU_FLAG_FMA3 | AV_CPU_FLAG_BMI1 | AV_CPU_FLAG_BMI2 | AV_CPU_FLAG_AESNI;
+        const int own = Own();
+        if (level <= DRW_SIMD_PLAIN)
+            av_force_cpu_flags(0);
+        else if (level == DRW_SIMD_SSSE3)
+            av_force_cpu_flags(own & k16);
+        else if (level == DRW_SIMD_AVX2)
+            av_force_cpu_flags(own & k32);
+    }
+    // Back to the processor's own flags, given as they are, so that nothing detects them again (which
+    // takes many microseconds in a virtual machine) inside a timed pass.
+    ~SwsLevel() { av_force_cpu_flags(Own()); }
+    SwsLevel(const SwsLevel&) = delete;
+    SwsLevel& operator=(const SwsLevel&) = delete;
+
+  private:
+    static int Own() {
+        static const int own = av_get_cpu_flags(); // asked first by the first holder, before it forces any
+        return own;
+    }
+};
+
+AVPixelFormat SwsTarget(int bits) {
+    return bits == 32   ? AV_PIX_FMT_BGR0
+           : bits == 16 ? AV_PIX_FMT_RGB565LE
+           : bits == 15 ? AV_PIX_FMT_RGB555LE
+                        : AV_PIX_FMT_BGR24;
+}
+plat::media::RgbForm FormOf(int bits) {
+    namespace m = plat::media;
+    return bits == 32   ? m::RgbForm::kBgr32
+           : bits == 16 ? m::RgbForm::kRgb565
+           : bits == 15 ? m::RgbForm::kRgb555
+                        : m::RgbForm::kBgr24;
+}
+// Bytes a pixel of bits (15: 5-5-5).
+int BytesOf(int bits) {
+    return (bits + 7) / 8;
+}
+
 int32_t SpaceOf(int bits) {
     namespace c = plat::media::csp;
     return bits == 32 ? c::kBGRA : bits == 16 ? c::kRGB565 : bits == 0 ? c::kNull : c::kBGR;
@@ -112,8 +167,9 @@ int64_t PlayerPass(int bits, std::vector<uint8_t>* out, double* seconds) {
 }
 
 // One pass of libavcodec's mpeg4 decoder over the same packets on one thread, each picture converted by
-// swscale into the same bits (0: decoded only). The pictures; *seconds as for the player's pass.
-int64_t LibavPass(int bits, std::vector<uint8_t>* out, double* seconds) {
+// swscale into the same bits (0: decoded only) with its rows held to a vector level. The pictures; *seconds
+// as for the player's pass.
+int64_t LibavPass(int bits, int level, std::vector<uint8_t>* out, double* seconds) {
     const auto& video = Movie();
     static const std::vector<std::vector<uint8_t>> padded = [&] {
         std::vector<std::vector<uint8_t>> p;
@@ -131,15 +187,14 @@ int64_t LibavPass(int bits, std::vector<uint8_t>* out, double* seconds) {
     avcodec_open2(ctx, codec, nullptr);
     AVFrame* frame = av_frame_alloc();
     AVPacket* packet = av_packet_alloc();
-    const AVPixelFormat target = bits == 32   ? AV_PIX_FMT_BGR0
-                                 : bits == 16 ? AV_PIX_FMT_RGB565LE
-                                              : AV_PIX_FMT_BGR24;
+    const AVPixelFormat target = SwsTarget(bits);
     SwsContext* sws = nullptr;
     int64_t pictures = 0;
     const double start = ThreadSeconds();
     auto receive = [&] {
         while (avcodec_receive_frame(ctx, frame) == 0) {
             if (bits) {
+                const SwsLevel capped(level);
                 sws = sws_getCachedContext(sws, kW, kH, AVPixelFormat(frame->format), kW, kH, target,
                                            SWS_POINT, nullptr, nullptr, nullptr);
                 uint8_t* dst[1] = {out->data()};
@@ -167,16 +222,18 @@ int64_t LibavPass(int bits, std::vector<uint8_t>* out, double* seconds) {
 }
 
 // Both in one run, pass after pass, on this thread's processor time: ours (arguments: bits, vector level of
-// the conversion rows) against libavcodec with swscale, in microseconds a picture and as ours / theirs.
+// both sides' conversion rows) against libavcodec with swscale, in microseconds a picture and as ours /
+// theirs.
 void BM_MovieAgainstLibav(benchmark::State& state) {
     const int bits = int(state.range(0));
-    DRW_SetSimdLimit(int32_t(state.range(1)));
+    const int level = int(state.range(1));
+    DRW_SetSimdLimit(level);
     std::vector<uint8_t> out(size_t(kW) * kH * 4);
     double ours = 0, theirs = 0;
     int64_t pictures = 0, theirPictures = 0;
     for (auto _ : state) {
         pictures += PlayerPass(bits, &out, &ours);
-        theirPictures += LibavPass(bits, &out, &theirs);
+        theirPictures += LibavPass(bits, level, &out, &theirs);
         benchmark::DoNotOptimize(out.data());
     }
     DRW_SetSimdLimit(DRW_SIMD_AVX512);
@@ -186,34 +243,69 @@ void BM_MovieAgainstLibav(benchmark::State& state) {
     state.counters["ratio"] = (ours / double(pictures)) / (theirs / double(theirPictures));
 }
 
-// The conversion alone: one decoded 640 x 480 picture's planes into each form, by our rows at a vector level
-// (arguments: bits, level) and by swscale (level -1).
+// The conversion alone: one decoded 640 x 480 picture's planes into each form (arguments: bits, 15 for
+// 5-5-5; the vector level; 0 for our rows, 1 for swscale's at the same level).
 void BM_ConvertPicture(benchmark::State& state) {
     const int bits = int(state.range(0));
     const int level = int(state.range(1));
+    const bool theirs = state.range(2) != 0;
     std::vector<uint8_t> y(size_t(kW) * kH), u(size_t(kW / 2) * (kH / 2)), v(u.size());
     for (size_t i = 0; i < y.size(); ++i) y[i] = uint8_t(16 + (i * 7 + i / kW) % 220);
     for (size_t i = 0; i < u.size(); ++i) u[i] = uint8_t(64 + i % 128), v[i] = uint8_t(200 - i % 150);
     std::vector<uint8_t> out(size_t(kW) * kH * 4);
-    const plat::media::RgbForm form = bits == 32   ? plat::media::RgbForm::kBgr32
-                                      : bits == 16 ? plat::media::RgbForm::kRgb565
-                                                   : plat::media::RgbForm::kBgr24;
-    SwsContext* sws = sws_getContext(kW, kH, AV_PIX_FMT_YUV420P, kW, kH,
-                                     bits == 32   ? AV_PIX_FMT_BGR0
-                                     : bits == 16 ? AV_PIX_FMT_RGB565LE
-                                                  : AV_PIX_FMT_BGR24,
-                                     SWS_POINT, nullptr, nullptr, nullptr);
+    const int stride = kW * BytesOf(bits);
     const uint8_t* planes[3] = {y.data(), u.data(), v.data()};
     const int strides[3] = {kW, kW / 2, kW / 2};
-    if (level >= 0) DRW_SetSimdLimit(level);
+    const SwsLevel capped(theirs ? level : DRW_SIMD_AVX512);
+    SwsContext* sws = theirs ? sws_getContext(kW, kH, AV_PIX_FMT_YUV420P, kW, kH, SwsTarget(bits), SWS_POINT,
+                                              nullptr, nullptr, nullptr)
+                             : nullptr;
+    DRW_SetSimdLimit(level);
     for (auto _ : state) {
-        if (level >= 0) {
+        if (!theirs) {
             plat::media::ConvertYuv420({y.data(), u.data(), v.data(), kW, kW / 2, kW / 2}, kW, kH, out.data(),
-                                       kW * bits / 8, form);
+                                       stride, FormOf(bits));
         } else {
             uint8_t* dst[1] = {out.data()};
-            const int dstStride[1] = {kW * bits / 8};
+            const int dstStride[1] = {stride};
             sws_scale(sws, planes, strides, 0, kH, dst, dstStride);
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    sws_freeContext(sws);
+    DRW_SetSimdLimit(DRW_SIMD_AVX512);
+    PerPicture(state, state.iterations());
+}
+
+// An uncompressed 24-bit movie's stored picture (bottom-up rows of B, G, R) into the top-down depth an AVI
+// slot takes, as its fetch converts it (arguments: bits, 15 for 5-5-5 (the images' 16-bit layout), 16 for
+// 5-6-5; the vector level; 0 for our rows, 1 for swscale's at the same level).
+void BM_ConvertStoredPicture(benchmark::State& state) {
+    const int bits = int(state.range(0));
+    const int level = int(state.range(1));
+    const bool theirs = state.range(2) != 0;
+    const std::vector<uint8_t> stored = tk::DibRows(Picture(0).data(), kW, kH, 3, false);
+    const size_t row = size_t(kW) * 3;
+    std::vector<uint8_t> out(size_t(kW) * kH * 4);
+    const int stride = kW * BytesOf(bits);
+    const SwsLevel capped(theirs ? level : DRW_SIMD_AVX512);
+    SwsContext* sws = theirs ? sws_getContext(kW, kH, AV_PIX_FMT_BGR24, kW, kH, SwsTarget(bits), SWS_POINT,
+                                              nullptr, nullptr, nullptr)
+                             : nullptr;
+    // swscale reads the rows upwards from the last stored one.
+    const uint8_t* last[1] = {stored.data() + row * (kH - 1)};
+    const int up[1] = {-int(row)};
+    DRW_SetSimdLimit(level);
+    for (auto _ : state) {
+        if (!theirs) {
+            for (int yy = 0; yy < kH; ++yy)
+                plat::media::ConvertBgr24Row(stored.data() + row * size_t(kH - 1 - yy),
+                                             out.data() + size_t(stride) * size_t(yy), kW, FormOf(bits));
+        } else {
+            uint8_t* dst[1] = {out.data()};
+            const int dstStride[1] = {stride};
+            sws_scale(sws, last, up, 0, kH, dst, dstStride);
         }
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
@@ -277,7 +369,12 @@ BENCHMARK(BM_MovieAgainstLibav)
     ->Args({0, DRW_SIMD_AVX512});
 BENCHMARK(BM_ConvertPicture)
     ->Unit(benchmark::kMicrosecond)
-    ->ArgsProduct({{24, 16, 32}, {-1, DRW_SIMD_AVX2, DRW_SIMD_SSSE3, DRW_SIMD_PLAIN}});
+    ->ArgsProduct({{24, 16, 15, 32},
+                   {DRW_SIMD_AVX512, DRW_SIMD_AVX2, DRW_SIMD_SSSE3, DRW_SIMD_PLAIN},
+                   {0, 1}});
+BENCHMARK(BM_ConvertStoredPicture)
+    ->Unit(benchmark::kMicrosecond)
+    ->ArgsProduct({{15, 16, 32}, {DRW_SIMD_AVX512, DRW_SIMD_AVX2, DRW_SIMD_SSSE3}, {0, 1}});
 BENCHMARK(BM_AviSlotFrame)
     ->Unit(benchmark::kMicrosecond)
     ->ArgsProduct({{16, 24, 32}, {0, 1}, {DRW_SIMD_AVX512, DRW_SIMD_AVX2, DRW_SIMD_SSSE3}});

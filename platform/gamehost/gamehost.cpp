@@ -197,11 +197,45 @@ void CatchDisplayLoss() {
     dlclose(x11); // drops only this look-up's reference
 }
 
+// Whether windows are made for OpenGL and shown through it. An X server without direct rendering (no DRI2,
+// DRI3 or NVIDIA GLX: Xvfb, a remote display) leaves OpenGL to Mesa's software rasteriser, whose libraries
+// alone take a third of a second to load and which shows frames no faster than SDL's own window surface:
+// there the windows are plain and the renderer is SDL's software one. Other video drivers keep OpenGL.
+std::atomic<bool> g_openGl{true};
+
+bool DisplayRendersOpenGl() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return true;
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!x11) return true;
+    using Open = void* (*)(const char*);
+    using Query = int (*)(void*, const char*, int*, int*, int*);
+    using Close = int (*)(void*);
+    const auto open = reinterpret_cast<Open>(dlsym(x11, "XOpenDisplay"));
+    const auto query = reinterpret_cast<Query>(dlsym(x11, "XQueryExtension"));
+    const auto close = reinterpret_cast<Close>(dlsym(x11, "XCloseDisplay"));
+    bool direct = true;
+    // A connection of its own on the display SDL opened (its own is not reachable before a window).
+    if (void* display = open && query && close ? open(nullptr) : nullptr) {
+        int opcode = 0, event = 0, error = 0;
+        direct = false;
+        for (const char* name : {"DRI3", "DRI2", "NV-GLX"})
+            direct = direct || query(display, name, &opcode, &event, &error) != 0;
+        close(display);
+    }
+    dlclose(x11); // drops only this look-up's reference
+    return direct;
+}
+
 bool StartVideo() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     CatchDisplayLoss();
+    g_openGl = DisplayRendersOpenGl();
+    // Without OpenGL the software renderer's window surface is the X server's shared memory, not a texture
+    // behind an OpenGL window that SDL would first make and probe.
+    if (!g_openGl) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // The joystick is optional: without the subsystem the game reads "no joystick". Its state is kept
     // while another window is in front; the game itself ignores it then.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
@@ -409,7 +443,11 @@ bool PrepareRenderer(Hwnd w) {
         }
     }
     if (!w->renderer) {
-        w->renderer = SDL_CreateRenderer(w->sdl, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        // An accelerated renderer on a window made without OpenGL would make the window anew.
+        const bool openGl = (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_OPENGL) != 0;
+        if (openGl)
+            w->renderer =
+                SDL_CreateRenderer(w->sdl, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
         if (!w->renderer) w->renderer = SDL_CreateRenderer(w->sdl, -1, SDL_RENDERER_SOFTWARE);
         if (!w->renderer) return false;
         SDL_RendererInfo info{};
@@ -967,10 +1005,11 @@ bool MakeSdlWindow(Hwnd h, const std::string& caption, int x, int y, int cw, int
         y == CW_USEDEFAULT ? int(SDL_WINDOWPOS_UNDEFINED) : y + (popup ? 0 : kFrameBorder + kFrameCaption);
     h->clientW = std::max(0, cw);
     h->clientH = std::max(0, ch);
-    // Made for OpenGL where it can be: SDL would make the window anew for the renderer otherwise, and the
+    // Made for OpenGL where it is used: SDL would make the window anew for the renderer otherwise, and the
     // window manager would place the new one again.
-    h->sdl = SDL_CreateWindow(caption.c_str(), px, py, std::max(1, cw), std::max(1, ch),
-                              flags | SDL_WINDOW_OPENGL);
+    if (g_openGl)
+        h->sdl = SDL_CreateWindow(caption.c_str(), px, py, std::max(1, cw), std::max(1, ch),
+                                  flags | SDL_WINDOW_OPENGL);
     if (!h->sdl) h->sdl = SDL_CreateWindow(caption.c_str(), px, py, std::max(1, cw), std::max(1, ch), flags);
     if (!h->sdl) return false;
     h->fullScreen = popup;

@@ -11,8 +11,10 @@
 namespace plat::media {
 namespace {
 
-// The records carry the interface version 1.0.2, which every 1.x library accepts.
+// The records carry the interface version 1.0.2, which every 1.x library accepts; the decoded frame's
+// record carries 1.1.0, from which on the library hands out its own planes (XVID_CSP_INTERNAL).
 constexpr int kApiVersion = XVID_MAKE_VERSION(1, 0, 2);
+constexpr int kFrameVersion = XVID_MAKE_VERSION(1, 1, 0);
 
 std::mutex g_factoryLock;
 Mpeg4DecoderFactory g_factory;
@@ -49,7 +51,7 @@ class XvidInstance : public Mpeg4Decoder {
                    int32_t* type) override {
         xvid_dec_frame_t frame;
         std::memset(&frame, 0, sizeof frame);
-        frame.version = kApiVersion;
+        frame.version = kFrameVersion;
         frame.general = 0;
         frame.bitstream = const_cast<uint8_t*>(bits);
         frame.length = length;
@@ -57,9 +59,12 @@ class XvidInstance : public Mpeg4Decoder {
         const bool convert = plane && RgbFormOf(csp, &form);
         const int32_t cw = (width_ + 1) / 2, ch = (height_ + 1) / 2;
         if (convert) {
+            // The library's own planes, converted where they lie (until its next call) instead of copied out
+            // first. It gives them only when it is given planes to write to, and those stay in place when it
+            // writes there instead, so either way the picture is in the planes it hands back.
             if (planes_.empty())
                 planes_.assign(size_t(width_) * size_t(height_) + 2 * size_t(cw) * size_t(ch), 0);
-            frame.output.csp = XVID_CSP_PLANAR;
+            frame.output.csp = XVID_CSP_INTERNAL;
             frame.output.plane[0] = planes_.data();
             frame.output.plane[1] = planes_.data() + size_t(width_) * size_t(height_);
             frame.output.plane[2] =
@@ -80,9 +85,9 @@ class XvidInstance : public Mpeg4Decoder {
             const YuvPlanes p{static_cast<const uint8_t*>(frame.output.plane[0]),
                               static_cast<const uint8_t*>(frame.output.plane[1]),
                               static_cast<const uint8_t*>(frame.output.plane[2]),
-                              width_,
-                              cw,
-                              cw};
+                              frame.output.stride[0],
+                              frame.output.stride[1],
+                              frame.output.stride[2]};
             ConvertYuv420(p, width_, height_, plane, stride, form);
         }
         return result;
@@ -91,7 +96,7 @@ class XvidInstance : public Mpeg4Decoder {
   private:
     void* handle_;
     int32_t width_, height_;
-    std::vector<uint8_t> planes_; // the decoded picture's planes, for the conversion
+    std::vector<uint8_t> planes_; // planes the library may write the picture to
 };
 
 bool InitLibrary() {

@@ -74,21 +74,24 @@ template <RgbForm F> void PlainBgr24(const uint8_t* s, uint8_t* d, int32_t from,
 // ---- 16 pixels a step (SSSE3) ----
 
 // Byte picks of a 48-byte B, G, R run from 16 blue, green and red bytes: output byte k takes channel k % 3
-// of pixel k / 3; -128 picks nothing.
+// of pixel k / 3; -128 picks nothing. The pair rows keep each channel's bytes as the even pixels then the
+// odd ones (0, 2, ..., 14, 1, 3, ..., 15), the packed rows in order.
 struct Interleave24 {
     alignas(16) int8_t pick[3][3][16]; // [output block][channel][byte]
 };
-constexpr Interleave24 MakeInterleave24() {
+constexpr Interleave24 MakeInterleave24(bool evenOdd) {
     Interleave24 t{};
     for (int blk = 0; blk < 3; ++blk)
         for (int c = 0; c < 3; ++c)
             for (int k = 0; k < 16; ++k) {
-                const int at = 16 * blk + k;
-                t.pick[blk][c][k] = int8_t(at % 3 == c ? at / 3 : -128);
+                const int at = 16 * blk + k, pixel = at / 3;
+                const int from = evenOdd ? (pixel & 1) * 8 + pixel / 2 : pixel;
+                t.pick[blk][c][k] = int8_t(at % 3 == c ? from : -128);
             }
     return t;
 }
-constexpr Interleave24 kInterleave24 = MakeInterleave24();
+constexpr Interleave24 kInterleave24 = MakeInterleave24(false);
+constexpr Interleave24 kInterleave24EvenOdd = MakeInterleave24(true);
 
 // The inverse: 16 pixels of B, G, R bytes in three 16-byte blocks gathered into blue, green and red.
 struct Deinterleave24 {
@@ -120,19 +123,22 @@ __attribute__((target("ssse3"))) inline void Store16(void* p, __m128i v) {
     _mm_storeu_si128(static_cast<__m128i*>(p), v);
 }
 
-// Blue, green and red bytes of 16 pixels written in a form.
-template <RgbForm F>
+// Blue, green and red bytes of 16 pixels written in a form: in pixel order, or (EO, the 24-bit form only)
+// the even pixels' bytes then the odd ones'.
+template <RgbForm F, bool EO = false>
 __attribute__((target("ssse3"))) inline void StoreRgb16(uint8_t* d, __m128i b, __m128i g, __m128i r) {
     const __m128i zero = _mm_setzero_si128();
     if constexpr (F == RgbForm::kBgr24) {
+        const Interleave24& t = EO ? kInterleave24EvenOdd : kInterleave24;
         for (int blk = 0; blk < 3; ++blk) {
-            const __m128i* p = reinterpret_cast<const __m128i*>(kInterleave24.pick[blk]);
+            const __m128i* p = reinterpret_cast<const __m128i*>(t.pick[blk]);
             const __m128i v = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(b, _mm_load_si128(p)),
                                                         _mm_shuffle_epi8(g, _mm_load_si128(p + 1))),
                                            _mm_shuffle_epi8(r, _mm_load_si128(p + 2)));
             Store16(d + 16 * blk, v);
         }
     } else if constexpr (F == RgbForm::kBgr32) {
+        static_assert(!EO);
         const __m128i bgLo = _mm_unpacklo_epi8(b, g), bgHi = _mm_unpackhi_epi8(b, g);
         const __m128i rxLo = _mm_unpacklo_epi8(r, zero), rxHi = _mm_unpackhi_epi8(r, zero);
         Store16(d, _mm_unpacklo_epi16(bgLo, rxLo));
@@ -140,6 +146,7 @@ __attribute__((target("ssse3"))) inline void StoreRgb16(uint8_t* d, __m128i b, _
         Store16(d + 32, _mm_unpacklo_epi16(bgHi, rxHi));
         Store16(d + 48, _mm_unpackhi_epi16(bgHi, rxHi));
     } else {
+        static_assert(!EO);
         // Words of red in the high byte and green in the low, and of blue alone.
         const __m128i rg[2] = {_mm_unpacklo_epi8(g, r), _mm_unpackhi_epi8(g, r)};
         const __m128i bw[2] = {_mm_unpacklo_epi8(b, zero), _mm_unpackhi_epi8(b, zero)};
@@ -163,35 +170,88 @@ __attribute__((target("ssse3"))) inline __m128i Channel16(const __m128i* l, cons
                             _mm_srai_epi16(_mm_add_epi16(l[1], c[1]), kFraction));
 }
 
-// Pixels 0..(width & ~15) of one or two rows; returns the pixels done.
+// The 16-bit forms keep the sums as words: a channel's sum y + chroma held to 0..8191 (its byte times 32
+// and the fraction below it) by adding the chroma words with a bias of kClampBias at saturation, then taking
+// the bias off at unsigned saturation (every chroma word lies within +-8900, so the biased ones stay
+// positive words); each channel's top bits are then a shift and a mask of it.
+constexpr int32_t kClampBias = 0x7FFF - ((256 << kFraction) - 1);
+
+// Eight 16-bit pixels from their luma words and the biased chroma words.
 template <RgbForm F>
-__attribute__((target("ssse3"))) int32_t Ssse3Pair(const uint8_t* const* y, int rows, const uint8_t* u,
+__attribute__((target("ssse3"))) inline __m128i Words16(__m128i l, __m128i bu, __m128i guv, __m128i rv) {
+    const __m128i bias = _mm_set1_epi16(kClampBias);
+    const __m128i b = _mm_subs_epu16(_mm_adds_epi16(l, bu), bias);
+    const __m128i g = _mm_subs_epu16(_mm_adds_epi16(l, guv), bias);
+    const __m128i r = _mm_subs_epu16(_mm_adds_epi16(l, rv), bias);
+    if constexpr (F == RgbForm::kRgb565)
+        return _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_slli_epi16(r, 3), _mm_set1_epi16(int16_t(0xF800))),
+                                         _mm_and_si128(_mm_srli_epi16(g, 2), _mm_set1_epi16(0x07E0))),
+                            _mm_srli_epi16(b, 8));
+    else
+        return _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_slli_epi16(r, 2), _mm_set1_epi16(0x7C00)),
+                                         _mm_and_si128(_mm_srli_epi16(g, 3), _mm_set1_epi16(0x03E0))),
+                            _mm_srli_epi16(b, 8));
+}
+
+// Pixels 0..(width & ~15) of Rows rows (one or two); returns the pixels done. Except for the 32-bit form,
+// the luma is taken as the even pixels and the odd ones apart (each in the high byte of a word, by a shift
+// and a mask), so the chroma sample of a pixel pair is the same word in both and is never spread; the
+// stores put the pixels back in order. (The 32-bit form's store gains nothing from the split: it spreads
+// the chroma instead.)
+template <RgbForm F, int Rows>
+__attribute__((target("ssse3"))) int32_t Ssse3Pair(const uint8_t* const* y, const uint8_t* u,
                                                    const uint8_t* v, uint8_t* const* out, int32_t width) {
+    constexpr bool kEO = F != RgbForm::kBgr32;
+    constexpr bool kWords = F == RgbForm::kRgb565 || F == RgbForm::kRgb555;
+    constexpr int16_t kOffset = int16_t(kWords ? kLumaOffset - kClampBias : kLumaOffset);
     const __m128i flip = _mm_set1_epi8(int8_t(0x80)), zero = _mm_setzero_si128();
-    const __m128i lo = _mm_load_si128(reinterpret_cast<const __m128i*>(kChromaLo));
-    const __m128i hi = _mm_load_si128(reinterpret_cast<const __m128i*>(kChromaHi));
     const __m128i kBu = _mm_set1_epi16(kBlueU), kGu = _mm_set1_epi16(kGreenU), kGv = _mm_set1_epi16(kGreenV);
-    const __m128i kRv = _mm_set1_epi16(kRedV), kOff = _mm_set1_epi16(kLumaOffset);
-    const __m128i kNegOff = _mm_set1_epi16(-kLumaOffset), kL = _mm_set1_epi16(kLuma);
+    const __m128i kRv = _mm_set1_epi16(kRedV), kOff = _mm_set1_epi16(kOffset);
+    const __m128i kNegOff = _mm_set1_epi16(int16_t(-kOffset)), kL = _mm_set1_epi16(kLuma);
     int32_t x = 0;
     for (; x + 16 <= width; x += 16) {
+        // Samples 0-7, each (its top bit flipped, so signed it is U - 128) in the high byte of a word.
         const __m128i cu = _mm_xor_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(u + x / 2)), flip);
         const __m128i cv = _mm_xor_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + x / 2)), flip);
-        __m128i bu[2], guv[2], rv[2];
-        const __m128i pick[2] = {lo, hi};
-        for (int h = 0; h < 2; ++h) {
-            const __m128i su = _mm_shuffle_epi8(cu, pick[h]), sv = _mm_shuffle_epi8(cv, pick[h]);
-            bu[h] = _mm_sub_epi16(_mm_mulhi_epi16(su, kBu), kOff);
-            guv[h] =
-                _mm_sub_epi16(_mm_sub_epi16(kNegOff, _mm_mulhi_epi16(su, kGu)), _mm_mulhi_epi16(sv, kGv));
-            rv[h] = _mm_sub_epi16(_mm_mulhi_epi16(sv, kRv), kOff);
+        // The words of each half: the samples 0-7 (kEO), or samples 0-3 and 4-7 each for both pixels of its
+        // pair.
+        __m128i su[2], sv[2];
+        if constexpr (kEO) {
+            su[0] = su[1] = _mm_unpacklo_epi8(zero, cu);
+            sv[0] = sv[1] = _mm_unpacklo_epi8(zero, cv);
+        } else {
+            const __m128i lo = _mm_load_si128(reinterpret_cast<const __m128i*>(kChromaLo));
+            const __m128i hi = _mm_load_si128(reinterpret_cast<const __m128i*>(kChromaHi));
+            su[0] = _mm_shuffle_epi8(cu, lo), su[1] = _mm_shuffle_epi8(cu, hi);
+            sv[0] = _mm_shuffle_epi8(cv, lo), sv[1] = _mm_shuffle_epi8(cv, hi);
         }
-        for (int r = 0; r < rows; ++r) {
+        __m128i bu[2], guv[2], rv[2];
+        for (int h = 0; h < (kEO ? 1 : 2); ++h) {
+            bu[h] = _mm_sub_epi16(_mm_mulhi_epi16(su[h], kBu), kOff);
+            guv[h] = _mm_sub_epi16(_mm_sub_epi16(kNegOff, _mm_mulhi_epi16(su[h], kGu)),
+                                   _mm_mulhi_epi16(sv[h], kGv));
+            rv[h] = _mm_sub_epi16(_mm_mulhi_epi16(sv[h], kRv), kOff);
+        }
+        if constexpr (kEO) bu[1] = bu[0], guv[1] = guv[0], rv[1] = rv[0];
+        for (int r = 0; r < Rows; ++r) {
             const __m128i luma = Load16(y[r] + x);
-            const __m128i l[2] = {_mm_mulhi_epu16(_mm_unpacklo_epi8(zero, luma), kL),
-                                  _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, luma), kL)};
-            StoreRgb16<F>(out[r] + size_t(x) * Bytes(F), Channel16(l, bu), Channel16(l, guv),
-                          Channel16(l, rv));
+            __m128i l[2];
+            if constexpr (kEO) {
+                l[0] = _mm_mulhi_epu16(_mm_slli_epi16(luma, 8), kL);
+                l[1] = _mm_mulhi_epu16(_mm_and_si128(luma, _mm_set1_epi16(int16_t(0xFF00))), kL);
+            } else {
+                l[0] = _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, luma), kL);
+                l[1] = _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, luma), kL);
+            }
+            uint8_t* d = out[r] + size_t(x) * Bytes(F);
+            if constexpr (kWords) {
+                const __m128i even = Words16<F>(l[0], bu[0], guv[0], rv[0]);
+                const __m128i odd = Words16<F>(l[1], bu[0], guv[0], rv[0]);
+                Store16(d, _mm_unpacklo_epi16(even, odd));
+                Store16(d + 16, _mm_unpackhi_epi16(even, odd));
+            } else {
+                StoreRgb16<F, kEO>(d, Channel16(l, bu), Channel16(l, guv), Channel16(l, rv));
+            }
         }
     }
     return x;
@@ -241,14 +301,15 @@ __attribute__((target("avx2"))) inline void Store32(void* p, __m256i v) {
     _mm256_storeu_si256(static_cast<__m256i*>(p), v);
 }
 
-// Blue, green and red bytes of 32 pixels (lane 0 pixels 0-15, lane 1 pixels 16-31) written in a form.
-template <RgbForm F>
+// Blue, green and red bytes of 32 pixels (lane 0 pixels 0-15, lane 1 pixels 16-31, each lane in order or
+// (EO, the 24-bit form only) its even pixels' bytes then its odd ones') written in a form.
+template <RgbForm F, bool EO = false>
 __attribute__((target("avx2"))) inline void StoreRgb32(uint8_t* d, __m256i b, __m256i g, __m256i r) {
     const __m256i zero = _mm256_setzero_si256();
     if constexpr (F == RgbForm::kBgr24) {
         __m256i o[3];
         for (int blk = 0; blk < 3; ++blk) {
-            const int8_t(*p)[16] = kInterleave24.pick[blk];
+            const int8_t(*p)[16] = (EO ? kInterleave24EvenOdd : kInterleave24).pick[blk];
             o[blk] = _mm256_or_si256(
                 _mm256_or_si256(_mm256_shuffle_epi8(b, Dup(p[0])), _mm256_shuffle_epi8(g, Dup(p[1]))),
                 _mm256_shuffle_epi8(r, Dup(p[2])));
@@ -257,6 +318,7 @@ __attribute__((target("avx2"))) inline void StoreRgb32(uint8_t* d, __m256i b, __
         Store32(d + 32, _mm256_permute2x128_si256(o[2], o[0], 0x30));
         Store32(d + 64, _mm256_permute2x128_si256(o[1], o[2], 0x31));
     } else if constexpr (F == RgbForm::kBgr32) {
+        static_assert(!EO);
         const __m256i bgLo = _mm256_unpacklo_epi8(b, g), bgHi = _mm256_unpackhi_epi8(b, g);
         const __m256i rxLo = _mm256_unpacklo_epi8(r, zero), rxHi = _mm256_unpackhi_epi8(r, zero);
         const __m256i p0 = _mm256_unpacklo_epi16(bgLo, rxLo), p1 = _mm256_unpackhi_epi16(bgLo, rxLo);
@@ -266,6 +328,7 @@ __attribute__((target("avx2"))) inline void StoreRgb32(uint8_t* d, __m256i b, __
         Store32(d + 64, _mm256_permute2x128_si256(p0, p1, 0x31));
         Store32(d + 96, _mm256_permute2x128_si256(p2, p3, 0x31));
     } else {
+        static_assert(!EO);
         const __m256i rg[2] = {_mm256_unpacklo_epi8(g, r), _mm256_unpackhi_epi8(g, r)};
         const __m256i bw[2] = {_mm256_unpacklo_epi8(b, zero), _mm256_unpackhi_epi8(b, zero)};
         __m256i w[2];
@@ -298,35 +361,87 @@ __attribute__((target("avx2"))) inline __m256i Samples32(const uint8_t* c, __m25
     return _mm256_xor_si256(_mm256_permute4x64_epi64(s, 0x50), flip);
 }
 
+// Chroma samples 0-15 as words in order (0-7 in lane 0), each in the high byte with its top bit flipped.
+__attribute__((target("avx2"))) inline __m256i SampleWords32(const uint8_t* c) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
+    return _mm256_xor_si256(_mm256_slli_epi16(_mm256_cvtepu8_epi16(s), 8),
+                            _mm256_set1_epi16(int16_t(0x8000)));
+}
+
+// As Words16, for 16 pixels.
 template <RgbForm F>
-__attribute__((target("avx2"))) int32_t Avx2Pair(const uint8_t* const* y, int rows, const uint8_t* u,
-                                                 const uint8_t* v, uint8_t* const* out, int32_t width) {
+__attribute__((target("avx2"))) inline __m256i Words32(__m256i l, __m256i bu, __m256i guv, __m256i rv) {
+    const __m256i bias = _mm256_set1_epi16(kClampBias);
+    const __m256i b = _mm256_subs_epu16(_mm256_adds_epi16(l, bu), bias);
+    const __m256i g = _mm256_subs_epu16(_mm256_adds_epi16(l, guv), bias);
+    const __m256i r = _mm256_subs_epu16(_mm256_adds_epi16(l, rv), bias);
+    if constexpr (F == RgbForm::kRgb565)
+        return _mm256_or_si256(
+            _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(r, 3), _mm256_set1_epi16(int16_t(0xF800))),
+                            _mm256_and_si256(_mm256_srli_epi16(g, 2), _mm256_set1_epi16(0x07E0))),
+            _mm256_srli_epi16(b, 8));
+    else
+        return _mm256_or_si256(
+            _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(r, 2), _mm256_set1_epi16(0x7C00)),
+                            _mm256_and_si256(_mm256_srli_epi16(g, 3), _mm256_set1_epi16(0x03E0))),
+            _mm256_srli_epi16(b, 8));
+}
+
+// As Ssse3Pair, each 128-bit lane on 16 of the 32 pixels.
+template <RgbForm F, int Rows>
+__attribute__((target("avx2"))) int32_t Avx2Pair(const uint8_t* const* y, const uint8_t* u, const uint8_t* v,
+                                                 uint8_t* const* out, int32_t width) {
+    constexpr bool kEO = F != RgbForm::kBgr32;
+    constexpr bool kWords = F == RgbForm::kRgb565 || F == RgbForm::kRgb555;
+    constexpr int16_t kOffset = int16_t(kWords ? kLumaOffset - kClampBias : kLumaOffset);
     const __m256i flip = _mm256_set1_epi8(int8_t(0x80)), zero = _mm256_setzero_si256();
-    const __m256i lo = Dup(kChromaLo), hi = Dup(kChromaHi);
     const __m256i kBu = _mm256_set1_epi16(kBlueU), kGu = _mm256_set1_epi16(kGreenU);
     const __m256i kGv = _mm256_set1_epi16(kGreenV), kRv = _mm256_set1_epi16(kRedV);
-    const __m256i kOff = _mm256_set1_epi16(kLumaOffset), kNegOff = _mm256_set1_epi16(-kLumaOffset);
+    const __m256i kOff = _mm256_set1_epi16(kOffset), kNegOff = _mm256_set1_epi16(int16_t(-kOffset));
     const __m256i kL = _mm256_set1_epi16(kLuma);
     int32_t x = 0;
     for (; x + 32 <= width; x += 32) {
-        const __m256i cu = Samples32(u + x / 2, flip), cv = Samples32(v + x / 2, flip);
-        __m256i bu[2], guv[2], rv[2];
-        const __m256i pick[2] = {lo, hi};
-        for (int h = 0; h < 2; ++h) {
-            const __m256i su = _mm256_shuffle_epi8(cu, pick[h]), sv = _mm256_shuffle_epi8(cv, pick[h]);
-            bu[h] = _mm256_sub_epi16(_mm256_mulhi_epi16(su, kBu), kOff);
-            guv[h] = _mm256_sub_epi16(_mm256_sub_epi16(kNegOff, _mm256_mulhi_epi16(su, kGu)),
-                                      _mm256_mulhi_epi16(sv, kGv));
-            rv[h] = _mm256_sub_epi16(_mm256_mulhi_epi16(sv, kRv), kOff);
+        __m256i su[2], sv[2];
+        if constexpr (kEO) {
+            su[0] = su[1] = SampleWords32(u + x / 2);
+            sv[0] = sv[1] = SampleWords32(v + x / 2);
+        } else {
+            const __m256i cu = Samples32(u + x / 2, flip), cv = Samples32(v + x / 2, flip);
+            const __m256i lo = Dup(kChromaLo), hi = Dup(kChromaHi);
+            su[0] = _mm256_shuffle_epi8(cu, lo), su[1] = _mm256_shuffle_epi8(cu, hi);
+            sv[0] = _mm256_shuffle_epi8(cv, lo), sv[1] = _mm256_shuffle_epi8(cv, hi);
         }
-        for (int r = 0; r < rows; ++r) {
-            // The luma's unpacking splits each lane's 16 pixels into 0-7 and 8-15, as the chroma picks do;
-            // the packing joins them again.
+        __m256i bu[2], guv[2], rv[2];
+        for (int h = 0; h < (kEO ? 1 : 2); ++h) {
+            bu[h] = _mm256_sub_epi16(_mm256_mulhi_epi16(su[h], kBu), kOff);
+            guv[h] = _mm256_sub_epi16(_mm256_sub_epi16(kNegOff, _mm256_mulhi_epi16(su[h], kGu)),
+                                      _mm256_mulhi_epi16(sv[h], kGv));
+            rv[h] = _mm256_sub_epi16(_mm256_mulhi_epi16(sv[h], kRv), kOff);
+        }
+        if constexpr (kEO) bu[1] = bu[0], guv[1] = guv[0], rv[1] = rv[0];
+        for (int r = 0; r < Rows; ++r) {
+            // Each lane's 16 pixels split into its even and odd ones, or into 0-7 and 8-15 as the chroma
+            // picks are; the packing joins the halves again.
             const __m256i luma = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y[r] + x));
-            const __m256i l[2] = {_mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, luma), kL),
-                                  _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, luma), kL)};
-            StoreRgb32<F>(out[r] + size_t(x) * Bytes(F), Channel32(l, bu), Channel32(l, guv),
-                          Channel32(l, rv));
+            __m256i l[2];
+            if constexpr (kEO) {
+                l[0] = _mm256_mulhi_epu16(_mm256_slli_epi16(luma, 8), kL);
+                l[1] = _mm256_mulhi_epu16(_mm256_and_si256(luma, _mm256_set1_epi16(int16_t(0xFF00))), kL);
+            } else {
+                l[0] = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, luma), kL);
+                l[1] = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, luma), kL);
+            }
+            uint8_t* d = out[r] + size_t(x) * Bytes(F);
+            if constexpr (kWords) {
+                const __m256i even = Words32<F>(l[0], bu[0], guv[0], rv[0]);
+                const __m256i odd = Words32<F>(l[1], bu[0], guv[0], rv[0]);
+                // Lane 0 of each holds pixels 0-7 and 8-15, lane 1 pixels 16-23 and 24-31.
+                const __m256i lo = _mm256_unpacklo_epi16(even, odd), hi = _mm256_unpackhi_epi16(even, odd);
+                Store32(d, _mm256_permute2x128_si256(lo, hi, 0x20));
+                Store32(d + 32, _mm256_permute2x128_si256(lo, hi, 0x31));
+            } else {
+                StoreRgb32<F, kEO>(d, Channel32(l, bu), Channel32(l, guv), Channel32(l, rv));
+            }
         }
     }
     return x;
@@ -369,9 +484,9 @@ void ConvertPlanes(const YuvPlanes& p, int32_t width, int32_t height, uint8_t* o
         int32_t x = 0;
 #ifdef ORR_X86_ROWS
         if (level >= kVectorAvx2)
-            x = Avx2Pair<F>(y, rows, u, v, o, width);
+            x = rows == 2 ? Avx2Pair<F, 2>(y, u, v, o, width) : Avx2Pair<F, 1>(y, u, v, o, width);
         else if (level >= kVectorSsse3)
-            x = Ssse3Pair<F>(y, rows, u, v, o, width);
+            x = rows == 2 ? Ssse3Pair<F, 2>(y, u, v, o, width) : Ssse3Pair<F, 1>(y, u, v, o, width);
 #else
         (void)level;
 #endif
