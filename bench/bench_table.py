@@ -58,7 +58,7 @@ def run_spec():
     runs = [("display_frame", "display_frame", r"^TypicalAlphaFrame(AtLevel/[12])?$", None)]
     for level in SPAN_LEVELS:
         for program, names in SPANS.items():
-            pattern = "^(" + "|".join(names) + ")/(project|pixman_x8r8g8b8|pixman_r8g8b8)/"
+            pattern = "^(" + "|".join(names) + ")/(project|pixman_x8r8g8b8|pixman_r8g8b8|pixman_c8_x8r8g8b8)/"
             runs.append((program + ":" + level, program, pattern, level))
     runs += [
         ("movie_decode", "movie_decode", r"^BM_MovieAgainstLibav/24/[123]$", None),
@@ -93,6 +93,8 @@ def rows():
                     r = Row(f"{name} {temp}", level, f"{program}:{level}", f"{name}/project/{temp}",
                             anchor=f"{name}/pixman_x8r8g8b8/{temp}", goal=("ratio", 1.0))
                     r.also = f"{name}/pixman_r8g8b8/{temp}"
+                    # Where the program has it, pixman drawing from the palette image itself (its c8 format).
+                    r.indexed = f"{name}/pixman_c8_x8r8g8b8/{temp}"
                     out.append(r)
     for level in SPAN_LEVELS:
         n = LEVELS[level][3]
@@ -267,6 +269,9 @@ def build_table(results):
         note = err or anchor_err or ""
         if also is not None and v is not None:
             note = f"pixman r8g8b8 {also:.1f} us ({v / also:.2f}x)"
+            indexed, _ = value_of(results, r.run, r.indexed, r.field)
+            if indexed:
+                note += f"; pixman c8 {indexed:.1f} us ({v / indexed:.2f}x)"
         if r.run == "syssave" and v is not None:
             floor, _ = value_of(results, r.run, "BM_NothingSpacedLikeFrames/16/iterations:600/manual_time",
                                 ("counter", "p99_us"))
