@@ -73,7 +73,7 @@ def run_spec():
     runs = [("display_frame", "display_frame", r"^TypicalAlphaFrame(AtLevel/[12])?$", None, None)]
     for level in SPAN_LEVELS:
         for program, names in SPANS.items():
-            pattern = "^(" + "|".join(names) + ")/(project|pixman_x8r8g8b8|pixman_r8g8b8)/"
+            pattern = "^(" + "|".join(names) + ")/(project|pixman_x8r8g8b8|pixman_r8g8b8|pixman_c8_x8r8g8b8)/"
             runs.append((program + ":" + level, program, pattern, level, None))
     runs += [
         ("movie_decode", "movie_decode", r"^BM_MovieAgainstLibav/24/[123]$", None, None),
@@ -107,9 +107,16 @@ def rows():
         for program, names in SPANS.items():
             for name in names:
                 for temp in ("warm", "cold"):
+                    # The palette image's spans stand against pixman drawing from a palette image too (its c8
+                    # format into x8r8g8b8), the same operation; its copy of the picture expanded beforehand
+                    # into 32 bits, which needs no look-up, is in the note.
+                    x8 = f"{name}/pixman_x8r8g8b8/{temp}"
+                    c8 = f"{name}/pixman_c8_x8r8g8b8/{temp}"
+                    palette = program == "blit_fb"
                     r = Row(f"{name} {temp}", level, f"{program}:{level}", f"{name}/project/{temp}",
-                            anchor=f"{name}/pixman_x8r8g8b8/{temp}", goal=("ratio", 1.0))
+                            anchor=c8 if palette else x8, goal=("ratio", 1.0))
                     r.also = f"{name}/pixman_r8g8b8/{temp}"
+                    r.other = ("pixman x8r8g8b8 from the expanded picture", x8) if palette else None
                     out.append(r)
     for level in SPAN_LEVELS:
         n = LEVELS[level][3]
@@ -343,6 +350,11 @@ def build_table(results):
         note = err or anchor_err or ""
         if also is not None and v is not None:
             note = f"pixman r8g8b8 {also:.1f} us ({v / also:.2f}x)"
+            if r.other:
+                label, name = r.other
+                other, _ = value_of(results, r.run, name, r.field)
+                if other:
+                    note += f"; {label} {other:.1f} us ({v / other:.2f}x)"
         if r.run == "syssave" and v is not None:
             floor, _ = value_of(results, r.run, "BM_NothingSpacedLikeFrames/16/iterations:600/manual_time",
                                 ("counter", "p99_us"))
@@ -381,7 +393,7 @@ def anchor_name(r):
         return "-"
     if isinstance(r.anchor, tuple):
         return {"libav_us": "libavcodec+swscale", "memcpy_us": "memcpy"}.get(r.anchor[1], r.anchor[1])
-    return "pixman x8r8g8b8"
+    return "pixman c8 to x8r8g8b8" if "/pixman_c8_" in r.anchor else "pixman x8r8g8b8"
 
 
 def print_table(table, cores, contexts, a):

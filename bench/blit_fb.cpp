@@ -3,13 +3,19 @@
 // the alpha plane, SRC for the keyed copy, OVER through a solid mask of 0x80 for Blend), into x8r8g8b8 and
 // r8g8b8 frames (bench/blit_bench.h).
 //
+// A second peer, pixman_c8_x8r8g8b8, does the same three draws from the palette image itself (pixman's 8-bit
+// indexed format, the alpha plane as an a8 mask): the expanded peer's keyed copy is a plain 32-bit copy,
+// while the draws here look every pixel up in the palette.
+//
 // Goals: Copy with an alpha plane, Copy with an index key and Blend at or below pixman's time on x8r8g8b8
 // at each vector level, warm and cold; the sprite case (a 256 x 256 sprite drawn 20 times) reported beside
 // the same work in pixman.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bench/blit_bench.h"
@@ -83,6 +89,72 @@ bb::PixmanDraw Expanded(pixman_format_code_t format, bool alpha, pixman_op_t op,
 }
 #endif
 
+#if defined(ORR_HAVE_PIXMAN)
+// The picture as it stands, for a second peer doing the same work from the palette image: pixman's 8-bit
+// indexed format over the same indexes with the palette's colours (opaque), and the alpha plane as an a8
+// mask. It is reported beside the expanded peer, composited into x8r8g8b8 frames.
+struct IndexedPicture {
+    pixman_indexed_t palette;
+    std::vector<uint32_t> indexBits, alphaBits; // rows of kW bytes padded to 4
+    bb::PixmanRef image, mask;
+};
+
+// Built once, in place: the images point into its palette and rows.
+const IndexedPicture& Indexed() {
+    static IndexedPicture q;
+    static const bool built = [] {
+        const BmpB& b = FullScene().src;
+        q.palette.color = 1;
+        for (int i = 0; i < 256; i++) {
+            const uint8_t* e = b.palette + 4 * i;
+            q.palette.rgba[i] = 0xFF000000u | uint32_t(e[2]) << 16 | uint32_t(e[1]) << 8 | e[0];
+        }
+        const int stride = (kW + 3) & ~3;
+        q.indexBits.assign(size_t(stride) * kH / 4, 0);
+        q.alphaBits.assign(size_t(stride) * kH / 4, 0);
+        for (int y = 0; y < kH; y++) {
+            std::memcpy(reinterpret_cast<uint8_t*>(q.indexBits.data()) + size_t(y) * stride,
+                        b.pixels + size_t(y) * kW, kW);
+            std::memcpy(reinterpret_cast<uint8_t*>(q.alphaBits.data()) + size_t(y) * stride,
+                        b.alpha + size_t(y) * kW, kW);
+        }
+        q.image = bb::Own(pixman_image_create_bits(PIXMAN_c8, kW, kH, q.indexBits.data(), stride));
+        pixman_image_set_indexed(q.image.get(), &q.palette);
+        q.mask = bb::Own(pixman_image_create_bits(PIXMAN_a8, kW, kH, q.alphaBits.data(), stride));
+        return true;
+    }();
+    (void)built;
+    return q;
+}
+
+bb::PixmanDraw FromIndexed(pixman_op_t op, bool alphaMask, uint16_t maskAlpha) {
+    const IndexedPicture& q = Indexed();
+    const bb::PixmanRef mask = alphaMask ? q.mask : maskAlpha ? bb::Solid(maskAlpha) : nullptr;
+    const bb::PixmanRef src = q.image;
+    return [=](pixman_image_t* t) {
+        pixman_image_composite32(op, src.get(), mask.get(), t, 0, 0, 0, 0, 0, 0, kW, kH);
+    };
+}
+
+// Registers <name>/pixman_c8_x8r8g8b8/{warm,cold} beside the measures Compare registers.
+bool IndexedPeer(const std::string& name, std::function<bb::PixmanDraw()> make) {
+    for (const bool cold : {false, true}) {
+        const std::string label = name + "/pixman_c8_x8r8g8b8" + (cold ? "/cold" : "/warm");
+        benchmark::RegisterBenchmark(label.c_str(), [=](benchmark::State& state) {
+            EnsureTables();
+            const bb::PixmanDraw draw = make();
+            bb::PixmanRing ring(cold ? bb::kColdRing : 1, PIXMAN_x8r8g8b8);
+            for (auto _ : state) {
+                draw(ring.Next());
+                benchmark::ClobberMemory();
+            }
+            Rate(state, int64_t(kW) * kH);
+        })->Unit(benchmark::kMicrosecond);
+    }
+    return true;
+}
+#endif
+
 const bool kCompared[] = {
     bb::Compare(
         "FB_CopyAlphaPlane_800x600", int64_t(kW) * kH, [] { return FbDraw(0, 0, -2); },
@@ -94,6 +166,11 @@ const bool kCompared[] = {
     bb::Compare(
         "FB_Blend128_800x600", int64_t(kW) * kH, [] { return FbDraw(11, 128, -1); },
         ORR_PIXMAN_PEER([](pixman_format_code_t f) { return Expanded(f, false, PIXMAN_OP_OVER, 0x8080); })),
+#if defined(ORR_HAVE_PIXMAN)
+    IndexedPeer("FB_CopyAlphaPlane_800x600", [] { return FromIndexed(PIXMAN_OP_OVER, true, 0); }),
+    IndexedPeer("FB_CopyIndexKey_800x600", [] { return FromIndexed(PIXMAN_OP_SRC, false, 0); }),
+    IndexedPeer("FB_Blend128_800x600", [] { return FromIndexed(PIXMAN_OP_OVER, false, 0x8080); }),
+#endif
 };
 
 // ---- throughput ----------------------------------------------------------------------------------------

@@ -191,43 +191,35 @@ int32_t WobbleTiles(const DrawParam* p, const PaletteSource& s, bool blend) {
     return 1;
 }
 
-// ---- vector rows: a row gathered through the palette into 32-bit pixels, then the rule on whole rows ----
+// ---- vector rows ----------------------------------------------------------------------------------------
 //
-// The gather puts each pixel's colour B, G, R and a fourth byte the rule reads: Copy takes its alpha (255
-// where no key leaves it out, 0 for the key's index), giving mul(255 - a, d) + mul(a, c), c itself at 255
-// and the target at 0; Blend takes 0 for the key's index and 255 otherwise, giving mul(256 - L, d) + c
-// (wrapping as the byte sum does) where not 0.
+// Below AVX-512 a palette lookup is one table load a pixel, and the rows are built around it: the colours of
+// 16 pixels are looked up straight into their 48 packed target bytes (Pack16), into the target itself for
+// Copy, or into a packed row that a second pass joins with the target a whole vector at a time for Blend and
+// the partial alphas. Copy with its alpha from the palette gathers each row into 32-bit pixels whose fourth
+// byte is the alpha, then takes mul(255 - a, d) + mul(a, c) on whole rows, c itself at 255 and the target
+// at 0 (FbRow4 to FbRow32).
 
 enum FbVecOp { FBV_COPY, FBV_BLEND };
 
 #if defined(ORR_FB_VECTOR)
-template <int Op>
-__attribute__((target("ssse3"))) int32_t FbRow4(uint8_t* d, const uint8_t* s, int32_t w, int L) {
+__attribute__((target("ssse3"))) int32_t FbRow4(uint8_t* d, const uint8_t* s, int32_t w) {
     const __m128i colours = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     const __m128i alphas = _mm_setr_epi8(3, 3, 3, 7, 7, 7, 11, 11, 11, 15, 15, 15, -1, -1, -1, -1);
-    const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi8(-1), keep = _mm_set1_epi16(int16_t(256 - L));
+    const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi8(-1);
     int32_t j = 0;
     for (; j + 4 <= w; j += 4, d += 12, s += 16) {
         const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
         const __m128i c = _mm_shuffle_epi8(px, colours), a = _mm_shuffle_epi8(px, alphas);
         const __m128i dc = rgb_lanes::Load4(d);
-        __m128i out;
-        if constexpr (Op == FBV_COPY) {
-            const __m128i na = _mm_xor_si128(a, full);
-            const __m128i lo =
-                _mm_add_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(z, dc), _mm_unpacklo_epi8(na, z)),
-                              _mm_mulhi_epu16(_mm_unpacklo_epi8(z, c), _mm_unpacklo_epi8(a, z)));
-            const __m128i hi =
-                _mm_add_epi16(_mm_mulhi_epu16(_mm_unpackhi_epi8(z, dc), _mm_unpackhi_epi8(na, z)),
-                              _mm_mulhi_epu16(_mm_unpackhi_epi8(z, c), _mm_unpackhi_epi8(a, z)));
-            out = _mm_packus_epi16(lo, hi);
-            const __m128i opaque = _mm_cmpeq_epi8(a, full);
-            out = _mm_or_si128(_mm_and_si128(opaque, c), _mm_andnot_si128(opaque, out));
-        } else {
-            const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dc, z), keep), 8);
-            const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dc, z), keep), 8);
-            out = _mm_add_epi8(_mm_packus_epi16(lo, hi), c);
-        }
+        const __m128i na = _mm_xor_si128(a, full);
+        const __m128i lo = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(z, dc), _mm_unpacklo_epi8(na, z)),
+                                         _mm_mulhi_epu16(_mm_unpacklo_epi8(z, c), _mm_unpacklo_epi8(a, z)));
+        const __m128i hi = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpackhi_epi8(z, dc), _mm_unpackhi_epi8(na, z)),
+                                         _mm_mulhi_epu16(_mm_unpackhi_epi8(z, c), _mm_unpackhi_epi8(a, z)));
+        __m128i out = _mm_packus_epi16(lo, hi);
+        const __m128i opaque = _mm_cmpeq_epi8(a, full);
+        out = _mm_or_si128(_mm_and_si128(opaque, c), _mm_andnot_si128(opaque, out));
         const __m128i leave = _mm_cmpeq_epi8(a, z);
         out = _mm_or_si128(_mm_and_si128(leave, dc), _mm_andnot_si128(leave, out));
         rgb_lanes::Store4(d, out);
@@ -235,44 +227,32 @@ __attribute__((target("ssse3"))) int32_t FbRow4(uint8_t* d, const uint8_t* s, in
     return j;
 }
 
-template <int Op>
-__attribute__((target("avx2"))) int32_t FbRow8(uint8_t* d, const uint8_t* s, int32_t w, int L) {
+__attribute__((target("avx2"))) int32_t FbRow8(uint8_t* d, const uint8_t* s, int32_t w) {
     const __m256i colours =
         _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
     const __m256i alphas =
         _mm256_broadcastsi128_si256(_mm_setr_epi8(3, 3, 3, 7, 7, 7, 11, 11, 11, 15, 15, 15, -1, -1, -1, -1));
-    const __m256i z = _mm256_setzero_si256(), full = _mm256_set1_epi8(-1),
-                  keep = _mm256_set1_epi16(int16_t(256 - L));
+    const __m256i z = _mm256_setzero_si256(), full = _mm256_set1_epi8(-1);
     int32_t j = 0;
     for (; j + 8 <= w; j += 8, d += 24, s += 32) {
         const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
         const __m256i c = _mm256_shuffle_epi8(px, colours), a = _mm256_shuffle_epi8(px, alphas);
         const __m256i dc = rgb_lanes::Load8(d);
-        __m256i out;
-        if constexpr (Op == FBV_COPY) {
-            const __m256i na = _mm256_xor_si256(a, full);
-            const __m256i lo =
-                _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(z, dc), _mm256_unpacklo_epi8(na, z)),
-                                 _mm256_mulhi_epu16(_mm256_unpacklo_epi8(z, c), _mm256_unpacklo_epi8(a, z)));
-            const __m256i hi =
-                _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpackhi_epi8(z, dc), _mm256_unpackhi_epi8(na, z)),
-                                 _mm256_mulhi_epu16(_mm256_unpackhi_epi8(z, c), _mm256_unpackhi_epi8(a, z)));
-            out = _mm256_blendv_epi8(_mm256_packus_epi16(lo, hi), c, _mm256_cmpeq_epi8(a, full));
-        } else {
-            const __m256i lo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(dc, z), keep), 8);
-            const __m256i hi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(dc, z), keep), 8);
-            out = _mm256_add_epi8(_mm256_packus_epi16(lo, hi), c);
-        }
+        const __m256i na = _mm256_xor_si256(a, full);
+        const __m256i lo =
+            _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(z, dc), _mm256_unpacklo_epi8(na, z)),
+                             _mm256_mulhi_epu16(_mm256_unpacklo_epi8(z, c), _mm256_unpacklo_epi8(a, z)));
+        const __m256i hi =
+            _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpackhi_epi8(z, dc), _mm256_unpackhi_epi8(na, z)),
+                             _mm256_mulhi_epu16(_mm256_unpackhi_epi8(z, c), _mm256_unpackhi_epi8(a, z)));
+        __m256i out = _mm256_blendv_epi8(_mm256_packus_epi16(lo, hi), c, _mm256_cmpeq_epi8(a, full));
         out = _mm256_blendv_epi8(out, dc, _mm256_cmpeq_epi8(a, z));
         rgb_lanes::Store8(d, out);
     }
     return j;
 }
 // Woven rows, 16 or 32 gathered pixels a step in the target's byte order (engine/display/rgb_lanes.h).
-// Copy: mul(255 - a, d) + mul(a, c), c itself at 255 and the target at 0; Blend: mul(256 - L, d) + c,
-// wrapping as the byte sum does, the target where the fourth byte is 0 (Keyed).
-template <int Op, bool Keyed>
-__attribute__((target("ssse3"))) int32_t FbRow16(uint8_t* d, const uint8_t* s, int32_t w, int L) {
+__attribute__((target("ssse3"))) int32_t FbRow16(uint8_t* d, const uint8_t* s, int32_t w) {
     using namespace rgb_lanes;
     const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi8(-1);
     int32_t j = 0;
@@ -282,22 +262,15 @@ __attribute__((target("ssse3"))) int32_t FbRow16(uint8_t* d, const uint8_t* s, i
         Load48(d, t);
         for (int r = 0; r < 3; r++) {
             const __m128i c = px.colour[r], a = px.fourth[r];
-            __m128i out;
-            if constexpr (Op == FBV_COPY) {
-                out = _mm_add_epi8(MulHi8(t[r], _mm_xor_si128(a, full)), MulHi8(c, a));
-                out = Select(_mm_cmpeq_epi8(a, full), c, out);
-            } else {
-                out = _mm_add_epi8(MulHi8(t[r], 256 - L), c);
-            }
-            if (Op == FBV_COPY || Keyed) out = Select(_mm_cmpeq_epi8(a, z), t[r], out);
-            t[r] = out;
+            __m128i out = _mm_add_epi8(MulHi8(t[r], _mm_xor_si128(a, full)), MulHi8(c, a));
+            out = Select(_mm_cmpeq_epi8(a, full), c, out);
+            t[r] = Select(_mm_cmpeq_epi8(a, z), t[r], out);
         }
         Store48(d, t);
     }
     return j;
 }
-template <int Op, bool Keyed>
-__attribute__((target("avx2"))) int32_t FbRow32(uint8_t* d, const uint8_t* s, int32_t w, int L) {
+__attribute__((target("avx2"))) int32_t FbRow32(uint8_t* d, const uint8_t* s, int32_t w) {
     using namespace rgb_lanes;
     const __m256i z = _mm256_setzero_si256(), full = _mm256_set1_epi8(-1);
     int32_t j = 0;
@@ -307,98 +280,257 @@ __attribute__((target("avx2"))) int32_t FbRow32(uint8_t* d, const uint8_t* s, in
         Load96(d, t);
         for (int r = 0; r < 3; r++) {
             const __m256i c = px.colour[r], a = px.fourth[r];
-            __m256i out;
-            if constexpr (Op == FBV_COPY) {
-                out = _mm256_add_epi8(MulHi8(t[r], _mm256_xor_si256(a, full)), MulHi8(c, a));
-                out = _mm256_blendv_epi8(out, c, _mm256_cmpeq_epi8(a, full));
-            } else {
-                out = _mm256_add_epi8(MulHi8(t[r], 256 - L), c);
-            }
-            if (Op == FBV_COPY || Keyed) out = _mm256_blendv_epi8(out, t[r], _mm256_cmpeq_epi8(a, z));
-            t[r] = out;
+            __m256i out = _mm256_add_epi8(MulHi8(t[r], _mm256_xor_si256(a, full)), MulHi8(c, a));
+            out = _mm256_blendv_epi8(out, c, _mm256_cmpeq_epi8(a, full));
+            t[r] = _mm256_blendv_epi8(out, t[r], _mm256_cmpeq_epi8(a, z));
         }
         Store96(d, t);
     }
     return j;
 }
 
-// Copy with an alpha plane, 16 or 32 pixels a step read left to right: a step whose alphas are all 0 is
-// left without looking its colours up, one whose alphas are all 255 takes its colours as they are, and the
-// others blend as FbRow16 and FbRow32 do with the alphas spread from the plane. The colours of a row are
-// looked up into row (one 4-byte entry a pixel) before any step reads them. Returns the pixels done.
-template <int Step>
-void GatherVisible(uint32_t* row, const uint8_t* px, const uint8_t* al, int32_t w,
-                   const uint32_t (&colour)[256]) {
-    for (int32_t j = 0; j + Step <= w; j += Step) {
-        uint64_t any = 0;
-        for (int b = 0; b < Step; b += 8) {
-            uint64_t a8;
-            std::memcpy(&a8, al + j + b, 8);
-            any |= a8;
-        }
-        if (!any) continue;
-        for (int b = 0; b < Step; b += 8) {
-            uint64_t i8;
-            std::memcpy(&i8, px + j + b, 8);
-            for (int q = 0; q < 8; q++) row[j + b + q] = colour[(i8 >> (8 * q)) & 0xFF];
-        }
+// ---- packed rows: 16 colours looked up into their 48 target bytes ----------------------------------------
+//
+// Two pixels go out in one 8-byte store (their six bytes and two that the next store writes again), each
+// colour read from a table that holds it shifted to its place, so a pair costs two loads, an or and a
+// store. The last store of a step carries the step's last eight bytes, so a step writes its own 48 bytes
+// and nothing past them.
+struct PairTables {
+    uint64_t at0[256];  // B, G, R in bytes 0 to 2
+    uint64_t at3[256];  // in bytes 3 to 5
+    uint64_t tail[256]; // G, R in bytes 0 and 1
+    uint64_t at2[256];  // in bytes 2 to 4
+    uint64_t at5[256];  // in bytes 5 to 7
+};
+
+void BuildPairTables(const uint8_t* palette, PairTables* t) {
+    for (int i = 0; i < 256; i++) {
+        const uint8_t* e = palette + 4 * i;
+        const uint64_t c = uint64_t(e[0]) | uint64_t(e[1]) << 8 | uint64_t(e[2]) << 16;
+        t->at0[i] = c;
+        t->at3[i] = c << 24;
+        t->tail[i] = c >> 8;
+        t->at2[i] = c << 16;
+        t->at5[i] = c << 40;
     }
 }
 
-__attribute__((target("avx2"))) int32_t FbAlphaPlaneRow32(uint8_t* d, const uint8_t* px, const uint8_t* al,
-                                                          int32_t w, const uint32_t (&colour)[256],
-                                                          uint32_t* row) {
-    using namespace rgb_lanes;
-    const __m256i z = _mm256_setzero_si256(), full = _mm256_set1_epi8(-1);
-    GatherVisible<32>(row, px, al, w, colour);
+constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+
+inline bool HasZeroByte(uint64_t x) {
+    return ((x - kOnes) & ~x & kHighs) != 0;
+}
+
+// The 16 bytes of a row's step at column j in walk order (xs 1 or -1), as two words, first pixel lowest.
+inline void StepWords(const uint8_t* row, int32_t j, int32_t xs, uint64_t* lo, uint64_t* hi) {
+    if (xs > 0) {
+        std::memcpy(lo, row + j, 8);
+        std::memcpy(hi, row + j + 8, 8);
+    } else {
+        uint64_t a, b;
+        std::memcpy(&a, row - j - 15, 8);
+        std::memcpy(&b, row - j - 7, 8);
+        *lo = __builtin_bswap64(b);
+        *hi = __builtin_bswap64(a);
+    }
+}
+
+inline uint8_t ByteOf(uint64_t lo, uint64_t hi, int n) {
+    return uint8_t((n < 8 ? lo : hi) >> (8 * (n & 7)));
+}
+
+// The 48 target bytes at d of the 16 pixels whose indexes lo and hi hold.
+// x >> 16 kept a shift of its own (the empty statement hides the value from the compiler), so that a pair's
+// two indexes come from the word's two low byte registers rather than from two shifts each.
+inline uint64_t Next16(uint64_t x) {
+    x >>= 16;
+    asm("" : "+r"(x));
+    return x;
+}
+
+inline void Pack16(uint8_t* d, uint64_t lo, uint64_t hi, const PairTables& t) {
+    for (int n = 0; n < 8; n += 2, lo = Next16(lo)) {
+        const uint64_t w = t.at0[uint8_t(lo)] | t.at3[uint8_t(lo >> 8)];
+        std::memcpy(d + 3 * n, &w, 8);
+    }
+    for (int n = 8; n < 12; n += 2, hi = Next16(hi)) {
+        const uint64_t w = t.at0[uint8_t(hi)] | t.at3[uint8_t(hi >> 8)];
+        std::memcpy(d + 3 * n, &w, 8);
+    }
+    const uint8_t i12 = uint8_t(hi), i13 = uint8_t(hi >> 8);
+    hi = Next16(hi);
+    const uint64_t w12 = t.at0[i12] | t.at3[i13];
+    std::memcpy(d + 36, &w12, 8);
+    // Bytes 40 to 47: the last two of pixel 13, then pixels 14 and 15.
+    const uint64_t w14 = t.tail[i13] | t.at2[uint8_t(hi)] | t.at5[uint8_t(hi >> 8)];
+    std::memcpy(d + 40, &w14, 8);
+}
+
+// One row of w indexes in walk order into packed colours at out: a step holding the key (256: none) takes
+// its other pixels one by one and calls keyed(j) for each pixel j holding it, or keyed(j, 16) once when the
+// whole step does.
+template <class Keyed>
+inline void PackRow(uint8_t* out, const uint8_t* row, int32_t w, int32_t xs, int32_t key, const PairTables& t,
+                    Keyed keyed) {
+    const bool anyKey = key <= 255;
+    const uint64_t keys = anyKey ? uint64_t(key) * kOnes : 0;
     int32_t j = 0;
-    for (; j + 32 <= w; j += 32, d += 96) {
-        const __m256i a32 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(al + j));
-        if (_mm256_testz_si256(a32, a32)) continue;
-        const Woven32 c = Weave32(reinterpret_cast<const uint8_t*>(row + j));
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(a32, full)) == -1) {
-            Store96(d, c.colour);
+    for (; j + 16 <= w; j += 16, out += 48) {
+        uint64_t lo, hi;
+        StepWords(row, j, xs, &lo, &hi);
+        if (anyKey && (HasZeroByte(lo ^ keys) || HasZeroByte(hi ^ keys))) {
+            if (lo == keys && hi == keys) {
+                keyed(j, 16);
+                continue;
+            }
+            for (int n = 0; n < 16; n++) {
+                const uint8_t index = ByteOf(lo, hi, n);
+                if (index == key)
+                    keyed(j + n, 1);
+                else
+                    std::memcpy(out + 3 * n, &t.at0[index], 3);
+            }
             continue;
         }
-        __m256i a[3], t[3];
-        Spread32(al + j, a);
-        Load96(d, t);
-        for (int r = 0; r < 3; r++) {
-            __m256i out =
-                _mm256_add_epi8(MulHi8(t[r], _mm256_xor_si256(a[r], full)), MulHi8(c.colour[r], a[r]));
-            out = _mm256_blendv_epi8(out, c.colour[r], _mm256_cmpeq_epi8(a[r], full));
-            t[r] = _mm256_blendv_epi8(out, t[r], _mm256_cmpeq_epi8(a[r], z));
-        }
-        Store96(d, t);
+        Pack16(out, lo, hi, t);
     }
-    return j;
+    for (; j < w; j++, out += 3) {
+        const uint8_t index = row[j * xs];
+        if (index == key)
+            keyed(j, 1);
+        else
+            std::memcpy(out, &t.at0[index], 3);
+    }
 }
-__attribute__((target("ssse3"))) int32_t FbAlphaPlaneRow16(uint8_t* d, const uint8_t* px, const uint8_t* al,
-                                                           int32_t w, const uint32_t (&colour)[256],
-                                                           uint32_t* row) {
+
+// mul(keep, d) + c over n bytes, wrapping as the byte sum does; returns the bytes done.
+__attribute__((target("ssse3"))) int32_t BlendBytes16(uint8_t* d, const uint8_t* c, int32_t n, int keep) {
+    const __m128i k = _mm_set1_epi16(int16_t(keep)), z = _mm_setzero_si128();
+    int32_t b = 0;
+    for (; b + 16 <= n; b += 16) {
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + b));
+        const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, z), k), 8);
+        const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(t, z), k), 8);
+        const __m128i cc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + b), _mm_add_epi8(_mm_packus_epi16(lo, hi), cc));
+    }
+    return b;
+}
+__attribute__((target("avx2"))) int32_t BlendBytes32(uint8_t* d, const uint8_t* c, int32_t n, int keep) {
+    const __m256i k = _mm256_set1_epi16(int16_t(keep)), z = _mm256_setzero_si256();
+    int32_t b = 0;
+    for (; b + 32 <= n; b += 32) {
+        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + b));
+        const __m256i lo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(t, z), k), 8);
+        const __m256i hi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(t, z), k), 8);
+        const __m256i cc = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + b));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + b),
+                            _mm256_add_epi8(_mm256_packus_epi16(lo, hi), cc));
+    }
+    return b;
+}
+
+// Copy of 16 pixels of partial alphas (16 bytes at a) from their packed colours c: mul(255 - a, d) +
+// mul(a, c), wrapping as the byte sum does, c itself at 255 and the target at 0.
+__attribute__((target("ssse3"))) void AlphaStep16(uint8_t* d, const uint8_t* c, const uint8_t* a16) {
     using namespace rgb_lanes;
     const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi8(-1);
-    GatherVisible<16>(row, px, al, w, colour);
-    int32_t j = 0;
-    for (; j + 16 <= w; j += 16, d += 48) {
-        const __m128i a16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(al + j));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(a16, z)) == 0xFFFF) continue;
-        const Woven16 c = Weave16(reinterpret_cast<const uint8_t*>(row + j));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(a16, full)) == 0xFFFF) {
-            Store48(d, c.colour);
-            continue;
-        }
-        __m128i a[3], t[3];
-        Spread16(al + j, a);
-        Load48(d, t);
-        for (int r = 0; r < 3; r++) {
-            __m128i out = _mm_add_epi8(MulHi8(t[r], _mm_xor_si128(a[r], full)), MulHi8(c.colour[r], a[r]));
-            out = Select(_mm_cmpeq_epi8(a[r], full), c.colour[r], out);
-            t[r] = Select(_mm_cmpeq_epi8(a[r], z), t[r], out);
-        }
-        Store48(d, t);
+    __m128i a[3], t[3], cc[3];
+    Spread16(a16, a);
+    Load48(d, t);
+    Load48(c, cc);
+    for (int r = 0; r < 3; r++) {
+        __m128i out = _mm_add_epi8(MulHi8(t[r], _mm_xor_si128(a[r], full)), MulHi8(cc[r], a[r]));
+        out = Select(_mm_cmpeq_epi8(a[r], full), cc[r], out);
+        t[r] = Select(_mm_cmpeq_epi8(a[r], z), t[r], out);
     }
-    return j;
+    Store48(d, t);
+}
+
+// Copy under an index key (256: none) through packed rows straight into the target.
+void PackedKeyedCopyRows(const Walk& wk, const PaletteSource& s, int32_t key) {
+    PairTables t;
+    BuildPairTables(s.palette, &t);
+    uint8_t* d = wk.dst;
+    int32_t k = wk.src;
+    for (int32_t i = 0; i < wk.h; i++) {
+        PackRow(d, s.pixels + k, wk.w, wk.xs, key, t, [](int32_t, int32_t) {});
+        d += int64_t(wk.w) * 3 + wk.dstSkip;
+        k += wk.w * wk.xs + wk.srcSkip;
+    }
+}
+
+// Blend under no key or an index key: each row's colours packed into a row of their own, then mul(256 - L,
+// d) + c over the row's bytes. A pixel holding the key gets c = d - mul(256 - L, d), which gives back d.
+void PackedBlendRows(const Walk& wk, const PaletteSource& s, int32_t key, int L, int32_t level) {
+    PairTables t;
+    BuildPairTables(s.palette, &t);
+    const int keep = 256 - L;
+    const int32_t n = wk.w * 3;
+    std::vector<uint8_t> packed(static_cast<size_t>(n));
+    uint8_t* d = wk.dst;
+    int32_t k = wk.src;
+    for (int32_t i = 0; i < wk.h; i++) {
+        PackRow(packed.data(), s.pixels + k, wk.w, wk.xs, key, t, [&](int32_t j, int32_t count) {
+            for (int32_t b = 3 * j; b < 3 * (j + count); b++)
+                packed[size_t(b)] = uint8_t(d[b] - ((d[b] * keep) >> 8));
+        });
+        int32_t b = level >= DRW_SIMD_AVX2 ? BlendBytes32(d, packed.data(), n, keep) : 0;
+        b += BlendBytes16(d + b, packed.data() + b, n - b, keep);
+        for (; b < n; b++) d[b] = uint8_t(((d[b] * keep) >> 8) + packed[size_t(b)]);
+        d += n + wk.dstSkip;
+        k += wk.w * wk.xs + wk.srcSkip;
+    }
+}
+
+// Copy with an alpha plane, 16 pixels a step: a step whose alphas are all 0 is left, one whose alphas are
+// all 255 is packed straight into the target, and the others are packed into a row of their own and blended
+// once the row's steps are looked up. The last pixels of a row short of a step take the plain rule.
+void PackedAlphaRows(const Walk& wk, const PaletteSource& s) {
+    const DrawTables& T = *DrwTables;
+    PairTables t;
+    BuildPairTables(s.palette, &t);
+    const int32_t steps = wk.w / 16;
+    std::vector<uint8_t> packed(size_t(steps) * 48), alphas(size_t(steps) * 16);
+    std::vector<int32_t> partial(static_cast<size_t>(steps));
+    uint8_t* d = wk.dst;
+    int32_t k = wk.src;
+    const int32_t xs = wk.xs;
+    for (int32_t i = 0; i < wk.h; i++) {
+        const uint8_t* px = s.pixels + k;
+        const uint8_t* al = s.alpha + k;
+        int32_t parts = 0;
+        for (int32_t q = 0; q < steps; q++) {
+            uint64_t alo, ahi;
+            StepWords(al, 16 * q, xs, &alo, &ahi);
+            if ((alo | ahi) == 0) continue;
+            uint64_t lo, hi;
+            StepWords(px, 16 * q, xs, &lo, &hi);
+            if ((alo & ahi) == ~uint64_t(0)) {
+                Pack16(d + 48 * q, lo, hi, t);
+                continue;
+            }
+            Pack16(packed.data() + 48 * parts, lo, hi, t);
+            std::memcpy(alphas.data() + 16 * parts, &alo, 8);
+            std::memcpy(alphas.data() + 16 * parts + 8, &ahi, 8);
+            partial[size_t(parts++)] = q;
+        }
+        for (int32_t j = 16 * steps; j < wk.w; j++) {
+            const uint8_t a = al[j * xs];
+            uint8_t* e = d + 3 * j;
+            const uint8_t* c = s.palette + 4 * px[j * xs];
+            if (a == 255) {
+                Put(e, c);
+            } else if (a != 0) {
+                for (int ch = 0; ch < 3; ch++)
+                    e[ch] = uint8_t(T.WeightTable[255 - a][e[ch]] + T.WeightTable[a][c[ch]]);
+            }
+        }
+        for (int32_t m = 0; m < parts; m++)
+            AlphaStep16(d + 48 * partial[size_t(m)], packed.data() + 48 * m, alphas.data() + 16 * m);
+        d += int64_t(wk.w) * 3 + wk.dstSkip;
+        k += wk.w * xs + wk.srcSkip;
+    }
 }
 
 // Blend under an alpha key, eight pixels a step: s holds the halved colours with the alphas, s2 the full
@@ -490,8 +622,9 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void
 FbBlendRows64(const Walk& wk, const PaletteSource& s, int32_t key, int L);
 #endif
 
-// Draws the rectangle through the vector rows; false when the level has none (nothing drawn then).
-// alphaKey: the fourth byte is the pixel's alpha; otherwise 255, or 0 for the key's index.
+// Draws the rectangle through the vector rows; false when the level has none (nothing drawn then). Copy
+// (alphaKey) reads each pixel's alpha from the plane or, without one, from its palette colour; Blend (not
+// alphaKey) honours an index key.
 template <int Op> bool FbVectorRows(const DrawParam* p, const PaletteSource& s, bool alphaKey, int L) {
 #if defined(ORR_FB_VECTOR)
     const int32_t level = DRW_SimdLevel();
@@ -510,64 +643,41 @@ template <int Op> bool FbVectorRows(const DrawParam* p, const PaletteSource& s, 
             return true;
         }
     }
-    uint32_t colour[256], keyedColour[256];
-    for (int i = 0; i < 256; i++) {
-        std::memcpy(&colour[i], s.palette + 4 * i, 4);
-        keyedColour[i] = (colour[i] & 0xFFFFFFu) | (i == key ? 0u : 0xFF000000u);
-    }
-    std::vector<uint32_t> row(size_t(std::max(wk.w, 0)));
-    uint8_t* d = wk.dst;
-    int32_t k = wk.src;
-    for (int32_t i = 0; i < wk.h; i++) {
-        uint32_t* out = row.data();
-        const uint8_t* px = s.pixels + k;
-        const int32_t xs = wk.xs;
-        // Copy with an alpha plane walking left to right: whole steps straight from the plane, then the rest
-        // gathered as below.
-        int32_t done = 0;
-        if (Op == FBV_COPY && alphaKey && s.alpha && xs == 1) {
-            done = level >= DRW_SIMD_AVX2 ? FbAlphaPlaneRow32(d, px, s.alpha + k, wk.w, colour, out) : 0;
-            done += FbAlphaPlaneRow16(d + 3 * done, px + done, s.alpha + k + done, wk.w - done, colour, out);
-            d += 3 * done;
-            px += done;
-            k += done;
+    if constexpr (Op == FBV_BLEND) {
+        PackedBlendRows(wk, s, key, L, level);
+        return true;
+    } else {
+        if (s.alpha) {
+            PackedAlphaRows(wk, s);
+            return true;
         }
-        const int32_t rest = wk.w - done;
-        if (alphaKey && s.alpha) {
-            const uint8_t* al = s.alpha + k;
-            for (int32_t j = 0; j < rest; j++)
-                out[j] = (colour[px[j * xs]] & 0xFFFFFFu) | uint32_t(al[j * xs]) << 24;
-        } else if (alphaKey) {
-            for (int32_t j = 0; j < rest; j++) out[j] = colour[px[j * xs]];
-        } else {
-            // The colours' fourth bytes hold 0 for the key's index and 255 for the others.
-            for (int32_t j = 0; j < rest; j++) out[j] = keyedColour[px[j * xs]];
-        }
-        k += rest * xs;
-        const auto* g = reinterpret_cast<const uint8_t*>(row.data());
-        const bool keyed = !alphaKey && key <= 255;
-        int32_t j = 0;
-        if (level >= DRW_SIMD_AVX2)
-            j = keyed ? FbRow32<Op, true>(d, g, rest, L) : FbRow32<Op, false>(d, g, rest, L);
-        j += keyed ? FbRow16<Op, true>(d + 3 * j, g + 4 * j, rest - j, L)
-                   : FbRow16<Op, false>(d + 3 * j, g + 4 * j, rest - j, L);
-        if (level >= DRW_SIMD_AVX2) j += FbRow8<Op>(d + 3 * j, g + 4 * j, rest - j, L);
-        j += FbRow4<Op>(d + 3 * j, g + 4 * j, rest - j, L);
-        for (d += 3 * j, g += 4 * j; j < rest; j++, d += 3, g += 4) {
-            const uint8_t a = g[3];
-            if (a == 0) continue;
-            for (int ch = 0; ch < 3; ch++) {
-                if constexpr (Op == FBV_COPY)
+        // The alpha from the palette: each row gathered into its 32-bit colours, the fourth byte the alpha.
+        uint32_t colour[256];
+        for (int i = 0; i < 256; i++) std::memcpy(&colour[i], s.palette + 4 * i, 4);
+        std::vector<uint32_t> row(size_t(std::max(wk.w, 0)));
+        uint8_t* d = wk.dst;
+        int32_t k = wk.src;
+        for (int32_t i = 0; i < wk.h; i++) {
+            const uint8_t* px = s.pixels + k;
+            for (int32_t j = 0; j < wk.w; j++) row[size_t(j)] = colour[px[j * wk.xs]];
+            const auto* g = reinterpret_cast<const uint8_t*>(row.data());
+            int32_t j = level >= DRW_SIMD_AVX2 ? FbRow32(d, g, wk.w) : 0;
+            j += FbRow16(d + 3 * j, g + 4 * j, wk.w - j);
+            if (level >= DRW_SIMD_AVX2) j += FbRow8(d + 3 * j, g + 4 * j, wk.w - j);
+            j += FbRow4(d + 3 * j, g + 4 * j, wk.w - j);
+            for (d += 3 * j, g += 4 * j; j < wk.w; j++, d += 3, g += 4) {
+                const uint8_t a = g[3];
+                if (a == 0) continue;
+                for (int ch = 0; ch < 3; ch++)
                     d[ch] =
                         a == 255 ? g[ch] : uint8_t(T.WeightTable[255 - a][d[ch]] + T.WeightTable[a][g[ch]]);
-                else
-                    d[ch] = uint8_t(T.WeightTable[256 - L][d[ch]] + g[ch]);
             }
+            k += wk.w * wk.xs;
+            d += wk.dstSkip;
+            k += wk.srcSkip;
         }
-        d += wk.dstSkip;
-        k += wk.srcSkip;
+        return true;
     }
-    return true;
 #else
     (void)p, (void)s, (void)alphaKey, (void)L;
     return false;
@@ -688,73 +798,23 @@ FbBlendRows64(const Walk& wk, const PaletteSource& s, int32_t key, int L) {
 }
 #endif
 
-// Copy under an index key (or none, key 256): eight pixels a step, their colours looked up one by one and
-// joined into the step's 24 target bytes in three 8-byte stores. A step whose indexes include the key
-// (found by comparing the eight index bytes at once) is drawn pixel by pixel, or left whole when every
-// index is the key. The source walks left to right with a step of 1 or -1.
+// Copy under an index key (or none, key 256): at AVX-512 rows read left to right look 64 colours up at a
+// time in registers, otherwise the packed rows write them straight into the target. The source walks left
+// to right with a step of 1 or -1.
 bool FbKeyedCopyRows(const DrawParam* p, const PaletteSource& s, int32_t key) {
+#if defined(ORR_FB_VECTOR)
     const int32_t level = DRW_SimdLevel();
     if (level < DRW_SIMD_SSSE3) return false;
     const Walk wk = MakeWalk(p, s);
-#if defined(ORR_FB_VECTOR)
-    if (level >= DRW_SIMD_AVX512 && wk.xs > 0) {
+    if (level >= DRW_SIMD_AVX512 && wk.xs > 0)
         FbKeyedCopyRows64(wk, s, key);
-        return true;
-    }
-#endif
-    uint64_t colour[256];
-    for (int i = 0; i < 256; i++) {
-        const uint8_t* e = s.palette + 4 * i;
-        colour[i] = uint64_t(e[0]) | uint64_t(e[1]) << 8 | uint64_t(e[2]) << 16;
-    }
-    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-    // Indexes xor this have a zero byte where they hold the key; with no key no byte is ever zero.
-    const uint64_t keys = key <= 255 ? uint64_t(key) * kOnes : 0;
-    const bool anyKey = key <= 255;
-    uint8_t* d = wk.dst;
-    int32_t k = wk.src;
-    uint8_t lane[8];
-    for (int32_t i = 0; i < wk.h; i++) {
-        const uint8_t* px = s.pixels + k;
-        const int32_t xs = wk.xs;
-        int32_t j = 0;
-        for (; j + 8 <= wk.w; j += 8, d += 24) {
-            uint64_t ix;
-            if (xs > 0) {
-                std::memcpy(&ix, px + j, 8);
-            } else {
-                for (int n = 0; n < 8; n++) lane[n] = px[-(j + n)];
-                std::memcpy(&ix, lane, 8);
-            }
-            const uint64_t x = ix ^ keys;
-            if (anyKey && ((x - kOnes) & ~x & kHighs) != 0) {
-                if (x == 0) continue;
-                for (int n = 0; n < 8; n++) {
-                    const uint8_t index = uint8_t(ix >> (8 * n));
-                    if (index != key) std::memcpy(d + 3 * n, &colour[index], 3);
-                }
-                continue;
-            }
-            const uint64_t c0 = colour[ix & 255], c1 = colour[(ix >> 8) & 255], c2 = colour[(ix >> 16) & 255],
-                           c3 = colour[(ix >> 24) & 255], c4 = colour[(ix >> 32) & 255],
-                           c5 = colour[(ix >> 40) & 255], c6 = colour[(ix >> 48) & 255],
-                           c7 = colour[ix >> 56];
-            const uint64_t w0 = c0 | c1 << 24 | c2 << 48;
-            const uint64_t w1 = c2 >> 16 | c3 << 8 | c4 << 32 | c5 << 56;
-            const uint64_t w2 = c5 >> 8 | c6 << 16 | c7 << 40;
-            std::memcpy(d, &w0, 8);
-            std::memcpy(d + 8, &w1, 8);
-            std::memcpy(d + 16, &w2, 8);
-        }
-        for (; j < wk.w; j++, d += 3) {
-            const uint8_t index = px[j * xs];
-            if (index != key) std::memcpy(d, &colour[index], 3);
-        }
-        k += wk.w * xs;
-        d += wk.dstSkip;
-        k += wk.srcSkip;
-    }
+    else
+        PackedKeyedCopyRows(wk, s, key);
     return true;
+#else
+    (void)p, (void)s, (void)key;
+    return false;
+#endif
 }
 
 constexpr FbSpanEntry CopyEntry = {"Copy", DRW_DrawBMP_FB_Copy, nullptr, false};

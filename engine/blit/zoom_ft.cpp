@@ -31,6 +31,7 @@ struct FTSpan {
     bool black = false;
     int kind = KEY_NONE;
     uint32_t key = 0;
+    int64_t count = 0; // the source image's pixels
 };
 
 int32_t Level255(int32_t v) {
@@ -43,6 +44,7 @@ bool Prepare(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0,
     if (!src || !src->pixels) return false;
     if (!zoom::Setup(p, W0, H0, S0, T0, fx, fy, p->dst.F(), src->width, src->height, &c->g)) return false;
     c->sp = src->pixels;
+    c->count = int64_t(src->width) * src->height;
     const ColourTriple& t = p->colour[0];
     c->light[0] = DrwTables->LightTable[Level255(t.b)];
     c->light[1] = DrwTables->LightTable[Level255(t.g)];
@@ -237,8 +239,188 @@ CopyRow64(uint8_t* d, const uint8_t* s, int32_t w) {
 }
 #endif
 
+#if defined(ORR_ZOOM_FT_VECTOR)
+// ---- windowed rows: where the walk enlarges (or keeps the size), each group of G target columns samples at
+// most G neighbouring source pixels, so a group's samples are one register read from its first sampled
+// pixel and permuted into place, with no table of samples in between. G is a register's 32-bit lanes: 16,
+// 8 or 4.
+struct Windows {
+    std::vector<int64_t> first;  // per group: its first sampled pixel, from the row's start
+    std::vector<uint32_t> lanes; // per group: G lanes, each its column's pixel from first (AVX-512, AVX2)
+    std::vector<uint8_t> bytes;  // per group: the 16 bytes of the same permute (SSSE3)
+    int64_t reach = 0;           // the pixels from a row's start that its windows read
+};
+
+// The windows of the n columns at off, G to a group; false when some group samples more than G pixels.
+bool MakeWindows(const int64_t* off, int32_t n, int32_t G, Windows* w) {
+    const int32_t groups = (n + G - 1) / G;
+    w->first.assign(size_t(groups), 0);
+    w->lanes.assign(size_t(groups) * G, 0);
+    w->bytes.assign(size_t(groups) * 16, 0);
+    w->reach = 0;
+    for (int32_t q = 0; q < groups; q++) {
+        const int32_t k0 = q * G, k1 = std::min(n, k0 + G);
+        int64_t lo = off[k0], hi = off[k0];
+        for (int32_t k = k0; k < k1; k++) lo = std::min(lo, off[k]), hi = std::max(hi, off[k]);
+        if (hi - lo >= G) return false;
+        w->first[size_t(q)] = lo;
+        w->reach = std::max(w->reach, lo + G);
+        // Lanes past the row's end repeat the first pixel.
+        for (int32_t k = k0; k < k1; k++) {
+            const int32_t lane = k - k0;
+            const uint32_t at = uint32_t(off[k] - lo);
+            w->lanes[size_t(q) * G + lane] = at;
+            if (G == 4)
+                for (int b = 0; b < 4; b++) w->bytes[size_t(q) * 16 + 4 * lane + b] = uint8_t(4 * at + b);
+        }
+        if (G == 4)
+            for (int32_t lane = k1 - k0; lane < 4; lane++)
+                for (int b = 0; b < 4; b++) w->bytes[size_t(q) * 16 + 4 * lane + b] = uint8_t(b);
+    }
+    return true;
+}
+
+// Asks for the lines of a step's bytes a few target rows on (ahead bytes, 0 for none), so that a target
+// read from memory has arrived when its row is drawn.
+// Inlined by force: left to the compiler, the requests were dropped from the vector rows.
+__attribute__((always_inline)) inline void Ahead(const uint8_t* d, int bytes, int64_t ahead) {
+    if (ahead)
+        for (int o = 0; o < bytes; o += 64) __builtin_prefetch(d + ahead + o, 0, 3);
+}
+
+// One row's steps of 64 columns (the last one masked to the row's end) from the source row at base.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void
+WindowRow64(uint8_t* d, const uint8_t* base, const Windows& w, int32_t n, bool opaque, int64_t ahead) {
+    using namespace rgb_lanes;
+    const __m512i full = _mm512_set1_epi8(-1), fill = _mm512_set1_epi32(int32_t(0xFF000000u));
+    const int64_t* first = w.first.data();
+    const uint32_t* lanes = w.lanes.data();
+    for (int32_t j = 0; j < n; j += 64, d += 192, first += 4, lanes += 64) {
+        const int32_t m = std::min<int32_t>(64, n - j);
+        Ahead(d, 192, ahead);
+        __m512i px[4];
+        for (int q = 0; q < 4; q++) {
+            if (16 * q >= m) {
+                px[q] = _mm512_setzero_si512();
+                continue;
+            }
+            const __m512i win = _mm512_loadu_si512(base + 4 * first[q]);
+            // The all-lanes mask keeps the compiler from reading an unset pass-through register.
+            px[q] =
+                _mm512_maskz_permutexvar_epi32(__mmask16(0xFFFF), _mm512_loadu_si512(lanes + 16 * q), win);
+        }
+        if (opaque) {
+            for (int q = 0; q < 4; q++) px[q] = _mm512_or_si512(px[q], fill);
+            const Woven64 c = WeaveRegs64(px);
+            Store192(d, c.colour, m);
+            continue;
+        }
+        const Woven64 c = WeaveRegs64(px);
+        __m512i t[3];
+        Load192(d, t, m);
+        for (int r = 0; r < 3; r++) {
+            const __m512i out =
+                _mm512_add_epi8(MulHi8(t[r], _mm512_xor_si512(c.fourth[r], full)), c.colour[r]);
+            t[r] = _mm512_mask_mov_epi8(out, _mm512_testn_epi8_mask(c.fourth[r], c.fourth[r]), t[r]);
+        }
+        Store192(d, t, m);
+    }
+}
+
+// Thirty-two 4-byte pixels held in four registers of eight, woven as Weave32 weaves them from memory.
+__attribute__((target("avx2"))) inline rgb_lanes::Woven32 WeaveRegs32(const __m256i (&px)[4]) {
+    using namespace rgb_lanes;
+    const __m256i firsts[3] = {px[0], _mm256_permute2x128_si256(px[1], px[2], 0x20),
+                               _mm256_permute2x128_si256(px[2], px[3], 0x21)};
+    const __m256i seconds[3] = {_mm256_permute2x128_si256(px[0], px[1], 0x21),
+                                _mm256_permute2x128_si256(px[1], px[2], 0x31), px[3]};
+    Woven32 w;
+    for (int R = 0; R < 3; R++) {
+        w.colour[R] = _mm256_or_si256(_mm256_shuffle_epi8(firsts[R], Mask32(kWeave.colour32[R][0])),
+                                      _mm256_shuffle_epi8(seconds[R], Mask32(kWeave.colour32[R][1])));
+        w.fourth[R] = _mm256_or_si256(_mm256_shuffle_epi8(firsts[R], Mask32(kWeave.fourth32[R][0])),
+                                      _mm256_shuffle_epi8(seconds[R], Mask32(kWeave.fourth32[R][1])));
+    }
+    return w;
+}
+
+// One row's whole steps of 32 columns; returns the columns done.
+__attribute__((target("avx2"))) int32_t WindowRow32(uint8_t* d, const uint8_t* base, const Windows& w,
+                                                    int32_t n, bool opaque, int64_t ahead) {
+    using namespace rgb_lanes;
+    const __m256i z = _mm256_setzero_si256(), full = _mm256_set1_epi8(-1),
+                  fill = _mm256_set1_epi32(int32_t(0xFF000000u));
+    const int64_t* first = w.first.data();
+    const uint32_t* lanes = w.lanes.data();
+    int32_t j = 0;
+    for (; j + 32 <= n; j += 32, d += 96, first += 4, lanes += 32) {
+        Ahead(d, 96, ahead);
+        __m256i px[4];
+        for (int q = 0; q < 4; q++) {
+            const __m256i win = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + 4 * first[q]));
+            px[q] = _mm256_permutevar8x32_epi32(win, Load32(reinterpret_cast<const uint8_t*>(lanes + 8 * q)));
+            if (opaque) px[q] = _mm256_or_si256(px[q], fill);
+        }
+        const Woven32 c = WeaveRegs32(px);
+        if (opaque) {
+            Store96(d, c.colour);
+            continue;
+        }
+        __m256i t[3];
+        Load96(d, t);
+        for (int r = 0; r < 3; r++) {
+            const __m256i out =
+                _mm256_add_epi8(MulHi8(t[r], _mm256_xor_si256(c.fourth[r], full)), c.colour[r]);
+            t[r] = _mm256_blendv_epi8(out, t[r], _mm256_cmpeq_epi8(c.fourth[r], z));
+        }
+        Store96(d, t);
+    }
+    return j;
+}
+
+// One row's whole steps of 16 columns; returns the columns done.
+__attribute__((target("ssse3"))) int32_t WindowRow16(uint8_t* d, const uint8_t* base, const Windows& w,
+                                                     int32_t n, bool opaque, int64_t ahead) {
+    using namespace rgb_lanes;
+    const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi8(-1),
+                  fill = _mm_set1_epi32(int32_t(0xFF000000u));
+    const int64_t* first = w.first.data();
+    const uint8_t* bytes = w.bytes.data();
+    int32_t j = 0;
+    for (; j + 16 <= n; j += 16, d += 48, first += 4, bytes += 64) {
+        Ahead(d, 48, ahead);
+        __m128i px[4];
+        for (int q = 0; q < 4; q++) {
+            const __m128i win = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 4 * first[q]));
+            px[q] = _mm_shuffle_epi8(win, Mask16(bytes + 16 * q));
+            if (opaque) px[q] = _mm_or_si128(px[q], fill);
+        }
+        __m128i c[3], a[3];
+        for (int r = 0; r < 3; r++) {
+            c[r] = _mm_or_si128(_mm_shuffle_epi8(px[r], Mask16(kWeave.colour[r][0])),
+                                _mm_shuffle_epi8(px[r + 1], Mask16(kWeave.colour[r][1])));
+            a[r] = _mm_or_si128(_mm_shuffle_epi8(px[r], Mask16(kWeave.fourth[r][0])),
+                                _mm_shuffle_epi8(px[r + 1], Mask16(kWeave.fourth[r][1])));
+        }
+        if (opaque) {
+            Store48(d, c);
+            continue;
+        }
+        __m128i t[3];
+        Load48(d, t);
+        for (int r = 0; r < 3; r++) {
+            const __m128i out = _mm_add_epi8(MulHi8(t[r], _mm_xor_si128(a[r], full)), c[r]);
+            t[r] = Select(_mm_cmpeq_epi8(a[r], z), t[r], out);
+        }
+        Store48(d, t);
+    }
+    return j;
+}
+#endif
+
 // The neutral Copy under key -1 or -2 through the vector rows, walking as zoom::Rows does; false when the
-// level or the record has none.
+// level or the record has none. Windowed rows draw the steps they can; the columns past them, and rows whose
+// windows would read past the image's end, draw from a row of gathered samples.
 bool VectorCopy(const FTSpan& c) {
 #if defined(ORR_ZOOM_FT_VECTOR)
     const int32_t level = DRW_SimdLevel();
@@ -248,35 +430,59 @@ bool VectorCopy(const FTSpan& c) {
     if (n <= 0) return true;
     std::vector<int64_t> off(static_cast<size_t>(n));
     zoom::ColumnOffsets(g, off.data());
+    Windows win;
+    const int32_t lanes = level >= DRW_SIMD_AVX512 ? 16 : level >= DRW_SIMD_AVX2 ? 8 : 4;
+    const bool windowed = MakeWindows(off.data(), n, lanes, &win);
+    // The columns the windowed rows draw: whole steps of four groups, every column at AVX-512.
+    const int32_t whole = !windowed ? 0 : level >= DRW_SIMD_AVX512 ? n : n / (4 * lanes) * (4 * lanes);
     std::vector<uint32_t> row(static_cast<size_t>(n));
-    const uint32_t fill = c.kind == KEY_NONE ? 0xFF000000u : 0;
+    const bool opaque = c.kind == KEY_NONE;
+    const uint32_t fill = opaque ? 0xFF000000u : 0;
     const DrawTables& T = *DrwTables;
     uint8_t* drow = g.dst;
     int64_t srow = g.rowStart, ey = g.ey0;
     const uint8_t* last = nullptr;
     int64_t lastRow = 0;
+    // The source row whose samples row holds, from column heldFrom on.
+    int64_t held = -1;
+    int32_t heldFrom = n;
+    // Three rows on: far enough that a target read from memory has arrived, measured against one and two.
+    constexpr int kAheadRows = 3;
     for (int32_t i = g.iLo; i < g.iHi; i++) {
-        if (c.kind == KEY_NONE && last && lastRow == srow) {
+        if (opaque && last && lastRow == srow) {
             std::memcpy(drow, last, size_t(n) * 3);
         } else {
-            // A source row sampled again (an enlarged image) keeps the samples it has.
-            if (!last || lastRow != srow) {
-                const uint8_t* base = c.sp + srow * 4;
+            const uint8_t* base = c.sp + srow * 4;
+            const int32_t from = windowed && srow + win.reach <= c.count ? whole : 0;
+            // A source row sampled again (an enlarged image) keeps the samples it has. They are gathered
+            // before the windowed steps, so their stores have landed when the row reads them back.
+            if (from < n && (held != srow || heldFrom > from)) {
                 uint32_t* out = row.data();
-                const int64_t* at = off.data();
-                for (int32_t k = 0; k < n; k++) std::memcpy(out + k, base + at[k] * 4, 4);
+                for (int32_t k = from; k < n; k++) std::memcpy(out + k, base + off[size_t(k)] * 4, 4);
                 if (fill)
-                    for (int32_t k = 0; k < n; k++) out[k] |= fill;
+                    for (int32_t k = from; k < n; k++) out[k] |= fill;
+                held = srow;
+                heldFrom = from;
             }
-            const auto* q = reinterpret_cast<const uint8_t*>(row.data());
-            uint8_t* d = drow;
-            int32_t j = level >= DRW_SIMD_AVX512 ? CopyRow64(d, q, n)
-                        : level >= DRW_SIMD_AVX2 ? CopyRow32(d, q, n)
+            if (from > 0) {
+                const int64_t ahead = i + kAheadRows < g.iHi ? kAheadRows * g.dstStride : 0;
+                if (level >= DRW_SIMD_AVX512)
+                    WindowRow64(drow, base, win, n, opaque, ahead);
+                else if (level >= DRW_SIMD_AVX2)
+                    WindowRow32(drow, base, win, n, opaque, ahead);
+                else
+                    WindowRow16(drow, base, win, n, opaque, ahead);
+            }
+            const auto* q = reinterpret_cast<const uint8_t*>(row.data()) + 4 * from;
+            uint8_t* d = drow + 3 * from;
+            const int32_t m = n - from;
+            int32_t j = level >= DRW_SIMD_AVX512 ? CopyRow64(d, q, m)
+                        : level >= DRW_SIMD_AVX2 ? CopyRow32(d, q, m)
                                                  : 0;
-            j += CopyRow16(d + 3 * j, q + 4 * j, n - j);
-            if (level >= DRW_SIMD_AVX2) j += CopyRow8(d + 3 * j, q + 4 * j, n - j);
-            j += CopyRow4(d + 3 * j, q + 4 * j, n - j);
-            for (d += 3 * j, q += 4 * j; j < n; j++, d += 3, q += 4) {
+            j += CopyRow16(d + 3 * j, q + 4 * j, m - j);
+            if (level >= DRW_SIMD_AVX2) j += CopyRow8(d + 3 * j, q + 4 * j, m - j);
+            j += CopyRow4(d + 3 * j, q + 4 * j, m - j);
+            for (d += 3 * j, q += 4 * j; j < m; j++, d += 3, q += 4) {
                 const uint8_t a = q[3];
                 if (a == 0) continue;
                 for (int k = 0; k < 3; k++)
