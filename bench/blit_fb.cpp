@@ -7,9 +7,10 @@
 // indexed format, the alpha plane as an a8 mask): the expanded peer's keyed copy is a plain 32-bit copy,
 // while the draws here look every pixel up in the palette.
 //
-// Goals: Copy with an alpha plane, Copy with an index key and Blend at or below pixman's time on x8r8g8b8
-// at each vector level, warm and cold; the sprite case (a 256 x 256 sprite drawn 20 times) reported beside
-// the same work in pixman.
+// Goals: Copy with an alpha plane, Copy with an index key and Blend at or below the time of pixman's same
+// draw from the palette image into x8r8g8b8 (the c8 peer) at each vector level, warm and cold; the expanded
+// peer is reported beside it; the sprite case (a 256 x 256 sprite drawn 20 times) reported beside the same
+// work in pixman.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
