@@ -1,6 +1,5 @@
 // The mini-game's Ogg source on any bytes, as intro and as loop: a static fill into a bounded buffer and at
-// most 16 streaming fills with the loop flag on and off, each refused or ended cleanly. 16 fills of 16 KB
-// take the seeds' longest tone through its end and around its loop twice.
+// most 64 streaming fills with the loop flag on and off, each refused or ended cleanly.
 #include <ogg/ogg.h>
 
 #include <algorithm>
@@ -22,7 +21,7 @@ void Check(bool ok) {
 
 void Fills(COggFile& f, bool loop) {
     std::vector<uint8_t> buf(16384);
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < 64; ++i) {
         const int r = f.Read(buf.data(), static_cast<uint32_t>(buf.size()), loop, true);
         Check(r == 0 || r == 1);
         if (r == 1) break;
@@ -46,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         COggFile f(path);
         if (f.GetFormat()->nChannels > 0) {
-            const uint32_t n = std::min<uint32_t>(f.GetByteCount(), 1u << 18) + 64;
+            const uint32_t n = std::min<uint32_t>(f.GetByteCount(), 1u << 20) + 64;
             std::vector<uint8_t> buf(n - n % 4);
             Check(f.Read(buf.data(), static_cast<uint32_t>(buf.size()), false, false) == 1);
         }
