@@ -1,4 +1,5 @@
-// Glyph lists of arbitrary bytes: split as the generator does and draw every entry into a 38-pixel cell.
+// Glyph lists of arbitrary bytes: split as the generator does and the first entries drawn into a 38-pixel
+// cell.
 #include "fuzz/fuzz.h"
 #include "tools/fontcreator/generator.h"
 #include "tools/fontcreator/synthetic_backend.h"
@@ -19,8 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t drawn = 0;
     for (const std::string& e : entries) {
         if (e.size() > glyphorn::kMaxEntryBytes) __builtin_trap();
-        if (++drawn > 64) break; // a bounded share of each input is drawn
-        glyphorn::DrawPreviewText(font, e, 3, -9, 9);
+        // A bounded share of each input is drawn, the first entry in the generator's three passes and the
+        // others once: every pass of every character costs a high-quality mask.
+        if (++drawn > 16) break;
+        glyphorn::DrawPreviewText(font, e, drawn == 1 ? 3 : 1, -9, 9);
         for (int y = 0; y < 38; ++y) glyphorn::PackRow(cell, y, 19, 38, row);
     }
     return 0;

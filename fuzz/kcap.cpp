@@ -52,7 +52,8 @@ std::vector<std::vector<uint8_t>> FuzzSeeds() {
         tk::KcapBuilder().Add("x", Bytes("x")).SetEntryPlace(0, 0xFFFFFFF0u, 0xFFFFFFF0u).Build(),
         tk::KcapBuilder().AddRaw(1, "m", {1, 2, 3}).Build(),
         tk::KcapBuilder().AddRaw(1, "x", {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0}).Build(),
-        // The largest unpacked size announced, a few bytes of stream: clearing its buffer once took seconds.
+        // The largest unpacked size announced, a few bytes of stream: clearing its buffer once took seconds;
+        // such a member is refused now, as its stream could never fill it.
         tk::KcapBuilder().AddRaw(1, "X.BMP", {0, 0, 0, 0, 0, 0, 0, 0x10, 0xFF, 'a', 'b', 'c'}).Build(),
         Bytes("KCAP"),
     };

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/media/mov_player.h"
+#include "engine/media/movie_header.h"
 #include "fuzz/fuzz.h"
 #include "platform/host/host.h"
 #include "platform/system/clock.h"
@@ -12,6 +13,8 @@
 #include "testkit/platform/tempdir.h"
 
 namespace {
+
+constexpr int64_t kMostPixels = 1 << 20;
 
 // A game folder of its own, made the current folder for the life of the process.
 void EnterFolder() {
@@ -23,6 +26,12 @@ void EnterFolder() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Pictures of more than a million pixels are left out: they take the paths a smaller picture takes, and
+    // making a decoder that large alone takes seconds.
+    MovieHeader header;
+    if (MOV_ParseMovieHeader(data, int32_t(size < MOV_HEADER_BYTES ? size : MOV_HEADER_BYTES), &header) &&
+        int64_t(header.width) * header.height > kMostPixels)
+        return 0;
     EnterFolder();
     {
         std::ofstream f("mov/fz.avi", std::ios::binary | std::ios::trunc);

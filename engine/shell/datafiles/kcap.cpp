@@ -295,7 +295,7 @@ int FIL_KcapUnpackMember(const KcapEntry& e, const uint8_t* stored, size_t store
     // Header words: total length (not read), unpacked size; then the stream. A stream shorter than the size
     // announced fills what it can; the buffer has the announced size and the decoder reads only the member.
     const uint32_t unpacked = storedLen >= kLzssHeaderSize ? GetU32(stored + 4) : 0;
-    if (storedLen < kLzssHeaderSize || unpacked > kLzssMaxUnpacked) {
+    if (storedLen < kLzssHeaderSize || !FIL_LzssMemberAffordable(storedLen - kLzssHeaderSize, unpacked)) {
         DBG_Warning(0, kKcapDamagedText, Shown(e.name).c_str());
         return 0;
     }
@@ -354,7 +354,7 @@ int FIL_KcapLoad(const char* archive, const char* name, FilBuffer& out) {
     // The header is checked before the temporary buffer is allocated.
     uint8_t head[kLzssHeaderSize];
     if (len < kLzssHeaderSize || a.file.ReadAt(e.offset, head, sizeof head) != int64_t(sizeof head) ||
-        GetU32(head + 4) > kLzssMaxUnpacked) {
+        !FIL_LzssMemberAffordable(len - kLzssHeaderSize, GetU32(head + 4))) {
         DBG_Warning(0, kKcapDamagedText, Shown(e.name).c_str());
         return 0;
     }

@@ -59,9 +59,10 @@ int FIL_KcapFindInDirectory(const uint8_t* dir, uint32_t count, const char* name
 
 // Turns a member's stored bytes (what the archive holds of it: at most its size) into its contents. A
 // stored member is copied. A packed one is decoded into a zero-filled buffer of its unpacked size; one too
-// short for its header or announcing more than kLzssMaxUnpacked is refused (the long warning naming the
-// member, 0) before anything is allocated; a stream producing a different count, fewer bytes or more, gives
-// the same warning and still returns the buffer, counting what it produced but at most the unpacked size.
+// short for its header or announcing a size FIL_LzssMemberAffordable refuses is refused (the long warning
+// naming the member, 0) before anything is allocated; a stream producing a different count, fewer bytes or
+// more, gives the same warning and still returns the buffer, counting what it produced but at most the
+// unpacked size.
 // Returns the size (0: nothing).
 int FIL_KcapUnpackMember(const KcapEntry& e, const uint8_t* stored, size_t storedLen, FilBuffer& out);
 

@@ -469,6 +469,11 @@ bool FIL_LzssPlausible(uint64_t streamLen, uint64_t unpacked) {
     return unpacked <= most;
 }
 
+bool FIL_LzssMemberAffordable(uint64_t streamLen, uint64_t unpacked) {
+    if (unpacked > kLzssMaxUnpacked) return false;
+    return unpacked <= kLzssForgivenUnpacked || FIL_LzssPlausible(streamLen, unpacked);
+}
+
 int FIL_LzssUnpackMemory(FilBuffer& in, FilBuffer& out) {
     out.Free();
     int result = 0;

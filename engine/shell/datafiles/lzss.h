@@ -74,3 +74,11 @@ int FIL_LzssUnpackFile(const char* name, FilBuffer& out);
 // Whether a packed stream of streamLen bytes can produce unpacked bytes: false when it announces more than
 // 144 bytes per 17 stream bytes (rounded up) or more than kLzssMaxUnpacked.
 bool FIL_LzssPlausible(uint64_t streamLen, uint64_t unpacked);
+
+// The archives' members keep the size they announce, zero beyond what a short stream produced, up to
+// kLzssForgivenUnpacked bytes; a member announcing more than that and more than its stream could produce
+// (FIL_LzssPlausible) is refused, so that a few bytes never ask for a buffer of a quarter of a gigabyte.
+constexpr uint32_t kLzssForgivenUnpacked = 1u << 20;
+// Whether an archive member of streamLen stream bytes announcing unpacked bytes is unpacked: at most
+// kLzssMaxUnpacked, and either at most kLzssForgivenUnpacked or plausible.
+bool FIL_LzssMemberAffordable(uint64_t streamLen, uint64_t unpacked);

@@ -208,7 +208,9 @@ int PakArchive::LoadEntry(int volume, int entry, FilBuffer& out) {
     }
     // The announced size is checked before the packed data is read.
     uint8_t head[4];
-    if (len < 4 || v->file->ReadAt(e.offset, head, 4) != 4 || GetU32(head) > kLzssMaxUnpacked) return 0;
+    if (len < 4 || v->file->ReadAt(e.offset, head, 4) != 4 ||
+        !FIL_LzssMemberAffordable(len - 4, GetU32(head)))
+        return 0;
     FilBuffer packed;
     if (!packed.Alloc(len + 1)) return 0;
     const int64_t got = v->file->ReadAt(e.offset, packed.data(), len);
@@ -221,7 +223,7 @@ int PakArchive::Unpack(uint32_t length, const uint8_t* data, FilBuffer& out) {
     if (!data) return 0;
     // A stream that ends before the announced size leaves the rest zero; the buffer is the announced size.
     const uint32_t unpacked = GetU32(data);
-    if (unpacked == 0 || unpacked > kLzssMaxUnpacked) return 0;
+    if (unpacked == 0 || !FIL_LzssMemberAffordable(length, unpacked)) return 0;
     if (!out.Alloc(size_t(unpacked) + 1)) return 0;
     const LzssDecodeResult r = FIL_LzssDecodeCore(out.data(), data + 4, length, unpacked, kZeroRing);
     if (r.overflow) {

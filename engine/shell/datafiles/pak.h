@@ -91,8 +91,8 @@ class PakArchive {
     // A loose "volume\name" (a plain, writable, visible file) is preferred to the member.
     int LoadFile(int volume, const char* name, FilBuffer& out);
     // Unpacks packed member data (the unpacked-size word, then length stream bytes) into the announced size
-    // (zero where the stream ends early); 0 when the stream would give more, or the size is 0 or more than
-    // kLzssMaxUnpacked.
+    // (zero where the stream ends early); 0 when the stream would give more, or the size is 0 or one
+    // FIL_LzssMemberAffordable refuses.
     static int Unpack(uint32_t length, const uint8_t* data, FilBuffer& out);
 
     // Streams read stored members. OpenStream gives the slot index (-1: no such entry, or packed).

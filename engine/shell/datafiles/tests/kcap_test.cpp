@@ -167,6 +167,12 @@ TEST(KcapMembers, HostileArchivesAreRefusedCleanly) {
              .AddRaw(1, "m", {25, 0, 0, 0, 145, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})
              .Build(),
          24, true},
+        {"1 MiB from 4 stream bytes: what the stream gives",
+         tk::KcapBuilder().AddRaw(1, "m", {12, 0, 0, 0, 0, 0, 0x10, 0, 0x07, 'a', 'b', 'c'}).Build(), 3,
+         true},
+        {"a byte over 1 MiB from 4 stream bytes",
+         tk::KcapBuilder().AddRaw(1, "m", {12, 0, 0, 0, 1, 0, 0x10, 0, 0x07, 'a', 'b', 'c'}).Build(), 0,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

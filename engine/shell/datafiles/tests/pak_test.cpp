@@ -166,6 +166,13 @@ TEST(PakMembers, PackedMembersAndTheirLimits) {
     Bytes over = {27, 0, 0, 0, 0x00, 0x00, 0x0F}; // at most 18 from 3 stream bytes
     Bytes overYield(27, 0);
     EXPECT_EQ(Loaded(out, PakArchive::Unpack(3, over.data(), out)), overYield);
+    // Up to 1 MiB; past it, more than the stream could give is refused.
+    Bytes mib = {0, 0, 0x10, 0, 0x03, 'a', 'b'};
+    EXPECT_EQ(PakArchive::Unpack(3, mib.data(), out), 1 << 20);
+    EXPECT_EQ(out[0], 'a');
+    mib[0] = 1;
+    EXPECT_EQ(PakArchive::Unpack(3, mib.data(), out), 0);
+    EXPECT_TRUE(out.empty());
     // 17 stream bytes announcing 200: "AB", six references of 18 repeating them, then "Z".
     Bytes shortStream = {200,  0,    0,    0,    0x03, 'A',  'B',  0xEE, 0xFF, 0xEE, 0xFF,
                          0xEE, 0xFF, 0xEE, 0xFF, 0xEE, 0xFF, 0xEE, 0xFF, 0x01, 'Z'};
