@@ -77,8 +77,8 @@ def run_spec():
             runs.append((program + ":" + level, program, pattern, level, None))
     runs += [
         ("movie_decode", "movie_decode", r"^BM_MovieAgainstLibav/24/[123]$", None, None),
-        ("host_present", "host_present", r"^BM_PresentFrame/[01]/[123]/0$", None, None),
-        ("host_present:xcb", "host_present", r"^BM_PresentFrame/[01]/3/0$", None, "xcb"),
+        ("host_present", "host_present", r"^BM_PresentFrame/[01]/[123]/0/0$", None, None),
+        ("host_present:xcb", "host_present", r"^BM_PresentFrame/[01]/3/0/[01]$", None, "xcb"),
         ("d3d_frame", "d3d_frame", r"^BM_PresentHandOff$", None, None),
         ("d3d_frame:x11", "d3d_frame", r"^BM_PresentHandOff$", None, "x11"),
         ("syssave", "syssave", r"^BM_(SetReadMessage|Nothing)SpacedLikeFrames", None, None),
@@ -126,12 +126,16 @@ def rows():
         for level in SPAN_LEVELS:
             n = LEVELS[level][3]
             out.append(Row(f"engine present 800x600 {where}, offscreen", level, "host_present",
-                           f"BM_PresentFrame/{full}/{n}/0", anchor=("counter", "memcpy_us"), goal=("ratio", 1.5),
+                           f"BM_PresentFrame/{full}/{n}/0/0", anchor=("counter", "memcpy_us"), goal=("ratio", 1.5),
                            field=("counter", "present_us")))
+    # The present returns once the server has the request; the second row waits until it has drawn it too.
     for full, where in ((0, "in a window"), (1, "full screen")):
         out.append(Row(f"engine present 800x600 {where}, xcb (Xvfb)", "best", "host_present:xcb",
-                       f"BM_PresentFrame/{full}/3/0", anchor=("counter", "memcpy_us"), goal=("ratio", 1.5),
+                       f"BM_PresentFrame/{full}/3/0/0", anchor=("counter", "memcpy_us"), goal=("ratio", 1.5),
                        field=("counter", "present_us")))
+        out.append(Row(f"engine present 800x600 {where}, xcb (Xvfb), drawn by the server", "best",
+                       "host_present:xcb", f"BM_PresentFrame/{full}/3/0/1", anchor=("counter", "memcpy_us"),
+                       goal=("ratio", 1.5), field=("counter", "present_us")))
     for run, where in (("d3d_frame", "SDL dummy"), ("d3d_frame:x11", "SDL X11 (Xvfb)")):
         out.append(Row(f"mini-game Present hand-off 800x600, {where}", "best", run, "BM_PresentHandOff",
                        anchor=("counter", "memcpy_us"), goal=("ratio", 1.5), field=("counter", "present_us")))

@@ -2,7 +2,11 @@
 // in the same iterations: the frame is the window-side host image, presented as the window procedure does
 // (DRW_PresentToWindow), in a window and in full screen, and through the copying hand-off for comparison.
 // The window system is the one QT_QPA_PLATFORM names (offscreen when unset; xcb under Xvfb for a real
-// server, whose own work on the picture lands in the wall clock but not in this thread's processor time).
+// server). On an X server the present converts the frame into shared memory and asks the server to copy
+// (or scale) it into the window; it returns without waiting for the server, which does that work on its
+// own core while the program goes on (an image is written again only once the server is done with it).
+// So the plain rows count the program's own time; the rows that wait for the server after each present
+// (a round trip: the frame is then on the screen) add the server's copy to the wall clock.
 // Counters: microseconds of each, and the present's time over the copy's (wall clock and this thread's
 // processor time).
 #include "bench/against_memcpy.h"
@@ -57,11 +61,13 @@ void Fill(std::uint8_t* px) {
     for (std::size_t i = 0; i < kBytes; ++i) px[i] = static_cast<std::uint8_t>(i * 7 + (i >> 11));
 }
 
-// Arguments: 0 in a window, 1 in full screen; the vector level of the rows; 1 for the copying hand-off.
+// Arguments: 0 in a window, 1 in full screen; the vector level of the rows; 1 for the copying hand-off; 1 to
+// wait after each present until the window system has carried it out.
 void BM_PresentFrame(benchmark::State& state) {
     const h::Wnd wnd = Window();
     const bool full = state.range(0) != 0;
     const bool copying = state.range(2) != 0;
+    const bool awaited = state.range(3) != 0;
     DRW_SetSimdLimit(int32_t(state.range(1)));
     if (full != h::IsFullScreen(wnd)) {
         if (!h::SetFullScreen(wnd, full, false)) {
@@ -70,6 +76,7 @@ void BM_PresentFrame(benchmark::State& state) {
         }
         Pump();
     }
+    const std::uint64_t shared = h::SharedPresentCount(wnd);
     const h::ImageHandle image = h::CreateImage(kW, kH, 24);
     BmpF frame;
     IMG_BorrowF(&frame, h::ImagePixels(image), kW, kH);
@@ -82,19 +89,23 @@ void BM_PresentFrame(benchmark::State& state) {
                 h::Present(wnd, frame.pixels, kW, kH, kW * 3);
             else
                 DRW_PresentToWindow(wnd, &frame, kW, kH, 0);
+            if (awaited) h::AwaitPresented(wnd);
         });
     timing.Report(state, "present");
     int cw = 0, ch = 0;
     h::GetClientSize(wnd, &cw, &ch);
+    const bool direct = h::SharedPresentCount(wnd) > shared;
     state.SetLabel(std::string(h::IsOffscreen() ? "offscreen" : "window system") + " client " +
-                   std::to_string(cw) + "x" + std::to_string(ch));
+                   std::to_string(cw) + "x" + std::to_string(ch) + (direct ? " shared memory" : ""));
     h::ClearPresented(wnd);
     h::DestroyImage(image);
     DRW_SetSimdLimit(DRW_SIMD_AVX512);
 }
 BENCHMARK(BM_PresentFrame)
     ->Unit(benchmark::kMicrosecond)
-    ->ArgsProduct({{0, 1}, {DRW_SIMD_AVX512, DRW_SIMD_AVX2, DRW_SIMD_SSSE3}, {0}})
-    ->Args({0, DRW_SIMD_AVX512, 1});
+    ->ArgsProduct({{0, 1}, {DRW_SIMD_AVX512, DRW_SIMD_AVX2, DRW_SIMD_SSSE3}, {0}, {0}})
+    ->Args({0, DRW_SIMD_AVX512, 0, 1})
+    ->Args({1, DRW_SIMD_AVX512, 0, 1})
+    ->Args({0, DRW_SIMD_AVX512, 1, 0});
 
 } // namespace

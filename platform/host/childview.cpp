@@ -160,6 +160,14 @@ std::size_t LiveChildViewCount() {
     return r.views.size();
 }
 
+bool detail::HasChildViews(const HostWindow* w) {
+    Registry& r = R();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    for (auto& [id, v] : r.views)
+        if (v->parent == w->id) return true;
+    return false;
+}
+
 void detail::PaintChildViews(const HostWindow* w, QPainter& p) {
     std::vector<std::shared_ptr<View>> mine;
     {

@@ -13,6 +13,7 @@ namespace plat::host {
 bool GrabClientFromScreen(Wnd wnd, std::vector<std::uint8_t>* bgr, int* gw, int* gh) {
     detail::HostWindow* w = detail::FindHostWindow(wnd);
     if (!w || !bgr || !w->isVisible() || IsOffscreen()) return false;
+    detail::ShmFinish(w); // a frame waiting for the server is what the window is about to show
     QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
     if (!screen) return false;
     const QPoint at = w->client->mapTo(w, QPoint(0, 0));

@@ -559,6 +559,7 @@ void DestroyWindow(Wnd wnd) {
     Send(wnd, Msg::Destroy);
     S().windows.erase(wnd);
     if (S().command_target == wnd) S().command_target = kNoWnd;
+    detail::ShmReleaseFrames(w);
     w->hide();
     w->deleteLater();
 }

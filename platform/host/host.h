@@ -256,6 +256,15 @@ bool Present(Wnd wnd, const std::uint8_t* bgr, int width, int height, int stride
 bool PresentImage(Wnd wnd, ImageHandle image, int width, int height);
 // Forgets the shown image (the client area turns black).
 void ClearPresented(Wnd wnd);
+// On an X server with shared memory, PresentImage hands the converted frame to the server itself, past
+// Qt's painting, where nothing of Qt's lies over the client area (the overlaid menu bar, child views); the
+// server scales it when the picture is not 1:1. Off, every frame is painted through Qt. On at start.
+void EnableSharedPresent(bool on);
+// Frames PresentImage showed so (tests).
+std::uint64_t SharedPresentCount(Wnd wnd);
+// Waits until the window system has carried out every frame handed over so far (a round trip; at once
+// offscreen).
+void AwaitPresented(Wnd wnd);
 // Reads back what the client area shows, as B, G, R top-down rows (w * 3 bytes each). Tests and the
 // demo's capture.
 bool GrabClient(Wnd wnd, std::vector<std::uint8_t>* bgr, int* w, int* h);

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -22,6 +23,7 @@ class QString;
 namespace plat::host::detail {
 
 class HostWindow;
+struct ShmFrames;
 
 // The least width of a message box with this caption: the caption (in a title bar's font, which may be
 // larger than the box's) beside a title bar's icon and three buttons.
@@ -90,6 +92,11 @@ class HostWindow : public QMainWindow {
     bool in_menu_loop = false;
     bool destroying = false;
     std::uint64_t presents = 0;
+    // Frames shown through the X server's shared memory (shm_present.cpp), how many, and whether Qt's own
+    // copy of the client area is behind what the window shows.
+    std::shared_ptr<ShmFrames> shm;
+    std::uint64_t shm_presents = 0;
+    mutable bool shm_stale = false;
     // Full screen (fullscreen.cpp).
     int frame_w = 0; // client size the window was created with
     int frame_h = 0;
@@ -118,6 +125,22 @@ void PaintChildViews(const HostWindow* w, QPainter& p);
 // Paints the client area's picture (present.cpp): the shown host image converted straight into the
 // painter's picture where it can, else the copied image, else black.
 void PaintClient(ClientArea* c, const HostWindow* w, QPainter& p, const QRegion& region);
+// Shows sw x sh pixels of a 24-bit image (stride bytes a row) at target in the client area through the X
+// server's shared memory, the rest of the client area black; false when it cannot here and now, and the
+// frame is to be painted (shm_present.cpp).
+bool ShmPresentFrame(HostWindow* w, const std::uint8_t* pixels, int sw, int sh, std::int64_t stride,
+                     const QRect& target);
+// Lets the server's resources of those frames go (while the window still exists).
+void ShmReleaseFrames(HostWindow* w);
+// Forgets a frame still waiting for the server (Qt has painted a newer one).
+void ShmDropHeld(const HostWindow* w);
+// Sends a frame still waiting for the server, once the server has finished the one before.
+void ShmFinish(HostWindow* w);
+// The server's transform for nearest samples of `source` pixels over `target` pixels in 16.16 fixed point,
+// picking exactly source pixel floor(i * source / target) for target pixel i; false when none does.
+bool ScaleSamples(int source, int target, std::int32_t* scale, std::int32_t* offset);
+// Whether child views lie over a window's client area (childview.cpp).
+bool HasChildViews(const HostWindow* w);
 // Forgets a host image that is going away in every window showing it (present.cpp).
 void ForgetShownImage(ImageHandle image);
 // Size and depth of a host image; false when there is none (image.cpp).

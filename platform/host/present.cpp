@@ -140,6 +140,7 @@ QImage* DirectTarget(QPainter& p, QPoint* offset) {
 } // namespace
 
 void detail::PaintClient(ClientArea* c, const HostWindow* w, QPainter& p, const QRegion& region) {
+    detail::ShmDropHeld(w); // this paint shows the client area as it is now
     Source s;
     if (!ShownSource(c, w, &s)) {
         c->bars_around = QRect();
@@ -172,7 +173,10 @@ void detail::PaintClient(ClientArea* c, const HostWindow* w, QPainter& p, const 
             p.drawImage(r.topLeft(), part);
         }
     }
-    if (region.contains(c->rect())) c->bars_around = s.target;
+    if (region.contains(c->rect())) {
+        c->bars_around = s.target;
+        w->shm_stale = false;
+    }
 }
 
 void detail::ForgetShownImage(ImageHandle image) {
@@ -221,9 +225,11 @@ bool PresentImage(Wnd wnd, ImageHandle image, int width, int height) {
     if (std::find(wnds.begin(), wnds.end(), wnd) == wnds.end()) wnds.push_back(wnd);
     ++w->presents;
     if (w->isVisible()) {
-        // In full screen the bars stay as the last whole paint left them: only the picture is painted.
         Source s;
-        if (ShownSource(c, w, &s) && !c->bars_around.isEmpty() && s.target == c->bars_around)
+        const bool source = ShownSource(c, w, &s);
+        if (source && detail::ShmPresentFrame(w, s.pixels, s.w, s.h, s.stride, s.target)) return true;
+        // In full screen the bars stay as the last whole paint left them: only the picture is painted.
+        if (source && !c->bars_around.isEmpty() && s.target == c->bars_around)
             c->repaint(s.target);
         else
             c->repaint();
