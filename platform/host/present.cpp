@@ -140,7 +140,9 @@ QImage* DirectTarget(QPainter& p, QPoint* offset) {
 } // namespace
 
 void detail::PaintClient(ClientArea* c, const HostWindow* w, QPainter& p, const QRegion& region) {
-    detail::ShmDropHeld(w); // this paint shows the client area as it is now
+    // A paint of the whole client area shows it as it is now, newer than a frame still waiting for the
+    // server.
+    if (region.contains(c->rect())) detail::ShmDropHeld(w);
     Source s;
     if (!ShownSource(c, w, &s)) {
         c->bars_around = QRect();
