@@ -345,6 +345,7 @@ int RunDialog(Wnd owner, const DialogTemplate& tpl, DlgProc proc, void* user) {
         D().records.push_back(Snapshot(&run, tpl));
     } else if (!run.ended) {
         dialog.exec();
+        detail::ShowOwnerAgain(parent, dialog.frameGeometry());
     }
     D().running.erase(run.id);
     return run.result;

@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -868,6 +869,42 @@ bool TranslateAccelerator(Wnd wnd, int table_id, const Message& msg) {
 // ---------------------------------------------------------------------------------------------------------
 // Message boxes
 
+namespace {
+
+// Counts a window's expose events.
+class ExposeCounter : public QObject {
+  public:
+    int count = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Expose) ++count;
+        return false;
+    }
+};
+
+} // namespace
+
+void detail::ShowOwnerAgain(HostWindow* owner, const QRect& covered) {
+    if (!owner || !owner->isVisible() || !qApp) return;
+    QWindow* native = owner->windowHandle();
+    if (!native || !native->isExposed() || !covered.intersects(owner->frameGeometry())) return;
+    // The window manager takes the box's frame away on its own time and the window is exposed once it has;
+    // under a compositing manager no expose comes, and the wait ends after a quarter of a second.
+    ExposeCounter exposes;
+    native->installEventFilter(&exposes);
+    QGuiApplication::sync();
+    QElapsedTimer waited;
+    waited.start();
+    while (exposes.count == 0 && waited.elapsed() < 250) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (exposes.count == 0) QThread::msleep(1);
+    }
+    native->removeEventFilter(&exposes);
+    owner->client->repaint();
+    QGuiApplication::sync();
+}
+
 int detail::BoxMinimumWidth(const QFontMetrics& metrics, const QString& caption) {
     return metrics.horizontalAdvance(caption) * 3 / 2 + 160;
 }
@@ -935,6 +972,7 @@ BoxAnswer MessageBox(Wnd owner, const std::string& caption, const std::string& t
     box.setWindowModality((flags & kBoxSystemModal) || !parent ? Qt::ApplicationModal : Qt::WindowModal);
     if (flags & kBoxForeground) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     const int r = box.exec();
+    detail::ShowOwnerAgain(parent, box.frameGeometry());
     switch (r) {
     case QMessageBox::Yes:
         rec.answer = BoxAnswer::Yes;

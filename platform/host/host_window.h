@@ -153,6 +153,10 @@ HostWindow* FindHostWindow(Wnd wnd);
 // (boxes and dialogs are then answered at once).
 void WatchQuitSignal();
 bool Quitting();
+// After a modal box or dialog over the owner has closed (covered: the part of the screen it took): waits
+// until the owner's window has been shown again there, then repaints its client area, so the owner shows
+// its own picture before the caller goes on (host.cpp).
+void ShowOwnerAgain(HostWindow* owner, const QRect& covered);
 // Ends every running dialog as its window's close would, then forcibly when its procedure keeps it open
 // (dialog.cpp).
 void CloseRunningDialogs();

@@ -289,8 +289,9 @@ TEST_F(Screenshot, AFullScreenRoundTripThroughTheMenuBandGivesTheWindowBack) {
     Keep("round-trip", got, gw, gh);
 }
 
-// Warning boxes over the window, answered as a person would: afterwards the window shows the frames that
-// follow, not the one from before the boxes.
+// Warning boxes over the window, answered as a person would: once the last has closed the window shows
+// the composed frame at once (no event handled, no frame drawn since), and then the frames that follow,
+// not the one from before the boxes.
 TEST_F(Screenshot, AfterWarningBoxesTheWindowShowsTheNextFrame) {
     h::ClearBoxScript(); // real boxes
     int answered = 0, narrow = 0;
@@ -312,17 +313,19 @@ TEST_F(Screenshot, AfterWarningBoxesTheWindowShowsTheNextFrame) {
                       h::kBoxOk | h::kBoxIconWarning);
     h::MessageBox(MainWindow, "警告", "名字含有半角", h::kBoxOk | h::kBoxIconWarning);
     answer.stop();
+    const std::vector<uint8_t> before(ScreenImageF.pixels, ScreenImageF.pixels + IMG_SizeF(&ScreenImageF));
+    int w = 0, hgt = 0;
+    std::vector<uint8_t> got = Grab(&w, &hgt);
+    EXPECT_TRUE(got == before) << "right after the last box the window shows something else than its frame";
+    if (got != before) Keep("right-after-boxes", got, w, hgt);
     EXPECT_EQ(answered, 4);
     EXPECT_EQ(narrow, 0) << "a box narrower than its caption needs";
     // The next frame differs from the one before the boxes (no shake now).
-    const std::vector<uint8_t> before(ScreenImageF.pixels, ScreenImageF.pixels + IMG_SizeF(&ScreenImageF));
     DSP_SetShake(0, 0);
     UpdateState = 1;
     APP_PresentFrame();
     const std::vector<uint8_t> want(ScreenImageF.pixels, ScreenImageF.pixels + IMG_SizeF(&ScreenImageF));
     ASSERT_NE(want, before);
-    int w = 0, hgt = 0;
-    std::vector<uint8_t> got;
     EXPECT_TRUE(Pump([&] {
         APP_PresentFrame();
         got = Grab(&w, &hgt);

@@ -2,8 +2,8 @@
 // thread with real key presses and clicks (xdotool through the server): Alt+Enter into full screen and back
 // again and again at a waiting line, in the title and with a menu open gives the window back at its size,
 // place and menu bar each time, without a storm of moves; input works after each round trip; the Return of
-// Alt+Enter never reaches the game; and once the start's warning boxes are closed the window shows the
-// composed frame, in a window and in full screen.
+// Alt+Enter never reaches the game; and right after each of the start's warning boxes has closed the window
+// shows the composed frame, in a window and in full screen.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -73,9 +74,16 @@ struct Seen {
     int frames = 0;
     int pictureChecks = 0;  // frames whose window picture, read back from the server, was compared
     int pictureMatches = 0; // of those, the frames where it was the composed frame
+    // The first look after each box closed (before the frame after it was drawn) and, of those, the ones
+    // where the window showed the composed frame.
+    int afterBoxChecks = 0;
+    int afterBoxMatches = 0;
 };
 
 std::atomic<bool> g_comparePicture{false};
+// Set by the driving thread when it has answered a box: the window thread, held in the box until it
+// closes, looks at its picture at the first frame after it.
+std::atomic<bool> g_boxAnswered{false};
 
 std::mutex g_mutex;
 Seen g_seen;
@@ -120,6 +128,18 @@ std::vector<uint8_t> ShownFrame(int cw, int ch) {
     return want;
 }
 
+// Whether two pictures are the same at the screen's depth: at 16 bits a pixel keeps the top 5, 6 and 5 bits
+// of its blue, green and red.
+bool SameAtDepth(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int depth) {
+    if (a.size() != b.size()) return false;
+    if (depth != 16) return a == b;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const int shift = i % 3 == 1 ? 2 : 3;
+        if ((a[i] >> shift) != (b[i] >> shift)) return false;
+    }
+    return true;
+}
+
 // Runs on the window thread from the frame loop.
 void Publish() {
     h::detail::HostWindow* w = h::detail::FindHostWindow(MainWindow);
@@ -152,15 +172,17 @@ void Publish() {
     }
     s.configures = g_counter->count;
     bool compared = false, same = false;
-    if (g_comparePicture) {
+    const bool afterBox = g_boxAnswered.exchange(false);
+    if (g_comparePicture || afterBox) {
         // The picture the server shows against the frame composed last.
         std::vector<uint8_t> shown;
         int gw = 0, gh = 0;
         compared = h::GrabClientFromScreen(MainWindow, &shown, &gw, &gh);
-        same = compared && shown == ShownFrame(gw, gh);
+        same = compared && SameAtDepth(shown, ShownFrame(gw, gh), h::SystemMetric(h::Metric::ScreenDepth));
         if (compared && !same) {
             if (const char* dir = std::getenv("ORR_SCREENSHOT_DIR"))
-                h::SaveBgrAsPng(std::string(dir) + "/after-start-boxes.png", shown, gw, gh);
+                h::SaveBgrAsPng(std::string(dir) + (afterBox ? "/after-a-box.png" : "/after-start-boxes.png"),
+                                shown, gw, gh);
         }
     }
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -168,6 +190,8 @@ void Publish() {
     s.frames = g_seen.frames + 1;
     s.pictureChecks = g_seen.pictureChecks + (compared ? 1 : 0);
     s.pictureMatches = g_seen.pictureMatches + (same ? 1 : 0);
+    s.afterBoxChecks = g_seen.afterBoxChecks + (afterBox ? 1 : 0);
+    s.afterBoxMatches = g_seen.afterBoxMatches + (afterBox && same ? 1 : 0);
     g_seen = s;
 }
 
@@ -197,15 +221,35 @@ bool WaitFor(const std::function<bool(const Seen&)>& done, int ms = 120000) {
     return done(Now());
 }
 
-// Whether one of the program's warning boxes is on the screen.
-bool WarningShown() {
+std::string Output(const std::string& command) {
     std::string out;
-    if (FILE* p = popen("xdotool search --onlyvisible --name '^警告$' 2>/dev/null", "r")) {
+    if (FILE* p = popen((command + " 2>/dev/null").c_str(), "r")) {
         char buf[256];
         while (std::fgets(buf, sizeof buf, p)) out += buf;
         pclose(p);
     }
-    return !out.empty();
+    return out;
+}
+
+// The program's warning box on the screen (its window's number), or 0.
+unsigned long WarningShown() {
+    return std::strtoul(Output("xdotool search --onlyvisible --name '^警告$'").c_str(), nullptr, 10);
+}
+
+// Where a person clicks a box's button: near its lower right corner, where the OK button sits (the place
+// the server gives the box, inside the window manager's frame); false when the box has gone.
+bool BoxButton(unsigned long box, int* x, int* y) {
+    const std::string g = Output("xwininfo -id " + std::to_string(box));
+    auto value = [&](const char* name) {
+        const size_t at = g.find(name);
+        return at == std::string::npos ? -1 : std::atoi(g.c_str() + at + std::strlen(name));
+    };
+    const int bx = value("Absolute upper-left X:"), by = value("Absolute upper-left Y:"),
+              bw = value("Width:"), bh = value("Height:");
+    if (bx < 0 || by < 0 || bw <= 60 || bh <= 40) return false;
+    *x = bx + bw - 50;
+    *y = by + bh - 22;
+    return true;
 }
 
 // Waits until `frames` more frames have run.
@@ -481,52 +525,75 @@ TEST_F(WindowManager, AltEnterWithAMenuOpenTenTimes) {
     });
 }
 
-// Warning boxes at the start (the files this small game lacks), each closed with Return as a person
-// would: once the last has closed, the window shows the composed frame, not one from before the boxes; in a
-// window, and in full screen set in the settings (taken at the first frame, before the boxes).
+// Warning boxes at the start (the depth warning on a 16-bit screen, before the window shows; the files this
+// small game lacks), each closed as a person would, with Return or a click on its button: at the first frame
+// after each box closed, before the next frame is drawn and with no input since, the window shows the
+// composed frame, not the box nor a frame from before it; in a window, and in full screen set in the settings
+// (taken at the first frame, before the boxes).
 struct StartCase {
     const char* name;
     const char* settings; // the lines of CONFIG.ini's section
+    bool click;           // boxes closed by a click on their button, else by Return
 };
 
 class WindowManagerStart : public WindowManager, public ::testing::WithParamInterface<StartCase> {};
 
-TEST_P(WindowManagerStart, AfterTheStartsWarningBoxesTheWindowShowsTheComposedFrame) {
+TEST_P(WindowManagerStart, AfterEachOfTheStartsWarningBoxesTheWindowShowsTheComposedFrame) {
     ASSERT_TRUE(dir_->WriteFile("game/CONFIG.ini", std::string("[DEFAULT]\n") + GetParam().settings));
     const bool fullScreen = std::strstr(GetParam().settings, "screen=1") != nullptr;
+    const bool click = GetParam().click;
     g_input = nullptr;
+    g_boxAnswered = false;
+    std::vector<unsigned long> boxes;
     Run(
         kScript, "SCN_RunMainGame",
-        [fullScreen] {
-            // Return closes the box in front; while boxes keep coming the frames stand still. Only a box that
-            // is on the screen gets the key: a slow frame at the waiting line is no box.
+        [&] {
+            // The box in front is answered; while a box is up the frames stand still. Only a box that is on
+            // the screen is answered: a slow frame at the waiting line is no box. Done after 30 frames at
+            // the waiting line with no box since.
             int quiet = 0, lastFrames = -1;
             const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
             while (quiet < 30 && std::chrono::steady_clock::now() < end) {
                 const Seen s = Now();
                 if (s.messageState == 4 && s.line == 1 && s.frames != lastFrames) {
-                    quiet += s.frames - std::max(lastFrames, s.frames - 1);
+                    ++quiet;
                 } else if (s.frames == lastFrames || s.frames == 0) {
-                    quiet = 0;
-                    if (WarningShown()) g_input->Return();
+                    int x = 0, y = 0;
+                    if (const unsigned long box = WarningShown(); box && (!click || BoxButton(box, &x, &y))) {
+                        quiet = 0;
+                        if (std::find(boxes.begin(), boxes.end(), box) == boxes.end()) boxes.push_back(box);
+                        g_boxAnswered = true;
+                        if (click)
+                            g_input->ClickAt(x, y);
+                        else
+                            g_input->Return();
+                    }
                 }
                 lastFrames = s.frames;
                 std::this_thread::sleep_for(std::chrono::milliseconds(30));
             }
             ASSERT_GE(quiet, 30) << "the boxes did not end: " << Describe(Now());
             EXPECT_EQ(Now().fullScreen, fullScreen);
+            const Seen s = Now();
+            EXPECT_GE(s.afterBoxChecks, 1) << "no frame looked at after a box";
+            EXPECT_EQ(s.afterBoxMatches, s.afterBoxChecks)
+                << "right after a box closed the window showed something else than the composed frame";
+            // And the frames that follow are shown as they are drawn.
             g_comparePicture = true;
-            const Seen from = Now();
-            EXPECT_TRUE(WaitFor([&](const Seen& s) { return s.pictureMatches > from.pictureMatches; }))
+            EXPECT_TRUE(WaitFor([&](const Seen& n) { return n.pictureMatches > s.pictureMatches; }))
                 << "the window still shows an earlier frame";
             g_comparePicture = false;
         },
         true);
+    // On a 16-bit screen the depth warning came first.
+    EXPECT_GE(boxes.size(), h::SystemMetric(h::Metric::ScreenDepth) == 16 ? 2u : 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, WindowManagerStart,
-                         ::testing::Values(StartCase{"InAWindow", "screen=0\n"},
-                                           StartCase{"InFullScreen", "screen=1\n"}),
+                         ::testing::Values(StartCase{"InAWindow", "screen=0\n", false},
+                                           StartCase{"InAWindowByMouse", "screen=0\n", true},
+                                           StartCase{"InFullScreen", "screen=1\n", false},
+                                           StartCase{"InFullScreenByMouse", "screen=1\n", true}),
                          [](const ::testing::TestParamInfo<StartCase>& i) {
                              return std::string(i.param.name);
                          });
