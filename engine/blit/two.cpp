@@ -517,28 +517,36 @@ bool RuleRowVector(uint8_t* d, const uint8_t* s, const uint8_t* r, ptrdiff_t rSt
 // ---- vector rows of the neutral full-size mask transition -------------------------------------------------
 
 #if defined(ORR_TWO_VECTOR)
-// Woven rows of the full-size mask transition, 16 or 32 pixels a step. With t = 2v (mod 256), a mask value
-// below 128 weighs the target against image 2, one above it image 2 against image 1, both by 255 - t and t;
-// t = 0 (v = 0 or 128) takes the first of the pair whole and v = 255 takes image 1.
+// Woven rows of the full-size mask transition, 16 or 32 pixels a step; image 2's colours c2 come packed as
+// the target's own bytes. With t = 2v (mod 256), a mask value below 128 weighs the target against image 2,
+// one above it image 2 against image 1, both by 255 - t and t; t = 0 (v = 0 or 128) takes the first of the
+// pair whole and v = 255 takes image 1.
 __attribute__((target("ssse3"))) int32_t MaskRow16(uint8_t* d, const uint8_t* s1, const uint8_t* c2,
                                                    const uint8_t* v, int32_t w) {
     using namespace rgb_lanes;
     const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi8(-1);
     int32_t j = 0;
-    for (; j + 16 <= w; j += 16, d += 48, s1 += 48, c2 += 64) {
-        __m128i vv[3], t[3], sc[3];
-        Spread16(v + j, vv);
-        Load48(d, t);
-        Load48(s1, sc);
-        const Woven16 cc = Weave16(c2);
+    for (; j + 16 <= w; j += 16, d += 48, s1 += 48, c2 += 48) {
+        // Per pixel, once for the sixteen: the pair's other image x (the target below 128, image 1 above
+        // it), image 2's weight y (t below 128, 255 - t above it; x's is 255 - y) and the cells taken whole:
+        // y = 0 takes x (v = 0 or 255), y = 255 image 2 (v = 128).
+        const __m128i vs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + j));
+        const __m128i upper = _mm_cmplt_epi8(vs, z);
+        const __m128i y = _mm_add_epi8(_mm_xor_si128(_mm_add_epi8(vs, vs), upper), _mm_cmpeq_epi8(vs, full));
+        const __m128i wholeX = _mm_cmpeq_epi8(y, z), wholeC = _mm_cmpeq_epi8(y, full);
         for (int r = 0; r < 3; r++) {
-            const __m128i upper = _mm_cmplt_epi8(vv[r], z), tt = _mm_add_epi8(vv[r], vv[r]);
-            const __m128i a = Select(upper, cc.colour[r], t[r]), b = Select(upper, sc[r], cc.colour[r]);
-            __m128i out = _mm_adds_epu8(MulHi8(a, _mm_xor_si128(tt, full)), MulHi8(b, tt));
-            out = Select(_mm_cmpeq_epi8(tt, z), a, out);
-            t[r] = Select(_mm_cmpeq_epi8(vv[r], full), sc[r], out);
+            const __m128i spread = Mask16(kWeave.spread[r]);
+            const __m128i yr = _mm_shuffle_epi8(y, spread);
+            const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 16 * r));
+            const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s1 + 16 * r));
+            const __m128i cv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c2 + 16 * r));
+            const __m128i x = Select(_mm_shuffle_epi8(upper, spread), sv, dv);
+            // The sum stays below 255: floor(x (255 - y) / 256) + floor(c y / 256) <= 254.
+            __m128i out = _mm_add_epi8(MulHiNot8(x, yr), MulHi8(cv, yr));
+            out = Select(_mm_shuffle_epi8(wholeC, spread), cv, out);
+            out = Select(_mm_shuffle_epi8(wholeX, spread), x, out);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * r), out);
         }
-        Store48(d, t);
     }
     return j;
 }
@@ -547,16 +555,17 @@ __attribute__((target("avx2"))) int32_t MaskRow32(uint8_t* d, const uint8_t* s1,
     using namespace rgb_lanes;
     const __m256i z = _mm256_setzero_si256(), full = _mm256_set1_epi8(-1);
     int32_t j = 0;
-    for (; j + 32 <= w; j += 32, d += 96, s1 += 96, c2 += 128) {
+    for (; j + 32 <= w; j += 32, d += 96, s1 += 96, c2 += 96) {
         __m256i vv[3], t[3], sc[3];
         Spread32(v + j, vv);
         Load96(d, t);
         Load96(s1, sc);
-        const Woven32 cc = Weave32(c2);
+        __m256i cc[3];
+        Load96(c2, cc);
         for (int r = 0; r < 3; r++) {
             const __m256i upper = _mm256_cmpgt_epi8(z, vv[r]), tt = _mm256_add_epi8(vv[r], vv[r]);
-            const __m256i a = _mm256_blendv_epi8(t[r], cc.colour[r], upper);
-            const __m256i b = _mm256_blendv_epi8(cc.colour[r], sc[r], upper);
+            const __m256i a = _mm256_blendv_epi8(t[r], cc[r], upper);
+            const __m256i b = _mm256_blendv_epi8(cc[r], sc[r], upper);
             __m256i out = _mm256_adds_epu8(MulHi8(a, _mm256_xor_si256(tt, full)), MulHi8(b, tt));
             out = _mm256_blendv_epi8(out, a, _mm256_cmpeq_epi8(tt, z));
             t[r] = _mm256_blendv_epi8(out, sc[r], _mm256_cmpeq_epi8(vv[r], full));
@@ -803,17 +812,17 @@ int32_t DRW_DrawBMP_FFBM_Mask(DrawParam* p, int32_t interlace) {
     }
     if (!half && level >= DRW_SIMD_SSSE3 && g.step1 == 3) {
         const size_t n = size_t(std::max(p->width, 0));
-        // The row's ramp values (32 more read by the widest step) and image 2's colours.
-        std::vector<uint8_t> vs(n + 32);
-        std::vector<uint32_t> colours(n);
-        uint32_t palette[256];
-        std::memcpy(palette, pal2, sizeof palette);
+        // The row's ramp values (32 more read by the widest step) and image 2's colours packed three bytes a
+        // pixel (each pixel's four palette bytes stored, the fourth overwritten by the next pixel).
+        std::vector<uint8_t> vs(n + 32), colours(3 * n + 1);
         for (int32_t i = 0; i < p->height; i++) {
             const uint8_t* mr = m + ptrdiff_t(i) * p->width;
             if (DRW_InterlaceSkipsRow(interlace, p->dstPt[0].y + i)) continue;
             uint8_t* d = g.dst + i * g.dstRow;
             const uint8_t* s1 = g.s1 + i * g.row1;
             const uint8_t* s2 = g.s2 + i * g.row2;
+            uint8_t* v = vs.data();
+            uint8_t* c2 = colours.data();
             // The ramp values and colours of eight pixels from two 8-byte loads where image 2 walks left to
             // right.
             int32_t k = 0;
@@ -824,17 +833,16 @@ int32_t DRW_DrawBMP_FFBM_Mask(DrawParam* p, int32_t interlace) {
                     std::memcpy(&i8, s2 + k, 8);
                     for (int b = 0; b < 8; b++) {
                         v8 |= uint64_t(ramp[(m8 >> (8 * b)) & 0xFF]) << (8 * b);
-                        colours[size_t(k + b)] = palette[(i8 >> (8 * b)) & 0xFF];
+                        std::memcpy(c2 + 3 * (k + b), pal2 + 4 * ((i8 >> (8 * b)) & 0xFF), 4);
                     }
-                    std::memcpy(vs.data() + k, &v8, 8);
+                    std::memcpy(v + k, &v8, 8);
                 }
             for (; k < p->width; k++) {
-                vs[size_t(k)] = ramp[mr[k]];
-                colours[size_t(k)] = palette[s2[k * g.step2]];
+                v[k] = ramp[mr[k]];
+                std::memcpy(c2 + 3 * k, pal2 + 4 * s2[k * g.step2], 4);
             }
-            const auto* c2 = reinterpret_cast<const uint8_t*>(colours.data());
-            int32_t j = level >= DRW_SIMD_AVX2 ? MaskRow32(d, s1, c2, vs.data(), p->width) : 0;
-            j += MaskRow16(d + 3 * j, s1 + 3 * j, c2 + 4 * j, vs.data() + j, p->width - j);
+            int32_t j = level >= DRW_SIMD_AVX2 ? MaskRow32(d, s1, c2, v, p->width) : 0;
+            j += MaskRow16(d + 3 * j, s1 + 3 * j, c2 + 3 * j, v + j, p->width - j);
             for (d += 3 * j, s1 += 3 * j, s2 += j * g.step2; j < p->width;
                  j++, d += 3, s1 += 3, s2 += g.step2)
                 cell(d, s1, s2, vs[size_t(j)]);

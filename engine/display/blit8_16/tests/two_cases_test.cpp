@@ -116,27 +116,32 @@ TEST_F(TwoImageCases, WideMaskTransitionsGiveTheReferenceBytesAtEveryLevel) {
     tk::RandomF(&base, 100, 8, 54);
     // Mask values that meet the ramp's special weights: 0, 128 and 255 after the offset.
     for (int k = 0; k < 95 * 6; k += 7) mask.pixels[k] = uint8_t(k % 3 == 0 ? 0 : k % 3 == 1 ? 128 : 255);
-    uint8_t ramp[768];
-    tk::RefStartRamp(ramp);
-    std::memcpy(DrwTables->RuleRampTable, ramp, 768);
-    for (int progress : {0, 1, 77, 128, 200, 256})
-        for (uint32_t flags : {0u, 0x10u, 0x20u})
-            for (int w : {95, 45, 39, 8}) {
-                RefTwo r = Whole(w, 6, w, 6, 0, progress, 2, 1);
-                r.flags = flags;
-                BmpF want;
-                IMG_CopyF(&want, &base);
-                tk::RefDrawFFBM(want, first, second, mask, r, ramp);
-                for (int lv = DRW_SIMD_PLAIN; lv <= DRW_SimdDetected(); lv++) {
-                    BmpF got;
-                    IMG_CopyF(&got, &base);
-                    DRW_SetSimdLimit(lv);
-                    DRW_DrawBMP_FFBM(tk::RefTwoParam(r, &got, &first, &second, &mask), 0);
-                    DRW_SetSimdLimit(DRW_SIMD_AVX512);
-                    ASSERT_EQ(0, std::memcmp(got.pixels, want.pixels, IMG_SizeF(&got)))
-                        << progress << " " << flags << " " << w << " level " << lv;
+    // The start-up ramp, and one that gives every value (odd ones too) somewhere.
+    uint8_t ramps[2][768];
+    tk::RefStartRamp(ramps[0]);
+    for (int e = 0; e < 768; e++) ramps[1][e] = uint8_t(e * 7 + e / 256);
+    for (const uint8_t* ramp : ramps)
+        for (int progress : {0, 1, 77, 128, 200, 256})
+            for (uint32_t flags : {0u, 0x10u, 0x20u})
+                for (int w : {95, 45, 39, 8}) {
+                    std::memcpy(DrwTables->RuleRampTable, ramp, 768);
+                    RefTwo r = Whole(w, 6, w, 6, 0, progress, 2, 1);
+                    r.flags = flags;
+                    BmpF want;
+                    IMG_CopyF(&want, &base);
+                    tk::RefDrawFFBM(want, first, second, mask, r, ramp);
+                    for (int lv = DRW_SIMD_PLAIN; lv <= DRW_SimdDetected(); lv++) {
+                        BmpF got;
+                        IMG_CopyF(&got, &base);
+                        DRW_SetSimdLimit(lv);
+                        DRW_DrawBMP_FFBM(tk::RefTwoParam(r, &got, &first, &second, &mask), 0);
+                        DRW_SetSimdLimit(DRW_SIMD_AVX512);
+                        ASSERT_EQ(0, std::memcmp(got.pixels, want.pixels, IMG_SizeF(&got)))
+                            << (ramp == ramps[0] ? "start-up" : "every value") << " ramp " << progress << " "
+                            << flags << " " << w << " level " << lv;
+                    }
                 }
-            }
+    std::memcpy(DrwTables->RuleRampTable, ramps[0], 768);
 }
 
 TEST_F(TwoImageCases, CrossFadeAndItsOverlapSpans) {
