@@ -550,6 +550,40 @@ __attribute__((target("ssse3"))) int32_t MaskRow16(uint8_t* d, const uint8_t* s1
     }
     return j;
 }
+// The ramp values of 16 mask bytes at a time where the ramp is a clamped line: v(m) = min(255, (x M) >> 8)
+// for x = m + b held to 0..255, worked in 16-bit lanes; returns the bytes done.
+__attribute__((target("ssse3"))) int32_t RampLine16(uint8_t* v, const uint8_t* m, int32_t n, int b, int M) {
+    const __m128i z = _mm_setzero_si128(), shift = _mm_set1_epi16(int16_t(b)), top = _mm_set1_epi16(255);
+    const __m128i slope = _mm_set1_epi16(int16_t(uint16_t(M)));
+    auto line = [&](__m128i x) {
+        x = _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(x, shift), z), top);
+        return _mm_mulhi_epu16(_mm_slli_epi16(x, 8), slope);
+    };
+    int32_t j = 0;
+    for (; j + 16 <= n; j += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + j));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(v + j),
+                         _mm_packus_epi16(line(_mm_unpacklo_epi8(x, z)), line(_mm_unpackhi_epi8(x, z))));
+    }
+    return j;
+}
+
+// The slope M (0..65535) with which RampLine16 gives the 256 ramp values for x = m + b, or -1 where no line
+// does. The ramp tables are such lines (the start-up ramp and every softness of the rule wipe); the slope is
+// the least one that reaches every value, and the line is then checked against all of them.
+int RampSlope(const uint8_t* ramp, int b) {
+    int64_t M = 0;
+    for (int k = 0; k < 256; k++) {
+        const int x = std::min(k + b, 255);
+        if (x > 0) M = std::max<int64_t>(M, (256 * int64_t(ramp[k]) + x - 1) / x);
+    }
+    if (M > 65535) return -1;
+    uint8_t all[256], line[256];
+    for (int k = 0; k < 256; k++) all[k] = uint8_t(k);
+    RampLine16(line, all, 256, b, int(M));
+    return std::memcmp(line, ramp, 256) == 0 ? int(M) : -1;
+}
+
 __attribute__((target("avx2"))) int32_t MaskRow32(uint8_t* d, const uint8_t* s1, const uint8_t* c2,
                                                   const uint8_t* v, int32_t w) {
     using namespace rgb_lanes;
@@ -815,6 +849,7 @@ int32_t DRW_DrawBMP_FFBM_Mask(DrawParam* p, int32_t interlace) {
         // The row's ramp values (32 more read by the widest step) and image 2's colours packed three bytes a
         // pixel (each pixel's four palette bytes stored, the fourth overwritten by the next pixel).
         std::vector<uint8_t> vs(n + 32), colours(3 * n + 1);
+        const int slope = RampSlope(ramp, offset - 256);
         for (int32_t i = 0; i < p->height; i++) {
             const uint8_t* mr = m + ptrdiff_t(i) * p->width;
             if (DRW_InterlaceSkipsRow(interlace, p->dstPt[0].y + i)) continue;
@@ -823,24 +858,25 @@ int32_t DRW_DrawBMP_FFBM_Mask(DrawParam* p, int32_t interlace) {
             const uint8_t* s2 = g.s2 + i * g.row2;
             uint8_t* v = vs.data();
             uint8_t* c2 = colours.data();
-            // The ramp values and colours of eight pixels from two 8-byte loads where image 2 walks left to
-            // right.
-            int32_t k = 0;
+            // The ramp values of eight pixels from one 8-byte load, or sixteen by the line, and the colours
+            // of eight from one where image 2 walks left to right.
+            int32_t k = slope >= 0 ? RampLine16(v, mr, p->width, offset - 256, slope) : 0;
+            for (; k + 8 <= p->width; k += 8) {
+                uint64_t m8, v8 = 0;
+                std::memcpy(&m8, mr + k, 8);
+                for (int b = 0; b < 8; b++) v8 |= uint64_t(ramp[(m8 >> (8 * b)) & 0xFF]) << (8 * b);
+                std::memcpy(v + k, &v8, 8);
+            }
+            for (; k < p->width; k++) v[k] = ramp[mr[k]];
+            k = 0;
             if (g.step2 == 1)
                 for (; k + 8 <= p->width; k += 8) {
-                    uint64_t m8, i8, v8 = 0;
-                    std::memcpy(&m8, mr + k, 8);
+                    uint64_t i8;
                     std::memcpy(&i8, s2 + k, 8);
-                    for (int b = 0; b < 8; b++) {
-                        v8 |= uint64_t(ramp[(m8 >> (8 * b)) & 0xFF]) << (8 * b);
+                    for (int b = 0; b < 8; b++)
                         std::memcpy(c2 + 3 * (k + b), pal2 + 4 * ((i8 >> (8 * b)) & 0xFF), 4);
-                    }
-                    std::memcpy(v + k, &v8, 8);
                 }
-            for (; k < p->width; k++) {
-                v[k] = ramp[mr[k]];
-                std::memcpy(c2 + 3 * k, pal2 + 4 * s2[k * g.step2], 4);
-            }
+            for (; k < p->width; k++) std::memcpy(c2 + 3 * k, pal2 + 4 * s2[k * g.step2], 4);
             int32_t j = level >= DRW_SIMD_AVX2 ? MaskRow32(d, s1, c2, v, p->width) : 0;
             j += MaskRow16(d + 3 * j, s1 + 3 * j, c2 + 3 * j, v + j, p->width - j);
             for (d += 3 * j, s1 += 3 * j, s2 += j * g.step2; j < p->width;
