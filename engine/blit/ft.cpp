@@ -649,11 +649,11 @@ __attribute__((target("ssse3"))) inline __m128i Woven(__m128i d, __m128i c, __m1
     } else if constexpr (Op == VEC_COPY && !AlphaKey) {
         return c;
     } else if constexpr (Op == VEC_COPY) {
-        out = _mm_adds_epu8(MulHi8(d, _mm_xor_si128(a, _mm_set1_epi8(-1))), c);
+        out = _mm_adds_epu8(MulHiNot8(d, a), c);
+    } else if constexpr (AlphaKey) {
+        out = _mm_adds_epu8(MulHiNot8(d, MulHi8(a, L)), MulHi8(c, L));
     } else {
-        const __m128i wd = AlphaKey ? _mm_xor_si128(MulHi8(a, L), _mm_set1_epi8(-1))
-                                    : _mm_set1_epi8(char(255 - ((L * 255) >> 8)));
-        out = _mm_adds_epu8(MulHi8(d, wd), MulHi8(c, L));
+        out = _mm_adds_epu8(MulHi8(d, _mm_set1_epi8(char(255 - ((L * 255) >> 8)))), MulHi8(c, L));
     }
     if constexpr (AlphaKey) out = Select(_mm_cmpeq_epi8(a, _mm_setzero_si128()), d, out);
     return out;

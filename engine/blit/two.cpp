@@ -517,46 +517,89 @@ bool RuleRowVector(uint8_t* d, const uint8_t* s, const uint8_t* r, ptrdiff_t rSt
 // ---- vector rows of the neutral full-size mask transition -------------------------------------------------
 
 #if defined(ORR_TWO_VECTOR)
-// Woven rows of the full-size mask transition, 16 or 32 pixels a step. With t = 2v (mod 256), a mask value
-// below 128 weighs the target against image 2, one above it image 2 against image 1, both by 255 - t and t;
-// t = 0 (v = 0 or 128) takes the first of the pair whole and v = 255 takes image 1.
+// Woven rows of the full-size mask transition, 16 or 32 pixels a step; image 2's colours c2 come packed as
+// the target's own bytes. With t = 2v (mod 256), a mask value below 128 weighs the target against image 2,
+// one above it image 2 against image 1, both by 255 - t and t; t = 0 (v = 0 or 128) takes the first of the
+// pair whole and v = 255 takes image 1.
 __attribute__((target("ssse3"))) int32_t MaskRow16(uint8_t* d, const uint8_t* s1, const uint8_t* c2,
                                                    const uint8_t* v, int32_t w) {
     using namespace rgb_lanes;
     const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi8(-1);
     int32_t j = 0;
-    for (; j + 16 <= w; j += 16, d += 48, s1 += 48, c2 += 64) {
-        __m128i vv[3], t[3], sc[3];
-        Spread16(v + j, vv);
-        Load48(d, t);
-        Load48(s1, sc);
-        const Woven16 cc = Weave16(c2);
+    for (; j + 16 <= w; j += 16, d += 48, s1 += 48, c2 += 48) {
+        // Per pixel, once for the sixteen: the pair's other image x (the target below 128, image 1 above
+        // it), image 2's weight y (t below 128, 255 - t above it; x's is 255 - y) and the cells taken whole:
+        // y = 0 takes x (v = 0 or 255), y = 255 image 2 (v = 128).
+        const __m128i vs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + j));
+        const __m128i upper = _mm_cmplt_epi8(vs, z);
+        const __m128i y = _mm_add_epi8(_mm_xor_si128(_mm_add_epi8(vs, vs), upper), _mm_cmpeq_epi8(vs, full));
+        const __m128i wholeX = _mm_cmpeq_epi8(y, z), wholeC = _mm_cmpeq_epi8(y, full);
         for (int r = 0; r < 3; r++) {
-            const __m128i upper = _mm_cmplt_epi8(vv[r], z), tt = _mm_add_epi8(vv[r], vv[r]);
-            const __m128i a = Select(upper, cc.colour[r], t[r]), b = Select(upper, sc[r], cc.colour[r]);
-            __m128i out = _mm_adds_epu8(MulHi8(a, _mm_xor_si128(tt, full)), MulHi8(b, tt));
-            out = Select(_mm_cmpeq_epi8(tt, z), a, out);
-            t[r] = Select(_mm_cmpeq_epi8(vv[r], full), sc[r], out);
+            const __m128i spread = Mask16(kWeave.spread[r]);
+            const __m128i yr = _mm_shuffle_epi8(y, spread);
+            const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 16 * r));
+            const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s1 + 16 * r));
+            const __m128i cv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c2 + 16 * r));
+            const __m128i x = Select(_mm_shuffle_epi8(upper, spread), sv, dv);
+            // The sum stays below 255: floor(x (255 - y) / 256) + floor(c y / 256) <= 254.
+            __m128i out = _mm_add_epi8(MulHiNot8(x, yr), MulHi8(cv, yr));
+            out = Select(_mm_shuffle_epi8(wholeC, spread), cv, out);
+            out = Select(_mm_shuffle_epi8(wholeX, spread), x, out);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * r), out);
         }
-        Store48(d, t);
     }
     return j;
 }
+// The ramp values of 16 mask bytes at a time where the ramp is a clamped line: v(m) = min(255, (x M) >> 8)
+// for x = m + b held to 0..255, worked in 16-bit lanes; returns the bytes done.
+__attribute__((target("ssse3"))) int32_t RampLine16(uint8_t* v, const uint8_t* m, int32_t n, int b, int M) {
+    const __m128i z = _mm_setzero_si128(), shift = _mm_set1_epi16(int16_t(b)), top = _mm_set1_epi16(255);
+    const __m128i slope = _mm_set1_epi16(int16_t(uint16_t(M)));
+    auto line = [&](__m128i x) {
+        x = _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(x, shift), z), top);
+        return _mm_mulhi_epu16(_mm_slli_epi16(x, 8), slope);
+    };
+    int32_t j = 0;
+    for (; j + 16 <= n; j += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + j));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(v + j),
+                         _mm_packus_epi16(line(_mm_unpacklo_epi8(x, z)), line(_mm_unpackhi_epi8(x, z))));
+    }
+    return j;
+}
+
+// The slope M (0..65535) with which RampLine16 gives the 256 ramp values for x = m + b, or -1 where no line
+// does. The ramp tables are such lines (the start-up ramp and every softness of the rule wipe); the slope is
+// the least one that reaches every value, and the line is then checked against all of them.
+int RampSlope(const uint8_t* ramp, int b) {
+    int64_t M = 0;
+    for (int k = 0; k < 256; k++) {
+        const int x = std::min(k + b, 255);
+        if (x > 0) M = std::max<int64_t>(M, (256 * int64_t(ramp[k]) + x - 1) / x);
+    }
+    if (M > 65535) return -1;
+    uint8_t all[256], line[256];
+    for (int k = 0; k < 256; k++) all[k] = uint8_t(k);
+    RampLine16(line, all, 256, b, int(M));
+    return std::memcmp(line, ramp, 256) == 0 ? int(M) : -1;
+}
+
 __attribute__((target("avx2"))) int32_t MaskRow32(uint8_t* d, const uint8_t* s1, const uint8_t* c2,
                                                   const uint8_t* v, int32_t w) {
     using namespace rgb_lanes;
     const __m256i z = _mm256_setzero_si256(), full = _mm256_set1_epi8(-1);
     int32_t j = 0;
-    for (; j + 32 <= w; j += 32, d += 96, s1 += 96, c2 += 128) {
+    for (; j + 32 <= w; j += 32, d += 96, s1 += 96, c2 += 96) {
         __m256i vv[3], t[3], sc[3];
         Spread32(v + j, vv);
         Load96(d, t);
         Load96(s1, sc);
-        const Woven32 cc = Weave32(c2);
+        __m256i cc[3];
+        Load96(c2, cc);
         for (int r = 0; r < 3; r++) {
             const __m256i upper = _mm256_cmpgt_epi8(z, vv[r]), tt = _mm256_add_epi8(vv[r], vv[r]);
-            const __m256i a = _mm256_blendv_epi8(t[r], cc.colour[r], upper);
-            const __m256i b = _mm256_blendv_epi8(cc.colour[r], sc[r], upper);
+            const __m256i a = _mm256_blendv_epi8(t[r], cc[r], upper);
+            const __m256i b = _mm256_blendv_epi8(cc[r], sc[r], upper);
             __m256i out = _mm256_adds_epu8(MulHi8(a, _mm256_xor_si256(tt, full)), MulHi8(b, tt));
             out = _mm256_blendv_epi8(out, a, _mm256_cmpeq_epi8(tt, z));
             t[r] = _mm256_blendv_epi8(out, sc[r], _mm256_cmpeq_epi8(vv[r], full));
@@ -803,38 +846,39 @@ int32_t DRW_DrawBMP_FFBM_Mask(DrawParam* p, int32_t interlace) {
     }
     if (!half && level >= DRW_SIMD_SSSE3 && g.step1 == 3) {
         const size_t n = size_t(std::max(p->width, 0));
-        // The row's ramp values (32 more read by the widest step) and image 2's colours.
-        std::vector<uint8_t> vs(n + 32);
-        std::vector<uint32_t> colours(n);
-        uint32_t palette[256];
-        std::memcpy(palette, pal2, sizeof palette);
+        // The row's ramp values (32 more read by the widest step) and image 2's colours packed three bytes a
+        // pixel (each pixel's four palette bytes stored, the fourth overwritten by the next pixel).
+        std::vector<uint8_t> vs(n + 32), colours(3 * n + 1);
+        const int slope = RampSlope(ramp, offset - 256);
         for (int32_t i = 0; i < p->height; i++) {
             const uint8_t* mr = m + ptrdiff_t(i) * p->width;
             if (DRW_InterlaceSkipsRow(interlace, p->dstPt[0].y + i)) continue;
             uint8_t* d = g.dst + i * g.dstRow;
             const uint8_t* s1 = g.s1 + i * g.row1;
             const uint8_t* s2 = g.s2 + i * g.row2;
-            // The ramp values and colours of eight pixels from two 8-byte loads where image 2 walks left to
-            // right.
-            int32_t k = 0;
+            uint8_t* v = vs.data();
+            uint8_t* c2 = colours.data();
+            // The ramp values of eight pixels from one 8-byte load, or sixteen by the line, and the colours
+            // of eight from one where image 2 walks left to right.
+            int32_t k = slope >= 0 ? RampLine16(v, mr, p->width, offset - 256, slope) : 0;
+            for (; k + 8 <= p->width; k += 8) {
+                uint64_t m8, v8 = 0;
+                std::memcpy(&m8, mr + k, 8);
+                for (int b = 0; b < 8; b++) v8 |= uint64_t(ramp[(m8 >> (8 * b)) & 0xFF]) << (8 * b);
+                std::memcpy(v + k, &v8, 8);
+            }
+            for (; k < p->width; k++) v[k] = ramp[mr[k]];
+            k = 0;
             if (g.step2 == 1)
                 for (; k + 8 <= p->width; k += 8) {
-                    uint64_t m8, i8, v8 = 0;
-                    std::memcpy(&m8, mr + k, 8);
+                    uint64_t i8;
                     std::memcpy(&i8, s2 + k, 8);
-                    for (int b = 0; b < 8; b++) {
-                        v8 |= uint64_t(ramp[(m8 >> (8 * b)) & 0xFF]) << (8 * b);
-                        colours[size_t(k + b)] = palette[(i8 >> (8 * b)) & 0xFF];
-                    }
-                    std::memcpy(vs.data() + k, &v8, 8);
+                    for (int b = 0; b < 8; b++)
+                        std::memcpy(c2 + 3 * (k + b), pal2 + 4 * ((i8 >> (8 * b)) & 0xFF), 4);
                 }
-            for (; k < p->width; k++) {
-                vs[size_t(k)] = ramp[mr[k]];
-                colours[size_t(k)] = palette[s2[k * g.step2]];
-            }
-            const auto* c2 = reinterpret_cast<const uint8_t*>(colours.data());
-            int32_t j = level >= DRW_SIMD_AVX2 ? MaskRow32(d, s1, c2, vs.data(), p->width) : 0;
-            j += MaskRow16(d + 3 * j, s1 + 3 * j, c2 + 4 * j, vs.data() + j, p->width - j);
+            for (; k < p->width; k++) std::memcpy(c2 + 3 * k, pal2 + 4 * s2[k * g.step2], 4);
+            int32_t j = level >= DRW_SIMD_AVX2 ? MaskRow32(d, s1, c2, v, p->width) : 0;
+            j += MaskRow16(d + 3 * j, s1 + 3 * j, c2 + 3 * j, v + j, p->width - j);
             for (d += 3 * j, s1 += 3 * j, s2 += j * g.step2; j < p->width;
                  j++, d += 3, s1 += 3, s2 += g.step2)
                 cell(d, s1, s2, vs[size_t(j)]);

@@ -114,23 +114,32 @@ __attribute__((target("ssse3"))) inline void Store48(uint8_t* d, const __m128i v
 }
 
 // (x * y) >> 8 of every byte pair: the even bytes as (x << 8) * y >> 16, the odd ones as the high byte of
-// (x & 0xFF00) * (y & 0xFF00) >> 16.
+// (x & 0xFF00) * (y & 0xFF00) >> 16. The masks are taken with the value first, so that the two-operand
+// forms need no copies of the constants.
 __attribute__((target("ssse3"))) inline __m128i MulHi8(__m128i x, __m128i y) {
-    const __m128i low = _mm_set1_epi16(0x00FF);
+    const __m128i low = _mm_set1_epi16(0x00FF), high = _mm_set1_epi16(int16_t(0xFF00));
     const __m128i even = _mm_mulhi_epu16(_mm_slli_epi16(x, 8), _mm_and_si128(y, low));
-    const __m128i odd = _mm_mulhi_epu16(_mm_andnot_si128(low, x), _mm_andnot_si128(low, y));
-    return _mm_or_si128(even, _mm_andnot_si128(low, odd));
+    const __m128i odd = _mm_mulhi_epu16(_mm_and_si128(x, high), _mm_and_si128(y, high));
+    return _mm_or_si128(even, _mm_and_si128(odd, high));
+}
+// (x * (255 - a)) >> 8 of every byte pair, 255 - a taken with the masks.
+__attribute__((target("ssse3"))) inline __m128i MulHiNot8(__m128i x, __m128i a) {
+    const __m128i low = _mm_set1_epi16(0x00FF), high = _mm_set1_epi16(int16_t(0xFF00));
+    const __m128i even = _mm_mulhi_epu16(_mm_slli_epi16(x, 8), _mm_andnot_si128(a, low));
+    const __m128i odd = _mm_mulhi_epu16(_mm_and_si128(x, high), _mm_andnot_si128(a, high));
+    return _mm_or_si128(even, _mm_and_si128(odd, high));
 }
 // (x * k) >> 8 of every byte, k (0..256) the same for all.
 __attribute__((target("ssse3"))) inline __m128i MulHi8(__m128i x, int k) {
-    const __m128i low = _mm_set1_epi16(0x00FF), kk = _mm_set1_epi16(int16_t(k));
+    const __m128i low = _mm_set1_epi16(0x00FF), high = _mm_set1_epi16(int16_t(0xFF00));
+    const __m128i kk = _mm_set1_epi16(int16_t(k));
     const __m128i even = _mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(x, low), kk), 8);
     const __m128i odd = _mm_mullo_epi16(_mm_srli_epi16(x, 8), kk);
-    return _mm_or_si128(even, _mm_andnot_si128(low, odd));
+    return _mm_or_si128(even, _mm_and_si128(odd, high));
 }
 // keep ? a : b, bytewise.
 __attribute__((target("ssse3"))) inline __m128i Select(__m128i keep, __m128i a, __m128i b) {
-    return _mm_or_si128(_mm_and_si128(keep, a), _mm_andnot_si128(keep, b));
+    return _mm_xor_si128(b, _mm_and_si128(_mm_xor_si128(b, a), keep));
 }
 
 // The two 16-byte halves of a 32-byte register from two places.

@@ -220,11 +220,13 @@ constexpr ChannelMasks kChannels;
 // x / 15 for x <= 3825 is (x * 0x8889) >> 19: the opaque blend's (d * w) / 15 of every byte pair, the
 // products (w is at most 15) taken for the even and the odd bytes by multiply-adds with the other byte's
 // weight cleared.
+// The masks are taken with the value first, so that the two-operand forms need no copies of the constants.
 __attribute__((target("ssse3"))) inline __m128i MulDiv15(__m128i d, __m128i w) {
-    const __m128i low = _mm_set1_epi16(0x00FF), div = _mm_set1_epi16(int16_t(0x8889));
+    const __m128i low = _mm_set1_epi16(0x00FF), high = _mm_set1_epi16(int16_t(0xFF00));
+    const __m128i div = _mm_set1_epi16(int16_t(0x8889));
     const __m128i even = _mm_mulhi_epu16(_mm_maddubs_epi16(d, _mm_and_si128(w, low)), div);
-    const __m128i odd = _mm_mulhi_epu16(_mm_maddubs_epi16(d, _mm_andnot_si128(low, w)), div);
-    return _mm_or_si128(_mm_srli_epi16(even, 3), _mm_andnot_si128(low, _mm_slli_epi16(odd, 5)));
+    const __m128i odd = _mm_mulhi_epu16(_mm_maddubs_epi16(d, _mm_and_si128(w, high)), div);
+    return _mm_or_si128(_mm_srli_epi16(even, 3), _mm_and_si128(_mm_slli_epi16(odd, 5), high));
 }
 __attribute__((target("avx2"))) inline __m256i MulDiv15(__m256i d, __m256i w) {
     const __m256i low = _mm256_set1_epi16(0x00FF), div = _mm256_set1_epi16(int16_t(0x8889));

@@ -116,27 +116,42 @@ TEST_F(TwoImageCases, WideMaskTransitionsGiveTheReferenceBytesAtEveryLevel) {
     tk::RandomF(&base, 100, 8, 54);
     // Mask values that meet the ramp's special weights: 0, 128 and 255 after the offset.
     for (int k = 0; k < 95 * 6; k += 7) mask.pixels[k] = uint8_t(k % 3 == 0 ? 0 : k % 3 == 1 ? 128 : 255);
-    uint8_t ramp[768];
-    tk::RefStartRamp(ramp);
-    std::memcpy(DrwTables->RuleRampTable, ramp, 768);
-    for (int progress : {0, 1, 77, 128, 200, 256})
-        for (uint32_t flags : {0u, 0x10u, 0x20u})
-            for (int w : {95, 45, 39, 8}) {
-                RefTwo r = Whole(w, 6, w, 6, 0, progress, 2, 1);
-                r.flags = flags;
-                BmpF want;
-                IMG_CopyF(&want, &base);
-                tk::RefDrawFFBM(want, first, second, mask, r, ramp);
-                for (int lv = DRW_SIMD_PLAIN; lv <= DRW_SimdDetected(); lv++) {
-                    BmpF got;
-                    IMG_CopyF(&got, &base);
-                    DRW_SetSimdLimit(lv);
-                    DRW_DrawBMP_FFBM(tk::RefTwoParam(r, &got, &first, &second, &mask), 0);
-                    DRW_SetSimdLimit(DRW_SIMD_AVX512);
-                    ASSERT_EQ(0, std::memcmp(got.pixels, want.pixels, IMG_SizeF(&got)))
-                        << progress << " " << flags << " " << w << " level " << lv;
+    // The start-up ramp, the ramps that rule wipes of several softnesses leave behind, and one that gives
+    // every value (odd ones too) somewhere.
+    const int softnesses[] = {1, 64, 100, 200, 256};
+    std::vector<std::array<uint8_t, 768>> ramps(7);
+    tk::RefStartRamp(ramps[0].data());
+    for (int k = 0; k < 5; k++) {
+        ramps[size_t(k) + 1] = ramps[0];
+        RefTwo wipe = Whole(95, 6, 95, 6, 0, 128);
+        wipe.softness = softnesses[k];
+        BmpF scratch;
+        IMG_CopyF(&scratch, &base);
+        tk::RefDrawFFB(scratch, first, second, wipe, ramps[size_t(k) + 1].data());
+    }
+    for (int e = 0; e < 768; e++) ramps[6][size_t(e)] = uint8_t(e * 7 + e / 256);
+    for (const auto& table : ramps)
+        for (int progress : {0, 1, 77, 128, 200, 256})
+            for (uint32_t flags : {0u, 0x10u, 0x20u})
+                for (int w : {95, 45, 39, 8}) {
+                    const uint8_t* ramp = table.data();
+                    std::memcpy(DrwTables->RuleRampTable, ramp, 768);
+                    RefTwo r = Whole(w, 6, w, 6, 0, progress, 2, 1);
+                    r.flags = flags;
+                    BmpF want;
+                    IMG_CopyF(&want, &base);
+                    tk::RefDrawFFBM(want, first, second, mask, r, ramp);
+                    for (int lv = DRW_SIMD_PLAIN; lv <= DRW_SimdDetected(); lv++) {
+                        BmpF got;
+                        IMG_CopyF(&got, &base);
+                        DRW_SetSimdLimit(lv);
+                        DRW_DrawBMP_FFBM(tk::RefTwoParam(r, &got, &first, &second, &mask), 0);
+                        DRW_SetSimdLimit(DRW_SIMD_AVX512);
+                        ASSERT_EQ(0, std::memcmp(got.pixels, want.pixels, IMG_SizeF(&got)))
+                            << "ramp " << (&table - ramps.data()) << " " << progress << " " << flags << " "
+                            << w << " level " << lv;
+                    }
                 }
-            }
 }
 
 TEST_F(TwoImageCases, CrossFadeAndItsOverlapSpans) {
