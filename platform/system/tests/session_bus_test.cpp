@@ -13,8 +13,8 @@ TEST(SessionBus, LaunchIsFutileOnlyWithoutAddressSocketAndLauncher) {
     struct Case {
         const char* what;
         const char* address;
-        bool busSocket;       // runtime/bus exists
-        bool launcherInFixed; // fixed/dbus-launch, executable
+        bool busSocket;           // runtime/bus exists
+        bool launcherInFixed;     // fixed/dbus-launch, executable
         const char* pathLauncher; // "" none, "x" executable in path2, "r" present but not executable
         bool futile;
     };
@@ -46,8 +46,9 @@ TEST(SessionBus, LaunchIsFutileOnlyWithoutAddressSocketAndLauncher) {
             ASSERT_EQ(chmod(dir.Join("path2/dbus-launch").c_str(), *c.pathLauncher == 'x' ? 0755 : 0644), 0);
         }
         const std::string path = dir.Join("path1") + ":" + dir.Join("path2");
-        EXPECT_EQ(plat::SessionBusLaunchIsFutile(c.address, dir.Join("runtime"), path.c_str(), dir.Join("fixed")),
-                  c.futile);
+        EXPECT_EQ(
+            plat::SessionBusLaunchIsFutile(c.address, dir.Join("runtime"), path.c_str(), dir.Join("fixed")),
+            c.futile);
     }
 }
 
