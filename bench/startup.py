@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Start-up of the two programs on the demo game, measured from exec.
 
-    startup.py BUILD_DIR [--program orrisen|quillrun|both] [--runs N] [--core N]
+    startup.py BUILD_DIR [--program orrisen|quillrun|both] [--runs N] [--core N] [--marks] [--wrap WORDS]
 
 Builds nothing: it takes the programs and the demo's writers from BUILD_DIR (as ./dev build leaves them in
 build/release), writes the demo game into a temporary folder with them and starts each program there as
@@ -135,7 +135,7 @@ def prepare_run(program, data, run):
     return run if program == "orrisen" else os.path.join(run, "quillrun")
 
 
-def one_run(program, build, data, tmp, core):
+def one_run(program, build, data, tmp, core, wrap=()):
     server = XServer()
     watcher = MapWatcher(server.display)
     watcher.start()
@@ -155,7 +155,7 @@ def one_run(program, build, data, tmp, core):
         env["SDL_AUDIODRIVER"] = "dummy"
     path = os.path.join(build, "engine", "Orrisen") if program == "orrisen" else \
         os.path.join(build, "minigame", "game", "Quillrun")
-    cmd = ([shutil.which("taskset"), "-c", str(core)] if core is not None else []) + [path]
+    cmd = ([shutil.which("taskset"), "-c", str(core)] if core is not None else []) + list(wrap) + [path]
     env["ORR_STARTUP_T0"] = str(time.monotonic_ns())
     t0 = int(env["ORR_STARTUP_T0"])
     proc = subprocess.Popen(cmd, cwd=folder, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
@@ -174,9 +174,10 @@ def one_run(program, build, data, tmp, core):
         pending += chunk
         *lines, pending = pending.split(b"\n")
         for line in lines:
-            m = re.match(r"startup\s+([\d.]+) ms (\S+) \(processor ([\d.]+) ms\)", line.decode(errors="replace"))
+            m = re.match(r"startup\s+([\d.]+) ms (\S+) \(processor ([\d.]+) ms\)(?: (\d+) page faults)?",
+                         line.decode(errors="replace"))
             if m:
-                marks.append((m.group(2), float(m.group(1)), float(m.group(3))))
+                marks.append((m.group(2), float(m.group(1)), float(m.group(3)), m.group(4) or "-"))
                 if m.group(2) == FIRST_FRAME[program] and frame is None:
                     frame = float(m.group(1))
     waited = time.monotonic() + 10
@@ -205,6 +206,8 @@ def main():
     p.add_argument("--runs", type=int, default=5)
     p.add_argument("--core", type=int, default=None, help="pin the program to this core")
     p.add_argument("--marks", action="store_true", help="also print each run's start-up marks")
+    p.add_argument("--wrap", default="", help="words run before the program, as a profiler's command "
+                   "(\"strace -f -tt -o /tmp/s.txt\"); the figures then include its cost")
     a = p.parse_args()
     a.build = os.path.abspath(a.build)
     programs = ["orrisen", "quillrun"] if a.program == "both" else [a.program]
@@ -214,13 +217,13 @@ def main():
         for program in programs:
             windows, frames = [], []
             for i in range(a.runs):
-                window, frame, marks = one_run(program, a.build, data, tmp, a.core)
+                window, frame, marks = one_run(program, a.build, data, tmp, a.core, a.wrap.split())
                 load = os.getloadavg()[0]
                 print(f"{program} run {i + 1}: window {fmt(window)} ms, first frame {fmt(frame)} ms "
                       f"(load average {load:.2f})", flush=True)
                 if a.marks:
-                    for name, ms, cpu in marks:
-                        print(f"    {ms:8.1f} ms {name} (processor {cpu:.1f} ms)")
+                    for name, ms, cpu, faults in marks:
+                        print(f"    {ms:8.1f} ms {name} (processor {cpu:.1f} ms, {faults} page faults)")
                 if window is None or frame is None:
                     status = 1
                     continue

@@ -166,6 +166,33 @@ int CTextureCache::FillTexture(CSharedHandle<CTexture> handle, std::vector<uint8
     return 0;
 }
 
+namespace {
+// A 32-bit texture of the picture's own size whose rows follow each other takes the decoded bytes as they
+// are, which is what the copy through a picture buffer would give it; the buffer's fresh pages are what a
+// start-up pays most for. False when the texture is not of that kind (nothing written); when the stream is
+// broken, true with the texture let go.
+bool DecodeIntoTexture(CCz20File& file, int entry, CTexture* t, const CTextureSize& size) {
+    if (!t->texture || !Is32Bit(t->format)) return false;
+    d3d::SurfaceDesc desc;
+    if (t->texture->GetLevelDesc(0, &desc) != d3d::kOk || desc.width != uint32_t(size.width) ||
+        desc.height != uint32_t(size.height))
+        return false;
+    d3d::LockedRect locked;
+    if (t->texture->LockRect(0, &locked, nullptr, 0) != d3d::kOk) return false;
+    if (size_t(locked.pitch) != size_t(size.width) * 4) {
+        t->texture->UnlockRect(0);
+        return false;
+    }
+    const bool decoded = file.DecodeEntry(static_cast<uint8_t*>(locked.bits), entry) == 0;
+    t->texture->UnlockRect(0);
+    if (!decoded) {
+        t->texture->Release();
+        t->texture = nullptr;
+    }
+    return true;
+}
+} // namespace
+
 int CTextureCache::Load(d3d::Device* device, CSharedHandle<CTexture>& out, const std::string& name,
                         int entry) {
     if (auto it = entries_.find(name); it != entries_.end()) {
@@ -179,13 +206,18 @@ int CTextureCache::Load(d3d::Device* device, CSharedHandle<CTexture>& out, const
     // The buffer holds four bytes a pixel, so deeper entries cannot be taken.
     if (!record || record->width <= 0 || record->height <= 0 || record->bytesPerPixel > 4) return -4;
     const CTextureSize size{record->width, record->height};
-    std::vector<uint8_t> pixels(size_t(size.width) * size_t(size.height) * 4, 0);
-    if (file.DecodeEntry(pixels.data(), entry) != 0) return -4;
-
     CSharedHandle<CTexture> handle;
     handle.AdoptTexture(new CTexture);
-    if (int code = handle.Get()->CreateTextureWithFallback(device, size, 1); code != 0) return code;
-    if (FillTexture(handle, pixels, size) != 0) return -6;
+    const int made = handle.Get()->CreateTextureWithFallback(device, size, 1);
+    if (made == 0 && DecodeIntoTexture(file, entry, handle.Get(), size)) {
+        // The picture went straight into the texture (a broken stream ends here as below).
+        if (handle.Get()->texture == nullptr) return -4;
+    } else {
+        std::vector<uint8_t> pixels(size_t(size.width) * size_t(size.height) * 4, 0);
+        if (file.DecodeEntry(pixels.data(), entry) != 0) return -4;
+        if (made != 0) return made;
+        if (FillTexture(handle, pixels, size) != 0) return -6;
+    }
     entries_.emplace(name, CTextureCacheEntry{entry, handle});
     out = handle;
     return 0;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <sys/resource.h>
 
 #include "minigame/actors/player.h"
 #include "minigame/actors/stage_task.h"
@@ -81,8 +82,10 @@ void StartupMark(const char* name) {
     clock_gettime(CLOCK_MONOTONIC, &now);
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
     const long long ns = now.tv_sec * 1000000000LL + now.tv_nsec - start;
-    std::fprintf(stderr, "startup %8.1f ms %s (processor %.1f ms)\n", double(ns) / 1e6, name,
-                 double(cpu.tv_sec * 1000000000LL + cpu.tv_nsec) / 1e6);
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    std::fprintf(stderr, "startup %8.1f ms %s (processor %.1f ms) %ld page faults\n", double(ns) / 1e6, name,
+                 double(cpu.tv_sec * 1000000000LL + cpu.tv_nsec) / 1e6, use.ru_minflt + use.ru_majflt);
     if (std::strcmp(name, "FirstPresent") == 0) done = true;
 }
 

@@ -105,8 +105,9 @@ void SetFrameWatcher(std::function<void()> watcher);
 
 // The one-line set-ups of the game state.
 // For measuring start-up: with ORR_STARTUP_T0 in the environment (the monotonic clock, in nanoseconds, when
-// the program was started) the named moment goes to standard error with the milliseconds since then and the
-// processor time of the whole process, until the first presented frame ("FirstPresent") has been marked.
+// the program was started) the named moment goes to standard error with the milliseconds since then, the
+// processor time and the page faults of the whole process, until the first presented frame ("FirstPresent")
+// has been marked.
 void StartupMark(const char* name);
 
 void InitHighScore();

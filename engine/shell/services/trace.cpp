@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <sys/resource.h>
 #include <utility>
 
 namespace {
@@ -32,8 +33,10 @@ void APP_TraceStartupFromEnvironment() {
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
         const long long ns = now.tv_sec * 1000000000LL + now.tv_nsec - start;
         const long long cpuNs = cpu.tv_sec * 1000000000LL + cpu.tv_nsec;
-        std::fprintf(stderr, "startup %8.1f ms %s (processor %.1f ms)\n", double(ns) / 1e6, name,
-                     double(cpuNs) / 1e6);
+        rusage use{};
+        getrusage(RUSAGE_SELF, &use);
+        std::fprintf(stderr, "startup %8.1f ms %s (processor %.1f ms) %ld page faults\n", double(ns) / 1e6,
+                     name, double(cpuNs) / 1e6, use.ru_minflt + use.ru_majflt);
         done = std::strcmp(name, "APP_FirstFrame") == 0;
     });
 }

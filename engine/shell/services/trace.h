@@ -11,6 +11,7 @@ void APP_Trace(const char* name);
 void APP_SetTraceSink(std::function<void(const char*)> sink);
 
 // For measuring start-up: when the environment holds ORR_STARTUP_T0 (the monotonic clock, in nanoseconds,
-// when the program was started), every traced name goes to standard error with the milliseconds since then
-// and the processor time of the whole process, up to and including the first drawn frame ("APP_FirstFrame").
+// when the program was started), every traced name goes to standard error with the milliseconds since then,
+// the processor time and the page faults of the whole process, up to and including the first drawn frame
+// ("APP_FirstFrame"). Fresh pages are what start-up pays most for on a loaded machine.
 void APP_TraceStartupFromEnvironment();
