@@ -89,6 +89,19 @@ void StartupMark(const char* name) {
     if (std::strcmp(name, "FirstPresent") == 0) done = true;
 }
 
+void GameMark(const char* what, int value) {
+    static const bool on = [] {
+        const char* v = std::getenv("ORR_GAME_MARKS");
+        return v && *v;
+    }();
+    if (!on) return;
+    if (value < 0)
+        std::fprintf(stderr, "mark %s\n", what);
+    else
+        std::fprintf(stderr, "mark %s %d\n", what, value);
+    std::fflush(stderr);
+}
+
 namespace {
 std::mutex g_watcherLock;
 std::function<void()> g_watcher;
@@ -330,6 +343,10 @@ void CGameApp::StartPlay() {
 bool CGameApp::ChangeScene(int kind) {
     CGameState& s = *CGameState::Instance();
     bool overlayStarted = false;
+    static constexpr const char* kSceneMarks[] = {
+        "",           "scene pause", "scene title",  "scene select",
+        "scene game", "scene demo",  "scene option", "scene ranking"};
+    if (kind >= kScenePause && kind <= kSceneRankingView) GameMark(kSceneMarks[kind]);
     switch (kind) {
     case kScenePause:
     case kSceneOption:

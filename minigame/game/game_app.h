@@ -109,6 +109,10 @@ void SetFrameWatcher(std::function<void()> watcher);
 // processor time and the page faults of the whole process, until the first presented frame ("FirstPresent")
 // has been marked.
 void StartupMark(const char* name);
+// For following a run from outside: with ORR_GAME_MARKS in the environment, "mark <what>" (and the value when
+// it is not negative) goes to standard error as a line of its own: each scene entered, the title's and the
+// pause menu's states and cursor, and the title's quit.
+void GameMark(const char* what, int value = -1);
 
 void InitHighScore();
 void ResetScore();

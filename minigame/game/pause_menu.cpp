@@ -5,6 +5,7 @@
 #include "minigame/framework/sound_players.h"
 #include "minigame/framework/volume_mixer.h"
 #include "minigame/framework/window.h"
+#include "minigame/game/game_app.h"
 #include "minigame/game/play/accessors.h"
 #include "minigame/game/play/game_state.h"
 #include "minigame/game/settings.h"
@@ -106,7 +107,10 @@ void CPauseMenu::Move(CGameContext* context) {
         state = kPauseRelease;
         break;
     case kPauseRelease:
-        if (!IsKeyHeld(kKeyPause)) state = kPauseMenu;
+        if (!IsKeyHeld(kKeyPause)) {
+            state = kPauseMenu;
+            GameMark("pause cursor", cursor);
+        }
         break;
     case kPauseMenu:
         PauseMenu();
@@ -140,6 +144,7 @@ void CPauseMenu::PauseMenu() {
     const int e = RepeatInputX(GetInputY());
     if (e != 0) {
         cursor = Wrap(cursor + e, 3);
+        GameMark("pause cursor", cursor);
     } else if (IsKeyPressed(kKeyDecide)) {
         if (cursor == 0) {
             Finish();

@@ -469,6 +469,7 @@ void CTitleTask::Intro() {
         if (smallNext == 0) smallClock = -999;
         PlaySe(0);
         state = kPrompt;
+        GameMark("title prompt");
         return;
     }
     if (!pic || pic->state != CTitlePicture::kResting) return;
@@ -480,6 +481,7 @@ void CTitleTask::Intro() {
         ShowItem(1, true);
         PlaySe(0);
         state = kPrompt;
+        GameMark("title prompt");
     }
 }
 
@@ -490,6 +492,7 @@ void CTitleTask::Prompt() {
         cursor = GetGameMode() == 1 ? 1 : 0;
         PlaySe(3);
         state = kMenu;
+        GameMark("title cursor", cursor);
     } else if (idleCountdown <= 0) {
         Finish(this);
         RequestScene(kSceneDemo);
@@ -497,9 +500,11 @@ void CTitleTask::Prompt() {
 }
 
 void CTitleTask::Menu(CGameContext* context) {
+    const int was = cursor;
     cursor += RepeatInputX(GetInputY());
     if (cursor < 0) cursor = 4;
     if (cursor > 4) cursor = 0;
+    if (cursor != was) GameMark("title cursor", cursor);
     for (int i = 2; i < kItems; ++i)
         if (CTitleMenuItem* item = Item(i)) item->selected = i == cursor + 2;
     if (!IsKeyPressed(0)) return;
@@ -519,6 +524,7 @@ void CTitleTask::Menu(CGameContext* context) {
         RequestScene(kSceneOption);
         break;
     default:
+        GameMark("quit");
         RequestGameWindowClose(context);
         Finish(this);
         break;

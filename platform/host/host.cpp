@@ -398,6 +398,9 @@ bool Init(std::string* why) {
             }
             std::fprintf(stderr, "%s\n", msg.toLocal8Bit().constData());
         });
+    // The menus stay in their window: a desktop's global menu bar would take them out of it, and asking the
+    // session bus whether one is there starts a bus connection thread for nothing.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     new QApplication(g_argc, g_argv); // lives for the rest of the process
     qInstallMessageHandler(previous);
     g_qtMessages = qInstallMessageHandler(OnQtMessage);

@@ -144,6 +144,12 @@ Wnd CreateListWindow(const ListWindowSpec& spec, WndProc proc) {
     auto* list = new QListWidget(w);
     list->setGeometry(lx, ly, lw, lh);
     list->setUniformItemSizes(true);
+    // Flat scroll bars, painted by plain fills: the default style's shaded ones are drawn row by row by a
+    // pool of Qt's own threads once they are tall.
+    list->setStyleSheet("QScrollBar { background: palette(window); width: 16px; height: 16px; }"
+                        "QScrollBar::handle { background: palette(mid); min-height: 20px; min-width: 20px; }"
+                        "QScrollBar::add-line, QScrollBar::sub-line { background: palette(button); width: "
+                        "16px; height: 16px; }");
     Entry& e = g_windows[id];
     e.window = w;
     e.proc = proc;
