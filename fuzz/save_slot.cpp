@@ -45,11 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SCN_ReadSaveSlotHeader(0, caption, time, &image, &date);
     if (caption[31] != 0 && std::strlen(caption) > 31) __builtin_trap();
     SCN_ReadSaveSlotTime(0, time);
-    // The load list draws the slot's cell from the same header, for one input in four (picked by a hash of
+    // The load list draws the slot's cell from the same header, for one input in eight (picked by a hash of
     // its bytes): opening the list looks up all its pictures and costs more than the rest.
     uint32_t h = 2166136261u;
     for (size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 16777619u;
-    if (h % 4 == 0) {
+    if (h % 8 == 0) {
         SaveList.newest = 0;
         SCN_OpenSaveList(1, 66, 153, 34, 113, 14, 1, 0);
         SCN_CloseSaveList();

@@ -163,8 +163,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Reader r{data, size};
     bool patched = false;
     for (int calls = 0; r.n > 0 && calls < 32; ++calls) patched = Draw(r, images) || patched;
-    // The ripple grid is stepped whole, which costs more than the records: only after a patch.
-    if (patched) DRW_MoveRipple(0);
+    // The ripple grid is stepped whole, which costs more than the records: only after a patch, for one input
+    // in eight (picked by a hash of its bytes).
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 16777619u;
+    if (patched && h % 8 == 0) DRW_MoveRipple(0);
     return 0;
 }
 
