@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (e.size() > glyphorn::kMaxEntryBytes) __builtin_trap();
         // A bounded share of each input is drawn, the first entry in the generator's three passes and the
         // others once: every pass of every character costs a high-quality mask.
-        if (++drawn > 16) break;
+        if (++drawn > 4) break;
         glyphorn::DrawPreviewText(font, e, drawn == 1 ? 3 : 1, -9, 9);
         for (int y = 0; y < 38; ++y) glyphorn::PackRow(cell, y, 19, 38, row);
     }

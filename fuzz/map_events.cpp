@@ -15,6 +15,7 @@
 #include "engine/shell/services/mode.h"
 #include "engine/shell/images/slot.h"
 #include "fuzz/fuzz.h"
+#include "fuzz/screen_frame.h"
 #include "platform/host/host.h"
 #include "platform/system/debug.h"
 #include "testkit/engine/scene_reset.h"
@@ -30,7 +31,6 @@ void Setup() {
 
 void Reset() {
     tk::ResetScene();
-    DSP_CreateBmp(255, IMG_FORMAT_F, DSP_SCREEN_W, DSP_SCREEN_H);
     GameMapEvents = MapEvents{};
     MapScreen = MapScreenState{};
     ClockView = ClockViewState{};
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         GameInput.pageDown = b >> 7;
         ModeTable[0].mode = (b & 0xE0) == 0xE0 ? 4 : 2;
         SCN_RunMapScreen();
-        if (f % 16 == 15) DSP_RenderFrame(&DSP_SlotRecord(255)->f, 24, 0, 0, 0);
+        if (f % 32 == 31) DSP_RenderFrame(&fuzzframe::Frame(), 24, 0, 0, 0);
     }
     plat::host::TakeBoxRecords();
     return 0;

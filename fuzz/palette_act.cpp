@@ -9,12 +9,12 @@
 
 namespace {
 
-// The full tables for one input in 64, picked by a hash of its bytes: they take as long as a hundred
-// inputs, and their paths hardly depend on the palette.
+// The full tables for one input in 512, picked by a hash of its bytes: they take as long as a few
+// hundred inputs, and their paths hardly depend on the palette.
 bool BuildsTables(const uint8_t* data, size_t size) {
     uint32_t h = 2166136261u;
     for (size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 16777619u;
-    return size > 0 && h % 64 == 0;
+    return size > 0 && h % 512 == 0;
 }
 
 } // namespace

@@ -38,17 +38,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!plat::WriteWholeFile("save_00.sav", data, size)) return 0;
     tk::ResetScene();
     LNG_SetScriptArchive("sdt");
+    // A file shorter than the header leaves the caption as it was: it starts out filled, so that only a
+    // header the reader took can end it.
     char caption[32];
+    std::memset(caption, 'x', sizeof caption);
     uint16_t time[8];
     int32_t date = 0;
     BmpSlot image;
-    SCN_ReadSaveSlotHeader(0, caption, time, &image, &date);
-    if (caption[31] != 0 && std::strlen(caption) > 31) __builtin_trap();
+    const bool header = SCN_ReadSaveSlotHeader(0, caption, time, &image, &date) == 1;
+    if (header != (std::memchr(caption, 0, sizeof caption) != nullptr)) __builtin_trap();
     SCN_ReadSaveSlotTime(0, time);
-    // The load list draws the slot's cell from the same header.
-    SaveList.newest = 0;
-    SCN_OpenSaveList(1, 66, 153, 34, 113, 14, 1, 0);
-    SCN_CloseSaveList();
+    // The load list draws the slot's cell from the same header, for one input in eight (picked by a hash of
+    // its bytes): opening the list looks up all its pictures and costs more than the rest.
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 16777619u;
+    if (h % 8 == 0) {
+        SaveList.newest = 0;
+        SCN_OpenSaveList(1, 66, 153, 34, 113, 14, 1, 0);
+        SCN_CloseSaveList();
+    }
     SCN_ReadSaveSlot(0);
     return 0;
 }
@@ -73,6 +81,7 @@ std::vector<std::vector<uint8_t>> FuzzSeeds() {
             choices.Image(),
             plain.Truncated(23),
             plain.Truncated(14456),
+            plain.Truncated(SLOT_HEADER_BYTES - 1), // one byte short of the header: the caption is not read
             plain.Stretched(30953, 0),
             {}};
 }

@@ -1,6 +1,7 @@
 // Bytes read as a sequence of background, fade, shake, standing-character, screen-effect, overlay-picture,
 // AVI-layer and chip-scene operations with arbitrary numbers, each followed by one frame of the scene
-// effects, the characters, the effects the main game steps and the screen fade.
+// effects, the characters, the effects the main game steps and the screen fade; at most 32 operations, and
+// at most three frames with ripple rings.
 //
 // Input: one op byte followed by its arguments as 4 little-endian bytes each (a short input reads 0); a
 // name is a length byte (0-47) followed by that many bytes.
@@ -581,7 +582,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Setup();
     Reset();
     Reader r{data, size};
-    for (int calls = 0; r.n > 0 && calls < 64; calls++) {
+    int ringFrames = 0;
+    for (int calls = 0; r.n > 0 && calls < 32; calls++) {
         Call(r);
         BAK_UpdateEffects();
         CHR_UpdateChars();
@@ -595,6 +597,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             CHR_UpdateChipBack();
             CHR_UpdateChipChars();
         }
+        // A frame with rings on the screen steps the whole ripple grid and costs as much as dozens of
+        // others: an input ends after three of them.
+        if (Ripples.active && ++ringFrames >= 3) break;
     }
     plat::host::TakeBoxRecords();
     return 0;

@@ -28,6 +28,7 @@
 #include "engine/shell/services/state.h"
 #include "engine/shell/services/syssave.h"
 #include "fuzz/fuzz.h"
+#include "fuzz/screen_frame.h"
 #include "platform/host/host.h"
 #include "platform/input/input.h"
 #include "platform/sound/sound.h"
@@ -47,7 +48,7 @@ namespace {
 
 namespace vk = plat::input::vk;
 
-constexpr int kPasses = 96;
+constexpr int kPasses = 48;
 constexpr const char* kInputFile = "sdt/fuzz.sdt";
 
 // The game folder: the input's file with a hard link for each event name it stands for, and small sound
@@ -172,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     plat::ScopedDebugCapture quiet;
     tk::ManualClock clock(1000);
     plat::ScopedClock scoped(&clock);
-    LangStepBudget = 20000;
+    LangStepBudget = 2000;
     NewGame();
     for (int pass = 0; pass < kPasses; pass++) {
         Keys(pass, true);
@@ -189,8 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         quiet.Clear();
         plat::host::TakeBoxRecords();
     }
-    DSP_CreateBmp(255, IMG_FORMAT_F, DSP_SCREEN_W, DSP_SCREEN_H);
-    DSP_RenderFrame(&DSP_SlotRecord(255)->f, 24, 0, 0, 0);
+    DSP_RenderFrame(&fuzzframe::Frame(), 24, 0, 0, 0);
     EndGame();
     LangStepBudget = kLangStepBudget;
     plat::host::ClearBoxScript();

@@ -12,6 +12,7 @@
 #include "engine/scenes/bak_bmp.h"
 #include "engine/shell/images/slot.h"
 #include "fuzz/fuzz.h"
+#include "fuzz/screen_frame.h"
 #include "platform/host/host.h"
 #include "platform/system/debug.h"
 #include "testkit/engine/scene_reset.h"
@@ -29,7 +30,6 @@ void Reset() {
     tk::ResetScene();
     // A shown background for the records named "back".
     DSP_CreateBmp(0, IMG_FORMAT_F, 64, 48);
-    DSP_CreateBmp(255, IMG_FORMAT_F, DSP_SCREEN_W, DSP_SCREEN_H);
 }
 
 // A record the seeds start from: a picture copied from the background, tone kind 5, without a tone file.
@@ -69,8 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         BAK_WriteBmpRecord(SetBmpSlots[i], again);
         if (!BAK_ReadBmpRecord(again, parsed)) __builtin_trap();
     }
-    BmpF& f = DSP_SlotRecord(255)->f;
-    DSP_RenderFrame(&f, 24, 0, 0, 0);
+    DSP_RenderFrame(&fuzzframe::Frame(), 24, 0, 0, 0);
     for (int32_t i = 0; i < SETBMP_SLOTS; i++) BAK_ResetBmp(i);
     plat::host::TakeBoxRecords();
     return 0;

@@ -65,7 +65,8 @@ void Setup() {
     DRW_InitRingWave(800, 600, 400, 300);
 }
 
-void Draw(Reader& r, Images& im) {
+// Whether the record patched ripple heights.
+bool Draw(Reader& r, Images& im) {
     const int family = int(r.U(1) % 5), target = int(r.U(1) % 2);
     const uint32_t mode = r.U(2), level = r.U(2);
     const int32_t tr = int32_t(r.U(1)), tg = int32_t(r.U(1)), tb = int32_t(r.U(1));
@@ -99,7 +100,7 @@ void Draw(Reader& r, Images& im) {
                                     v[2], v[3], DRW_FMT_T, &im.b, s2[0], s2[1], s2[2], s2[3], tr, tg, tb, key,
                                     clip, modeLevel, twoImage, 0, flags);
         DRW_DrawBMP_TTT(p);
-        return;
+        return patch > 0;
     }
     BmpF* dst = target ? &im.screenF : &im.smallF;
     const bool palette = family == 1 || family == 3;
@@ -125,6 +126,7 @@ void Draw(Reader& r, Images& im) {
         DRW_DrawQUAD_FB(p, step);
         break;
     }
+    return patch > 0;
 }
 
 // Little-endian encoding of one record.
@@ -159,8 +161,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Setup();
     static Images images;
     Reader r{data, size};
-    for (int calls = 0; r.n > 0 && calls < 32; ++calls) Draw(r, images);
-    DRW_MoveRipple(0);
+    bool patched = false;
+    for (int calls = 0; r.n > 0 && calls < 32; ++calls) patched = Draw(r, images) || patched;
+    // The ripple grid is stepped whole, which costs more than the records: only after a patch, for one input
+    // in eight (picked by a hash of its bytes).
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 16777619u;
+    if (patched && h % 8 == 0) DRW_MoveRipple(0);
     return 0;
 }
 

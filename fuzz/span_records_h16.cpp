@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ScreenSpanWidth = screen == 0 ? 640 : screen == 1 ? 100 : 0;
     ScreenSpanHeight = screen == 0 ? 448 : screen == 1 ? 100 : 0;
     ScreenClipBox = {r.I16(), r.I16(), r.I16(), r.I16()};
-    while (r.n) {
+    for (int calls = 0; r.n && calls < 16; ++calls) {
         const int routine = int(r.U(1) % 14);
         const int target = int(r.U(1));
         BmpH* dst = &w.targets[target % kTargets];

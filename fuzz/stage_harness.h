@@ -1,7 +1,7 @@
 // The stage background on any bytes in one of its three files, shared by the map, part and cloud targets: the
 // input becomes the named file beside testkit-made companions (parts of every shape and effect, a map with
 // parts at every edge, a cloud schedule and small textures). The background loads, builds every slot, selects
-// one and scrolls for 64 frames with its cloud layer, while parts are damaged at cells taken from the input
+// one and scrolls for 32 frames with its cloud layer, while parts are damaged at cells taken from the input
 // and at the rectangles it entered; the stage progress and the bosses' loop are driven through their paths.
 #pragma once
 
@@ -82,7 +82,7 @@ struct Case {
 };
 
 // The frames an input scrolls for.
-constexpr int kFrames = 64;
+constexpr int kFrames = 32;
 
 inline int Run(Case& c) {
     tk::TempGameDir& dir = c.dir;
@@ -136,9 +136,8 @@ inline int Run(Case& c) {
     world.Frame(); // the files
     if (bg->parts.size() > c.size / 32 + 10) __builtin_trap();
     if (bg->state == 1) {
-        // The slots past either end, and the first: the companion maps are alike, so the other slots build
-        // as the first does.
-        for (int slot : {-1, 0, CStageBgTask::kSlots}) {
+        // The slots past either end; the first slot is built by the selection that follows.
+        for (int slot : {-1, CStageBgTask::kSlots}) {
             bg->BuildGrid(slot);
             check();
         }
@@ -149,26 +148,26 @@ inline int Run(Case& c) {
     for (int n = 0; n < kFrames; ++n) {
         // Jumps that reach the progress steps, the end, the bosses' loop and the scroll's limit.
         switch (n) {
-        case 10:
+        case 5:
             bg->scroll = 8096;
             break;
-        case 20:
+        case 10:
             SetStageProgress(3);
-            bg->scroll = 16190;
+            bg->scroll = 16196;
             break;
-        case 28:
+        case 13:
             SetStageProgress(6);
             break;
-        case 32:
+        case 16:
             bg->Select(1, 600, 2528);
-            bg->scroll = 1470; // the loop's end within a few frames, and again 20 frames on
+            bg->scroll = 1476; // the loop's end two frames on, and again ten frames later
             bg->loopEnd = 1480;
-            bg->loopRestart = 1440;
+            bg->loopRestart = 1460;
             bg->loop = true;
             break;
-        case 58:
+        case 29:
             bg->loop = false;
-            bg->scroll = CStageBgTask::kScrollLimit - 8;
+            bg->scroll = CStageBgTask::kScrollLimit - 4;
             break;
         default:
             break;
