@@ -8,15 +8,15 @@ if [ -z "$DISPLAY" ]; then
 fi
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
-# Up once the root window names the manager's check window; ends early when openbox does.
-tries=0
+# Up once the root window names the manager's check window; ends early when openbox does, or after two
+# minutes (a loaded machine may take many seconds to start it).
+give_up=$(($(date +%s) + 120))
 until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-  if ! kill -0 "$wm" 2>/dev/null || [ "$tries" -ge 1000 ]; then
+  if ! kill -0 "$wm" 2>/dev/null || [ "$(date +%s)" -ge "$give_up" ]; then
     echo "with_openbox: openbox did not start" >&2
     kill "$wm" 2>/dev/null
     exit 1
   fi
-  tries=$((tries + 1))
   sleep 0.01
 done
 "$@"

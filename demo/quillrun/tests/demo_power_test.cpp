@@ -30,15 +30,16 @@ TEST_P(DemonstrationPower, EachDemonstrationReachesPower3ByItself) {
 
     // Half a minute of play; no game event is pushed from here, so every step of power is an item picked up.
     constexpr int kFrames = 1800;
-    std::set<const CTask*> falling;
+    // Items are told apart by their serials: a new item may take the memory of one that went the same frame.
+    std::set<uint64_t> falling;
     int items = 0, frame = 0;
     for (; frame < kFrames && d.State().playback && d.State().playerPower < 3; ++frame) {
         d.Step();
-        std::set<const CTask*> now;
+        std::set<uint64_t> now;
         for (int g = 0; g < CTaskManager::kGroups; ++g)
             for (auto& h : d.Tasks().groups[g])
-                if (const auto* item = dynamic_cast<CItemTask*>(h.Get())) now.insert(item);
-        for (const CTask* item : now) items += !falling.count(item);
+                if (const auto* item = dynamic_cast<CItemTask*>(h.Get())) now.insert(item->Serial());
+        for (uint64_t item : now) items += !falling.count(item);
         falling = now;
     }
     EXPECT_EQ(d.State().playerPower, 3) << "after " << frame << " frames";

@@ -5,7 +5,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QMenuBar>
@@ -50,6 +52,37 @@ bool Pump(const std::function<bool()>& done, int ms = 120000) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return done ? done() : true;
+}
+
+// Notes when the pointer's move to a place on the screen has reached the program (whichever window or widget
+// is under it: the client area, or the menu bar over the top of the screen).
+class MoveWatch : public QObject {
+  public:
+    explicit MoveWatch(QPoint at) : at_(at) { qApp->installEventFilter(this); }
+    ~MoveWatch() override { qApp->removeEventFilter(this); }
+    bool arrived = false;
+
+  protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::MouseMove && static_cast<QMouseEvent*>(e)->globalPosition().toPoint() == at_)
+            arrived = true;
+        return QObject::eventFilter(o, e);
+    }
+
+  private:
+    QPoint at_;
+};
+
+// Moves the pointer to (x, y) in the main window's client area and runs the events until the move has come
+// in and the window procedure has had what it brought; false when it never came.
+bool MovePointer(int x, int y) {
+    const h::detail::HostWindow* w = h::detail::FindHostWindow(MainWindow);
+    if (!w) return false;
+    const QPoint at = w->client->mapToGlobal(QPoint(x, y));
+    if (QCursor::pos() == at) return true; // already there: no move will come
+    MoveWatch watch(at);
+    if (!h::MovePointerToClient(MainWindow, x, y)) return false;
+    return Pump([&] { return watch.arrived; });
 }
 
 std::vector<uint8_t> Grab(int* w, int* hgt) {
@@ -186,8 +219,7 @@ TEST_F(Screenshot, FullScreenShowsTheNearestScaledFrameBetweenBlackBars) {
     Keep("fullscreen", got, w, hgt);
 
     // The top strip shows the bar over the frame; moving down takes it away.
-    h::MovePointerToClient(MainWindow, 640, 300);
-    Pump([] { return false; }, 200);
+    ASSERT_TRUE(MovePointer(640, 300));
     h::MovePointerToClient(MainWindow, 640, 2);
     EXPECT_TRUE(Pump([] { return MenuBarShown == 1 && h::IsMenuBarOverlayShown(MainWindow); }));
     EXPECT_TRUE(Pump([&] {
@@ -214,9 +246,13 @@ TEST_F(Screenshot, FullScreenShowsTheNearestScaledFrameBetweenBlackBars) {
 // Both programs' menu bars show every popup of the main menu from the start, the right-aligned "帮助" at the
 // bar's right end.
 TEST_F(Screenshot, TheMenuBarShowsEveryPopupAtStart) {
-    Pump([] { return false; }, 300);
     h::detail::HostWindow* w = h::detail::FindHostWindow(MainWindow);
     ASSERT_NE(w, nullptr);
+    // Laid out once the right-aligned part is shown at its place.
+    Pump([&] {
+        return w->right_bar && w->right_bar->isVisible() && w->right_bar->width() > 20 &&
+               w->right_bar->x() > w->menuBar()->width() / 2;
+    });
     const auto captions = h::MenuBarCaptions(MainWindow);
     ASSERT_EQ(captions.size(), 4u);
     EXPECT_EQ(captions.back(), (std::pair<std::string, bool>{"帮助", true}));
@@ -247,9 +283,9 @@ TEST_F(Screenshot, AFullScreenRoundTripThroughTheMenuBandGivesTheWindowBack) {
                            {500, band / 2},  {300, 1},   {900, 2},         {1270, band / 2},
                            {640, band + 60}, {640, 400}, {100, 0},         {100, band / 2}};
     std::vector<int> shown;
+    ASSERT_TRUE(MovePointer(640, 500)); // off the path, so that its first move is a move
     for (const auto& p : path) {
-        h::MovePointerToClient(MainWindow, p[0], p[1]);
-        Pump([] { return false; }, 120);
+        ASSERT_TRUE(MovePointer(p[0], p[1])) << p[0] << "," << p[1];
         shown.push_back(MenuBarShown);
     }
     EXPECT_EQ(shown, (std::vector<int>{0, 0, 0, 1, 1, 1, 1, 1, 0, 0, 1, 1}));

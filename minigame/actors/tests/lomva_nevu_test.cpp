@@ -210,13 +210,14 @@ TEST_F(LomvaNevuTest, AtPowerOneThePressFiresTheBitsThenSixtyFramesChargeAndTheR
     Body* a = Add(new Body(336, 430), 1);
     Body* b = Add(new Body(464, 430), 1);
 
-    // (angle, damage) of every bit shot, as it is made (they leave the field before the hold ends).
-    std::set<CBitShot*> seen;
+    // (angle, damage) of every bit shot, as it is made (they leave the field before the hold ends, so a later
+    // shot may take an earlier one's memory: they are told apart by their serials).
+    std::set<uint64_t> seen;
     std::vector<std::pair<int, int>> shots;
     for (int f = 1; f <= 70; ++f) {
         Frame(0, 0, true);
         for (CBitShot* s : Made<CBitShot>(2))
-            if (seen.insert(s).second) shots.push_back({s->angle, s->damage});
+            if (seen.insert(s->Serial()).second) shots.push_back({s->angle, s->damage});
         if (f == 59) {
             EXPECT_EQ(left->charge, 59);
         }
@@ -449,12 +450,12 @@ TEST_F(LomvaNevuTest, LomvasBitsFireWithEveryPressAndNevusNever) {
         SCOPED_TRACE(c.index);
         Fresh();
         Start(c.index, 1);
-        std::set<CBitShot*> made;
+        std::set<uint64_t> made; // serials: a shot gone may leave its memory to the next
         // Four taps: each release is below charge 60 and clears it, so every press counts again.
         for (int tap = 0; tap < 4; ++tap) {
             for (int f = 0; f < 3; ++f) {
                 Frame(0, 0, true);
-                for (CBitShot* s : Made<CBitShot>(2)) made.insert(s);
+                for (CBitShot* s : Made<CBitShot>(2)) made.insert(s->Serial());
             }
             Frames(3);
         }

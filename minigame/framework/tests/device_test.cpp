@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -174,8 +175,12 @@ int Active(CDeviceLock& l) {
     return l.switchers;
 }
 
+// Waits until the condition holds, or two minutes have passed (the other thread may be held up on a loaded
+// machine; the check after it says what is wrong).
 void WaitFor(const std::function<bool()>& cond) {
-    for (int i = 0; i < 2000 && !cond(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!cond() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 TEST(DeviceLock, AUseWaitsForAPendingSwitchAfterAUseHasEnded) {

@@ -331,10 +331,12 @@ TEST_F(TextureCacheTest, FailedLoadsKeepTheHandleAndCacheNothing) {
         EXPECT_EQ(kept.UseCount(), 1) << c.name;
         EXPECT_TRUE(cache.Entries().empty()) << c.name;
     }
-    // A later request loads again.
+    // A later request loads again: a new texture (the old one is held here, so the new one cannot take its
+    // memory).
     script.textureFails = nullptr;
+    const CSharedHandle<CTexture> old = kept;
     ASSERT_EQ(cache.Load(dev.Get(), kept, "two.cz2", 1), 0);
-    EXPECT_NE(kept.Get(), before);
+    EXPECT_NE(kept.Get(), old.Get());
     EXPECT_EQ(kept.Get()->texture->Width(), 2u);
 }
 

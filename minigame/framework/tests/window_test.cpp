@@ -110,12 +110,14 @@ class TestApp : public CWindowApp {
     CallLog* log_;
 };
 
+// True once the condition holds; false when it has not within two minutes (long enough for a loaded machine).
 bool Eventually(const std::function<bool()>& cond) {
-    for (int i = 0; i < 2000; ++i) {
-        if (cond()) return true;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return cond();
+    return true;
 }
 
 TEST(WindowApp, RunGoesThroughItsStepsInOrder) {

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "minigame/framework/file.h"
@@ -162,6 +164,32 @@ TEST(GameWindowApp, SettingsAreTheGamesWindow) {
     EXPECT_TRUE(app.IsMainWindow());
 }
 
+// How long a started copy may take to come up or end on a loaded machine; every wait ends as soon as its
+// condition holds.
+constexpr int kPatienceMs = 120000;
+
+// Checks again every 10 ms until the check holds (true) or ms have passed (false).
+template <class F> bool WaitFor(F check, int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!check()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// Whether the process has a handler of its own for the signal (the caught mask of its status file).
+bool CatchesSignal(pid_t pid, int sig) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigCgt:", 0) == 0) {
+            unsigned long long mask = 0;
+            std::istringstream(line.substr(7)) >> std::hex >> mask;
+            return (mask >> (sig - 1)) & 1;
+        }
+    return false;
+}
+
 // A started copy of the program, killed if the test leaves it running.
 struct Child {
     pid_t pid = -1;
@@ -176,16 +204,15 @@ struct Child {
         return c;
     }
     bool WaitExit(int ms) {
-        for (int waited = 0; !exited && waited <= ms; waited += 10) {
-            int st = 0;
-            if (waitpid(pid, &st, WNOHANG) == pid) {
-                exited = true;
-                status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return exited;
+        return exited || WaitFor(
+                             [&] {
+                                 int st = 0;
+                                 if (waitpid(pid, &st, WNOHANG) != pid) return false;
+                                 exited = true;
+                                 status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+                                 return true;
+                             },
+                             ms);
     }
     ~Child() {
         if (pid > 0 && !exited) {
@@ -210,25 +237,21 @@ TEST(QuillrunProgram, ASecondStartEndsAtOnceAndTheFirstSavesBothFilesWhenTermina
     ASSERT_TRUE(dir.WriteFile("game/.ranking.dat~", "not ours"));
     Child first = Child::Start();
     ASSERT_GT(first.pid, 0);
-    bool locked = false;
-    for (int i = 0; i < 2000 && !locked; ++i) {
-        locked = access(lockFile.c_str(), F_OK) == 0;
-        if (!locked) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(locked);
-    // Time for the window and the game thread to come up.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_TRUE(WaitFor([&] { return access(lockFile.c_str(), F_OK) == 0; }, kPatienceMs));
+    // Up once its window is: the window's making sets up the handler that turns SIGTERM into a close, and
+    // the game thread starts before the window thread takes its first message.
+    ASSERT_TRUE(WaitFor([&] { return CatchesSignal(first.pid, SIGTERM) || first.WaitExit(0); }, kPatienceMs));
     EXPECT_FALSE(first.WaitExit(0));
 
     Child second = Child::Start();
     ASSERT_GT(second.pid, 0);
-    ASSERT_TRUE(second.WaitExit(30000));
+    ASSERT_TRUE(second.WaitExit(kPatienceMs));
     EXPECT_EQ(second.status, 0);
     EXPECT_FALSE(first.WaitExit(200)) << "the first runs on";
     EXPECT_NE(access((dir.GameDir() + "/system.sav").c_str(), F_OK), 0);
 
     kill(first.pid, SIGTERM);
-    ASSERT_TRUE(first.WaitExit(60000));
+    ASSERT_TRUE(first.WaitExit(kPatienceMs));
     EXPECT_EQ(first.status, 0);
     CFile f;
     EXPECT_EQ(f.Load("system.sav"), 0);

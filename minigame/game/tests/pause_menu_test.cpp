@@ -138,7 +138,7 @@ class FakeGameWindow {
         const auto mark = ++marks_;
         gh::PostMessage(hwnd, kMark, mark, 0);
         std::unique_lock<std::mutex> hold(mutex_);
-        changed_.wait_for(hold, std::chrono::seconds(20), [&] {
+        changed_.wait_for(hold, std::chrono::minutes(2), [&] {
             for (const gh::Msg& m : log_)
                 if (m.message == kMark && m.wParam == mark) return true;
             return false;

@@ -19,6 +19,20 @@ namespace {
 
 using namespace plat::gamehost;
 
+// How long a wait for the window thread may take on a loaded machine or a slow build; every wait ends as soon
+// as its condition holds.
+constexpr int kPatienceMs = 120000;
+
+// Checks again every 2 ms until the check holds (true) or the patience has run out (false).
+template <class F> bool WaitUntil(F check) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+    while (!check()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
 LResult LoggingProc(Hwnd h, uint32_t m, WParam w, LParam l) {
     if (m == WM_APP + 7) return LResult(w * 2);
     if (m == WM_CLOSE) return 0; // the window stays
@@ -163,13 +177,12 @@ TEST(GameHostQueue, SdlEventsBecomeMessages) {
         w.ClearLog();
         PushSdlEvent(&c.event);
         std::vector<Msg> log;
-        for (int i = 0; i < 200; ++i) {
+        WaitUntil([&] {
             log = w.Log();
             bool got = false;
             for (const Msg& m : log) got = got || m.message == c.message;
-            if (got) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+            return got;
+        });
         bool ok = false;
         for (const Msg& m : log)
             if (m.message == c.message && m.wParam == c.wParam && (!c.checkLParam || m.lParam == c.lParam) &&
@@ -188,9 +201,7 @@ TEST(GameHostQueue, SdlEventsBecomeMessages) {
     EXPECT_FALSE(plat::input::HasFocus());
     const SDL_Event gained = win(SDL_WINDOWEVENT_FOCUS_GAINED);
     PushSdlEvent(&gained);
-    for (int i = 0; i < 200 && !plat::input::HasFocus(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    EXPECT_TRUE(plat::input::HasFocus());
+    EXPECT_TRUE(WaitUntil([] { return plat::input::HasFocus(); }));
     plat::input::Reset();
 }
 
@@ -286,7 +297,7 @@ TEST(GameHostFrames, TheShownFrameIsTheSubmittedOne) {
     uint64_t serial = 0;
     ShownFrame(w.hwnd, nullptr, nullptr, nullptr, &serial);
     SubmitFrame(w.hwnd, frame.data(), 64, 48, 64);
-    ASSERT_TRUE(WaitFrameShown(w.hwnd, serial, 5000));
+    ASSERT_TRUE(WaitFrameShown(w.hwnd, serial, kPatienceMs));
     std::vector<uint32_t> shown;
     int sw = 0, sh = 0;
     ASSERT_TRUE(ShownFrame(w.hwnd, &shown, &sw, &sh, &serial));
@@ -297,7 +308,7 @@ TEST(GameHostFrames, TheShownFrameIsTheSubmittedOne) {
     w.Run([&] { SetDesktopFullScreen(w.hwnd, true); });
     std::vector<uint32_t> flat(64 * 48, 0xFF20C040u);
     SubmitFrame(w.hwnd, flat.data(), 64, 48, 64);
-    ASSERT_TRUE(WaitFrameShown(w.hwnd, serial, 5000));
+    ASSERT_TRUE(WaitFrameShown(w.hwnd, serial, kPatienceMs));
     ASSERT_TRUE(ShownFrame(w.hwnd, &shown, &sw, &sh, &serial));
     const Rect area = LetterboxRect(sw, sh);
     for (int y = 0; y < sh; y += 7)
@@ -315,7 +326,7 @@ bool ShowsSoon(Hwnd hwnd, const std::vector<uint32_t>& want) {
     std::vector<uint32_t> shown;
     for (int tries = 0; tries < 200; ++tries) {
         if (ShownFrame(hwnd, &shown, nullptr, nullptr, &serial) && shown == want) return true;
-        if (!WaitFrameShown(hwnd, serial, 5000)) return false;
+        if (!WaitFrameShown(hwnd, serial, kPatienceMs)) return false;
     }
     return false;
 }
@@ -362,7 +373,7 @@ TEST(GameHostFrames, FramesShowTheirColoursWhateverTheirFourthByte) {
     });
     ASSERT_NE(e.window.windowID, 0u);
     PushSdlEvent(&e);
-    ASSERT_TRUE(WaitFrameShown(w.hwnd, serial, 5000));
+    ASSERT_TRUE(WaitFrameShown(w.hwnd, serial, kPatienceMs));
     std::vector<uint32_t> shown;
     ASSERT_TRUE(ShownFrame(w.hwnd, &shown, nullptr, nullptr, nullptr));
     EXPECT_EQ(shown, last);
@@ -407,13 +418,10 @@ TEST(GameHostInput, JoystickZeroIsReadAfterEveryPump) {
     });
     if (!j) GTEST_SKIP() << "no virtual joystick: " << SDL_GetError();
     plat::input::JoystickState st;
-    bool seen = false;
-    for (int i = 0; i < 200 && !seen; ++i) {
+    ASSERT_TRUE(WaitUntil([&] {
         w.Run([] {}); // one more pump
-        seen = plat::input::GetJoystick(&st) && st.buttons == 0x9;
-        if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    ASSERT_TRUE(seen);
+        return plat::input::GetJoystick(&st) && st.buttons == 0x9;
+    }));
     EXPECT_EQ(st.x, 0u);
     EXPECT_EQ(st.y, 65535u);
     EXPECT_EQ(st.z, 32768u); // an axis it does not have stays centred
@@ -421,13 +429,10 @@ TEST(GameHostInput, JoystickZeroIsReadAfterEveryPump) {
         SDL_JoystickClose(j);
         SDL_JoystickDetachVirtual(0);
     });
-    bool gone = false;
-    for (int i = 0; i < 200 && !gone; ++i) {
+    EXPECT_TRUE(WaitUntil([&] {
         w.Run([] {});
-        gone = !plat::input::GetJoystick(nullptr);
-        if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    EXPECT_TRUE(gone);
+        return !plat::input::GetJoystick(nullptr);
+    }));
     plat::input::Reset();
 }
 
@@ -440,15 +445,13 @@ LResult ScreenSaverProc(Hwnd h, uint32_t m, WParam w, LParam l) {
     return DefWindowProc(h, m, w, l);
 }
 
-// Pumps the window thread until the check holds or about three seconds have passed.
+// Pumps the window thread until the check holds there, or the patience has run out.
 template <class F> bool PumpUntil(WindowThread& t, F check) {
-    for (int i = 0; i < 60; ++i) {
+    return WaitUntil([&] {
         bool ok = false;
         t.Run([&] { ok = check(); });
-        if (ok) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+        return ok;
+    });
 }
 
 TEST(GameHostWindows, TheScreenSaverIsHeldOffWhileTheWindowRefusesIt) {

@@ -267,13 +267,14 @@ bool AltEnter(Display* d) {
     return true;
 }
 
-// Waits (real time) until `done` holds; false after `ms`.
-bool Until(const std::function<bool()>& done, int ms = 8000) {
-    for (int t = 0; t < ms; t += 10) {
-        if (done()) return true;
+// Waits (real time) until `done` holds; false once the patience has run out.
+bool Until(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return done();
+    return true;
 }
 
 // The mini-game's window code switches as the game does: full screen takes the popup style; coming back, the

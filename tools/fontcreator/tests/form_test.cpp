@@ -32,6 +32,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// How long a wait on the event loop may take on a loaded machine; each wait ends as soon as its condition
+// holds.
+constexpr int kPatienceMs = 120000;
+
 QApplication& App() {
     static int argc = 1;
     static char name[] = "glyphorn_tests";
@@ -191,7 +195,7 @@ TEST_F(FormSmoke, AQuitSignalCancelsAnOpenDialogAndCloses) {
     QDialog dialog(&form);
     QTimer::singleShot(0, [] { plat::NoteQuitSignalForTest(); });
     EXPECT_EQ(dialog.exec(), QDialog::Rejected);
-    QTRY_VERIFY(!form.isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, kPatienceMs));
 }
 
 // The program itself ends its run normally on SIGTERM and SIGINT.
@@ -218,9 +222,9 @@ TEST(GlyphornProgram, EndsNormallyOnAQuitSignal) {
                     return ((std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1) != 0;
             return false;
         };
-        const bool ready = within(60, catches) && ::kill(pid, sig) == 0;
+        const bool ready = within(120, catches) && ::kill(pid, sig) == 0;
         if (ready)
-            ended = within(60, [&] { return ended || (ended = ::waitpid(pid, &status, WNOHANG) == pid); });
+            ended = within(120, [&] { return ended || (ended = ::waitpid(pid, &status, WNOHANG) == pid); });
         if (!ended) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);

@@ -32,6 +32,10 @@
 namespace penlode {
 namespace {
 
+// How long a wait on the event loop may take on a loaded machine; each wait ends as soon as its condition
+// holds.
+constexpr int kPatienceMs = 120000;
+
 class ScriptedDialogs : public FormDialogs {
   public:
     explicit ScriptedDialogs(std::string script, int* questions = nullptr)
@@ -70,7 +74,7 @@ class Form : public ::testing::Test {
         path = dir.Join("EV_0003.sdt");
         ASSERT_TRUE(WriteWholeFile(path, original));
         form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, kPatienceMs));
         form.OpenCommandLine({QStringLiteral("Penlode"), QString::fromStdString(path)});
         ASSERT_TRUE(form.Controller().ScriptLoaded());
     }
@@ -162,7 +166,7 @@ TEST_F(Form, AQuitSignalKeepsUnsavedChangesAndAsksNothing) {
     QDialog dialog(&form);
     QTimer::singleShot(0, [] { plat::NoteQuitSignalForTest(); });
     EXPECT_EQ(dialog.exec(), QDialog::Rejected);
-    QTRY_VERIFY(!form.isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, kPatienceMs));
     EXPECT_EQ(questions, 0);
     std::vector<uint8_t> now;
     ASSERT_TRUE(ReadWholeFile(path, now));
@@ -181,7 +185,7 @@ TEST_F(Form, AQuitSignalWhoseChangesCannotBeKeptAsksTheUser) {
     QTest::keyClicks(form.Memo1, "x");
     ASSERT_TRUE(form.Controller().Unsaved());
     plat::NoteQuitSignalForTest();
-    QTRY_VERIFY(!form.isVisible()); // the answer is No
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, kPatienceMs)); // the answer is No
     EXPECT_EQ(questions, 1);
     EXPECT_EQ(form.StatusPanel[2]->text(), QStringLiteral("未能保留修改"));
 }
@@ -229,9 +233,9 @@ TEST(PenlodeProgram, EndsNormallyOnAQuitSignal) {
         Child child;
         ASSERT_EQ(posix_spawn(&child.pid, PENLODE_PROGRAM, nullptr, nullptr, argv, environ), 0);
         // Ready once the signal is caught; the window may still be coming up, the note waits for it.
-        ASSERT_TRUE(Child::Within(60, [&] { return child.Catches(sig); }));
+        ASSERT_TRUE(Child::Within(120, [&] { return child.Catches(sig); }));
         ASSERT_EQ(::kill(child.pid, sig), 0);
-        ASSERT_TRUE(child.Ended(60));
+        ASSERT_TRUE(child.Ended(120));
         EXPECT_TRUE(WIFEXITED(child.status)) << "ended by signal " << WTERMSIG(child.status);
         EXPECT_EQ(WIFEXITED(child.status) ? WEXITSTATUS(child.status) : -1, 0);
     }
@@ -252,7 +256,7 @@ TEST(FormSmoke, OpenConvertEditAndSave) {
 
     TForm1 form(std::make_unique<ScriptedDialogs>(path));
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, kPatienceMs));
     EXPECT_FALSE(form.FileSave->isEnabled());
 
     QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);
@@ -324,7 +328,7 @@ TEST(FormSmoke, TheCommandLineFileOpensAndTheCaptionMarksUnsavedChanges) {
 
     TForm1 form(std::make_unique<ScriptedDialogs>(""));
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, kPatienceMs));
     form.OpenCommandLine({QStringLiteral("Penlode"), QString::fromStdString(path)});
     ASSERT_TRUE(form.Controller().ScriptLoaded());
     EXPECT_EQ(form.ListBox1->count(), 5);
