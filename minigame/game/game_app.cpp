@@ -5,9 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <mutex>
-#include <sys/resource.h>
 
 #include "minigame/actors/player.h"
 #include "minigame/actors/stage_task.h"
@@ -27,6 +25,7 @@
 #include "minigame/game/title.h"
 #include "platform/gamehost/gamehost.h"
 #include "platform/input/input.h"
+#include "platform/system/clock.h"
 
 namespace d3d = plat::d3d;
 
@@ -78,14 +77,7 @@ void StartupMark(const char* name) {
     }();
     static std::atomic<bool> done{false};
     if (start < 0 || done.load()) return;
-    timespec now{}, cpu{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-    const long long ns = now.tv_sec * 1000000000LL + now.tv_nsec - start;
-    rusage use{};
-    getrusage(RUSAGE_SELF, &use);
-    std::fprintf(stderr, "startup %8.1f ms %s (processor %.1f ms) %ld page faults\n", double(ns) / 1e6, name,
-                 double(cpu.tv_sec * 1000000000LL + cpu.tv_nsec) / 1e6, use.ru_minflt + use.ru_majflt);
+    plat::WriteStartupMark(start, name);
     if (std::strcmp(name, "FirstPresent") == 0) done = true;
 }
 

@@ -1,6 +1,9 @@
 #include "platform/system/clock.h"
 
 #include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <sys/resource.h>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -90,6 +93,18 @@ int ActiveTimerPeriods() {
 
 void SetTimerPeriodMinForTest(uint32_t ms) {
     g_periodMin = ms ? ms : 1;
+}
+
+void WriteStartupMark(long long startNs, const char* name) {
+    timespec now{}, cpu{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    const long long ns = now.tv_sec * 1000000000LL + now.tv_nsec - startNs;
+    const long long cpuNs = cpu.tv_sec * 1000000000LL + cpu.tv_nsec;
+    std::fprintf(stderr, "startup %8.1f ms %s (processor %.1f ms) %ld page faults\n", double(ns) / 1e6, name,
+                 double(cpuNs) / 1e6, use.ru_minflt + use.ru_majflt);
 }
 
 } // namespace plat

@@ -71,4 +71,9 @@ int ActiveTimerPeriods();
 // ms.
 void SetTimerPeriodMinForTest(uint32_t ms);
 
+// Writes one start-up mark to standard error: "startup <ms since startNs> ms <name> (processor <ms> ms)
+// <n> page faults", startNs being the monotonic clock in nanoseconds when the program was started (the
+// form bench/startup.py reads).
+void WriteStartupMark(long long startNs, const char* name);
+
 } // namespace plat
