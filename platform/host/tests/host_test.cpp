@@ -24,8 +24,6 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -803,63 +801,43 @@ TEST(HostStart, MissingDisplayIsReportedWithExitCodeOne) {
     }
 }
 
-// Whether a client reaches the X server of a display number: through its abstract socket or its socket
-// file, as the X libraries try them.
-bool XServerAnswers(const std::string& number, std::string* why) {
-    const std::string path = "/tmp/.X11-unix/X" + number;
-    for (const bool abstract : {true, false}) {
-        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0) continue;
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        std::memcpy(addr.sun_path + (abstract ? 1 : 0), path.data(), path.size());
-        const socklen_t len = socklen_t(offsetof(sockaddr_un, sun_path) + path.size() + (abstract ? 1 : 0));
-        const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0;
-        const int err = errno;
-        close(fd);
-        if (ok) return true;
-        *why += (abstract ? " abstract: " : " file: ") + std::string(std::strerror(err));
-    }
-    return false;
-}
-
-// An X server of its own that the test can take away: Xvfb on the display number it picks itself, checked
-// to answer (a server that another one's ending left without its sockets is replaced); 0 when none could
-// be started.
+// An X server of its own that the test can take away: Xvfb on the display number it picks itself; 0 when
+// none could be started. The server tells the number and then its newline in two writes, and ends when the
+// second one finds the pipe closed: the whole line is read.
 pid_t StartXvfb(std::string* display) {
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        int fds[2];
-        if (pipe(fds) != 0) return 0;
-        const pid_t pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            const int devNull = open("/dev/null", O_WRONLY);
-            dup2(devNull, 1);
-            dup2(devNull, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        char buf[32] = {};
-        const ssize_t n = pid > 0 ? read(fds[0], buf, sizeof buf - 1) : -1; // the number, once it listens
+    int fds[2];
+    if (pipe(fds) != 0) return 0;
+    const pid_t pid = fork();
+    if (pid == 0) {
         close(fds[0]);
-        if (n <= 0) {
-            if (pid > 0) waitpid(pid, nullptr, 0);
-            return 0;
-        }
-        const std::string number(buf, static_cast<std::size_t>(n - (buf[n - 1] == '\n')));
-        std::string why;
-        if (XServerAnswers(number, &why)) {
-            *display = ":" + number;
-            return pid;
-        }
-        std::cerr << "Xvfb on :" << number << " does not answer:" << why << "; starting another\n";
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+        const std::string fd = std::to_string(fds[1]);
+        const int devNull = open("/dev/null", O_WRONLY);
+        dup2(devNull, 1);
+        dup2(devNull, 2);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
     }
-    return 0;
+    close(fds[1]);
+    std::string told;
+    char buf[32];
+    while (pid > 0 && told.find('\n') == std::string::npos) {
+        const ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        told.append(buf, static_cast<std::size_t>(n));
+    }
+    close(fds[0]);
+    const std::size_t end = told.find('\n');
+    if (end == std::string::npos || end == 0) {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        return 0;
+    }
+    *display = ":" + told.substr(0, end);
+    return pid;
 }
 
 // When the X server goes away under a running program, the process ends at once with code 1 and says so:
