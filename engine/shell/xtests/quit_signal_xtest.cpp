@@ -5,11 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -25,12 +22,11 @@
 #include "platform/system/instance.h"
 #include "testkit/engine/font_writer.h"
 #include "testkit/engine/image_builder.h"
+#include "testkit/platform/child_process.h"
 #include "testkit/platform/movie_builder.h"
 #include "testkit/engine/sdt_builder.h"
 #include "testkit/platform/tempdir.h"
 #include "testkit/engine/title_pictures.h"
-
-extern char** environ;
 
 namespace {
 
@@ -65,48 +61,23 @@ bool WindowShown(const std::string& title) {
     return !Lines(Shell("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null")).empty();
 }
 
-bool WaitFor(const std::function<bool()>& done, int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
+using tk::WaitFor;
 
+// The engine started with its arguments, and a command sent to it whose answer comes late.
 struct Engine {
-    pid_t pid = -1;
-    bool exited = false;
-    int status = -1;
-    int signal = 0;
-    std::thread sender; // a command whose answer comes late
+    tk::ChildProcess child;
+    std::thread sender;
 
-    explicit Engine(const std::vector<std::string>& args, const char* program = ORRISEN_PROGRAM) {
-        std::vector<std::string> copies = {"Orrisen"};
-        copies.insert(copies.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : copies) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid, program, nullptr, nullptr, argv.data(), environ) != 0) pid = -1;
-    }
-    bool WaitExit(int ms) {
-        return exited || WaitFor(
-                             [&] {
-                                 int st = 0;
-                                 if (waitpid(pid, &st, WNOHANG) != pid) return false;
-                                 exited = true;
-                                 status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-                                 signal = WIFSIGNALED(st) ? WTERMSIG(st) : 0;
-                                 return true;
-                             },
-                             ms);
-    }
+    Engine(const std::vector<std::string>& args, const char* program) : child(program, Argv(args)) {}
     ~Engine() {
-        if (pid > 0 && !exited) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
+        // The late command's answer ends with the program.
+        if (child.Pid() > 0 && !child.Exited()) kill(child.Pid(), SIGKILL);
         if (sender.joinable()) sender.join();
+    }
+    static std::vector<std::string> Argv(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {"Orrisen"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return argv;
     }
 };
 
@@ -181,15 +152,15 @@ void EndsInOrder(const State& s, const char* program) {
     tk::TempGameDir dir;
     s.prepare(dir);
     Engine e(s.args, program);
-    ASSERT_GT(e.pid, 0);
+    ASSERT_GT(e.child.Pid(), 0);
     ASSERT_TRUE(s.reach(e)) << "never got there";
-    ASSERT_EQ(kill(e.pid, s.sig), 0);
-    if (!e.WaitExit(kPatienceMs)) {
+    ASSERT_EQ(kill(e.child.Pid(), s.sig), 0);
+    if (!e.child.WaitExit(kPatienceMs)) {
         ADD_FAILURE() << "still running " << kPatienceMs / 1000 << " s after the signal";
         return;
     }
-    EXPECT_EQ(e.signal, 0);
-    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(e.child.TermSignal(), 0);
+    EXPECT_EQ(e.child.ExitCode(), 0);
     // Written by the last frame: the keys the settings' writer adds.
     EXPECT_NE(dir.ReadFile("game/CONFIG.ini").find("OverLay="), std::string::npos);
     EXPECT_EQ(plat::FileSize(kSysSaveName).value_or(0), uint64_t(kSysSaveFileSize));
@@ -228,10 +199,11 @@ TEST_F(QuitSignal, EndsInOrderFromEveryLoop) {
          WriteTitle,
          [&](Engine& e) {
              if (!running(e)) return false;
-             const std::vector<std::string> before = VisibleWindows(e.pid);
+             const std::vector<std::string> before = VisibleWindows(e.child.Pid());
              if (before.empty()) return false;
              Shell("xdotool mousemove --window " + before.front() + " 20 8 click 1");
-             return WaitFor([&] { return VisibleWindows(e.pid).size() > before.size(); }, kPatienceMs);
+             return WaitFor([&] { return VisibleWindows(e.child.Pid()).size() > before.size(); },
+                            kPatienceMs);
          }},
         {"message wait",
          SIGTERM,

@@ -3,25 +3,17 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-#include <chrono>
-#include <fstream>
-#include <sstream>
-#include <thread>
 
 #include "minigame/framework/file.h"
 #include "minigame/framework/sound_device.h"
 #include "minigame/game/app.h"
 #include "platform/d3d/d3d.h"
 #include "platform/gamehost/gamehost.h"
+#include "testkit/platform/child_process.h"
 #include "testkit/platform/tempdir.h"
 #include "testkit/minigame/window_app_stub.h"
-
-extern char** environ;
 
 namespace {
 
@@ -168,59 +160,9 @@ TEST(GameWindowApp, SettingsAreTheGamesWindow) {
 // condition holds.
 constexpr int kPatienceMs = 120000;
 
-// Checks again every 10 ms until the check holds (true) or ms have passed (false).
-template <class F> bool WaitFor(F check, int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!check()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+tk::ChildProcess StartQuillrun() {
+    return tk::ChildProcess(QUILLRUN_PROGRAM, {"Quillrun"});
 }
-
-// Whether the process has a handler of its own for the signal (the caught mask of its status file).
-bool CatchesSignal(pid_t pid, int sig) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("SigCgt:", 0) == 0) {
-            unsigned long long mask = 0;
-            std::istringstream(line.substr(7)) >> std::hex >> mask;
-            return (mask >> (sig - 1)) & 1;
-        }
-    return false;
-}
-
-// A started copy of the program, killed if the test leaves it running.
-struct Child {
-    pid_t pid = -1;
-    bool exited = false;
-    int status = -1;
-
-    static Child Start() {
-        Child c;
-        char name[] = "Quillrun";
-        char* argv[] = {name, nullptr};
-        if (posix_spawn(&c.pid, QUILLRUN_PROGRAM, nullptr, nullptr, argv, environ) != 0) c.pid = -1;
-        return c;
-    }
-    bool WaitExit(int ms) {
-        return exited || WaitFor(
-                             [&] {
-                                 int st = 0;
-                                 if (waitpid(pid, &st, WNOHANG) != pid) return false;
-                                 exited = true;
-                                 status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-                                 return true;
-                             },
-                             ms);
-    }
-    ~Child() {
-        if (pid > 0 && !exited) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
 
 TEST(QuillrunProgram, ASecondStartEndsAtOnceAndTheFirstSavesBothFilesWhenTerminated) {
     tk::TempGameDir dir; // the children's current folder and runtime folder
@@ -235,24 +177,24 @@ TEST(QuillrunProgram, ASecondStartEndsAtOnceAndTheFirstSavesBothFilesWhenTermina
         ASSERT_EQ(utimensat(AT_FDCWD, dir.Join(std::string("game/") + name).c_str(), old, 0), 0);
     }
     ASSERT_TRUE(dir.WriteFile("game/.ranking.dat~", "not ours"));
-    Child first = Child::Start();
-    ASSERT_GT(first.pid, 0);
-    ASSERT_TRUE(WaitFor([&] { return access(lockFile.c_str(), F_OK) == 0; }, kPatienceMs));
+    tk::ChildProcess first = StartQuillrun();
+    ASSERT_GT(first.Pid(), 0);
+    ASSERT_TRUE(tk::WaitFor([&] { return access(lockFile.c_str(), F_OK) == 0; }, kPatienceMs));
     // Up once its window is: the window's making sets up the handler that turns SIGTERM into a close, and
     // the game thread starts before the window thread takes its first message.
-    ASSERT_TRUE(WaitFor([&] { return CatchesSignal(first.pid, SIGTERM) || first.WaitExit(0); }, kPatienceMs));
+    ASSERT_TRUE(tk::WaitFor([&] { return first.Catches(SIGTERM) || first.WaitExit(0); }, kPatienceMs));
     EXPECT_FALSE(first.WaitExit(0));
 
-    Child second = Child::Start();
-    ASSERT_GT(second.pid, 0);
+    tk::ChildProcess second = StartQuillrun();
+    ASSERT_GT(second.Pid(), 0);
     ASSERT_TRUE(second.WaitExit(kPatienceMs));
-    EXPECT_EQ(second.status, 0);
+    EXPECT_EQ(second.ExitCode(), 0);
     EXPECT_FALSE(first.WaitExit(200)) << "the first runs on";
     EXPECT_NE(access((dir.GameDir() + "/system.sav").c_str(), F_OK), 0);
 
-    kill(first.pid, SIGTERM);
+    kill(first.Pid(), SIGTERM);
     ASSERT_TRUE(first.WaitExit(kPatienceMs));
-    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(first.ExitCode(), 0);
     CFile f;
     EXPECT_EQ(f.Load("system.sav"), 0);
     EXPECT_EQ(f.GetSize(), 28u);

@@ -2,6 +2,7 @@
 #include "platform/codepage/codepage.h"
 #include "platform/system/signals.h"
 #include "tools/fontcreator/form/mainform.h"
+#include "testkit/platform/child_process.h"
 #include "tools/fontcreator/generator.h"
 
 #include <gtest/gtest.h>
@@ -16,16 +17,12 @@
 #include <QTest>
 #include <QTimer>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 namespace glyphorn {
 namespace {
@@ -202,37 +199,14 @@ TEST_F(FormSmoke, AQuitSignalCancelsAnOpenDialogAndCloses) {
 TEST(GlyphornProgram, EndsNormallyOnAQuitSignal) {
     for (int sig : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(sig);
-        char program[] = "Glyphorn";
-        char* argv[] = {program, nullptr};
-        pid_t pid = -1;
-        ASSERT_EQ(posix_spawn(&pid, GLYPHORN_PROGRAM, nullptr, nullptr, argv, environ), 0);
-        bool ended = false;
-        int status = 0;
-        auto within = [](int seconds, auto done) {
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-            while (!done() && std::chrono::steady_clock::now() < until)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            return done();
-        };
+        tk::ChildProcess child(GLYPHORN_PROGRAM, {"Glyphorn"});
+        ASSERT_GT(child.Pid(), 0);
         // Ready once the signal is caught; the window may still be coming up, the note waits for it.
-        auto catches = [&] {
-            std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-            for (std::string line; std::getline(in, line);)
-                if (line.rfind("SigCgt:", 0) == 0)
-                    return ((std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1) != 0;
-            return false;
-        };
-        const bool ready = within(120, catches) && ::kill(pid, sig) == 0;
-        if (ready)
-            ended = within(120, [&] { return ended || (ended = ::waitpid(pid, &status, WNOHANG) == pid); });
-        if (!ended) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-        ASSERT_TRUE(ready);
-        ASSERT_TRUE(ended);
-        EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+        ASSERT_TRUE(tk::WaitFor([&] { return child.Catches(sig); }, kPatienceMs));
+        ASSERT_EQ(::kill(child.Pid(), sig), 0);
+        ASSERT_TRUE(child.WaitExit(kPatienceMs));
+        EXPECT_EQ(child.TermSignal(), 0);
+        EXPECT_EQ(child.ExitCode(), 0);
     }
 }
 

@@ -10,20 +10,17 @@
 #include <QTest>
 #include <QTimer>
 
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
 #include <fstream>
-#include <thread>
 
 #include "platform/system/signals.h"
 
 #include "testkit/engine/sdt_builder.h"
 #include "testkit/engine/sdt_samples.h"
+#include "testkit/platform/child_process.h"
 #include "testkit/platform/tempdir.h"
 #include "tools/scripteditor/codeconv.h"
 #include "tools/scripteditor/fileio.h"
@@ -190,36 +187,6 @@ TEST_F(Form, AQuitSignalWhoseChangesCannotBeKeptAsksTheUser) {
     EXPECT_EQ(form.StatusPanel[2]->text(), QStringLiteral("未能保留修改"));
 }
 
-// A started program, killed when a test leaves it running.
-struct Child {
-    pid_t pid = -1;
-    bool ended = false;
-    int status = 0;
-    ~Child() {
-        if (pid > 0 && !ended) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-    // Whether it has a handler for `sig` installed (it reads the signal instead of dying of it).
-    bool Catches(int sig) const {
-        std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind("SigCgt:", 0) == 0)
-                return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1;
-        return false;
-    }
-    template <class Condition> static bool Within(int seconds, Condition done) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (!done() && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return done();
-    }
-    bool Ended(int seconds) {
-        return Within(seconds, [this] { return ended || (ended = ::waitpid(pid, &status, WNOHANG) == pid); });
-    }
-};
-
 // The program itself ends its run normally on SIGTERM and SIGINT.
 TEST(PenlodeProgram, EndsNormallyOnAQuitSignal) {
     tk::TempDir dir("penlode-program");
@@ -227,17 +194,14 @@ TEST(PenlodeProgram, EndsNormallyOnAQuitSignal) {
     ASSERT_TRUE(WriteWholeFile(path, tk::SjisSampleScript()));
     for (int sig : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(sig);
-        char program[] = "Penlode";
-        std::string arg = path;
-        char* argv[] = {program, arg.data(), nullptr};
-        Child child;
-        ASSERT_EQ(posix_spawn(&child.pid, PENLODE_PROGRAM, nullptr, nullptr, argv, environ), 0);
+        tk::ChildProcess child(PENLODE_PROGRAM, {"Penlode", path});
+        ASSERT_GT(child.Pid(), 0);
         // Ready once the signal is caught; the window may still be coming up, the note waits for it.
-        ASSERT_TRUE(Child::Within(120, [&] { return child.Catches(sig); }));
-        ASSERT_EQ(::kill(child.pid, sig), 0);
-        ASSERT_TRUE(child.Ended(120));
-        EXPECT_TRUE(WIFEXITED(child.status)) << "ended by signal " << WTERMSIG(child.status);
-        EXPECT_EQ(WIFEXITED(child.status) ? WEXITSTATUS(child.status) : -1, 0);
+        ASSERT_TRUE(tk::WaitFor([&] { return child.Catches(sig); }, kPatienceMs));
+        ASSERT_EQ(::kill(child.Pid(), sig), 0);
+        ASSERT_TRUE(child.WaitExit(kPatienceMs));
+        EXPECT_EQ(child.TermSignal(), 0);
+        EXPECT_EQ(child.ExitCode(), 0);
     }
     struct stat st;
     EXPECT_NE(::stat(EditorController::UnsavedName(path).c_str(), &st), 0); // nothing was unsaved
