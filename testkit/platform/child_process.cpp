@@ -62,4 +62,18 @@ bool ChildProcess::WaitExit(int ms) {
                           ms);
 }
 
+std::string EndsNormallyOnSignal(const std::string& program, const std::vector<std::string>& argv, int sig,
+                                 int ms) {
+    ChildProcess child(program, argv);
+    if (child.Pid() <= 0) return "not started";
+    if (!WaitFor([&] { return child.Catches(sig) || child.WaitExit(0); }, ms))
+        return "never caught the signal";
+    if (child.Exited()) return "ended before the signal";
+    kill(child.Pid(), sig);
+    if (!child.WaitExit(ms)) return "still running after the signal";
+    if (child.TermSignal() != 0) return "ended by signal " + std::to_string(child.TermSignal());
+    if (child.ExitCode() != 0) return "exit code " + std::to_string(child.ExitCode());
+    return "";
+}
+
 } // namespace tk

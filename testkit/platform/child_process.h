@@ -41,4 +41,9 @@ class ChildProcess {
     int termSignal_ = 0;
 };
 
+// Starts the program, waits until it catches the signal (its window may still be coming up), sends it and
+// waits for the end: "" when it exited with code 0, else what went wrong.
+std::string EndsNormallyOnSignal(const std::string& program, const std::vector<std::string>& argv, int sig,
+                                 int ms);
+
 } // namespace tk

@@ -199,14 +199,7 @@ TEST_F(FormSmoke, AQuitSignalCancelsAnOpenDialogAndCloses) {
 TEST(GlyphornProgram, EndsNormallyOnAQuitSignal) {
     for (int sig : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(sig);
-        tk::ChildProcess child(GLYPHORN_PROGRAM, {"Glyphorn"});
-        ASSERT_GT(child.Pid(), 0);
-        // Ready once the signal is caught; the window may still be coming up, the note waits for it.
-        ASSERT_TRUE(tk::WaitFor([&] { return child.Catches(sig); }, kPatienceMs));
-        ASSERT_EQ(::kill(child.Pid(), sig), 0);
-        ASSERT_TRUE(child.WaitExit(kPatienceMs));
-        EXPECT_EQ(child.TermSignal(), 0);
-        EXPECT_EQ(child.ExitCode(), 0);
+        EXPECT_EQ(tk::EndsNormallyOnSignal(GLYPHORN_PROGRAM, {"Glyphorn"}, sig, kPatienceMs), "");
     }
 }
 

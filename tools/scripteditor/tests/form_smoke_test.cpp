@@ -194,14 +194,7 @@ TEST(PenlodeProgram, EndsNormallyOnAQuitSignal) {
     ASSERT_TRUE(WriteWholeFile(path, tk::SjisSampleScript()));
     for (int sig : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(sig);
-        tk::ChildProcess child(PENLODE_PROGRAM, {"Penlode", path});
-        ASSERT_GT(child.Pid(), 0);
-        // Ready once the signal is caught; the window may still be coming up, the note waits for it.
-        ASSERT_TRUE(tk::WaitFor([&] { return child.Catches(sig); }, kPatienceMs));
-        ASSERT_EQ(::kill(child.Pid(), sig), 0);
-        ASSERT_TRUE(child.WaitExit(kPatienceMs));
-        EXPECT_EQ(child.TermSignal(), 0);
-        EXPECT_EQ(child.ExitCode(), 0);
+        EXPECT_EQ(tk::EndsNormallyOnSignal(PENLODE_PROGRAM, {"Penlode", path}, sig, kPatienceMs), "");
     }
     struct stat st;
     EXPECT_NE(::stat(EditorController::UnsavedName(path).c_str(), &st), 0); // nothing was unsaved
