@@ -47,6 +47,16 @@ TEST(WaveFile, KeepsTheDataChunkAndDerivesTheBits) {
     }
 }
 
+// The byte ranges [from, to) of a file, one after another (pushed byte by byte: the compiler's bounds check
+// misreads a vector's insert at its end).
+std::vector<uint8_t> Spliced(const std::vector<uint8_t>& file,
+                             std::initializer_list<std::pair<std::size_t, std::size_t>> ranges) {
+    std::vector<uint8_t> out;
+    for (const auto& [from, to] : ranges)
+        for (std::size_t i = from; i < to; ++i) out.push_back(file[i]);
+    return out;
+}
+
 TEST(WaveFile, RefusesBrokenFilesAndIsClearedAfterwards) {
     SoundWorld w;
     const std::vector<uint8_t> data(400, 1);
@@ -60,10 +70,8 @@ TEST(WaveFile, RefusesBrokenFilesAndIsClearedAfterwards) {
     cases.push_back({"fmt of 8 bytes", tk::WaveRaw(1, 2, 44100, 176400, 4, 16, {}, data)});
     {
         // Cut the "fmt " chunk to 8 bytes and move "data" up.
-        std::vector<uint8_t> b(good.begin(), good.begin() + 20);
+        std::vector<uint8_t> b = Spliced(good, {{0, 28}, {36, good.size()}});
         Put32(b, 16, 8);
-        b.insert(b.end(), good.begin() + 20, good.begin() + 28);
-        b.insert(b.end(), good.begin() + 36, good.end());
         Put32(b, 4, static_cast<uint32_t>(b.size() - 8));
         cases.back().bytes = b;
     }
@@ -88,10 +96,7 @@ TEST(WaveFile, RefusesBrokenFilesAndIsClearedAfterwards) {
     }
     {
         // "data" before "fmt ".
-        std::vector<uint8_t> b(good.begin(), good.begin() + 12);
-        b.insert(b.end(), good.begin() + 36, good.end());
-        b.insert(b.end(), good.begin() + 12, good.begin() + 36);
-        cases.push_back({"data before fmt", b});
+        cases.push_back({"data before fmt", Spliced(good, {{0, 12}, {36, good.size()}, {12, 36}})});
     }
     {
         std::vector<uint8_t> b = good;
