@@ -517,6 +517,21 @@ bool RuleRowVector(uint8_t* d, const uint8_t* s, const uint8_t* r, ptrdiff_t rSt
 // ---- vector rows of the neutral full-size mask transition -------------------------------------------------
 
 #if defined(ORR_TWO_VECTOR)
+// Per 8-byte group g of a 16-pixel run (48 target bytes), the 16-bit weights of its bytes' pixels taken
+// from a register of eight per-pixel 16-bit weights: pixels 0..7 serve groups 0..2, pixels 8..15 groups 3..5.
+struct GroupSpreads {
+    alignas(16) uint8_t at[6][16];
+    constexpr GroupSpreads() : at() {
+        for (int g = 0; g < 6; g++)
+            for (int i = 0; i < 8; i++) {
+                const int px = (8 * g + i) / 3 - (g < 3 ? 0 : 8);
+                at[g][2 * i] = uint8_t(2 * px);
+                at[g][2 * i + 1] = uint8_t(2 * px + 1);
+            }
+    }
+};
+inline constexpr GroupSpreads kGroupSpread;
+
 // Woven rows of the full-size mask transition, 16 or 32 pixels a step; image 2's colours c2 come packed as
 // the target's own bytes. With t = 2v (mod 256), a mask value below 128 weighs the target against image 2,
 // one above it image 2 against image 1, both by 255 - t and t; t = 0 (v = 0 or 128) takes the first of the
@@ -524,28 +539,47 @@ bool RuleRowVector(uint8_t* d, const uint8_t* s, const uint8_t* r, ptrdiff_t rSt
 __attribute__((target("ssse3"))) int32_t MaskRow16(uint8_t* d, const uint8_t* s1, const uint8_t* c2,
                                                    const uint8_t* v, int32_t w) {
     using namespace rgb_lanes;
-    const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi8(-1);
+    const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi8(-1), one = _mm_set1_epi8(1);
     int32_t j = 0;
     for (; j + 16 <= w; j += 16, d += 48, s1 += 48, c2 += 48) {
         // Per pixel, once for the sixteen: the pair's other image x (the target below 128, image 1 above
-        // it), image 2's weight y (t below 128, 255 - t above it; x's is 255 - y) and the cells taken whole:
-        // y = 0 takes x (v = 0 or 255), y = 255 image 2 (v = 128).
+        // it) and image 2's weight y (t below 128, 255 - t above it; x's is 255 - y); y = 0 takes x whole
+        // (v = 0 or 255) and y = 255 image 2 (v = 128), both as a weight of 256 in 16-bit lanes.
         const __m128i vs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + j));
         const __m128i upper = _mm_cmplt_epi8(vs, z);
         const __m128i y = _mm_add_epi8(_mm_xor_si128(_mm_add_epi8(vs, vs), upper), _mm_cmpeq_epi8(vs, full));
-        const __m128i wholeX = _mm_cmpeq_epi8(y, z), wholeC = _mm_cmpeq_epi8(y, full);
+        const __m128i wholeX = _mm_cmpeq_epi8(y, z);
+        __m128i x[3];
         for (int r = 0; r < 3; r++) {
-            const __m128i spread = Mask16(kWeave.spread[r]);
-            const __m128i yr = _mm_shuffle_epi8(y, spread);
             const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 16 * r));
             const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s1 + 16 * r));
+            x[r] = Select(_mm_shuffle_epi8(upper, Mask16(kWeave.spread[r])), sv, dv);
+        }
+        if (_mm_movemask_epi8(wholeX) == 0xFFFF) {
+            // Every pixel takes x: the target left where all sixteen are 0.
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(vs, z)) != 0xFFFF) Store48(d, x);
+            continue;
+        }
+        const __m128i wholeC = _mm_cmpeq_epi8(y, full);
+        // The weights of x and of image 2 as 16-bit lanes, pixels 0..7 and 8..15.
+        const __m128i xLow = _mm_xor_si128(_mm_or_si128(y, wholeX), full), xHigh = _mm_and_si128(wholeX, one);
+        const __m128i cLow = _mm_andnot_si128(wholeC, y), cHigh = _mm_and_si128(wholeC, one);
+        const __m128i wx[2] = {_mm_unpacklo_epi8(xLow, xHigh), _mm_unpackhi_epi8(xLow, xHigh)};
+        const __m128i wc[2] = {_mm_unpacklo_epi8(cLow, cHigh), _mm_unpackhi_epi8(cLow, cHigh)};
+        for (int r = 0; r < 3; r++) {
             const __m128i cv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c2 + 16 * r));
-            const __m128i x = Select(_mm_shuffle_epi8(upper, spread), sv, dv);
-            // The sum stays below 255: floor(x (255 - y) / 256) + floor(c y / 256) <= 254.
-            __m128i out = _mm_add_epi8(MulHiNot8(x, yr), MulHi8(cv, yr));
-            out = Select(_mm_shuffle_epi8(wholeC, spread), cv, out);
-            out = Select(_mm_shuffle_epi8(wholeX, spread), x, out);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * r), out);
+            __m128i half[2];
+            for (int h = 0; h < 2; h++) {
+                const int g = 2 * r + h;
+                const __m128i spread = Mask16(kGroupSpread.at[g]);
+                const __m128i kx = _mm_shuffle_epi8(wx[g / 3], spread),
+                              kc = _mm_shuffle_epi8(wc[g / 3], spread);
+                // (x << 8) k >> 16 = (x k) >> 8 for a weight k of 0..256; the two stay within 255.
+                const __m128i xs = h ? _mm_unpackhi_epi8(z, x[r]) : _mm_unpacklo_epi8(z, x[r]);
+                const __m128i cs = h ? _mm_unpackhi_epi8(z, cv) : _mm_unpacklo_epi8(z, cv);
+                half[h] = _mm_add_epi16(_mm_mulhi_epu16(xs, kx), _mm_mulhi_epu16(cs, kc));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * r), _mm_packus_epi16(half[0], half[1]));
         }
     }
     return j;
