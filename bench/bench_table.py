@@ -17,7 +17,8 @@ themselves, wall clock, against an anchor timed in the same iterations) or wall 
 The presentation rows run on the window system each names: Qt's offscreen platform and SDL's dummy driver
 in the process alone, or xcb and SDL's X11 driver on an X server (Xvfb, 1280 x 1024 x 24, as ./dev starts
 it) that the table starts for the run and ends after it; the server is not pinned, so its own work on the
-picture lands in the wall clock only as far as the program waits for it.
+picture lands in the wall clock where the program waits for it and where the system runs the server on the
+program's core.
 """
 
 import concurrent.futures

@@ -3,10 +3,14 @@
 // (DRW_PresentToWindow), in a window and in full screen, and through the copying hand-off for comparison.
 // The window system is the one QT_QPA_PLATFORM names (offscreen when unset; xcb under Xvfb for a real
 // server). On an X server the present converts the frame into shared memory and asks the server to copy
-// (or scale) it into the window; it returns without waiting for the server, which does that work on its
-// own core while the program goes on (an image is written again only once the server is done with it).
-// So the plain rows count the program's own time; the rows that wait for the server after each present
-// (a round trip: the frame is then on the screen) add the server's copy to the wall clock.
+// (or scale) it into the window, without waiting for it; a frame presented while the server is still busy
+// with the one before gives its place to the next. Each frame sent wakes the server through its socket,
+// which costs the writing thread 10 to 30 us of kernel time on a virtual machine, inside the present's
+// processor time; and the lines of the shared image that the server read last are fetched back from its
+// core before they are written again. The bench is pinned to its core and the server is not: a server woken
+// from the bench's core is often run on it at once, and then the wall clock also holds the server's copy.
+// The rows that wait after each present (a round trip: the frame is then on the screen) add the server's
+// whole copy or scaling to the wall clock wherever it runs.
 // Counters: microseconds of each, and the present's time over the copy's (wall clock and this thread's
 // processor time).
 #include "bench/against_memcpy.h"
