@@ -1,5 +1,5 @@
 // Glyph lists of arbitrary bytes: split as the generator does, every entry checked against the bound and the
-// first one or two drawn into a 38-pixel cell.
+// first one or two drawn into a 38-pixel cell at one of the four qualities.
 #include "fuzz/fuzz.h"
 #include "tools/fontcreator/generator.h"
 #include "tools/fontcreator/synthetic_backend.h"
@@ -14,7 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     glyphorn::Bitmap24 cell(38, 38);
     glyphorn::SyntheticBackend backend;
     glyphorn::TAAFontEx font(&cell.GetCanvas(), &backend);
-    font.SetQuality(glyphorn::aqHigh);
+    // The generator's high quality for one input in four, whose passes and samples cost the most, and each
+    // of the lower qualities for one in four as well.
+    font.SetQuality(glyphorn::TAAQuality(size % 4));
     cell.GetCanvas().font.height = 38;
     uint8_t row[19];
     // A share of each input is drawn: every pass of every character costs a high-quality mask. The first
