@@ -580,7 +580,13 @@ void PutName(std::vector<uint8_t>& out, const std::string& name) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Setup();
-    Reset();
+    // Every input starts from the scene a reset leaves: the first from one made here, the others from the
+    // reset at the end of the one before, so that an input frees what it made (no leak check reruns it).
+    static const bool first = [] {
+        Reset();
+        return true;
+    }();
+    (void)first;
     Reader r{data, size};
     int ringFrames = 0;
     const int ringLimit = size % 4 == 0 ? 3 : 1;
@@ -603,6 +609,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (Ripples.active && ++ringFrames >= ringLimit) break;
     }
     plat::host::TakeBoxRecords();
+    Reset();
     return 0;
 }
 
