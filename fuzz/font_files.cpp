@@ -56,17 +56,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         static tk::TempGameDir game("orr-fuzz-font");
         static const bool made = game.MakeDir("game/fon");
         (void)made;
-        // The generated plain files, made once for each size and padding.
+        // The generated plain files, made once for each size and padding, and which of them lies on the
+        // disk under its name (-1: none): one already there is not written again.
         static std::vector<uint8_t> plain[7][2];
-        for (const std::string& name : {tk::FontFileName(d, 0, false), tk::FontFileName(d, 0, true)})
-            std::remove((game.GameDir() + "/fon/" + name).c_str());
+        static int onDisk[256];
+        static const bool none = [] {
+            for (int& k : onDisk) k = -1;
+            return true;
+        }();
+        (void)none;
+        const std::string plainName = tk::FontFileName(d, 0, false);
+        std::remove((game.GameDir() + "/fon/" + tk::FontFileName(d, 0, true)).c_str());
         if (outlined) {
-            std::vector<uint8_t>& fd = plain[d][(flags & 2) != 0];
-            if (fd.empty()) fd = tk::BuildFontFile({.size = d, .padNibbles = (flags & 2) != 0});
-            Put(game, tk::FontFileName(d, 0, false), fd.data(), fd.size());
+            const int pad = (flags & 2) != 0;
+            std::vector<uint8_t>& fd = plain[d][pad];
+            if (fd.empty()) fd = tk::BuildFontFile({.size = d, .padNibbles = pad != 0});
+            if (onDisk[d] != pad) Put(game, plainName, fd.data(), fd.size());
+            onDisk[d] = pad;
             Put(game, tk::FontFileName(d, 0, true), data + 2, size - 2);
         } else {
-            Put(game, tk::FontFileName(d, 0, false), data + 2, size - 2);
+            Put(game, plainName, data + 2, size - 2);
+            onDisk[d] = -1;
         }
         FNT_LoadFont(d, 0);
     }

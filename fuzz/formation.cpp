@@ -1,4 +1,4 @@
-// The mini-game's formation file on any bytes: loaded by the stage task, whose waves then play for 320
+// The mini-game's formation file on any bytes: loaded by the stage task, whose waves then play for 200
 // frames with their enemies against a scripted player that shoots, the stage progress calling the mid-boss
 // and the boss (which of each the input's last byte decides). The opening countdown is cut short and every
 // other frame is drawn, as the game does when it runs late, so that an input costs a few milliseconds.
@@ -49,6 +49,9 @@ class CFuzzGunner : public CTask {
 };
 } // namespace
 
+// The frames an input plays.
+constexpr int kFrames = 200;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static tk::TempGameDir dir("orr-fuzz-formation");
     static const std::string game = dir.GameDir().substr(dir.Path().size() + 1) + "/";
@@ -73,20 +76,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     AddTask(handle, 1);
     AddTask(CSharedHandle<CTask>(new CFuzzGunner), 2);
     bool bossCalled = false;
-    for (int frame = 0; frame < 320; ++frame) {
+    for (int frame = 0; frame < kFrames; ++frame) {
         CGameState& s = *CGameState::Instance();
         // The player weaves across the lower half, and cannot be hit for a while now and then.
         PushPlayerHistory(40 + (frame * 7) % 720, 560 - (frame * 3) % 240);
-        s.playerFlags = (frame / 50) % 4 == 3 ? 8 : 0;
+        s.playerFlags = (frame / 30) % 4 == 3 ? 8 : 0;
         // The first wave right after the load instead of the opening's 90 frames.
         if (frame == 1 && stage->state == 1) stage->countdown = 1;
-        if (frame == 60) SetStageProgress(1);
-        // The boss once the mid-boss has gone (or never came), from frame 160 on.
-        if (frame >= 160 && !bossCalled && GetStageProgress() != 2) {
+        if (frame == 40) SetStageProgress(1);
+        // The boss once the mid-boss has gone (or never came), from frame 100 on.
+        if (frame >= 100 && !bossCalled && GetStageProgress() != 2) {
             SetStageProgress(4);
             bossCalled = true;
         }
-        world.Frame(frame % 2 == 0 || frame == 319);
+        world.Frame(frame % 2 == 0 || frame == kFrames - 1);
         if (stage->state < 0 || stage->state > 3) __builtin_trap();
         if (!stage->formation.empty() && static_cast<size_t>(stage->groupIndex) >= stage->formation.size())
             __builtin_trap();

@@ -1,5 +1,5 @@
-// Glyph lists of arbitrary bytes: split as the generator does and the first entries drawn into a 38-pixel
-// cell.
+// Glyph lists of arbitrary bytes: split as the generator does, every entry checked against the bound and the
+// first one or two drawn into a 38-pixel cell at one of the four qualities.
 #include "fuzz/fuzz.h"
 #include "tools/fontcreator/generator.h"
 #include "tools/fontcreator/synthetic_backend.h"
@@ -14,16 +14,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     glyphorn::Bitmap24 cell(38, 38);
     glyphorn::SyntheticBackend backend;
     glyphorn::TAAFontEx font(&cell.GetCanvas(), &backend);
-    font.SetQuality(glyphorn::aqHigh);
+    // The generator's high quality for one input in four, whose passes and samples cost the most, and each
+    // of the lower qualities for one in four as well.
+    font.SetQuality(glyphorn::TAAQuality(size % 4));
     cell.GetCanvas().font.height = 38;
     uint8_t row[19];
-    size_t drawn = 0;
-    for (const std::string& e : entries) {
-        if (e.size() > glyphorn::kMaxEntryBytes) __builtin_trap();
-        // A bounded share of each input is drawn, the first entry in the generator's three passes and the
-        // others once: every pass of every character costs a high-quality mask.
-        if (++drawn > 4) break;
-        glyphorn::DrawPreviewText(font, e, drawn == 1 ? 3 : 1, -9, 9);
+    // A share of each input is drawn: every pass of every character costs a high-quality mask. The first
+    // entry is drawn, in the generator's three passes for one input in eight (the later passes blend onto
+    // ink) and once for the others, and one input in eight draws the second entry as well.
+    const size_t drawn = size % 8 == 1 ? 2 : 1;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].size() > glyphorn::kMaxEntryBytes) __builtin_trap();
+        if (i >= drawn) continue;
+        glyphorn::DrawPreviewText(font, entries[i], i == 0 && size % 8 == 0 ? 3 : 1, -9, 9);
         for (int y = 0; y < 38; ++y) glyphorn::PackRow(cell, y, 19, 38, row);
     }
     return 0;

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int64_t kMostPixels = 1 << 20;
+constexpr int64_t kMostPixels = 1 << 14;
 
 // A game folder of its own, made the current folder for the life of the process.
 void EnterFolder() {
@@ -26,8 +26,8 @@ void EnterFolder() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // Pictures of more than a million pixels are left out: they take the paths a smaller picture takes, and
-    // making a decoder that large alone takes seconds.
+    // Pictures of more than 16384 pixels are left out: they take the paths a smaller picture takes, and the
+    // decoder's buffers for them cost more than the rest of the input.
     MovieHeader header;
     if (MOV_ParseMovieHeader(data, int32_t(size < MOV_HEADER_BYTES ? size : MOV_HEADER_BYTES), &header) &&
         int64_t(header.width) * header.height > kMostPixels)

@@ -1,5 +1,6 @@
 // MPEG movies decoded to memory: the demuxer, the picture decoder and conversion, and the sound decoder and
 // resampler, with a bounded number of pictures and sound stretches.
+#include <cstdint>
 #include <vector>
 
 #include "fuzz/fuzz.h"
@@ -7,6 +8,8 @@
 #include "testkit/platform/movie_builder.h"
 
 namespace {
+
+constexpr int64_t kMostPixels = 1 << 16;
 
 // A damaged program stream an earlier fuzzing run found to fault the heap in the decoder (kept as a seed, so
 // that the replay runs it).
@@ -173,7 +176,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     plat::media::MpegDecoder d;
     if (!d.OpenMemory(std::vector<uint8_t>(data, data + size))) return 0;
     plat::media::MpegPicture p;
-    for (int i = 0; i < 32 && d.NextPicture(&p); ++i) {
+    // Pictures of more than 65536 pixels are not decoded, only their sound: they take the paths a smaller
+    // picture takes, and each costs a conversion of up to 48 MB (inputs that took 20 s each).
+    const bool small = int64_t(d.Width()) * d.Height() <= kMostPixels;
+    for (int i = 0; small && i < 32 && d.NextPicture(&p); ++i) {
         if (p.bgr.size() != size_t(d.Width()) * size_t(d.Height()) * 3) __builtin_trap();
     }
     std::vector<int16_t> pcm;

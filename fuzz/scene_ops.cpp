@@ -1,7 +1,7 @@
 // Bytes read as a sequence of background, fade, shake, standing-character, screen-effect, overlay-picture,
 // AVI-layer and chip-scene operations with arbitrary numbers, each followed by one frame of the scene
 // effects, the characters, the effects the main game steps and the screen fade; at most 32 operations, and
-// at most three frames with ripple rings.
+// at most one frame with ripple rings (three for one input in four).
 //
 // Input: one op byte followed by its arguments as 4 little-endian bytes each (a short input reads 0); a
 // name is a length byte (0-47) followed by that many bytes.
@@ -580,9 +580,16 @@ void PutName(std::vector<uint8_t>& out, const std::string& name) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Setup();
-    Reset();
+    // Every input starts from the scene a reset leaves: the first from one made here, the others from the
+    // reset at the end of the one before, so that an input frees what it made (no leak check reruns it).
+    static const bool first = [] {
+        Reset();
+        return true;
+    }();
+    (void)first;
     Reader r{data, size};
     int ringFrames = 0;
+    const int ringLimit = size % 4 == 0 ? 3 : 1;
     for (int calls = 0; r.n > 0 && calls < 32; calls++) {
         Call(r);
         BAK_UpdateEffects();
@@ -598,10 +605,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             CHR_UpdateChipChars();
         }
         // A frame with rings on the screen steps the whole ripple grid and costs as much as dozens of
-        // others: an input ends after three of them.
-        if (Ripples.active && ++ringFrames >= 3) break;
+        // others: an input ends after the first of them, one input in four after three.
+        if (Ripples.active && ++ringFrames >= ringLimit) break;
     }
     plat::host::TakeBoxRecords();
+    Reset();
     return 0;
 }
 

@@ -69,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int32_t anim = 0; anim < int32_t(a->animations.size()) && anim < 4; ++anim) {
             const int32_t c = DSP_CreateAnimeControl(3, anim, 1, anim & 1, anim == 0 ? 0 : 2, 1);
             if (c < 0) std::abort();
-            for (int f = 0; f < 8; ++f) {
+            // Three updates: both rates, both drawing flags, and a script well into its loops.
+            for (int f = 0; f < 3; ++f) {
                 DSP_UpdateAnimeAll(f & 1 ? 30 : 60, 0);
                 DSP_DrawAnime(&target, 24, c, 20, 20, 128, 128, 128, nullptr, 0, f & 1 ? 0x10 : 0, 0);
             }

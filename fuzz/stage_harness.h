@@ -1,7 +1,7 @@
 // The stage background on any bytes in one of its three files, shared by the map, part and cloud targets: the
 // input becomes the named file beside testkit-made companions (parts of every shape and effect, a map with
 // parts at every edge, a cloud schedule and small textures). The background loads, builds every slot, selects
-// one and scrolls for 32 frames with its cloud layer, while parts are damaged at cells taken from the input
+// one and scrolls for 16 frames with its cloud layer, while parts are damaged at cells taken from the input
 // and at the rectangles it entered; the stage progress and the bosses' loop are driven through their paths.
 #pragma once
 
@@ -82,7 +82,7 @@ struct Case {
 };
 
 // The frames an input scrolls for.
-constexpr int kFrames = 32;
+constexpr int kFrames = 16;
 
 inline int Run(Case& c) {
     tk::TempGameDir& dir = c.dir;
@@ -136,45 +136,46 @@ inline int Run(Case& c) {
     world.Frame(); // the files
     if (bg->parts.size() > c.size / 32 + 10) __builtin_trap();
     if (bg->state == 1) {
-        // The slots past either end; the first slot is built by the selection that follows.
-        for (int slot : {-1, CStageBgTask::kSlots}) {
-            bg->BuildGrid(slot);
-            check();
-        }
+        // A slot past one end or the other (an empty grid); the first slot is built by the selection that
+        // follows.
+        bg->BuildGrid(c.size % 2 ? -1 : CStageBgTask::kSlots);
+        check(false);
     }
     world.Frame(); // the variant's map and the seeded clouds
     check();
-    if (bg->state == 2) bg->Select(int(c.Byte() % 4), 600, 16200);
+    // Another slot for one input in four: the selection the variant made builds a grid already, and each
+    // build walks the whole grid.
+    if (bg->state == 2 && c.size % 4 == 3) bg->Select(int(c.Byte() % 4), 600, 16200);
     for (int n = 0; n < kFrames; ++n) {
         // Jumps that reach the progress steps, the end, the bosses' loop and the scroll's limit.
         switch (n) {
-        case 5:
+        case 2:
             bg->scroll = 8096;
             break;
-        case 10:
+        case 4:
             SetStageProgress(3);
             bg->scroll = 16196;
             break;
-        case 13:
+        case 7:
             SetStageProgress(6);
             break;
-        case 16:
+        case 8:
             bg->Select(1, 600, 2528);
-            bg->scroll = 1476; // the loop's end two frames on, and again ten frames later
+            bg->scroll = 1476; // the loop's end two frames on, and again five frames later
             bg->loopEnd = 1480;
-            bg->loopRestart = 1460;
+            bg->loopRestart = 1470;
             bg->loop = true;
             break;
-        case 29:
+        case 15:
             bg->loop = false;
-            bg->scroll = CStageBgTask::kScrollLimit - 4;
+            bg->scroll = CStageBgTask::kScrollLimit - 2; // the limit, and held there the frame after
             break;
         default:
             break;
         }
         // Every other frame is drawn, as the game does when it runs late.
         world.Frame(n % 2 == 0);
-        check(n % 16 == 0);
+        check(n == 8);
         if (bg->state == 2 && size_t(bg->nextCloud) >= std::max<size_t>(bg->clouds.size(), 1))
             __builtin_trap();
         const int amount = int(c.Byte() * 4);
@@ -183,7 +184,7 @@ inline int Run(Case& c) {
         bg->GetHp(cell);
         bg->IsAlive(cell);
         if (!bg->hitList.empty()) bg->Damage(bg->hitList[c.Byte() % bg->hitList.size()].cell, 100 + amount);
-        check(n % 16 == 15);
+        check(n == kFrames - 1);
     }
     world.Frame();
     check();

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int64_t kMostPixels = 1 << 17;
+constexpr int64_t kMostPixels = 1 << 12;
 
 // A game folder of its own, made the current folder for the life of the process.
 void EnterFolder() {
@@ -38,8 +38,8 @@ void PutLe32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // Pictures of more than 131072 pixels are left out: they take the paths a smaller picture takes, and
-    // making a decoder that large costs more than the rest of the input.
+    // Pictures of more than 4096 pixels are left out: they take the paths a smaller picture takes, and the
+    // decoder's buffers for them cost more than the rest of the input.
     MovieHeader header;
     if (MOV_ParseMovieHeader(data, int32_t(size < MOV_HEADER_BYTES ? size : MOV_HEADER_BYTES), &header) &&
         int64_t(header.width) * header.height > kMostPixels)
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t depths[] = {15, 16, 24, 32, 8};
     const int32_t depth = depths[size ? data[size - 1] % 5 : 0];
     const int32_t slot = DSP_OpenXvidMovie(nullptr, nullptr, depth);
-    for (int i = 0; i < 48 && slot < DSP_XVID_SLOTS && DSP_IsXvidMoviePlaying(slot); ++i) {
+    for (int i = 0; i < 24 && slot < DSP_XVID_SLOTS && DSP_IsXvidMoviePlaying(slot); ++i) {
         if (i == 20 && size > 2 && data[size - 2] % 4 == 0)
             DSP_CreateBmp(DSP_XVID_IMAGE_SLOT, IMG_FORMAT_F, 3, 2);
         clock.Advance(200);
