@@ -140,6 +140,16 @@ bool SameAtDepth(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, i
     return true;
 }
 
+// Whether the server has the window as the program made it: viewable, at the size the program gave it.
+// A box before the window first showed is followed by frames that the server has not mapped or sized yet;
+// the look after it waits for the first frame the server has the window for (on the window thread).
+bool OnTheServerAsMade(h::detail::HostWindow* w) {
+    static Display* const d = XOpenDisplay(nullptr);
+    XWindowAttributes a;
+    return d && XGetWindowAttributes(d, Window(w->winId()), &a) && a.map_state == IsViewable &&
+           a.width == w->width() && a.height == w->height();
+}
+
 // Runs on the window thread from the frame loop.
 void Publish() {
     h::detail::HostWindow* w = h::detail::FindHostWindow(MainWindow);
@@ -172,7 +182,7 @@ void Publish() {
     }
     s.configures = g_counter->count;
     bool compared = false, same = false;
-    const bool afterBox = g_boxAnswered.exchange(false);
+    const bool afterBox = g_boxAnswered && OnTheServerAsMade(w) && g_boxAnswered.exchange(false);
     if (g_comparePicture || afterBox) {
         // The picture the server shows against the frame composed last.
         std::vector<uint8_t> shown;

@@ -393,8 +393,6 @@ TEST(GameHostUnderAWindowManager, AltEnterTenTimesComesBackWhereItWas) {
                          ((sh - 600) >> 1) + gh::kFrameBorder + gh::kFrameCaption, 800, 600};
         EXPECT_TRUE(Until([&] { return (start = PlaceOf(d, w)) == want; }))
             << "the window stayed at " << start.x << "," << start.y << " " << start.w << "x" << start.h;
-        EXPECT_EQ(start.x, want.x);
-        EXPECT_EQ(start.y, want.y);
         for (int trip = 1; trip <= 10 && !HasFatalFailure(); ++trip) {
             SCOPED_TRACE("round trip " + std::to_string(trip));
             const int toggles = g_toggles;
