@@ -281,10 +281,13 @@ TEST_F(Screenshot, AFullScreenRoundTripThroughTheMenuBandGivesTheWindowBack) {
     h::Send(MainWindow, h::Msg::Command, 40080); // what Alt+Enter sends
     ASSERT_TRUE(h::IsFullScreen(MainWindow));
     const int sw = h::SystemMetric(h::Metric::ScreenWidth), sh = h::SystemMetric(h::Metric::ScreenHeight);
+    // Settled once the client area covers the screen from its corner (a manager may size the window first
+    // and move it after), as the server has said.
     ASSERT_TRUE(Pump([&] {
+        const h::detail::HostWindow* hw = h::detail::FindHostWindow(MainWindow);
         int cw = 0, ch = 0;
         h::GetClientSize(MainWindow, &cw, &ch);
-        return cw == sw && ch == sh;
+        return hw && cw == sw && ch == sh && hw->client->mapToGlobal(QPoint(0, 0)) == QPoint(0, 0);
     })) << "the client area never covered the screen";
     int px = 0, py = 0, pw = 0, ph = 0;
     ASSERT_TRUE(h::GetPictureRect(MainWindow, &px, &py, &pw, &ph));
