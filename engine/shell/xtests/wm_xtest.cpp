@@ -140,14 +140,17 @@ bool SameAtDepth(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, i
     return true;
 }
 
-// Whether the server has the window as the program made it: viewable, at the size the program gave it.
-// A box before the window first showed is followed by frames that the server has not mapped or sized yet;
-// the look after it waits for the first frame the server has the window for (on the window thread).
+// Whether the server has the window as the program made it: viewable, and large enough for the client
+// area the program laid out in it (a window going full screen has its client area laid out at the screen's
+// size before the server has the window at that size). A box before the window first showed is followed by
+// frames that the server has not mapped or sized yet; the look after it waits for the first frame the server
+// has the window for (on the window thread).
 bool OnTheServerAsMade(h::detail::HostWindow* w) {
     static Display* const d = XOpenDisplay(nullptr);
     XWindowAttributes a;
+    const QPoint at = w->client->mapTo(w, QPoint(0, 0));
     return d && XGetWindowAttributes(d, Window(w->winId()), &a) && a.map_state == IsViewable &&
-           a.width == w->width() && a.height == w->height();
+           a.width >= at.x() + w->client->width() && a.height >= at.y() + w->client->height();
 }
 
 // Runs on the window thread from the frame loop.
