@@ -1,5 +1,6 @@
 // The program entry and the message loop: one instance per user, the command line, start-up, the loop that
 // runs the frame loop or a movie, and shutdown.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -26,10 +27,12 @@ namespace {
 
 constexpr const char* kInstanceName = "ORRISEN";
 constexpr int kCmdQuitNow = 40073;
-// How long a new instance waits for the old one to let go of the lock once it has been told to quit.
+// How long a new instance waits for a running one that does not answer the quit command (stopped, hung,
+// or holding the lock without a window), counted from the command.
 constexpr uint32_t kTakeOverWaitMs = 10000;
-// How long the send waits for a running window's acknowledgement.
-constexpr uint32_t kSendTimeoutMs = 2000;
+// How long it waits for one that has answered and is ending in order: its last frames and its saves may
+// take their time on a loaded machine.
+constexpr uint32_t kEndingCopyWaitMs = 120000;
 
 void PollInput() {
     SYS_PollKeyboard(WindowActive);
@@ -113,12 +116,18 @@ int APP_TakeInstanceLock(plat::InstanceLock& lock, bool haveCommandLine) {
     if (lock.TryAcquire()) return -1;
     if (lock.OpenError() != 0) return cannotOpen();
     if (!haveCommandLine) return 0;
-    // Whatever the answer (a stopped or hung copy does not answer), the lock decides.
-    plat::SendWindowCommand(kProductTitle, kCmdQuitNow, kSendTimeoutMs);
-    if (lock.Acquire(kTakeOverWaitMs)) return -1;
+    // The lock decides. A copy that has answered is ending and is waited for until it lets go; one that
+    // does not answer within the ten seconds (stopped or hung) keeps only what is left of them.
+    const uint32_t start = plat::NowMs();
+    const bool answered =
+        plat::SendWindowCommand(kProductTitle, kCmdQuitNow, kTakeOverWaitMs) == plat::SendResult::kDone;
+    const uint32_t spent = plat::NowMs() - start;
+    const uint32_t wait = answered ? kEndingCopyWaitMs : kTakeOverWaitMs - std::min(spent, kTakeOverWaitMs);
+    if (lock.Acquire(wait)) return -1;
     if (lock.OpenError() != 0) return cannotOpen();
     DBG_MessageBox(0, DBG_MB_OK | DBG_MB_ICONERROR, kProductTitle,
-                   "另一个%s正在运行，没有在10秒内结束。\n请先结束它，再重新启动。", kProductTitle);
+                   "另一个%s正在运行，没有在%u秒内结束。\n请先结束它，再重新启动。", kProductTitle,
+                   (answered ? kEndingCopyWaitMs : kTakeOverWaitMs) / 1000);
     return 1;
 }
 

@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <chrono>
 #include <string>
@@ -212,6 +214,67 @@ TEST(WinMainRun, ACopyThatKeepsItsLockIsSaidAndThisOneEnds) {
     ASSERT_EQ(r.boxes.size(), 1u);
     EXPECT_NE(r.boxes[0].text.find("正在运行"), std::string::npos) << r.boxes[0].text;
     EXPECT_FALSE(plat::FileExists("CONFIG.ini"));
+}
+
+// A manual clock whose sleeps let another copy's lock go once the time has come (on the waiting thread, so
+// the time the copy takes to end is the clock's, not the machine's).
+class ReleasingClock : public tk::InstalledManualClock {
+  public:
+    ReleasingClock(plat::InstanceLock& held, uint32_t atMs) : held_(held), atMs_(atMs) {}
+    void Sleep(uint32_t ms) override {
+        tk::InstalledManualClock::Sleep(ms);
+        if (NowMs() >= atMs_) held_.Release();
+    }
+
+  private:
+    plat::InstanceLock& held_;
+    uint32_t atMs_;
+};
+
+// A running copy that answers the quit command is waited for as long as it takes to end, up to two
+// minutes; one that has not let go by then is said as one that does not answer is.
+TEST(WinMainRun, ACopyThatAnswersIsWaitedForUntilItHasEnded) {
+    struct Case {
+        uint32_t endsAtMs;
+        int code;
+    };
+    for (const Case c : {Case{30000, -1}, Case{UINT32_MAX, 1}}) {
+        SCOPED_TRACE(c.endsAtMs);
+        tk::TempGameDir dir;
+        std::string why;
+        ASSERT_TRUE(host::Init(&why)) << why;
+        host::ClearBoxScript();
+        plat::InstanceLock other("ORRISEN");
+        ASSERT_TRUE(other.TryAcquire());
+        plat::CommandListener window;
+        ASSERT_TRUE(window.Listen(kProductTitle));
+        std::atomic<bool> stop{false};
+        std::vector<uint32_t> received;
+        std::thread answering([&] {
+            while (!stop) {
+                window.Poll([&](uint32_t cmd) { received.push_back(cmd); });
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        ReleasingClock clock(other, c.endsAtMs);
+        plat::InstanceLock lock("ORRISEN");
+        const int code = APP_TakeInstanceLock(lock, true);
+        stop = true;
+        answering.join();
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(received, std::vector<uint32_t>{40073});
+        const auto boxes = host::TakeBoxRecords();
+        if (c.code < 0) {
+            EXPECT_GE(clock.NowMs(), c.endsAtMs);
+            EXPECT_TRUE(boxes.empty());
+        } else {
+            EXPECT_GE(clock.SleptMs(), 120000u);
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_NE(boxes[0].text.find("没有在120秒内结束"), std::string::npos) << boxes[0].text;
+        }
+        lock.Release();
+        host::Shutdown();
+    }
 }
 
 // A started copy of the program.

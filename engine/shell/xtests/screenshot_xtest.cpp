@@ -268,12 +268,27 @@ TEST_F(Screenshot, TheMenuBarShowsEveryPopupAtStart) {
 TEST_F(Screenshot, AFullScreenRoundTripThroughTheMenuBandGivesTheWindowBack) {
     const std::vector<uint8_t> want(ScreenImageF.pixels, ScreenImageF.pixels + IMG_SizeF(&ScreenImageF));
     int w0 = 0, h0 = 0, x0 = 0, y0 = 0;
-    Pump([] { return false; }, 300);
+    int gw = 0, gh = 0;
+    std::vector<uint8_t> got;
+    // Settled once the server shows the window's picture: it is mapped, and placed by a manager if one runs.
+    ASSERT_TRUE(Pump([&] {
+        h::Send(MainWindow, h::Msg::Paint);
+        got = Grab(&gw, &gh);
+        return got == want;
+    })) << "the window never showed its picture";
     h::GetWindowSize(MainWindow, &w0, &h0);
-    h::GetWindowPos(MainWindow, &x0, &y0);
+    ASSERT_TRUE(h::GetWindowPos(MainWindow, &x0, &y0));
     h::Send(MainWindow, h::Msg::Command, 40080); // what Alt+Enter sends
     ASSERT_TRUE(h::IsFullScreen(MainWindow));
-    Pump([] { return false; }, 300);
+    const int sw = h::SystemMetric(h::Metric::ScreenWidth), sh = h::SystemMetric(h::Metric::ScreenHeight);
+    // Settled once the client area covers the screen from its corner (a manager may size the window first
+    // and move it after), as the server has said.
+    ASSERT_TRUE(Pump([&] {
+        const h::detail::HostWindow* hw = h::detail::FindHostWindow(MainWindow);
+        int cw = 0, ch = 0;
+        h::GetClientSize(MainWindow, &cw, &ch);
+        return hw && cw == sw && ch == sh && hw->client->mapToGlobal(QPoint(0, 0)) == QPoint(0, 0);
+    })) << "the client area never covered the screen";
     int px = 0, py = 0, pw = 0, ph = 0;
     ASSERT_TRUE(h::GetPictureRect(MainWindow, &px, &py, &pw, &ph));
     const int bar = h::SystemMetric(h::Metric::MenuHeight) + h::SystemMetric(h::Metric::BorderY);
@@ -295,17 +310,22 @@ TEST_F(Screenshot, AFullScreenRoundTripThroughTheMenuBandGivesTheWindowBack) {
     EXPECT_FALSE(h::IsFullScreen(MainWindow));
     EXPECT_EQ(MenuBarShown, 0);
     int w1 = 0, h1 = 0, x1 = 0, y1 = 0;
-    // Settled: the same size and place for a while, no resizing back and forth.
-    int changes = 0, lastW = -1, lastH = -1;
-    for (int i = 0; i < 20; ++i) {
-        Pump([] { return false; }, 50);
+    const auto back = [&] {
         h::GetWindowSize(MainWindow, &w1, &h1);
-        if (lastW >= 0 && (w1 != lastW || h1 != lastH)) ++changes;
-        lastW = w1;
-        lastH = h1;
+        h::GetWindowPos(MainWindow, &x1, &y1);
+        return w1 == w0 && h1 == h0 && x1 == x0 && y1 == y0;
+    };
+    EXPECT_TRUE(Pump(back)) << "the window came back at " << x1 << "," << y1 << " " << w1 << "x" << h1;
+    // Settled: it stays so over twenty rounds of painting and reading the picture back from the server (each
+    // one a round trip that has the server's answers to what came before), no resizing back and forth.
+    int changes = 0;
+    for (int i = 0; i < 20; ++i) {
+        h::Send(MainWindow, h::Msg::Paint);
+        Grab(&gw, &gh);
+        Pump(nullptr, 10);
+        changes += !back();
     }
     EXPECT_EQ(changes, 0) << "the window keeps resizing";
-    h::GetWindowPos(MainWindow, &x1, &y1);
     EXPECT_EQ(w1, w0);
     EXPECT_EQ(h1, h0);
     EXPECT_EQ(x1, x0);
@@ -313,8 +333,6 @@ TEST_F(Screenshot, AFullScreenRoundTripThroughTheMenuBandGivesTheWindowBack) {
     h::detail::HostWindow* hw = h::detail::FindHostWindow(MainWindow);
     EXPECT_TRUE(hw->menuBar()->isVisible());
     EXPECT_TRUE(hw->right_bar && hw->right_bar->isVisible());
-    int gw = 0, gh = 0;
-    std::vector<uint8_t> got;
     EXPECT_TRUE(Pump([&] {
         h::Send(MainWindow, h::Msg::Paint);
         got = Grab(&gw, &gh);

@@ -140,6 +140,19 @@ bool SameAtDepth(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, i
     return true;
 }
 
+// Whether the server has the window as the program made it: viewable, and large enough for the client
+// area the program laid out in it (a window going full screen has its client area laid out at the screen's
+// size before the server has the window at that size). A box before the window first showed is followed by
+// frames that the server has not mapped or sized yet; the look after it waits for the first frame the server
+// has the window for (on the window thread).
+bool OnTheServerAsMade(h::detail::HostWindow* w) {
+    static Display* const d = XOpenDisplay(nullptr);
+    XWindowAttributes a;
+    const QPoint at = w->client->mapTo(w, QPoint(0, 0));
+    return d && XGetWindowAttributes(d, Window(w->winId()), &a) && a.map_state == IsViewable &&
+           a.width >= at.x() + w->client->width() && a.height >= at.y() + w->client->height();
+}
+
 // Runs on the window thread from the frame loop.
 void Publish() {
     h::detail::HostWindow* w = h::detail::FindHostWindow(MainWindow);
@@ -172,7 +185,7 @@ void Publish() {
     }
     s.configures = g_counter->count;
     bool compared = false, same = false;
-    const bool afterBox = g_boxAnswered.exchange(false);
+    const bool afterBox = g_boxAnswered && OnTheServerAsMade(w) && g_boxAnswered.exchange(false);
     if (g_comparePicture || afterBox) {
         // The picture the server shows against the frame composed last.
         std::vector<uint8_t> shown;

@@ -34,6 +34,24 @@ namespace gh = plat::gamehost;
 // build; the waits end as soon as their condition holds.
 constexpr int kPatienceMs = 120000;
 
+// An X server resets itself when its last client leaves (Xvfb does unless started with -noreset), and a
+// connection made while it resets is refused: SDL's video start then fails. The program keeps a connection of
+// its own open from start to end, so that the windows' connections (and the lost one of the death test's
+// child) come and go without the server resetting between the tests.
+class HeldConnection : public ::testing::Environment {
+  public:
+    void SetUp() override { display_ = XOpenDisplay(nullptr); }
+    void TearDown() override {
+        if (display_) XCloseDisplay(display_);
+        display_ = nullptr;
+    }
+
+  private:
+    Display* display_ = nullptr;
+};
+[[maybe_unused]] ::testing::Environment* const kHeldConnection =
+    ::testing::AddGlobalTestEnvironment(new HeldConnection);
+
 gh::LResult Proc(gh::Hwnd h, uint32_t m, gh::WParam w, gh::LParam l) {
     if (m == gh::WM_USER + 1) {
         (*reinterpret_cast<std::function<void()>*>(l))();
@@ -74,15 +92,20 @@ void Check(bool fullScreen) {
     gh::Rect r{0, 0, 800, 600};
     gh::AdjustWindowRect(&r, gh::WS_CAPTION, false);
     std::promise<gh::Hwnd> made;
+    std::string why;
     std::thread t([&] {
-        made.set_value(gh::CreateWindowEx(0, "XTEST", "xtest", gh::WS_CAPTION | gh::WS_VISIBLE, 0, 0,
-                                          r.right - r.left, r.bottom - r.top, nullptr, nullptr, nullptr,
-                                          nullptr));
+        gh::Hwnd h =
+            gh::CreateWindowEx(0, "XTEST", "xtest", gh::WS_CAPTION | gh::WS_VISIBLE, 0, 0, r.right - r.left,
+                               r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
+        if (!h) why = SDL_GetError(); // the window thread's own error
+        made.set_value(h);
+        if (!h) return;
         gh::Msg m;
         while (gh::GetMessage(&m, nullptr, 0, 0) > 0) gh::DispatchMessage(&m);
     });
     gh::Hwnd hwnd = made.get_future().get();
-    ASSERT_NE(hwnd, nullptr);
+    if (!hwnd) t.join();
+    ASSERT_NE(hwnd, nullptr) << why;
     auto onWindow = [&](std::function<void()> f) {
         gh::SendMessage(hwnd, gh::WM_USER + 1, 0, reinterpret_cast<gh::LParam>(&f));
     };
@@ -364,16 +387,12 @@ TEST(GameHostUnderAWindowManager, AltEnterTenTimesComesBackWhereItWas) {
             XGetInputFocus(d, &focus, &revert);
             return start.w == 800 && start.h == 600 && focus == w;
         })) << "no 800 x 600 window with the keyboard";
-        // Settled (the same place twice in a row) where the program put it: its client area where the
-        // nominal frame puts it, not shifted by the manager's frame.
-        Until([&] {
-            const Place a = PlaceOf(d, w);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            start = PlaceOf(d, w);
-            return a == start;
-        });
-        EXPECT_EQ(start.x, ((sw - 800) >> 1) + gh::kFrameBorder);
-        EXPECT_EQ(start.y, ((sh - 600) >> 1) + gh::kFrameBorder + gh::kFrameCaption);
+        // Settled where the program put it: its client area where the nominal frame puts it, not shifted
+        // by the manager's frame.
+        const Place want{((sw - 800) >> 1) + gh::kFrameBorder,
+                         ((sh - 600) >> 1) + gh::kFrameBorder + gh::kFrameCaption, 800, 600};
+        EXPECT_TRUE(Until([&] { return (start = PlaceOf(d, w)) == want; }))
+            << "the window stayed at " << start.x << "," << start.y << " " << start.w << "x" << start.h;
         for (int trip = 1; trip <= 10 && !HasFatalFailure(); ++trip) {
             SCOPED_TRACE("round trip " + std::to_string(trip));
             const int toggles = g_toggles;
@@ -426,11 +445,15 @@ TEST(GameHostUnderAWindowManager, AltEnterTenTimesComesBackWhereItWas) {
             })) << "the window came back at "
                 << PlaceOf(d, w).x << "," << PlaceOf(d, w).y << " " << PlaceOf(d, w).w << "x"
                 << PlaceOf(d, w).h << ", not at " << start.x << "," << start.y;
-            // Settled: no more moves for a few frames' time.
+            // Settled: no more moves over ten frames shown, each followed by a round trip to the server
+            // (which has every notice sent before it).
             int after = 0;
             for (int i = 0; i < 10; ++i) {
+                uint64_t serial = 0;
+                gh::ShownFrame(hwnd, nullptr, nullptr, nullptr, &serial);
                 show();
-                std::this_thread::sleep_for(std::chrono::milliseconds(16));
+                gh::WaitFrameShown(hwnd, serial, kPatienceMs);
+                XSync(d, False);
                 while (XPending(d)) {
                     XEvent e;
                     XNextEvent(d, &e);
