@@ -26,6 +26,7 @@
 #include "platform/gamehost/gamehost.h"
 #include "platform/input/input.h"
 #include "platform/system/clock.h"
+#include "platform/system/env.h"
 
 namespace d3d = plat::d3d;
 
@@ -71,10 +72,7 @@ std::vector<std::string> VoiceTablePaths(bool forSelect, int character) {
 }
 
 void StartupMark(const char* name) {
-    static const long long start = [] {
-        const char* t0 = std::getenv("ORR_STARTUP_T0");
-        return t0 && *t0 ? std::atoll(t0) : -1LL;
-    }();
+    const long long start = plat::StartupMarkStart();
     static std::atomic<bool> done{false};
     if (start < 0 || done.load()) return;
     plat::WriteStartupMark(start, name);
@@ -82,10 +80,7 @@ void StartupMark(const char* name) {
 }
 
 void GameMark(const char* what, int value) {
-    static const bool on = [] {
-        const char* v = std::getenv("ORR_GAME_MARKS");
-        return v && *v;
-    }();
+    static const bool on = !plat::GetEnvironment("ORR_GAME_MARKS").value_or("").empty();
     if (!on) return;
     if (value < 0)
         std::fprintf(stderr, "mark %s\n", what);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <sys/resource.h>
 #include <chrono>
@@ -105,6 +106,14 @@ void WriteStartupMark(long long startNs, const char* name) {
     const long long cpuNs = cpu.tv_sec * 1000000000LL + cpu.tv_nsec;
     std::fprintf(stderr, "startup %8.1f ms %s (processor %.1f ms) %ld page faults\n", double(ns) / 1e6, name,
                  double(cpuNs) / 1e6, use.ru_minflt + use.ru_majflt);
+}
+
+long long StartupMarkStart() {
+    static const long long start = [] {
+        const char* t0 = std::getenv("ORR_STARTUP_T0");
+        return t0 && *t0 ? std::atoll(t0) : -1LL;
+    }();
+    return start;
 }
 
 } // namespace plat

@@ -75,5 +75,8 @@ void SetTimerPeriodMinForTest(uint32_t ms);
 // <n> page faults", startNs being the monotonic clock in nanoseconds when the program was started (the
 // form bench/startup.py reads).
 void WriteStartupMark(long long startNs, const char* name);
+// The start the marks count from: ORR_STARTUP_T0 (the monotonic clock in nanoseconds, set by whoever starts
+// the program to measure it), read once; -1 when it is not set.
+long long StartupMarkStart();
 
 } // namespace plat

@@ -3,7 +3,6 @@
 #include "platform/system/clock.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -23,9 +22,8 @@ void APP_SetTraceSink(std::function<void(const char*)> sink) {
 }
 
 void APP_TraceStartupFromEnvironment() {
-    const char* t0 = std::getenv("ORR_STARTUP_T0");
-    if (!t0 || !*t0) return;
-    const long long start = std::atoll(t0);
+    const long long start = plat::StartupMarkStart();
+    if (start < 0) return;
     APP_SetTraceSink([start, done = false](const char* name) mutable {
         if (done) return;
         plat::WriteStartupMark(start, name);
