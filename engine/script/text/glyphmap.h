@@ -55,11 +55,35 @@ constexpr std::array<GlyphRange, FNT_FULL_RANGE_COUNT> BuildFullRanges() {
 inline constexpr std::array<GlyphRange, FNT_FULL_RANGE_COUNT> FNT_FullRanges = fnt_detail::BuildFullRanges();
 inline constexpr GlyphRange FNT_HalfRanges[2] = {{0, 0x21, 0x7E}, {94, 0x20, 0x20}};
 
-// Glyph number of a double-byte code (lead * 256 + trail), or -1 when no row holds it.
+namespace fnt_detail {
+// The rows of one lead byte, in table order (every row keeps to one lead byte).
+struct LeadRows {
+    uint8_t count;
+    uint8_t row[3];
+};
+
+constexpr std::array<LeadRows, 256> BuildLeadRows() {
+    std::array<LeadRows, 256> t{};
+    for (int row = 0; row < FNT_FULL_RANGE_COUNT; ++row) {
+        LeadRows& l = t[FNT_FullRanges[row].first_code >> 8];
+        if ((FNT_FullRanges[row].last_code >> 8) != (FNT_FullRanges[row].first_code >> 8) || l.count == 3)
+            throw "a row spans two lead bytes, or a lead byte has more rows than LeadRows holds";
+        l.row[l.count++] = static_cast<uint8_t>(row);
+    }
+    return t;
+}
+inline constexpr std::array<LeadRows, 256> kLeadRows = BuildLeadRows();
+} // namespace fnt_detail
+
+// Glyph number of a double-byte code (lead * 256 + trail), or -1 when no row holds it. Only the rows of
+// the code's lead byte can hold it; they are tried in table order.
 inline int FNT_FullGlyphNo(uint16_t code) {
-    for (const GlyphRange& r : FNT_FullRanges)
+    const fnt_detail::LeadRows& l = fnt_detail::kLeadRows[code >> 8];
+    for (int k = 0; k < l.count; ++k) {
+        const GlyphRange& r = FNT_FullRanges[l.row[k]];
         if (code >= r.first_code && code <= r.last_code)
             return static_cast<int>(r.first_glyph + (code - r.first_code));
+    }
     return -1;
 }
 

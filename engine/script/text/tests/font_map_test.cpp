@@ -22,6 +22,22 @@ TEST(GlyphMap, CodesToGlyphNumbers) {
     EXPECT_EQ(FNT_HalfGlyphNo(0x7F), -1);
 }
 
+// Every code, the shadowed rows' codes among them, takes the glyph of the first row in table order that
+// holds it.
+TEST(GlyphMap, EveryCodeTakesTheFirstRowThatHoldsIt) {
+    int shadowed = 0;
+    for (int code = 0; code <= 0xFFFF; ++code) {
+        int first = -1, rows = 0;
+        for (const GlyphRange& r : FNT_FullRanges) {
+            if (code < r.first_code || code > r.last_code) continue;
+            if (rows++ == 0) first = int(r.first_glyph) + (code - r.first_code);
+        }
+        shadowed += rows > 1 ? 1 : 0;
+        ASSERT_EQ(FNT_FullGlyphNo(uint16_t(code)), first) << std::hex << code;
+    }
+    EXPECT_GT(shadowed, 0);
+}
+
 TEST(GlyphMap, FileLengthsOfTheMessageFonts) {
     struct Row {
         int d, o;
