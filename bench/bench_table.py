@@ -82,7 +82,7 @@ def run_spec():
         ("host_present:xcb", "host_present", r"^BM_PresentFrame/[01]/3/0/[01]$", None, "xcb"),
         ("d3d_frame", "d3d_frame", r"^BM_PresentHandOff$", None, None),
         ("d3d_frame:x11", "d3d_frame", r"^BM_PresentHandOff$", None, "x11"),
-        ("syssave", "syssave", r"^BM_(SetReadMessage|Nothing)SpacedLikeFrames", None, None),
+        ("syssave", "syssave", r"^BM_(SetReadMessage|Nothing|SecondMarkOfAFrame|ColdPages)SpacedLikeFrames", None, None),
         ("archives", "archives", r"^BM_FirstLookupInArchiveOf/50000$", None, None),
     ]
     return runs
@@ -365,6 +365,13 @@ def build_table(results):
                                 ("counter", "p99_us"))
             if floor is not None:
                 note = f"the same loop timing nothing: p99 {floor:.2f} us"
+            warm, _ = value_of(results, r.run,
+                               "BM_SecondMarkOfAFrameSpacedLikeFrames/16/iterations:600/manual_time",
+                               ("counter", "p99_us"))
+            cold, _ = value_of(results, r.run, "BM_ColdPagesSpacedLikeFrames/16/iterations:600/manual_time",
+                               ("counter", "p99_us"))
+            if warm is not None and cold is not None:
+                note += f"; a frame's second mark {warm:.2f} us; 32 untouched pages read {cold:.2f} us"
         if r.run == "archives" and v is not None:
             cpu, _ = value_of(results, r.run, r.name, "cpu")
             if cpu is not None:

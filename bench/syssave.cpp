@@ -1,6 +1,8 @@
 // Cost of recording one read message on the calling thread (wall time): the read-text bit is set and the
 // region handed on to be written. Back to back, and as single calls spaced like frames with the writer
-// thread doing its work in between, reported as the median, 99th percentile and worst call.
+// thread doing its work in between, reported as the median, 99th percentile and worst call. Beside the
+// spaced calls: the second mark of a frame (the call's own work, its memory still warm), an empty call and
+// a read of 32 pages nothing else touches (what the machine's own cold memory costs after a frame's pause).
 #include "bench/smoke.h"
 #include "engine/shell/services/syssave.h"
 #include "testkit/platform/tempdir.h"
@@ -36,9 +38,11 @@ void BM_SetReadMessage(benchmark::State& state) {
 }
 BENCHMARK(BM_SetReadMessage)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// Single calls range(0) ms apart (one a frame), each timed alone; the median, 99th percentile and worst call
-// as counters.
-template <class Call> void SpacedLikeFrames(benchmark::State& state, Call call) {
+// Single calls range(0) ms apart (one a frame), each timed alone after an untimed before(); the median, 99th
+// percentile and worst call as counters.
+template <class Call, class Before = void (*)()>
+void SpacedLikeFrames(
+    benchmark::State& state, Call call, Before before = [] {}) {
     const auto spacing = std::chrono::microseconds(state.range(0) * 1000 + 667);
     std::vector<double> us;
     us.reserve(size_t(state.max_iterations));
@@ -46,6 +50,7 @@ template <class Call> void SpacedLikeFrames(benchmark::State& state, Call call) 
     for (auto _ : state) {
         next += spacing;
         std::this_thread::sleep_until(next);
+        before();
         const Clock::time_point t0 = Clock::now();
         call();
         const Clock::time_point t1 = Clock::now();
@@ -83,6 +88,27 @@ void BM_SetReadMessageSpacedLikeFrames(benchmark::State& state) {
 void BM_NothingSpacedLikeFrames(benchmark::State& state) {
     SpacedLikeFrames(state, [] {});
 }
+// Two marks a frame, the second timed: what the call itself costs once its code and data are at hand.
+void BM_SecondMarkOfAFrameSpacedLikeFrames(benchmark::State& state) {
+    tk::TempGameDir dir("orr-bench-syssave");
+    StartGame();
+    int32_t m = 0;
+    auto mark = [&] {
+        SYS_SetReadMessage(m);
+        m = (m + 1) % kSysSaveMessages;
+    };
+    SpacedLikeFrames(state, mark, mark);
+    SYS_FlushSysSave();
+}
+// One byte read from each of 32 pages that nothing else touches, once a frame.
+void BM_ColdPagesSpacedLikeFrames(benchmark::State& state) {
+    static std::vector<uint8_t> pages(32 * 4096, 1);
+    uint32_t sum = 0;
+    SpacedLikeFrames(state, [&] {
+        for (size_t p = 0; p < 32; ++p) sum += pages[p * 4096 + p * 64];
+        benchmark::DoNotOptimize(sum);
+    });
+}
 const int kSpacedCalls = bench::Sized(600, 20);
 BENCHMARK(BM_SetReadMessageSpacedLikeFrames)
     ->Arg(16)
@@ -90,6 +116,17 @@ BENCHMARK(BM_SetReadMessageSpacedLikeFrames)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NothingSpacedLikeFrames)
+    ->Arg(16)
+    ->Iterations(kSpacedCalls)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+BENCHMARK(BM_SecondMarkOfAFrameSpacedLikeFrames)
+    ->Arg(16)
+    ->Iterations(kSpacedCalls)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ColdPagesSpacedLikeFrames)
     ->Arg(16)
     ->Iterations(kSpacedCalls)
     ->UseManualTime()
