@@ -1,6 +1,8 @@
 // Frames on a real X server (Xvfb): those handed to the server through its shared memory show the very
 // pixels Qt's painting shows, one to one, scaled into a window and between the black bars of full screen;
-// an expose after them shows the newest frame; and where Qt draws over the client area, Qt paints the frame.
+// after a run of frames faster than the server takes them, and across a switch to full screen, the server
+// shows the newest; an expose after them shows the newest frame; and where Qt draws over the client area,
+// Qt paints the frame.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -133,6 +135,49 @@ TEST_F(SharedPresent, ShowsThePixelsQtPaints) {
             differ += painted[i] != shared[i];
         EXPECT_EQ(differ, 0u);
         EXPECT_EQ(shared.size(), painted.size());
+        h::DestroyWindow(wnd_);
+        wnd_ = h::kNoWnd;
+    }
+}
+
+// Frames presented back to back go through every shared image and wait for the server in turn, a newer
+// one taking a waiting one's place: once the server is done, it shows the last frame, not an older one.
+TEST_F(SharedPresent, ARunOfFramesEndsOnTheNewest) {
+    struct Case {
+        const char* what;
+        bool fullAtStart, fullAtEnd;
+    } const cases[] = {
+        {"in a window", false, false},
+        {"scaled in full screen", true, true},
+        {"into full screen halfway", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open(kW, kH, c.fullAtStart);
+        h::EnableSharedPresent(true);
+        const std::uint64_t before = h::SharedPresentCount(wnd_);
+        for (int i = 1; i <= 12; ++i) {
+            if (i == 7 && c.fullAtEnd != c.fullAtStart) {
+                // Frame 6 may still wait for its turn while the window grows (it goes to Qt's painting then).
+                ASSERT_TRUE(h::SetFullScreen(wnd_, c.fullAtEnd, false));
+                ASSERT_TRUE(Pump([&] {
+                    int cw = 0, ch = 0;
+                    h::GetClientSize(wnd_, &cw, &ch);
+                    return cw > kW && ch > kH;
+                }));
+            }
+            Fill(image_, i * 17);
+            ASSERT_TRUE(h::PresentImage(wnd_, image_, kW, kH));
+        }
+        EXPECT_EQ(h::SharedPresentCount(wnd_), before + 12);
+        int sw = 0, sh = 0, qw = 0, qh = 0;
+        const std::vector<std::uint8_t> shown = Shown(wnd_, &sw, &sh);
+        // The last frame again, painted by Qt, for what the window should show.
+        const std::vector<std::uint8_t> painted = PresentAndGrab(false, &qw, &qh);
+        ASSERT_FALSE(painted.empty());
+        EXPECT_EQ(sw, qw);
+        EXPECT_EQ(sh, qh);
+        EXPECT_TRUE(shown == painted);
         h::DestroyWindow(wnd_);
         wnd_ = h::kNoWnd;
     }
