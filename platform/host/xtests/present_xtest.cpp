@@ -1,7 +1,7 @@
 // Frames on a real X server (Xvfb): those handed to the server through its shared memory show the very
 // pixels Qt's painting shows, one to one, scaled into a window and between the black bars of full screen;
-// after a run of frames faster than the server takes them, and across a switch to full screen, the server
-// shows the newest; an expose after them shows the newest frame; and where Qt draws over the client area,
+// frames presented while the server takes none of them end on the newest, also across a switch to full
+// screen; an expose after them shows the newest frame; and where Qt draws over the client area,
 // Qt paints the frame.
 #include <gtest/gtest.h>
 
@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "platform/host/host.h"
+
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -140,39 +142,63 @@ TEST_F(SharedPresent, ShowsThePixelsQtPaints) {
     }
 }
 
-// Frames presented back to back go through every shared image and wait for the server in turn, a newer
-// one taking a waiting one's place: once the server is done, it shows the last frame, not an older one.
-TEST_F(SharedPresent, ARunOfFramesEndsOnTheNewest) {
+// The X server kept busy with another connection: it takes none of Qt's requests until let go.
+class ServerGrab {
+  public:
+    ServerGrab() : conn_(xcb_connect(nullptr, nullptr)) {
+        xcb_grab_server(conn_);
+        std::free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr));
+    }
+    ~ServerGrab() {
+        xcb_ungrab_server(conn_);
+        xcb_flush(conn_);
+        xcb_disconnect(conn_);
+    }
+    bool Held() const { return !xcb_connection_has_error(conn_); }
+
+  private:
+    xcb_connection_t* conn_;
+};
+
+// Frames presented while the server answers nothing: the first goes to it, the rest wait for their turn in
+// the other shared images, each newer one taking the waiting one's place. Once the server goes on it shows
+// the last frame, not one of those before; likewise when the window goes to full screen between two runs.
+TEST_F(SharedPresent, FramesTheServerHasNotTakenEndOnTheNewest) {
     struct Case {
         const char* what;
         bool fullAtStart, fullAtEnd;
     } const cases[] = {
         {"in a window", false, false},
         {"scaled in full screen", true, true},
-        {"into full screen halfway", false, true},
+        {"into full screen between the runs", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Open(kW, kH, c.fullAtStart);
-        h::EnableSharedPresent(true);
+        int w = 0, hgt = 0;
+        ASSERT_FALSE(PresentAndGrab(true, &w, &hgt).empty());
         const std::uint64_t before = h::SharedPresentCount(wnd_);
-        for (int i = 1; i <= 12; ++i) {
-            if (i == 7 && c.fullAtEnd != c.fullAtStart) {
-                // Frame 6 may still wait for its turn while the window grows (it goes to Qt's painting then).
+        int seed = 0;
+        for (int run = 0; run < 2; ++run) {
+            if (run == 1 && c.fullAtEnd != c.fullAtStart) {
                 ASSERT_TRUE(h::SetFullScreen(wnd_, c.fullAtEnd, false));
                 ASSERT_TRUE(Pump([&] {
                     int cw = 0, ch = 0;
                     h::GetClientSize(wnd_, &cw, &ch);
-                    return cw > kW && ch > kH;
+                    return cw > kW && ch > kH && !Shown(wnd_, &w, &hgt).empty();
                 }));
             }
-            Fill(image_, i * 17);
-            ASSERT_TRUE(h::PresentImage(wnd_, image_, kW, kH));
+            ServerGrab grab;
+            ASSERT_TRUE(grab.Held());
+            for (int i = 0; i < 6; ++i) {
+                Fill(image_, seed += 17);
+                ASSERT_TRUE(h::PresentImage(wnd_, image_, kW, kH));
+            }
         }
         EXPECT_EQ(h::SharedPresentCount(wnd_), before + 12);
         int sw = 0, sh = 0, qw = 0, qh = 0;
         const std::vector<std::uint8_t> shown = Shown(wnd_, &sw, &sh);
-        // The last frame again, painted by Qt, for what the window should show.
+        // The last frame again, painted by Qt: what the window should show.
         const std::vector<std::uint8_t> painted = PresentAndGrab(false, &qw, &qh);
         ASSERT_FALSE(painted.empty());
         EXPECT_EQ(sw, qw);
