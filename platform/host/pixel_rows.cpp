@@ -5,7 +5,6 @@
 #include "platform/system/vector_level.h"
 
 #if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
 #include <immintrin.h>
 #define ORR_X86_ROWS 1
 #endif
@@ -21,41 +20,21 @@ inline std::uint32_t Pixel(const std::uint8_t* p) {
 
 #ifdef ORR_X86_ROWS
 
-// The line ahead bytes past d asked for, to be written; used only where the processor says it has the
-// instruction.
-__attribute__((target("prfchw"))) inline void WriteHint(const std::uint32_t* d, int ahead) {
-    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(d) + unsigned(ahead)),
-                       1, 3);
-}
-
-// Whether the processor takes the prefetch for writing (CPUID leaf 0x80000001, ECX bit 8).
-bool HasWriteHint() {
-    static const bool has = [] {
-        unsigned a = 0, b = 0, c = 0, d = 0;
-        return __get_cpuid(0x80000001u, &a, &b, &c, &d) && (c & (1u << 8)) != 0;
-    }();
-    return has;
-}
-
 // Four pixels' twelve bytes at the bottom of a 16-byte lane spread into four words (the fourth byte 0).
 #define ORR_SPREAD4 0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128
 
-template <bool kAhead>
-__attribute__((target("ssse3,prfchw"))) int Ssse3Row(const std::uint8_t* s, std::uint32_t* d, int n,
-                                                     int ahead) {
+__attribute__((target("ssse3"))) int Ssse3Row(const std::uint8_t* s, std::uint32_t* d, int n) {
     const __m128i spread = _mm_setr_epi8(ORR_SPREAD4);
     const __m128i alpha = _mm_set1_epi32(int32_t(kOpaque));
     int i = 0;
     // Four pixels from each 16-byte load of their 12 bytes, the loads overlapping (the last reaches 4 bytes
     // past the 48, so these stop two pixels before the row's end); no load waits for another.
-    for (; i + 18 <= n; i += 16, s += 48, d += 16) {
-        if constexpr (kAhead) WriteHint(d, ahead);
+    for (; i + 18 <= n; i += 16, s += 48, d += 16)
         for (int k = 0; k < 4; ++k) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 12 * k));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * k),
                              _mm_or_si128(_mm_shuffle_epi8(v, spread), alpha));
         }
-    }
     // The rest from loads of exactly their 48 bytes.
     for (; i + 16 <= n; i += 16, s += 48, d += 16) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
@@ -70,18 +49,12 @@ __attribute__((target("ssse3,prfchw"))) int Ssse3Row(const std::uint8_t* s, std:
 }
 
 // Eight pixels from a 32-byte load of their 24 bytes (the load reaches 8 bytes further).
-template <bool kAhead>
-__attribute__((target("avx2,prfchw"))) int Avx2Row(const std::uint8_t* s, std::uint32_t* d, int n,
-                                                   int ahead) {
+__attribute__((target("avx2"))) int Avx2Row(const std::uint8_t* s, std::uint32_t* d, int n) {
     const __m256i halves = _mm256_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0);
     const __m256i spread = _mm256_setr_epi8(ORR_SPREAD4, ORR_SPREAD4);
     const __m256i alpha = _mm256_set1_epi32(int32_t(kOpaque));
     int i = 0;
     for (; i + 32 <= n && i + 32 + 3 <= n; i += 32, s += 96, d += 32) {
-        if constexpr (kAhead) {
-            WriteHint(d, ahead);
-            WriteHint(d + 16, ahead);
-        }
         for (int k = 0; k < 4; ++k) {
             const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 24 * k));
             const __m256i p = _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(v, halves), spread);
@@ -113,24 +86,16 @@ __attribute__((target("avx2"))) int Avx2Gather(const std::uint8_t* s, const std:
 } // namespace
 
 void Bgr24ToXrgbRows(const std::uint8_t* src, std::int64_t srcStride, std::uint8_t* dst,
-                     std::int64_t dstStride, int count, int rows, int writeAhead) {
+                     std::int64_t dstStride, int count, int rows) {
     const int level = CurrentVectorLevel();
-#ifdef ORR_X86_ROWS
-    const bool ahead = writeAhead > 0 && HasWriteHint();
-#else
-    (void)writeAhead;
-#endif
     for (int y = 0; y < rows; ++y, src += srcStride, dst += dstStride) {
         auto* d = reinterpret_cast<std::uint32_t*>(dst);
         int i = 0;
 #ifdef ORR_X86_ROWS
         // Each wider row stops where its loads would reach past the row; the narrower ones go on from there.
         // (A 64-byte permute of 16 pixels a step was slower here than the AVX2 row, so that is the top.)
-        if (level >= kVectorAvx2)
-            i = ahead ? Avx2Row<true>(src, d, count, writeAhead) : Avx2Row<false>(src, d, count, 0);
-        if (level >= kVectorSsse3)
-            i += ahead ? Ssse3Row<true>(src + 3 * i, d + i, count - i, writeAhead)
-                       : Ssse3Row<false>(src + 3 * i, d + i, count - i, 0);
+        if (level >= kVectorAvx2) i = Avx2Row(src, d, count);
+        if (level >= kVectorSsse3) i += Ssse3Row(src + 3 * i, d + i, count - i);
 #else
         (void)level;
 #endif

@@ -9,12 +9,9 @@ namespace plat::host::detail {
 
 // count pixels of src into dst.
 void Bgr24ToXrgbRow(const std::uint8_t* src, std::uint32_t* dst, int count);
-// The same for rows of count pixels, strides in bytes (dst 4-byte aligned). A writeAhead above 0 asks for
-// the lines that many bytes past the stores before they are written (for writing, where the processor
-// can), for a destination that another core has read since it was written last: its lines are then owned
-// again while the stores before them go on, not one by one at each store. The hint never faults.
+// The same for rows of count pixels, strides in bytes (dst 4-byte aligned).
 void Bgr24ToXrgbRows(const std::uint8_t* src, std::int64_t srcStride, std::uint8_t* dst,
-                     std::int64_t dstStride, int count, int rows, int writeAhead = 0);
+                     std::int64_t dstStride, int count, int rows);
 // dst[i] := the pixel whose first byte is src + offsets[i], for i < count. offsets rise; readable is how
 // many bytes from src on may be read (the rows' end), so a pixel's bytes are never read past it.
 void GatherBgr24ToXrgbRow(const std::uint8_t* src, const std::int32_t* offsets, std::uint32_t* dst, int count,

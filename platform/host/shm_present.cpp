@@ -1,16 +1,11 @@
 // Frames shown on an X server through its shared memory, past Qt's painting: the host image's rows are
-// converted once, straight into one of four shared images, and the server copies that image into the window
+// converted once, straight into one of two shared images, and the server copies that image into the window
 // (one to one) or scales it there (RENDER, nearest samples, the same pixels the painted path gives). The
 // requests go on Qt's own connection, so they keep their order with everything Qt draws and reads back.
 //
 // The present does not wait for the server: a shared image is written again only once the server has
 // answered a request sent after the put that showed it, and a frame presented while the server is still busy
-// waits in another image for its turn (a newer frame takes its place), like the mini-game's hand-off.
-//
-// The images are written in turn, the one written longest ago first: the server has read each frame's
-// lines from its own core, and a line written again at once is taken back from that core's cache line by
-// line, while one read several frames ago has left it. The lines are also asked for a few rows ahead of
-// the conversion's stores, so that taking them back overlaps the writing.
+// waits in the other image for its turn (a newer frame takes its place), like the mini-game's hand-off.
 #include "platform/host/host.h"
 #include "platform/host/host_window.h"
 #include "platform/host/pixel_rows.h"
@@ -38,7 +33,6 @@ namespace plat::host::detail {
 namespace {
 
 constexpr std::int64_t kOne = 65536; // 1 in the server's 16.16 fixed point
-constexpr int kWriteAhead = 8192;    // bytes past the stores at which the shared image's lines are asked for
 
 // What the connection offers, found once.
 struct Server {
@@ -153,10 +147,10 @@ bool ScaleSamples(int source, int target, std::int32_t* scale, std::int32_t* off
     return false;
 }
 
-// The frames of one window: a shared segment of kImages images of the frame's size, the server's pixmaps
-// and pictures over them, and the request answered once the server is done with the image it has. At most
-// one image is with the server; a frame presented meanwhile waits in another one (a newer frame replaces
-// it) and goes to the server as soon as the server has finished with the one before.
+// The frames of one window: a shared segment of two images of the frame's size, the server's pixmaps and
+// pictures over them, and for each image the request answered once the server is done with it. At most one
+// image is with the server; a frame presented meanwhile waits in the other one (a newer frame replaces it)
+// and goes to the server as soon as the server has finished with the one before.
 struct ShmFrames {
     xcb_connection_t* conn = nullptr;
     int w = 0, h = 0;
@@ -168,9 +162,8 @@ struct ShmFrames {
     bool checkedWindow = false;
     xcb_window_t window = 0;
     bool windowOk = false;
-    static constexpr int kImages = 4;
-    xcb_pixmap_t pixmaps[kImages] = {};
-    xcb_render_picture_t pictures[kImages] = {};
+    xcb_pixmap_t pixmaps[2] = {0, 0};
+    xcb_render_picture_t pictures[2] = {0, 0};
     // The transform the pictures were given: source and target sizes.
     int scaledW = 0, scaledH = 0;
     bool scaleOk = false;
@@ -180,8 +173,7 @@ struct ShmFrames {
     // Where the waiting image goes: the window, the client area and the picture in window pixels.
     xcb_window_t heldWindow = 0;
     QRect heldClient, heldTarget;
-    std::uint64_t written[kImages] = {}; // when each image was written last, in frames presented
-    std::uint64_t frames = 0;
+    int last = 0; // the image written last (the one still in the cache)
     bool released = false;
     QWindow* filtered = nullptr; // the native window the expose filter watches
     QTimer* turn = nullptr;      // looks for the server's answer while an image waits
@@ -212,7 +204,7 @@ struct ShmFrames {
         released = true;
         ServerDone(true);
         held = -1;
-        for (int k = 0; k < kImages; ++k) {
+        for (int k = 0; k < 2; ++k) {
             if (pictures[k]) xcb_render_free_picture(conn, pictures[k]);
             if (pixmaps[k]) xcb_free_pixmap(conn, pixmaps[k]);
         }
@@ -234,7 +226,7 @@ bool MakeSegment(ShmFrames* f, const Server& s, int w, int h) {
     f->conn = s.conn;
     f->w = w;
     f->h = h;
-    f->shmid = shmget(IPC_PRIVATE, f->Bytes() * ShmFrames::kImages, IPC_CREAT | 0600);
+    f->shmid = shmget(IPC_PRIVATE, f->Bytes() * 2, IPC_CREAT | 0600);
     if (f->shmid < 0) return false;
     void* at = shmat(f->shmid, nullptr, 0);
     if (at == reinterpret_cast<void*>(-1)) return false;
@@ -269,7 +261,7 @@ class StaleCopyFilter : public QObject {
     HostWindow* w_;
 };
 
-// The pictures over the images, scaled from the frame's size to tw x th.
+// The pictures over both images, scaled from the frame's size to tw x th.
 bool PrepareScaled(ShmFrames* f, const Server& s, int tw, int th) {
     if (!s.render) return false;
     if (f->scaledW == tw && f->scaledH == th) return f->scaleOk;
@@ -278,7 +270,7 @@ bool PrepareScaled(ShmFrames* f, const Server& s, int tw, int th) {
     f->scaleOk = false;
     std::int32_t mx = 0, cx = 0, my = 0, cy = 0;
     if (!ScaleSamples(f->w, tw, &mx, &cx) || !ScaleSamples(f->h, th, &my, &cy)) return false;
-    for (int k = 0; k < ShmFrames::kImages; ++k) {
+    for (int k = 0; k < 2; ++k) {
         if (!f->pixmaps[k]) {
             f->pixmaps[k] = xcb_generate_id(s.conn);
             if (s.sharedPixmaps)
@@ -409,15 +401,11 @@ bool ShmPresentFrame(HostWindow* w, const std::uint8_t* pixels, int sw, int sh, 
     if (!f->windowOk) return false;
     if (scaled && !PrepareScaled(f, s, target.width(), target.height())) return false;
 
-    // The waiting frame's image when there is one (this frame replaces it; its lines are still this core's),
-    // else of those the server does not have the one written longest ago.
+    // The image the server does not have: the one written last when it is free (still in the cache).
     const bool done = f->ServerDone(false);
-    int k = f->held;
-    if (k < 0)
-        for (int j = 0; j < ShmFrames::kImages; ++j)
-            if (j != f->sent && (k < 0 || f->written[j] < f->written[k])) k = j;
-    f->written[k] = ++f->frames;
-    Bgr24ToXrgbRows(pixels, stride, f->Image(k), std::int64_t(sw) * 4, sw, sh, kWriteAhead);
+    const int k = done ? f->last : 1 - f->sent;
+    f->last = k;
+    Bgr24ToXrgbRows(pixels, stride, f->Image(k), std::int64_t(sw) * 4, sw, sh);
     const QPoint at = w->client->mapTo(w, QPoint(0, 0));
     const QRect client(at, w->client->size());
     if (done) {

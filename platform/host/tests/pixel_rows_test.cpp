@@ -39,28 +39,25 @@ TEST(PixelRows, EveryLevelConvertsRowsAsThePlainLoop) {
     }
 }
 
-// Several rows in one call: each from its source row, the bytes between the rows untouched, with and
-// without the destination's lines asked for ahead (less than a row, several rows, past the end).
+// Several rows in one call: each from its source row, the bytes between the rows untouched.
 TEST(PixelRows, RowsTakeTheirStrides) {
     LevelGuard guard;
     constexpr int kW = 37, kRows = 5, kSrcStride = kW * 3 + 5, kDstStride = kW * 4 + 12;
     std::vector<std::uint8_t> src(std::size_t(kSrcStride) * kRows);
     for (std::size_t i = 0; i < src.size(); ++i) src[i] = std::uint8_t(i * 13 + 7);
-    for (const int ahead : {0, 64, 3 * kDstStride, 1 << 20})
-        for (int lv = plat::kVectorPlain; lv <= plat::VectorLevelDetected(); ++lv) {
-            plat::SetVectorLevelLimit(lv);
-            std::vector<std::uint8_t> out(std::size_t(kDstStride) * kRows, 0x5A);
-            d::Bgr24ToXrgbRows(src.data(), kSrcStride, out.data(), kDstStride, kW, kRows, ahead);
-            for (int y = 0; y < kRows; ++y) {
-                std::vector<std::uint32_t> want(kW), got(kW);
-                d::Bgr24ToXrgbRow(src.data() + y * kSrcStride, want.data(), kW);
-                std::memcpy(got.data(), out.data() + y * kDstStride, kW * 4);
-                ASSERT_EQ(got, want) << "row " << y << " level " << lv << " ahead " << ahead;
-                for (int b = kW * 4; b < kDstStride; ++b)
-                    ASSERT_EQ(out[std::size_t(y * kDstStride + b)], 0x5A)
-                        << "row " << y << " level " << lv << " ahead " << ahead;
-            }
+    for (int lv = plat::kVectorPlain; lv <= plat::VectorLevelDetected(); ++lv) {
+        plat::SetVectorLevelLimit(lv);
+        std::vector<std::uint8_t> out(std::size_t(kDstStride) * kRows, 0x5A);
+        d::Bgr24ToXrgbRows(src.data(), kSrcStride, out.data(), kDstStride, kW, kRows);
+        for (int y = 0; y < kRows; ++y) {
+            std::vector<std::uint32_t> want(kW), got(kW);
+            d::Bgr24ToXrgbRow(src.data() + y * kSrcStride, want.data(), kW);
+            std::memcpy(got.data(), out.data() + y * kDstStride, kW * 4);
+            ASSERT_EQ(got, want) << "row " << y << " level " << lv;
+            for (int b = kW * 4; b < kDstStride; ++b)
+                ASSERT_EQ(out[std::size_t(y * kDstStride + b)], 0x5A) << "row " << y << " level " << lv;
         }
+    }
 }
 
 TEST(PixelRows, EveryLevelGathersThroughAColumnMapAsThePlainLoop) {

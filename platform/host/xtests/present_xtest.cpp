@@ -160,8 +160,8 @@ class ServerGrab {
     xcb_connection_t* conn_;
 };
 
-// Frames presented while the server answers nothing: the first goes to it, the rest wait for their turn in
-// the other shared images, each newer one taking the waiting one's place. Once the server goes on it shows
+// Frames presented while the server answers nothing: the first goes to it, the rest wait for their turn,
+// each newer one taking the waiting one's place. Once the server goes on it shows
 // the last frame, not one of those before; likewise when the window goes to full screen between two runs.
 TEST_F(SharedPresent, FramesTheServerHasNotTakenEndOnTheNewest) {
     struct Case {
