@@ -2,17 +2,19 @@
 // in the same iterations: the frame is the window-side host image, presented as the window procedure does
 // (DRW_PresentToWindow), in a window and in full screen, and through the copying hand-off for comparison.
 // The window system is the one QT_QPA_PLATFORM names (offscreen when unset; xcb under Xvfb for a real
-// server). On an X server the present converts the frame into shared memory and asks the server to copy
-// (or scale) it into the window, without waiting for it; a frame presented while the server is still busy
-// with the one before gives its place to the next. Each frame sent wakes the server through its socket,
-// which costs the writing thread 10 to 30 us of kernel time on a virtual machine, inside the present's
-// processor time; and the lines of the shared image that the server read last are fetched back from its
-// core before they are written again. The bench is pinned to its core and the server is not: a server woken
-// from the bench's core is often run on it at once, and then the wall clock also holds the server's copy.
+// server). On an X server the present converts the frame into one of the shared images and asks the server
+// to copy (or scale) it into the window, without waiting for it; a frame presented while the server is
+// still busy with the one before gives its place to the next. Each frame sent wakes the server through its
+// socket, which costs the writing thread 10 to 30 us of kernel time on a virtual machine, inside the
+// present's processor time. The server has read every line of the shared images, and when it ran on
+// another core writing them again takes each back from that core's caches: the copy beside it writes
+// 1.44 MB into memory this core alone holds, the present 1.92 MB into lines the server read, and a plain
+// copy of the 1.92 MB into a shared image takes no less than the conversion does. The bench is pinned to its
+// core, with Qt's thread that reads the server's answers, and the server is not: a server woken from the
+// bench's core is often run on it at once, and then the wall clock also holds the server's copy or scaling.
 // The rows that wait after each present (a round trip: the frame is then on the screen) add the server's
-// whole copy or scaling to the wall clock wherever it runs.
-// Counters: microseconds of each, and the present's time over the copy's (wall clock and this thread's
-// processor time).
+// whole copy or scaling to the wall clock wherever it runs. Counters: microseconds of each, and the present's
+// time over the copy's (wall clock and this thread's processor time).
 #include "bench/against_memcpy.h"
 #include "engine/display/drw.h"
 #include "engine/display/simd.h"

@@ -1,6 +1,8 @@
 // Frames on a real X server (Xvfb): those handed to the server through its shared memory show the very
 // pixels Qt's painting shows, one to one, scaled into a window and between the black bars of full screen;
-// an expose after them shows the newest frame; and where Qt draws over the client area, Qt paints the frame.
+// frames presented while the server takes none of them end on the newest, also across a switch to full
+// screen; an expose after them shows the newest frame; and where Qt draws over the client area,
+// Qt paints the frame.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,6 +18,8 @@
 #include <vector>
 
 #include "platform/host/host.h"
+
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -133,6 +137,73 @@ TEST_F(SharedPresent, ShowsThePixelsQtPaints) {
             differ += painted[i] != shared[i];
         EXPECT_EQ(differ, 0u);
         EXPECT_EQ(shared.size(), painted.size());
+        h::DestroyWindow(wnd_);
+        wnd_ = h::kNoWnd;
+    }
+}
+
+// The X server kept busy with another connection: it takes none of Qt's requests until let go.
+class ServerGrab {
+  public:
+    ServerGrab() : conn_(xcb_connect(nullptr, nullptr)) {
+        xcb_grab_server(conn_);
+        std::free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr));
+    }
+    ~ServerGrab() {
+        xcb_ungrab_server(conn_);
+        xcb_flush(conn_);
+        xcb_disconnect(conn_);
+    }
+    bool Held() const { return !xcb_connection_has_error(conn_); }
+
+  private:
+    xcb_connection_t* conn_;
+};
+
+// Frames presented while the server answers nothing: the first goes to it, the rest wait for their turn,
+// each newer one taking the waiting one's place. Once the server goes on it shows
+// the last frame, not one of those before; likewise when the window goes to full screen between two runs.
+TEST_F(SharedPresent, FramesTheServerHasNotTakenEndOnTheNewest) {
+    struct Case {
+        const char* what;
+        bool fullAtStart, fullAtEnd;
+    } const cases[] = {
+        {"in a window", false, false},
+        {"scaled in full screen", true, true},
+        {"into full screen between the runs", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open(kW, kH, c.fullAtStart);
+        int w = 0, hgt = 0;
+        ASSERT_FALSE(PresentAndGrab(true, &w, &hgt).empty());
+        const std::uint64_t before = h::SharedPresentCount(wnd_);
+        int seed = 0;
+        for (int run = 0; run < 2; ++run) {
+            if (run == 1 && c.fullAtEnd != c.fullAtStart) {
+                ASSERT_TRUE(h::SetFullScreen(wnd_, c.fullAtEnd, false));
+                ASSERT_TRUE(Pump([&] {
+                    int cw = 0, ch = 0;
+                    h::GetClientSize(wnd_, &cw, &ch);
+                    return cw > kW && ch > kH && !Shown(wnd_, &w, &hgt).empty();
+                }));
+            }
+            ServerGrab grab;
+            ASSERT_TRUE(grab.Held());
+            for (int i = 0; i < 6; ++i) {
+                Fill(image_, seed += 17);
+                ASSERT_TRUE(h::PresentImage(wnd_, image_, kW, kH));
+            }
+        }
+        EXPECT_EQ(h::SharedPresentCount(wnd_), before + 12);
+        int sw = 0, sh = 0, qw = 0, qh = 0;
+        const std::vector<std::uint8_t> shown = Shown(wnd_, &sw, &sh);
+        // The last frame again, painted by Qt: what the window should show.
+        const std::vector<std::uint8_t> painted = PresentAndGrab(false, &qw, &qh);
+        ASSERT_FALSE(painted.empty());
+        EXPECT_EQ(sw, qw);
+        EXPECT_EQ(sh, qh);
+        EXPECT_TRUE(shown == painted);
         h::DestroyWindow(wnd_);
         wnd_ = h::kNoWnd;
     }
