@@ -17,14 +17,14 @@ namespace {
 // reaches its last pixel, which the span's ends tell (u and v move one way only).
 template <bool kMayReachLast>
 void InsideCopyRun(uint8_t* d, const uint8_t* px, int64_t last, const Sampler& s, int32_t count) {
-    IndexWalk w(s);
-    for (int32_t k = 0; k + 1 < count; k++, d += 3, w.Step()) {
-        if (!kMayReachLast || w.i < last)
-            std::memcpy(d, px + w.i * 3, 4);
+    const int64_t i = WalkInside(s, count - 1, [&](int64_t i) {
+        if (!kMayReachLast || i < last)
+            std::memcpy(d, px + i * 3, 4);
         else
-            std::memcpy(d, px + w.i * 3, 3);
-    }
-    std::memcpy(d, px + w.i * 3, 3);
+            std::memcpy(d, px + i * 3, 3);
+        d += 3;
+    });
+    std::memcpy(d, px + i * 3, 3);
 }
 
 struct InsideFF {

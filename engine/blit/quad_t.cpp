@@ -19,8 +19,10 @@ struct InsideTT {
     static bool On() { return DRW_FastPathsTT(); }
     static void Copy(uint8_t* d, const BmpT* src, const Sampler& s, int32_t count) {
         const uint32_t* px = reinterpret_cast<const uint32_t*>(src->pixels);
-        IndexWalk w(s);
-        for (int32_t k = 0; k < count; k++, d += 4, w.Step()) std::memcpy(d, px + w.i, 4);
+        WalkInside(s, count, [&](int64_t i) {
+            std::memcpy(d, px + i, 4);
+            d += 4;
+        });
     }
 };
 

@@ -125,23 +125,24 @@ template <int Bpp, class Key, class F> void Span(uint8_t* dst, Sampler s, int32_
     }
 }
 
-// The index walk of a span wholly inside the image: the quotients of u and v in one step, each remainder
-// carry one pixel or one row, with no clamp.
-struct IndexWalk {
-    int64_t i, step, rowCarry;
+// Calls f(i) for the first n source indexes of a span wholly inside the image and returns the index after
+// them: the quotients of u and v in one step, each remainder carry one pixel or one row, with no clamp.
+template <class F> int64_t WalkInside(const Sampler& s, int32_t n, F f) {
+    const int64_t W = s.W;
+    const int64_t step = s.ustep + int64_t(s.vstep) * W, rowCarry = int64_t(s.vdir) * W;
+    int64_t i = int64_t(s.v) * W + s.u;
     int32_t ua = 0, va = 0;
-    int32_t len, urem, vrem, udir;
-    explicit IndexWalk(const Sampler& s)
-        : i(int64_t(s.v) * s.W + s.u), step(s.ustep + int64_t(s.vstep) * s.W),
-          rowCarry(int64_t(s.vdir) * s.W), len(s.len), urem(s.urem), vrem(s.vrem), udir(s.udir) {}
-    void Step() {
+    const int32_t len = s.len, urem = s.urem, vrem = s.vrem, udir = s.udir;
+    for (int32_t k = 0; k < n; k++) {
+        f(i);
         i += step;
         ua += urem;
         if (ua >= len) ua -= len, i += udir;
         va += vrem;
         if (va >= len) va -= len, i += rowCarry;
     }
-};
+    return i;
+}
 
 // A 24-bit (Bpp 3) or 32-bit (Bpp 4) source with the call's brightness and key: the key compares the whole
 // pixel (-2 is an ordinary key no pixel has).
