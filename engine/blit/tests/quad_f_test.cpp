@@ -71,13 +71,17 @@ class Warp : public ScreenKept<::testing::Test> {
         DSP_InitSprite(200, 120);
         DRW_SetInterlacePhase(0);
     }
+    // A random w x h source (seed), a random 200 x 120 target (seed + 1) and base, the target as it was.
+    static void Images(BmpF* src, int w, int h, BmpF* dst, BmpF* base, uint32_t seed) {
+        tk::RandomF(src, w, h, seed);
+        tk::RandomF(dst, 200, 120, seed + 1);
+        IMG_CopyF(base, dst);
+    }
 };
 
 TEST_F(Warp, AnAlignedQuadCopiesTheSourcePixelForPixel) {
     BmpF src, dst, base;
-    tk::RandomF(&src, 100, 50, 1);
-    tk::RandomF(&dst, 200, 120, 2);
-    IMG_CopyF(&base, &dst);
+    Images(&src, 100, 50, &dst, &base, 1);
     const Corners c = {"aligned", {10, 109, 10, 109}, {20, 20, 69, 69}, {0, 99, 0, 99}, {0, 0, 49, 49}};
     EXPECT_EQ(DRW_DrawQUAD_FF(QuadParam(&dst, DRW_FMT_F, &src, DRW_FMT_F, c, 0, 0), 0), 1);
     for (int y = 0; y < 120; y++)
@@ -89,9 +93,7 @@ TEST_F(Warp, AnAlignedQuadCopiesTheSourcePixelForPixel) {
 
 TEST_F(Warp, CornersAreInclusive) {
     BmpF src, dst, base;
-    tk::RandomF(&src, 30, 20, 3);
-    tk::RandomF(&dst, 200, 120, 4);
-    IMG_CopyF(&base, &dst);
+    Images(&src, 30, 20, &dst, &base, 3);
     const Corners c = {"w by h", {10, 30, 10, 30}, {5, 5, 15, 15}, {0, 20, 0, 20}, {0, 0, 10, 10}};
     DRW_DrawQUAD_FF(QuadParam(&dst, DRW_FMT_F, &src, DRW_FMT_F, c, 0, 0), 0);
     int cols = 0, rows = 0;
