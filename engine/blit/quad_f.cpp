@@ -17,14 +17,14 @@ namespace {
 // reaches its last pixel, which the span's ends tell (u and v move one way only).
 template <bool kMayReachLast>
 void InsideCopyRun(uint8_t* d, const uint8_t* px, int64_t last, const Sampler& s, int32_t count) {
-    const int64_t i = WalkInside(s, count - 1, [&](int64_t i) {
+    const int64_t lastSample = WalkInside(s, count - 1, [&](int64_t i) {
         if (!kMayReachLast || i < last)
             std::memcpy(d, px + i * 3, 4);
         else
             std::memcpy(d, px + i * 3, 3);
         d += 3;
     });
-    std::memcpy(d, px + i * 3, 3);
+    std::memcpy(d, px + lastSample * 3, 3);
 }
 
 struct InsideFF {
