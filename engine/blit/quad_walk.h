@@ -171,7 +171,7 @@ template <int Bpp> struct ToneLook {
         const int32_t L = DRW_LevelIndex(level);
         const uint8_t* wd = DrwTables->WeightTable[256 - L];
         const uint8_t* ws = DrwTables->WeightTable[L];
-        return [=](int d, int s) { return wd[d] + ws[s]; };
+        return [=](int d, int q) { return wd[d] + ws[q]; };
     }
 };
 
@@ -191,9 +191,9 @@ template <int Bpp> struct PaletteLook {
         const uint8_t* wd = DrwTables->WeightTable[256 - DRW_LevelIndex(level)];
         if constexpr (Bpp == 3) {
             const uint8_t* add = DrwTables->AddClampTable;
-            return [=](int d, int s) { return add[wd[d] + s]; };
+            return [=](int d, int q) { return add[wd[d] + q]; };
         } else {
-            return [=](int d, int s) { return wd[d] + s; };
+            return [=](int d, int q) { return wd[d] + q; };
         }
     }
 };
@@ -240,7 +240,7 @@ void DrawSpan(uint8_t* dst, const Look& t, const Sampler& s, int32_t count, int3
         Channels(dst, t, s, count, t.Fade(level));
     } else if constexpr (Mode == DRAW_HARDLIGHT) {
         const auto& light = DrwTables->LightTable;
-        Channels(dst, t, s, count, [&](int d, int s) { return light[s][d]; });
+        Channels(dst, t, s, count, [&](int d, int q) { return light[q][d]; });
     } else {
         static_assert(Mode == DRAW_ADD || Mode == DRAW_SUB);
         if constexpr (Bpp == 4) {
@@ -256,10 +256,10 @@ void DrawSpan(uint8_t* dst, const Look& t, const Sampler& s, int32_t count, int3
         }
         if constexpr (Mode == DRAW_ADD) {
             const uint8_t* add = DrwTables->AddClampTable;
-            Channels(dst, t, s, count, [&](int d, int s) { return add[d + s]; });
+            Channels(dst, t, s, count, [&](int d, int q) { return add[d + q]; });
         } else {
             const uint8_t* sub = DrwTables->SubClampTable;
-            Channels(dst, t, s, count, [&](int d, int s) { return sub[d - s + 255]; });
+            Channels(dst, t, s, count, [&](int d, int q) { return sub[d - q + 255]; });
         }
     }
 }
