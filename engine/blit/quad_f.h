@@ -21,33 +21,8 @@ int32_t DRW_DrawQUAD_FF(DrawParam p, int32_t interlace);
 // by the fourth byte of its palette entry (0 leaves the target, 255 copies).
 int32_t DRW_DrawQUAD_FB(DrawParam p, int32_t interlace);
 
-// One screen row y between its two edge entries; box bounds the columns. 1 when the row is empty, else 0.
-int32_t DRW_DrawQUAD_FF_Row(uint8_t* row, int32_t y, const BmpF* src, const QuadEdge& left,
-                            const QuadEdge& right, int32_t colourKey, const ClipBox& box, int32_t r,
-                            int32_t g, int32_t b, int32_t mode, int32_t level);
-int32_t DRW_DrawQUAD_FB_Row(uint8_t* row, int32_t y, const PaletteSource& src, const QuadEdge& left,
-                            const QuadEdge& right, int32_t colourKey, const ClipBox& box, int32_t mode,
-                            int32_t level);
-
-// Row spans: count target pixels from dst, the source from (u, v) stepped per pixel by ustep, vstep and one
-// more pixel (row) in the direction udir (vdir) whenever the remainder urem (vrem) accumulated reaches len.
-#define ORR_QUAD_ARGS                                                                                        \
-    int32_t u, int32_t v, int32_t ustep, int32_t vstep, int32_t urem, int32_t vrem, int32_t udir,            \
-        int32_t vdir, int32_t count, int32_t len, int32_t colourKey
-int32_t DRW_DrawQUAD_FF_Copy(uint8_t* dst, const BmpF* src, ORR_QUAD_ARGS, int32_t r, int32_t g, int32_t b);
-int32_t DRW_DrawQUAD_FF_Blend(uint8_t* dst, const BmpF* src, ORR_QUAD_ARGS, int32_t r, int32_t g, int32_t b,
-                              int32_t level);
-int32_t DRW_DrawQUAD_FF_Add(uint8_t* dst, const BmpF* src, ORR_QUAD_ARGS, int32_t r, int32_t g, int32_t b);
-int32_t DRW_DrawQUAD_FF_Sub(uint8_t* dst, const BmpF* src, ORR_QUAD_ARGS, int32_t r, int32_t g, int32_t b);
-int32_t DRW_DrawQUAD_FF_HardLight(uint8_t* dst, const BmpF* src, ORR_QUAD_ARGS, int32_t r, int32_t g,
-                                  int32_t b);
-int32_t DRW_DrawQUAD_FF_Mesh(uint8_t* dst, const BmpF* src, ORR_QUAD_ARGS, int32_t r, int32_t g, int32_t b,
-                             int32_t level, int32_t x, int32_t y);
-int32_t DRW_DrawQUAD_FB_Copy(uint8_t* dst, const PaletteSource& src, ORR_QUAD_ARGS);
-int32_t DRW_DrawQUAD_FB_Blend(uint8_t* dst, const PaletteSource& src, ORR_QUAD_ARGS, int32_t level);
-int32_t DRW_DrawQUAD_FB_Add(uint8_t* dst, const PaletteSource& src, ORR_QUAD_ARGS);
-int32_t DRW_DrawQUAD_FB_Sub(uint8_t* dst, const PaletteSource& src, ORR_QUAD_ARGS);
-int32_t DRW_DrawQUAD_FB_HardLight(uint8_t* dst, const PaletteSource& src, ORR_QUAD_ARGS);
-int32_t DRW_DrawQUAD_FB_Mesh(uint8_t* dst, const PaletteSource& src, ORR_QUAD_ARGS, int32_t level, int32_t x,
-                             int32_t y);
-#undef ORR_QUAD_ARGS
+// The row steps and the row spans: DRW_DrawQUAD_FF_Row, DRW_DrawQUAD_FF_Copy, _Blend, _Add, _Sub, _HardLight,
+// _Mesh over a 24-bit source with the brightness r, g, b; DRW_DrawQUAD_FB_Row and the same six over the
+// palette source (the Copy of key -2 as above).
+ORR_QUAD_DECLARE_FAMILY(DRW_DrawQUAD_FF, const BmpF*, ORR_QUAD_RGB);
+ORR_QUAD_DECLARE_FAMILY(DRW_DrawQUAD_FB, const PaletteSource&, );

@@ -20,33 +20,8 @@
 int32_t DRW_DrawQUAD_TT(DrawParam p);
 int32_t DRW_DrawQUAD_TB(DrawParam p);
 
-// One screen row y between its two edge entries; box bounds the columns.
-int32_t DRW_DrawQUAD_TT_Row(uint8_t* row, int32_t y, const BmpT* src, const QuadEdge& left,
-                            const QuadEdge& right, int32_t colourKey, const ClipBox& box, int32_t r,
-                            int32_t g, int32_t b, int32_t mode, int32_t level);
-int32_t DRW_DrawQUAD_TB_Row(uint8_t* row, int32_t y, const PaletteSource& src, const QuadEdge& left,
-                            const QuadEdge& right, int32_t colourKey, const ClipBox& box, int32_t mode,
-                            int32_t level);
-
-// Row spans: count target pixels from dst, the source from (u, v) stepped per pixel by ustep, vstep and one
-// more pixel (row) in the direction udir (vdir) whenever the remainder urem (vrem) accumulated reaches len.
-#define ORR_QUAD_ARGS                                                                                        \
-    int32_t u, int32_t v, int32_t ustep, int32_t vstep, int32_t urem, int32_t vrem, int32_t udir,            \
-        int32_t vdir, int32_t count, int32_t len, int32_t colourKey
-int32_t DRW_DrawQUAD_TT_Copy(uint8_t* dst, const BmpT* src, ORR_QUAD_ARGS, int32_t r, int32_t g, int32_t b);
-int32_t DRW_DrawQUAD_TT_Blend(uint8_t* dst, const BmpT* src, ORR_QUAD_ARGS, int32_t r, int32_t g, int32_t b,
-                              int32_t level);
-int32_t DRW_DrawQUAD_TT_Add(uint8_t* dst, const BmpT* src, ORR_QUAD_ARGS, int32_t r, int32_t g, int32_t b);
-int32_t DRW_DrawQUAD_TT_Sub(uint8_t* dst, const BmpT* src, ORR_QUAD_ARGS, int32_t r, int32_t g, int32_t b);
-int32_t DRW_DrawQUAD_TT_HardLight(uint8_t* dst, const BmpT* src, ORR_QUAD_ARGS, int32_t r, int32_t g,
-                                  int32_t b);
-int32_t DRW_DrawQUAD_TT_Mesh(uint8_t* dst, const BmpT* src, ORR_QUAD_ARGS, int32_t r, int32_t g, int32_t b,
-                             int32_t level, int32_t x, int32_t y);
-int32_t DRW_DrawQUAD_TB_Copy(uint8_t* dst, const PaletteSource& src, ORR_QUAD_ARGS);
-int32_t DRW_DrawQUAD_TB_Blend(uint8_t* dst, const PaletteSource& src, ORR_QUAD_ARGS, int32_t level);
-int32_t DRW_DrawQUAD_TB_Add(uint8_t* dst, const PaletteSource& src, ORR_QUAD_ARGS);
-int32_t DRW_DrawQUAD_TB_Sub(uint8_t* dst, const PaletteSource& src, ORR_QUAD_ARGS);
-int32_t DRW_DrawQUAD_TB_HardLight(uint8_t* dst, const PaletteSource& src, ORR_QUAD_ARGS);
-int32_t DRW_DrawQUAD_TB_Mesh(uint8_t* dst, const PaletteSource& src, ORR_QUAD_ARGS, int32_t level, int32_t x,
-                             int32_t y);
-#undef ORR_QUAD_ARGS
+// The row steps and the row spans: DRW_DrawQUAD_TT_Row, DRW_DrawQUAD_TT_Copy, _Blend, _Add, _Sub, _HardLight,
+// _Mesh over a 32-bit source with the brightness r, g, b; DRW_DrawQUAD_TB_Row and the same six over the
+// palette source.
+ORR_QUAD_DECLARE_FAMILY(DRW_DrawQUAD_TT, const BmpT*, ORR_QUAD_RGB);
+ORR_QUAD_DECLARE_FAMILY(DRW_DrawQUAD_TB, const PaletteSource&, );

@@ -1,5 +1,6 @@
-// The four-corner warps onto 24-bit targets: fixed cases of the mapping, the modes and the refusals, and a
-// sweep of corner sets, modes, keys, brightness and targets against the reference model.
+// The four-corner warps onto 24-bit targets: fixed cases of the mapping, the modes and the refusals, the
+// outcomes of the row steps (of the 32-bit families too), and a sweep of corner sets, modes, keys,
+// brightness and targets against the reference model.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/blit/drawmode.h"
 #include "engine/blit/ff.h"
 #include "engine/blit/quad_f.h"
+#include "engine/blit/quad_t.h"
 #include "engine/display/clip.h"
 #include "engine/display/interlace.h"
 #include "platform/system/debug.h"
@@ -42,30 +45,43 @@ DrawParam QuadParam(ImageRef dst, int32_t dstFormat, ImageRef src, int32_t srcFo
     return p;
 }
 
-class Warp : public ::testing::Test {
+// The blit tables for the test, and the screen's clip box, size and interlace phase as they were after it.
+template <class Base> class ScreenKept : public Base {
   protected:
     void SetUp() override {
         savedClip_ = ScreenClipBox;
         savedW_ = ScreenSpanWidth;
         savedH_ = ScreenSpanHeight;
-        DSP_InitSprite(200, 120);
-        DRW_SetInterlacePhase(0);
     }
     void TearDown() override {
         ScreenClipBox = savedClip_;
         ScreenSpanWidth = savedW_;
         ScreenSpanHeight = savedH_;
+        DRW_SetInterlacePhase(0);
     }
     tk::ScopedBlitTables tables_;
     ClipBox savedClip_;
     int32_t savedW_, savedH_;
 };
 
+class Warp : public ScreenKept<::testing::Test> {
+  protected:
+    void SetUp() override {
+        ScreenKept::SetUp();
+        DSP_InitSprite(200, 120);
+        DRW_SetInterlacePhase(0);
+    }
+    // A random w x h source (seed), a random 200 x 120 target (seed + 1) and base, the target as it was.
+    static void Images(BmpF* src, int w, int h, BmpF* dst, BmpF* base, uint32_t seed) {
+        tk::RandomF(src, w, h, seed);
+        tk::RandomF(dst, 200, 120, seed + 1);
+        IMG_CopyF(base, dst);
+    }
+};
+
 TEST_F(Warp, AnAlignedQuadCopiesTheSourcePixelForPixel) {
     BmpF src, dst, base;
-    tk::RandomF(&src, 100, 50, 1);
-    tk::RandomF(&dst, 200, 120, 2);
-    IMG_CopyF(&base, &dst);
+    Images(&src, 100, 50, &dst, &base, 1);
     const Corners c = {"aligned", {10, 109, 10, 109}, {20, 20, 69, 69}, {0, 99, 0, 99}, {0, 0, 49, 49}};
     EXPECT_EQ(DRW_DrawQUAD_FF(QuadParam(&dst, DRW_FMT_F, &src, DRW_FMT_F, c, 0, 0), 0), 1);
     for (int y = 0; y < 120; y++)
@@ -77,9 +93,7 @@ TEST_F(Warp, AnAlignedQuadCopiesTheSourcePixelForPixel) {
 
 TEST_F(Warp, CornersAreInclusive) {
     BmpF src, dst, base;
-    tk::RandomF(&src, 30, 20, 3);
-    tk::RandomF(&dst, 200, 120, 4);
-    IMG_CopyF(&base, &dst);
+    Images(&src, 30, 20, &dst, &base, 3);
     const Corners c = {"w by h", {10, 30, 10, 30}, {5, 5, 15, 15}, {0, 20, 0, 20}, {0, 0, 10, 10}};
     DRW_DrawQUAD_FF(QuadParam(&dst, DRW_FMT_F, &src, DRW_FMT_F, c, 0, 0), 0);
     int cols = 0, rows = 0;
@@ -177,6 +191,65 @@ TEST_F(Warp, ImagesWithoutPixelsAreRefusedWithADebugLine) {
     }
 }
 
+// Each row step tells its three outcomes apart, for every 24- and 32-bit family: a drawn row changes the
+// target, the other two leave it.
+TEST_F(Warp, RowStepsTellADrawnRowAnEmptyRowAndABlankModeApart) {
+    BmpF srcF;
+    BmpT srcT;
+    BmpB img;
+    tk::RandomF(&srcF, 16, 4, 18);
+    tk::RandomT(&srcT, 16, 4, 19);
+    tk::RandomB(&img, 16, 4, false, 20);
+    const PaletteSource pal = DRW_PaletteSourceOf(img);
+    const ClipBox box = {0, 0, 100, 120};
+    struct Case {
+        const char* what;
+        int32_t left, right, mode, outcome;
+    };
+    const Case cases[] = {
+        {"Copy", 10, 20, DRAW_COPY, DRW_QUAD_ROW_DRAWN},
+        {"Add", 10, 20, DRAW_ADD, DRW_QUAD_ROW_DRAWN},
+        {"Mesh", 10, 20, DRAW_MESH, DRW_QUAD_ROW_DRAWN},
+        {"no edge reached the row", 200, 0, DRAW_COPY, DRW_QUAD_ROW_EMPTY},
+        {"a row of no length", 30, 30, DRAW_COPY, DRW_QUAD_ROW_EMPTY},
+        {"a row right of the box", 150, 170, DRAW_COPY, DRW_QUAD_ROW_EMPTY},
+        {"Nega", 10, 20, DRAW_NEGA, DRW_QUAD_ROW_BLANK_MODE},
+        {"Mono", 10, 20, DRAW_MONO, DRW_QUAD_ROW_BLANK_MODE},
+        {"Nega on a row no edge reached", 200, 0, DRAW_NEGA, DRW_QUAD_ROW_EMPTY},
+    };
+    for (const Case& c : cases) {
+        QuadEdge l{}, r{};
+        l.x = c.left;
+        r.x = c.right;
+        r.tex.u = 16;
+        r.tex.v = 1;
+        for (int family = 0; family < 4; family++) {
+            SCOPED_TRACE(std::string(c.what) + ", family " + std::to_string(family));
+            const int bpp = family < 2 ? 3 : 4;
+            std::vector<uint8_t> row(size_t(200) * bpp), base;
+            for (size_t i = 0; i < row.size(); i++) row[i] = uint8_t(i * 7 + 3);
+            base = row;
+            int32_t got = 0;
+            switch (family) {
+            case 0:
+                got = DRW_DrawQUAD_FF_Row(row.data(), 5, &srcF, l, r, -1, box, 128, 128, 128, c.mode, 128);
+                break;
+            case 1:
+                got = DRW_DrawQUAD_FB_Row(row.data(), 5, pal, l, r, -1, box, c.mode, 128);
+                break;
+            case 2:
+                got = DRW_DrawQUAD_TT_Row(row.data(), 5, &srcT, l, r, -1, box, 128, 128, 128, c.mode, 128);
+                break;
+            default:
+                got = DRW_DrawQUAD_TB_Row(row.data(), 5, pal, l, r, -1, box, c.mode, 128);
+                break;
+            }
+            EXPECT_EQ(got, c.outcome);
+            EXPECT_EQ(row != base, c.outcome == DRW_QUAD_ROW_DRAWN);
+        }
+    }
+}
+
 TEST_F(Warp, HostileCornersAndSmallSlotsStayInBounds) {
     BmpF src, slot;
     tk::RandomF(&src, 13, 7, 15);
@@ -235,24 +308,13 @@ std::vector<Corners> CornerSets() {
     return v;
 }
 
-class WarpSweep : public ::testing::TestWithParam<bool> {
+class WarpSweep : public ScreenKept<::testing::TestWithParam<bool>> {
   protected:
     void SetUp() override {
-        savedClip_ = ScreenClipBox;
-        savedW_ = ScreenSpanWidth;
-        savedH_ = ScreenSpanHeight;
+        ScreenKept::SetUp();
         DSP_InitSprite(40, 30);
         ScreenClipBox = {2, 3, 38, 27};
     }
-    void TearDown() override {
-        ScreenClipBox = savedClip_;
-        ScreenSpanWidth = savedW_;
-        ScreenSpanHeight = savedH_;
-        DRW_SetInterlacePhase(0);
-    }
-    tk::ScopedBlitTables tables_;
-    ClipBox savedClip_;
-    int32_t savedW_, savedH_;
 };
 
 TEST_P(WarpSweep, MatchesTheReferenceOverTheWholeTarget) {

@@ -6,14 +6,12 @@
 #include "engine/display/blit8_16/hh_walk.h"
 #include "engine/display/blit8_16/zoom_h.h"
 #include "engine/display/tables.h"
-#include "engine/shell/services/dbg.h"
 
 namespace {
 
 using quad::RowSetup;
 using quad::Sampler;
 using quad::SetupRow;
-using quad::WalkOutline;
 
 template <class F> void Span(uint16_t* dst, Sampler s, int32_t count, F f) {
     if (s.W <= 0 || s.H <= 0 || s.len <= 0) return;
@@ -50,63 +48,40 @@ void DRW_DrawQUAD_HH_Row(uint16_t* row, int32_t, const BmpH* src, const QuadEdge
                          int32_t colourKey, const ClipBox& box, int32_t r, int32_t g, int32_t b, int32_t mode,
                          int32_t) {
     RowSetup s;
-    if (mode == DRAW_NEGA || mode == DRAW_MONO || !SetupRow(left, right, box, &s)) return;
-    DRW_DrawQUAD_HH_Span(row + s.x0, src, s.u, s.v, s.ustep, s.vstep, s.urem, s.vrem, s.udir, s.vdir, s.count,
-                         s.len, colourKey, r, g, b);
+    if (quad::StartRow(left, right, box, mode, &s) != DRW_QUAD_ROW_DRAWN) return;
+    DRW_DrawQUAD_HH_Span(row + s.x0, src, ORR_QUAD_ROW_PASS(s), colourKey, r, g, b);
 }
 
 void DRW_DrawQUAD_HB_Row(uint16_t* row, int32_t, const BmpBView* src, const QuadEdge& left,
                          const QuadEdge& right, int32_t colourKey, const ClipBox& box, int32_t, int32_t) {
     RowSetup s;
     if (!SetupRow(left, right, box, &s)) return;
-    DRW_DrawQUAD_HB_Span(row + s.x0, src, s.u, s.v, s.ustep, s.vstep, s.urem, s.vrem, s.udir, s.vdir, s.count,
-                         s.len, colourKey);
+    DRW_DrawQUAD_HB_Span(row + s.x0, src, ORR_QUAD_ROW_PASS(s), colourKey);
 }
 
 int32_t DRW_DrawQUAD_HH(DrawParam p) {
     BmpH* dst = p.dst.H();
-    if (!dst || !dst->pixels) {
-        DBG_Print("描画領域がありません\n");
-        return 0;
-    }
     const BmpH* src = p.src.H();
-    if (!src || !src->pixels) {
-        DBG_Print("画像領域がありません\n");
-        return 0;
-    }
-    ClipBox box;
-    QuadEdgeTables t;
-    int32_t mode;
-    if (!WalkOutline(p, dst->width, dst->height, &box, &t) || !quad::LevelMode(p.mode, p.level, &mode))
-        return 1;
     const ColourTriple& c = p.colour[0];
-    for (int32_t y = box.top; y < box.bottom && y < t.rows; y++)
-        DRW_DrawQUAD_HH_Row(dst->pixels + int64_t(y) * dst->width, y, src, t.left[y], t.right[y], p.colourKey,
-                            box, c.r, c.g, c.b, mode, p.level);
-    return 1;
+    return quad::Warp(
+        p, dst && dst->pixels ? dst : nullptr, src && src->pixels, 0, [](int32_t) {},
+        [&](uint16_t* row, int32_t y, const QuadEdge& l, const QuadEdge& r, const ClipBox& box,
+            int32_t mode) {
+            DRW_DrawQUAD_HH_Row(row, y, src, l, r, p.colourKey, box, c.r, c.g, c.b, mode, p.level);
+        });
 }
 
 int32_t DRW_DrawQUAD_HB(DrawParam p) {
     BmpH* dst = p.dst.H();
-    if (!dst || !dst->pixels) {
-        DBG_Print("描画領域がありません\n");
-        return 0;
-    }
     const BmpB* img = p.src.B();
-    if (!img || !img->pixels || !img->palette) {
-        DBG_Print("画像領域がありません\n");
-        return 0;
-    }
-    ClipBox box;
-    QuadEdgeTables t;
-    int32_t mode;
-    if (!WalkOutline(p, dst->width, dst->height, &box, &t) || !quad::LevelMode(p.mode, p.level, &mode))
-        return 1;
     uint16_t table[256];
-    DRW_ColourTableH(img->palette, mode, p.level, p.colour[0], table);
-    const BmpBView view = DRW_ViewB(*img, table);
-    for (int32_t y = box.top; y < box.bottom && y < t.rows; y++)
-        DRW_DrawQUAD_HB_Row(dst->pixels + int64_t(y) * dst->width, y, &view, t.left[y], t.right[y],
-                            p.colourKey, box, mode, p.level);
-    return 1;
+    BmpBView view;
+    const auto prepare = [&](int32_t mode) {
+        DRW_ColourTableH(img->palette, mode, p.level, p.colour[0], table);
+        view = DRW_ViewB(*img, table);
+    };
+    return quad::Warp(
+        p, dst && dst->pixels ? dst : nullptr, img && img->pixels && img->palette, 0, prepare,
+        [&](uint16_t* row, int32_t y, const QuadEdge& l, const QuadEdge& r, const ClipBox& box,
+            int32_t mode) { DRW_DrawQUAD_HB_Row(row, y, &view, l, r, p.colourKey, box, mode, p.level); });
 }
