@@ -13,69 +13,14 @@
 
 namespace {
 
-enum KeyKind { KEY_NONE, KEY_ALPHA, KEY_INDEX };
-
-struct FBSpan {
-    const PaletteSource* src = nullptr;
-    zoom::Walk g;
-    bool black = false;
-    int kind = KEY_NONE;
-    int key = 0;
-};
+using FBSpan = zoom::Indexed;
+using zoom::NoBlend;
+using zoom::Run;
+using zoom::RunChannels;
 
 bool Prepare(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx, int32_t fy,
              const PaletteSource& src, bool alphaKey, FBSpan* c) {
-    if (!src.pixels || !src.palette) return false;
-    if (!zoom::Setup(p, W0, H0, S0, T0, fx, fy, p->dst.F(), src.width, src.height, &c->g)) return false;
-    c->src = &src;
-    const ColourTriple& t = p->colour[0];
-    c->black = t.r == 0 && t.g == 0 && t.b == 0;
-    const int32_t key = p->colourKey;
-    c->kind = key >= 0 && key <= 255 ? KEY_INDEX : key == -2 && alphaKey ? KEY_ALPHA : KEY_NONE;
-    c->key = key;
-    return true;
-}
-
-// Runs opaque(d, colour, i, j) and blended(d, colour, a, i, j) over the walk, one loop per key kind.
-template <bool Pure, class Opaque, class Blended> void Run(const FBSpan& c, Opaque opaque, Blended blended) {
-    const uint8_t* pix = c.src->pixels;
-    const uint8_t* alpha = c.src->alpha;
-    const uint8_t* pal = c.src->palette;
-    auto loop = [&]<int K>() {
-        zoom::Rows<Pure && K == KEY_NONE>(c.g, 0, [&](uint8_t* d, int64_t s, int32_t i, int32_t j) {
-            const int index = pix[s];
-            const uint8_t* colour = pal + index * 4;
-            if constexpr (K == KEY_INDEX) {
-                if (index == c.key) return;
-            }
-            if constexpr (K == KEY_ALPHA) {
-                const uint8_t a = alpha ? alpha[s] : colour[3];
-                if (a == 0) return;
-                if (a != 255) {
-                    blended(d, colour, a, i, j);
-                    return;
-                }
-            }
-            opaque(d, colour, i, j);
-        });
-    };
-    if (c.kind == KEY_NONE)
-        loop.template operator()<KEY_NONE>();
-    else if (c.kind == KEY_ALPHA)
-        loop.template operator()<KEY_ALPHA>();
-    else
-        loop.template operator()<KEY_INDEX>();
-}
-
-auto NoBlend = [](uint8_t*, const uint8_t*, int, int32_t, int32_t) {};
-
-template <class F> void RunChannels(const FBSpan& c, F f) {
-    Run<false>(
-        c,
-        [&](uint8_t* d, const uint8_t* s, int32_t, int32_t) {
-            d[0] = f(d[0], s[0]), d[1] = f(d[1], s[1]), d[2] = f(d[2], s[2]);
-        },
-        NoBlend);
+    return zoom::Prepare(p, W0, H0, S0, T0, fx, fy, src, p->dst.F(), alphaKey, c);
 }
 
 } // namespace
@@ -106,8 +51,7 @@ int32_t DRW_DrawZOOM_FB_Add(const DrawParam* p, int32_t W0, int32_t H0, int32_t 
                             int32_t fy, const PaletteSource& src) {
     FBSpan c;
     if (!Prepare(p, W0, H0, S0, T0, fx, fy, src, false, &c) || c.black) return 1;
-    const uint8_t* add = DrwTables->AddClampTable;
-    RunChannels(c, [add](uint8_t d, uint8_t s) { return add[d + s]; });
+    RunChannels(c, zoom::AddRule());
     return 1;
 }
 
@@ -115,8 +59,7 @@ int32_t DRW_DrawZOOM_FB_Sub(const DrawParam* p, int32_t W0, int32_t H0, int32_t 
                             int32_t fy, const PaletteSource& src) {
     FBSpan c;
     if (!Prepare(p, W0, H0, S0, T0, fx, fy, src, false, &c) || c.black) return 1;
-    const uint8_t* sub = DrwTables->SubClampTable;
-    RunChannels(c, [sub](uint8_t d, uint8_t s) { return sub[d - s + 255]; });
+    RunChannels(c, zoom::SubRule());
     return 1;
 }
 
@@ -124,8 +67,7 @@ int32_t DRW_DrawZOOM_FB_HardLight(const DrawParam* p, int32_t W0, int32_t H0, in
                                   int32_t fx, int32_t fy, const PaletteSource& src) {
     FBSpan c;
     if (!Prepare(p, W0, H0, S0, T0, fx, fy, src, false, &c)) return 1;
-    const auto& light = DrwTables->LightTable;
-    RunChannels(c, [&light](uint8_t d, uint8_t s) { return light[s][d]; });
+    RunChannels(c, zoom::HardLightRule());
     return 1;
 }
 

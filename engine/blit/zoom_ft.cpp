@@ -21,93 +21,26 @@
 
 namespace {
 
-enum KeyKind { KEY_NONE, KEY_ALPHA, KEY_VALUE };
-
-struct FTSpan {
-    const uint8_t* sp = nullptr;
-    zoom::Walk g;
-    const uint8_t* light[3] = {}; // B, G, R rows of the brightness levels
-    bool neutral = true;
-    bool black = false;
-    int kind = KEY_NONE;
-    uint32_t key = 0;
-    int64_t count = 0; // the source image's pixels
-};
-
-int32_t Level255(int32_t v) {
-    return v < 0 ? 0 : v > 255 ? 255 : v;
-}
+using FTSpan = zoom::Sampled;
+using zoom::KEY_NONE;
+using zoom::KEY_VALUE;
+using zoom::Tone;
 
 bool Prepare(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx, int32_t fy,
              FTSpan* c) {
-    const BmpT* src = p->src.T();
-    if (!src || !src->pixels) return false;
-    if (!zoom::Setup(p, W0, H0, S0, T0, fx, fy, p->dst.F(), src->width, src->height, &c->g)) return false;
-    c->sp = src->pixels;
-    c->count = int64_t(src->width) * src->height;
-    const ColourTriple& t = p->colour[0];
-    c->light[0] = DrwTables->LightTable[Level255(t.b)];
-    c->light[1] = DrwTables->LightTable[Level255(t.g)];
-    c->light[2] = DrwTables->LightTable[Level255(t.r)];
-    c->neutral = t.r == 128 && t.g == 128 && t.b == 128;
-    c->black = t.r == 0 && t.g == 0 && t.b == 0;
-    c->kind = p->colourKey == -1 ? KEY_NONE : p->colourKey == -2 ? KEY_ALPHA : KEY_VALUE;
-    c->key = uint32_t(p->colourKey);
-    return true;
-}
-
-inline uint32_t Value(const uint8_t* q) {
-    return uint32_t(q[0]) | uint32_t(q[1]) << 8 | uint32_t(q[2]) << 16 | uint32_t(q[3]) << 24;
+    const int kind = zoom::KindOf32(p->colourKey, true);
+    return zoom::Prepare(p, W0, H0, S0, T0, fx, fy, p->src.T(), p->dst.F(), kind, c);
 }
 
 // Runs the span: opaque<N>(d, q, i, j) for pixels drawn opaque, blended<N>(d, q, a, i, j) for alpha 1..254
-// under key -2. One loop per brightness and key kind. Pure opaque rules read only the source.
+// under key -2 (zoom::Run). Pure opaque rules read only the source.
 template <bool Pure, class Opaque, class Blended> void Run(const FTSpan& c, Opaque opaque, Blended blended) {
-    auto loop = [&]<bool N, int K>() {
-        zoom::Rows<Pure && K == KEY_NONE>(c.g, 0, [&](uint8_t* d, int64_t s, int32_t i, int32_t j) {
-            const uint8_t* q = c.sp + s * 4;
-            if constexpr (K == KEY_VALUE) {
-                if (Value(q) == c.key) return;
-            }
-            if constexpr (K == KEY_ALPHA) {
-                const uint8_t a = q[3];
-                if (a == 0) return;
-                if (a != 255) {
-                    blended.template operator()<N>(d, q, a, i, j);
-                    return;
-                }
-            }
-            opaque.template operator()<N>(d, q, i, j);
-        });
-    };
-    if (c.neutral) {
-        if (c.kind == KEY_NONE)
-            loop.template operator()<true, KEY_NONE>();
-        else if (c.kind == KEY_ALPHA)
-            loop.template operator()<true, KEY_ALPHA>();
-        else
-            loop.template operator()<true, KEY_VALUE>();
-    } else {
-        if (c.kind == KEY_NONE)
-            loop.template operator()<false, KEY_NONE>();
-        else if (c.kind == KEY_ALPHA)
-            loop.template operator()<false, KEY_ALPHA>();
-        else
-            loop.template operator()<false, KEY_VALUE>();
-    }
-}
-
-// Toned source byte s of channel k.
-template <bool N> inline uint8_t Tone(const FTSpan& c, const uint8_t* q, int k) {
-    if constexpr (N)
-        return q[k];
-    else
-        return c.light[k][q[k]];
+    zoom::Run<4, Pure>(c, 0, opaque, blended);
 }
 
 // The source colour un-premultiplied and toned, light(b, div(a, p)).
 inline uint8_t Straight(const FTSpan& c, const uint8_t* q, int a, int k) {
-    return c.light[k][DrwTables->DivideTable[a][q[k]]];
+    return c.c.light[k][DrwTables->DivideTable[a][q[k]]];
 }
 
 inline uint8_t Mul(int i, int v) {
@@ -439,66 +372,48 @@ bool VectorCopy(const FTSpan& c) {
     const bool opaque = c.kind == KEY_NONE;
     const uint32_t fill = opaque ? 0xFF000000u : 0;
     const DrawTables& T = *DrwTables;
-    uint8_t* drow = g.dst;
-    int64_t srow = g.rowStart, ey = g.ey0;
-    const uint8_t* last = nullptr;
-    int64_t lastRow = 0;
     // The source row whose samples row holds, from column heldFrom on.
     int64_t held = -1;
     int32_t heldFrom = n;
     // Three rows on: far enough that a target read from memory has arrived, measured against one and two.
     constexpr int kAheadRows = 3;
-    for (int32_t i = g.iLo; i < g.iHi; i++) {
-        if (opaque && last && lastRow == srow) {
-            std::memcpy(drow, last, size_t(n) * 3);
-        } else {
-            const uint8_t* base = c.sp + srow * 4;
-            const int32_t from = windowed && srow + win.reach <= c.count ? whole : 0;
-            // A source row sampled again (an enlarged image) keeps the samples it has. They are gathered
-            // before the windowed steps, so their stores have landed when the row reads them back.
-            if (from < n && (held != srow || heldFrom > from)) {
-                uint32_t* out = row.data();
-                for (int32_t k = from; k < n; k++) std::memcpy(out + k, base + off[size_t(k)] * 4, 4);
-                if (fill)
-                    for (int32_t k = from; k < n; k++) out[k] |= fill;
-                held = srow;
-                heldFrom = from;
-            }
-            if (from > 0) {
-                const int64_t ahead = i + kAheadRows < g.iHi ? kAheadRows * g.dstStride : 0;
-                if (level >= DRW_SIMD_AVX512)
-                    WindowRow64(drow, base, win, n, opaque, ahead);
-                else if (level >= DRW_SIMD_AVX2)
-                    WindowRow32(drow, base, win, n, opaque, ahead);
-                else
-                    WindowRow16(drow, base, win, n, opaque, ahead);
-            }
-            const auto* q = reinterpret_cast<const uint8_t*>(row.data()) + 4 * from;
-            uint8_t* d = drow + 3 * from;
-            const int32_t m = n - from;
-            int32_t j = level >= DRW_SIMD_AVX512 ? CopyRow64(d, q, m)
-                        : level >= DRW_SIMD_AVX2 ? CopyRow32(d, q, m)
-                                                 : 0;
-            j += CopyRow16(d + 3 * j, q + 4 * j, m - j);
-            if (level >= DRW_SIMD_AVX2) j += CopyRow8(d + 3 * j, q + 4 * j, m - j);
-            j += CopyRow4(d + 3 * j, q + 4 * j, m - j);
-            for (d += 3 * j, q += 4 * j; j < m; j++, d += 3, q += 4) {
-                const uint8_t a = q[3];
-                if (a == 0) continue;
-                for (int k = 0; k < 3; k++)
-                    d[k] = a == 255 ? q[k] : uint8_t(T.WeightTable[255 - a][d[k]] + q[k]);
-            }
-            last = drow;
-            lastRow = srow;
+    zoom::RowWalk(g, 0, opaque, [&](uint8_t* drow, int64_t srow, int32_t i) {
+        const uint8_t* base = c.sp + srow * 4;
+        const int32_t from = windowed && srow + win.reach <= c.count ? whole : 0;
+        // A source row sampled again (an enlarged image) keeps the samples it has. They are gathered
+        // before the windowed steps, so their stores have landed when the row reads them back.
+        if (from < n && (held != srow || heldFrom > from)) {
+            uint32_t* out = row.data();
+            for (int32_t k = from; k < n; k++) std::memcpy(out + k, base + off[size_t(k)] * 4, 4);
+            if (fill)
+                for (int32_t k = from; k < n; k++) out[k] |= fill;
+            held = srow;
+            heldFrom = from;
         }
-        drow += g.dstStride;
-        srow += g.rowStep;
-        ey += g.R;
-        if (ey >= g.H0) {
-            ey -= g.H0;
-            srow += g.rowDir;
+        if (from > 0) {
+            const int64_t ahead = i + kAheadRows < g.iHi ? kAheadRows * g.dstStride : 0;
+            if (level >= DRW_SIMD_AVX512)
+                WindowRow64(drow, base, win, n, opaque, ahead);
+            else if (level >= DRW_SIMD_AVX2)
+                WindowRow32(drow, base, win, n, opaque, ahead);
+            else
+                WindowRow16(drow, base, win, n, opaque, ahead);
         }
-    }
+        const auto* q = reinterpret_cast<const uint8_t*>(row.data()) + 4 * from;
+        uint8_t* d = drow + 3 * from;
+        const int32_t m = n - from;
+        int32_t j = level >= DRW_SIMD_AVX512 ? CopyRow64(d, q, m)
+                    : level >= DRW_SIMD_AVX2 ? CopyRow32(d, q, m)
+                                             : 0;
+        j += CopyRow16(d + 3 * j, q + 4 * j, m - j);
+        if (level >= DRW_SIMD_AVX2) j += CopyRow8(d + 3 * j, q + 4 * j, m - j);
+        j += CopyRow4(d + 3 * j, q + 4 * j, m - j);
+        for (d += 3 * j, q += 4 * j; j < m; j++, d += 3, q += 4) {
+            const uint8_t a = q[3];
+            if (a == 0) continue;
+            for (int k = 0; k < 3; k++) d[k] = a == 255 ? q[k] : uint8_t(T.WeightTable[255 - a][d[k]] + q[k]);
+        }
+    });
     return true;
 #else
     (void)c;
@@ -519,9 +434,7 @@ int32_t DRW_DrawZOOM_FT_Copy(const DrawParam* p, int32_t W0, int32_t H0, int32_t
 namespace {
 // Add and Sub: alpha is only tested against 0; every drawn pixel takes the opaque rule.
 template <class F> void RunArith(const FTSpan& c, F f) {
-    auto opaque = [&]<bool N>(uint8_t* d, const uint8_t* q, int32_t, int32_t) {
-        for (int k = 0; k < 3; k++) d[k] = f(d[k], Tone<N>(c, q, k));
-    };
+    const auto opaque = zoom::Channels(c, f);
     auto blended = [&]<bool N>(uint8_t* d, const uint8_t* q, int, int32_t i, int32_t j) {
         opaque.template operator()<N>(d, q, i, j);
     };
@@ -533,8 +446,7 @@ int32_t DRW_DrawZOOM_FT_Add(const DrawParam* p, int32_t W0, int32_t H0, int32_t 
                             int32_t fy) {
     FTSpan c;
     if (!Prepare(p, W0, H0, S0, T0, fx, fy, &c) || c.black) return 1;
-    const uint8_t* add = DrwTables->AddClampTable;
-    RunArith(c, [add](uint8_t d, uint8_t s) { return add[d + s]; });
+    RunArith(c, zoom::AddRule());
     return 1;
 }
 
@@ -542,8 +454,7 @@ int32_t DRW_DrawZOOM_FT_Sub(const DrawParam* p, int32_t W0, int32_t H0, int32_t 
                             int32_t fy) {
     FTSpan c;
     if (!Prepare(p, W0, H0, S0, T0, fx, fy, &c) || c.black) return 1;
-    const uint8_t* sub = DrwTables->SubClampTable;
-    RunArith(c, [sub](uint8_t d, uint8_t s) { return sub[d - s + 255]; });
+    RunArith(c, zoom::SubRule());
     return 1;
 }
 
@@ -552,9 +463,7 @@ int32_t DRW_DrawZOOM_FT_HardLight(const DrawParam* p, int32_t W0, int32_t H0, in
     FTSpan c;
     if (!Prepare(p, W0, H0, S0, T0, fx, fy, &c)) return 1;
     const auto& light = DrwTables->LightTable;
-    auto opaque = [&]<bool N>(uint8_t* d, const uint8_t* q, int32_t, int32_t) {
-        for (int k = 0; k < 3; k++) d[k] = light[Tone<N>(c, q, k)][d[k]];
-    };
+    const auto opaque = zoom::Channels(c, zoom::HardLightRule());
     // light(mul(a, p) + ((256 - a) >> 1), d), with p un-premultiplied and toned off neutral.
     auto blended = [&]<bool N>(uint8_t* d, const uint8_t* q, int a, int32_t, int32_t) {
         const int half = (256 - a) >> 1;
@@ -626,7 +535,7 @@ int32_t DRW_DrawZOOM_FT_Mono(const DrawParam* p, int32_t W0, int32_t H0, int32_t
             if constexpr (N)
                 d[k] = uint8_t(g + wc[q[k]]);
             else
-                d[k] = c.light[k][g + wc[q[k]]];
+                d[k] = c.c.light[k][g + wc[q[k]]];
         }
     };
     // v = div(a, mul(256 - L, g)) + mul(L, p); d = mul(255 - a, d) + mul(a, v), v toned off neutral.
@@ -635,7 +544,7 @@ int32_t DRW_DrawZOOM_FT_Mono(const DrawParam* p, int32_t W0, int32_t H0, int32_t
         const uint8_t* keep = DrwTables->WeightTable[255 - a];
         for (int k = 0; k < 3; k++) {
             const int v = std::min(255, g + wc[q[k]]);
-            d[k] = uint8_t(keep[d[k]] + Mul(a, N ? v : c.light[k][v]));
+            d[k] = uint8_t(keep[d[k]] + Mul(a, N ? v : c.c.light[k][v]));
         }
     };
     Run<true>(c, opaque, blended);
