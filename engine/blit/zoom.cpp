@@ -11,6 +11,33 @@ namespace {
 
 bool g_fastPaths = true;
 
+// The span tables.
+constexpr zoom::SpanSet<ZoomSpanFT> kSpansFT{.copy = DRW_DrawZOOM_FT_Copy,
+                                             .add = DRW_DrawZOOM_FT_Add,
+                                             .sub = DRW_DrawZOOM_FT_Sub,
+                                             .hardLight = DRW_DrawZOOM_FT_HardLight,
+                                             .nega = DRW_DrawZOOM_FT_Nega,
+                                             .blend = DRW_DrawZOOM_FT_Blend,
+                                             .mono = DRW_DrawZOOM_FT_Mono,
+                                             .mesh = DRW_DrawZOOM_FT_Mesh};
+// Copy, Blend, DstMix, Mono and Mesh take the interlace step.
+constexpr zoom::SpanSet<ZoomSpanFF> kSpansFF{.copy = {nullptr, DRW_DrawZOOM_FF_Copy},
+                                             .add = {DRW_DrawZOOM_FF_Add, nullptr},
+                                             .sub = {DRW_DrawZOOM_FF_Sub, nullptr},
+                                             .dstMix = {nullptr, DRW_DrawZOOM_FF_DstMix},
+                                             .hardLight = {DRW_DrawZOOM_FF_HardLight, nullptr},
+                                             .nega = {DRW_DrawZOOM_FF_Nega, nullptr},
+                                             .blend = {nullptr, DRW_DrawZOOM_FF_Blend},
+                                             .mono = {nullptr, DRW_DrawZOOM_FF_Mono},
+                                             .mesh = {nullptr, DRW_DrawZOOM_FF_Mesh}};
+// Nega, Mono and WobbleBlend draw by Copy, through the pre-pass's palette.
+constexpr zoom::SpanSet<ZoomSpanFB> kSpansFB{.copy = DRW_DrawZOOM_FB_Copy,
+                                             .add = DRW_DrawZOOM_FB_Add,
+                                             .sub = DRW_DrawZOOM_FB_Sub,
+                                             .hardLight = DRW_DrawZOOM_FB_HardLight,
+                                             .blend = DRW_DrawZOOM_FB_Blend,
+                                             .mesh = DRW_DrawZOOM_FB_Mesh};
+
 } // namespace
 
 int32_t zoom::Enter(DrawParam* p, int32_t dstFormat, int32_t srcFormat, bool setFormats, const char* name,
@@ -55,71 +82,35 @@ bool DRW_FastPathsZOOM() {
 }
 
 ZoomSpanFT DRW_ZoomSpanFT(int32_t mode) {
-    return zoom::SpanFor<ZoomSpanFT>({.copy = DRW_DrawZOOM_FT_Copy,
-                                      .add = DRW_DrawZOOM_FT_Add,
-                                      .sub = DRW_DrawZOOM_FT_Sub,
-                                      .hardLight = DRW_DrawZOOM_FT_HardLight,
-                                      .nega = DRW_DrawZOOM_FT_Nega,
-                                      .blend = DRW_DrawZOOM_FT_Blend,
-                                      .mono = DRW_DrawZOOM_FT_Mono,
-                                      .mesh = DRW_DrawZOOM_FT_Mesh},
-                                     mode);
+    return zoom::SpanFor(kSpansFT, mode);
 }
 
-// Copy, Blend, DstMix, Mono and Mesh take the interlace step.
 ZoomSpanFF DRW_ZoomSpanFF(int32_t mode) {
-    return zoom::SpanFor<ZoomSpanFF>({.copy = {nullptr, DRW_DrawZOOM_FF_Copy},
-                                      .add = {DRW_DrawZOOM_FF_Add, nullptr},
-                                      .sub = {DRW_DrawZOOM_FF_Sub, nullptr},
-                                      .dstMix = {nullptr, DRW_DrawZOOM_FF_DstMix},
-                                      .hardLight = {DRW_DrawZOOM_FF_HardLight, nullptr},
-                                      .nega = {DRW_DrawZOOM_FF_Nega, nullptr},
-                                      .blend = {nullptr, DRW_DrawZOOM_FF_Blend},
-                                      .mono = {nullptr, DRW_DrawZOOM_FF_Mono},
-                                      .mesh = {nullptr, DRW_DrawZOOM_FF_Mesh}},
-                                     mode);
+    return zoom::SpanFor(kSpansFF, mode);
 }
 
-// Nega, Mono and WobbleBlend draw by Copy, through the pre-pass's palette.
 ZoomSpanFB DRW_ZoomSpanFB(int32_t mode) {
-    return zoom::SpanFor<ZoomSpanFB>({.copy = DRW_DrawZOOM_FB_Copy,
-                                      .add = DRW_DrawZOOM_FB_Add,
-                                      .sub = DRW_DrawZOOM_FB_Sub,
-                                      .hardLight = DRW_DrawZOOM_FB_HardLight,
-                                      .blend = DRW_DrawZOOM_FB_Blend,
-                                      .mesh = DRW_DrawZOOM_FB_Mesh},
-                                     mode);
+    return zoom::SpanFor(kSpansFB, mode);
 }
 
 int32_t DRW_DrawZOOM_FT(DrawParam p, int32_t) {
-    zoom::Scale s;
-    int32_t result;
-    if (!zoom::Enter(&p, DRW_FMT_F, DRW_FMT_T, false, "DRW_DrawZOOM_FT", &s, &result)) return result;
-    DRW_ZoomSpanFT(p.mode)(&p, s.W0, s.H0, s.S0, s.T0, s.fx, s.fy);
-    return 1;
+    return zoom::Dispatch(&p, DRW_FMT_F, DRW_FMT_T, false, "DRW_DrawZOOM_FT", [&](const zoom::Scale& s) {
+        DRW_ZoomSpanFT(p.mode)(&p, s.W0, s.H0, s.S0, s.T0, s.fx, s.fy);
+    });
 }
 
 int32_t DRW_DrawZOOM_FF(DrawParam p, int32_t interlace) {
-    zoom::Scale s;
-    int32_t result;
-    if (!zoom::Enter(&p, DRW_FMT_F, DRW_FMT_F, false, "DRW_DrawZOOM_FF", &s, &result)) return result;
-    const ZoomSpanFF span = DRW_ZoomSpanFF(p.mode);
-    if (span.interlaced)
-        span.interlaced(&p, s.W0, s.H0, s.S0, s.T0, s.fx, s.fy, interlace);
-    else
-        span.plain(&p, s.W0, s.H0, s.S0, s.T0, s.fx, s.fy);
-    return 1;
+    return zoom::Dispatch(&p, DRW_FMT_F, DRW_FMT_F, false, "DRW_DrawZOOM_FF", [&](const zoom::Scale& s) {
+        const ZoomSpanFF span = DRW_ZoomSpanFF(p.mode);
+        if (span.interlaced)
+            span.interlaced(&p, s.W0, s.H0, s.S0, s.T0, s.fx, s.fy, interlace);
+        else
+            span.plain(&p, s.W0, s.H0, s.S0, s.T0, s.fx, s.fy);
+    });
 }
 
 int32_t DRW_DrawZOOM_FB(DrawParam p, int32_t) {
-    zoom::Scale s;
-    int32_t result;
-    if (!zoom::Enter(&p, DRW_FMT_F, DRW_FMT_B, false, "DRW_DrawZOOM_FB", &s, &result)) return result;
-    PaletteSource src = DRW_PaletteSourceOf(*p.src.B());
-    if (!src.palette) return 1;
     // The fourth byte stays the entry's own after Nega, as it stands for alpha under key -2.
-    uint8_t work[1024];
-    DRW_PreparePalette(&src, p.mode, p.level, p.colour[0], true, work);
-    DRW_ZoomSpanFB(p.mode)(&p, s.W0, s.H0, s.S0, s.T0, s.fx, s.fy, src);
-    return 1;
+    return zoom::Dispatch(&p, DRW_FMT_F, DRW_FMT_B, false, "DRW_DrawZOOM_FB",
+                          [&](const zoom::Scale& s) { zoom::Paletted(&p, s, true, DRW_ZoomSpanFB(p.mode)); });
 }

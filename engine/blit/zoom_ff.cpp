@@ -53,20 +53,25 @@ int32_t DRW_DrawZOOM_FF_Copy(const DrawParam* p, int32_t W0, int32_t H0, int32_t
     return 1;
 }
 
+namespace {
+// Add and Sub: nothing to draw at black.
+template <class F>
+int32_t Arith(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx, int32_t fy,
+              F f) {
+    FFSpan c;
+    if (Prepare(p, W0, H0, S0, T0, fx, fy, &c) && !c.black) RunChannels(c, 0, f);
+    return 1;
+}
+} // namespace
+
 int32_t DRW_DrawZOOM_FF_Add(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
                             int32_t fy) {
-    FFSpan c;
-    if (!Prepare(p, W0, H0, S0, T0, fx, fy, &c) || c.black) return 1;
-    RunChannels(c, 0, zoom::AddRule());
-    return 1;
+    return Arith(p, W0, H0, S0, T0, fx, fy, zoom::AddRule());
 }
 
 int32_t DRW_DrawZOOM_FF_Sub(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
                             int32_t fy) {
-    FFSpan c;
-    if (!Prepare(p, W0, H0, S0, T0, fx, fy, &c) || c.black) return 1;
-    RunChannels(c, 0, zoom::SubRule());
-    return 1;
+    return Arith(p, W0, H0, S0, T0, fx, fy, zoom::SubRule());
 }
 
 int32_t DRW_DrawZOOM_FF_DstMix(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
@@ -98,8 +103,8 @@ int32_t DRW_DrawZOOM_FF_Nega(const DrawParam* p, int32_t W0, int32_t H0, int32_t
 
 int32_t DRW_DrawZOOM_FF_Blend(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
                               int32_t fy, int32_t interlace) {
-    const int32_t L = DRW_LevelIndex(p->level);
-    if (L == 0) return 1;
+    int32_t L;
+    if (zoom::Leveled(p, &L)) return 1;
     FFSpan c;
     if (!Prepare(p, W0, H0, S0, T0, fx, fy, &c)) return 1;
     const uint8_t* wd = DrwTables->WeightTable[256 - L];
@@ -126,8 +131,8 @@ int32_t DRW_DrawZOOM_FF_Mono(const DrawParam* p, int32_t W0, int32_t H0, int32_t
 
 int32_t DRW_DrawZOOM_FF_Mesh(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
                              int32_t fy, int32_t) {
-    const int32_t L = DRW_LevelIndex(p->level);
-    if (L == 0) return 1;
+    int32_t L;
+    if (zoom::Leveled(p, &L)) return 1;
     FFSpan c;
     if (!Prepare(p, W0, H0, S0, T0, fx, fy, &c)) return 1;
     Run<false>(c, 0, [&]<bool N>(uint8_t* d, const uint8_t* q, int32_t i, int32_t j) {
@@ -177,40 +182,8 @@ int32_t DRW_DrawZOOM_FF_Double(BmpF* dst, int32_t dx, int32_t dy, const BmpF* sr
     const uint8_t* lb = DrwTables->LightTable[tt::Clamp255(b)];
     const uint8_t* lg = DrwTables->LightTable[tt::Clamp255(g)];
     const uint8_t* lr = DrwTables->LightTable[tt::Clamp255(r)];
-    auto at = [&](int64_t x, int64_t y) {
-        x = std::clamp<int64_t>(x, 0, src->width - 1);
-        y = std::clamp<int64_t>(y, 0, src->height - 1);
-        return src->pixels + (y * src->width + x) * 3;
-    };
-    auto put = [&](int64_t x, int64_t y, int cb, int cg, int cr) {
-        if (x < 0 || y < 0 || x >= dst->width || y >= dst->height) return;
-        uint8_t* d = dst->pixels + (y * dst->width + x) * 3;
-        d[0] = lb[cb], d[1] = lg[cg], d[2] = lr[cr];
-    };
-    // Source columns and rows inside the image.
-    const bool smooth = colourKey == -3;
-    const int64_t j0 = std::max<int64_t>(0, -int64_t(sx)),
-                  j1 = std::min<int64_t>(sw, int64_t(src->width) - sx);
-    const int64_t i0 = std::max<int64_t>(smooth ? 1 : 0, -int64_t(sy));
-    const int64_t i1 = std::min<int64_t>(smooth ? int64_t(sh) - 1 : sh, int64_t(src->height) - sy);
-    for (int64_t i = i0; i < i1; i++) {
-        for (int64_t j = j0; j < j1; j++) {
-            const int64_t x = int64_t(sx) + j, y = int64_t(sy) + i;
-            const uint8_t* c = at(x, y);
-            const int64_t tx = int64_t(dx) + 2 * j, ty = int64_t(dy) + 2 * i;
-            if (!smooth) {
-                for (int k = 0; k < 4; k++) put(tx + (k & 1), ty + (k >> 1), c[0], c[1], c[2]);
-                continue;
-            }
-            const uint8_t *u = at(x, y - 1), *dn = at(x, y + 1), *lf = at(x - 1, y), *rt = at(x + 1, y);
-            auto mix = [&](const uint8_t* v, const uint8_t* hz, int ch) {
-                return (2 * c[ch] + v[ch] + hz[ch]) >> 2;
-            };
-            put(tx, ty, mix(u, lf, 0), mix(u, lf, 1), mix(u, lf, 2));
-            put(tx + 1, ty, mix(u, rt, 0), mix(u, rt, 1), mix(u, rt, 2));
-            put(tx, ty + 1, mix(dn, lf, 0), mix(dn, lf, 1), mix(dn, lf, 2));
-            put(tx + 1, ty + 1, mix(dn, rt, 0), mix(dn, rt, 1), mix(dn, rt, 2));
-        }
-    }
+    auto at = [src](int64_t x, int64_t y) { return src->pixels + (y * src->width + x) * 3; };
+    auto put = [&](uint8_t* d, int cb, int cg, int cr) { d[0] = lb[cb], d[1] = lg[cg], d[2] = lr[cr]; };
+    zoom::DoubleWalk(dst, dx, dy, sx, sy, sw, sh, src->width, src->height, colourKey == -3, at, put);
     return 1;
 }

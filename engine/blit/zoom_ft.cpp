@@ -13,6 +13,7 @@
 #endif
 
 #include "engine/blit/drawmode.h"
+#include "engine/blit/over_rows.h"
 #include "engine/blit/zoom.h"
 #include "engine/blit/zoom_walk.h"
 #include "engine/display/rgb_lanes.h"
@@ -72,101 +73,27 @@ struct CopyBlended {
 // the byte sum wrapping as the plain rule's does.
 
 #if defined(ORR_ZOOM_FT_VECTOR)
-__attribute__((target("ssse3"))) int32_t CopyRow4(uint8_t* d, const uint8_t* s, int32_t w) {
-    const __m128i colours = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    const __m128i alphas = _mm_setr_epi8(3, 3, 3, 7, 7, 7, 11, 11, 11, 15, 15, 15, -1, -1, -1, -1);
-    const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi8(-1);
-    int32_t j = 0;
-    for (; j + 4 <= w; j += 4, d += 12, s += 16) {
-        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-        const __m128i c = _mm_shuffle_epi8(px, colours), a = _mm_shuffle_epi8(px, alphas);
-        const __m128i dc = rgb_lanes::Load4(d);
-        const __m128i na = _mm_xor_si128(a, full);
-        const __m128i lo = _mm_mulhi_epu16(_mm_unpacklo_epi8(z, dc), _mm_unpacklo_epi8(na, z));
-        const __m128i hi = _mm_mulhi_epu16(_mm_unpackhi_epi8(z, dc), _mm_unpackhi_epi8(na, z));
-        __m128i out = _mm_add_epi8(_mm_packus_epi16(lo, hi), c);
-        const __m128i opaque = _mm_cmpeq_epi8(a, full), leave = _mm_cmpeq_epi8(a, z);
-        out = _mm_or_si128(_mm_and_si128(opaque, c), _mm_andnot_si128(opaque, out));
-        out = _mm_or_si128(_mm_and_si128(leave, dc), _mm_andnot_si128(leave, out));
-        rgb_lanes::Store4(d, out);
-    }
-    return j;
-}
-
-__attribute__((target("avx2"))) int32_t CopyRow8(uint8_t* d, const uint8_t* s, int32_t w) {
-    const __m256i colours =
-        _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
-    const __m256i alphas =
-        _mm256_broadcastsi128_si256(_mm_setr_epi8(3, 3, 3, 7, 7, 7, 11, 11, 11, 15, 15, 15, -1, -1, -1, -1));
-    const __m256i z = _mm256_setzero_si256(), full = _mm256_set1_epi8(-1);
-    int32_t j = 0;
-    for (; j + 8 <= w; j += 8, d += 24, s += 32) {
-        const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
-        const __m256i c = _mm256_shuffle_epi8(px, colours), a = _mm256_shuffle_epi8(px, alphas);
-        const __m256i dc = rgb_lanes::Load8(d);
-        const __m256i na = _mm256_xor_si256(a, full);
-        const __m256i lo = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(z, dc), _mm256_unpacklo_epi8(na, z));
-        const __m256i hi = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(z, dc), _mm256_unpackhi_epi8(na, z));
-        __m256i out = _mm256_add_epi8(_mm256_packus_epi16(lo, hi), c);
-        out = _mm256_blendv_epi8(out, c, _mm256_cmpeq_epi8(a, full));
-        out = _mm256_blendv_epi8(out, dc, _mm256_cmpeq_epi8(a, z));
-        rgb_lanes::Store8(d, out);
-    }
-    return j;
-}
-
-// Woven rows, 16 or 32 pixels a step in the target's byte order (engine/display/rgb_lanes.h); at alpha 255
-// the target's weight is 0, so the colour comes out as it is.
-__attribute__((target("ssse3"))) int32_t CopyRow16(uint8_t* d, const uint8_t* s, int32_t w) {
-    using namespace rgb_lanes;
-    const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi8(-1);
-    int32_t j = 0;
-    for (; j + 16 <= w; j += 16, d += 48, s += 64) {
-        const Woven16 px = Weave16(s);
-        __m128i t[3];
-        Load48(d, t);
-        for (int r = 0; r < 3; r++) {
-            const __m128i c = px.colour[r], a = px.fourth[r];
-            const __m128i out = _mm_add_epi8(MulHi8(t[r], _mm_xor_si128(a, full)), c);
-            t[r] = Select(_mm_cmpeq_epi8(a, z), t[r], out);
-        }
-        Store48(d, t);
-    }
-    return j;
-}
-__attribute__((target("avx2"))) int32_t CopyRow32(uint8_t* d, const uint8_t* s, int32_t w) {
-    using namespace rgb_lanes;
-    const __m256i z = _mm256_setzero_si256(), full = _mm256_set1_epi8(-1);
-    int32_t j = 0;
-    for (; j + 32 <= w; j += 32, d += 96, s += 128) {
-        const Woven32 px = Weave32(s);
-        __m256i t[3];
-        Load96(d, t);
-        for (int r = 0; r < 3; r++) {
-            const __m256i c = px.colour[r], a = px.fourth[r];
-            const __m256i out = _mm256_add_epi8(MulHi8(t[r], _mm256_xor_si256(a, full)), c);
-            t[r] = _mm256_blendv_epi8(out, t[r], _mm256_cmpeq_epi8(a, z));
-        }
-        Store96(d, t);
-    }
-    return j;
-}
 // Sixty-four pixels a step at AVX-512, the row's last step masked to its end; returns the pixels done (w).
-__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) int32_t
-CopyRow64(uint8_t* d, const uint8_t* s, int32_t w) {
+// One step of the first n of 64 woven pixels laid over the target at d.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) inline void
+Step64(uint8_t* d, const rgb_lanes::Woven64& px, int32_t n) {
     using namespace rgb_lanes;
     const __m512i full = _mm512_set1_epi8(-1);
+    __m512i t[3];
+    Load192(d, t, n);
+    for (int r = 0; r < 3; r++) {
+        const __m512i c = px.colour[r], a = px.fourth[r];
+        const __m512i out = _mm512_add_epi8(MulHi8(t[r], _mm512_xor_si512(a, full)), c);
+        t[r] = _mm512_mask_mov_epi8(out, _mm512_testn_epi8_mask(a, a), t[r]);
+    }
+    Store192(d, t, n);
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) int32_t
+CopyRow64(uint8_t* d, const uint8_t* s, int32_t w) {
     for (int32_t j = 0; j < w; j += 64, d += 192, s += 256) {
         const int32_t n = std::min<int32_t>(64, w - j);
-        const Woven64 px = Weave64(s, n);
-        __m512i t[3];
-        Load192(d, t, n);
-        for (int r = 0; r < 3; r++) {
-            const __m512i c = px.colour[r], a = px.fourth[r];
-            const __m512i out = _mm512_add_epi8(MulHi8(t[r], _mm512_xor_si512(a, full)), c);
-            t[r] = _mm512_mask_mov_epi8(out, _mm512_testn_epi8_mask(a, a), t[r]);
-        }
-        Store192(d, t, n);
+        Step64(d, rgb_lanes::Weave64(s, n), n);
     }
     return w;
 }
@@ -225,7 +152,7 @@ __attribute__((always_inline)) inline void Ahead(const uint8_t* d, int bytes, in
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void
 WindowRow64(uint8_t* d, const uint8_t* base, const Windows& w, int32_t n, bool opaque, int64_t ahead) {
     using namespace rgb_lanes;
-    const __m512i full = _mm512_set1_epi8(-1), fill = _mm512_set1_epi32(int32_t(0xFF000000u));
+    const __m512i fill = _mm512_set1_epi32(int32_t(0xFF000000u));
     const int64_t* first = w.first.data();
     const uint32_t* lanes = w.lanes.data();
     for (int32_t j = 0; j < n; j += 64, d += 192, first += 4, lanes += 64) {
@@ -244,19 +171,10 @@ WindowRow64(uint8_t* d, const uint8_t* base, const Windows& w, int32_t n, bool o
         }
         if (opaque) {
             for (int q = 0; q < 4; q++) px[q] = _mm512_or_si512(px[q], fill);
-            const Woven64 c = WeaveRegs64(px);
-            Store192(d, c.colour, m);
-            continue;
+            Store192(d, WeaveRegs64(px).colour, m);
+        } else {
+            Step64(d, WeaveRegs64(px), m);
         }
-        const Woven64 c = WeaveRegs64(px);
-        __m512i t[3];
-        Load192(d, t, m);
-        for (int r = 0; r < 3; r++) {
-            const __m512i out =
-                _mm512_add_epi8(MulHi8(t[r], _mm512_xor_si512(c.fourth[r], full)), c.colour[r]);
-            t[r] = _mm512_mask_mov_epi8(out, _mm512_testn_epi8_mask(c.fourth[r], c.fourth[r]), t[r]);
-        }
-        Store192(d, t, m);
     }
 }
 
@@ -281,8 +199,7 @@ __attribute__((target("avx2"))) inline rgb_lanes::Woven32 WeaveRegs32(const __m2
 __attribute__((target("avx2"))) int32_t WindowRow32(uint8_t* d, const uint8_t* base, const Windows& w,
                                                     int32_t n, bool opaque, int64_t ahead) {
     using namespace rgb_lanes;
-    const __m256i z = _mm256_setzero_si256(), full = _mm256_set1_epi8(-1),
-                  fill = _mm256_set1_epi32(int32_t(0xFF000000u));
+    const __m256i fill = _mm256_set1_epi32(int32_t(0xFF000000u));
     const int64_t* first = w.first.data();
     const uint32_t* lanes = w.lanes.data();
     int32_t j = 0;
@@ -295,18 +212,10 @@ __attribute__((target("avx2"))) int32_t WindowRow32(uint8_t* d, const uint8_t* b
             if (opaque) px[q] = _mm256_or_si256(px[q], fill);
         }
         const Woven32 c = WeaveRegs32(px);
-        if (opaque) {
+        if (opaque)
             Store96(d, c.colour);
-            continue;
-        }
-        __m256i t[3];
-        Load96(d, t);
-        for (int r = 0; r < 3; r++) {
-            const __m256i out =
-                _mm256_add_epi8(MulHi8(t[r], _mm256_xor_si256(c.fourth[r], full)), c.colour[r]);
-            t[r] = _mm256_blendv_epi8(out, t[r], _mm256_cmpeq_epi8(c.fourth[r], z));
-        }
-        Store96(d, t);
+        else
+            over::Step32<true>(d, c.colour, c.fourth);
     }
     return j;
 }
@@ -315,8 +224,7 @@ __attribute__((target("avx2"))) int32_t WindowRow32(uint8_t* d, const uint8_t* b
 __attribute__((target("ssse3"))) int32_t WindowRow16(uint8_t* d, const uint8_t* base, const Windows& w,
                                                      int32_t n, bool opaque, int64_t ahead) {
     using namespace rgb_lanes;
-    const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi8(-1),
-                  fill = _mm_set1_epi32(int32_t(0xFF000000u));
+    const __m128i fill = _mm_set1_epi32(int32_t(0xFF000000u));
     const int64_t* first = w.first.data();
     const uint8_t* bytes = w.bytes.data();
     int32_t j = 0;
@@ -335,17 +243,10 @@ __attribute__((target("ssse3"))) int32_t WindowRow16(uint8_t* d, const uint8_t* 
             a[r] = _mm_or_si128(_mm_shuffle_epi8(px[r], Mask16(kWeave.fourth[r][0])),
                                 _mm_shuffle_epi8(px[r + 1], Mask16(kWeave.fourth[r][1])));
         }
-        if (opaque) {
+        if (opaque)
             Store48(d, c);
-            continue;
-        }
-        __m128i t[3];
-        Load48(d, t);
-        for (int r = 0; r < 3; r++) {
-            const __m128i out = _mm_add_epi8(MulHi8(t[r], _mm_xor_si128(a[r], full)), c[r]);
-            t[r] = Select(_mm_cmpeq_epi8(a[r], z), t[r], out);
-        }
-        Store48(d, t);
+        else
+            over::Step16<true>(d, c, a);
     }
     return j;
 }
@@ -402,12 +303,8 @@ bool VectorCopy(const FTSpan& c) {
         const auto* q = reinterpret_cast<const uint8_t*>(row.data()) + 4 * from;
         uint8_t* d = drow + 3 * from;
         const int32_t m = n - from;
-        int32_t j = level >= DRW_SIMD_AVX512 ? CopyRow64(d, q, m)
-                    : level >= DRW_SIMD_AVX2 ? CopyRow32(d, q, m)
-                                             : 0;
-        j += CopyRow16(d + 3 * j, q + 4 * j, m - j);
-        if (level >= DRW_SIMD_AVX2) j += CopyRow8(d + 3 * j, q + 4 * j, m - j);
-        j += CopyRow4(d + 3 * j, q + 4 * j, m - j);
+        int32_t j = level >= DRW_SIMD_AVX512 ? CopyRow64(d, q, m) : 0;
+        j += over::Rows<true>(level, d + 3 * j, q + 4 * j, m - j);
         for (d += 3 * j, q += 4 * j; j < m; j++, d += 3, q += 4) {
             const uint8_t a = q[3];
             if (a == 0) continue;
@@ -496,8 +393,8 @@ int32_t DRW_DrawZOOM_FT_Nega(const DrawParam* p, int32_t W0, int32_t H0, int32_t
 
 int32_t DRW_DrawZOOM_FT_Blend(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
                               int32_t fy) {
-    const int32_t L = DRW_LevelIndex(p->level);
-    if (L == 0) return 1;
+    int32_t L;
+    if (zoom::Leveled(p, &L)) return 1;
     FTSpan c;
     if (!Prepare(p, W0, H0, S0, T0, fx, fy, &c)) return 1;
     const uint8_t* wd = DrwTables->WeightTable[256 - L];
@@ -553,15 +450,13 @@ int32_t DRW_DrawZOOM_FT_Mono(const DrawParam* p, int32_t W0, int32_t H0, int32_t
 
 int32_t DRW_DrawZOOM_FT_Mesh(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
                              int32_t fy) {
-    const int32_t L = DRW_LevelIndex(p->level);
-    if (L == 0) return 1;
+    int32_t L;
+    if (zoom::Leveled(p, &L)) return 1;
     FTSpan c;
     if (!Prepare(p, W0, H0, S0, T0, fx, fy, &c)) return 1;
     const CopyOpaque copy{c};
     const CopyBlended copyBlended{c};
-    auto opaque = [&]<bool N>(uint8_t* d, const uint8_t* q, int32_t i, int32_t j) {
-        if (DRW_MeshBit(L, i, j)) copy.template operator()<N>(d, q, i, j);
-    };
+    const auto opaque = zoom::Meshed(L, copy);
     auto blended = [&]<bool N>(uint8_t* d, const uint8_t* q, int a, int32_t i, int32_t j) {
         if (DRW_MeshBit(L, i, j)) copyBlended.template operator()<N>(d, q, a, i, j);
     };

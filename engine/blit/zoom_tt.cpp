@@ -166,13 +166,21 @@ int32_t DRW_DrawZOOM_TT_Copy(const DrawParam* p, int32_t W0, int32_t H0, int32_t
     return 1;
 }
 
+namespace {
+// The set-up of Blend and Mesh (zoom::Leveled): the level index, or 0 when nothing is left to draw.
+int32_t PrepareLevel(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
+                     int32_t fy, bool alphaKey, zoom::Sampled* c) {
+    int32_t L;
+    if (zoom::Leveled(p, &L, [&] { DRW_DrawZOOM_TT_Copy(p, W0, H0, S0, T0, fx, fy); })) return 0;
+    return Prepare(p, W0, H0, S0, T0, fx, fy, alphaKey, c) ? L : 0;
+}
+} // namespace
+
 int32_t DRW_DrawZOOM_TT_Blend(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
                               int32_t fy) {
-    const int32_t L = DRW_LevelIndex(p->level);
-    if (L == 0) return 1;
-    if (L == 256) return DRW_DrawZOOM_TT_Copy(p, W0, H0, S0, T0, fx, fy);
     zoom::Sampled c;
-    if (!Prepare(p, W0, H0, S0, T0, fx, fy, true, &c)) return 1;
+    const int32_t L = PrepareLevel(p, W0, H0, S0, T0, fx, fy, true, &c);
+    if (L == 0) return 1;
     const tt::Ctx& t = c.c;
     auto opaque = [&]<bool N>(uint8_t* d, const uint8_t* q, int32_t, int32_t) {
         for (int k = 0; k < 3; k++) d[k] = uint8_t(t.Mul(256 - L, d[k]) + t.Mul(L, Tone<N>(c, q, k)));
@@ -265,16 +273,11 @@ int32_t DRW_DrawZOOM_TT_Mono(const DrawParam* p, int32_t W0, int32_t H0, int32_t
 
 int32_t DRW_DrawZOOM_TT_Mesh(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
                              int32_t fy) {
-    const int32_t L = DRW_LevelIndex(p->level);
-    if (L == 0) return 1;
-    if (L == 256) return DRW_DrawZOOM_TT_Copy(p, W0, H0, S0, T0, fx, fy);
     zoom::Sampled c;
-    if (!Prepare(p, W0, H0, S0, T0, fx, fy, false, &c)) return 1;
+    const int32_t L = PrepareLevel(p, W0, H0, S0, T0, fx, fy, false, &c);
+    if (L == 0) return 1;
     const CopyOpaque copy{c};
-    auto opaque = [&]<bool N>(uint8_t* d, const uint8_t* q, int32_t i, int32_t j) {
-        if (DRW_MeshBit(L, i, j)) copy.template operator()<N>(d, q, i, j);
-    };
-    Run<false>(c, opaque, NoBlend);
+    Run<false>(c, zoom::Meshed(L, copy), NoBlend);
     return 1;
 }
 
@@ -358,10 +361,17 @@ int32_t DRW_DrawZOOM_TT_Double(BmpT* dst, int32_t dx, int32_t dy, const BmpT* sr
 
 // ---- palette source routines --------------------------------------------------------------------------
 
+namespace {
+bool PrepareTB(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx, int32_t fy,
+               const PaletteSource& src, zoom::Indexed* c) {
+    return zoom::Prepare(p, W0, H0, S0, T0, fx, fy, src, p->dst.T(), false, c);
+}
+} // namespace
+
 int32_t DRW_DrawZOOM_TB_Copy(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
                              int32_t fy, const PaletteSource& src) {
     zoom::Indexed c;
-    if (!zoom::Prepare(p, W0, H0, S0, T0, fx, fy, src, p->dst.T(), false, &c)) return 1;
+    if (!PrepareTB(p, W0, H0, S0, T0, fx, fy, src, &c)) return 1;
     zoom::Run<true>(
         c, [](uint8_t* d, const uint8_t* s, int32_t, int32_t) { tt::Put4(d, s); }, NoBlend);
     return 1;
@@ -370,7 +380,7 @@ int32_t DRW_DrawZOOM_TB_Copy(const DrawParam* p, int32_t W0, int32_t H0, int32_t
 int32_t DRW_DrawZOOM_TB_Half(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
                              int32_t fy, const PaletteSource& src) {
     zoom::Indexed c;
-    if (!zoom::Prepare(p, W0, H0, S0, T0, fx, fy, src, p->dst.T(), false, &c)) return 1;
+    if (!PrepareTB(p, W0, H0, S0, T0, fx, fy, src, &c)) return 1;
     auto half = [](uint8_t* d, const uint8_t* s, int32_t, int32_t) {
         const uint32_t v = ((Value32(d) >> 1) & 0x7F7F7F7Fu) + Value32(s);
         d[0] = uint8_t(v), d[1] = uint8_t(v >> 8), d[2] = uint8_t(v >> 16), d[3] = uint8_t(v >> 24);
@@ -381,12 +391,11 @@ int32_t DRW_DrawZOOM_TB_Half(const DrawParam* p, int32_t W0, int32_t H0, int32_t
 
 int32_t DRW_DrawZOOM_TB_Blend(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
                               int32_t fy, const PaletteSource& src) {
-    const int32_t L = DRW_LevelIndex(p->level);
-    if (L == 0) return 1;
-    if (L == 256) return DRW_DrawZOOM_TB_Copy(p, W0, H0, S0, T0, fx, fy, src);
-    if (L == 128) return DRW_DrawZOOM_TB_Half(p, W0, H0, S0, T0, fx, fy, src);
+    if (DRW_LevelIndex(p->level) == 128) return DRW_DrawZOOM_TB_Half(p, W0, H0, S0, T0, fx, fy, src);
     zoom::Indexed c;
-    if (!zoom::Prepare(p, W0, H0, S0, T0, fx, fy, src, p->dst.T(), false, &c)) return 1;
+    const int32_t L = zoom::PrepareLevel(p, W0, H0, S0, T0, fx, fy, src, p->dst.T(), false, &c,
+                                         [&] { DRW_DrawZOOM_TB_Copy(p, W0, H0, S0, T0, fx, fy, src); });
+    if (L == 0) return 1;
     const uint8_t* wd = DrwTables->WeightTable[256 - L];
     zoom::RunChannels(c, [wd](int d, int s) { return wd[d] + s; });
     return 1;
@@ -394,35 +403,25 @@ int32_t DRW_DrawZOOM_TB_Blend(const DrawParam* p, int32_t W0, int32_t H0, int32_
 
 int32_t DRW_DrawZOOM_TB_Add(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
                             int32_t fy, const PaletteSource& src) {
-    zoom::Indexed c;
-    if (!zoom::Prepare(p, W0, H0, S0, T0, fx, fy, src, p->dst.T(), false, &c) || c.black) return 1;
-    zoom::RunChannels(c, zoom::AddRule());
-    return 1;
+    return zoom::ChannelSpan(p, W0, H0, S0, T0, fx, fy, src, p->dst.T(), true, zoom::AddRule());
 }
 
 int32_t DRW_DrawZOOM_TB_Sub(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
                             int32_t fy, const PaletteSource& src) {
-    zoom::Indexed c;
-    if (!zoom::Prepare(p, W0, H0, S0, T0, fx, fy, src, p->dst.T(), false, &c) || c.black) return 1;
-    zoom::RunChannels(c, zoom::SubRule());
-    return 1;
+    return zoom::ChannelSpan(p, W0, H0, S0, T0, fx, fy, src, p->dst.T(), true, zoom::SubRule());
 }
 
 int32_t DRW_DrawZOOM_TB_HardLight(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0,
                                   int32_t fx, int32_t fy, const PaletteSource& src) {
-    zoom::Indexed c;
-    if (!zoom::Prepare(p, W0, H0, S0, T0, fx, fy, src, p->dst.T(), false, &c)) return 1;
-    zoom::RunChannels(c, zoom::HardLightRule());
-    return 1;
+    return zoom::ChannelSpan(p, W0, H0, S0, T0, fx, fy, src, p->dst.T(), false, zoom::HardLightRule());
 }
 
 int32_t DRW_DrawZOOM_TB_Mesh(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
                              int32_t fy, const PaletteSource& src) {
-    const int32_t L = DRW_LevelIndex(p->level);
-    if (L == 0) return 1;
-    if (L == 256) return DRW_DrawZOOM_TB_Copy(p, W0, H0, S0, T0, fx, fy, src);
     zoom::Indexed c;
-    if (!zoom::Prepare(p, W0, H0, S0, T0, fx, fy, src, p->dst.T(), false, &c)) return 1;
+    const int32_t L = zoom::PrepareLevel(p, W0, H0, S0, T0, fx, fy, src, p->dst.T(), false, &c,
+                                         [&] { DRW_DrawZOOM_TB_Copy(p, W0, H0, S0, T0, fx, fy, src); });
+    if (L == 0) return 1;
     auto mesh = [L](uint8_t* d, const uint8_t* s, int32_t i, int32_t j) {
         if (DRW_MeshBit(L, i, j)) tt::Put4(d, s);
     };
@@ -432,45 +431,40 @@ int32_t DRW_DrawZOOM_TB_Mesh(const DrawParam* p, int32_t W0, int32_t H0, int32_t
 
 // ---- dispatchers --------------------------------------------------------------------------------------
 
+namespace {
+constexpr zoom::SpanSet<ZoomSpanTT> kSpansTT{.copy = DRW_DrawZOOM_TT_Copy,
+                                             .add = DRW_DrawZOOM_TT_Add,
+                                             .sub = DRW_DrawZOOM_TT_Sub,
+                                             .hardLight = DRW_DrawZOOM_TT_HardLight,
+                                             .nega = DRW_DrawZOOM_TT_Nega,
+                                             .blend = DRW_DrawZOOM_TT_Blend,
+                                             .mono = DRW_DrawZOOM_TT_Mono,
+                                             .mesh = DRW_DrawZOOM_TT_Mesh};
+// Nega, Mono and the half-bright copy draw by Copy, through the palette.
+constexpr zoom::SpanSet<ZoomSpanTB> kSpansTB{.copy = DRW_DrawZOOM_TB_Copy,
+                                             .add = DRW_DrawZOOM_TB_Add,
+                                             .sub = DRW_DrawZOOM_TB_Sub,
+                                             .hardLight = DRW_DrawZOOM_TB_HardLight,
+                                             .blend = DRW_DrawZOOM_TB_Blend,
+                                             .mesh = DRW_DrawZOOM_TB_Mesh};
+} // namespace
+
 ZoomSpanTT DRW_ZoomSpanTT(int32_t mode) {
-    return zoom::SpanFor<ZoomSpanTT>({.copy = DRW_DrawZOOM_TT_Copy,
-                                      .add = DRW_DrawZOOM_TT_Add,
-                                      .sub = DRW_DrawZOOM_TT_Sub,
-                                      .hardLight = DRW_DrawZOOM_TT_HardLight,
-                                      .nega = DRW_DrawZOOM_TT_Nega,
-                                      .blend = DRW_DrawZOOM_TT_Blend,
-                                      .mono = DRW_DrawZOOM_TT_Mono,
-                                      .mesh = DRW_DrawZOOM_TT_Mesh},
-                                     mode);
+    return zoom::SpanFor(kSpansTT, mode);
 }
 
-// Nega, Mono and the half-bright copy draw by Copy, through the palette.
 ZoomSpanTB DRW_ZoomSpanTB(int32_t mode) {
-    return zoom::SpanFor<ZoomSpanTB>({.copy = DRW_DrawZOOM_TB_Copy,
-                                      .add = DRW_DrawZOOM_TB_Add,
-                                      .sub = DRW_DrawZOOM_TB_Sub,
-                                      .hardLight = DRW_DrawZOOM_TB_HardLight,
-                                      .blend = DRW_DrawZOOM_TB_Blend,
-                                      .mesh = DRW_DrawZOOM_TB_Mesh},
-                                     mode);
+    return zoom::SpanFor(kSpansTB, mode);
 }
 
 int32_t DRW_DrawZOOM_TT(DrawParam p) {
-    zoom::Scale s;
-    int32_t result;
-    if (!zoom::Enter(&p, DRW_FMT_T, DRW_FMT_T, true, "DRW_DrawZOOM_TT", &s, &result)) return result;
-    DRW_ZoomSpanTT(p.mode)(&p, s.W0, s.H0, s.S0, s.T0, s.fx, s.fy);
-    return 1;
+    return zoom::Dispatch(&p, DRW_FMT_T, DRW_FMT_T, true, "DRW_DrawZOOM_TT", [&](const zoom::Scale& s) {
+        DRW_ZoomSpanTT(p.mode)(&p, s.W0, s.H0, s.S0, s.T0, s.fx, s.fy);
+    });
 }
 
 int32_t DRW_DrawZOOM_TB(DrawParam p) {
-    zoom::Scale s;
-    int32_t result;
-    if (!zoom::Enter(&p, DRW_FMT_T, DRW_FMT_B, true, "DRW_DrawZOOM_TB", &s, &result)) return result;
-    PaletteSource src = DRW_PaletteSourceOf(*p.src.B());
-    if (!src.palette) return 1;
-    uint8_t work[1024];
-    DRW_PreparePalette(&src, p.mode, p.level, p.colour[0], false, work);
-    DRW_ZoomSpanTB(p.mode)(&p, s.W0, s.H0, s.S0, s.T0, s.fx, s.fy, src);
-    return 1;
+    return zoom::Dispatch(&p, DRW_FMT_T, DRW_FMT_B, true, "DRW_DrawZOOM_TB", [&](const zoom::Scale& s) {
+        zoom::Paletted(&p, s, false, DRW_ZoomSpanTB(p.mode));
+    });
 }

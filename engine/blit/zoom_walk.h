@@ -3,8 +3,10 @@
 // write leaves the target.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "engine/blit/drawmode.h"
@@ -314,6 +316,26 @@ template <class F> inline auto Channels(const Sampled& c, F f) {
     };
 }
 
+// The rule on the pixels the mesh pattern of level L draws.
+template <class Rule> inline auto Meshed(int32_t L, const Rule& rule) {
+    return [L, &rule]<bool N>(uint8_t* d, const uint8_t* q, int32_t i, int32_t j) {
+        if (DRW_MeshBit(L, i, j)) rule.template operator()<N>(d, q, i, j);
+    };
+}
+
+// The level rule of the spans that direct callers reach too: level 0 draws nothing and, where the span has
+// copy, 256 draws by it. True when the span is done; *L holds the level index.
+inline bool Leveled(const DrawParam* p, int32_t* L) {
+    *L = DRW_LevelIndex(p->level);
+    return *L == 0;
+}
+template <class Copy> inline bool Leveled(const DrawParam* p, int32_t* L, Copy copy) {
+    if (Leveled(p, L)) return true;
+    if (*L != 256) return false;
+    copy();
+    return true;
+}
+
 inline constexpr auto NoBlend = []<bool N = true>(uint8_t*, const uint8_t*, int, int32_t, int32_t){};
 
 // The per-channel rules the families share, over the draw tables.
@@ -388,6 +410,75 @@ template <class F> inline void RunChannels(const Indexed& c, F f) {
         NoBlend);
 }
 
+// The walk of the 2x doublers onto a 24-bit target: each source pixel (x, y) of the rectangle's rows and
+// columns inside the image (imgW x imgH) gives the 2 x 2 target block at (dx + 2 j, dy + 2 i). Smoothing
+// mixes each pixel of the block from the source pixel and its neighbours above or below and beside, (2 c + v
+// + h)
+// >> 2, over the rows 1..sh-2 only. at(x, y) is the colour (B, G, R) of a pixel inside the image, a neighbour
+// outside it taking the edge pixel itself; put(d, b, g, r) writes the target pixel d, those outside the
+// target left.
+template <class At, class Put>
+inline void DoubleWalk(BmpF* dst, int64_t dx, int64_t dy, int64_t sx, int64_t sy, int64_t sw, int64_t sh,
+                       int64_t imgW, int64_t imgH, bool smooth, At at, Put put) {
+    auto pixel = [&](int64_t x, int64_t y) {
+        return at(std::clamp<int64_t>(x, 0, imgW - 1), std::clamp<int64_t>(y, 0, imgH - 1));
+    };
+    auto to = [&](int64_t x, int64_t y, int b, int g, int r) {
+        if (x < 0 || y < 0 || x >= dst->width || y >= dst->height) return;
+        put(dst->pixels + (y * dst->width + x) * 3, b, g, r);
+    };
+    const int64_t j0 = std::max<int64_t>(0, -sx), j1 = std::min<int64_t>(sw, imgW - sx);
+    const int64_t i0 = std::max<int64_t>(smooth ? 1 : 0, -sy);
+    const int64_t i1 = std::min<int64_t>(smooth ? sh - 1 : sh, imgH - sy);
+    for (int64_t i = i0; i < i1; i++) {
+        const int64_t y = sy + i, ty = dy + 2 * i;
+        if (ty + 1 < 0 || ty >= dst->height) continue;
+        for (int64_t j = j0; j < j1; j++) {
+            const int64_t x = sx + j, tx = dx + 2 * j;
+            const uint8_t* c = pixel(x, y);
+            if (!smooth) {
+                for (int k = 0; k < 4; k++) to(tx + (k & 1), ty + (k >> 1), c[0], c[1], c[2]);
+                continue;
+            }
+            const uint8_t *u = pixel(x, y - 1), *dn = pixel(x, y + 1), *lf = pixel(x - 1, y),
+                          *rt = pixel(x + 1, y);
+            auto mix = [c](const uint8_t* v, const uint8_t* hz, int k) {
+                return (2 * c[k] + v[k] + hz[k]) >> 2;
+            };
+            to(tx, ty, mix(u, lf, 0), mix(u, lf, 1), mix(u, lf, 2));
+            to(tx + 1, ty, mix(u, rt, 0), mix(u, rt, 1), mix(u, rt, 2));
+            to(tx, ty + 1, mix(dn, lf, 0), mix(dn, lf, 1), mix(dn, lf, 2));
+            to(tx + 1, ty + 1, mix(dn, rt, 0), mix(dn, rt, 1), mix(dn, rt, 2));
+        }
+    }
+}
+
+// The per-channel spans over a palette source: d = f(d, s) with s the palette colour; with skipBlack (Add
+// and Sub) nothing is drawn at black.
+template <class Target, class F>
+inline int32_t ChannelSpan(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
+                           int32_t fy, const PaletteSource& src, Target* target, bool skipBlack, F f) {
+    Indexed c;
+    if (Prepare(p, W0, H0, S0, T0, fx, fy, src, target, false, &c) && !(skipBlack && c.black))
+        RunChannels(c, f);
+    return 1;
+}
+
+// The set-up of the Blend and Mesh spans over a palette source (Leveled, with copy drawing level 256 where
+// the span has one): the level index, or 0 when nothing is left to draw.
+template <class Target, class Copy = std::nullptr_t>
+inline int32_t PrepareLevel(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
+                            int32_t fy, const PaletteSource& src, Target* target, bool alphaKey, Indexed* c,
+                            Copy copy = nullptr) {
+    int32_t L;
+    if constexpr (std::is_null_pointer_v<Copy>) {
+        if (Leveled(p, &L)) return 0;
+    } else {
+        if (Leveled(p, &L, copy)) return 0;
+    }
+    return Prepare(p, W0, H0, S0, T0, fx, fy, src, target, alphaKey, c) ? L : 0;
+}
+
 // ---- the dispatchers' shared steps --------------------------------------------------------------------
 
 // The scale of a draw: the sizes before clipping and the remainders the clipper returns.
@@ -400,6 +491,28 @@ struct Scale {
 // With setFormats the record takes the formats, else they must be its own.
 int32_t Enter(DrawParam* p, int32_t dstFormat, int32_t srcFormat, bool setFormats, const char* name, Scale* s,
               int32_t* result);
+
+// A dispatcher: the entry step, then draw(s) with the scale of the clipped record.
+template <class Draw>
+inline int32_t Dispatch(DrawParam* p, int32_t dstFormat, int32_t srcFormat, bool setFormats, const char* name,
+                        Draw draw) {
+    Scale s;
+    int32_t result;
+    if (!Enter(p, dstFormat, srcFormat, setFormats, name, &s, &result)) return result;
+    draw(s);
+    return 1;
+}
+
+// The palette pre-pass of the palette families (keepFourthOnNega as DRW_PreparePalette takes it), then the
+// span through the prepared palette.
+template <class Span>
+inline void Paletted(const DrawParam* p, const Scale& s, bool keepFourthOnNega, Span span) {
+    PaletteSource src = DRW_PaletteSourceOf(*p->src.B());
+    if (!src.palette) return;
+    uint8_t work[1024];
+    DRW_PreparePalette(&src, p->mode, p->level, p->colour[0], keepFourthOnNega, work);
+    span(p, s.W0, s.H0, s.S0, s.T0, s.fx, s.fy, src);
+}
 
 // The spans of a family by mode; an entry left empty is drawn by copy.
 template <class S> struct SpanSet {
