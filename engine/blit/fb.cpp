@@ -11,6 +11,7 @@
 #endif
 
 #include "engine/blit/drawmode.h"
+#include "engine/blit/over_rows.h"
 #include "engine/blit/wobble.h"
 #include "engine/blit/zoom.h"
 #include "engine/display/rgb_lanes.h"
@@ -198,97 +199,11 @@ int32_t WobbleTiles(const DrawParam* p, const PaletteSource& s, bool blend) {
 // Copy, or into a packed row that a second pass joins with the target a whole vector at a time for Blend and
 // the partial alphas. Copy with its alpha from the palette gathers each row into 32-bit pixels whose fourth
 // byte is the alpha, then takes mul(255 - a, d) + mul(a, c) on whole rows, c itself at 255 and the target
-// at 0 (FbRow4 to FbRow32).
+// at 0 (engine/blit/over_rows.h).
 
 enum FbVecOp { FBV_COPY, FBV_BLEND };
 
 #if defined(ORR_FB_VECTOR)
-__attribute__((target("ssse3"))) int32_t FbRow4(uint8_t* d, const uint8_t* s, int32_t w) {
-    const __m128i colours = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    const __m128i alphas = _mm_setr_epi8(3, 3, 3, 7, 7, 7, 11, 11, 11, 15, 15, 15, -1, -1, -1, -1);
-    const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi8(-1);
-    int32_t j = 0;
-    for (; j + 4 <= w; j += 4, d += 12, s += 16) {
-        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-        const __m128i c = _mm_shuffle_epi8(px, colours), a = _mm_shuffle_epi8(px, alphas);
-        const __m128i dc = rgb_lanes::Load4(d);
-        const __m128i na = _mm_xor_si128(a, full);
-        const __m128i lo = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(z, dc), _mm_unpacklo_epi8(na, z)),
-                                         _mm_mulhi_epu16(_mm_unpacklo_epi8(z, c), _mm_unpacklo_epi8(a, z)));
-        const __m128i hi = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpackhi_epi8(z, dc), _mm_unpackhi_epi8(na, z)),
-                                         _mm_mulhi_epu16(_mm_unpackhi_epi8(z, c), _mm_unpackhi_epi8(a, z)));
-        __m128i out = _mm_packus_epi16(lo, hi);
-        const __m128i opaque = _mm_cmpeq_epi8(a, full);
-        out = _mm_or_si128(_mm_and_si128(opaque, c), _mm_andnot_si128(opaque, out));
-        const __m128i leave = _mm_cmpeq_epi8(a, z);
-        out = _mm_or_si128(_mm_and_si128(leave, dc), _mm_andnot_si128(leave, out));
-        rgb_lanes::Store4(d, out);
-    }
-    return j;
-}
-
-__attribute__((target("avx2"))) int32_t FbRow8(uint8_t* d, const uint8_t* s, int32_t w) {
-    const __m256i colours =
-        _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
-    const __m256i alphas =
-        _mm256_broadcastsi128_si256(_mm_setr_epi8(3, 3, 3, 7, 7, 7, 11, 11, 11, 15, 15, 15, -1, -1, -1, -1));
-    const __m256i z = _mm256_setzero_si256(), full = _mm256_set1_epi8(-1);
-    int32_t j = 0;
-    for (; j + 8 <= w; j += 8, d += 24, s += 32) {
-        const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
-        const __m256i c = _mm256_shuffle_epi8(px, colours), a = _mm256_shuffle_epi8(px, alphas);
-        const __m256i dc = rgb_lanes::Load8(d);
-        const __m256i na = _mm256_xor_si256(a, full);
-        const __m256i lo =
-            _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(z, dc), _mm256_unpacklo_epi8(na, z)),
-                             _mm256_mulhi_epu16(_mm256_unpacklo_epi8(z, c), _mm256_unpacklo_epi8(a, z)));
-        const __m256i hi =
-            _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpackhi_epi8(z, dc), _mm256_unpackhi_epi8(na, z)),
-                             _mm256_mulhi_epu16(_mm256_unpackhi_epi8(z, c), _mm256_unpackhi_epi8(a, z)));
-        __m256i out = _mm256_blendv_epi8(_mm256_packus_epi16(lo, hi), c, _mm256_cmpeq_epi8(a, full));
-        out = _mm256_blendv_epi8(out, dc, _mm256_cmpeq_epi8(a, z));
-        rgb_lanes::Store8(d, out);
-    }
-    return j;
-}
-// Woven rows, 16 or 32 gathered pixels a step in the target's byte order (engine/display/rgb_lanes.h).
-__attribute__((target("ssse3"))) int32_t FbRow16(uint8_t* d, const uint8_t* s, int32_t w) {
-    using namespace rgb_lanes;
-    const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi8(-1);
-    int32_t j = 0;
-    for (; j + 16 <= w; j += 16, d += 48, s += 64) {
-        const Woven16 px = Weave16(s);
-        __m128i t[3];
-        Load48(d, t);
-        for (int r = 0; r < 3; r++) {
-            const __m128i c = px.colour[r], a = px.fourth[r];
-            __m128i out = _mm_add_epi8(MulHi8(t[r], _mm_xor_si128(a, full)), MulHi8(c, a));
-            out = Select(_mm_cmpeq_epi8(a, full), c, out);
-            t[r] = Select(_mm_cmpeq_epi8(a, z), t[r], out);
-        }
-        Store48(d, t);
-    }
-    return j;
-}
-__attribute__((target("avx2"))) int32_t FbRow32(uint8_t* d, const uint8_t* s, int32_t w) {
-    using namespace rgb_lanes;
-    const __m256i z = _mm256_setzero_si256(), full = _mm256_set1_epi8(-1);
-    int32_t j = 0;
-    for (; j + 32 <= w; j += 32, d += 96, s += 128) {
-        const Woven32 px = Weave32(s);
-        __m256i t[3];
-        Load96(d, t);
-        for (int r = 0; r < 3; r++) {
-            const __m256i c = px.colour[r], a = px.fourth[r];
-            __m256i out = _mm256_add_epi8(MulHi8(t[r], _mm256_xor_si256(a, full)), MulHi8(c, a));
-            out = _mm256_blendv_epi8(out, c, _mm256_cmpeq_epi8(a, full));
-            t[r] = _mm256_blendv_epi8(out, t[r], _mm256_cmpeq_epi8(a, z));
-        }
-        Store96(d, t);
-    }
-    return j;
-}
-
 // ---- packed rows: 16 colours looked up into their 48 target bytes ----------------------------------------
 //
 // Two pixels go out in one 8-byte store (their six bytes and two that the next store writes again), each
@@ -661,10 +576,7 @@ template <int Op> bool FbVectorRows(const DrawParam* p, const PaletteSource& s, 
             const uint8_t* px = s.pixels + k;
             for (int32_t j = 0; j < wk.w; j++) row[size_t(j)] = colour[px[j * wk.xs]];
             const auto* g = reinterpret_cast<const uint8_t*>(row.data());
-            int32_t j = level >= DRW_SIMD_AVX2 ? FbRow32(d, g, wk.w) : 0;
-            j += FbRow16(d + 3 * j, g + 4 * j, wk.w - j);
-            if (level >= DRW_SIMD_AVX2) j += FbRow8(d + 3 * j, g + 4 * j, wk.w - j);
-            j += FbRow4(d + 3 * j, g + 4 * j, wk.w - j);
+            int32_t j = over::Rows<false>(level, d, g, wk.w);
             for (d += 3 * j, g += 4 * j; j < wk.w; j++, d += 3, g += 4) {
                 const uint8_t a = g[3];
                 if (a == 0) continue;

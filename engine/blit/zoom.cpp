@@ -3,6 +3,7 @@
 #include "engine/blit/zoom.h"
 
 #include "engine/blit/drawmode.h"
+#include "engine/blit/zoom_walk.h"
 #include "engine/display/tables.h"
 #include "engine/shell/services/dbg.h"
 
@@ -10,30 +11,57 @@ namespace {
 
 bool g_fastPaths = true;
 
-// The scale of a draw: the sizes before clipping and the remainders the clipper returns.
-struct Scale {
-    int32_t W0, H0, S0, T0, fx, fy;
-};
+// The span tables.
+constexpr zoom::SpanSet<ZoomSpanFT> kSpansFT{.copy = DRW_DrawZOOM_FT_Copy,
+                                             .add = DRW_DrawZOOM_FT_Add,
+                                             .sub = DRW_DrawZOOM_FT_Sub,
+                                             .hardLight = DRW_DrawZOOM_FT_HardLight,
+                                             .nega = DRW_DrawZOOM_FT_Nega,
+                                             .blend = DRW_DrawZOOM_FT_Blend,
+                                             .mono = DRW_DrawZOOM_FT_Mono,
+                                             .mesh = DRW_DrawZOOM_FT_Mesh};
+// Copy, Blend, DstMix, Mono and Mesh take the interlace step.
+constexpr zoom::SpanSet<ZoomSpanFF> kSpansFF{.copy = {nullptr, DRW_DrawZOOM_FF_Copy},
+                                             .add = {DRW_DrawZOOM_FF_Add, nullptr},
+                                             .sub = {DRW_DrawZOOM_FF_Sub, nullptr},
+                                             .dstMix = {nullptr, DRW_DrawZOOM_FF_DstMix},
+                                             .hardLight = {DRW_DrawZOOM_FF_HardLight, nullptr},
+                                             .nega = {DRW_DrawZOOM_FF_Nega, nullptr},
+                                             .blend = {nullptr, DRW_DrawZOOM_FF_Blend},
+                                             .mono = {nullptr, DRW_DrawZOOM_FF_Mono},
+                                             .mesh = {nullptr, DRW_DrawZOOM_FF_Mesh}};
+// Nega, Mono and WobbleBlend draw by Copy, through the pre-pass's palette.
+constexpr zoom::SpanSet<ZoomSpanFB> kSpansFB{.copy = DRW_DrawZOOM_FB_Copy,
+                                             .add = DRW_DrawZOOM_FB_Add,
+                                             .sub = DRW_DrawZOOM_FB_Sub,
+                                             .hardLight = DRW_DrawZOOM_FB_HardLight,
+                                             .blend = DRW_DrawZOOM_FB_Blend,
+                                             .mesh = DRW_DrawZOOM_FB_Mesh};
 
-// Steps 1 to 4 shared by the dispatchers. 1 when the span is to run (p clipped, s filled, the mode turned to
-// Copy at level 256); otherwise *result holds the dispatcher's result.
-int32_t Prepare(DrawParam* p, int32_t srcFormat, const char* name, Scale* s, int32_t* result) {
-    if (p->dstFormat != DRW_FMT_F || !DRW_ImageHasPixels(DRW_FMT_F, p->dst)) {
+} // namespace
+
+int32_t zoom::Enter(DrawParam* p, int32_t dstFormat, int32_t srcFormat, bool setFormats, const char* name,
+                    Scale* s, int32_t* result) {
+    *result = 0;
+    if ((!setFormats && p->dstFormat != dstFormat) || !DRW_ImageHasPixels(dstFormat, p->dst)) {
         DBG_Print("描画領域がありません[%s]\n", name);
-        *result = 0;
         return 0;
     }
-    if (p->srcFormat != srcFormat || !DRW_ImageHasPixels(srcFormat, p->src)) {
+    if ((!setFormats && p->srcFormat != srcFormat) || !DRW_ImageHasPixels(srcFormat, p->src)) {
         DBG_Print("画像領域がありません[%s]\n", name);
-        *result = 0;
         return 0;
     }
     *result = 1;
+    if (setFormats) {
+        p->dstFormat = dstFormat;
+        p->srcFormat = srcFormat;
+    }
     *s = {p->width, p->height, p->srcWidth, p->srcHeight, 0, 0};
+    if (s->W0 <= 0 || s->H0 <= 0 || s->S0 <= 0 || s->T0 <= 0) return 0;
     // Without clipping the rectangles are still held to both images; inside them nothing changes.
     if (p->clip.kind == DrawClip::None) {
         int32_t tw, th;
-        DRW_ImageSize(DRW_FMT_F, p->dst, &tw, &th);
+        DRW_ImageSize(dstFormat, p->dst, &tw, &th);
         p->clip = DrawClip::Of({0, 0, tw, th});
     }
     if (!DRW_ClipParamZ(p, &s->fx, &s->fy)) return 0;
@@ -45,8 +73,6 @@ int32_t Prepare(DrawParam* p, int32_t srcFormat, const char* name, Scale* s, int
     return 1;
 }
 
-} // namespace
-
 void DRW_SetFastPathsZOOM(bool on) {
     g_fastPaths = on;
 }
@@ -56,98 +82,35 @@ bool DRW_FastPathsZOOM() {
 }
 
 ZoomSpanFT DRW_ZoomSpanFT(int32_t mode) {
-    switch (mode) {
-    case DRAW_ADD:
-        return DRW_DrawZOOM_FT_Add;
-    case DRAW_SUB:
-        return DRW_DrawZOOM_FT_Sub;
-    case DRAW_HARDLIGHT:
-        return DRW_DrawZOOM_FT_HardLight;
-    case DRAW_NEGA:
-        return DRW_DrawZOOM_FT_Nega;
-    case DRAW_BLEND:
-        return DRW_DrawZOOM_FT_Blend;
-    case DRAW_MONO:
-        return DRW_DrawZOOM_FT_Mono;
-    case DRAW_MESH:
-        return DRW_DrawZOOM_FT_Mesh;
-    default:
-        return DRW_DrawZOOM_FT_Copy;
-    }
+    return zoom::SpanFor(kSpansFT, mode);
 }
 
 ZoomSpanFF DRW_ZoomSpanFF(int32_t mode) {
-    switch (mode) {
-    case DRAW_ADD:
-        return {DRW_DrawZOOM_FF_Add, nullptr};
-    case DRAW_SUB:
-        return {DRW_DrawZOOM_FF_Sub, nullptr};
-    case DRAW_DSTMIX:
-        return {nullptr, DRW_DrawZOOM_FF_DstMix};
-    case DRAW_HARDLIGHT:
-        return {DRW_DrawZOOM_FF_HardLight, nullptr};
-    case DRAW_NEGA:
-        return {DRW_DrawZOOM_FF_Nega, nullptr};
-    case DRAW_BLEND:
-        return {nullptr, DRW_DrawZOOM_FF_Blend};
-    case DRAW_MONO:
-        return {nullptr, DRW_DrawZOOM_FF_Mono};
-    case DRAW_MESH:
-        return {nullptr, DRW_DrawZOOM_FF_Mesh};
-    default:
-        return {nullptr, DRW_DrawZOOM_FF_Copy};
-    }
+    return zoom::SpanFor(kSpansFF, mode);
 }
 
 ZoomSpanFB DRW_ZoomSpanFB(int32_t mode) {
-    switch (mode) {
-    case DRAW_ADD:
-        return DRW_DrawZOOM_FB_Add;
-    case DRAW_SUB:
-        return DRW_DrawZOOM_FB_Sub;
-    case DRAW_HARDLIGHT:
-        return DRW_DrawZOOM_FB_HardLight;
-    case DRAW_BLEND:
-        return DRW_DrawZOOM_FB_Blend;
-    case DRAW_MESH:
-        return DRW_DrawZOOM_FB_Mesh;
-    default:
-        return DRW_DrawZOOM_FB_Copy; // Nega, Mono and WobbleBlend through the pre-pass's palette
-    }
+    return zoom::SpanFor(kSpansFB, mode);
 }
 
 int32_t DRW_DrawZOOM_FT(DrawParam p, int32_t) {
-    Scale s;
-    int32_t result;
-    if (!Prepare(&p, DRW_FMT_T, "DRW_DrawZOOM_FT", &s, &result)) return result;
-    DRW_ZoomSpanFT(p.mode)(&p, s.W0, s.H0, s.S0, s.T0, s.fx, s.fy);
-    return 1;
+    return zoom::Dispatch(&p, DRW_FMT_F, DRW_FMT_T, false, "DRW_DrawZOOM_FT", [&](const zoom::Scale& s) {
+        DRW_ZoomSpanFT(p.mode)(&p, s.W0, s.H0, s.S0, s.T0, s.fx, s.fy);
+    });
 }
 
 int32_t DRW_DrawZOOM_FF(DrawParam p, int32_t interlace) {
-    Scale s;
-    int32_t result;
-    if (!Prepare(&p, DRW_FMT_F, "DRW_DrawZOOM_FF", &s, &result)) return result;
-    const ZoomSpanFF span = DRW_ZoomSpanFF(p.mode);
-    if (span.interlaced)
-        span.interlaced(&p, s.W0, s.H0, s.S0, s.T0, s.fx, s.fy, interlace);
-    else
-        span.plain(&p, s.W0, s.H0, s.S0, s.T0, s.fx, s.fy);
-    return 1;
+    return zoom::Dispatch(&p, DRW_FMT_F, DRW_FMT_F, false, "DRW_DrawZOOM_FF", [&](const zoom::Scale& s) {
+        const ZoomSpanFF span = DRW_ZoomSpanFF(p.mode);
+        if (span.interlaced)
+            span.interlaced(&p, s.W0, s.H0, s.S0, s.T0, s.fx, s.fy, interlace);
+        else
+            span.plain(&p, s.W0, s.H0, s.S0, s.T0, s.fx, s.fy);
+    });
 }
 
 int32_t DRW_DrawZOOM_FB(DrawParam p, int32_t) {
-    Scale s;
-    int32_t result;
-    if (!Prepare(&p, DRW_FMT_B, "DRW_DrawZOOM_FB", &s, &result)) return result;
-    const BmpB* img = p.src.B();
-    PaletteSource src = DRW_PaletteSourceOf(*img);
-    if (!src.palette) return 1;
-
     // The fourth byte stays the entry's own after Nega, as it stands for alpha under key -2.
-    uint8_t work[1024];
-    DRW_PreparePalette(&src, p.mode, p.level, p.colour[0], true, work);
-    const int32_t mode = p.mode;
-    DRW_ZoomSpanFB(mode)(&p, s.W0, s.H0, s.S0, s.T0, s.fx, s.fy, src);
-    return 1;
+    return zoom::Dispatch(&p, DRW_FMT_F, DRW_FMT_B, false, "DRW_DrawZOOM_FB",
+                          [&](const zoom::Scale& s) { zoom::Paletted(&p, s, true, DRW_ZoomSpanFB(p.mode)); });
 }

@@ -22,56 +22,39 @@ int32_t DRW_DrawZOOM_FT(DrawParam p, int32_t interlace);
 int32_t DRW_DrawZOOM_FF(DrawParam p, int32_t interlace);
 int32_t DRW_DrawZOOM_FB(DrawParam p, int32_t interlace);
 
+#define ORR_ZOOM_ARGS                                                                                        \
+    const DrawParam *p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx, int32_t fy
+
 // ---- 32-bit source spans ------------------------------------------------------------------------------
-using ZoomSpanFT = int32_t (*)(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
-                               int32_t fy);
-int32_t DRW_DrawZOOM_FT_Copy(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
-                             int32_t fy);
-int32_t DRW_DrawZOOM_FT_Add(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
-                            int32_t fy);
-int32_t DRW_DrawZOOM_FT_Sub(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
-                            int32_t fy);
-int32_t DRW_DrawZOOM_FT_HardLight(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0,
-                                  int32_t fx, int32_t fy);
-int32_t DRW_DrawZOOM_FT_Nega(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
-                             int32_t fy);
-int32_t DRW_DrawZOOM_FT_Blend(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
-                              int32_t fy);
-int32_t DRW_DrawZOOM_FT_Mono(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
-                             int32_t fy);
-int32_t DRW_DrawZOOM_FT_Mesh(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
-                             int32_t fy);
+using ZoomSpanFT = int32_t (*)(ORR_ZOOM_ARGS);
+int32_t DRW_DrawZOOM_FT_Copy(ORR_ZOOM_ARGS);
+int32_t DRW_DrawZOOM_FT_Add(ORR_ZOOM_ARGS);
+int32_t DRW_DrawZOOM_FT_Sub(ORR_ZOOM_ARGS);
+int32_t DRW_DrawZOOM_FT_HardLight(ORR_ZOOM_ARGS);
+int32_t DRW_DrawZOOM_FT_Nega(ORR_ZOOM_ARGS);
+int32_t DRW_DrawZOOM_FT_Blend(ORR_ZOOM_ARGS);
+int32_t DRW_DrawZOOM_FT_Mono(ORR_ZOOM_ARGS);
+int32_t DRW_DrawZOOM_FT_Mesh(ORR_ZOOM_ARGS);
 
 // ---- 24-bit source spans ------------------------------------------------------------------------------
 // Copy, Blend, DstMix, Mesh and Mono take the interlace step as the eighth argument; the other spans draw
 // every row. ZoomSpanFF holds either shape for the span table.
-using ZoomSpanFF7 = int32_t (*)(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0,
-                                int32_t fx, int32_t fy);
-using ZoomSpanFF8 = int32_t (*)(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0,
-                                int32_t fx, int32_t fy, int32_t interlace);
+using ZoomSpanFF7 = int32_t (*)(ORR_ZOOM_ARGS);
+using ZoomSpanFF8 = int32_t (*)(ORR_ZOOM_ARGS, int32_t interlace);
 struct ZoomSpanFF {
     ZoomSpanFF7 plain = nullptr;      // spans without an interlace step
     ZoomSpanFF8 interlaced = nullptr; // spans with one
     bool operator==(const ZoomSpanFF&) const = default;
 };
-int32_t DRW_DrawZOOM_FF_Copy(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
-                             int32_t fy, int32_t interlace);
-int32_t DRW_DrawZOOM_FF_Add(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
-                            int32_t fy);
-int32_t DRW_DrawZOOM_FF_Sub(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
-                            int32_t fy);
-int32_t DRW_DrawZOOM_FF_DstMix(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
-                               int32_t fy, int32_t interlace);
-int32_t DRW_DrawZOOM_FF_HardLight(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0,
-                                  int32_t fx, int32_t fy);
-int32_t DRW_DrawZOOM_FF_Nega(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
-                             int32_t fy);
-int32_t DRW_DrawZOOM_FF_Blend(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
-                              int32_t fy, int32_t interlace);
-int32_t DRW_DrawZOOM_FF_Mono(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
-                             int32_t fy, int32_t interlace);
-int32_t DRW_DrawZOOM_FF_Mesh(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
-                             int32_t fy, int32_t interlace);
+int32_t DRW_DrawZOOM_FF_Copy(ORR_ZOOM_ARGS, int32_t interlace);
+int32_t DRW_DrawZOOM_FF_Add(ORR_ZOOM_ARGS);
+int32_t DRW_DrawZOOM_FF_Sub(ORR_ZOOM_ARGS);
+int32_t DRW_DrawZOOM_FF_DstMix(ORR_ZOOM_ARGS, int32_t interlace);
+int32_t DRW_DrawZOOM_FF_HardLight(ORR_ZOOM_ARGS);
+int32_t DRW_DrawZOOM_FF_Nega(ORR_ZOOM_ARGS);
+int32_t DRW_DrawZOOM_FF_Blend(ORR_ZOOM_ARGS, int32_t interlace);
+int32_t DRW_DrawZOOM_FF_Mono(ORR_ZOOM_ARGS, int32_t interlace);
+int32_t DRW_DrawZOOM_FF_Mesh(ORR_ZOOM_ARGS, int32_t interlace);
 
 // Box reduction by the whole factor f = sw / w (key -3 of FF Copy): block (j, i) of the grid, limited to the
 // w x h destination rectangle, gets the truncated per-channel mean of the f x f source pixels at
@@ -88,20 +71,16 @@ int32_t DRW_DrawZOOM_FF_Double(BmpF* dst, int32_t dx, int32_t dy, const BmpF* sr
 // ---- palette source spans -----------------------------------------------------------------------------
 // s is the colour of the pixel's index in src.palette, which already holds brightness and the mode's colour
 // change. Blend expects that palette toned by L >> 1.
-using ZoomSpanFB = int32_t (*)(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
-                               int32_t fy, const PaletteSource& src);
-int32_t DRW_DrawZOOM_FB_Copy(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
-                             int32_t fy, const PaletteSource& src);
-int32_t DRW_DrawZOOM_FB_Add(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
-                            int32_t fy, const PaletteSource& src);
-int32_t DRW_DrawZOOM_FB_Sub(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
-                            int32_t fy, const PaletteSource& src);
-int32_t DRW_DrawZOOM_FB_HardLight(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0,
-                                  int32_t fx, int32_t fy, const PaletteSource& src);
-int32_t DRW_DrawZOOM_FB_Blend(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
-                              int32_t fy, const PaletteSource& src);
-int32_t DRW_DrawZOOM_FB_Mesh(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
-                             int32_t fy, const PaletteSource& src);
+#define ORR_ZOOM_B_ARGS ORR_ZOOM_ARGS, const PaletteSource& src
+using ZoomSpanFB = int32_t (*)(ORR_ZOOM_B_ARGS);
+int32_t DRW_DrawZOOM_FB_Copy(ORR_ZOOM_B_ARGS);
+int32_t DRW_DrawZOOM_FB_Add(ORR_ZOOM_B_ARGS);
+int32_t DRW_DrawZOOM_FB_Sub(ORR_ZOOM_B_ARGS);
+int32_t DRW_DrawZOOM_FB_HardLight(ORR_ZOOM_B_ARGS);
+int32_t DRW_DrawZOOM_FB_Blend(ORR_ZOOM_B_ARGS);
+int32_t DRW_DrawZOOM_FB_Mesh(ORR_ZOOM_B_ARGS);
+#undef ORR_ZOOM_B_ARGS
+#undef ORR_ZOOM_ARGS
 // Exact 2x of a palette image (FB Copy with key -1 or -3 at twice the size); the mirror flags are not used.
 // Key -3 smooths and leaves the first and last two target rows of the rectangle unchanged. Neighbours
 // outside the image are the edge pixel itself. Always 1.

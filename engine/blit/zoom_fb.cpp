@@ -13,69 +13,18 @@
 
 namespace {
 
-enum KeyKind { KEY_NONE, KEY_ALPHA, KEY_INDEX };
-
-struct FBSpan {
-    const PaletteSource* src = nullptr;
-    zoom::Walk g;
-    bool black = false;
-    int kind = KEY_NONE;
-    int key = 0;
-};
+using FBSpan = zoom::Indexed;
 
 bool Prepare(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx, int32_t fy,
              const PaletteSource& src, bool alphaKey, FBSpan* c) {
-    if (!src.pixels || !src.palette) return false;
-    if (!zoom::Setup(p, W0, H0, S0, T0, fx, fy, p->dst.F(), src.width, src.height, &c->g)) return false;
-    c->src = &src;
-    const ColourTriple& t = p->colour[0];
-    c->black = t.r == 0 && t.g == 0 && t.b == 0;
-    const int32_t key = p->colourKey;
-    c->kind = key >= 0 && key <= 255 ? KEY_INDEX : key == -2 && alphaKey ? KEY_ALPHA : KEY_NONE;
-    c->key = key;
-    return true;
+    return zoom::Prepare(p, W0, H0, S0, T0, fx, fy, src, p->dst.F(), alphaKey, c);
 }
 
-// Runs opaque(d, colour, i, j) and blended(d, colour, a, i, j) over the walk, one loop per key kind.
-template <bool Pure, class Opaque, class Blended> void Run(const FBSpan& c, Opaque opaque, Blended blended) {
-    const uint8_t* pix = c.src->pixels;
-    const uint8_t* alpha = c.src->alpha;
-    const uint8_t* pal = c.src->palette;
-    auto loop = [&]<int K>() {
-        zoom::Rows<Pure && K == KEY_NONE>(c.g, 0, [&](uint8_t* d, int64_t s, int32_t i, int32_t j) {
-            const int index = pix[s];
-            const uint8_t* colour = pal + index * 4;
-            if constexpr (K == KEY_INDEX) {
-                if (index == c.key) return;
-            }
-            if constexpr (K == KEY_ALPHA) {
-                const uint8_t a = alpha ? alpha[s] : colour[3];
-                if (a == 0) return;
-                if (a != 255) {
-                    blended(d, colour, a, i, j);
-                    return;
-                }
-            }
-            opaque(d, colour, i, j);
-        });
-    };
-    if (c.kind == KEY_NONE)
-        loop.template operator()<KEY_NONE>();
-    else if (c.kind == KEY_ALPHA)
-        loop.template operator()<KEY_ALPHA>();
-    else
-        loop.template operator()<KEY_INDEX>();
-}
-
-auto NoBlend = [](uint8_t*, const uint8_t*, int, int32_t, int32_t) {};
-
-template <class F> void RunChannels(const FBSpan& c, F f) {
-    Run<false>(
-        c,
-        [&](uint8_t* d, const uint8_t* s, int32_t, int32_t) {
-            d[0] = f(d[0], s[0]), d[1] = f(d[1], s[1]), d[2] = f(d[2], s[2]);
-        },
-        NoBlend);
+// mul(255 - a, d) + mul(a, s) on B, G and R.
+inline void Over(uint8_t* d, const uint8_t* s, int a) {
+    const uint8_t* keep = DrwTables->WeightTable[255 - a];
+    const uint8_t* take = DrwTables->WeightTable[a];
+    for (int k = 0; k < 3; k++) d[k] = uint8_t(keep[d[k]] + take[s[k]]);
 }
 
 } // namespace
@@ -92,78 +41,57 @@ int32_t DRW_DrawZOOM_FB_Copy(const DrawParam* p, int32_t W0, int32_t H0, int32_t
     }
     FBSpan c;
     if (!Prepare(p, W0, H0, S0, T0, fx, fy, src, true, &c)) return 1;
-    Run<true>(
+    zoom::Run<true>(
         c, [](uint8_t* d, const uint8_t* s, int32_t, int32_t) { d[0] = s[0], d[1] = s[1], d[2] = s[2]; },
-        [](uint8_t* d, const uint8_t* s, int a, int32_t, int32_t) {
-            const uint8_t* keep = DrwTables->WeightTable[255 - a];
-            const uint8_t* take = DrwTables->WeightTable[a];
-            for (int k = 0; k < 3; k++) d[k] = uint8_t(keep[d[k]] + take[s[k]]);
-        });
+        [](uint8_t* d, const uint8_t* s, int a, int32_t, int32_t) { Over(d, s, a); });
     return 1;
 }
 
 int32_t DRW_DrawZOOM_FB_Add(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
                             int32_t fy, const PaletteSource& src) {
-    FBSpan c;
-    if (!Prepare(p, W0, H0, S0, T0, fx, fy, src, false, &c) || c.black) return 1;
-    const uint8_t* add = DrwTables->AddClampTable;
-    RunChannels(c, [add](uint8_t d, uint8_t s) { return add[d + s]; });
-    return 1;
+    return zoom::ChannelSpan(p, W0, H0, S0, T0, fx, fy, src, p->dst.F(), true, zoom::AddRule());
 }
 
 int32_t DRW_DrawZOOM_FB_Sub(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
                             int32_t fy, const PaletteSource& src) {
-    FBSpan c;
-    if (!Prepare(p, W0, H0, S0, T0, fx, fy, src, false, &c) || c.black) return 1;
-    const uint8_t* sub = DrwTables->SubClampTable;
-    RunChannels(c, [sub](uint8_t d, uint8_t s) { return sub[d - s + 255]; });
-    return 1;
+    return zoom::ChannelSpan(p, W0, H0, S0, T0, fx, fy, src, p->dst.F(), true, zoom::SubRule());
 }
 
 int32_t DRW_DrawZOOM_FB_HardLight(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0,
                                   int32_t fx, int32_t fy, const PaletteSource& src) {
-    FBSpan c;
-    if (!Prepare(p, W0, H0, S0, T0, fx, fy, src, false, &c)) return 1;
-    const auto& light = DrwTables->LightTable;
-    RunChannels(c, [&light](uint8_t d, uint8_t s) { return light[s][d]; });
-    return 1;
+    return zoom::ChannelSpan(p, W0, H0, S0, T0, fx, fy, src, p->dst.F(), false, zoom::HardLightRule());
 }
 
 int32_t DRW_DrawZOOM_FB_Blend(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
                               int32_t fy, const PaletteSource& src) {
-    const int32_t L = DRW_LevelIndex(p->level);
-    if (L == 0) return 1;
     FBSpan c;
-    if (!Prepare(p, W0, H0, S0, T0, fx, fy, src, true, &c)) return 1;
+    const int32_t L = zoom::PrepareLevel(p, W0, H0, S0, T0, fx, fy, src, p->dst.F(), true, &c);
+    if (L == 0) return 1;
     const uint8_t* wd = DrwTables->WeightTable[256 - L];
     // The palette already holds the source share: d = mul(256 - L, d) + s.
-    Run<false>(
+    zoom::Run<false>(
         c,
         [wd](uint8_t* d, const uint8_t* s, int32_t, int32_t) {
             for (int k = 0; k < 3; k++) d[k] = uint8_t(wd[d[k]] + s[k]);
         },
+        // a' = mul(L, a), applied to the toned-down colour itself.
         [L](uint8_t* d, const uint8_t* s, int a, int32_t, int32_t) {
-            // a' = mul(L, a), applied to the toned-down colour itself.
-            const int a2 = DrwTables->WeightTable[L][a];
-            const uint8_t* keep = DrwTables->WeightTable[255 - a2];
-            const uint8_t* take = DrwTables->WeightTable[a2];
-            for (int k = 0; k < 3; k++) d[k] = uint8_t(keep[d[k]] + take[s[k]]);
+            Over(d, s, DrwTables->WeightTable[L][a]);
         });
     return 1;
 }
 
 int32_t DRW_DrawZOOM_FB_Mesh(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
                              int32_t fy, const PaletteSource& src) {
-    const int32_t L = DRW_LevelIndex(p->level);
-    if (L == 0) return 1;
     FBSpan c;
-    if (!Prepare(p, W0, H0, S0, T0, fx, fy, src, false, &c)) return 1;
-    Run<false>(
+    const int32_t L = zoom::PrepareLevel(p, W0, H0, S0, T0, fx, fy, src, p->dst.F(), false, &c);
+    if (L == 0) return 1;
+    zoom::Run<false>(
         c,
         [L](uint8_t* d, const uint8_t* s, int32_t i, int32_t j) {
             if (DRW_MeshBit(L, i, j)) d[0] = s[0], d[1] = s[1], d[2] = s[2];
         },
-        NoBlend);
+        zoom::NoBlend);
     return 1;
 }
 
@@ -171,42 +99,11 @@ int32_t DRW_DrawZOOM_FB_Double(BmpF* dst, int32_t dx, int32_t dy, const PaletteS
                                int32_t sy, int32_t sw, int32_t sh, int32_t colourKey) {
     if (!dst || !dst->pixels || !src.pixels || !src.palette || sw <= 0 || sh <= 0) return 1;
     if (src.width <= 0 || src.height <= 0) return 1;
-    // Palette colour of a pixel, a neighbour outside the image taking the edge pixel itself.
-    auto at = [&](int64_t x, int64_t y) {
-        x = std::clamp<int64_t>(x, 0, src.width - 1);
-        y = std::clamp<int64_t>(y, 0, src.height - 1);
-        return src.palette + src.pixels[y * src.width + x] * 4;
-    };
-    auto put = [&](int64_t x, int64_t y, int b, int g, int r) {
-        if (x < 0 || y < 0 || x >= dst->width || y >= dst->height) return;
-        uint8_t* d = dst->pixels + (y * dst->width + x) * 3;
+    // The palette colour of a pixel.
+    auto at = [&src](int64_t x, int64_t y) { return src.palette + src.pixels[y * src.width + x] * 4; };
+    auto put = [](uint8_t* d, int b, int g, int r) {
         d[0] = uint8_t(b), d[1] = uint8_t(g), d[2] = uint8_t(r);
     };
-    // Source columns and rows inside the image.
-    const int64_t j0 = std::max<int64_t>(0, -int64_t(sx)),
-                  j1 = std::min<int64_t>(sw, int64_t(src.width) - sx);
-    const bool smooth = colourKey == -3;
-    const int64_t i0 = std::max<int64_t>(smooth ? 1 : 0, -int64_t(sy));
-    const int64_t i1 = std::min<int64_t>(smooth ? int64_t(sh) - 1 : sh, int64_t(src.height) - sy);
-    for (int64_t i = i0; i < i1; i++) {
-        const int64_t y = int64_t(sy) + i, ty = int64_t(dy) + 2 * i;
-        if (ty + 1 < 0 || ty >= dst->height) continue;
-        for (int64_t j = j0; j < j1; j++) {
-            const int64_t x = int64_t(sx) + j, tx = int64_t(dx) + 2 * j;
-            const uint8_t* c = at(x, y);
-            if (!smooth) {
-                for (int k = 0; k < 4; k++) put(tx + (k & 1), ty + (k >> 1), c[0], c[1], c[2]);
-                continue;
-            }
-            const uint8_t *u = at(x, y - 1), *dn = at(x, y + 1), *lf = at(x - 1, y), *rt = at(x + 1, y);
-            auto mix = [c](const uint8_t* v, const uint8_t* hz, int k) {
-                return (2 * c[k] + v[k] + hz[k]) >> 2;
-            };
-            put(tx, ty, mix(u, lf, 0), mix(u, lf, 1), mix(u, lf, 2));
-            put(tx + 1, ty, mix(u, rt, 0), mix(u, rt, 1), mix(u, rt, 2));
-            put(tx, ty + 1, mix(dn, lf, 0), mix(dn, lf, 1), mix(dn, lf, 2));
-            put(tx + 1, ty + 1, mix(dn, rt, 0), mix(dn, rt, 1), mix(dn, rt, 2));
-        }
-    }
+    zoom::DoubleWalk(dst, dx, dy, sx, sy, sw, sh, src.width, src.height, colourKey == -3, at, put);
     return 1;
 }

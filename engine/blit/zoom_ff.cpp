@@ -8,54 +8,31 @@
 
 namespace {
 
-struct FFSpan {
-    const uint8_t* sp = nullptr; // source pixels
-    zoom::Walk g;
-    const uint8_t *lb = nullptr, *lg = nullptr, *lr = nullptr; // light rows of the three levels
-    bool neutral = true;
-    bool black = false; // all three levels 0
-    bool keyed = false; // a key some pixel can match
-    uint32_t key = 0;
-};
-
-int32_t Level255(int32_t v) {
-    return v < 0 ? 0 : v > 255 ? 255 : v;
-}
+using FFSpan = zoom::Sampled;
+using zoom::Tone;
 
 bool Prepare(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx, int32_t fy,
              FFSpan* c) {
-    const BmpF* src = p->src.F();
-    if (!src || !src->pixels) return false;
-    if (!zoom::Setup(p, W0, H0, S0, T0, fx, fy, p->dst.F(), src->width, src->height, &c->g)) return false;
-    c->sp = src->pixels;
-    const ColourTriple& t = p->colour[0];
-    c->lr = DrwTables->LightTable[Level255(t.r)];
-    c->lg = DrwTables->LightTable[Level255(t.g)];
-    c->lb = DrwTables->LightTable[Level255(t.b)];
-    c->neutral = t.r == 128 && t.g == 128 && t.b == 128;
-    c->black = t.r == 0 && t.g == 0 && t.b == 0;
     // The key is the raw value B + 256 G + 65536 R; negative keys and larger values match no pixel.
-    c->keyed = p->colourKey >= 0 && p->colourKey <= 0xFFFFFF;
-    c->key = uint32_t(p->colourKey);
-    return true;
+    const bool keyed = p->colourKey >= 0 && p->colourKey <= 0xFFFFFF;
+    const int kind = keyed ? zoom::KEY_VALUE : zoom::KEY_NONE;
+    return zoom::Prepare(p, W0, H0, S0, T0, fx, fy, p->src.F(), p->dst.F(), kind, c);
 }
 
-inline uint32_t Value(const uint8_t* q) {
-    return uint32_t(q[0]) | uint32_t(q[1]) << 8 | uint32_t(q[2]) << 16;
-}
-
-// Runs px<N, K>(d, q, i, j) over the walk with q the sampled source pixel, one loop per brightness and key
+// Runs px<N>(d, q, i, j) over the walk with q the sampled source pixel, one loop per brightness and key
 // kind. Pure pixel rules read only the source.
-template <bool Pure, class Px> void Run(const FFSpan& c, int32_t step, Px px) {
-    zoom::Choose(c.neutral, c.keyed, [&]<bool N, bool K>() {
-        zoom::Rows<Pure && !K>(c.g, step, [&](uint8_t* d, int64_t s, int32_t i, int32_t j) {
-            const uint8_t* q = c.sp + s * 3;
-            if constexpr (K) {
-                if (Value(q) == c.key) return;
-            }
-            px.template operator()<N>(d, q, i, j);
-        });
-    });
+template <bool Pure, class Px> void Run(const FFSpan& c, int32_t step, const Px& px) {
+    zoom::Run<3, Pure>(c, step, px, zoom::NoBlend);
+}
+
+// The toned source pixel as it is.
+template <bool N> inline void Put(const FFSpan& c, uint8_t* d, const uint8_t* q) {
+    for (int k = 0; k < 3; k++) d[k] = Tone<N>(c, q, k);
+}
+
+// The shared shape of the per-channel spans: d = f(d, s) with s the toned source byte.
+template <class F> void RunChannels(const FFSpan& c, int32_t step, F f) {
+    Run<false>(c, step, zoom::Channels(c, f));
 }
 
 } // namespace
@@ -72,45 +49,29 @@ int32_t DRW_DrawZOOM_FF_Copy(const DrawParam* p, int32_t W0, int32_t H0, int32_t
     }
     FFSpan c;
     if (!Prepare(p, W0, H0, S0, T0, fx, fy, &c)) return 1;
-    Run<true>(c, interlace, [&]<bool N>(uint8_t* d, const uint8_t* q, int32_t, int32_t) {
-        if constexpr (N) {
-            d[0] = q[0], d[1] = q[1], d[2] = q[2];
-        } else {
-            d[0] = c.lb[q[0]], d[1] = c.lg[q[1]], d[2] = c.lr[q[2]];
-        }
-    });
+    Run<true>(c, interlace, [&]<bool N>(uint8_t* d, const uint8_t* q, int32_t, int32_t) { Put<N>(c, d, q); });
     return 1;
 }
 
 namespace {
-// The shared shape of the per-channel spans: d = f(d, s) with s the toned source byte.
-template <class F> void RunChannels(const FFSpan& c, int32_t step, F f) {
-    Run<false>(c, step, [&]<bool N>(uint8_t* d, const uint8_t* q, int32_t, int32_t) {
-        if constexpr (N) {
-            d[0] = f(d[0], q[0]), d[1] = f(d[1], q[1]), d[2] = f(d[2], q[2]);
-        } else {
-            d[0] = f(d[0], c.lb[q[0]]), d[1] = f(d[1], c.lg[q[1]]), d[2] = f(d[2], c.lr[q[2]]);
-        }
-    });
+// Add and Sub: nothing to draw at black.
+template <class F>
+int32_t Arith(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx, int32_t fy,
+              F f) {
+    FFSpan c;
+    if (Prepare(p, W0, H0, S0, T0, fx, fy, &c) && !c.black) RunChannels(c, 0, f);
+    return 1;
 }
 } // namespace
 
 int32_t DRW_DrawZOOM_FF_Add(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
                             int32_t fy) {
-    FFSpan c;
-    if (!Prepare(p, W0, H0, S0, T0, fx, fy, &c) || c.black) return 1;
-    const uint8_t* add = DrwTables->AddClampTable;
-    RunChannels(c, 0, [add](uint8_t d, uint8_t s) { return add[d + s]; });
-    return 1;
+    return Arith(p, W0, H0, S0, T0, fx, fy, zoom::AddRule());
 }
 
 int32_t DRW_DrawZOOM_FF_Sub(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
                             int32_t fy) {
-    FFSpan c;
-    if (!Prepare(p, W0, H0, S0, T0, fx, fy, &c) || c.black) return 1;
-    const uint8_t* sub = DrwTables->SubClampTable;
-    RunChannels(c, 0, [sub](uint8_t d, uint8_t s) { return sub[d - s + 255]; });
-    return 1;
+    return Arith(p, W0, H0, S0, T0, fx, fy, zoom::SubRule());
 }
 
 int32_t DRW_DrawZOOM_FF_DstMix(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
@@ -126,8 +87,7 @@ int32_t DRW_DrawZOOM_FF_HardLight(const DrawParam* p, int32_t W0, int32_t H0, in
                                   int32_t fx, int32_t fy) {
     FFSpan c;
     if (!Prepare(p, W0, H0, S0, T0, fx, fy, &c)) return 1;
-    const auto& light = DrwTables->LightTable;
-    RunChannels(c, 0, [&light](uint8_t d, uint8_t s) { return light[s][d]; });
+    RunChannels(c, 0, zoom::HardLightRule());
     return 1;
 }
 
@@ -136,20 +96,15 @@ int32_t DRW_DrawZOOM_FF_Nega(const DrawParam* p, int32_t W0, int32_t H0, int32_t
     FFSpan c;
     if (!Prepare(p, W0, H0, S0, T0, fx, fy, &c)) return 1;
     Run<true>(c, 0, [&]<bool N>(uint8_t* d, const uint8_t* q, int32_t, int32_t) {
-        if constexpr (N) {
-            d[0] = uint8_t(255 - q[0]), d[1] = uint8_t(255 - q[1]), d[2] = uint8_t(255 - q[2]);
-        } else {
-            d[0] = uint8_t(255 - c.lb[q[0]]), d[1] = uint8_t(255 - c.lg[q[1]]),
-            d[2] = uint8_t(255 - c.lr[q[2]]);
-        }
+        for (int k = 0; k < 3; k++) d[k] = uint8_t(255 - Tone<N>(c, q, k));
     });
     return 1;
 }
 
 int32_t DRW_DrawZOOM_FF_Blend(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
                               int32_t fy, int32_t interlace) {
-    const int32_t L = DRW_LevelIndex(p->level);
-    if (L == 0) return 1;
+    int32_t L;
+    if (zoom::Leveled(p, &L)) return 1;
     FFSpan c;
     if (!Prepare(p, W0, H0, S0, T0, fx, fy, &c)) return 1;
     const uint8_t* wd = DrwTables->WeightTable[256 - L];
@@ -169,28 +124,19 @@ int32_t DRW_DrawZOOM_FF_Mono(const DrawParam* p, int32_t W0, int32_t H0, int32_t
     const uint8_t* wc = DrwTables->WeightTable[L];
     Run<true>(c, 0, [&]<bool N>(uint8_t* d, const uint8_t* q, int32_t, int32_t) {
         const uint8_t g = wg[(q[0] + 2 * q[1] + q[2]) >> 2];
-        if constexpr (N) {
-            d[0] = uint8_t(g + wc[q[0]]), d[1] = uint8_t(g + wc[q[1]]), d[2] = uint8_t(g + wc[q[2]]);
-        } else {
-            d[0] = c.lb[g + wc[q[0]]], d[1] = c.lg[g + wc[q[1]]], d[2] = c.lr[g + wc[q[2]]];
-        }
+        for (int k = 0; k < 3; k++) d[k] = N ? uint8_t(g + wc[q[k]]) : c.c.light[k][g + wc[q[k]]];
     });
     return 1;
 }
 
 int32_t DRW_DrawZOOM_FF_Mesh(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
                              int32_t fy, int32_t) {
-    const int32_t L = DRW_LevelIndex(p->level);
-    if (L == 0) return 1;
+    int32_t L;
+    if (zoom::Leveled(p, &L)) return 1;
     FFSpan c;
     if (!Prepare(p, W0, H0, S0, T0, fx, fy, &c)) return 1;
     Run<false>(c, 0, [&]<bool N>(uint8_t* d, const uint8_t* q, int32_t i, int32_t j) {
-        if (!DRW_MeshBit(L, i, j)) return;
-        if constexpr (N) {
-            d[0] = q[0], d[1] = q[1], d[2] = q[2];
-        } else {
-            d[0] = c.lb[q[0]], d[1] = c.lg[q[1]], d[2] = c.lr[q[2]];
-        }
+        if (DRW_MeshBit(L, i, j)) Put<N>(c, d, q);
     });
     return 1;
 }
@@ -233,43 +179,11 @@ int32_t DRW_DrawZOOM_FF_Reduce(BmpF* dst, int32_t dx, int32_t dy, int32_t w, int
 int32_t DRW_DrawZOOM_FF_Double(BmpF* dst, int32_t dx, int32_t dy, const BmpF* src, int32_t sx, int32_t sy,
                                int32_t sw, int32_t sh, int32_t colourKey, int32_t r, int32_t g, int32_t b) {
     if (!dst || !dst->pixels || !src || !src->pixels || sw <= 0 || sh <= 0) return 1;
-    const uint8_t* lb = DrwTables->LightTable[Level255(b)];
-    const uint8_t* lg = DrwTables->LightTable[Level255(g)];
-    const uint8_t* lr = DrwTables->LightTable[Level255(r)];
-    auto at = [&](int64_t x, int64_t y) {
-        x = std::clamp<int64_t>(x, 0, src->width - 1);
-        y = std::clamp<int64_t>(y, 0, src->height - 1);
-        return src->pixels + (y * src->width + x) * 3;
-    };
-    auto put = [&](int64_t x, int64_t y, int cb, int cg, int cr) {
-        if (x < 0 || y < 0 || x >= dst->width || y >= dst->height) return;
-        uint8_t* d = dst->pixels + (y * dst->width + x) * 3;
-        d[0] = lb[cb], d[1] = lg[cg], d[2] = lr[cr];
-    };
-    // Source columns and rows inside the image.
-    const bool smooth = colourKey == -3;
-    const int64_t j0 = std::max<int64_t>(0, -int64_t(sx)),
-                  j1 = std::min<int64_t>(sw, int64_t(src->width) - sx);
-    const int64_t i0 = std::max<int64_t>(smooth ? 1 : 0, -int64_t(sy));
-    const int64_t i1 = std::min<int64_t>(smooth ? int64_t(sh) - 1 : sh, int64_t(src->height) - sy);
-    for (int64_t i = i0; i < i1; i++) {
-        for (int64_t j = j0; j < j1; j++) {
-            const int64_t x = int64_t(sx) + j, y = int64_t(sy) + i;
-            const uint8_t* c = at(x, y);
-            const int64_t tx = int64_t(dx) + 2 * j, ty = int64_t(dy) + 2 * i;
-            if (!smooth) {
-                for (int k = 0; k < 4; k++) put(tx + (k & 1), ty + (k >> 1), c[0], c[1], c[2]);
-                continue;
-            }
-            const uint8_t *u = at(x, y - 1), *dn = at(x, y + 1), *lf = at(x - 1, y), *rt = at(x + 1, y);
-            auto mix = [&](const uint8_t* v, const uint8_t* hz, int ch) {
-                return (2 * c[ch] + v[ch] + hz[ch]) >> 2;
-            };
-            put(tx, ty, mix(u, lf, 0), mix(u, lf, 1), mix(u, lf, 2));
-            put(tx + 1, ty, mix(u, rt, 0), mix(u, rt, 1), mix(u, rt, 2));
-            put(tx, ty + 1, mix(dn, lf, 0), mix(dn, lf, 1), mix(dn, lf, 2));
-            put(tx + 1, ty + 1, mix(dn, rt, 0), mix(dn, rt, 1), mix(dn, rt, 2));
-        }
-    }
+    const uint8_t* lb = DrwTables->LightTable[tt::Clamp255(b)];
+    const uint8_t* lg = DrwTables->LightTable[tt::Clamp255(g)];
+    const uint8_t* lr = DrwTables->LightTable[tt::Clamp255(r)];
+    auto at = [src](int64_t x, int64_t y) { return src->pixels + (y * src->width + x) * 3; };
+    auto put = [&](uint8_t* d, int cb, int cg, int cr) { d[0] = lb[cb], d[1] = lg[cg], d[2] = lr[cr]; };
+    zoom::DoubleWalk(dst, dx, dy, sx, sy, sw, sh, src->width, src->height, colourKey == -3, at, put);
     return 1;
 }

@@ -13,6 +13,7 @@
 #endif
 
 #include "engine/blit/drawmode.h"
+#include "engine/blit/over_rows.h"
 #include "engine/blit/zoom.h"
 #include "engine/blit/zoom_walk.h"
 #include "engine/display/rgb_lanes.h"
@@ -21,93 +22,26 @@
 
 namespace {
 
-enum KeyKind { KEY_NONE, KEY_ALPHA, KEY_VALUE };
-
-struct FTSpan {
-    const uint8_t* sp = nullptr;
-    zoom::Walk g;
-    const uint8_t* light[3] = {}; // B, G, R rows of the brightness levels
-    bool neutral = true;
-    bool black = false;
-    int kind = KEY_NONE;
-    uint32_t key = 0;
-    int64_t count = 0; // the source image's pixels
-};
-
-int32_t Level255(int32_t v) {
-    return v < 0 ? 0 : v > 255 ? 255 : v;
-}
+using FTSpan = zoom::Sampled;
+using zoom::KEY_NONE;
+using zoom::KEY_VALUE;
+using zoom::Tone;
 
 bool Prepare(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx, int32_t fy,
              FTSpan* c) {
-    const BmpT* src = p->src.T();
-    if (!src || !src->pixels) return false;
-    if (!zoom::Setup(p, W0, H0, S0, T0, fx, fy, p->dst.F(), src->width, src->height, &c->g)) return false;
-    c->sp = src->pixels;
-    c->count = int64_t(src->width) * src->height;
-    const ColourTriple& t = p->colour[0];
-    c->light[0] = DrwTables->LightTable[Level255(t.b)];
-    c->light[1] = DrwTables->LightTable[Level255(t.g)];
-    c->light[2] = DrwTables->LightTable[Level255(t.r)];
-    c->neutral = t.r == 128 && t.g == 128 && t.b == 128;
-    c->black = t.r == 0 && t.g == 0 && t.b == 0;
-    c->kind = p->colourKey == -1 ? KEY_NONE : p->colourKey == -2 ? KEY_ALPHA : KEY_VALUE;
-    c->key = uint32_t(p->colourKey);
-    return true;
-}
-
-inline uint32_t Value(const uint8_t* q) {
-    return uint32_t(q[0]) | uint32_t(q[1]) << 8 | uint32_t(q[2]) << 16 | uint32_t(q[3]) << 24;
+    const int kind = zoom::KindOf32(p->colourKey, true);
+    return zoom::Prepare(p, W0, H0, S0, T0, fx, fy, p->src.T(), p->dst.F(), kind, c);
 }
 
 // Runs the span: opaque<N>(d, q, i, j) for pixels drawn opaque, blended<N>(d, q, a, i, j) for alpha 1..254
-// under key -2. One loop per brightness and key kind. Pure opaque rules read only the source.
+// under key -2 (zoom::Run). Pure opaque rules read only the source.
 template <bool Pure, class Opaque, class Blended> void Run(const FTSpan& c, Opaque opaque, Blended blended) {
-    auto loop = [&]<bool N, int K>() {
-        zoom::Rows<Pure && K == KEY_NONE>(c.g, 0, [&](uint8_t* d, int64_t s, int32_t i, int32_t j) {
-            const uint8_t* q = c.sp + s * 4;
-            if constexpr (K == KEY_VALUE) {
-                if (Value(q) == c.key) return;
-            }
-            if constexpr (K == KEY_ALPHA) {
-                const uint8_t a = q[3];
-                if (a == 0) return;
-                if (a != 255) {
-                    blended.template operator()<N>(d, q, a, i, j);
-                    return;
-                }
-            }
-            opaque.template operator()<N>(d, q, i, j);
-        });
-    };
-    if (c.neutral) {
-        if (c.kind == KEY_NONE)
-            loop.template operator()<true, KEY_NONE>();
-        else if (c.kind == KEY_ALPHA)
-            loop.template operator()<true, KEY_ALPHA>();
-        else
-            loop.template operator()<true, KEY_VALUE>();
-    } else {
-        if (c.kind == KEY_NONE)
-            loop.template operator()<false, KEY_NONE>();
-        else if (c.kind == KEY_ALPHA)
-            loop.template operator()<false, KEY_ALPHA>();
-        else
-            loop.template operator()<false, KEY_VALUE>();
-    }
-}
-
-// Toned source byte s of channel k.
-template <bool N> inline uint8_t Tone(const FTSpan& c, const uint8_t* q, int k) {
-    if constexpr (N)
-        return q[k];
-    else
-        return c.light[k][q[k]];
+    zoom::Run<4, Pure>(c, 0, opaque, blended);
 }
 
 // The source colour un-premultiplied and toned, light(b, div(a, p)).
 inline uint8_t Straight(const FTSpan& c, const uint8_t* q, int a, int k) {
-    return c.light[k][DrwTables->DivideTable[a][q[k]]];
+    return c.c.light[k][DrwTables->DivideTable[a][q[k]]];
 }
 
 inline uint8_t Mul(int i, int v) {
@@ -139,101 +73,27 @@ struct CopyBlended {
 // the byte sum wrapping as the plain rule's does.
 
 #if defined(ORR_ZOOM_FT_VECTOR)
-__attribute__((target("ssse3"))) int32_t CopyRow4(uint8_t* d, const uint8_t* s, int32_t w) {
-    const __m128i colours = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    const __m128i alphas = _mm_setr_epi8(3, 3, 3, 7, 7, 7, 11, 11, 11, 15, 15, 15, -1, -1, -1, -1);
-    const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi8(-1);
-    int32_t j = 0;
-    for (; j + 4 <= w; j += 4, d += 12, s += 16) {
-        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-        const __m128i c = _mm_shuffle_epi8(px, colours), a = _mm_shuffle_epi8(px, alphas);
-        const __m128i dc = rgb_lanes::Load4(d);
-        const __m128i na = _mm_xor_si128(a, full);
-        const __m128i lo = _mm_mulhi_epu16(_mm_unpacklo_epi8(z, dc), _mm_unpacklo_epi8(na, z));
-        const __m128i hi = _mm_mulhi_epu16(_mm_unpackhi_epi8(z, dc), _mm_unpackhi_epi8(na, z));
-        __m128i out = _mm_add_epi8(_mm_packus_epi16(lo, hi), c);
-        const __m128i opaque = _mm_cmpeq_epi8(a, full), leave = _mm_cmpeq_epi8(a, z);
-        out = _mm_or_si128(_mm_and_si128(opaque, c), _mm_andnot_si128(opaque, out));
-        out = _mm_or_si128(_mm_and_si128(leave, dc), _mm_andnot_si128(leave, out));
-        rgb_lanes::Store4(d, out);
-    }
-    return j;
-}
-
-__attribute__((target("avx2"))) int32_t CopyRow8(uint8_t* d, const uint8_t* s, int32_t w) {
-    const __m256i colours =
-        _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
-    const __m256i alphas =
-        _mm256_broadcastsi128_si256(_mm_setr_epi8(3, 3, 3, 7, 7, 7, 11, 11, 11, 15, 15, 15, -1, -1, -1, -1));
-    const __m256i z = _mm256_setzero_si256(), full = _mm256_set1_epi8(-1);
-    int32_t j = 0;
-    for (; j + 8 <= w; j += 8, d += 24, s += 32) {
-        const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
-        const __m256i c = _mm256_shuffle_epi8(px, colours), a = _mm256_shuffle_epi8(px, alphas);
-        const __m256i dc = rgb_lanes::Load8(d);
-        const __m256i na = _mm256_xor_si256(a, full);
-        const __m256i lo = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(z, dc), _mm256_unpacklo_epi8(na, z));
-        const __m256i hi = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(z, dc), _mm256_unpackhi_epi8(na, z));
-        __m256i out = _mm256_add_epi8(_mm256_packus_epi16(lo, hi), c);
-        out = _mm256_blendv_epi8(out, c, _mm256_cmpeq_epi8(a, full));
-        out = _mm256_blendv_epi8(out, dc, _mm256_cmpeq_epi8(a, z));
-        rgb_lanes::Store8(d, out);
-    }
-    return j;
-}
-
-// Woven rows, 16 or 32 pixels a step in the target's byte order (engine/display/rgb_lanes.h); at alpha 255
-// the target's weight is 0, so the colour comes out as it is.
-__attribute__((target("ssse3"))) int32_t CopyRow16(uint8_t* d, const uint8_t* s, int32_t w) {
-    using namespace rgb_lanes;
-    const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi8(-1);
-    int32_t j = 0;
-    for (; j + 16 <= w; j += 16, d += 48, s += 64) {
-        const Woven16 px = Weave16(s);
-        __m128i t[3];
-        Load48(d, t);
-        for (int r = 0; r < 3; r++) {
-            const __m128i c = px.colour[r], a = px.fourth[r];
-            const __m128i out = _mm_add_epi8(MulHi8(t[r], _mm_xor_si128(a, full)), c);
-            t[r] = Select(_mm_cmpeq_epi8(a, z), t[r], out);
-        }
-        Store48(d, t);
-    }
-    return j;
-}
-__attribute__((target("avx2"))) int32_t CopyRow32(uint8_t* d, const uint8_t* s, int32_t w) {
-    using namespace rgb_lanes;
-    const __m256i z = _mm256_setzero_si256(), full = _mm256_set1_epi8(-1);
-    int32_t j = 0;
-    for (; j + 32 <= w; j += 32, d += 96, s += 128) {
-        const Woven32 px = Weave32(s);
-        __m256i t[3];
-        Load96(d, t);
-        for (int r = 0; r < 3; r++) {
-            const __m256i c = px.colour[r], a = px.fourth[r];
-            const __m256i out = _mm256_add_epi8(MulHi8(t[r], _mm256_xor_si256(a, full)), c);
-            t[r] = _mm256_blendv_epi8(out, t[r], _mm256_cmpeq_epi8(a, z));
-        }
-        Store96(d, t);
-    }
-    return j;
-}
 // Sixty-four pixels a step at AVX-512, the row's last step masked to its end; returns the pixels done (w).
-__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) int32_t
-CopyRow64(uint8_t* d, const uint8_t* s, int32_t w) {
+// One step of the first n of 64 woven pixels laid over the target at d.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) inline void
+Step64(uint8_t* d, const rgb_lanes::Woven64& px, int32_t n) {
     using namespace rgb_lanes;
     const __m512i full = _mm512_set1_epi8(-1);
+    __m512i t[3];
+    Load192(d, t, n);
+    for (int r = 0; r < 3; r++) {
+        const __m512i c = px.colour[r], a = px.fourth[r];
+        const __m512i out = _mm512_add_epi8(MulHi8(t[r], _mm512_xor_si512(a, full)), c);
+        t[r] = _mm512_mask_mov_epi8(out, _mm512_testn_epi8_mask(a, a), t[r]);
+    }
+    Store192(d, t, n);
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) int32_t
+CopyRow64(uint8_t* d, const uint8_t* s, int32_t w) {
     for (int32_t j = 0; j < w; j += 64, d += 192, s += 256) {
         const int32_t n = std::min<int32_t>(64, w - j);
-        const Woven64 px = Weave64(s, n);
-        __m512i t[3];
-        Load192(d, t, n);
-        for (int r = 0; r < 3; r++) {
-            const __m512i c = px.colour[r], a = px.fourth[r];
-            const __m512i out = _mm512_add_epi8(MulHi8(t[r], _mm512_xor_si512(a, full)), c);
-            t[r] = _mm512_mask_mov_epi8(out, _mm512_testn_epi8_mask(a, a), t[r]);
-        }
-        Store192(d, t, n);
+        Step64(d, rgb_lanes::Weave64(s, n), n);
     }
     return w;
 }
@@ -292,7 +152,7 @@ __attribute__((always_inline)) inline void Ahead(const uint8_t* d, int bytes, in
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void
 WindowRow64(uint8_t* d, const uint8_t* base, const Windows& w, int32_t n, bool opaque, int64_t ahead) {
     using namespace rgb_lanes;
-    const __m512i full = _mm512_set1_epi8(-1), fill = _mm512_set1_epi32(int32_t(0xFF000000u));
+    const __m512i fill = _mm512_set1_epi32(int32_t(0xFF000000u));
     const int64_t* first = w.first.data();
     const uint32_t* lanes = w.lanes.data();
     for (int32_t j = 0; j < n; j += 64, d += 192, first += 4, lanes += 64) {
@@ -311,19 +171,10 @@ WindowRow64(uint8_t* d, const uint8_t* base, const Windows& w, int32_t n, bool o
         }
         if (opaque) {
             for (int q = 0; q < 4; q++) px[q] = _mm512_or_si512(px[q], fill);
-            const Woven64 c = WeaveRegs64(px);
-            Store192(d, c.colour, m);
-            continue;
+            Store192(d, WeaveRegs64(px).colour, m);
+        } else {
+            Step64(d, WeaveRegs64(px), m);
         }
-        const Woven64 c = WeaveRegs64(px);
-        __m512i t[3];
-        Load192(d, t, m);
-        for (int r = 0; r < 3; r++) {
-            const __m512i out =
-                _mm512_add_epi8(MulHi8(t[r], _mm512_xor_si512(c.fourth[r], full)), c.colour[r]);
-            t[r] = _mm512_mask_mov_epi8(out, _mm512_testn_epi8_mask(c.fourth[r], c.fourth[r]), t[r]);
-        }
-        Store192(d, t, m);
     }
 }
 
@@ -348,8 +199,7 @@ __attribute__((target("avx2"))) inline rgb_lanes::Woven32 WeaveRegs32(const __m2
 __attribute__((target("avx2"))) int32_t WindowRow32(uint8_t* d, const uint8_t* base, const Windows& w,
                                                     int32_t n, bool opaque, int64_t ahead) {
     using namespace rgb_lanes;
-    const __m256i z = _mm256_setzero_si256(), full = _mm256_set1_epi8(-1),
-                  fill = _mm256_set1_epi32(int32_t(0xFF000000u));
+    const __m256i fill = _mm256_set1_epi32(int32_t(0xFF000000u));
     const int64_t* first = w.first.data();
     const uint32_t* lanes = w.lanes.data();
     int32_t j = 0;
@@ -362,18 +212,10 @@ __attribute__((target("avx2"))) int32_t WindowRow32(uint8_t* d, const uint8_t* b
             if (opaque) px[q] = _mm256_or_si256(px[q], fill);
         }
         const Woven32 c = WeaveRegs32(px);
-        if (opaque) {
+        if (opaque)
             Store96(d, c.colour);
-            continue;
-        }
-        __m256i t[3];
-        Load96(d, t);
-        for (int r = 0; r < 3; r++) {
-            const __m256i out =
-                _mm256_add_epi8(MulHi8(t[r], _mm256_xor_si256(c.fourth[r], full)), c.colour[r]);
-            t[r] = _mm256_blendv_epi8(out, t[r], _mm256_cmpeq_epi8(c.fourth[r], z));
-        }
-        Store96(d, t);
+        else
+            over::Step32<true>(d, c.colour, c.fourth);
     }
     return j;
 }
@@ -382,8 +224,7 @@ __attribute__((target("avx2"))) int32_t WindowRow32(uint8_t* d, const uint8_t* b
 __attribute__((target("ssse3"))) int32_t WindowRow16(uint8_t* d, const uint8_t* base, const Windows& w,
                                                      int32_t n, bool opaque, int64_t ahead) {
     using namespace rgb_lanes;
-    const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi8(-1),
-                  fill = _mm_set1_epi32(int32_t(0xFF000000u));
+    const __m128i fill = _mm_set1_epi32(int32_t(0xFF000000u));
     const int64_t* first = w.first.data();
     const uint8_t* bytes = w.bytes.data();
     int32_t j = 0;
@@ -402,17 +243,10 @@ __attribute__((target("ssse3"))) int32_t WindowRow16(uint8_t* d, const uint8_t* 
             a[r] = _mm_or_si128(_mm_shuffle_epi8(px[r], Mask16(kWeave.fourth[r][0])),
                                 _mm_shuffle_epi8(px[r + 1], Mask16(kWeave.fourth[r][1])));
         }
-        if (opaque) {
+        if (opaque)
             Store48(d, c);
-            continue;
-        }
-        __m128i t[3];
-        Load48(d, t);
-        for (int r = 0; r < 3; r++) {
-            const __m128i out = _mm_add_epi8(MulHi8(t[r], _mm_xor_si128(a[r], full)), c[r]);
-            t[r] = Select(_mm_cmpeq_epi8(a[r], z), t[r], out);
-        }
-        Store48(d, t);
+        else
+            over::Step16<true>(d, c, a);
     }
     return j;
 }
@@ -439,66 +273,44 @@ bool VectorCopy(const FTSpan& c) {
     const bool opaque = c.kind == KEY_NONE;
     const uint32_t fill = opaque ? 0xFF000000u : 0;
     const DrawTables& T = *DrwTables;
-    uint8_t* drow = g.dst;
-    int64_t srow = g.rowStart, ey = g.ey0;
-    const uint8_t* last = nullptr;
-    int64_t lastRow = 0;
     // The source row whose samples row holds, from column heldFrom on.
     int64_t held = -1;
     int32_t heldFrom = n;
     // Three rows on: far enough that a target read from memory has arrived, measured against one and two.
     constexpr int kAheadRows = 3;
-    for (int32_t i = g.iLo; i < g.iHi; i++) {
-        if (opaque && last && lastRow == srow) {
-            std::memcpy(drow, last, size_t(n) * 3);
-        } else {
-            const uint8_t* base = c.sp + srow * 4;
-            const int32_t from = windowed && srow + win.reach <= c.count ? whole : 0;
-            // A source row sampled again (an enlarged image) keeps the samples it has. They are gathered
-            // before the windowed steps, so their stores have landed when the row reads them back.
-            if (from < n && (held != srow || heldFrom > from)) {
-                uint32_t* out = row.data();
-                for (int32_t k = from; k < n; k++) std::memcpy(out + k, base + off[size_t(k)] * 4, 4);
-                if (fill)
-                    for (int32_t k = from; k < n; k++) out[k] |= fill;
-                held = srow;
-                heldFrom = from;
-            }
-            if (from > 0) {
-                const int64_t ahead = i + kAheadRows < g.iHi ? kAheadRows * g.dstStride : 0;
-                if (level >= DRW_SIMD_AVX512)
-                    WindowRow64(drow, base, win, n, opaque, ahead);
-                else if (level >= DRW_SIMD_AVX2)
-                    WindowRow32(drow, base, win, n, opaque, ahead);
-                else
-                    WindowRow16(drow, base, win, n, opaque, ahead);
-            }
-            const auto* q = reinterpret_cast<const uint8_t*>(row.data()) + 4 * from;
-            uint8_t* d = drow + 3 * from;
-            const int32_t m = n - from;
-            int32_t j = level >= DRW_SIMD_AVX512 ? CopyRow64(d, q, m)
-                        : level >= DRW_SIMD_AVX2 ? CopyRow32(d, q, m)
-                                                 : 0;
-            j += CopyRow16(d + 3 * j, q + 4 * j, m - j);
-            if (level >= DRW_SIMD_AVX2) j += CopyRow8(d + 3 * j, q + 4 * j, m - j);
-            j += CopyRow4(d + 3 * j, q + 4 * j, m - j);
-            for (d += 3 * j, q += 4 * j; j < m; j++, d += 3, q += 4) {
-                const uint8_t a = q[3];
-                if (a == 0) continue;
-                for (int k = 0; k < 3; k++)
-                    d[k] = a == 255 ? q[k] : uint8_t(T.WeightTable[255 - a][d[k]] + q[k]);
-            }
-            last = drow;
-            lastRow = srow;
+    zoom::RowWalk(g, 0, opaque, [&](uint8_t* drow, int64_t srow, int32_t i) {
+        const uint8_t* base = c.sp + srow * 4;
+        const int32_t from = windowed && srow + win.reach <= c.count ? whole : 0;
+        // A source row sampled again (an enlarged image) keeps the samples it has. They are gathered
+        // before the windowed steps, so their stores have landed when the row reads them back.
+        if (from < n && (held != srow || heldFrom > from)) {
+            uint32_t* out = row.data();
+            for (int32_t k = from; k < n; k++) std::memcpy(out + k, base + off[size_t(k)] * 4, 4);
+            if (fill)
+                for (int32_t k = from; k < n; k++) out[k] |= fill;
+            held = srow;
+            heldFrom = from;
         }
-        drow += g.dstStride;
-        srow += g.rowStep;
-        ey += g.R;
-        if (ey >= g.H0) {
-            ey -= g.H0;
-            srow += g.rowDir;
+        if (from > 0) {
+            const int64_t ahead = i + kAheadRows < g.iHi ? kAheadRows * g.dstStride : 0;
+            if (level >= DRW_SIMD_AVX512)
+                WindowRow64(drow, base, win, n, opaque, ahead);
+            else if (level >= DRW_SIMD_AVX2)
+                WindowRow32(drow, base, win, n, opaque, ahead);
+            else
+                WindowRow16(drow, base, win, n, opaque, ahead);
         }
-    }
+        const auto* q = reinterpret_cast<const uint8_t*>(row.data()) + 4 * from;
+        uint8_t* d = drow + 3 * from;
+        const int32_t m = n - from;
+        int32_t j = level >= DRW_SIMD_AVX512 ? CopyRow64(d, q, m) : 0;
+        j += over::Rows<true>(level, d + 3 * j, q + 4 * j, m - j);
+        for (d += 3 * j, q += 4 * j; j < m; j++, d += 3, q += 4) {
+            const uint8_t a = q[3];
+            if (a == 0) continue;
+            for (int k = 0; k < 3; k++) d[k] = a == 255 ? q[k] : uint8_t(T.WeightTable[255 - a][d[k]] + q[k]);
+        }
+    });
     return true;
 #else
     (void)c;
@@ -519,9 +331,7 @@ int32_t DRW_DrawZOOM_FT_Copy(const DrawParam* p, int32_t W0, int32_t H0, int32_t
 namespace {
 // Add and Sub: alpha is only tested against 0; every drawn pixel takes the opaque rule.
 template <class F> void RunArith(const FTSpan& c, F f) {
-    auto opaque = [&]<bool N>(uint8_t* d, const uint8_t* q, int32_t, int32_t) {
-        for (int k = 0; k < 3; k++) d[k] = f(d[k], Tone<N>(c, q, k));
-    };
+    const auto opaque = zoom::Channels(c, f);
     auto blended = [&]<bool N>(uint8_t* d, const uint8_t* q, int, int32_t i, int32_t j) {
         opaque.template operator()<N>(d, q, i, j);
     };
@@ -533,8 +343,7 @@ int32_t DRW_DrawZOOM_FT_Add(const DrawParam* p, int32_t W0, int32_t H0, int32_t 
                             int32_t fy) {
     FTSpan c;
     if (!Prepare(p, W0, H0, S0, T0, fx, fy, &c) || c.black) return 1;
-    const uint8_t* add = DrwTables->AddClampTable;
-    RunArith(c, [add](uint8_t d, uint8_t s) { return add[d + s]; });
+    RunArith(c, zoom::AddRule());
     return 1;
 }
 
@@ -542,8 +351,7 @@ int32_t DRW_DrawZOOM_FT_Sub(const DrawParam* p, int32_t W0, int32_t H0, int32_t 
                             int32_t fy) {
     FTSpan c;
     if (!Prepare(p, W0, H0, S0, T0, fx, fy, &c) || c.black) return 1;
-    const uint8_t* sub = DrwTables->SubClampTable;
-    RunArith(c, [sub](uint8_t d, uint8_t s) { return sub[d - s + 255]; });
+    RunArith(c, zoom::SubRule());
     return 1;
 }
 
@@ -552,9 +360,7 @@ int32_t DRW_DrawZOOM_FT_HardLight(const DrawParam* p, int32_t W0, int32_t H0, in
     FTSpan c;
     if (!Prepare(p, W0, H0, S0, T0, fx, fy, &c)) return 1;
     const auto& light = DrwTables->LightTable;
-    auto opaque = [&]<bool N>(uint8_t* d, const uint8_t* q, int32_t, int32_t) {
-        for (int k = 0; k < 3; k++) d[k] = light[Tone<N>(c, q, k)][d[k]];
-    };
+    const auto opaque = zoom::Channels(c, zoom::HardLightRule());
     // light(mul(a, p) + ((256 - a) >> 1), d), with p un-premultiplied and toned off neutral.
     auto blended = [&]<bool N>(uint8_t* d, const uint8_t* q, int a, int32_t, int32_t) {
         const int half = (256 - a) >> 1;
@@ -587,8 +393,8 @@ int32_t DRW_DrawZOOM_FT_Nega(const DrawParam* p, int32_t W0, int32_t H0, int32_t
 
 int32_t DRW_DrawZOOM_FT_Blend(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
                               int32_t fy) {
-    const int32_t L = DRW_LevelIndex(p->level);
-    if (L == 0) return 1;
+    int32_t L;
+    if (zoom::Leveled(p, &L)) return 1;
     FTSpan c;
     if (!Prepare(p, W0, H0, S0, T0, fx, fy, &c)) return 1;
     const uint8_t* wd = DrwTables->WeightTable[256 - L];
@@ -626,7 +432,7 @@ int32_t DRW_DrawZOOM_FT_Mono(const DrawParam* p, int32_t W0, int32_t H0, int32_t
             if constexpr (N)
                 d[k] = uint8_t(g + wc[q[k]]);
             else
-                d[k] = c.light[k][g + wc[q[k]]];
+                d[k] = c.c.light[k][g + wc[q[k]]];
         }
     };
     // v = div(a, mul(256 - L, g)) + mul(L, p); d = mul(255 - a, d) + mul(a, v), v toned off neutral.
@@ -635,7 +441,7 @@ int32_t DRW_DrawZOOM_FT_Mono(const DrawParam* p, int32_t W0, int32_t H0, int32_t
         const uint8_t* keep = DrwTables->WeightTable[255 - a];
         for (int k = 0; k < 3; k++) {
             const int v = std::min(255, g + wc[q[k]]);
-            d[k] = uint8_t(keep[d[k]] + Mul(a, N ? v : c.light[k][v]));
+            d[k] = uint8_t(keep[d[k]] + Mul(a, N ? v : c.c.light[k][v]));
         }
     };
     Run<true>(c, opaque, blended);
@@ -644,15 +450,13 @@ int32_t DRW_DrawZOOM_FT_Mono(const DrawParam* p, int32_t W0, int32_t H0, int32_t
 
 int32_t DRW_DrawZOOM_FT_Mesh(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
                              int32_t fy) {
-    const int32_t L = DRW_LevelIndex(p->level);
-    if (L == 0) return 1;
+    int32_t L;
+    if (zoom::Leveled(p, &L)) return 1;
     FTSpan c;
     if (!Prepare(p, W0, H0, S0, T0, fx, fy, &c)) return 1;
     const CopyOpaque copy{c};
     const CopyBlended copyBlended{c};
-    auto opaque = [&]<bool N>(uint8_t* d, const uint8_t* q, int32_t i, int32_t j) {
-        if (DRW_MeshBit(L, i, j)) copy.template operator()<N>(d, q, i, j);
-    };
+    const auto opaque = zoom::Meshed(L, copy);
     auto blended = [&]<bool N>(uint8_t* d, const uint8_t* q, int a, int32_t i, int32_t j) {
         if (DRW_MeshBit(L, i, j)) copyBlended.template operator()<N>(d, q, a, i, j);
     };

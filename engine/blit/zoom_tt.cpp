@@ -17,122 +17,58 @@
 namespace {
 
 using tt::Value32;
-
-enum KeyKind { KEY_NONE, KEY_ALPHA, KEY_VALUE };
+using zoom::KEY_NONE;
 
 // ---- 32-bit sources -----------------------------------------------------------------------------------
 
-struct TTSpan {
-    const uint8_t* sp = nullptr;
-    zoom::Walk g;
-    tt::Ctx c;
-    bool neutral = true, black = false;
-    int kind = KEY_NONE;
-    uint32_t key = 0;
-};
-
 bool Prepare(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx, int32_t fy,
-             bool alphaKey, TTSpan* c) {
-    const BmpT* src = p->src.T();
-    if (!src || !src->pixels) return false;
-    if (!zoom::Setup(p, W0, H0, S0, T0, fx, fy, p->dst.T(), src->width, src->height, &c->g)) return false;
-    c->sp = src->pixels;
-    c->c = tt::CtxOf(p);
-    c->neutral = tt::Neutral(p->colour[0]);
-    c->black = tt::AllZero(p->colour[0]);
-    c->kind = p->colourKey == -1 ? KEY_NONE : p->colourKey == -2 && alphaKey ? KEY_ALPHA : KEY_VALUE;
-    c->key = uint32_t(p->colourKey);
-    return true;
+             bool alphaKey, zoom::Sampled* c) {
+    const int kind = zoom::KindOf32(p->colourKey, alphaKey);
+    return zoom::Prepare(p, W0, H0, S0, T0, fx, fy, p->src.T(), p->dst.T(), kind, c);
 }
 
 // zoom::Rows with the vector rows of rule R (tt_lanes.h) drawing the start of every row, at most the columns
 // before column upTo of the clipped rectangle, and px the rest; Reuse copies a row that samples the source
 // row of the last one.
 template <int R, int K, bool Reuse, class Px>
-void VectorRows(const TTSpan& c, int32_t simd, int L, Px px, int32_t upTo = INT32_MAX) {
+void VectorRows(const zoom::Sampled& c, int32_t simd, int L, Px px, int32_t upTo = INT32_MAX) {
     const zoom::Walk& g = c.g;
     const int32_t n = g.jHi - g.jLo;
     const int32_t vn = std::clamp(upTo - g.jLo, 0, n);
-    std::vector<int32_t> off(static_cast<size_t>(n));
-    zoom::ColumnOffsets(g, off.data());
-    uint8_t* drow = g.dst;
-    int64_t srow = g.rowStart, ey = g.ey0;
-    const uint8_t* last = nullptr;
-    int64_t lastRow = 0;
-    for (int32_t i = g.iLo; i < g.iHi; i++) {
-        if (Reuse && last && lastRow == srow) {
-            std::memcpy(drow, last, size_t(n) * 4);
-        } else {
-            int32_t k = 0;
+    const zoom::Columns<int32_t> cols(g);
+    const int32_t* off = cols.off;
+    zoom::RowWalk(g, 0, Reuse, [&](uint8_t* drow, int64_t srow, int32_t i) {
+        int32_t k = 0;
 #if defined(ORR_TT_LANES)
-            k = tt_lanes::GatherRow<R, K>(simd, drow, c.sp + srow * 4, off.data(), vn, c.key, L);
+        k = tt_lanes::GatherRow<R, K>(simd, drow, c.sp + srow * 4, off, vn, c.key, L);
 #endif
-            for (uint8_t* d = drow + 4 * k; k < n; k++, d += 4) px(d, srow + off[size_t(k)], i, g.jLo + k);
-            last = drow;
-            lastRow = srow;
-        }
-        drow += g.dstStride;
-        srow += g.rowStep;
-        ey += g.R;
-        if (ey >= g.H0) {
-            ey -= g.H0;
-            srow += g.rowDir;
-        }
-    }
+        for (uint8_t* d = drow + 4 * k; k < n; k++, d += 4) px(d, srow + off[k], i, g.jLo + k);
+    });
     (void)simd, (void)L, (void)vn;
 }
 
-// Runs opaque<N>(d, q, i, j) for the pixels drawn opaque and blended<N>(d, q, a, i, j) for alpha 1..254
-// under key -2; one loop per brightness and key kind. Pure spans write whole pixels that depend on the
-// source only (neutral), so a row sampling the source row of the last one is copied from it. Neutral
-// spans with a vector rule R (at level L) draw their rows through it while the fast paths are on.
-template <bool Pure, int R = tt_lanes::RULE_NONE, class Opaque, class Blended>
-void Run(const TTSpan& c, Opaque opaque, Blended blended, int L = 0) {
-    auto loop = [&]<bool N, int K>() {
-        auto px = [&](uint8_t* d, int64_t s, int32_t i, int32_t j) {
-            const uint8_t* q = c.sp + s * 4;
-            if constexpr (K == KEY_VALUE) {
-                if (Value32(q) == c.key) return;
-            }
-            if constexpr (K == KEY_ALPHA) {
-                const uint8_t a = q[3];
-                if (a == 0) return;
-                if (a != 255) {
-                    blended.template operator()<N>(d, q, a, i, j);
-                    return;
-                }
-            }
-            opaque.template operator()<N>(d, q, i, j);
-        };
-        if constexpr (N && R != tt_lanes::RULE_NONE) {
-            const int32_t simd = DRW_FastPathsZOOM() ? DRW_SimdLevel() : DRW_SIMD_PLAIN;
-            if (simd > DRW_SIMD_PLAIN) {
-                VectorRows<R, K, Pure && K == KEY_NONE>(c, simd, L, px);
-                return;
-            }
-        }
-        zoom::Rows<Pure && K == KEY_NONE && N>(c.g, 0, px);
-    };
-    auto byKey = [&]<bool N>() {
-        if (c.kind == KEY_NONE)
-            loop.template operator()<N, KEY_NONE>();
-        else if (c.kind == KEY_ALPHA)
-            loop.template operator()<N, KEY_ALPHA>();
-        else
-            loop.template operator()<N, KEY_VALUE>();
-    };
-    if (c.neutral)
-        byKey.template operator()<true>();
-    else
-        byKey.template operator()<false>();
+// The fast paths' vector level, plain while they are off.
+int32_t FastSimd() {
+    return DRW_FastPathsZOOM() ? DRW_SimdLevel() : DRW_SIMD_PLAIN;
 }
 
-template <bool N> inline int Tone(const TTSpan& c, const uint8_t* q, int k) {
-    if constexpr (N)
-        return q[k];
-    else
-        return c.c.light[k][q[k]];
+// Runs opaque<N>(d, q, i, j) for the pixels drawn opaque and blended<N>(d, q, a, i, j) for alpha 1..254
+// under key -2 (zoom::Run). Pure spans write whole pixels that depend on the source only (neutral), so a
+// row sampling the source row of the last one is copied from it. Neutral spans with a vector rule R (at
+// level L) draw their rows through it while the fast paths are on.
+template <bool Pure, int R = tt_lanes::RULE_NONE, class Opaque, class Blended>
+void Run(const zoom::Sampled& c, const Opaque& opaque, const Blended& blended, int L = 0) {
+    const int32_t simd = R != tt_lanes::RULE_NONE && c.neutral ? FastSimd() : DRW_SIMD_PLAIN;
+    if (simd == DRW_SIMD_PLAIN) {
+        zoom::Run<4, Pure, false>(c, 0, opaque, blended);
+        return;
+    }
+    zoom::ChooseKey(true, c.kind, [&]<bool, int K>() {
+        VectorRows<R, K, Pure && K == KEY_NONE>(c, simd, L, zoom::PixelOf<4, true, K>(c, opaque, blended));
+    });
 }
+
+using zoom::Tone;
 
 #if defined(ORR_TT_LANES)
 // n source pixels each written twice side by side into the target row d and, when d2 is set, into d2 too.
@@ -184,12 +120,12 @@ int64_t DoubleRow(int32_t simd, uint8_t* d, uint8_t* d2, const uint8_t* s, int64
     return k;
 }
 
-auto NoBlend = []<bool N>(uint8_t*, const uint8_t*, int, int32_t, int32_t) {};
+using zoom::NoBlend;
 
 // Copy: neutral a whole pixel; toned B, G, R with fourth byte 0. Partial alpha: mul(255 - a, d) + s
 // (saturated) or + mul(a, light(div(a, s))).
 struct CopyOpaque {
-    const TTSpan& c;
+    const zoom::Sampled& c;
     template <bool N> void operator()(uint8_t* d, const uint8_t* q, int32_t, int32_t) const {
         if constexpr (N) {
             tt::Put4(d, q);
@@ -200,7 +136,7 @@ struct CopyOpaque {
     }
 };
 struct CopyBlended {
-    const TTSpan& c;
+    const zoom::Sampled& c;
     template <bool N> void operator()(uint8_t* d, const uint8_t* q, int a, int32_t, int32_t) const {
         const tt::Ctx& t = c.c;
         for (int k = 0; k < 3; k++) {
@@ -209,87 +145,6 @@ struct CopyBlended {
         }
     }
 };
-
-// ---- palette sources ----------------------------------------------------------------------------------
-
-struct TBSpan {
-    const PaletteSource* src = nullptr;
-    zoom::Walk g;
-    bool black = false;
-    int key = -1; // 0..255 an index left out; anything else matches nothing
-    bool keyed = false;
-};
-
-bool Prepare(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx, int32_t fy,
-             const PaletteSource& src, TBSpan* c) {
-    if (!src.pixels || !src.palette) return false;
-    if (!zoom::Setup(p, W0, H0, S0, T0, fx, fy, p->dst.T(), src.width, src.height, &c->g)) return false;
-    c->src = &src;
-    c->black = tt::AllZero(p->colour[0]);
-    c->keyed = p->colourKey >= 0 && p->colourKey <= 255;
-    c->key = p->colourKey;
-    return true;
-}
-
-// f(d, colour, i, j) for every pixel the key lets through.
-template <bool Pure, class F> void RunTB(const TBSpan& c, F f) {
-    const uint8_t* pix = c.src->pixels;
-    const uint8_t* pal = c.src->palette;
-    auto loop = [&]<bool Keyed>() {
-        zoom::Rows<Pure && !Keyed>(c.g, 0, [&](uint8_t* d, int64_t s, int32_t i, int32_t j) {
-            const int index = pix[s];
-            if constexpr (Keyed) {
-                if (index == c.key) return;
-            }
-            f(d, pal + index * 4, i, j);
-        });
-    };
-    if (c.keyed)
-        loop.template operator()<true>();
-    else
-        loop.template operator()<false>();
-}
-
-template <class F> void ChannelsTB(const TBSpan& c, F f) {
-    RunTB<false>(c, [&](uint8_t* d, const uint8_t* s, int32_t, int32_t) {
-        for (int k = 0; k < 3; k++) d[k] = uint8_t(f(d[k], s[k]));
-    });
-}
-
-// The dispatchers' shared steps: checks, clipping with the remainders, the level rule of Blend and Mesh.
-struct Scale {
-    int32_t W0, H0, S0, T0, fx, fy;
-};
-
-int32_t Enter(DrawParam* p, int32_t srcFormat, const char* name, Scale* s, int32_t* result) {
-    *result = 0;
-    if (!DRW_ImageHasPixels(DRW_FMT_T, p->dst)) {
-        DBG_Print("描画領域がありません[%s]\n", name);
-        return 0;
-    }
-    if (!DRW_ImageHasPixels(srcFormat, p->src)) {
-        DBG_Print("画像領域がありません[%s]\n", name);
-        return 0;
-    }
-    *result = 1;
-    p->dstFormat = DRW_FMT_T;
-    p->srcFormat = srcFormat;
-    *s = {p->width, p->height, p->srcWidth, p->srcHeight, 0, 0};
-    if (s->W0 <= 0 || s->H0 <= 0 || s->S0 <= 0 || s->T0 <= 0) return 0;
-    // Without clipping the rectangles are still held to both images; inside them nothing changes.
-    if (p->clip.kind == DrawClip::None) {
-        int32_t tw, th;
-        DRW_ImageSize(DRW_FMT_T, p->dst, &tw, &th);
-        p->clip = DrawClip::Of({0, 0, tw, th});
-    }
-    if (!DRW_ClipParamZ(p, &s->fx, &s->fy)) return 0;
-    if (p->mode == DRAW_BLEND || p->mode == DRAW_MESH) {
-        const int32_t L = DRW_LevelIndex(p->level);
-        if (L == 0) return 0;
-        if (L == 256) p->mode = DRAW_COPY;
-    }
-    return 1;
-}
 
 } // namespace
 
@@ -305,19 +160,27 @@ int32_t DRW_DrawZOOM_TT_Copy(const DrawParam* p, int32_t W0, int32_t H0, int32_t
         return DRW_DrawZOOM_TT_Double(p->dst.T(), p->dstPt[0].x, p->dstPt[0].y, p->src.T(), p->srcPt[0].x,
                                       p->srcPt[0].y, p->srcWidth, p->srcHeight, key, t.r, t.g, t.b);
     }
-    TTSpan c;
+    zoom::Sampled c;
     if (!Prepare(p, W0, H0, S0, T0, fx, fy, true, &c)) return 1;
     Run<true, tt_lanes::RULE_COPY>(c, CopyOpaque{c}, CopyBlended{c});
     return 1;
 }
 
+namespace {
+// The set-up of Blend and Mesh (zoom::Leveled): the level index, or 0 when nothing is left to draw.
+int32_t PrepareLevel(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
+                     int32_t fy, bool alphaKey, zoom::Sampled* c) {
+    int32_t L;
+    if (zoom::Leveled(p, &L, [&] { DRW_DrawZOOM_TT_Copy(p, W0, H0, S0, T0, fx, fy); })) return 0;
+    return Prepare(p, W0, H0, S0, T0, fx, fy, alphaKey, c) ? L : 0;
+}
+} // namespace
+
 int32_t DRW_DrawZOOM_TT_Blend(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
                               int32_t fy) {
-    const int32_t L = DRW_LevelIndex(p->level);
+    zoom::Sampled c;
+    const int32_t L = PrepareLevel(p, W0, H0, S0, T0, fx, fy, true, &c);
     if (L == 0) return 1;
-    if (L == 256) return DRW_DrawZOOM_TT_Copy(p, W0, H0, S0, T0, fx, fy);
-    TTSpan c;
-    if (!Prepare(p, W0, H0, S0, T0, fx, fy, true, &c)) return 1;
     const tt::Ctx& t = c.c;
     auto opaque = [&]<bool N>(uint8_t* d, const uint8_t* q, int32_t, int32_t) {
         for (int k = 0; k < 3; k++) d[k] = uint8_t(t.Mul(256 - L, d[k]) + t.Mul(L, Tone<N>(c, q, k)));
@@ -339,8 +202,7 @@ int32_t DRW_DrawZOOM_TT_Blend(const DrawParam* p, int32_t W0, int32_t H0, int32_
             else
                 opaque.template operator()<true>(d, q, i, j);
         };
-        const int32_t simd = DRW_FastPathsZOOM() ? DRW_SimdLevel() : DRW_SIMD_PLAIN;
-        VectorRows<tt_lanes::RULE_BLEND4, tt_lanes::KIND_OPAQUE, false>(c, simd, L, px, pairs);
+        VectorRows<tt_lanes::RULE_BLEND4, tt_lanes::KIND_OPAQUE, false>(c, FastSimd(), L, px, pairs);
         return 1;
     }
     Run<false, tt_lanes::RULE_BLEND>(c, opaque, blended, L);
@@ -349,12 +211,10 @@ int32_t DRW_DrawZOOM_TT_Blend(const DrawParam* p, int32_t W0, int32_t H0, int32_
 
 int32_t DRW_DrawZOOM_TT_Add(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
                             int32_t fy) {
-    TTSpan c;
+    zoom::Sampled c;
     if (!Prepare(p, W0, H0, S0, T0, fx, fy, true, &c) || c.black) return 1;
     const tt::Ctx& t = c.c;
-    auto opaque = [&]<bool N>(uint8_t* d, const uint8_t* q, int32_t, int32_t) {
-        for (int k = 0; k < 3; k++) d[k] = uint8_t(t.Sat(d[k] + Tone<N>(c, q, k)));
-    };
+    const auto opaque = zoom::Channels(c, zoom::AddRule());
     auto blended = [&]<bool N>(uint8_t* d, const uint8_t* q, int a, int32_t, int32_t) {
         for (int k = 0; k < 3; k++) d[k] = uint8_t(t.Sat(d[k] + (N ? q[k] : t.Mul(a, Tone<N>(c, q, k)))));
     };
@@ -364,31 +224,23 @@ int32_t DRW_DrawZOOM_TT_Add(const DrawParam* p, int32_t W0, int32_t H0, int32_t 
 
 int32_t DRW_DrawZOOM_TT_Sub(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
                             int32_t fy) {
-    TTSpan c;
+    zoom::Sampled c;
     if (!Prepare(p, W0, H0, S0, T0, fx, fy, false, &c) || c.black) return 1;
-    const uint8_t* sub = DrwTables->SubClampTable;
-    auto opaque = [&]<bool N>(uint8_t* d, const uint8_t* q, int32_t, int32_t) {
-        for (int k = 0; k < 3; k++) d[k] = sub[d[k] - Tone<N>(c, q, k) + 255];
-    };
-    Run<false, tt_lanes::RULE_SUB>(c, opaque, NoBlend);
+    Run<false, tt_lanes::RULE_SUB>(c, zoom::Channels(c, zoom::SubRule()), NoBlend);
     return 1;
 }
 
 int32_t DRW_DrawZOOM_TT_HardLight(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0,
                                   int32_t fx, int32_t fy) {
-    TTSpan c;
+    zoom::Sampled c;
     if (!Prepare(p, W0, H0, S0, T0, fx, fy, false, &c)) return 1;
-    const auto& light = DrwTables->LightTable;
-    auto opaque = [&]<bool N>(uint8_t* d, const uint8_t* q, int32_t, int32_t) {
-        for (int k = 0; k < 3; k++) d[k] = light[Tone<N>(c, q, k)][d[k]];
-    };
-    Run<false>(c, opaque, NoBlend);
+    Run<false>(c, zoom::Channels(c, zoom::HardLightRule()), NoBlend);
     return 1;
 }
 
 int32_t DRW_DrawZOOM_TT_Nega(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
                              int32_t fy) {
-    TTSpan c;
+    zoom::Sampled c;
     if (!Prepare(p, W0, H0, S0, T0, fx, fy, false, &c)) return 1;
     auto opaque = [&]<bool N>(uint8_t* d, const uint8_t* q, int32_t, int32_t) {
         if constexpr (N) {
@@ -405,7 +257,7 @@ int32_t DRW_DrawZOOM_TT_Mono(const DrawParam* p, int32_t W0, int32_t H0, int32_t
                              int32_t fy) {
     const int32_t C = DRW_LevelIndex(p->level);
     if (C == 256) return DRW_DrawZOOM_TT_Copy(p, W0, H0, S0, T0, fx, fy);
-    TTSpan c;
+    zoom::Sampled c;
     if (!Prepare(p, W0, H0, S0, T0, fx, fy, false, &c)) return 1;
     const tt::Ctx& t = c.c;
     auto opaque = [&]<bool N>(uint8_t* d, const uint8_t* q, int32_t, int32_t) {
@@ -421,16 +273,11 @@ int32_t DRW_DrawZOOM_TT_Mono(const DrawParam* p, int32_t W0, int32_t H0, int32_t
 
 int32_t DRW_DrawZOOM_TT_Mesh(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
                              int32_t fy) {
-    const int32_t L = DRW_LevelIndex(p->level);
+    zoom::Sampled c;
+    const int32_t L = PrepareLevel(p, W0, H0, S0, T0, fx, fy, false, &c);
     if (L == 0) return 1;
-    if (L == 256) return DRW_DrawZOOM_TT_Copy(p, W0, H0, S0, T0, fx, fy);
-    TTSpan c;
-    if (!Prepare(p, W0, H0, S0, T0, fx, fy, false, &c)) return 1;
     const CopyOpaque copy{c};
-    auto opaque = [&]<bool N>(uint8_t* d, const uint8_t* q, int32_t i, int32_t j) {
-        if (DRW_MeshBit(L, i, j)) copy.template operator()<N>(d, q, i, j);
-    };
-    Run<false>(c, opaque, NoBlend);
+    Run<false>(c, zoom::Meshed(L, copy), NoBlend);
     return 1;
 }
 
@@ -514,134 +361,110 @@ int32_t DRW_DrawZOOM_TT_Double(BmpT* dst, int32_t dx, int32_t dy, const BmpT* sr
 
 // ---- palette source routines --------------------------------------------------------------------------
 
+namespace {
+bool PrepareTB(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx, int32_t fy,
+               const PaletteSource& src, zoom::Indexed* c) {
+    return zoom::Prepare(p, W0, H0, S0, T0, fx, fy, src, p->dst.T(), false, c);
+}
+} // namespace
+
 int32_t DRW_DrawZOOM_TB_Copy(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
                              int32_t fy, const PaletteSource& src) {
-    TBSpan c;
-    if (!Prepare(p, W0, H0, S0, T0, fx, fy, src, &c)) return 1;
-    RunTB<true>(c, [](uint8_t* d, const uint8_t* s, int32_t, int32_t) { tt::Put4(d, s); });
+    zoom::Indexed c;
+    if (!PrepareTB(p, W0, H0, S0, T0, fx, fy, src, &c)) return 1;
+    zoom::Run<true>(
+        c, [](uint8_t* d, const uint8_t* s, int32_t, int32_t) { tt::Put4(d, s); }, NoBlend);
     return 1;
 }
 
 int32_t DRW_DrawZOOM_TB_Half(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
                              int32_t fy, const PaletteSource& src) {
-    TBSpan c;
-    if (!Prepare(p, W0, H0, S0, T0, fx, fy, src, &c)) return 1;
-    RunTB<false>(c, [](uint8_t* d, const uint8_t* s, int32_t, int32_t) {
+    zoom::Indexed c;
+    if (!PrepareTB(p, W0, H0, S0, T0, fx, fy, src, &c)) return 1;
+    auto half = [](uint8_t* d, const uint8_t* s, int32_t, int32_t) {
         const uint32_t v = ((Value32(d) >> 1) & 0x7F7F7F7Fu) + Value32(s);
         d[0] = uint8_t(v), d[1] = uint8_t(v >> 8), d[2] = uint8_t(v >> 16), d[3] = uint8_t(v >> 24);
-    });
+    };
+    zoom::Run<false>(c, half, NoBlend);
     return 1;
 }
 
 int32_t DRW_DrawZOOM_TB_Blend(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
                               int32_t fy, const PaletteSource& src) {
-    const int32_t L = DRW_LevelIndex(p->level);
+    if (DRW_LevelIndex(p->level) == 128) return DRW_DrawZOOM_TB_Half(p, W0, H0, S0, T0, fx, fy, src);
+    zoom::Indexed c;
+    const int32_t L = zoom::PrepareLevel(p, W0, H0, S0, T0, fx, fy, src, p->dst.T(), false, &c,
+                                         [&] { DRW_DrawZOOM_TB_Copy(p, W0, H0, S0, T0, fx, fy, src); });
     if (L == 0) return 1;
-    if (L == 256) return DRW_DrawZOOM_TB_Copy(p, W0, H0, S0, T0, fx, fy, src);
-    if (L == 128) return DRW_DrawZOOM_TB_Half(p, W0, H0, S0, T0, fx, fy, src);
-    TBSpan c;
-    if (!Prepare(p, W0, H0, S0, T0, fx, fy, src, &c)) return 1;
     const uint8_t* wd = DrwTables->WeightTable[256 - L];
-    ChannelsTB(c, [wd](int d, int s) { return wd[d] + s; });
+    zoom::RunChannels(c, [wd](int d, int s) { return wd[d] + s; });
     return 1;
 }
 
 int32_t DRW_DrawZOOM_TB_Add(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
                             int32_t fy, const PaletteSource& src) {
-    TBSpan c;
-    if (!Prepare(p, W0, H0, S0, T0, fx, fy, src, &c) || c.black) return 1;
-    const uint8_t* add = DrwTables->AddClampTable;
-    ChannelsTB(c, [add](int d, int s) { return add[d + s]; });
-    return 1;
+    return zoom::ChannelSpan(p, W0, H0, S0, T0, fx, fy, src, p->dst.T(), true, zoom::AddRule());
 }
 
 int32_t DRW_DrawZOOM_TB_Sub(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
                             int32_t fy, const PaletteSource& src) {
-    TBSpan c;
-    if (!Prepare(p, W0, H0, S0, T0, fx, fy, src, &c) || c.black) return 1;
-    const uint8_t* sub = DrwTables->SubClampTable;
-    ChannelsTB(c, [sub](int d, int s) { return sub[d - s + 255]; });
-    return 1;
+    return zoom::ChannelSpan(p, W0, H0, S0, T0, fx, fy, src, p->dst.T(), true, zoom::SubRule());
 }
 
 int32_t DRW_DrawZOOM_TB_HardLight(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0,
                                   int32_t fx, int32_t fy, const PaletteSource& src) {
-    TBSpan c;
-    if (!Prepare(p, W0, H0, S0, T0, fx, fy, src, &c)) return 1;
-    const auto& light = DrwTables->LightTable;
-    ChannelsTB(c, [&light](int d, int s) { return light[s][d]; });
-    return 1;
+    return zoom::ChannelSpan(p, W0, H0, S0, T0, fx, fy, src, p->dst.T(), false, zoom::HardLightRule());
 }
 
 int32_t DRW_DrawZOOM_TB_Mesh(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
                              int32_t fy, const PaletteSource& src) {
-    const int32_t L = DRW_LevelIndex(p->level);
+    zoom::Indexed c;
+    const int32_t L = zoom::PrepareLevel(p, W0, H0, S0, T0, fx, fy, src, p->dst.T(), false, &c,
+                                         [&] { DRW_DrawZOOM_TB_Copy(p, W0, H0, S0, T0, fx, fy, src); });
     if (L == 0) return 1;
-    if (L == 256) return DRW_DrawZOOM_TB_Copy(p, W0, H0, S0, T0, fx, fy, src);
-    TBSpan c;
-    if (!Prepare(p, W0, H0, S0, T0, fx, fy, src, &c)) return 1;
-    RunTB<false>(c, [L](uint8_t* d, const uint8_t* s, int32_t i, int32_t j) {
+    auto mesh = [L](uint8_t* d, const uint8_t* s, int32_t i, int32_t j) {
         if (DRW_MeshBit(L, i, j)) tt::Put4(d, s);
-    });
+    };
+    zoom::Run<false>(c, mesh, NoBlend);
     return 1;
 }
 
 // ---- dispatchers --------------------------------------------------------------------------------------
 
+namespace {
+constexpr zoom::SpanSet<ZoomSpanTT> kSpansTT{.copy = DRW_DrawZOOM_TT_Copy,
+                                             .add = DRW_DrawZOOM_TT_Add,
+                                             .sub = DRW_DrawZOOM_TT_Sub,
+                                             .hardLight = DRW_DrawZOOM_TT_HardLight,
+                                             .nega = DRW_DrawZOOM_TT_Nega,
+                                             .blend = DRW_DrawZOOM_TT_Blend,
+                                             .mono = DRW_DrawZOOM_TT_Mono,
+                                             .mesh = DRW_DrawZOOM_TT_Mesh};
+// Nega, Mono and the half-bright copy draw by Copy, through the palette.
+constexpr zoom::SpanSet<ZoomSpanTB> kSpansTB{.copy = DRW_DrawZOOM_TB_Copy,
+                                             .add = DRW_DrawZOOM_TB_Add,
+                                             .sub = DRW_DrawZOOM_TB_Sub,
+                                             .hardLight = DRW_DrawZOOM_TB_HardLight,
+                                             .blend = DRW_DrawZOOM_TB_Blend,
+                                             .mesh = DRW_DrawZOOM_TB_Mesh};
+} // namespace
+
 ZoomSpanTT DRW_ZoomSpanTT(int32_t mode) {
-    switch (mode) {
-    case DRAW_ADD:
-        return DRW_DrawZOOM_TT_Add;
-    case DRAW_SUB:
-        return DRW_DrawZOOM_TT_Sub;
-    case DRAW_HARDLIGHT:
-        return DRW_DrawZOOM_TT_HardLight;
-    case DRAW_NEGA:
-        return DRW_DrawZOOM_TT_Nega;
-    case DRAW_BLEND:
-        return DRW_DrawZOOM_TT_Blend;
-    case DRAW_MONO:
-        return DRW_DrawZOOM_TT_Mono;
-    case DRAW_MESH:
-        return DRW_DrawZOOM_TT_Mesh;
-    default:
-        return DRW_DrawZOOM_TT_Copy;
-    }
+    return zoom::SpanFor(kSpansTT, mode);
 }
 
 ZoomSpanTB DRW_ZoomSpanTB(int32_t mode) {
-    switch (mode) {
-    case DRAW_ADD:
-        return DRW_DrawZOOM_TB_Add;
-    case DRAW_SUB:
-        return DRW_DrawZOOM_TB_Sub;
-    case DRAW_HARDLIGHT:
-        return DRW_DrawZOOM_TB_HardLight;
-    case DRAW_BLEND:
-        return DRW_DrawZOOM_TB_Blend;
-    case DRAW_MESH:
-        return DRW_DrawZOOM_TB_Mesh;
-    default:
-        return DRW_DrawZOOM_TB_Copy; // Nega, Mono and the half-bright copy through the palette
-    }
+    return zoom::SpanFor(kSpansTB, mode);
 }
 
 int32_t DRW_DrawZOOM_TT(DrawParam p) {
-    Scale s;
-    int32_t result;
-    if (!Enter(&p, DRW_FMT_T, "DRW_DrawZOOM_TT", &s, &result)) return result;
-    DRW_ZoomSpanTT(p.mode)(&p, s.W0, s.H0, s.S0, s.T0, s.fx, s.fy);
-    return 1;
+    return zoom::Dispatch(&p, DRW_FMT_T, DRW_FMT_T, true, "DRW_DrawZOOM_TT", [&](const zoom::Scale& s) {
+        DRW_ZoomSpanTT(p.mode)(&p, s.W0, s.H0, s.S0, s.T0, s.fx, s.fy);
+    });
 }
 
 int32_t DRW_DrawZOOM_TB(DrawParam p) {
-    Scale s;
-    int32_t result;
-    if (!Enter(&p, DRW_FMT_B, "DRW_DrawZOOM_TB", &s, &result)) return result;
-    PaletteSource src = DRW_PaletteSourceOf(*p.src.B());
-    if (!src.palette) return 1;
-    uint8_t work[1024];
-    DRW_PreparePalette(&src, p.mode, p.level, p.colour[0], false, work);
-    DRW_ZoomSpanTB(p.mode)(&p, s.W0, s.H0, s.S0, s.T0, s.fx, s.fy, src);
-    return 1;
+    return zoom::Dispatch(&p, DRW_FMT_T, DRW_FMT_B, true, "DRW_DrawZOOM_TB", [&](const zoom::Scale& s) {
+        zoom::Paletted(&p, s, false, DRW_ZoomSpanTB(p.mode));
+    });
 }
