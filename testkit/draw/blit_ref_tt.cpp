@@ -384,42 +384,85 @@ int WaveHPixels(int i, int h, int w, int A, int phase) {
 constexpr int kCellUnchanged = -1;
 constexpr int kCellWhole = 1000;
 
-// A soft wipe moves an edge over a travel of positions while the progress L runs from 0 to 256; the band of
-// positions just before the edge is blended, one side of it keeps the target and the other shows the image.
-// Rows (29, 30) travel the wipe screen's height plus the band, columns (31, 32) its width plus the band, half
-// positions (33, 34) a fixed 447 (320 + 127) with a band of 127 and two weight steps a position. In the
-// opening modes (29, 31, 33) the edge comes back from the far end: the image shows from the edge on and the
-// weight falls by a step a position away from it. In the closing modes (30, 32, 34) it goes out from the
-// start: the image shows before the band and the weight rises by a step a position toward it. The rule's
-// weights sit one step apart between the kinds: in the opening modes the right half's count one position
-// more, in the closing modes all but the right half's do.
-int SoftWipeCell(int mode, int L, int i, int j, int w) {
-    const bool opening = mode % 2 == 1;
-    int travel = 0, band = 255, step = 1, v = 0;
+// Where a cell lies along a wipe: the position it is counted by (row, column or place in its half) and
+// whether it is in the right half of a centre mode; an odd width's last column lies on no line.
+struct WipePlace {
+    bool onLine = true;
     bool right = false;
-    if (mode <= 30) {
-        travel = ScreenSpanHeight + 255;
-        v = i;
-    } else if (mode <= 32) {
-        travel = ScreenSpanWidth + 255;
-        v = j;
-    } else {
-        const HalfPlace h = HalfPlaceOf(j, w);
-        if (!h.inside) return kCellUnchanged;
-        travel = 447, band = 127, step = 2;
-        v = h.p;
-        right = h.right;
-    }
+    int p = 0;
+};
+WipePlace PlaceAlong(bool rows, bool halves, int i, int j, int w) {
+    if (!halves) return {true, false, rows ? i : j};
+    const HalfPlace h = HalfPlaceOf(j, w);
+    return {h.inside, h.right, h.p};
+}
+
+// The soft wipes, told from the edge: at progress L the edge stands at a share of the travel (the wipe
+// screen's height or width plus the band for rows and columns, a fixed 447 for half positions). The image
+// shows whole from the edge on in the opening modes (29, 31, 33) and before the band in the closing ones
+// (30, 32, 34); across the band, the positions just before the edge, its weight changes by a step a position
+// away from the edge: it falls to nothing in the opening modes and rises to full in the closing ones. The
+// weight next to the edge is one step under full (opening) or one step (closing); in the centre modes,
+// whose steps are two, the right half's weights lie one step higher (opening) or lower (closing) than the
+// left half's, so that the two halves meet.
+int SoftWipeCell(int mode, int L, int i, int j, int w) {
+    const bool opening = mode % 2 == 1, halves = mode >= 33;
+    const WipePlace at = PlaceAlong(mode <= 30, halves, i, j, w);
+    if (!at.onLine) return kCellUnchanged;
+    const int travel = halves ? 447 : mode <= 30 ? ScreenSpanHeight + 255 : ScreenSpanWidth + 255;
+    const int band = halves ? 127 : 255, step = halves ? 2 : 1;
     const int edge = travel * (opening ? 256 - L : L) / 256;
-    const int before = edge - v; // positions from the cell up to the edge; 0 or less at and past it
+    if (at.p >= edge) return opening ? kCellWhole : kCellUnchanged;
+    const int back = edge - 1 - at.p; // positions between the cell and the edge
+    if (back >= band) return opening ? kCellUnchanged : kCellWhole;
     if (opening) {
-        if (before <= 0) return kCellWhole;
-        if (before > band) return kCellUnchanged;
-        return step * (band - before + (right ? 1 : 0));
+        const int nextToEdge = step * band - step + (at.right ? step : 0);
+        return nextToEdge - step * back;
     }
-    if (before <= 0) return kCellUnchanged;
-    if (before > band) return kCellWhole;
-    return step * (before + (right ? 0 : 1));
+    const int nextToEdge = at.right ? step : 2 * step;
+    return nextToEdge + step * back;
+}
+
+// The blinds, told by bands: a line's positions fall into bands of 16, and at progress L the wipe has taken
+// g steps (a share of 46 for rows, 56 for columns, 36 for half positions). The staircase spans the 15 bands
+// below position 16 g; band k of it shows k - g + 16 of its places, its last ones, in the opening modes
+// (35, 37, 39) and g - k, its first ones, in the closing modes (36, 38, 40), so each band is one place ahead
+// of its neighbour. Past the staircase the opening modes show the image and the closing ones the target;
+// before it the other way round. Both halves of the centre modes count their bands alike: the rule's band of
+// a right half's last place in a band, the next one, never changes what the place shows.
+int BlindsCell(int mode, int L, int i, int j, int w) {
+    static const int kReach[3] = {46, 56, 36};
+    const bool opening = mode % 2 == 1;
+    const WipePlace at = PlaceAlong(mode <= 36, mode >= 39, i, j, w);
+    if (!at.onLine) return kCellUnchanged;
+    const int g = (opening ? 256 - L : L) * kReach[(mode - 35) / 2] / 256;
+    const bool shown = [&] {
+        if (at.p >= 16 * g) return opening;
+        if (at.p < 16 * (g - 15)) return !opening;
+        const int place = at.p % 16, band = at.p / 16;
+        const int count = opening ? band - g + 16 : g - band; // the places the band shows
+        return opening ? place >= 16 - count : place < count;
+    }();
+    return shown ? kCellWhole : kCellUnchanged;
+}
+
+// The tile wipes: square tiles of 64, 32 or 16 pixels (modes 41 and 44, 42 and 45, 43 and 46), in each an
+// hourglass standing on the tile's centre (the pixel half a side in from its corner). A pixel shows when it
+// lies less far across from the centre than its distance along from it plus the hourglass's reach, which
+// grows with L from minus half a side to a side. Modes 41-43 show the whole pixel, 44-46 a blend whose
+// weight grows from 16 with the square of L, to 144.
+int TileWipeCell(int mode, int L, int i, int j) {
+    const int side = 64 >> ((mode - 41) % 3), half = side / 2;
+    const int reach = (side + half) * L / 256 - half;
+    const int across = std::abs(j % side - half), along = std::abs(i % side - half);
+    if (across - along >= reach) return kCellUnchanged;
+    return mode >= 44 ? 16 + L * L / 512 : kCellWhole;
+}
+
+int WipeCell(int mode, int L, int i, int j, int w) {
+    if (mode <= 34) return SoftWipeCell(mode, L, i, j, w);
+    if (mode <= 40) return BlindsCell(mode, L, i, j, w);
+    return TileWipeCell(mode, L, i, j);
 }
 
 } // namespace
@@ -574,32 +617,6 @@ void RefDrawTT(BmpT& dst, const BmpT& src, const RefBlitT& p) {
         return;
     }
 
-    // The cells of the wipes: kCellUnchanged, a blend weight 0..256, or kCellWhole.
-    auto wipe = [&](int i, int j) -> int {
-        if (mode >= 29 && mode <= 34) return SoftWipeCell(mode, L, i, j, w);
-        if (mode >= 35 && mode <= 40) {
-            static const int kStep[6] = {46, 46, 56, 56, 36, 36};
-            const bool opening = mode % 2 == 1;
-            const int g = (opening ? 256 - L : L) * kStep[mode - 35] / 256;
-            const HalfPlace half = HalfPlaceOf(j, w);
-            if (mode >= 39 && !half.inside) return kCellUnchanged;
-            const bool right = mode >= 39 && half.right;
-            const int v = mode <= 36 ? i : mode <= 38 ? j : half.p;
-            const int k = right ? (v + 1) / 16 : v / 16, inner = v % 16;
-            bool drawn;
-            if (opening)
-                drawn = v >= 16 * g || (v >= 16 * g - 240 && inner >= g - k);
-            else
-                drawn = v < 16 * g - 240 || (v < 16 * g && inner < g - k);
-            return drawn ? kCellWhole : kCellUnchanged;
-        }
-        const int k = (mode - 41) % 3, cell = 64 >> k, half = 32 >> k;
-        const int tt = (96 >> k) * L / 256 - half;
-        const int dx = j % cell - half, dy = i % cell - half;
-        if (std::abs(dx) >= tt + std::abs(dy)) return kCellUnchanged;
-        return mode >= 44 ? (L * L / 256) / 2 + 16 : kCellWhole;
-    };
-
     // The packed rules of Add and Sub under key -1 and of Blend under any key but -2, with a flags word of 0
     // and neutral brightness, on all four bytes of the pixels taken in pairs from the left of each row.
     const bool packedMode = Mmx() && p.flags == 0 && neutral &&
@@ -612,7 +629,7 @@ void RefDrawTT(BmpT& dst, const BmpT& src, const RefBlitT& p) {
             const Px s = GetT(src, sc, sr);
             const int a = s.c[3];
             if (mode >= 29) {
-                const int g = wipe(i, j);
+                const int g = WipeCell(mode, L, i, j, w);
                 if (g < 0) continue;
                 Px d = GetT(dst, X, Y);
                 if (g <= 256) {
