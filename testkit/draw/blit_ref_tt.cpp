@@ -88,6 +88,46 @@ bool Paired(int j, int w) {
     return j < w / 2 * 2;
 }
 
+// Blend and Mesh draw nothing at level 0 and as Copy at 256; false when nothing is drawn.
+bool BlendMeshLevel(int* mode, int L) {
+    if (*mode != 11 && *mode != 13) return true;
+    if (L == 0) return false;
+    if (L == 256) *mode = 0;
+    return true;
+}
+
+// Add (1), Sub (3) and HardLight (5) of the colour v(ch) over B, G and R of d; false for any other mode.
+template <class V> bool AddSubLight(int mode, Px* d, V v) {
+    if (mode != 1 && mode != 3 && mode != 5) return false;
+    for (int ch = 0; ch < 3; ch++)
+        d->c[ch] = mode == 1   ? RefAdd(d->c[ch], v(ch))
+                   : mode == 3 ? RefSub(d->c[ch], v(ch))
+                               : RefLight(v(ch), d->c[ch]);
+    return true;
+}
+
+// A palette entry p over d in the palette modes but Blend: Mesh where its pattern draws, Add, Sub, HardLight,
+// else Copy; false when the Mesh leaves the pixel.
+bool PaletteRule(int mode, bool meshDrawn, Px* d, const Px& p) {
+    if (mode == 13 && !meshDrawn) return false;
+    if (!AddSubLight(mode, d, [&](int ch) { return p.c[ch]; })) *d = p;
+    return true;
+}
+
+// Blend at L of the source s, toned by lt(ch, value), over d; a partly transparent pixel (alpha a) weighs
+// the target by its share of the level and the unpremultiplied colour toned.
+template <class Lt> void BlendPx(Px* d, const Px& s, int L, int a, bool partial, bool neutral, Lt lt) {
+    for (int ch = 0; ch < 3; ch++) {
+        if (!partial) {
+            d->c[ch] = RefMul(256 - L, d->c[ch]) + RefMul(L, lt(ch, s.c[ch]));
+        } else {
+            const int a1 = RefMul(L, a);
+            d->c[ch] = Sat(RefMul(255 - a1, d->c[ch]) +
+                           (neutral ? RefMul(L, s.c[ch]) : RefMul(a1, lt(ch, RefDiv(a, s.c[ch])))));
+        }
+    }
+}
+
 // ---- the scaled families ------------------------------------------------------------------------------
 
 template <class F> void EachZoom(const BmpT& dst, int srcW, int srcH, const RefZoom& z, F f) {
@@ -166,15 +206,7 @@ void ZoomTT(BmpT& dst, const BmpT& src, const RefZoom& z, int mode) {
         auto lt = [&](int ch, int val) { return neutral ? val : RefLight(Lv(z.tone, ch), val); };
         switch (mode) {
         case 11:
-            for (int ch = 0; ch < 3; ch++) {
-                if (!partial) {
-                    d.c[ch] = RefMul(256 - L, d.c[ch]) + RefMul(L, lt(ch, s.c[ch]));
-                } else {
-                    const int a1 = RefMul(L, a);
-                    d.c[ch] = Sat(RefMul(255 - a1, d.c[ch]) +
-                                  (neutral ? RefMul(L, s.c[ch]) : RefMul(a1, lt(ch, RefDiv(a, s.c[ch])))));
-                }
-            }
+            BlendPx(&d, s, L, a, partial, neutral, lt);
             break;
         case 1:
             for (int ch = 0; ch < 3; ch++)
@@ -226,31 +258,13 @@ void ZoomTB(BmpT& dst, const BmpB& src, const uint8_t* pal, const RefZoom& z, in
         if (index == z.key) return;
         const Px p = Entry(pal, index);
         Px d = GetT(dst, x, y);
-        switch (mode) {
-        case 11:
-            if (L == 128) {
-                const uint32_t half = (Value32(d) >> 1) & 0x7F7F7F7Fu, sum = half + Value32(p);
-                for (int ch = 0; ch < 4; ch++) d.c[ch] = int((sum >> (8 * ch)) & 255);
-            } else {
-                for (int ch = 0; ch < 3; ch++) d.c[ch] = RefMul(256 - L, d.c[ch]) + p.c[ch];
-            }
-            break;
-        case 1:
-            for (int ch = 0; ch < 3; ch++) d.c[ch] = RefAdd(d.c[ch], p.c[ch]);
-            break;
-        case 3:
-            for (int ch = 0; ch < 3; ch++) d.c[ch] = RefSub(d.c[ch], p.c[ch]);
-            break;
-        case 5:
-            for (int ch = 0; ch < 3; ch++) d.c[ch] = RefLight(p.c[ch], d.c[ch]);
-            break;
-        case 13:
-            if (!RefMeshDrawn(L, i, j)) return;
-            d = p;
-            break;
-        default:
-            d = p;
-            break;
+        if (mode != 11) {
+            if (!PaletteRule(mode, RefMeshDrawn(L, i, j), &d, p)) return;
+        } else if (L == 128) {
+            const uint32_t half = (Value32(d) >> 1) & 0x7F7F7F7Fu, sum = half + Value32(p);
+            for (int ch = 0; ch < 4; ch++) d.c[ch] = int((sum >> (8 * ch)) & 255);
+        } else {
+            for (int ch = 0; ch < 3; ch++) d.c[ch] = RefMul(256 - L, d.c[ch]) + p.c[ch];
         }
         PutT(dst, x, y, d);
     });
@@ -478,10 +492,7 @@ void RefPaletteT(const uint8_t* palette, int mode, int level, RefTone tone, uint
 void RefDrawZoomTT(BmpT& dst, const BmpT& src, const RefZoom& z) {
     int mode = z.mode;
     const int L = LevelIndex(z.level);
-    if (mode == 11 || mode == 13) {
-        if (L == 0) return;
-        if (L == 256) mode = 0;
-    }
+    if (!BlendMeshLevel(&mode, L)) return;
     const bool own =
         mode == 1 || mode == 3 || mode == 5 || mode == 9 || mode == 11 || mode == 12 || mode == 13;
     ZoomTT(dst, src, z, own ? mode : 0);
@@ -490,10 +501,7 @@ void RefDrawZoomTT(BmpT& dst, const BmpT& src, const RefZoom& z) {
 void RefDrawZoomTB(BmpT& dst, const BmpB& src, const RefZoom& z) {
     int mode = z.mode;
     const int L = LevelIndex(z.level);
-    if (mode == 11 || mode == 13) {
-        if (L == 0) return;
-        if (L == 256) mode = 0;
-    }
+    if (!BlendMeshLevel(&mode, L)) return;
     uint8_t pal[1024];
     RefPaletteT(src.palette, mode, z.level, z.tone, pal);
     const bool own = mode == 1 || mode == 3 || mode == 5 || mode == 11 || mode == 13;
@@ -503,10 +511,7 @@ void RefDrawZoomTB(BmpT& dst, const BmpB& src, const RefZoom& z) {
 void RefDrawTT(BmpT& dst, const BmpT& src, const RefBlitT& p) {
     int mode = p.mode;
     int L = LevelIndex(p.level);
-    if (mode == 11 || mode == 13) {
-        if (L == 0) return;
-        if (L == 256) mode = 0;
-    }
+    if (!BlendMeshLevel(&mode, L)) return;
     const bool listed = (mode >= 1 && mode <= 3) || mode == 5 || (mode >= 9 && mode <= 14 && mode != 10) ||
                         mode == 16 || (mode >= 22 && mode <= 27) || (mode >= 29 && mode <= 46);
     if (!listed) mode = 0;
@@ -724,16 +729,7 @@ void RefDrawTT(BmpT& dst, const BmpT& src, const RefBlitT& p) {
                 }
                 break;
             case 11:
-                for (int ch = 0; ch < 3; ch++) {
-                    if (!partial) {
-                        d.c[ch] = RefMul(256 - L, d.c[ch]) + RefMul(L, lt(ch, s.c[ch]));
-                    } else {
-                        const int a1 = RefMul(L, a);
-                        d.c[ch] =
-                            Sat(RefMul(255 - a1, d.c[ch]) +
-                                (neutral ? RefMul(L, s.c[ch]) : RefMul(a1, lt(ch, RefDiv(a, s.c[ch])))));
-                    }
-                }
+                BlendPx(&d, s, L, a, partial, neutral, lt);
                 break;
             case 12: {
                 const int g = (s.c[0] + 2 * s.c[1] + s.c[2]) / 4;
@@ -761,10 +757,7 @@ void RefDrawTT(BmpT& dst, const BmpT& src, const RefBlitT& p) {
 void RefDrawTB(BmpT& dst, const BmpB& src, const RefBlitT& p) {
     int mode = p.mode;
     const int L = LevelIndex(p.level);
-    if (mode == 11 || mode == 13) {
-        if (L == 0) return;
-        if (L == 256) mode = 0;
-    }
+    if (!BlendMeshLevel(&mode, L)) return;
     uint8_t pal[1024];
     RefPaletteT(src.palette, mode, p.level, p.tone, pal);
     const bool listed = mode == 1 || mode == 2 || mode == 3 || mode == 5 || mode == 11 || mode == 13 ||
@@ -839,17 +832,8 @@ void RefDrawTB(BmpT& dst, const BmpB& src, const RefBlitT& p) {
                 continue;
             }
             switch (mode) {
-            case 1:
-                for (int ch = 0; ch < 3; ch++) d.c[ch] = RefAdd(d.c[ch], c.c[ch]);
-                break;
             case 2:
                 for (int ch = 0; ch < 3; ch++) d.c[ch] = RefDodge(d.c[ch], c.c[ch]);
-                break;
-            case 3:
-                for (int ch = 0; ch < 3; ch++) d.c[ch] = RefSub(d.c[ch], c.c[ch]);
-                break;
-            case 5:
-                for (int ch = 0; ch < 3; ch++) d.c[ch] = RefLight(c.c[ch], d.c[ch]);
                 break;
             case 11:
                 if (partial) {
@@ -865,6 +849,7 @@ void RefDrawTB(BmpT& dst, const BmpB& src, const RefBlitT& p) {
                 d = c;
                 break;
             default:
+                if (AddSubLight(mode, &d, [&](int ch) { return c.c[ch]; })) break;
                 if (partial)
                     for (int ch = 0; ch < 3; ch++) d.c[ch] = RefMul(255 - a, d.c[ch]) + RefMul(a, c.c[ch]);
                 else
@@ -949,15 +934,6 @@ void RefDrawQuadTT(BmpT& dst, const BmpT& src, const RefQuad& q) {
             return;
         }
         switch (mode) {
-        case 1:
-            for (int ch = 0; ch < 3; ch++) d.c[ch] = RefAdd(d.c[ch], lt(ch));
-            break;
-        case 3:
-            for (int ch = 0; ch < 3; ch++) d.c[ch] = RefSub(d.c[ch], lt(ch));
-            break;
-        case 5:
-            for (int ch = 0; ch < 3; ch++) d.c[ch] = RefLight(lt(ch), d.c[ch]);
-            break;
         case 11:
             for (int ch = 0; ch < 3; ch++) d.c[ch] = RefMul(256 - L, d.c[ch]) + RefMul(L, lt(ch));
             break;
@@ -966,7 +942,7 @@ void RefDrawQuadTT(BmpT& dst, const BmpT& src, const RefQuad& q) {
             d = neutral ? s : Toned(q.tone, s);
             break;
         default:
-            d = neutral ? s : Toned(q.tone, s);
+            if (!AddSubLight(mode, &d, lt)) d = neutral ? s : Toned(q.tone, s);
             break;
         }
         PutT(dst, x, y, d);
@@ -995,26 +971,10 @@ void RefDrawQuadTB(BmpT& dst, const BmpB& src, const RefQuad& q) {
             PutT(dst, x, y, d);
             return;
         }
-        switch (mode) {
-        case 1:
-            for (int ch = 0; ch < 3; ch++) d.c[ch] = RefAdd(d.c[ch], p.c[ch]);
-            break;
-        case 3:
-            for (int ch = 0; ch < 3; ch++) d.c[ch] = RefSub(d.c[ch], p.c[ch]);
-            break;
-        case 5:
-            for (int ch = 0; ch < 3; ch++) d.c[ch] = RefLight(p.c[ch], d.c[ch]);
-            break;
-        case 11:
+        if (mode != 11) {
+            if (!PaletteRule(mode, RefMeshDrawn(L, y, x), &d, p)) return;
+        } else {
             for (int ch = 0; ch < 3; ch++) d.c[ch] = RefMul(256 - L, d.c[ch]) + p.c[ch];
-            break;
-        case 13:
-            if (!RefMeshDrawn(L, y, x)) return;
-            d = p;
-            break;
-        default:
-            d = p;
-            break;
         }
         PutT(dst, x, y, d);
     });
