@@ -239,8 +239,9 @@ int32_t WithRectBytes(Bmp* dst, const char* missing, int32_t x, int32_t y, int32
         });
 }
 
-// The other modes of a 24-bit rectangle: Blend, Mesh, Dissolve and the fill.
-void ModesF(const RectJob& j, uint8_t* top, int64_t stride, const uint8_t* c) {
+// The other modes of a 24-bit rectangle: Blend, Mesh, Dissolve and the fill (the job a copy of its own, so
+// that the rows' byte stores need not reload it).
+void ModesF(RectJob j, uint8_t* top, int64_t stride, const uint8_t* c) {
     const DrawTables& t = *DrwTables;
     switch (j.mode) {
     case kBlend: {
@@ -275,7 +276,7 @@ void ModesF(const RectJob& j, uint8_t* top, int64_t stride, const uint8_t* c) {
 }
 
 // The other modes of a 32-bit rectangle: Blend, Mesh and the fill.
-void ModesT(const RectJob& j, uint8_t* top, int64_t stride, const uint8_t* c) {
+void ModesT(RectJob j, uint8_t* top, int64_t stride, const uint8_t* c) {
     const DrawTables& t = *DrwTables;
     switch (j.mode) {
     case kBlend: {

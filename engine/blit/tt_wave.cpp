@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/blit/drawmode.h"
+#include "engine/blit/prim_px.h"
 #include "engine/blit/tt.h"
 #include "engine/blit/tt_walk.h"
 #include "engine/blit/wobble.h"
@@ -238,38 +239,35 @@ int32_t DRW_DrawBMP_TT_SoftWipe(const DrawParam* p) {
     if (mode < 29 || mode > 34) return DRW_DrawBMP_TT_Copy(p);
     // The edge runs over the wipe screen's rows or columns and the band, or 447 half positions; in the
     // opening modes (odd) it comes back from the far end.
-    const int32_t travel[3] = {ScreenSpanHeight + 255, ScreenSpanWidth + 255, 447};
-    const int32_t E = travel[(mode - 29) / 2] * (mode % 2 ? 256 - L : L) / 256;
-    // Source weight of a cell: -1 unchanged, 256 or above a whole-pixel copy, else a blend.
-    auto weight = [&](int32_t i, int32_t j) -> int32_t {
-        switch (mode) {
-        case 29:
-        case 31: {
-            const int32_t v = mode == 29 ? i : j;
-            return v < E - 255 ? -1 : v < E ? v - E + 255 : 1000;
-        }
-        case 30:
-        case 32: {
-            const int32_t v = mode == 30 ? i : j;
-            return v >= E ? -1 : v >= E - 255 ? E + 1 - v : 1000;
-        }
-        default: {
-            bool right;
-            const int32_t v = HalfPos(j, p->width, &right);
-            if (v < 0) return -1;
-            const int32_t g = 2 * (v - E + (right ? 128 : 127));
-            if (mode == 33) return v < E - 127 ? -1 : v < E ? g : 1000;
-            return v >= E ? -1 : v >= E - 127 ? 256 - g : 1000;
-        }
-        }
-    };
-    ForCells(p, [&](int32_t i, int32_t j, uint8_t* d, const uint8_t* s) {
-        const int32_t g = weight(i, j);
-        if (g < 0) return;
-        if (g > 256)
-            Put4(d, s);
-        else
-            Mix(c, d, s, g);
+    const int32_t travel = mode <= 30 ? ScreenSpanHeight + 255 : mode <= 32 ? ScreenSpanWidth + 255 : 447;
+    const int32_t E = travel * (mode % 2 ? 256 - L : L) / 256;
+    // Source weight of a cell: -1 unchanged, 256 or above a whole-pixel copy, else a blend. One walk for each
+    // mode, so that no cell tests it.
+    PRM_WithValue<29, 30, 31, 32, 33, 34>(mode, [&]<int M>() {
+        auto weight = [&](int32_t i, int32_t j) -> int32_t {
+            if constexpr (M == 29 || M == 31) {
+                const int32_t v = M == 29 ? i : j;
+                return v < E - 255 ? -1 : v < E ? v - E + 255 : 1000;
+            } else if constexpr (M == 30 || M == 32) {
+                const int32_t v = M == 30 ? i : j;
+                return v >= E ? -1 : v >= E - 255 ? E + 1 - v : 1000;
+            } else {
+                bool right;
+                const int32_t v = HalfPos(j, p->width, &right);
+                if (v < 0) return -1;
+                const int32_t g = 2 * (v - E + (right ? 128 : 127));
+                if constexpr (M == 33) return v < E - 127 ? -1 : v < E ? g : 1000;
+                return v >= E ? -1 : v >= E - 127 ? 256 - g : 1000;
+            }
+        };
+        ForCells(p, [&](int32_t i, int32_t j, uint8_t* d, const uint8_t* s) {
+            const int32_t g = weight(i, j);
+            if (g < 0) return;
+            if (g > 256)
+                Put4(d, s);
+            else
+                Mix(c, d, s, g);
+        });
     });
     return 1;
 }
