@@ -80,6 +80,25 @@ GradEnds Ends(int32_t x0, int32_t y0, int32_t r0, int32_t g0, int32_t b0, int32_
             {PRM_Channel(r1), PRM_Channel(g1), PRM_Channel(b1)}};
 }
 
+// The entry of a one-colour line: 0 after the debug line when the target has no pixels; else 1, after
+// draw(x0, y0, x1, y1) with the clipped ends when any of the line is left.
+template <class Bmp, class Draw>
+int32_t FlatLine(Bmp* dst, const char* missing, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                 const ClipBox* clip, Draw&& draw) {
+    if (NoPixels(dst ? dst->pixels : nullptr, dst ? dst->width : 0, dst ? dst->height : 0, missing)) return 0;
+    if (DRW_ClipLine(&x0, &y0, &x1, &y1, dst->width, dst->height, clip)) draw(x0, y0, x1, y1);
+    return 1;
+}
+
+// The same for a shaded line: draw(ends) with the clipped ends and colours.
+template <class Bmp, class Draw>
+int32_t GradLine(Bmp* dst, const char* missing, const GradEnds& ends, const ClipBox* clip, Draw&& draw) {
+    if (NoPixels(dst ? dst->pixels : nullptr, dst ? dst->width : 0, dst ? dst->height : 0, missing)) return 0;
+    GradEnds e = ends;
+    if (ClipGrad(&e, dst->width, dst->height, clip)) draw(e);
+    return 1;
+}
+
 template <int kBytes>
 void FlatBytes(uint8_t* pixels, int32_t width, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t r,
                int32_t g, int32_t b, uint32_t modeLevel) {
@@ -120,32 +139,8 @@ template <int kBytes> void GradBytes(uint8_t* pixels, int32_t width, const GradE
     });
 }
 
-} // namespace
-
-int32_t PRM_DrawFLine_F(BmpF* dst, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const ClipBox* clip,
-                        int32_t r, int32_t g, int32_t b, uint32_t modeLevel) {
-    if (NoPixels(dst ? dst->pixels : nullptr, dst ? dst->width : 0, dst ? dst->height : 0,
-                 "描画領域がありません[PRM_DrawFLine_F]\n"))
-        return 0;
-    if (!DRW_ClipLine(&x0, &y0, &x1, &y1, dst->width, dst->height, clip)) return 1;
-    FlatBytes<3>(dst->pixels, dst->width, x0, y0, x1, y1, r, g, b, modeLevel);
-    return 1;
-}
-
-int32_t PRM_DrawFLine_T(BmpT* dst, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const ClipBox* clip,
-                        int32_t r, int32_t g, int32_t b, uint32_t modeLevel) {
-    if (NoPixels(dst ? dst->pixels : nullptr, dst ? dst->width : 0, dst ? dst->height : 0, kNoPixels))
-        return 0;
-    if (!DRW_ClipLine(&x0, &y0, &x1, &y1, dst->width, dst->height, clip)) return 1;
-    FlatBytes<4>(dst->pixels, dst->width, x0, y0, x1, y1, r, g, b, modeLevel);
-    return 1;
-}
-
-int32_t PRM_DrawFLine_H(BmpH* dst, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const ClipBox* clip,
-                        int32_t r, int32_t g, int32_t b, uint32_t modeLevel) {
-    if (NoPixels(dst ? dst->pixels : nullptr, dst ? dst->width : 0, dst ? dst->height : 0, kNoPixels))
-        return 0;
-    if (!DRW_ClipLine(&x0, &y0, &x1, &y1, dst->width, dst->height, clip)) return 1;
+void FlatPixelsH(uint16_t* px, int64_t width, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t r,
+                 int32_t g, int32_t b, uint32_t modeLevel) {
     const PrmMode m = PRM_SplitMode(modeLevel);
     const DrawTables& t = *DrwTables;
     r = PRM_Channel(r), g = PRM_Channel(g), b = PRM_Channel(b);
@@ -154,70 +149,82 @@ int32_t PRM_DrawFLine_H(BmpH* dst, int32_t x0, int32_t y0, int32_t x1, int32_t y
     const PrmColourH c = {
         PRM_PackH(r, g, b, t), r, g, b, PRM_PackH((r * w8) >> 5, (g * w8) >> 5, (b * w8) >> 5, t),
         uint32_t(32 - w8)};
-    uint16_t* const px = dst->pixels;
-    const int64_t width = dst->width;
     PRM_WithOp(PRM_ShapeOp(m), [&]<PrmOp O>() {
         Slices(x0, y0, x1, y1, [&](int64_t x, int64_t y) {
             uint16_t& d = px[y * width + x];
             d = PRM_PixelH<O>(d, c, t);
         });
     });
-    return 1;
+}
+
+} // namespace
+
+int32_t PRM_DrawFLine_F(BmpF* dst, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const ClipBox* clip,
+                        int32_t r, int32_t g, int32_t b, uint32_t modeLevel) {
+    return FlatLine(dst, "描画領域がありません[PRM_DrawFLine_F]\n", x0, y0, x1, y1, clip,
+                    [&](int32_t ax, int32_t ay, int32_t bx, int32_t by) {
+                        FlatBytes<3>(dst->pixels, dst->width, ax, ay, bx, by, r, g, b, modeLevel);
+                    });
+}
+
+int32_t PRM_DrawFLine_T(BmpT* dst, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const ClipBox* clip,
+                        int32_t r, int32_t g, int32_t b, uint32_t modeLevel) {
+    return FlatLine(dst, kNoPixels, x0, y0, x1, y1, clip,
+                    [&](int32_t ax, int32_t ay, int32_t bx, int32_t by) {
+                        FlatBytes<4>(dst->pixels, dst->width, ax, ay, bx, by, r, g, b, modeLevel);
+                    });
+}
+
+int32_t PRM_DrawFLine_H(BmpH* dst, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const ClipBox* clip,
+                        int32_t r, int32_t g, int32_t b, uint32_t modeLevel) {
+    return FlatLine(dst, kNoPixels, x0, y0, x1, y1, clip,
+                    [&](int32_t ax, int32_t ay, int32_t bx, int32_t by) {
+                        FlatPixelsH(dst->pixels, dst->width, ax, ay, bx, by, r, g, b, modeLevel);
+                    });
 }
 
 int32_t PRM_DrawGLine_F(BmpF* dst, int32_t x0, int32_t y0, int32_t r0, int32_t g0, int32_t b0, int32_t x1,
                         int32_t y1, int32_t r1, int32_t g1, int32_t b1, const ClipBox* clip,
                         uint32_t modeLevel) {
-    if (NoPixels(dst ? dst->pixels : nullptr, dst ? dst->width : 0, dst ? dst->height : 0,
-                 "描画領域がありません[PRM_DrawGLine_F]\n"))
-        return 0;
-    GradEnds e = Ends(x0, y0, r0, g0, b0, x1, y1, r1, g1, b1);
-    if (!ClipGrad(&e, dst->width, dst->height, clip)) return 1;
-    GradBytes<3>(dst->pixels, dst->width, e, modeLevel);
-    return 1;
+    return GradLine(dst, "描画領域がありません[PRM_DrawGLine_F]\n",
+                    Ends(x0, y0, r0, g0, b0, x1, y1, r1, g1, b1), clip,
+                    [&](const GradEnds& e) { GradBytes<3>(dst->pixels, dst->width, e, modeLevel); });
 }
 
 int32_t PRM_DrawGLine_T(BmpT* dst, int32_t x0, int32_t y0, int32_t r0, int32_t g0, int32_t b0, int32_t x1,
                         int32_t y1, int32_t r1, int32_t g1, int32_t b1, const ClipBox* clip,
                         uint32_t modeLevel) {
-    if (NoPixels(dst ? dst->pixels : nullptr, dst ? dst->width : 0, dst ? dst->height : 0, kNoPixels))
-        return 0;
-    GradEnds e = Ends(x0, y0, r0, g0, b0, x1, y1, r1, g1, b1);
-    if (!ClipGrad(&e, dst->width, dst->height, clip)) return 1;
-    GradBytes<4>(dst->pixels, dst->width, e, modeLevel);
-    return 1;
+    return GradLine(dst, kNoPixels, Ends(x0, y0, r0, g0, b0, x1, y1, r1, g1, b1), clip,
+                    [&](const GradEnds& e) { GradBytes<4>(dst->pixels, dst->width, e, modeLevel); });
 }
 
 int32_t PRM_DrawGLine_H(BmpH* dst, int32_t x0, int32_t y0, int32_t r0, int32_t g0, int32_t b0, int32_t x1,
                         int32_t y1, int32_t r1, int32_t g1, int32_t b1, const ClipBox* clip,
                         uint32_t modeLevel) {
-    if (NoPixels(dst ? dst->pixels : nullptr, dst ? dst->width : 0, dst ? dst->height : 0, kNoPixels))
-        return 0;
-    GradEnds e = Ends(x0, y0, r0, g0, b0, x1, y1, r1, g1, b1);
-    if (!ClipGrad(&e, dst->width, dst->height, clip)) return 1;
-    const PrmMode m = PRM_SplitMode(modeLevel);
-    const PrmOp op = PRM_ShapeOp(m);
-    const DrawTables& t = *DrwTables;
-    // Blend steps the end colours scaled by L and adds them to the pixel's fields scaled by 32 - L/8.
-    if (op == PRM_OP_BLEND)
-        for (int ch = 0; ch < 3; ch++) {
-            e.c0[ch] = (e.c0[ch] * m.level) >> 8;
-            e.c1[ch] = (e.c1[ch] * m.level) >> 8;
-        }
-    const int64_t n = Pixels(e.x0, e.y0, e.x1, e.y1);
-    ColourStep r(e.c0[0], e.c1[0], n), g(e.c0[1], e.c1[1], n), b(e.c0[2], e.c1[2], n);
-    const uint32_t keep = uint32_t(32 - m.level / 8);
-    uint16_t* const px = dst->pixels;
-    const int64_t width = dst->width;
-    PRM_WithOp(op, [&]<PrmOp O>() {
-        Slices(e.x0, e.y0, e.x1, e.y1, [&](int64_t x, int64_t y) {
-            const int32_t cr = int32_t(r.v), cg = int32_t(g.v), cb = int32_t(b.v);
-            const uint16_t packed = PRM_PackH(cr, cg, cb, t);
-            const PrmColourH c = {packed, cr, cg, cb, packed, keep};
-            uint16_t& d = px[y * width + x];
-            d = PRM_PixelH<O>(d, c, t);
-            r.Next(), g.Next(), b.Next();
+    return GradLine(dst, kNoPixels, Ends(x0, y0, r0, g0, b0, x1, y1, r1, g1, b1), clip, [&](GradEnds e) {
+        const PrmMode m = PRM_SplitMode(modeLevel);
+        const PrmOp op = PRM_ShapeOp(m);
+        const DrawTables& t = *DrwTables;
+        // Blend steps the end colours scaled by L and adds them to the pixel's fields scaled by 32 - L/8.
+        if (op == PRM_OP_BLEND)
+            for (int ch = 0; ch < 3; ch++) {
+                e.c0[ch] = (e.c0[ch] * m.level) >> 8;
+                e.c1[ch] = (e.c1[ch] * m.level) >> 8;
+            }
+        const int64_t n = Pixels(e.x0, e.y0, e.x1, e.y1);
+        ColourStep r(e.c0[0], e.c1[0], n), g(e.c0[1], e.c1[1], n), b(e.c0[2], e.c1[2], n);
+        const uint32_t keep = uint32_t(32 - m.level / 8);
+        uint16_t* const px = dst->pixels;
+        const int64_t width = dst->width;
+        PRM_WithOp(op, [&]<PrmOp O>() {
+            Slices(e.x0, e.y0, e.x1, e.y1, [&](int64_t x, int64_t y) {
+                const int32_t cr = int32_t(r.v), cg = int32_t(g.v), cb = int32_t(b.v);
+                const uint16_t packed = PRM_PackH(cr, cg, cb, t);
+                const PrmColourH c = {packed, cr, cg, cb, packed, keep};
+                uint16_t& d = px[y * width + x];
+                d = PRM_PixelH<O>(d, c, t);
+                r.Next(), g.Next(), b.Next();
+            });
         });
     });
-    return 1;
 }

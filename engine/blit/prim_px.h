@@ -146,25 +146,12 @@ template <PrmOp O> inline uint16_t PRM_PixelH(uint16_t d, const PrmColourH& c, c
     return d;
 }
 
+// Calls f.template operator()<V>() for the one of the values Vs that v equals; nothing when none does.
+template <auto... Vs, class T, class F> inline void PRM_WithValue(T v, F&& f) {
+    (void)((v == Vs && (f.template operator()<Vs>(), true)) || ...);
+}
+
 // Calls f.template operator()<O>() for the operation (not for PRM_OP_NONE).
 template <class F> inline void PRM_WithOp(PrmOp op, F&& f) {
-    switch (op) {
-    case PRM_OP_FILL:
-        f.template operator()<PRM_OP_FILL>();
-        break;
-    case PRM_OP_ADD:
-        f.template operator()<PRM_OP_ADD>();
-        break;
-    case PRM_OP_SUB:
-        f.template operator()<PRM_OP_SUB>();
-        break;
-    case PRM_OP_LIGHT:
-        f.template operator()<PRM_OP_LIGHT>();
-        break;
-    case PRM_OP_BLEND:
-        f.template operator()<PRM_OP_BLEND>();
-        break;
-    default:
-        break;
-    }
+    PRM_WithValue<PRM_OP_FILL, PRM_OP_ADD, PRM_OP_SUB, PRM_OP_LIGHT, PRM_OP_BLEND>(op, f);
 }

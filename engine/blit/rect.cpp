@@ -52,6 +52,26 @@ int Channel(int32_t v) {
     return std::clamp<int32_t>(v, 0, 255);
 }
 
+// False, after the debug line missing, when the target has no pixels.
+template <class Bmp> bool HasTarget(const Bmp* dst, const char* missing) {
+    if (dst && dst->pixels && dst->width > 0 && dst->height > 0) return true;
+    DBG_Print("%s", missing);
+    return false;
+}
+
+// The entry every depth shares: 0 when the target has no pixels; else 1, after draw(job, the rectangle's
+// first pixel, the row stride in pixel units) when something is to be drawn.
+template <int kUnits, class Bmp, class Draw>
+int32_t WithRect(Bmp* dst, const char* missing, int32_t x, int32_t y, int32_t w, int32_t h,
+                 const ClipBox* clip, uint32_t modeLevel, Draw&& draw) {
+    if (!HasTarget(dst, missing)) return 0;
+    RectJob j;
+    if (!PrepareRect(&j, x, y, w, h, dst->width, dst->height, clip, modeLevel)) return 1;
+    const int64_t stride = int64_t(dst->width) * kUnits;
+    draw(j, dst->pixels + int64_t(j.y) * stride + int64_t(j.x) * kUnits, stride);
+    return 1;
+}
+
 // Applies op(target byte, colour byte) to the three colour bytes of every pixel of the rectangle; a pixel
 // is kBytes bytes wide (a fourth byte is left alone).
 template <int kBytes, class Op>
@@ -203,29 +223,26 @@ void PackedBlendRectT(uint8_t* top, int64_t stride, const RectJob& j, const uint
     (void)simd;
 }
 
-} // namespace
-
-void PRM_FillRun_F(uint8_t* dst, int64_t pixels, const uint8_t* pattern24) {
-    int64_t n = 0;
-    for (; n + 8 <= pixels; n += 8) std::memcpy(dst + 3 * n, pattern24, 24);
-    for (; n < pixels; n++) std::memcpy(dst + 3 * n, pattern24, 3);
+// The 24- and 32-bit entries: the colour as bytes B, G, R; the arithmetic modes drawn here (the 24-bit Add
+// and Sub through the vector rows where the level has them), draw(job, top, stride, colour) for the others.
+template <int kBytes, class Bmp, class Draw>
+int32_t WithRectBytes(Bmp* dst, const char* missing, int32_t x, int32_t y, int32_t w, int32_t h,
+                      const ClipBox* clip, int32_t r, int32_t g, int32_t b, uint32_t modeLevel, Draw&& draw) {
+    return WithRect<kBytes>(
+        dst, missing, x, y, w, h, clip, modeLevel, [&](const RectJob& j, uint8_t* top, int64_t stride) {
+            const uint8_t c[3] = {uint8_t(Channel(b)), uint8_t(Channel(g)), uint8_t(Channel(r))};
+            if constexpr (kBytes == 3) {
+                if (j.mode == kAdd && RectRows<RECT_ADD>(top, stride, j, c)) return;
+                if (j.mode == kSub && RectRows<RECT_SUB>(top, stride, j, c)) return;
+            }
+            if (!ArithmeticRect<kBytes>(top, stride, j, c, *DrwTables)) draw(j, top, stride, c);
+        });
 }
 
-int32_t PRM_DrawRect_F(BmpF* dst, int32_t x, int32_t y, int32_t w, int32_t h, const ClipBox* clip, int32_t r,
-                       int32_t g, int32_t b, uint32_t modeLevel) {
-    if (!dst || !dst->pixels || dst->width <= 0 || dst->height <= 0) {
-        DBG_Print("描画領域がありません[PRM_DrawRect_F]\n");
-        return 0;
-    }
-    RectJob j;
-    if (!PrepareRect(&j, x, y, w, h, dst->width, dst->height, clip, modeLevel)) return 1;
-    const uint8_t c[3] = {uint8_t(Channel(b)), uint8_t(Channel(g)), uint8_t(Channel(r))};
+// The other modes of a 24-bit rectangle: Blend, Mesh, Dissolve and the fill (the job a copy of its own, so
+// that the rows' byte stores need not reload it).
+void ModesF(RectJob j, uint8_t* top, int64_t stride, const uint8_t* c) {
     const DrawTables& t = *DrwTables;
-    const int64_t stride = int64_t(dst->width) * 3;
-    uint8_t* const top = dst->pixels + int64_t(j.y) * stride + int64_t(j.x) * 3;
-    if (j.mode == kAdd && RectRows<RECT_ADD>(top, stride, j, c)) return 1;
-    if (j.mode == kSub && RectRows<RECT_SUB>(top, stride, j, c)) return 1;
-    if (ArithmeticRect<3>(top, stride, j, c, t)) return 1;
     switch (j.mode) {
     case kBlend: {
         const uint8_t* keep = t.WeightTable[256 - j.level];
@@ -248,7 +265,7 @@ int32_t PRM_DrawRect_F(BmpF* dst, int32_t x, int32_t y, int32_t w, int32_t h, co
     default: {
         uint8_t pattern[24];
         for (int i = 0; i < 8; i++) std::memcpy(pattern + 3 * i, c, 3);
-        if (j.w == dst->width) {
+        if (3 * int64_t(j.w) == stride) { // the rectangle spans whole target rows
             PRM_FillRun_F(top, int64_t(j.w) * j.h, pattern);
         } else {
             for (int32_t row = 0; row < j.h; row++) PRM_FillRun_F(top + row * stride, j.w, pattern);
@@ -256,30 +273,11 @@ int32_t PRM_DrawRect_F(BmpF* dst, int32_t x, int32_t y, int32_t w, int32_t h, co
         break;
     }
     }
-    return 1;
 }
 
-int32_t PRM_DrawNop_F(BmpF* dst, int32_t, int32_t, const ClipBox*, int32_t, int32_t, int32_t, uint32_t) {
-    if (!dst || !dst->pixels || dst->width <= 0 || dst->height <= 0) {
-        DBG_Print("描画領域がありません[PRM_DrawRect_F]\n");
-        return 0;
-    }
-    return 1;
-}
-
-int32_t PRM_DrawRect_T(BmpT* dst, int32_t x, int32_t y, int32_t w, int32_t h, const ClipBox* clip, int32_t r,
-                       int32_t g, int32_t b, uint32_t modeLevel) {
-    if (!dst || !dst->pixels || dst->width <= 0 || dst->height <= 0) {
-        DBG_Print("描画領域がありません\n");
-        return 0;
-    }
-    RectJob j;
-    if (!PrepareRect(&j, x, y, w, h, dst->width, dst->height, clip, modeLevel)) return 1;
-    const uint8_t c[3] = {uint8_t(Channel(b)), uint8_t(Channel(g)), uint8_t(Channel(r))};
+// The other modes of a 32-bit rectangle: Blend, Mesh and the fill.
+void ModesT(RectJob j, uint8_t* top, int64_t stride, const uint8_t* c) {
     const DrawTables& t = *DrwTables;
-    const int64_t stride = int64_t(dst->width) * 4;
-    uint8_t* const top = dst->pixels + int64_t(j.y) * stride + int64_t(j.x) * 4;
-    if (ArithmeticRect<4>(top, stride, j, c, t)) return 1;
     switch (j.mode) {
     case kBlend: {
         if (DRW_PackedPaths()) {
@@ -314,71 +312,91 @@ int32_t PRM_DrawRect_T(BmpT* dst, int32_t x, int32_t y, int32_t w, int32_t h, co
         break;
     }
     }
-    return 1;
+}
+
+// The debug lines of a target without pixels; the 24-bit ones name the rectangle, the others nothing.
+constexpr const char* kNoTargetF = "描画領域がありません[PRM_DrawRect_F]\n";
+constexpr const char* kNoTarget = "描画領域がありません\n";
+
+} // namespace
+
+void PRM_FillRun_F(uint8_t* dst, int64_t pixels, const uint8_t* pattern24) {
+    int64_t n = 0;
+    for (; n + 8 <= pixels; n += 8) std::memcpy(dst + 3 * n, pattern24, 24);
+    for (; n < pixels; n++) std::memcpy(dst + 3 * n, pattern24, 3);
+}
+
+int32_t PRM_DrawRect_F(BmpF* dst, int32_t x, int32_t y, int32_t w, int32_t h, const ClipBox* clip, int32_t r,
+                       int32_t g, int32_t b, uint32_t modeLevel) {
+    return WithRectBytes<3>(dst, kNoTargetF, x, y, w, h, clip, r, g, b, modeLevel, ModesF);
+}
+
+int32_t PRM_DrawNop_F(BmpF* dst, int32_t, int32_t, const ClipBox*, int32_t, int32_t, int32_t, uint32_t) {
+    return HasTarget(dst, kNoTargetF) ? 1 : 0;
+}
+
+int32_t PRM_DrawRect_T(BmpT* dst, int32_t x, int32_t y, int32_t w, int32_t h, const ClipBox* clip, int32_t r,
+                       int32_t g, int32_t b, uint32_t modeLevel) {
+    return WithRectBytes<4>(dst, kNoTarget, x, y, w, h, clip, r, g, b, modeLevel, ModesT);
 }
 
 int32_t PRM_DrawRect_H(BmpH* dst, int32_t x, int32_t y, int32_t w, int32_t h, const ClipBox* clip, int32_t r,
                        int32_t g, int32_t b, uint32_t modeLevel) {
-    if (!dst || !dst->pixels || dst->width <= 0 || dst->height <= 0) {
-        DBG_Print("描画領域がありません\n");
-        return 0;
-    }
-    RectJob j;
-    if (!PrepareRect(&j, x, y, w, h, dst->width, dst->height, clip, modeLevel)) return 1;
-    r = Channel(r), g = Channel(g), b = Channel(b);
-    const DrawTables& t = *DrwTables;
-    const ChannelTables& ct = t.ChannelTablesH;
-    const uint16_t colour = uint16_t(ct.r[r] | ct.g[g] | ct.b[b]);
-    const FormatH& f = FmtH;
-    const int64_t stride = dst->width;
-    uint16_t* const top = dst->pixels + int64_t(j.y) * stride + j.x;
-    auto perPixel = [&](auto op) {
-        for (int32_t row = 0; row < j.h; row++) {
-            uint16_t* p = top + row * stride;
-            for (int32_t k = 0; k < j.w; k++) p[k] = op(p[k]);
-        }
-    };
-    switch (j.mode) {
-    case kAdd:
-        perPixel([&](uint16_t px) { return PRM_AddH(px, colour); });
-        break;
-    case kSub:
-        perPixel([&](uint16_t px) { return PRM_SubH(px, colour); });
-        break;
-    case kHardLight:
-        if (int64_t(j.w) * j.h > PRM_HARDLIGHT_TABLE_MIN) {
-            const uint16_t* tone = DRW_GetToneTableH(r, g, b);
-            perPixel([&](uint16_t px) { return tone[px]; });
-        } else {
-            const BrightTables& bt = t.BrightTablesH;
-            perPixel([&](uint16_t px) {
-                return uint16_t(bt.r[r][(px & f.maskR) >> f.posR] | bt.g[g][(px & f.maskG) >> f.posG] |
-                                bt.b[b][(px & f.maskB) >> f.posB]);
-            });
-        }
-        break;
-    case kBlend: {
-        // Colour part at level L, plus each field of the pixel scaled by 32 - L/8 (in 32nds). Only a 6-bit
-        // green field can pass its largest value (e.g. 61 + 3 at level 15); it stays at the largest value
-        // rather than carrying into red.
-        const int L = j.level;
-        const uint16_t part = uint16_t(ct.r[(r * L) >> 8] | ct.g[(g * L) >> 8] | ct.b[(b * L) >> 8]);
-        const uint32_t keep = uint32_t(32 - L / 8);
-        perPixel([&](uint16_t px) { return PRM_BlendH(px, part, keep); });
-        break;
-    }
-    case kMesh:
-        for (int32_t row = 0; row < j.h; row++) {
-            const uint32_t mask = DRW_MeshRow(j.level, row);
-            if (!mask) continue;
-            uint16_t* p = top + row * stride;
-            for (int32_t k = 0; k < j.w; k++)
-                if (DRW_MeshRowBit(mask, k)) p[k] = colour;
-        }
-        break;
-    default:
-        perPixel([&](uint16_t) { return colour; });
-        break;
-    }
-    return 1;
+    return WithRect<1>(
+        dst, kNoTarget, x, y, w, h, clip, modeLevel, [&](const RectJob& j, uint16_t* top, int64_t stride) {
+            r = Channel(r), g = Channel(g), b = Channel(b);
+            const DrawTables& t = *DrwTables;
+            const ChannelTables& ct = t.ChannelTablesH;
+            const uint16_t colour = uint16_t(ct.r[r] | ct.g[g] | ct.b[b]);
+            const FormatH& f = FmtH;
+            auto perPixel = [&](auto op) {
+                for (int32_t row = 0; row < j.h; row++) {
+                    uint16_t* p = top + row * stride;
+                    for (int32_t k = 0; k < j.w; k++) p[k] = op(p[k]);
+                }
+            };
+            switch (j.mode) {
+            case kAdd:
+                perPixel([&](uint16_t px) { return PRM_AddH(px, colour); });
+                break;
+            case kSub:
+                perPixel([&](uint16_t px) { return PRM_SubH(px, colour); });
+                break;
+            case kHardLight:
+                if (int64_t(j.w) * j.h > PRM_HARDLIGHT_TABLE_MIN) {
+                    const uint16_t* tone = DRW_GetToneTableH(r, g, b);
+                    perPixel([&](uint16_t px) { return tone[px]; });
+                } else {
+                    const BrightTables& bt = t.BrightTablesH;
+                    perPixel([&](uint16_t px) {
+                        return uint16_t(bt.r[r][(px & f.maskR) >> f.posR] |
+                                        bt.g[g][(px & f.maskG) >> f.posG] |
+                                        bt.b[b][(px & f.maskB) >> f.posB]);
+                    });
+                }
+                break;
+            case kBlend: {
+                // Colour part at level L, plus each field of the pixel scaled by 32 - L/8 (in 32nds). Only a
+                // 6-bit green field can pass its largest value (e.g. 61 + 3 at level 15); it stays at the
+                // largest value rather than carrying into red.
+                const int L = j.level;
+                const uint16_t part = uint16_t(ct.r[(r * L) >> 8] | ct.g[(g * L) >> 8] | ct.b[(b * L) >> 8]);
+                const uint32_t keep = uint32_t(32 - L / 8);
+                perPixel([&](uint16_t px) { return PRM_BlendH(px, part, keep); });
+                break;
+            }
+            case kMesh:
+                for (int32_t row = 0; row < j.h; row++) {
+                    const uint32_t mask = DRW_MeshRow(j.level, row);
+                    if (!mask) continue;
+                    uint16_t* p = top + row * stride;
+                    for (int32_t k = 0; k < j.w; k++)
+                        if (DRW_MeshRowBit(mask, k)) p[k] = colour;
+                }
+                break;
+            default:
+                perPixel([&](uint16_t) { return colour; });
+                break;
+            }
+        });
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/blit/drawmode.h"
+#include "engine/blit/prim_px.h"
 #include "engine/blit/tt.h"
 #include "engine/blit/tt_walk.h"
 #include "engine/blit/wobble.h"
@@ -59,125 +60,147 @@ int64_t WaveHRowStart(const DrawParam* p, const Walk& g, int32_t r, int32_t shif
     return first;
 }
 
+// What every wave span starts from: the call's tables, the walk, the source's pixels, the level word's
+// amplitude A and phase P, and whether the brightness is neutral.
+struct Wave {
+    Ctx c;
+    Walk g;
+    const uint8_t* pixels;
+    int32_t A, P;
+    bool neutral;
+};
+Wave WaveOf(const DrawParam* p) {
+    return {CtxOf(p),        WalkOf(p, 4),  p->src.T()->pixels,
+            p->level & 0xFF, p->level >> 8, Neutral(p->colour[0])};
+}
+
+// Whether a row's run of pixels from index first, stepped as the walk steps, stays within 0..n-1.
+inline bool InsideRun(const Walk& g, int64_t first, int64_t n) {
+    const int64_t last = first + g.idxStep * (g.w - 1);
+    return std::min(first, last) >= 0 && std::max(first, last) < n;
+}
+
+// Calls row(target row, its first source pixel) for every row r of the rectangle whose first source index
+// first(r) is not -1 (-1: the row is left unchanged).
+template <class First, class Row> void ForShiftedRows(const Wave& w, First&& first, Row&& row) {
+    for (int32_t r = 0; r < w.g.h; r++) {
+        const int64_t k = first(r);
+        if (k >= 0) row(w.g.dst + r * w.g.dstRow, w.pixels + k * 4);
+    }
+}
+
+// A row of the vertical waves: plain(target pixel, source pixel) under neutral brightness, else the toned
+// whole pixel; the colour key is not read.
+template <class Plain> inline void VerticalRow(const Wave& w, uint8_t* d, const uint8_t* s, Plain&& plain) {
+    for (int32_t j = 0; j < w.g.w; j++, d += 4, s += w.g.srcStep) {
+        if (w.neutral)
+            plain(d, s);
+        else
+            Toned(w.c, d, s);
+    }
+}
+
 } // namespace
 
 int32_t DRW_DrawBMP_TT_WaveV(const DrawParam* p) {
-    const Ctx c = CtxOf(p);
-    const Walk g = WalkOf(p, 4);
-    const BmpT* S = p->src.T();
-    const int32_t A = p->level & 0xFF, P = p->level >> 8;
-    const bool neutral = Neutral(p->colour[0]);
-    for (int32_t r = 0; r < g.h; r++) {
-        const int64_t first = DRW_SrcPixelIndex(p, 0, WaveRow(r, g.h, A, P));
-        const int64_t last = first + g.idxStep * (g.w - 1);
-        if (std::min(first, last) < 0 || std::max(first, last) >= g.srcPixels) continue;
-        uint8_t* d = g.dst + r * g.dstRow;
-        const uint8_t* s = S->pixels + first * 4;
-        if (neutral && g.idxStep > 0) {
-            std::memcpy(d, s, size_t(g.w) * 4);
-            continue;
-        }
-        for (int32_t j = 0; j < g.w; j++, d += 4, s += g.srcStep) {
-            if (neutral)
-                Put4(d, s);
-            else
-                Toned(c, d, s);
-        }
-    }
+    const Wave w = WaveOf(p);
+    const Walk& g = w.g;
+    ForShiftedRows(
+        w,
+        [&](int32_t r) {
+            const int64_t first = DRW_SrcPixelIndex(p, 0, WaveRow(r, g.h, w.A, w.P));
+            return InsideRun(g, first, g.srcPixels) ? first : -1;
+        },
+        [&](uint8_t* d, const uint8_t* s) {
+            if (w.neutral && g.idxStep > 0) {
+                std::memcpy(d, s, size_t(g.w) * 4);
+                return;
+            }
+            VerticalRow(w, d, s, [](uint8_t* e, const uint8_t* t) { Put4(e, t); });
+        });
     return 1;
 }
 
 int32_t DRW_DrawBMP_TT_WaveVBlend(const DrawParam* p) {
-    const Ctx c = CtxOf(p);
-    const Walk g = WalkOf(p, 4);
+    const Wave w = WaveOf(p);
+    const Walk& g = w.g;
     const BmpT* S = p->src.T();
-    const int32_t A = p->level & 0xFF, P = p->level >> 8;
-    const bool neutral = Neutral(p->colour[0]);
     const bool mx = p->flags & DRW_FLIP_X, my = p->flags & DRW_FLIP_Y;
     const int64_t col = mx ? int64_t(p->srcPt[0].x) + p->srcWidth - 1 : p->srcPt[0].x;
-    for (int32_t r = 0; r < g.h; r++) {
-        const int32_t q = WaveRow(r, g.h, A, P);
-        const int64_t row = my ? int64_t(p->srcPt[0].y) + p->srcHeight - 1 - q : int64_t(p->srcPt[0].y) + q;
-        const int64_t last = col + g.idxStep * (g.w - 1);
-        if (row < 0 || row >= S->height || std::min(col, last) < 0 || std::max(col, last) >= S->width)
-            continue;
-        uint8_t* d = g.dst + r * g.dstRow;
-        const uint8_t* s = S->pixels + (row * S->width + col) * 4;
-        for (int32_t j = 0; j < g.w; j++, d += 4, s += g.srcStep) {
-            if (neutral)
-                for (int ch = 0; ch < 3; ch++) d[ch] = uint8_t(c.Mul(224, d[ch]) + c.Mul(32, s[ch]));
-            else
-                Toned(c, d, s);
-        }
-    }
+    ForShiftedRows(
+        w,
+        [&](int32_t r) -> int64_t {
+            const int32_t q = WaveRow(r, g.h, w.A, w.P);
+            const int64_t row =
+                my ? int64_t(p->srcPt[0].y) + p->srcHeight - 1 - q : int64_t(p->srcPt[0].y) + q;
+            if (row < 0 || row >= S->height || !InsideRun(g, col, S->width)) return -1;
+            return row * S->width + col;
+        },
+        [&](uint8_t* d, const uint8_t* s) {
+            VerticalRow(w, d, s, [&](uint8_t* e, const uint8_t* t) {
+                for (int ch = 0; ch < 3; ch++) e[ch] = uint8_t(w.c.Mul(224, e[ch]) + w.c.Mul(32, t[ch]));
+            });
+        });
     return 1;
 }
 
 int32_t DRW_DrawBMP_TT_WaveH(const DrawParam* p) {
-    const Ctx c = CtxOf(p);
-    const Walk g = WalkOf(p, 4);
-    const BmpT* S = p->src.T();
-    const int32_t A = p->level & 0xFF, P = p->level >> 8;
-    const bool neutral = Neutral(p->colour[0]);
+    const Wave w = WaveOf(p);
+    const Walk& g = w.g;
     const int32_t key = p->colourKey;
     const KeyKind kind = KindOf(key);
-    for (int32_t r = 0; r < g.h; r++) {
-        int32_t shift = WaveShift(r, g.h, g.w, A, P);
-        if (p->flags & DRW_FLIP_X) shift = -shift;
-        const int64_t first = WaveHRowStart(p, g, r, shift);
-        if (first < 0) continue;
-        uint8_t* d = g.dst + r * g.dstRow;
-        const uint8_t* s = S->pixels + first * 4;
-        for (int32_t j = 0; j < g.w; j++, d += 4, s += g.srcStep) {
-            if (!neutral) {
-                if (key != -1 && Value32(s) == uint32_t(key)) continue;
-                Toned(c, d, s);
-            } else {
-                CopyKeyed(c, kind, uint32_t(key), d, s);
+    ForShiftedRows(
+        w,
+        [&](int32_t r) {
+            const int32_t shift = WaveShift(r, g.h, g.w, w.A, w.P);
+            return WaveHRowStart(p, g, r, (p->flags & DRW_FLIP_X) ? -shift : shift);
+        },
+        [&](uint8_t* d, const uint8_t* s) {
+            for (int32_t j = 0; j < g.w; j++, d += 4, s += g.srcStep) {
+                if (w.neutral)
+                    CopyKeyed(w.c, kind, uint32_t(key), d, s);
+                else if (key == -1 || Value32(s) != uint32_t(key))
+                    Toned(w.c, d, s);
             }
-        }
-    }
+        });
     return 1;
 }
 
 int32_t DRW_DrawBMP_TT_WaveHBlend(const DrawParam* p) {
-    const int32_t A = p->level & 0xFF, P = p->level >> 8;
+    const int32_t A = p->level & 0xFF;
     if (A == 0) return DRW_DrawBMP_TT_Copy(p);
     if (A == 255) return 1;
-    const Ctx c = CtxOf(p);
-    const Walk g = WalkOf(p, 4);
-    const BmpT* S = p->src.T();
-    const bool neutral = Neutral(p->colour[0]);
+    const Wave w = WaveOf(p);
+    const Walk& g = w.g;
+    const Ctx& c = w.c;
     const int32_t key = p->colourKey;
     const KeyKind kind = KindOf(key);
     const uint8_t* keep = c.t->WeightTable[A];
     const uint8_t* take = c.t->WeightTable[256 - A];
-    for (int32_t r = 0; r < g.h; r++) {
-        const int64_t first = WaveHRowStart(p, g, r, WaveShift(r, g.h, g.w, A, P));
-        if (first < 0) continue;
-        uint8_t* d = g.dst + r * g.dstRow;
-        const uint8_t* s = S->pixels + first * 4;
-        for (int32_t j = 0; j < g.w; j++, d += 4, s += g.srcStep) {
-            if (!neutral) {
-                if (key != -1 && Value32(s) == uint32_t(key)) continue;
-                for (int ch = 0; ch < 3; ch++) d[ch] = uint8_t(keep[d[ch]] + take[c.light[ch][s[ch]]]);
-                continue;
-            }
-            if (kind == KEY_ALPHA) {
-                const int a = s[3];
-                if (a == 0) continue;
-                if (a != 255) {
-                    const int a1 = take[a];
-                    for (int ch = 0; ch < 3; ch++)
-                        d[ch] = uint8_t(c.Sat(c.Mul(255 - a1, d[ch]) + take[s[ch]]));
+    ForShiftedRows(
+        w, [&](int32_t r) { return WaveHRowStart(p, g, r, WaveShift(r, g.h, g.w, A, w.P)); },
+        [&](uint8_t* d, const uint8_t* s) {
+            for (int32_t j = 0; j < g.w; j++, d += 4, s += g.srcStep) {
+                if (!w.neutral) {
+                    if (key != -1 && Value32(s) == uint32_t(key)) continue;
+                    for (int ch = 0; ch < 3; ch++) d[ch] = uint8_t(keep[d[ch]] + take[c.light[ch][s[ch]]]);
                     continue;
                 }
-            } else if (kind == KEY_COLOUR && Value24(s) == uint32_t(key)) {
-                continue;
+                if (kind == KEY_ALPHA) {
+                    const int a = s[3];
+                    if (a == 0) continue;
+                    if (a != 255) {
+                        const int a1 = take[a];
+                        for (int ch = 0; ch < 3; ch++)
+                            d[ch] = uint8_t(c.Sat(c.Mul(255 - a1, d[ch]) + take[s[ch]]));
+                        continue;
+                    }
+                } else if (kind == KEY_COLOUR && Value24(s) == uint32_t(key)) {
+                    continue;
+                }
+                for (int ch = 0; ch < 3; ch++) d[ch] = uint8_t(keep[d[ch]] + take[s[ch]]);
             }
-            for (int ch = 0; ch < 3; ch++) d[ch] = uint8_t(keep[d[ch]] + take[s[ch]]);
-        }
-    }
+        });
     return 1;
 }
 
@@ -213,59 +236,38 @@ inline int32_t HalfPos(int32_t j, int32_t w, bool* right) {
 int32_t DRW_DrawBMP_TT_SoftWipe(const DrawParam* p) {
     const Ctx c = CtxOf(p);
     const int32_t L = DRW_LevelIndex(p->level), mode = p->mode;
-    int32_t E;
-    switch (mode) {
-    case 29:
-        E = (ScreenSpanHeight + 255) * (256 - L) / 256;
-        break;
-    case 30:
-        E = (ScreenSpanHeight + 255) * L / 256;
-        break;
-    case 31:
-        E = (ScreenSpanWidth + 255) * (256 - L) / 256;
-        break;
-    case 32:
-        E = (ScreenSpanWidth + 255) * L / 256;
-        break;
-    case 33:
-        E = (256 - L) * 447 / 256;
-        break;
-    case 34:
-        E = L * 447 / 256;
-        break;
-    default:
-        return DRW_DrawBMP_TT_Copy(p);
-    }
-    // Source weight of a cell: -1 unchanged, 256 or above a whole-pixel copy, else a blend.
-    auto weight = [&](int32_t i, int32_t j) -> int32_t {
-        switch (mode) {
-        case 29:
-        case 31: {
-            const int32_t v = mode == 29 ? i : j;
-            return v < E - 255 ? -1 : v < E ? v - E + 255 : 1000;
-        }
-        case 30:
-        case 32: {
-            const int32_t v = mode == 30 ? i : j;
-            return v >= E ? -1 : v >= E - 255 ? E + 1 - v : 1000;
-        }
-        default: {
-            bool right;
-            const int32_t v = HalfPos(j, p->width, &right);
-            if (v < 0) return -1;
-            const int32_t g = 2 * (v - E + (right ? 128 : 127));
-            if (mode == 33) return v < E - 127 ? -1 : v < E ? g : 1000;
-            return v >= E ? -1 : v >= E - 127 ? 256 - g : 1000;
-        }
-        }
-    };
-    ForCells(p, [&](int32_t i, int32_t j, uint8_t* d, const uint8_t* s) {
-        const int32_t g = weight(i, j);
-        if (g < 0) return;
-        if (g > 256)
-            Put4(d, s);
-        else
-            Mix(c, d, s, g);
+    if (mode < 29 || mode > 34) return DRW_DrawBMP_TT_Copy(p);
+    // The edge runs over the wipe screen's rows or columns and the band, or 447 half positions; in the
+    // opening modes (odd) it comes back from the far end.
+    const int32_t travel = mode <= 30 ? ScreenSpanHeight + 255 : mode <= 32 ? ScreenSpanWidth + 255 : 447;
+    const int32_t E = travel * (mode % 2 ? 256 - L : L) / 256;
+    // Source weight of a cell: -1 unchanged, 256 or above a whole-pixel copy, else a blend. One walk for each
+    // mode, so that no cell tests it.
+    PRM_WithValue<29, 30, 31, 32, 33, 34>(mode, [&]<int M>() {
+        auto weight = [&](int32_t i, int32_t j) -> int32_t {
+            if constexpr (M == 29 || M == 31) {
+                const int32_t v = M == 29 ? i : j;
+                return v < E - 255 ? -1 : v < E ? v - E + 255 : 1000;
+            } else if constexpr (M == 30 || M == 32) {
+                const int32_t v = M == 30 ? i : j;
+                return v >= E ? -1 : v >= E - 255 ? E + 1 - v : 1000;
+            } else {
+                bool right;
+                const int32_t v = HalfPos(j, p->width, &right);
+                if (v < 0) return -1;
+                const int32_t g = 2 * (v - E + (right ? 128 : 127));
+                if constexpr (M == 33) return v < E - 127 ? -1 : v < E ? g : 1000;
+                return v >= E ? -1 : v >= E - 127 ? 256 - g : 1000;
+            }
+        };
+        ForCells(p, [&](int32_t i, int32_t j, uint8_t* d, const uint8_t* s) {
+            const int32_t g = weight(i, j);
+            if (g < 0) return;
+            if (g > 256)
+                Put4(d, s);
+            else
+                Mix(c, d, s, g);
+        });
     });
     return 1;
 }
@@ -273,30 +275,11 @@ int32_t DRW_DrawBMP_TT_SoftWipe(const DrawParam* p) {
 int32_t DRW_DrawBMP_TT_Blinds(const DrawParam* p) {
     const Ctx c = CtxOf(p);
     const int32_t L = DRW_LevelIndex(p->level), mode = p->mode;
-    int32_t g;
-    switch (mode) {
-    case 35:
-        g = (256 - L) * 46 / 256;
-        break;
-    case 36:
-        g = L * 46 / 256;
-        break;
-    case 37:
-        g = (256 - L) * 56 / 256;
-        break;
-    case 38:
-        g = L * 56 / 256;
-        break;
-    case 39:
-        g = (256 - L) * 36 / 256;
-        break;
-    case 40:
-        g = L * 36 / 256;
-        break;
-    default:
-        return DRW_DrawBMP_TT_Copy(p);
-    }
-    const bool opening = mode == 35 || mode == 37 || mode == 39; // drawn from 16g on
+    if (mode < 35 || mode > 40) return DRW_DrawBMP_TT_Copy(p);
+    const bool opening = mode % 2 == 1; // drawn from 16g on
+    // The steps the staircase takes over the progress: rows, columns, half positions.
+    const int32_t steps[3] = {46, 56, 36};
+    const int32_t g = (opening ? 256 - L : L) * steps[(mode - 35) / 2] / 256;
     auto drawn = [&](int32_t v, bool right) {
         const int32_t k = right ? (v + 1) >> 4 : v >> 4, inner = v & 15;
         if (opening) return v >= 16 * g || (v >= 16 * g - 240 && inner >= g - k);

@@ -6,6 +6,7 @@
 
 #include "engine/blit/drawmode.h"
 #include "engine/blit/tt.h"
+#include "engine/blit/two.h"
 #include "engine/display/clip.h"
 #include "engine/display/split.h"
 #include "engine/display/tables.h"
@@ -18,10 +19,6 @@ TttPartSpans g_parts = kTTSpans;
 
 inline uint32_t Value24(const uint8_t* s) {
     return uint32_t(s[0]) | uint32_t(s[1]) << 8 | uint32_t(s[2]) << 16;
-}
-
-int32_t Progress(const DrawParam* p) {
-    return std::min<int32_t>(p->progress, 256);
 }
 
 // The walk of the target and both images over the overlap.
@@ -140,7 +137,7 @@ void DRW_RestoreTttPartSpans() {
 
 int32_t DRW_DrawBMP_TTT_Blend(const DrawParam* p) {
     const auto& W = DrwTables->WeightTable;
-    const int P = Progress(p), I = DRW_LevelIndex(p->level);
+    const int P = DRW_TwoProgress(p), I = DRW_LevelIndex(p->level);
     const int W1 = p->mode == DRAW_BLEND ? (I * P) >> 8 : P;
     const int W2 = p->mode == DRAW_BLEND ? (I * (256 - P)) >> 8 : 256 - P;
     const int32_t key = p->colourKey;
@@ -172,7 +169,7 @@ int32_t DRW_DrawBMP_TTT_Blend(const DrawParam* p) {
 }
 
 int32_t DRW_DrawBMP_TTT_Mesh(const DrawParam* p) {
-    const uint16_t pattern = MeshPattern[Progress(p) >> 4];
+    const uint16_t pattern = MeshPattern[DRW_TwoProgress(p) >> 4];
     ForCells(p, [&](int32_t i, int32_t j, uint8_t* d, const uint8_t* a, const uint8_t* b) {
         const bool first = (pattern >> (15 - 4 * (i & 3) - (j & 3))) & 1;
         Choose(p, d, first ? a : b);
@@ -182,7 +179,7 @@ int32_t DRW_DrawBMP_TTT_Mesh(const DrawParam* p) {
 
 int32_t DRW_DrawBMP_TTT_Blinds(const DrawParam* p) {
     const int32_t h = p->height;
-    const int32_t l = int32_t(int64_t(h / 16 + 16) * (256 - Progress(p)) / 256);
+    const int32_t l = int32_t(int64_t(h / 16 + 16) * (256 - DRW_TwoProgress(p)) / 256);
     const int32_t lo = std::clamp(16 * l - 240, 0, h), hi = std::clamp(16 * l, 0, h);
     ForCells(p, [&](int32_t i, int32_t, uint8_t* d, const uint8_t* a, const uint8_t* b) {
         const bool second = i < lo || (i < hi && (i & 15) < l - (i >> 4));

@@ -13,6 +13,7 @@
 
 #include "engine/blit/drawmode.h"
 #include "engine/blit/ft.h"
+#include "engine/blit/prim_px.h"
 #include "engine/display/interlace.h"
 #include "engine/display/rgb_lanes.h"
 #include "engine/display/simd.h"
@@ -51,10 +52,6 @@ int Clamp255(int32_t v) {
     return v < 0 ? 0 : v > 255 ? 255 : int(v);
 }
 
-int32_t Progress(const DrawParam* p) {
-    return std::min<int32_t>(p->progress, 256);
-}
-
 // The walk of the target and both images over an overlap record; bpp1 and bpp2 are the images' pixel
 // sizes.
 struct Walk2 {
@@ -78,6 +75,32 @@ Walk2 WalkOf(const DrawParam* p, const uint8_t* px1, int32_t W1, int bpp1, const
     g.step2 = fx ? -bpp2 : bpp2;
     g.row2 = ptrdiff_t(fy ? -W2 : W2) * bpp2;
     return g;
+}
+
+// Calls row(i, target row, image 1 row, image 2 row) for each row i the interlace step draws.
+template <class Row> inline void ForRows(const DrawParam* p, const Walk2& g, int32_t interlace, Row&& row) {
+    for (int32_t i = 0; i < p->height; i++) {
+        if (DRW_InterlaceSkipsRow(interlace, p->dstPt[0].y + i)) continue;
+        row(i, g.dst + i * g.dstRow, g.s1 + i * g.row1, g.s2 + i * g.row2);
+    }
+}
+
+// The weights of the cross-fade's two images: P and 256 - P, under the graphic's own Blend (branch 0) scaled
+// by its level.
+struct FadeWeights {
+    int w1, w2;
+};
+FadeWeights FadeOf(const DrawParam* p, int Branch) {
+    const int P = DRW_TwoProgress(p), Q = 256 - P, M = DRW_LevelIndex(p->level);
+    return Branch == 0 ? FadeWeights{(M * P) >> 8, (M * Q) >> 8} : FadeWeights{P, Q};
+}
+
+// The checks every two-image entry makes first: the target, then image 1, then image 2 have pixels; at the
+// first that has none, a debug line naming the entry and false.
+bool HasAll(const char* entry, bool target, bool first, bool second) {
+    const char* missing = !target ? "描画領域" : !first ? "画像領域1" : !second ? "画像領域2" : nullptr;
+    if (missing) DBG_Print("%sがありません[%s]\n", missing, entry);
+    return !missing;
 }
 
 // One record's walk of one axis stays inside an image (the source rectangle mirrored within itself).
@@ -148,8 +171,7 @@ template <int K, int Branch> void BlendCells(const DrawParam* p, int32_t step) {
     const DrawTables* t = DrwTables;
     const BmpT *i1 = p->src.T(), *i2 = p->src2.T();
     const Walk2 g = WalkOf(p, i1->pixels, i1->width, 4, i2->pixels, i2->width, 4);
-    const int P = Progress(p), Q = 256 - P, M = DRW_LevelIndex(p->level);
-    const int w1 = Branch == 0 ? (M * P) >> 8 : P, w2 = Branch == 0 ? (M * Q) >> 8 : Q;
+    const auto [w1, w2] = FadeOf(p, Branch);
     int l1[3], l2[3];
     for (int ch = 0; ch < 3; ch++) {
         const ColourTriple& c0 = p->colour[0];
@@ -158,11 +180,7 @@ template <int K, int Branch> void BlendCells(const DrawParam* p, int32_t step) {
         l2[ch] = Clamp255(ch == 0 ? c1.b : ch == 1 ? c1.g : c1.r);
     }
     auto mul = [t](int k, int x) { return int(t->WeightTable[k][x]); };
-    for (int32_t i = 0; i < p->height; i++) {
-        if (DRW_InterlaceSkipsRow(step, p->dstPt[0].y + i)) continue;
-        uint8_t* d = g.dst + i * g.dstRow;
-        const uint8_t* a = g.s1 + i * g.row1;
-        const uint8_t* b = g.s2 + i * g.row2;
+    ForRows(p, g, step, [&](int32_t, uint8_t* d, const uint8_t* a, const uint8_t* b) {
         for (int32_t j = 0; j < p->width; j++, d += 3, a += g.step1, b += g.step2) {
             const int A1 = AlphaOf<K>(a, p->colourKey), A2 = AlphaOf<K>(b, p->colourKey);
             if ((A1 | A2) == 0) continue;
@@ -181,7 +199,7 @@ template <int K, int Branch> void BlendCells(const DrawParam* p, int32_t step) {
                 d[ch] = uint8_t(std::min(v, 255));
             }
         }
-    }
+    });
 }
 
 // ---- vector rows of the opaque cross-fade: min(255, mul(dw, d) + mul(w1, s1) + mul(w2, s2)) --------------
@@ -298,15 +316,10 @@ bool FadeRows(const DrawParam* p, int32_t step, int Branch) {
     const DrawTables* t = DrwTables;
     const BmpT *i1 = p->src.T(), *i2 = p->src2.T();
     const Walk2 g = WalkOf(p, i1->pixels, i1->width, 4, i2->pixels, i2->width, 4);
-    const int P = Progress(p), Q = 256 - P, M = DRW_LevelIndex(p->level);
-    const int w1 = Branch == 0 ? (M * P) >> 8 : P, w2 = Branch == 0 ? (M * Q) >> 8 : Q;
+    const auto [w1, w2] = FadeOf(p, Branch);
     const int dw = std::max(0, 256 - w1 - w2);
     auto mul = [t](int k, int x) { return int(t->WeightTable[k][x]); };
-    for (int32_t i = 0; i < p->height; i++) {
-        if (DRW_InterlaceSkipsRow(step, p->dstPt[0].y + i)) continue;
-        uint8_t* d = g.dst + i * g.dstRow;
-        const uint8_t* a = g.s1 + i * g.row1;
-        const uint8_t* b = g.s2 + i * g.row2;
+    ForRows(p, g, step, [&](int32_t, uint8_t* d, const uint8_t* a, const uint8_t* b) {
         int32_t j = level >= DRW_SIMD_AVX2 ? FadeRow32(d, a, b, p->width, dw, w1, w2) : 0;
         j += FadeRow16(d + 3 * j, a + 4 * j, b + 4 * j, p->width - j, dw, w1, w2);
         if (level >= DRW_SIMD_AVX2) j += FadeRow8(d + 3 * j, a + 4 * j, b + 4 * j, p->width - j, dw, w1, w2);
@@ -314,7 +327,7 @@ bool FadeRows(const DrawParam* p, int32_t step, int Branch) {
         for (d += 3 * j, a += 4 * j, b += 4 * j; j < p->width; j++, d += 3, a += 4, b += 4)
             for (int ch = 0; ch < 3; ch++)
                 d[ch] = uint8_t(std::min(mul(dw, d[ch]) + mul(w1, a[ch]) + mul(w2, b[ch]), 255));
-    }
+    });
     return true;
 #else
     (void)p, (void)step, (void)Branch;
@@ -322,22 +335,14 @@ bool FadeRows(const DrawParam* p, int32_t step, int Branch) {
 #endif
 }
 
+// Calls f.template operator()<K>() for the key kind.
+template <class F> void WithKind(KeyKind kind, F&& f) {
+    PRM_WithValue<KEY_OPAQUE, KEY_ALPHA, KEY_HALF, KEY_COLOUR>(kind, f);
+}
+
 template <int Branch> void BlendKind(const DrawParam* p, int32_t step) {
     if (FadeRows(p, step, Branch)) return;
-    switch (KindOf(p->colourKey, true)) {
-    case KEY_OPAQUE:
-        BlendCells<KEY_OPAQUE, Branch>(p, step);
-        break;
-    case KEY_ALPHA:
-        BlendCells<KEY_ALPHA, Branch>(p, step);
-        break;
-    case KEY_HALF:
-        BlendCells<KEY_HALF, Branch>(p, step);
-        break;
-    case KEY_COLOUR:
-        BlendCells<KEY_COLOUR, Branch>(p, step);
-        break;
-    }
+    WithKind(KindOf(p->colourKey, true), [&]<int K>() { BlendCells<K, Branch>(p, step); });
 }
 
 // Mesh and Blinds: each cell takes one of the two pixels, chosen by pick(i, j) (true: image 1).
@@ -345,11 +350,7 @@ template <int K, class Pick> void ChooseCells(const DrawParam* p, int32_t step, 
     const DrawTables* t = DrwTables;
     const BmpT *i1 = p->src.T(), *i2 = p->src2.T();
     const Walk2 g = WalkOf(p, i1->pixels, i1->width, 4, i2->pixels, i2->width, 4);
-    for (int32_t i = 0; i < p->height; i++) {
-        if (DRW_InterlaceSkipsRow(step, p->dstPt[0].y + i)) continue;
-        uint8_t* d = g.dst + i * g.dstRow;
-        const uint8_t* a = g.s1 + i * g.row1;
-        const uint8_t* b = g.s2 + i * g.row2;
+    ForRows(p, g, step, [&](int32_t i, uint8_t* d, const uint8_t* a, const uint8_t* b) {
         for (int32_t j = 0; j < p->width; j++, d += 3, a += g.step1, b += g.step2) {
             const uint8_t* s = pick(i, j) ? a : b;
             if constexpr (K == KEY_OPAQUE) {
@@ -368,21 +369,12 @@ template <int K, class Pick> void ChooseCells(const DrawParam* p, int32_t step, 
                 d[0] = s[0], d[1] = s[1], d[2] = s[2];
             }
         }
-    }
+    });
 }
 
+// Mesh and Blinds know no half key: it counts as a colour key.
 template <class Pick> void ChooseKind(const DrawParam* p, int32_t step, const Pick& pick) {
-    switch (KindOf(p->colourKey, false)) {
-    case KEY_OPAQUE:
-        ChooseCells<KEY_OPAQUE>(p, step, pick);
-        break;
-    case KEY_ALPHA:
-        ChooseCells<KEY_ALPHA>(p, step, pick);
-        break;
-    default:
-        ChooseCells<KEY_COLOUR>(p, step, pick);
-        break;
-    }
+    WithKind(KindOf(p->colourKey, false), [&]<int K>() { ChooseCells<K>(p, step, pick); });
 }
 
 // ---- vector rows of the neutral rule wipe: ((255 - D) d >> 8) + (D s >> 8), D = 0 leaving the pixel ------
@@ -682,11 +674,9 @@ MaskRows64(const DrawParam* p, const Walk2& g, const uint8_t* m, const uint8_t* 
     __m512i table[4];
     for (int q = 0; q < 4; q++) table[q] = _mm512_loadu_si512(ramp + 64 * q);
     const rgb_lanes::PlaneTables colours2 = rgb_lanes::PlaneTablesOf(palette2);
-    for (int32_t i = 0; i < p->height; i++) {
-        if (DRW_InterlaceSkipsRow(interlace, p->dstPt[0].y + i)) continue;
-        MaskRow64(g.dst + i * g.dstRow, g.s1 + i * g.row1, g.s2 + i * g.row2, m + ptrdiff_t(i) * p->width,
-                  p->width, table, colours2);
-    }
+    ForRows(p, g, interlace, [&](int32_t i, uint8_t* d, const uint8_t* s1, const uint8_t* s2) {
+        MaskRow64(d, s1, s2, m + ptrdiff_t(i) * p->width, p->width, table, colours2);
+    });
 }
 #endif
 
@@ -694,6 +684,21 @@ MaskRows64(const DrawParam* p, const Walk2& g, const uint8_t* m, const uint8_t* 
 
 bool HasPixelsB(const BmpB* b) {
     return b && b->pixels && b->palette;
+}
+
+// The rule and mask transitions' record: a 24-bit target and image and an 8-bit second image, checked as
+// HasAll does, then clipped at the draw's own size (false when nothing is left).
+bool HasRuleImages(const DrawParam& p, const char* entry) {
+    const BmpF *dst = p.dst.F(), *i1 = p.src.F();
+    return HasAll(entry, dst && dst->pixels, i1 && i1->pixels, HasPixelsB(p.src2.B()));
+}
+bool ClipRuleImages(DrawParam* p) {
+    const BmpF *dst = p->dst.F(), *i1 = p->src.F();
+    const BmpB* i2 = p->src2.B();
+    p->dstFormat = DRW_FMT_F;
+    p->srcFormat = DRW_FMT_F;
+    p->src2Format = DRW_FMT_B;
+    return ClipTwo(p, dst, i1->width, i1->height, i2->width, i2->height, true);
 }
 
 } // namespace
@@ -709,36 +714,25 @@ int32_t DRW_DrawBMP_FTT_Blend(DrawParam* p, int32_t interlace) {
 }
 
 int32_t DRW_DrawBMP_FTT_Mesh(DrawParam* p, int32_t interlace) {
-    const uint16_t pattern = MeshPattern[Progress(p) >> 4];
+    const uint16_t pattern = MeshPattern[DRW_TwoProgress(p) >> 4];
     ChooseKind(p, interlace,
                [pattern](int32_t i, int32_t j) { return (pattern >> (15 - 4 * (i & 3) - (j & 3))) & 1; });
     return 1;
 }
 
 int32_t DRW_DrawBMP_FTT_Blinds(DrawParam* p, int32_t interlace) {
-    const int32_t K = int32_t((int64_t((p->height >> 4) + 16) * (256 - Progress(p))) / 256);
+    const int32_t K = int32_t((int64_t((p->height >> 4) + 16) * (256 - DRW_TwoProgress(p))) / 256);
     ChooseKind(p, interlace, [K](int32_t i, int32_t) { return (i >> 4) + (i & 15) >= K; });
     return 1;
 }
 
 int32_t DRW_DrawBMP_FTT(DrawParam p, int32_t interlace) {
     BmpF* dst = p.dst.F();
-    if (!dst || !dst->pixels) {
-        DBG_Print("描画領域がありません[DRW_DrawBMP_FTT]\n");
-        return 0;
-    }
     BmpT *i1 = p.src.T(), *i2 = p.src2.T();
-    if (!i1 || !i1->pixels) {
-        DBG_Print("画像領域1がありません[DRW_DrawBMP_FTT]\n");
-        return 0;
-    }
-    if (!i2 || !i2->pixels) {
-        DBG_Print("画像領域2がありません[DRW_DrawBMP_FTT]\n");
-        return 0;
-    }
+    if (!HasAll("DRW_DrawBMP_FTT", dst && dst->pixels, i1 && i1->pixels, i2 && i2->pixels)) return 0;
     p.dstFormat = DRW_FMT_F;
     p.srcFormat = p.src2Format = DRW_FMT_T;
-    p.progress = uint16_t(Progress(&p));
+    p.progress = uint16_t(DRW_TwoProgress(&p));
     DrawParam parts[4];
     DRW_SplitTwoSourceRect(&p, &parts[0], &parts[1], &parts[2], &parts[3]);
     if (!ClipTwo(&p, dst, i1->width, i1->height, i2->width, i2->height, false)) return 0;
@@ -765,7 +759,7 @@ int32_t DRW_DrawBMP_FFB_Rule(DrawParam* p, int32_t interlace) {
     for (int e = 0; e <= len + 511; e++)
         t->RuleRampTable[e] = uint8_t(std::clamp(((e - 256) * 256) / len, 0, 255));
     if (p->mode == 11 || p->colourKey != -1) return 1;
-    const int offset = Progress(p) * (len + 256) / 256;
+    const int offset = DRW_TwoProgress(p) * (len + 256) / 256;
     const BmpF* i1 = p->src.F();
     const BmpB* rule = p->src2.B();
     const Walk2 g = WalkOf(p, i1->pixels, i1->width, 3, rule->pixels, rule->width, 1);
@@ -777,13 +771,9 @@ int32_t DRW_DrawBMP_FFB_Rule(DrawParam* p, int32_t interlace) {
     // The weight of each rule index at this progress.
     uint8_t weightOf[256];
     for (int k = 0; k < 256; k++) weightOf[k] = ramp[pal[k * 4]];
-    for (int32_t i = 0; i < p->height; i++) {
-        if (DRW_InterlaceSkipsRow(interlace, p->dstPt[0].y + i)) continue;
-        uint8_t* d = g.dst + i * g.dstRow;
-        const uint8_t* s = g.s1 + i * g.row1;
-        const uint8_t* r = g.s2 + i * g.row2;
+    ForRows(p, g, interlace, [&](int32_t, uint8_t* d, const uint8_t* s, const uint8_t* r) {
         if (neutral) {
-            if (g.step1 == 3 && RuleRowVector(d, s, r, g.step2, p->width, weightOf, weights)) continue;
+            if (g.step1 == 3 && RuleRowVector(d, s, r, g.step2, p->width, weightOf, weights)) return;
             // D <= 255 keeps both products below 255 and their sum at most 255; D = 0 leaves the pixel.
             for (int32_t j = 0; j < p->width; j++, d += 3, s += g.step1, r += g.step2) {
                 const int D = ramp[pal[*r * 4]];
@@ -792,7 +782,7 @@ int32_t DRW_DrawBMP_FFB_Rule(DrawParam* p, int32_t interlace) {
                     d[ch] = uint8_t(D ? v : d[ch]);
                 }
             }
-            continue;
+            return;
         }
         for (int32_t j = 0; j < p->width; j++, d += 3, s += g.step1, r += g.step2) {
             const int D = ramp[*r];
@@ -802,31 +792,13 @@ int32_t DRW_DrawBMP_FFB_Rule(DrawParam* p, int32_t interlace) {
                 d[ch] = t->AddClampTable[t->WeightTable[255 - D][d[ch]] + t->WeightTable[D][sv]];
             }
         }
-    }
+    });
     return 1;
 }
 
 // Its debug lines name DRW_DrawBMP_FTT on purpose: the engine has always printed them so.
 int32_t DRW_DrawBMP_FFB(DrawParam p, int32_t interlace) {
-    BmpF* dst = p.dst.F();
-    if (!dst || !dst->pixels) {
-        DBG_Print("描画領域がありません[DRW_DrawBMP_FTT]\n");
-        return 0;
-    }
-    BmpF* i1 = p.src.F();
-    if (!i1 || !i1->pixels) {
-        DBG_Print("画像領域1がありません[DRW_DrawBMP_FTT]\n");
-        return 0;
-    }
-    BmpB* rule = p.src2.B();
-    if (!HasPixelsB(rule)) {
-        DBG_Print("画像領域2がありません[DRW_DrawBMP_FTT]\n");
-        return 0;
-    }
-    p.dstFormat = DRW_FMT_F;
-    p.srcFormat = DRW_FMT_F;
-    p.src2Format = DRW_FMT_B;
-    if (!ClipTwo(&p, dst, i1->width, i1->height, rule->width, rule->height, true)) return 0;
+    if (!HasRuleImages(p, "DRW_DrawBMP_FTT") || !ClipRuleImages(&p)) return 0;
     DRW_DrawBMP_FFB_Rule(&p, interlace);
     return 1;
 }
@@ -839,7 +811,7 @@ int32_t DRW_DrawBMP_FFBM_Mask(DrawParam* p, int32_t interlace) {
     const BmpB* mask = p->mask.B();
     const bool half = int64_t(mask->width) * 2 == p->width;
     if (!half && !Neutral(p->colour[0])) return 1;
-    const int offset = (Progress(p) * 384) >> 8;
+    const int offset = (DRW_TwoProgress(p) * 384) >> 8;
     const uint8_t* ramp = t->RuleRampTable + offset;
     const BmpF* i1 = p->src.F();
     const BmpB* i2 = p->src2.B();
@@ -884,12 +856,8 @@ int32_t DRW_DrawBMP_FFBM_Mask(DrawParam* p, int32_t interlace) {
         // pixel (each pixel's four palette bytes stored, the fourth overwritten by the next pixel).
         std::vector<uint8_t> vs(n + 32), colours(3 * n + 1);
         const int slope = RampSlope(ramp, offset - 256);
-        for (int32_t i = 0; i < p->height; i++) {
+        ForRows(p, g, interlace, [&](int32_t i, uint8_t* d, const uint8_t* s1, const uint8_t* s2) {
             const uint8_t* mr = m + ptrdiff_t(i) * p->width;
-            if (DRW_InterlaceSkipsRow(interlace, p->dstPt[0].y + i)) continue;
-            uint8_t* d = g.dst + i * g.dstRow;
-            const uint8_t* s1 = g.s1 + i * g.row1;
-            const uint8_t* s2 = g.s2 + i * g.row2;
             uint8_t* v = vs.data();
             uint8_t* c2 = colours.data();
             // The ramp values of eight pixels from one 8-byte load, or sixteen by the line, and the colours
@@ -916,20 +884,16 @@ int32_t DRW_DrawBMP_FFBM_Mask(DrawParam* p, int32_t interlace) {
             for (d += 3 * j, s1 += 3 * j, s2 += j * g.step2; j < p->width;
                  j++, d += 3, s1 += 3, s2 += g.step2)
                 cell(d, s1, s2, vs[size_t(j)]);
-        }
+        });
         return 1;
     }
 #endif
     if (!half) {
-        for (int32_t i = 0; i < p->height; i++) {
+        ForRows(p, g, interlace, [&](int32_t i, uint8_t* d, const uint8_t* s1, const uint8_t* s2) {
             const uint8_t* mr = m + ptrdiff_t(i) * p->width;
-            if (DRW_InterlaceSkipsRow(interlace, p->dstPt[0].y + i)) continue;
-            uint8_t* d = g.dst + i * g.dstRow;
-            const uint8_t* s1 = g.s1 + i * g.row1;
-            const uint8_t* s2 = g.s2 + i * g.row2;
             for (int32_t j = 0; j < p->width; j++, d += 3, s1 += g.step1, s2 += g.step2)
                 cell(d, s1, s2, ramp[mr[j]]);
-        }
+        });
         return 1;
     }
     const int32_t bw = p->width / 2, bh = p->height / 2;
@@ -949,37 +913,18 @@ int32_t DRW_DrawBMP_FFBM_Mask(DrawParam* p, int32_t interlace) {
 }
 
 int32_t DRW_DrawBMP_FFBM(DrawParam p, int32_t interlace) {
-    BmpF* dst = p.dst.F();
-    if (!dst || !dst->pixels) {
-        DBG_Print("描画領域がありません[DRW_DrawBMP_FFBM]\n");
-        return 0;
-    }
-    BmpF* i1 = p.src.F();
-    if (!i1 || !i1->pixels) {
-        DBG_Print("画像領域1がありません[DRW_DrawBMP_FFBM]\n");
-        return 0;
-    }
-    BmpB* i2 = p.src2.B();
-    if (!HasPixelsB(i2)) {
-        DBG_Print("画像領域2がありません[DRW_DrawBMP_FFBM]\n");
-        return 0;
-    }
+    if (!HasRuleImages(p, "DRW_DrawBMP_FFBM")) return 0;
     const BmpB* mask = p.mask.B();
-    if (!mask || !mask->pixels) {
+    auto noMask = [] {
         DBG_Print("マスク領域がありません[DRW_DrawBMP_FFBM]\n");
         return 0;
-    }
-    p.dstFormat = DRW_FMT_F;
-    p.srcFormat = DRW_FMT_F;
-    p.src2Format = DRW_FMT_B;
-    if (!ClipTwo(&p, dst, i1->width, i1->height, i2->width, i2->height, true)) return 0;
+    };
+    if (!mask || !mask->pixels) return noMask();
+    if (!ClipRuleImages(&p)) return 0;
     // A mask with fewer bytes than the draw reads counts as missing.
     const bool half = int64_t(mask->width) * 2 == p.width;
     const int64_t need = half ? int64_t(p.width / 2) * (p.height / 2) : int64_t(p.width) * p.height;
-    if (int64_t(mask->width) * mask->height < need) {
-        DBG_Print("マスク領域がありません[DRW_DrawBMP_FFBM]\n");
-        return 0;
-    }
+    if (int64_t(mask->width) * mask->height < need) return noMask();
     DRW_DrawBMP_FFBM_Mask(&p, interlace);
     return 1;
 }
@@ -988,19 +933,8 @@ int32_t DRW_DrawBMP_FFBM(DrawParam p, int32_t interlace) {
 int32_t DRW_DrawBMP_FFF(DrawParam p, int32_t interlace) {
     (void)interlace;
     BmpF* dst = p.dst.F();
-    if (!dst || !dst->pixels) {
-        DBG_Print("描画領域がありません[DRW_DrawBMP_FTT]\n");
-        return 0;
-    }
     BmpF *i1 = p.src.F(), *i2 = p.src2.F();
-    if (!i1 || !i1->pixels) {
-        DBG_Print("画像領域1がありません[DRW_DrawBMP_FTT]\n");
-        return 0;
-    }
-    if (!i2 || !i2->pixels) {
-        DBG_Print("画像領域2がありません[DRW_DrawBMP_FTT]\n");
-        return 0;
-    }
+    if (!HasAll("DRW_DrawBMP_FTT", dst && dst->pixels, i1 && i1->pixels, i2 && i2->pixels)) return 0;
     if (p.clip.kind != DrawClip::None &&
         !ClipRectS2(&p.dstPt[0].x, &p.dstPt[0].y, dst->width, dst->height, &p.srcPt[0].x, &p.srcPt[0].y,
                     i1->width, i1->height, &p.srcWidth, &p.srcHeight, &p.src2Pt[0].x, &p.src2Pt[0].y,

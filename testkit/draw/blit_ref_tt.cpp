@@ -88,6 +88,46 @@ bool Paired(int j, int w) {
     return j < w / 2 * 2;
 }
 
+// Blend and Mesh draw nothing at level 0 and as Copy at 256; false when nothing is drawn.
+bool BlendMeshLevel(int* mode, int L) {
+    if (*mode != 11 && *mode != 13) return true;
+    if (L == 0) return false;
+    if (L == 256) *mode = 0;
+    return true;
+}
+
+// Add (1), Sub (3) and HardLight (5) of the colour v(ch) over B, G and R of d; false for any other mode.
+template <class V> bool AddSubLight(int mode, Px* d, V v) {
+    if (mode != 1 && mode != 3 && mode != 5) return false;
+    for (int ch = 0; ch < 3; ch++)
+        d->c[ch] = mode == 1   ? RefAdd(d->c[ch], v(ch))
+                   : mode == 3 ? RefSub(d->c[ch], v(ch))
+                               : RefLight(v(ch), d->c[ch]);
+    return true;
+}
+
+// A palette entry p over d in the palette modes but Blend: Mesh where its pattern draws, Add, Sub, HardLight,
+// else Copy; false when the Mesh leaves the pixel.
+bool PaletteRule(int mode, bool meshDrawn, Px* d, const Px& p) {
+    if (mode == 13 && !meshDrawn) return false;
+    if (!AddSubLight(mode, d, [&](int ch) { return p.c[ch]; })) *d = p;
+    return true;
+}
+
+// Blend at L of the source s, toned by lt(ch, value), over d; a partly transparent pixel (alpha a) weighs
+// the target by its share of the level and the unpremultiplied colour toned.
+template <class Lt> void BlendPx(Px* d, const Px& s, int L, int a, bool partial, bool neutral, Lt lt) {
+    for (int ch = 0; ch < 3; ch++) {
+        if (!partial) {
+            d->c[ch] = RefMul(256 - L, d->c[ch]) + RefMul(L, lt(ch, s.c[ch]));
+        } else {
+            const int a1 = RefMul(L, a);
+            d->c[ch] = Sat(RefMul(255 - a1, d->c[ch]) +
+                           (neutral ? RefMul(L, s.c[ch]) : RefMul(a1, lt(ch, RefDiv(a, s.c[ch])))));
+        }
+    }
+}
+
 // ---- the scaled families ------------------------------------------------------------------------------
 
 template <class F> void EachZoom(const BmpT& dst, int srcW, int srcH, const RefZoom& z, F f) {
@@ -166,15 +206,7 @@ void ZoomTT(BmpT& dst, const BmpT& src, const RefZoom& z, int mode) {
         auto lt = [&](int ch, int val) { return neutral ? val : RefLight(Lv(z.tone, ch), val); };
         switch (mode) {
         case 11:
-            for (int ch = 0; ch < 3; ch++) {
-                if (!partial) {
-                    d.c[ch] = RefMul(256 - L, d.c[ch]) + RefMul(L, lt(ch, s.c[ch]));
-                } else {
-                    const int a1 = RefMul(L, a);
-                    d.c[ch] = Sat(RefMul(255 - a1, d.c[ch]) +
-                                  (neutral ? RefMul(L, s.c[ch]) : RefMul(a1, lt(ch, RefDiv(a, s.c[ch])))));
-                }
-            }
+            BlendPx(&d, s, L, a, partial, neutral, lt);
             break;
         case 1:
             for (int ch = 0; ch < 3; ch++)
@@ -226,31 +258,13 @@ void ZoomTB(BmpT& dst, const BmpB& src, const uint8_t* pal, const RefZoom& z, in
         if (index == z.key) return;
         const Px p = Entry(pal, index);
         Px d = GetT(dst, x, y);
-        switch (mode) {
-        case 11:
-            if (L == 128) {
-                const uint32_t half = (Value32(d) >> 1) & 0x7F7F7F7Fu, sum = half + Value32(p);
-                for (int ch = 0; ch < 4; ch++) d.c[ch] = int((sum >> (8 * ch)) & 255);
-            } else {
-                for (int ch = 0; ch < 3; ch++) d.c[ch] = RefMul(256 - L, d.c[ch]) + p.c[ch];
-            }
-            break;
-        case 1:
-            for (int ch = 0; ch < 3; ch++) d.c[ch] = RefAdd(d.c[ch], p.c[ch]);
-            break;
-        case 3:
-            for (int ch = 0; ch < 3; ch++) d.c[ch] = RefSub(d.c[ch], p.c[ch]);
-            break;
-        case 5:
-            for (int ch = 0; ch < 3; ch++) d.c[ch] = RefLight(p.c[ch], d.c[ch]);
-            break;
-        case 13:
-            if (!RefMeshDrawn(L, i, j)) return;
-            d = p;
-            break;
-        default:
-            d = p;
-            break;
+        if (mode != 11) {
+            if (!PaletteRule(mode, RefMeshDrawn(L, i, j), &d, p)) return;
+        } else if (L == 128) {
+            const uint32_t half = (Value32(d) >> 1) & 0x7F7F7F7Fu, sum = half + Value32(p);
+            for (int ch = 0; ch < 4; ch++) d.c[ch] = int((sum >> (8 * ch)) & 255);
+        } else {
+            for (int ch = 0; ch < 3; ch++) d.c[ch] = RefMul(256 - L, d.c[ch]) + p.c[ch];
         }
         PutT(dst, x, y, d);
     });
@@ -384,42 +398,85 @@ int WaveHPixels(int i, int h, int w, int A, int phase) {
 constexpr int kCellUnchanged = -1;
 constexpr int kCellWhole = 1000;
 
-// A soft wipe moves an edge over a travel of positions while the progress L runs from 0 to 256; the band of
-// positions just before the edge is blended, one side of it keeps the target and the other shows the image.
-// Rows (29, 30) travel the wipe screen's height plus the band, columns (31, 32) its width plus the band, half
-// positions (33, 34) a fixed 447 (320 + 127) with a band of 127 and two weight steps a position. In the
-// opening modes (29, 31, 33) the edge comes back from the far end: the image shows from the edge on and the
-// weight falls by a step a position away from it. In the closing modes (30, 32, 34) it goes out from the
-// start: the image shows before the band and the weight rises by a step a position toward it. The rule's
-// weights sit one step apart between the kinds: in the opening modes the right half's count one position
-// more, in the closing modes all but the right half's do.
-int SoftWipeCell(int mode, int L, int i, int j, int w) {
-    const bool opening = mode % 2 == 1;
-    int travel = 0, band = 255, step = 1, v = 0;
+// Where a cell lies along a wipe: the position it is counted by (row, column or place in its half) and
+// whether it is in the right half of a centre mode; an odd width's last column lies on no line.
+struct WipePlace {
+    bool onLine = true;
     bool right = false;
-    if (mode <= 30) {
-        travel = ScreenSpanHeight + 255;
-        v = i;
-    } else if (mode <= 32) {
-        travel = ScreenSpanWidth + 255;
-        v = j;
-    } else {
-        const HalfPlace h = HalfPlaceOf(j, w);
-        if (!h.inside) return kCellUnchanged;
-        travel = 447, band = 127, step = 2;
-        v = h.p;
-        right = h.right;
-    }
+    int p = 0;
+};
+WipePlace PlaceAlong(bool rows, bool halves, int i, int j, int w) {
+    if (!halves) return {true, false, rows ? i : j};
+    const HalfPlace h = HalfPlaceOf(j, w);
+    return {h.inside, h.right, h.p};
+}
+
+// The soft wipes, told from the edge: at progress L the edge stands at a share of the travel (the wipe
+// screen's height or width plus the band for rows and columns, a fixed 447 for half positions). The image
+// shows whole from the edge on in the opening modes (29, 31, 33) and before the band in the closing ones
+// (30, 32, 34); across the band, the positions just before the edge, its weight changes by a step a position
+// away from the edge: it falls to nothing in the opening modes and rises to full in the closing ones. The
+// weight next to the edge is one step under full (opening) or one step (closing); in the centre modes,
+// whose steps are two, the right half's weights lie one step higher (opening) or lower (closing) than the
+// left half's, so that the two halves meet.
+int SoftWipeCell(int mode, int L, int i, int j, int w) {
+    const bool opening = mode % 2 == 1, halves = mode >= 33;
+    const WipePlace at = PlaceAlong(mode <= 30, halves, i, j, w);
+    if (!at.onLine) return kCellUnchanged;
+    const int travel = halves ? 447 : mode <= 30 ? ScreenSpanHeight + 255 : ScreenSpanWidth + 255;
+    const int band = halves ? 127 : 255, step = halves ? 2 : 1;
     const int edge = travel * (opening ? 256 - L : L) / 256;
-    const int before = edge - v; // positions from the cell up to the edge; 0 or less at and past it
+    if (at.p >= edge) return opening ? kCellWhole : kCellUnchanged;
+    const int back = edge - 1 - at.p; // positions between the cell and the edge
+    if (back >= band) return opening ? kCellUnchanged : kCellWhole;
     if (opening) {
-        if (before <= 0) return kCellWhole;
-        if (before > band) return kCellUnchanged;
-        return step * (band - before + (right ? 1 : 0));
+        const int nextToEdge = step * band - step + (at.right ? step : 0);
+        return nextToEdge - step * back;
     }
-    if (before <= 0) return kCellUnchanged;
-    if (before > band) return kCellWhole;
-    return step * (before + (right ? 0 : 1));
+    const int nextToEdge = at.right ? step : 2 * step;
+    return nextToEdge + step * back;
+}
+
+// The blinds, told by bands: a line's positions fall into bands of 16, and at progress L the wipe has taken
+// g steps (a share of 46 for rows, 56 for columns, 36 for half positions). The staircase spans the 15 bands
+// below position 16 g; band k of it shows k - g + 16 of its places, its last ones, in the opening modes
+// (35, 37, 39) and g - k, its first ones, in the closing modes (36, 38, 40), so each band is one place ahead
+// of its neighbour. Past the staircase the opening modes show the image and the closing ones the target;
+// before it the other way round. Both halves of the centre modes count their bands alike: the rule's band of
+// a right half's last place in a band, the next one, never changes what the place shows.
+int BlindsCell(int mode, int L, int i, int j, int w) {
+    static const int kReach[3] = {46, 56, 36};
+    const bool opening = mode % 2 == 1;
+    const WipePlace at = PlaceAlong(mode <= 36, mode >= 39, i, j, w);
+    if (!at.onLine) return kCellUnchanged;
+    const int g = (opening ? 256 - L : L) * kReach[(mode - 35) / 2] / 256;
+    const bool shown = [&] {
+        if (at.p >= 16 * g) return opening;
+        if (at.p < 16 * (g - 15)) return !opening;
+        const int place = at.p % 16, band = at.p / 16;
+        const int count = opening ? band - g + 16 : g - band; // the places the band shows
+        return opening ? place >= 16 - count : place < count;
+    }();
+    return shown ? kCellWhole : kCellUnchanged;
+}
+
+// The tile wipes: square tiles of 64, 32 or 16 pixels (modes 41 and 44, 42 and 45, 43 and 46), in each an
+// hourglass standing on the tile's centre (the pixel half a side in from its corner). A pixel shows when it
+// lies less far across from the centre than its distance along from it plus the hourglass's reach, which
+// grows with L from minus half a side to a side. Modes 41-43 show the whole pixel, 44-46 a blend whose
+// weight grows from 16 with the square of L, to 144.
+int TileWipeCell(int mode, int L, int i, int j) {
+    const int side = 64 >> ((mode - 41) % 3), half = side / 2;
+    const int reach = (side + half) * L / 256 - half;
+    const int across = std::abs(j % side - half), along = std::abs(i % side - half);
+    if (across - along >= reach) return kCellUnchanged;
+    return mode >= 44 ? 16 + L * L / 512 : kCellWhole;
+}
+
+int WipeCell(int mode, int L, int i, int j, int w) {
+    if (mode <= 34) return SoftWipeCell(mode, L, i, j, w);
+    if (mode <= 40) return BlindsCell(mode, L, i, j, w);
+    return TileWipeCell(mode, L, i, j);
 }
 
 } // namespace
@@ -435,10 +492,7 @@ void RefPaletteT(const uint8_t* palette, int mode, int level, RefTone tone, uint
 void RefDrawZoomTT(BmpT& dst, const BmpT& src, const RefZoom& z) {
     int mode = z.mode;
     const int L = LevelIndex(z.level);
-    if (mode == 11 || mode == 13) {
-        if (L == 0) return;
-        if (L == 256) mode = 0;
-    }
+    if (!BlendMeshLevel(&mode, L)) return;
     const bool own =
         mode == 1 || mode == 3 || mode == 5 || mode == 9 || mode == 11 || mode == 12 || mode == 13;
     ZoomTT(dst, src, z, own ? mode : 0);
@@ -447,10 +501,7 @@ void RefDrawZoomTT(BmpT& dst, const BmpT& src, const RefZoom& z) {
 void RefDrawZoomTB(BmpT& dst, const BmpB& src, const RefZoom& z) {
     int mode = z.mode;
     const int L = LevelIndex(z.level);
-    if (mode == 11 || mode == 13) {
-        if (L == 0) return;
-        if (L == 256) mode = 0;
-    }
+    if (!BlendMeshLevel(&mode, L)) return;
     uint8_t pal[1024];
     RefPaletteT(src.palette, mode, z.level, z.tone, pal);
     const bool own = mode == 1 || mode == 3 || mode == 5 || mode == 11 || mode == 13;
@@ -460,10 +511,7 @@ void RefDrawZoomTB(BmpT& dst, const BmpB& src, const RefZoom& z) {
 void RefDrawTT(BmpT& dst, const BmpT& src, const RefBlitT& p) {
     int mode = p.mode;
     int L = LevelIndex(p.level);
-    if (mode == 11 || mode == 13) {
-        if (L == 0) return;
-        if (L == 256) mode = 0;
-    }
+    if (!BlendMeshLevel(&mode, L)) return;
     const bool listed = (mode >= 1 && mode <= 3) || mode == 5 || (mode >= 9 && mode <= 14 && mode != 10) ||
                         mode == 16 || (mode >= 22 && mode <= 27) || (mode >= 29 && mode <= 46);
     if (!listed) mode = 0;
@@ -574,32 +622,6 @@ void RefDrawTT(BmpT& dst, const BmpT& src, const RefBlitT& p) {
         return;
     }
 
-    // The cells of the wipes: kCellUnchanged, a blend weight 0..256, or kCellWhole.
-    auto wipe = [&](int i, int j) -> int {
-        if (mode >= 29 && mode <= 34) return SoftWipeCell(mode, L, i, j, w);
-        if (mode >= 35 && mode <= 40) {
-            static const int kStep[6] = {46, 46, 56, 56, 36, 36};
-            const bool opening = mode % 2 == 1;
-            const int g = (opening ? 256 - L : L) * kStep[mode - 35] / 256;
-            const HalfPlace half = HalfPlaceOf(j, w);
-            if (mode >= 39 && !half.inside) return kCellUnchanged;
-            const bool right = mode >= 39 && half.right;
-            const int v = mode <= 36 ? i : mode <= 38 ? j : half.p;
-            const int k = right ? (v + 1) / 16 : v / 16, inner = v % 16;
-            bool drawn;
-            if (opening)
-                drawn = v >= 16 * g || (v >= 16 * g - 240 && inner >= g - k);
-            else
-                drawn = v < 16 * g - 240 || (v < 16 * g && inner < g - k);
-            return drawn ? kCellWhole : kCellUnchanged;
-        }
-        const int k = (mode - 41) % 3, cell = 64 >> k, half = 32 >> k;
-        const int tt = (96 >> k) * L / 256 - half;
-        const int dx = j % cell - half, dy = i % cell - half;
-        if (std::abs(dx) >= tt + std::abs(dy)) return kCellUnchanged;
-        return mode >= 44 ? (L * L / 256) / 2 + 16 : kCellWhole;
-    };
-
     // The packed rules of Add and Sub under key -1 and of Blend under any key but -2, with a flags word of 0
     // and neutral brightness, on all four bytes of the pixels taken in pairs from the left of each row.
     const bool packedMode = Mmx() && p.flags == 0 && neutral &&
@@ -612,7 +634,7 @@ void RefDrawTT(BmpT& dst, const BmpT& src, const RefBlitT& p) {
             const Px s = GetT(src, sc, sr);
             const int a = s.c[3];
             if (mode >= 29) {
-                const int g = wipe(i, j);
+                const int g = WipeCell(mode, L, i, j, w);
                 if (g < 0) continue;
                 Px d = GetT(dst, X, Y);
                 if (g <= 256) {
@@ -707,16 +729,7 @@ void RefDrawTT(BmpT& dst, const BmpT& src, const RefBlitT& p) {
                 }
                 break;
             case 11:
-                for (int ch = 0; ch < 3; ch++) {
-                    if (!partial) {
-                        d.c[ch] = RefMul(256 - L, d.c[ch]) + RefMul(L, lt(ch, s.c[ch]));
-                    } else {
-                        const int a1 = RefMul(L, a);
-                        d.c[ch] =
-                            Sat(RefMul(255 - a1, d.c[ch]) +
-                                (neutral ? RefMul(L, s.c[ch]) : RefMul(a1, lt(ch, RefDiv(a, s.c[ch])))));
-                    }
-                }
+                BlendPx(&d, s, L, a, partial, neutral, lt);
                 break;
             case 12: {
                 const int g = (s.c[0] + 2 * s.c[1] + s.c[2]) / 4;
@@ -744,10 +757,7 @@ void RefDrawTT(BmpT& dst, const BmpT& src, const RefBlitT& p) {
 void RefDrawTB(BmpT& dst, const BmpB& src, const RefBlitT& p) {
     int mode = p.mode;
     const int L = LevelIndex(p.level);
-    if (mode == 11 || mode == 13) {
-        if (L == 0) return;
-        if (L == 256) mode = 0;
-    }
+    if (!BlendMeshLevel(&mode, L)) return;
     uint8_t pal[1024];
     RefPaletteT(src.palette, mode, p.level, p.tone, pal);
     const bool listed = mode == 1 || mode == 2 || mode == 3 || mode == 5 || mode == 11 || mode == 13 ||
@@ -822,17 +832,8 @@ void RefDrawTB(BmpT& dst, const BmpB& src, const RefBlitT& p) {
                 continue;
             }
             switch (mode) {
-            case 1:
-                for (int ch = 0; ch < 3; ch++) d.c[ch] = RefAdd(d.c[ch], c.c[ch]);
-                break;
             case 2:
                 for (int ch = 0; ch < 3; ch++) d.c[ch] = RefDodge(d.c[ch], c.c[ch]);
-                break;
-            case 3:
-                for (int ch = 0; ch < 3; ch++) d.c[ch] = RefSub(d.c[ch], c.c[ch]);
-                break;
-            case 5:
-                for (int ch = 0; ch < 3; ch++) d.c[ch] = RefLight(c.c[ch], d.c[ch]);
                 break;
             case 11:
                 if (partial) {
@@ -848,6 +849,7 @@ void RefDrawTB(BmpT& dst, const BmpB& src, const RefBlitT& p) {
                 d = c;
                 break;
             default:
+                if (AddSubLight(mode, &d, [&](int ch) { return c.c[ch]; })) break;
                 if (partial)
                     for (int ch = 0; ch < 3; ch++) d.c[ch] = RefMul(255 - a, d.c[ch]) + RefMul(a, c.c[ch]);
                 else
@@ -932,15 +934,6 @@ void RefDrawQuadTT(BmpT& dst, const BmpT& src, const RefQuad& q) {
             return;
         }
         switch (mode) {
-        case 1:
-            for (int ch = 0; ch < 3; ch++) d.c[ch] = RefAdd(d.c[ch], lt(ch));
-            break;
-        case 3:
-            for (int ch = 0; ch < 3; ch++) d.c[ch] = RefSub(d.c[ch], lt(ch));
-            break;
-        case 5:
-            for (int ch = 0; ch < 3; ch++) d.c[ch] = RefLight(lt(ch), d.c[ch]);
-            break;
         case 11:
             for (int ch = 0; ch < 3; ch++) d.c[ch] = RefMul(256 - L, d.c[ch]) + RefMul(L, lt(ch));
             break;
@@ -949,7 +942,7 @@ void RefDrawQuadTT(BmpT& dst, const BmpT& src, const RefQuad& q) {
             d = neutral ? s : Toned(q.tone, s);
             break;
         default:
-            d = neutral ? s : Toned(q.tone, s);
+            if (!AddSubLight(mode, &d, lt)) d = neutral ? s : Toned(q.tone, s);
             break;
         }
         PutT(dst, x, y, d);
@@ -978,26 +971,10 @@ void RefDrawQuadTB(BmpT& dst, const BmpB& src, const RefQuad& q) {
             PutT(dst, x, y, d);
             return;
         }
-        switch (mode) {
-        case 1:
-            for (int ch = 0; ch < 3; ch++) d.c[ch] = RefAdd(d.c[ch], p.c[ch]);
-            break;
-        case 3:
-            for (int ch = 0; ch < 3; ch++) d.c[ch] = RefSub(d.c[ch], p.c[ch]);
-            break;
-        case 5:
-            for (int ch = 0; ch < 3; ch++) d.c[ch] = RefLight(p.c[ch], d.c[ch]);
-            break;
-        case 11:
+        if (mode != 11) {
+            if (!PaletteRule(mode, RefMeshDrawn(L, y, x), &d, p)) return;
+        } else {
             for (int ch = 0; ch < 3; ch++) d.c[ch] = RefMul(256 - L, d.c[ch]) + p.c[ch];
-            break;
-        case 13:
-            if (!RefMeshDrawn(L, y, x)) return;
-            d = p;
-            break;
-        default:
-            d = p;
-            break;
         }
         PutT(dst, x, y, d);
     });

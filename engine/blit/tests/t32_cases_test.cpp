@@ -11,6 +11,8 @@
 #include "engine/display/clip.h"
 #include "engine/display/drawparam.h"
 #include "testkit/draw/blit_ref_fb.h"
+#include "testkit/draw/blit_ref_ft.h"
+#include "testkit/draw/blit_ref_tt.h"
 #include "testkit/engine/image_builder.h"
 #include "testkit/draw/mmx_flag.h"
 
@@ -325,6 +327,29 @@ TEST_F(T32Cases, SoftWipesBlindsAndTileWipes) {
     DRW_DrawBMP_TT(PT(&dst, 0, 0, 64, 64, &tile, 0, 0, 0x030201, 35, 256));
     EXPECT_EQ(At(dst, 5, 63), (Px{}));
     EXPECT_EQ(At(dst, 6, 63).b, 200);
+}
+
+// The wipes over a rectangle that holds several blinds bands and tiles and a stretch of a soft-wipe band
+// (a small wipe screen brings the soft edges into it), every mode at every fifth level and at 256, with an
+// even and an odd width, against the reference written from the rules.
+TEST_F(T32Cases, WipesMatchTheReferenceOverSeveralBandsAndTiles) {
+    ScreenSpanWidth = 70, ScreenSpanHeight = 40;
+    BmpT src;
+    tk::MixedAlphaT(&src, 90, 60, 7);
+    for (int w : {80, 77})
+        for (int mode = 29; mode <= 46; mode++)
+            for (int level = 0; level <= 256; level += level == 255 ? 1 : 5) {
+                BmpT dst, ref;
+                tk::MixedAlphaT(&dst, 90, 60, 3);
+                tk::MixedAlphaT(&ref, 90, 60, 3);
+                DRW_DrawBMP_TT(PT(&dst, 2, 3, w, 50, &src, 4, 1, -1, mode, level));
+                tk::RefBlitT r;
+                r.dx = 2, r.dy = 3, r.w = w, r.h = 50, r.sx = 4, r.sy = 1;
+                r.clipKind = 1, r.mode = mode, r.level = level;
+                tk::RefDrawTT(ref, src, r);
+                ASSERT_EQ(std::memcmp(dst.pixels, ref.pixels, size_t(90) * 60 * 4), 0)
+                    << "mode " << mode << " level " << level << " width " << w;
+            }
 }
 
 // ---- scaled -------------------------------------------------------------------------------------------
