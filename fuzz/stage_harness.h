@@ -119,7 +119,8 @@ inline int Run(Case& c) {
             {"map11.bin", CompanionMap()},
             {"data/cloud00.bin", CompanionClouds()},
             {"tex/BGChip.cz2", sheet},
-            // The explosions' sheet: missing, every explosion would look for it again.
+            // The explosions' sheet: a missing one is looked for in archives in every enclosing folder, again
+            // by every explosion. The items' stays missing, for the paths of that search.
             {"tex/EnemyB.cz2", sheet},
             {"tex/bgCloud.cz2", sheet},
         };
@@ -130,7 +131,7 @@ inline int Run(Case& c) {
     if (!companions || !dir.WriteFile(game + c.file, std::vector<uint8_t>(c.data, c.data + c.size))) return 0;
     RefreshCurrentDirectory();
 
-    QrFuzzWorld world;
+    QrFuzzWorld world(0); // the background, its parts and the clouds play no voice
     {
         CGameState& s = *CGameState::Instance();
         s.breakBonus = 100;
@@ -199,8 +200,10 @@ inline int Run(Case& c) {
         default:
             break;
         }
-        // Every other frame is drawn, as the game does when it runs late.
-        world.Frame(n % 2 == 0);
+        // The draw pass is left out as the game does when it runs late, and the frames drawn are one for each
+        // stretch of the scroll (the start, both jumps, the loop) and the last: a draw costs more than a
+        // move.
+        world.Frame(n == 0 || n == 2 || n == 4 || n == 8);
         check(n == 8);
         if (bg->state == 2 && size_t(bg->nextCloud) >= std::max<size_t>(bg->clouds.size(), 1))
             __builtin_trap();
