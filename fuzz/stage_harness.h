@@ -57,9 +57,9 @@ constexpr int kEnteredRow = 47;
 // Parts of every kind every few rows and at every edge and corner of the grid, ground on every fourth of the
 // rows the frames show (the start, the loop's rows and the two jumps') and on the whole row they bring in,
 // parts of every kind on that row as well. Cells left empty build and draw at a fraction of the cost, and
-// ground breaks at any damage.
-inline std::vector<uint8_t> CompanionMap() {
-    tk::QrMapWriter m;
+// ground breaks at any damage. A map of fewer rows is the same cut short, and builds faster still.
+inline std::vector<uint8_t> CompanionMap(int rows = 513) {
+    tk::QrMapWriter m(rows);
     for (const auto& [first, last] : {std::pair{0, 47}, {234, 254}, {487, 512}})
         for (int row = first + 1; row <= last; row += 4) m.Rows(row, row, 1);
     m.Rows(kEnteredRow, kEnteredRow, 1);
@@ -115,8 +115,10 @@ inline int Run(Case& c) {
         const std::pair<const char*, std::vector<uint8_t>> files[] = {
             {"parts.bin", CompanionParts()},
             {"map00.bin", CompanionMap()},
-            {"map10.bin", CompanionMap()},
-            {"map11.bin", CompanionMap()},
+            // The other slots' maps end after the row the frames bring in: the first map holds the grid's
+            // far rows and edges.
+            {"map10.bin", CompanionMap(kEnteredRow + 1)},
+            {"map11.bin", CompanionMap(kEnteredRow + 1)},
             {"data/cloud00.bin", CompanionClouds()},
             {"tex/BGChip.cz2", sheet},
             // The explosions' sheet: a missing one is looked for in archives in every enclosing folder, again
@@ -213,7 +215,7 @@ inline int Run(Case& c) {
         bg->GetHp(cell);
         bg->IsAlive(cell);
         if (!bg->hitList.empty()) bg->Damage(bg->hitList[c.Byte() % bg->hitList.size()].cell, 100 + amount);
-        check(n == kFrames - 1);
+        check(false); // the whole grid after the frame that follows
     }
     world.Frame();
     check();
