@@ -52,7 +52,8 @@ class QrFuzzDevice : public plat::d3d::SoftDevice {
 };
 
 struct QrFuzzWorld {
-    QrFuzzWorld() {
+    // `voices` voices are loaded: a target whose game code plays none saves loading them for every input.
+    explicit QrFuzzWorld(int voices = 32) {
         CGameState::DestroyInstance();
         CTaskManager::DestroyInstance();
         script.noDirect3D = true;
@@ -64,7 +65,7 @@ struct QrFuzzWorld {
                                                  CSharedHandle<CSoundDevice>(), nullptr);
         // Nameless, so that each fails at once instead of looking for archives in every enclosing folder.
         for (int i = 0; i < 16; ++i) se.Load("", nullptr);
-        for (int i = 0; i < 32; ++i) voice.Load("");
+        for (int i = 0; i < voices; ++i) voice.Load("");
         CGameState& s = *CGameState::Instance();
         s.sePlayer = &se;
         s.voicePlayer = &voice;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fuzz/fuzz.h"
@@ -50,10 +51,19 @@ inline std::vector<uint8_t> CompanionParts() {
     return w.Build();
 }
 
-// Ground everywhere, parts of every kind every few rows and at every edge and corner of the grid.
-inline std::vector<uint8_t> CompanionMap() {
-    tk::QrMapWriter m;
-    m.Rows(0, 512, 1);
+// The one row the frames bring in (at scroll 1472, in the loop): its parts' rectangles enter the hit list.
+constexpr int kEnteredRow = 47;
+
+// Parts of every kind every few rows and at every edge and corner of the grid, ground on every fourth of the
+// rows the frames show (the start, the loop's rows and the two jumps') and on the whole row they bring in,
+// parts of every kind on that row as well. Cells left empty build and draw at a fraction of the cost, and
+// ground breaks at any damage. A map of fewer rows is the same cut short, and builds faster still.
+inline std::vector<uint8_t> CompanionMap(int rows = 513) {
+    tk::QrMapWriter m(rows);
+    for (const auto& [first, last] : {std::pair{0, 47}, {234, 254}, {487, 512}})
+        for (int row = first + 1; row <= last; row += 4) m.Rows(row, row, 1);
+    m.Rows(kEnteredRow, kEnteredRow, 1);
+    for (int column = 1; column < 25; column += 3) m.Cell(kEnteredRow, column, uint8_t(2 + column / 3));
     for (int row = 0; row < 513; row += 3)
         for (int column = (row / 3) % 4; column < 25; column += 4)
             m.Cell(row, column, uint8_t(2 + (row + column) % 9));
@@ -68,6 +78,18 @@ inline std::vector<uint8_t> CompanionClouds(int records = 30) {
         w.Cloud({i == records - 1 ? 16300 : 600 + 20 * i, i % 6, i % 16, 100 + 23 * i, -100 + 7 * i,
                  40 - 3 * i, 0, 60 + 5 * i});
     return w.Build();
+}
+
+// Whether every cell names no record or one of the `parts` records. Outside the coverage: the walk over the
+// 12,825 cells is the same for every input and cost more than the frames it checks.
+#if defined(__clang__)
+__attribute__((no_sanitize("coverage")))
+#endif
+inline bool
+CellsNameRecords(const std::vector<CStageCell>& grid, size_t parts) {
+    bool valid = true;
+    for (const CStageCell& cell : grid) valid &= cell.part >= 0 && size_t(cell.part) <= parts;
+    return valid;
 }
 
 struct Case {
@@ -93,10 +115,15 @@ inline int Run(Case& c) {
         const std::pair<const char*, std::vector<uint8_t>> files[] = {
             {"parts.bin", CompanionParts()},
             {"map00.bin", CompanionMap()},
-            {"map10.bin", CompanionMap()},
-            {"map11.bin", CompanionMap()},
+            // The other slots' maps end after the row the frames bring in: the first map holds the grid's
+            // far rows and edges.
+            {"map10.bin", CompanionMap(kEnteredRow + 1)},
+            {"map11.bin", CompanionMap(kEnteredRow + 1)},
             {"data/cloud00.bin", CompanionClouds()},
             {"tex/BGChip.cz2", sheet},
+            // The explosions' sheet: a missing one is looked for in archives in every enclosing folder, again
+            // by every explosion. The items' stays missing, for the paths of that search.
+            {"tex/EnemyB.cz2", sheet},
             {"tex/bgCloud.cz2", sheet},
         };
         for (const auto& [name, bytes] : files)
@@ -106,7 +133,7 @@ inline int Run(Case& c) {
     if (!companions || !dir.WriteFile(game + c.file, std::vector<uint8_t>(c.data, c.data + c.size))) return 0;
     RefreshCurrentDirectory();
 
-    QrFuzzWorld world;
+    QrFuzzWorld world(0); // the background, its parts and the clouds play no voice
     {
         CGameState& s = *CGameState::Instance();
         s.breakBonus = 100;
@@ -121,9 +148,7 @@ inline int Run(Case& c) {
     const auto check = [&](bool full = true) {
         if (bg->state == -999) return;
         if (bg->grid.size() != size_t(CStageBgTask::kCells)) __builtin_trap();
-        if (full)
-            for (const CStageCell& cell : bg->grid)
-                if (cell.part < 0 || size_t(cell.part) > bg->parts.size()) __builtin_trap();
+        if (full && !CellsNameRecords(bg->grid, bg->parts.size())) __builtin_trap();
         for (const CStageHitRect& r : bg->hitList)
             if (r.cell < 0 || r.cell >= CStageBgTask::kCells) __builtin_trap();
         if (bg->scroll > CStageBgTask::kScrollLimit) __builtin_trap();
@@ -160,7 +185,11 @@ inline int Run(Case& c) {
             SetStageProgress(6);
             break;
         case 8:
-            bg->Select(1, 600, 2528);
+            // What the boss's selection sets, on the grid the selection of the frame before built: a
+            // grid's build is the dearest part of a frame.
+            bg->hitList.clear();
+            bg->nextCloud = 0;
+            bg->endPosition = 2528;
             bg->scroll = 1476; // the loop's end two frames on, and again five frames later
             bg->loopEnd = 1480;
             bg->loopRestart = 1470;
@@ -173,8 +202,10 @@ inline int Run(Case& c) {
         default:
             break;
         }
-        // Every other frame is drawn, as the game does when it runs late.
-        world.Frame(n % 2 == 0);
+        // The draw pass is left out as the game does when it runs late, and the frames drawn are one for each
+        // stretch of the scroll (the start, both jumps, the loop) and the last: a draw costs more than a
+        // move.
+        world.Frame(n == 0 || n == 2 || n == 4 || n == 8);
         check(n == 8);
         if (bg->state == 2 && size_t(bg->nextCloud) >= std::max<size_t>(bg->clouds.size(), 1))
             __builtin_trap();
@@ -184,7 +215,7 @@ inline int Run(Case& c) {
         bg->GetHp(cell);
         bg->IsAlive(cell);
         if (!bg->hitList.empty()) bg->Damage(bg->hitList[c.Byte() % bg->hitList.size()].cell, 100 + amount);
-        check(n == kFrames - 1);
+        check(false); // the whole grid after the frame that follows
     }
     world.Frame();
     check();

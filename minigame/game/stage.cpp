@@ -1,6 +1,7 @@
 #include "minigame/game/stage.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "minigame/actors/effects.h"
 #include "minigame/actors/explosion.h"
@@ -67,6 +68,9 @@ CSharedHandle<CTask> FindCloudLayer() {
     return {};
 }
 
+// A grid's storage kept from one background to the next on the same thread; BuildGrid clears it.
+thread_local std::vector<CStageCell> spareGrid;
+
 int32_t Saturate(int64_t v) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
@@ -95,6 +99,7 @@ CStageBgTask::CStageBgTask(int startPosition) : startPosition(startPosition) {
 
 CStageBgTask::~CStageBgTask() {
     texture.Release();
+    if (grid.size() == size_t(kCells)) spareGrid.swap(grid);
 }
 
 int CStageBgTask::LoadMapFile(const std::string& path, int slot) {
@@ -172,14 +177,23 @@ const CStagePart* CStageBgTask::PartAt(int cell) const {
 void CStageBgTask::PlaceChips(int cell, const CStagePart& part, const int32_t chips[4]) {
     int offsets[4];
     const int n = ShapeOffsets(part.Shape(), offsets);
-    for (int i = 0; i < n; ++i) {
+    if (n == 0) return;
+    // The anchor is a cell of the grid (the callers see to it); only the cells beside it may fall outside.
+    grid[size_t(cell)].chip = static_cast<uint16_t>(chips[0]);
+    for (int i = 1; i < n; ++i) {
         const int at = cell + offsets[i];
         if (InGrid(at)) grid[size_t(at)].chip = static_cast<uint16_t>(chips[i]);
     }
 }
 
 void CStageBgTask::BuildGrid(int slot) {
-    grid.assign(kCells, CStageCell{});
+    if (grid.size() != size_t(kCells)) {
+        // The storage of the last background of this thread if there is one: sizing a grid cell by cell costs
+        // as much as building it.
+        if (spareGrid.size() == size_t(kCells)) grid.swap(spareGrid);
+        grid.resize(kCells);
+    }
+    std::memset(grid.data(), 0, sizeof(CStageCell) * grid.size());
     if (slot < 0 || slot >= kSlots) return;
     const std::vector<uint8_t>& map = maps[slot];
     const size_t cells = std::min(map.size(), size_t(kCells));

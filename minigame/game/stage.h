@@ -29,10 +29,12 @@ struct CStagePart {
     int Shape() const { return (chips[0] >> 16) & 0xFF; }
 };
 
+// Without member initialisers, so that a grid is cleared by one copy instead of cell by cell; a grid's
+// cells start at zero.
 struct CStageCell {
-    uint16_t chip = 0;
-    int32_t part = 0; // record index + 1, 0 for none
-    int32_t hitPoints = 0;
+    uint16_t chip;
+    int32_t part; // record index + 1, 0 for none
+    int32_t hitPoints;
 };
 
 // A breakable part's rectangle on the screen and the cell it belongs to.

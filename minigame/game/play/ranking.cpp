@@ -45,6 +45,7 @@ void CRanking::SetDefaults() {
             for (int c = 0; c < 10; ++c) {
                 auto& list = characterLists[ListNumber(mode, level, c)];
                 list.clear();
+                list.reserve(10);
                 for (int n = 0; n < 10; ++n) {
                     const RankingDefault& d = DefaultRankingTable[(mode * 10 + c) * 10 + n];
                     list.push_back({d.first, d.name, d.second});

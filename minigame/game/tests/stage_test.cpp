@@ -175,6 +175,31 @@ TEST_F(StageTest, LaterCellsOverwriteChipsPlacedIntoThemAndEmptyCellsKeepThem) {
     EXPECT_EQ(task.grid[Cell(0, 4)].part, 2); // the part of the earlier cell stays
 }
 
+TEST_F(StageTest, ABackgroundStartsFromAnEmptyGridWhateverTheOneBeforeItHeld) {
+    // A background with parts everywhere, some of them broken, then one whose map is empty and one whose slot
+    // is out of range: neither keeps a chip, a part or a hit point of the first.
+    WriteStage(QrPartsWriter().Part(ShapePart(5, 2)).Part(ShapePart(0)).Build(),
+               QrMapWriter().Rows(0, 512, 1).Build());
+    {
+        CStageBgTask task(600);
+        Load(task);
+        for (int cell = 0; cell < 12825; cell += 7) task.Damage(cell, 60);
+    }
+    const auto emptyCells = [](const CStageBgTask& task) {
+        return int(std::count_if(task.grid.begin(), task.grid.end(), [](const CStageCell& cell) {
+            return cell.chip == 0 && cell.part == 0 && cell.hitPoints == 0;
+        }));
+    };
+    WriteStage(QrPartsWriter().Part(ShapePart(0)).Build(), QrMapWriter().Build());
+    for (int slot : {0, -1}) {
+        SCOPED_TRACE(slot);
+        CStageBgTask task(600);
+        Load(task, slot);
+        ASSERT_EQ(task.grid.size(), 12825u);
+        EXPECT_EQ(emptyCells(task), 12825);
+    }
+}
+
 TEST_F(StageTest, HitPointsOfExactlyHundredAreStoredAsEighty) {
     const std::pair<int, int> cases[] = {{100, 80}, {99, 99}, {101, 101}, {80, 80}};
     for (auto [file, stored] : cases) {
