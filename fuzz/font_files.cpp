@@ -1,14 +1,23 @@
 // Font files of any length and content: a size byte, a flag byte (bit 0: the payload is the outlined
-// file, with a generated plain file beside it; bit 1: the generated file has non-zero padding nibbles),
-// then the payload. Loaded from a game folder, then drawn at every depth with assorted clips.
+// file, with a generated plain file beside it; bit 1: the generated file has non-zero padding nibbles;
+// bit 2: the file is the payload repeated to the length the loader asks for, moved by the signed byte that
+// follows the flags), then the payload. Loaded from a game folder, then drawn at every depth with assorted
+// clips.
+//
+// A font holds 27 495 glyphs: a whole file of the smallest sizes takes hundreds of kilobytes, which the
+// fuzzer would copy, mutate and hash with every input. A repeated payload of a few kilobytes makes the
+// whole file instead, and every glyph still reads the payload's bytes.
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "engine/display/tables.h"
 #include "engine/script/text/fnt.h"
+#include "engine/script/text/glyphmap.h"
 #include "engine/shell/images/img.h"
 #include "fuzz/fuzz.h"
 #include "platform/host/host.h"
@@ -29,14 +38,66 @@ void Setup() {
     FNT_SetFontArchive("fon");
 }
 
+// Written over the file already there rather than after emptying it, then cut to length: the memory file
+// system keeps the pages of the last input's file instead of freeing and clearing them again.
 void Put(const tk::TempGameDir& game, const std::string& name, const uint8_t* data, size_t size) {
-    std::ofstream f(game.GameDir() + "/fon/" + name, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    const std::string path = game.GameDir() + "/fon/" + name;
+    {
+        std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+        if (!f.is_open()) f.open(path, std::ios::binary | std::ios::out | std::ios::trunc);
+        f.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    }
+    std::error_code ec;
+    if (std::filesystem::file_size(path, ec) != size) std::filesystem::resize_file(path, size, ec);
+}
+
+// The longest repeated file: whole plain fonts up to size 5 and outlined cells up to 5 pixels (the read
+// and the copies grow with the file, and larger sizes take the same paths).
+constexpr int64_t kLongestRepeat = 420 * 1024;
+
+// The file a repeated payload makes: the payload over and over (zeros when it is empty) to the length a
+// complete file of size d needs (the outline width read from its own first bytes), plus shift. Past the
+// longest, or when no length suits, the payload as it is.
+const std::vector<uint8_t>& Repeat(int d, bool outlined, int shift, const uint8_t* payload, size_t n) {
+    static std::vector<uint8_t> file;
+    auto at = [&](size_t i) { return n ? payload[i % n] : uint8_t(0); };
+    int64_t need = FNT_GlyphBlockBytes(d, 0);
+    if (outlined) {
+        const int32_t outline =
+            int32_t(uint32_t(at(0)) | uint32_t(at(1)) << 8 | uint32_t(at(2)) << 16 | uint32_t(at(3)) << 24);
+        need = FNT_GlyphBlockBytes(d, outline);
+        if (need != INT64_MAX) need += FNT_OUTLINE_HEADER;
+    }
+    if (need == INT64_MAX || need + shift > kLongestRepeat) {
+        file.assign(payload, payload + n);
+        return file;
+    }
+    file.resize(size_t(std::max<int64_t>(need + shift, 0)));
+    if (!n) {
+        std::fill(file.begin(), file.end(), uint8_t(0));
+        return file;
+    }
+    // The payload once, then the filled part doubled.
+    size_t filled = std::min(n, file.size());
+    std::memcpy(file.data(), payload, filled);
+    while (filled < file.size()) {
+        const size_t more = std::min(filled, file.size() - filled);
+        std::memcpy(file.data() + filled, file.data(), more);
+        filled += more;
+    }
+    return file;
 }
 
 std::vector<uint8_t> Seed(int size, int flags, const std::vector<uint8_t>& payload) {
     std::vector<uint8_t> s = {uint8_t(size), uint8_t(flags)};
     s.insert(s.end(), payload.begin(), payload.end());
+    return s;
+}
+
+// A repeated file of the first bytes of a whole one, shift bytes longer than a complete file.
+std::vector<uint8_t> RepeatSeed(int size, int flags, int shift, const std::vector<uint8_t>& whole) {
+    std::vector<uint8_t> s = {uint8_t(size), uint8_t(flags | 4), uint8_t(int8_t(shift))};
+    s.insert(s.end(), whole.begin(), whole.begin() + std::min<ptrdiff_t>(ptrdiff_t(whole.size()), 1500));
     return s;
 }
 
@@ -49,6 +110,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int flags = data[1];
     const bool outlined = flags & 1;
     if (outlined && (d < 1 || d > 6)) return 0; // the generated plain file stays small
+    const uint8_t* payload = data + 2;
+    size_t payloadSize = size - 2;
+    if (flags & 4) {
+        if (size < 3) return 0;
+        const std::vector<uint8_t>& file = Repeat(d, outlined, int8_t(data[2]), data + 3, size - 3);
+        payload = file.data();
+        payloadSize = file.size();
+    }
     FNT_ReleaseAll();
     {
         // One game folder, the current folder for the life of the process; each input's files replace the
@@ -65,17 +134,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             return true;
         }();
         (void)none;
+        // Whether the outlined file of each size lies on the disk: removed only for a plain input.
+        static bool outlinedOnDisk[256];
         const std::string plainName = tk::FontFileName(d, 0, false);
-        std::remove((game.GameDir() + "/fon/" + tk::FontFileName(d, 0, true)).c_str());
+        if (!outlined && outlinedOnDisk[d])
+            std::remove((game.GameDir() + "/fon/" + tk::FontFileName(d, 0, true)).c_str());
+        outlinedOnDisk[d] = outlined;
         if (outlined) {
             const int pad = (flags & 2) != 0;
             std::vector<uint8_t>& fd = plain[d][pad];
             if (fd.empty()) fd = tk::BuildFontFile({.size = d, .padNibbles = pad != 0});
             if (onDisk[d] != pad) Put(game, plainName, fd.data(), fd.size());
             onDisk[d] = pad;
-            Put(game, tk::FontFileName(d, 0, true), data + 2, size - 2);
+            Put(game, tk::FontFileName(d, 0, true), payload, payloadSize);
         } else {
-            Put(game, plainName, data + 2, size - 2);
+            Put(game, plainName, payload, payloadSize);
             onDisk[d] = -1;
         }
         FNT_LoadFont(d, 0);
@@ -118,17 +191,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 std::vector<std::vector<uint8_t>> FuzzSeeds() {
     const auto fd2 = tk::BuildFontFile({.size = 2});
-    auto shortFd = fd2;
-    shortFd.pop_back();
+    const auto fk2 = tk::BuildFontFile({.size = 2, .outline = 1});
     return {
-        Seed(2, 0, fd2),
-        Seed(2, 0, shortFd),
-        Seed(4, 2, tk::BuildFontFile({.size = 4, .padNibbles = true})),
-        Seed(2, 1, tk::BuildFontFile({.size = 2, .outline = 1, .padNibbles = true})),
-        Seed(3, 1, tk::BuildFontFile({.size = 3, .outline = 1})),
-        Seed(2, 1, tk::BuildFontFile({.size = 2, .outline = 1, .cut = 1})),
-        Seed(2, 1, tk::BuildFontFile({.size = 2, .outline = 1, .header = -1})),
-        Seed(2, 1, tk::BuildFontFile({.size = 2, .outline = 1, .header = 0x40000000})),
+        RepeatSeed(2, 0, 0, fd2),
+        RepeatSeed(2, 0, -1, fd2),
+        RepeatSeed(4, 2, 0, tk::BuildFontFile({.size = 4, .padNibbles = true})),
+        RepeatSeed(2, 1, 0, tk::BuildFontFile({.size = 2, .outline = 1, .padNibbles = true})),
+        RepeatSeed(3, 1, 0, tk::BuildFontFile({.size = 3, .outline = 1})),
+        RepeatSeed(2, 1, -1, fk2),
+        RepeatSeed(2, 1, 0, tk::BuildFontFile({.size = 2, .outline = 1, .header = -1})),
+        RepeatSeed(2, 1, 0, tk::BuildFontFile({.size = 2, .outline = 1, .header = 0x40000000})),
+        Seed(2, 0, std::vector<uint8_t>(fd2.begin(), fd2.begin() + 3000)),
         Seed(2, 1, {1, 0, 0}),
         Seed(0, 0, {1, 2, 3}),
     };

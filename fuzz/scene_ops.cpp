@@ -1,7 +1,7 @@
 // Bytes read as a sequence of background, fade, shake, standing-character, screen-effect, overlay-picture,
 // AVI-layer and chip-scene operations with arbitrary numbers, each followed by one frame of the scene
 // effects, the characters, the effects the main game steps and the screen fade; at most 32 operations, and
-// at most one frame with ripple rings (three for one input in four).
+// at most one frame with ripple rings and one chip-background show (three of each for one input in four).
 //
 // Input: one op byte followed by its arguments as 4 little-endian bytes each (a short input reads 0); a
 // name is a length byte (0-47) followed by that many bytes.
@@ -128,6 +128,10 @@ struct Reader {
         return buf;
     }
 };
+
+// How many chip-background shows an input may still run: each copies the screen and renders a whole frame,
+// as much as dozens of other operations; the ones past the limit read their numbers and do nothing.
+int g_chipShowsLeft = 0;
 
 int32_t g_skip = 0;
 int32_t Skip() {
@@ -424,7 +428,10 @@ void Call(Reader& r) {
         break;
     case kShowChipBack:
         take(2);
-        CHR_ShowChipBack(a[0], a[1]);
+        if (g_chipShowsLeft > 0) {
+            g_chipShowsLeft--;
+            CHR_ShowChipBack(a[0], a[1]);
+        }
         break;
     case kPauseChipBack:
         if (r.Byte() & 1)
@@ -590,6 +597,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Reader r{data, size};
     int ringFrames = 0;
     const int ringLimit = size % 4 == 0 ? 3 : 1;
+    g_chipShowsLeft = size % 4 == 0 ? 3 : 1;
     for (int calls = 0; r.n > 0 && calls < 32; calls++) {
         Call(r);
         BAK_UpdateEffects();

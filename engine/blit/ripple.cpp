@@ -109,7 +109,8 @@ void DRW_ResetRippleForTests() {
     RippleModule& m = M();
     BuildField(m, 800, 600);
     m.parity = 0;
-    std::memset(m.ring, 0, sizeof m.ring);
+    // Only a build writes the table: one not built since the last reset is all 0 still.
+    if (m.ringBuilds) std::memset(m.ring, 0, sizeof m.ring);
     std::fill(std::begin(m.ringKey), std::end(m.ringKey), 0);
     std::fill(std::begin(m.ringBuilt), std::end(m.ringBuilt), 0);
     m.ringBuilds = 0;
@@ -123,6 +124,11 @@ void DRW_InitRipple(int32_t width, int32_t height) {
 int16_t* DRW_GetRippleBuf() {
     RippleModule& m = M();
     return m.pages[m.current];
+}
+
+bool DRW_RippleRowStill(const int16_t* row) {
+    static const int16_t kStill[DRW_RIPPLE_W] = {};
+    return std::memcmp(row, kStill, sizeof kStill) == 0;
 }
 
 int32_t DRW_GetRipplePage() {
@@ -167,6 +173,8 @@ void DRW_MoveRipple(int32_t edges) {
         }
         const int16_t* up = c0 - W;
         const int16_t* down = c0 + W;
+        // Still water stays still: a row whose neighbours and own old heights are all 0 steps to 0.
+        if (DRW_RippleRowStill(up) && DRW_RippleRowStill(down) && DRW_RippleRowStill(o)) continue;
         for (int32_t c = 1; c <= FW - 2; c++) {
             const int32_t sum = up[c - 1] + up[c + 1] + down[c - 1] + down[c + 1] - 2 * o[c];
             o[c] = m.clamp[std::clamp(768 + (sum >> 1), 0, kClampSpan - 1)];

@@ -24,6 +24,9 @@ constexpr int32_t DRW_RING_COLS = 200;
 void DRW_InitRipple(int32_t width, int32_t height);
 // The current page (row r, column c at index DRW_RIPPLE_W * r + c).
 int16_t* DRW_GetRippleBuf();
+// Whether a row of DRW_RIPPLE_W cells (of either page) holds only 0: the step and the calming of the
+// waves pass over such rows, most of the field while a few drops spread.
+bool DRW_RippleRowStill(const int16_t* row);
 // The other page's index, 0 or 1. Drops are written only on rows r for which r + this value is odd.
 int32_t DRW_GetRipplePage();
 // One step of the field; edges non-zero first copies the border cells from their inner neighbours. Prints

@@ -69,6 +69,17 @@ TEST_F(RippleTest, ADropSpreadsHalfItsDepthToTheDiagonalsOfTheUpdatedRows) {
     EXPECT_EQ(DRW_GetRipplePage(), 0);
 }
 
+TEST_F(RippleTest, ARowBetweenStillRowsStepsFromItsOldHeights) {
+    DRW_GetRippleBuf()[10 * kW + 10] = -256; // row 10 is copied on the first step and kept on page 0
+    DRW_MoveRipple(0);
+    int16_t* page = DRW_GetRippleBuf();
+    std::fill(page, page + kW * kH, int16_t(0));
+    DRW_MoveRipple(0); // row 10 sees still rows 9 and 11 and its old -256: (0 - 2 * -256) / 2, clamped
+    const int16_t* after = DRW_GetRippleBuf();
+    EXPECT_EQ(after[10 * kW + 10], 128);
+    EXPECT_EQ(after[10 * kW + 11], 0);
+}
+
 // The step written out with explicit clamps, over a copy of both pages.
 struct RefField {
     std::vector<int32_t> page[2];
@@ -103,18 +114,23 @@ struct RefField {
 };
 
 TEST_F(RippleTest, TwentyStepsMatchTheWaveEquationAtBothEdgeSettings) {
+    // every: only rows that are a multiple of it start with waves, so that still rows beside moving ones are
+    // stepped too.
     struct Setting {
-        int edges, width, height, spread;
+        int edges, width, height, spread, every;
     };
-    for (const Setting s : {Setting{0, 800, 600, 300}, Setting{1, 800, 600, 300}, Setting{1, 61, 37, 32767},
-                            Setting{0, 5, 5, 300}}) {
+    for (const Setting s :
+         {Setting{0, 800, 600, 300, 1}, Setting{1, 800, 600, 300, 1}, Setting{1, 61, 37, 32767, 1},
+          Setting{0, 5, 5, 300, 1}, Setting{0, 800, 600, 300, 37}, Setting{1, 61, 37, 300, 9}}) {
         DRW_InitRipple(s.width, s.height);
         const int FW = DRW_RippleFieldWidth(), FH = DRW_RippleFieldHeight();
         RefField ref;
         const tk::ImageBytes noise = tk::RandomBytes(size_t(kW) * kH * 2, 77 + s.edges);
         int16_t* page = DRW_GetRippleBuf();
         for (size_t i = 0; i < size_t(kW) * kH; i++) {
-            const int v = int(noise[2 * i] | noise[2 * i + 1] << 8) % (2 * s.spread + 1) - s.spread;
+            const int v = (i / kW) % size_t(s.every) != 0
+                              ? 0
+                              : int(noise[2 * i] | noise[2 * i + 1] << 8) % (2 * s.spread + 1) - s.spread;
             page[i] = int16_t(v);
             ref.page[0][i] = v;
         }

@@ -284,6 +284,11 @@ void DSP_ResetSprite(int32_t area) {
 int32_t DSP_FreeAnimeStruct(int32_t area) {
     if (!AreaOk(area)) return 0;
     AnimeStruct& a = Areas[area];
+    // An area as a reset leaves it stays so: scene resets free every area, and most were never used.
+    static const int16_t kNoImages[DSP_SPRITE_AREA_IMAGES] = {};
+    if (!a.loaded && a.tickRate == 0 && a.imageCount == 0 && a.patterns.capacity() == 0 &&
+        a.animations.capacity() == 0 && std::memcmp(a.images, kNoImages, sizeof kNoImages) == 0)
+        return 1;
     if (a.loaded)
         for (int32_t i = 0; i < a.imageCount && i < DSP_SPRITE_AREA_IMAGES; ++i)
             if (BmpSlot* s = DSP_SpriteImageRecord(a.images[i])) DSP_FreeSpriteImage(s);
