@@ -216,10 +216,14 @@ void FreeRingCopies() {
     for (int32_t g : kRingCopies) DSP_ResetGraphic(g);
 }
 
-void ShowRings() {
-    DRW_MoveRipple(0);
+DRW_CELL_LOOPS void CalmWater() {
     int16_t* page = DRW_GetRippleBuf();
     for (int32_t c = 0; c < DRW_RIPPLE_W * DRW_RIPPLE_H; c++) page[c] = int16_t(page[c] * 15 / 16);
+}
+
+void ShowRings() {
+    DRW_MoveRipple(0);
+    CalmWater();
     g_ringsShown = true;
     int32_t shown = 0;
     for (int32_t g = 2; g >= 1 && !shown; g--)
