@@ -140,6 +140,11 @@ void EndGame() {
     AVG_ReleaseSound();
     LNG_ClearOpFlags();
     plat::input::Reset();
+    // The system save's pending bytes reach the disk now, before the next input removes the file (the
+    // writer thread would write them whenever its interval ends), and the warnings shown once are
+    // forgotten: an input frees what it allocated.
+    SYS_ResetSysSave();
+    DBG_ResetWarningOnceForTests();
 }
 
 } // namespace
