@@ -20,6 +20,7 @@
 #include "engine/scenes/scn.h"
 #include "engine/scenes/scn_game.h"
 #include "engine/scenes/scn_map.h"
+#include "engine/shell/datafiles/datafile.h"
 #include "engine/script/lng.h"
 #include "engine/shell/app.h"
 #include "engine/shell/services/dbg.h"
@@ -34,6 +35,7 @@
 #include "platform/sound/sound.h"
 #include "platform/system/clock.h"
 #include "platform/system/debug.h"
+#include "platform/system/files.h"
 #include "testkit/platform/clock.h"
 #include "testkit/platform/ogg_writer.h"
 #include "testkit/engine/scene_game.h"
@@ -48,7 +50,7 @@ namespace {
 
 namespace vk = plat::input::vk;
 
-constexpr int kPasses = 48;
+constexpr int kPasses = 24;
 constexpr const char* kInputFile = "sdt/fuzz.sdt";
 
 // The game folder: the input's file with a hard link for each event name it stands for, and small sound
@@ -85,7 +87,7 @@ constexpr Press kPresses[] = {
     {8, 5, vk::Right},       // the next map event
     {16, 9, vk::LButton},    // a click where the pointer stands
     {24, 11, vk::PageDown},  // another map area
-    {48, 40, vk::Escape},    // the system menu
+    {24, 16, vk::Escape},    // the system menu
 };
 void Keys(int pass, bool down) {
     for (const Press& p : kPresses)
@@ -138,6 +140,11 @@ void EndGame() {
     AVG_ReleaseSound();
     LNG_ClearOpFlags();
     plat::input::Reset();
+    // The system save's pending bytes reach the disk now, before the next input removes the file (the
+    // writer thread would write them whenever its interval ends), and the warnings shown once are
+    // forgotten: an input frees what it allocated.
+    SYS_ResetSysSave();
+    DBG_ResetWarningOnceForTests();
 }
 
 } // namespace
@@ -164,6 +171,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::error_code ec;
     fs::current_path(game.GameDir(), ec);
     fs::remove("Sys.sav", ec); // every input starts on a first run
+    // Every pass looks the same missing archives and names up again, in a folder that the system save
+    // changes within every input: while the input runs, what the look-ups found is kept (from nothing).
+    FIL_KeepLookupsForTests(true);
+    plat::TrustFolderListingsForTests(true);
     {
         // Written in place, so that every link reads the new bytes.
         std::ofstream out(kInputFile, std::ios::binary | std::ios::trunc);
@@ -194,6 +205,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     EndGame();
     LangStepBudget = kLangStepBudget;
     plat::host::ClearBoxScript();
+    // What the look-ups found goes with the input, which so frees what it allocated.
+    FIL_KeepLookupsForTests(false);
+    plat::TrustFolderListingsForTests(false);
     fs::current_path(home, ec);
     return 0;
 }

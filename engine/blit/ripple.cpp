@@ -109,8 +109,8 @@ void DRW_ResetRippleForTests() {
     RippleModule& m = M();
     BuildField(m, 800, 600);
     m.parity = 0;
-    // Only a build writes the table: one not built since the last reset is all 0 still.
-    if (m.ringBuilds) std::memset(m.ring, 0, sizeof m.ring);
+    // Only a build writes the ring-wave table (3.8 MB): with none since the last reset it is still zero.
+    if (m.ringBuilds != 0) std::memset(m.ring, 0, sizeof m.ring);
     std::fill(std::begin(m.ringKey), std::end(m.ringKey), 0);
     std::fill(std::begin(m.ringBuilt), std::end(m.ringBuilt), 0);
     m.ringBuilds = 0;
@@ -148,7 +148,7 @@ int32_t DRW_RippleFieldHeight() {
     return M().fh;
 }
 
-void DRW_MoveRipple(int32_t edges) {
+DRW_CELL_LOOPS void DRW_MoveRipple(int32_t edges) {
     const uint32_t start = plat::NowMs();
     RippleModule& m = M();
     const int32_t FW = m.fw, FH = m.fh, W = DRW_RIPPLE_W;

@@ -12,6 +12,15 @@
 #include "engine/display/drawparam.h"
 #include "engine/shell/services/test_reset.h"
 
+// Marks a function whose loops walk the water's cells: the fuzzer's coverage counters and comparison hooks
+// stay out of it (the cells take no paths of their own, and the hooks made a step cost as much as a frame).
+// Never inlined, so that the counters stay out of its callers' copy too. Only the fuzzing build marks it.
+#if defined(ORR_FUZZ_BUILD)
+#define DRW_CELL_LOOPS __attribute__((no_sanitize("coverage"), noinline))
+#else
+#define DRW_CELL_LOOPS
+#endif
+
 constexpr int32_t DRW_RIPPLE_W = 400;
 constexpr int32_t DRW_RIPPLE_H = 300;
 constexpr int32_t DRW_RING_PHASES = 128;

@@ -216,14 +216,18 @@ void FreeRingCopies() {
     for (int32_t g : kRingCopies) DSP_ResetGraphic(g);
 }
 
-void ShowRings() {
-    DRW_MoveRipple(0);
+DRW_CELL_LOOPS void CalmWater() {
     int16_t* page = DRW_GetRippleBuf();
     for (int32_t r = 0; r < DRW_RIPPLE_H; r++) {
         int16_t* row = page + r * DRW_RIPPLE_W;
         if (DRW_RippleRowStill(row)) continue;
         for (int32_t c = 0; c < DRW_RIPPLE_W; c++) row[c] = int16_t(row[c] * 15 / 16);
     }
+}
+
+void ShowRings() {
+    DRW_MoveRipple(0);
+    CalmWater();
     g_ringsShown = true;
     int32_t shown = 0;
     for (int32_t g = 2; g >= 1 && !shown; g--)

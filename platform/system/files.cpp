@@ -52,6 +52,11 @@ std::string JoinPath(const std::string& dir, std::string_view comp) {
 }
 
 std::atomic<BeforeRenameHook> g_beforeRename{nullptr};
+std::atomic<uint64_t> g_changes{0};
+
+void NoteChange() {
+    g_changes.fetch_add(1, std::memory_order_relaxed);
+}
 std::atomic<int64_t> g_freeSpace{-1}; // bytes whole-file writes may still take; -1 without a limit
 
 // Takes up to n bytes of the free space a test has set; what is granted may be less (0: the disk is full).
@@ -79,6 +84,7 @@ std::string Folded(std::string_view n) {
 // those equal without case; kept while the folder's device, inode and last-write time stay the same.
 struct FolderListing {
     int64_t mtimeNs = 0;
+    uint64_t changes = 0; // FileChangeCount() when it was read
     std::unordered_map<std::string, std::string> byFolded;
 };
 struct FolderKey {
@@ -95,12 +101,14 @@ constexpr size_t kMaxFolderListings = 256;
 constexpr int64_t kSettledNs = 50 * 1000000LL;
 std::mutex g_listingsLock;
 std::unordered_map<FolderKey, std::shared_ptr<const FolderListing>, FolderKeyHash> g_listings;
+std::atomic<bool> g_listingsTrusted{false}; // see TrustFolderListingsForTests
 
-std::shared_ptr<const FolderListing> ReadListing(const std::string& dir, int64_t mtimeNs) {
+std::shared_ptr<const FolderListing> ReadListing(const std::string& dir, int64_t mtimeNs, uint64_t changes) {
     DIR* d = opendir(dir.empty() ? "." : dir.c_str());
     if (!d) return nullptr;
     auto listing = std::make_shared<FolderListing>();
     listing->mtimeNs = mtimeNs;
+    listing->changes = changes;
     while (dirent* e = readdir(d)) {
         std::string_view n(e->d_name);
         if (n == "." || n == "..") continue;
@@ -117,16 +125,20 @@ std::string FindNoCase(const std::string& dir, std::string_view comp) {
     if (stat(dir.empty() ? "." : dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::string();
     const FolderKey key{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
     const int64_t mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    const bool trusted = g_listingsTrusted.load(std::memory_order_relaxed);
+    const uint64_t changes = g_changes.load(std::memory_order_relaxed);
     std::shared_ptr<const FolderListing> listing;
     {
         std::lock_guard<std::mutex> lock(g_listingsLock);
         auto it = g_listings.find(key);
-        if (it != g_listings.end() && it->second->mtimeNs == mtimeNs) listing = it->second;
+        if (it != g_listings.end() && it->second->mtimeNs == mtimeNs &&
+            (!trusted || it->second->changes == changes))
+            listing = it->second;
     }
     if (!listing) {
-        listing = ReadListing(dir, mtimeNs);
+        listing = ReadListing(dir, mtimeNs, changes);
         if (!listing) return std::string();
-        if (mtimeNs < WallClockNs() - kSettledNs) {
+        if (trusted || mtimeNs < WallClockNs() - kSettledNs) {
             std::lock_guard<std::mutex> lock(g_listingsLock);
             if (g_listings.size() >= kMaxFolderListings) g_listings.clear();
             g_listings[key] = listing;
@@ -136,7 +148,10 @@ std::string FindNoCase(const std::string& dir, std::string_view comp) {
     return found == listing->byFolded.end() ? std::string() : found->second;
 }
 
-std::optional<std::string> Resolve(std::string_view base, std::string_view name, PathMode mode) {
+// parentMissing (when given) is set when a folder the name passes through is not there.
+std::optional<std::string> Resolve(std::string_view base, std::string_view name, PathMode mode,
+                                   bool* parentMissing = nullptr) {
+    if (parentMissing) *parentMissing = false;
     if (mode == PathMode::kConfined && !IsConfinedName(name)) {
         SetLastErrorCode(ENOENT);
         return std::nullopt;
@@ -153,9 +168,12 @@ std::optional<std::string> Resolve(std::string_view base, std::string_view name,
         while (cur.size() > 1 && cur.back() == '/') cur.pop_back();
     }
     bool missing = false; // once a component is missing, the rest is kept as written
-    for (std::string_view comp : SplitName(name)) {
+    const std::vector<std::string_view> parts = SplitName(name);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const std::string_view comp = parts[i];
         if (comp == ".") continue;
         if (missing || comp == "..") {
+            if (missing && parentMissing) *parentMissing = true;
             cur = JoinPath(cur, comp);
             continue;
         }
@@ -289,6 +307,7 @@ bool ReplaceFile(const std::string& path, const std::function<bool(int oldFd, in
         if (tfd < 0 && errno != EEXIST) return Fail(errno);
     }
     if (tfd < 0) return Fail(EEXIST);
+    NoteChange(); // the temporary file; the rename or its removal below counts again
 
     int ofd = -1;
     if (exists) {
@@ -323,10 +342,9 @@ bool ReplaceFile(const std::string& path, const std::function<bool(int oldFd, in
         ok = false;
         err = errno;
     }
-    if (!ok) {
-        unlink(tmp.c_str());
-        return Fail(err ? err : EIO);
-    }
+    if (!ok) unlink(tmp.c_str());
+    NoteChange();
+    if (!ok) return Fail(err ? err : EIO);
     return true;
 }
 
@@ -481,8 +499,11 @@ bool AppendToFile(std::string_view name, const void* data, size_t n, PathMode mo
 }
 
 bool CopyFile(std::string_view from, std::string_view to, bool failIfExists, PathMode mode) {
+    bool noFolder = false;
+    auto dst = Resolve(std::string_view(), to, mode, &noFolder);
+    // A copy into a folder that is not there cannot be made: refused before the source is opened.
+    if (dst && noFolder) return Fail(ENOENT);
     auto src = ResolveOrFail(from, mode);
-    auto dst = ResolveOrFail(to, mode);
     if (!src || !dst) return false;
     struct stat st;
     // A copy goes into a folder of its own ("buf"): a link in that folder's place would take it elsewhere.
@@ -593,7 +614,10 @@ std::optional<std::vector<DirEntry>> ListDirectory(std::string_view name, PathMo
 bool CreateDirectory(std::string_view name, PathMode mode) {
     auto path = ResolveOrFail(name, mode);
     if (!path) return false;
-    if (mkdir(path->c_str(), 0777) == 0) return true;
+    if (mkdir(path->c_str(), 0777) == 0) {
+        NoteChange();
+        return true;
+    }
     int e = errno;
     struct stat st;
     if (e == EEXIST && stat(path->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
@@ -604,6 +628,7 @@ bool RemoveDirectory(std::string_view name, PathMode mode) {
     auto path = ResolveOrFail(name, mode);
     if (!path) return false;
     if (rmdir(path->c_str()) != 0) return Fail(errno);
+    NoteChange();
     return true;
 }
 
@@ -614,6 +639,7 @@ bool DeleteFile(std::string_view name, PathMode mode) {
     if (lstat(path->c_str(), &st) != 0) return Fail(errno);
     if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
     if (unlink(path->c_str()) != 0) return Fail(errno);
+    NoteChange();
     return true;
 }
 
@@ -622,6 +648,7 @@ bool RenameFile(std::string_view from, std::string_view to, PathMode mode) {
     auto dst = ResolveOrFail(to, mode);
     if (!src || !dst) return false;
     if (rename(src->c_str(), dst->c_str()) != 0) return Fail(errno);
+    NoteChange();
     return true;
 }
 
@@ -654,7 +681,22 @@ bool SetCurrentDirectory(std::string_view path) {
     auto p = ResolveOrFail(path, PathMode::kTrusted);
     if (!p) return false;
     if (chdir(p->c_str()) != 0) return Fail(errno);
+    NoteChange();
     return true;
+}
+
+uint64_t FileChangeCount() {
+    return g_changes.load(std::memory_order_relaxed);
+}
+
+void TrustFolderListingsForTests(bool trusted) {
+    g_listingsTrusted.store(trusted);
+    ForgetFolderListingsForTests();
+}
+
+void ForgetFolderListingsForTests() {
+    std::lock_guard<std::mutex> lock(g_listingsLock);
+    g_listings.clear();
 }
 
 // ---- ReadOnlyFile ----

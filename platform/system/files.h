@@ -155,6 +155,18 @@ std::string OwnProgramFile();
 std::string CurrentDirectory();
 bool SetCurrentDirectory(std::string_view path);
 
+// How many changes these functions have made to files and folders (a write's temporary file and its rename,
+// a copy, a rename, a deletion, a new or removed folder) and to the current folder. What a caller found on
+// the disk still holds while the count stays the same, unless something else changed the files.
+uint64_t FileChangeCount();
+
+// For a harness whose folders only this process changes, and that changes them every few milliseconds: a
+// folder's listing is then kept even when the folder was just written, until its last-write time or
+// FileChangeCount() moves (a change from outside within one tick of the file system's clock is not seen:
+// ForgetFolderListingsForTests drops every listing kept). Trusting or not also forgets.
+void TrustFolderListingsForTests(bool trusted);
+void ForgetFolderListingsForTests();
+
 // ---- an open file for reading ----
 
 // A read-only file handle with positioned reads: no read depends on a shared file position, so several

@@ -223,6 +223,14 @@ TEST_F(RippleTest, RingTableIsBuiltOnFirstUseAndOnceForTheSameScreen) {
     EXPECT_EQ(DRW_RingWaveAt(64, 0, 0), DRW_RingWaveAt(64, 0, 0));
     EXPECT_EQ(DRW_RingWaveAt(64, 200, 10), 0);
     EXPECT_EQ(DRW_RingWaveBuilds(), 3);
+    // A reset after builds leaves the table zero for the screen it names, and so does one after none.
+    for (int reset = 0; reset < 2; reset++) {
+        DRW_ResetRippleForTests();
+        for (int k : {0, 64, 127})
+            for (int i = 0; i < DRW_RING_ROWS; i++)
+                for (int j = 0; j < DRW_RING_COLS; j++) ASSERT_EQ(DRW_RingWaveAt(k, i, j), 0) << k;
+        EXPECT_EQ(DRW_RingWaveBuilds(), 0);
+    }
 }
 
 TEST_F(RippleTest, RingWaveLevelsKeysAndTheVerticalClamp) {

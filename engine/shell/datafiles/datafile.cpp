@@ -1,7 +1,9 @@
 // Data lookup: the chain of places FIL_LoadData searches, FIL_DataExists, and the edition's texts.
 #include "engine/shell/datafiles/datafile.h"
 
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/shell/services/dbg.h"
@@ -33,15 +35,53 @@ std::string Join(const char* dir, const char* name) {
     return std::string(dir) + "\\" + name;
 }
 
+// What the look-ups found openable or not, while the harness keeps it (see FIL_KeepLookupsForTests).
+struct KnownNames {
+    std::mutex lock;
+    bool keep = false;
+    uint64_t changes = 0; // plat::FileChangeCount() when the names were found
+    std::unordered_map<std::string, bool> opens;
+};
+KnownNames& Known() {
+    static KnownNames k;
+    return k;
+}
+
+// 1 or 0 when the name is known to open or not, -1 when it is not known.
+int KnownOpens(const std::string& name) {
+    KnownNames& k = Known();
+    std::lock_guard<std::mutex> lock(k.lock);
+    if (!k.keep) return -1;
+    const uint64_t now = plat::FileChangeCount();
+    if (k.changes != now) {
+        k.opens.clear();
+        k.changes = now;
+    }
+    auto it = k.opens.find(name);
+    return it == k.opens.end() ? -1 : it->second ? 1 : 0;
+}
+
+void NoteOpens(const std::string& name, bool opens, uint64_t changesBefore) {
+    KnownNames& k = Known();
+    std::lock_guard<std::mutex> lock(k.lock);
+    if (k.keep && k.changes == changesBefore && plat::FileChangeCount() == changesBefore)
+        k.opens[name] = opens;
+}
+
 // Loads a loose file whose name comes from data: refused (as missing) when it would leave the game folder.
 int LoadConfined(const std::string& name, FilBuffer& out) {
     out.Free();
-    if (!plat::IsConfinedName(name)) return 0;
+    if (!plat::IsConfinedName(name) || KnownOpens(name) == 0) return 0;
     return FIL_LoadFile(name.c_str(), out);
 }
 
 int ExistsConfined(const std::string& name) {
-    return plat::FileExists(name, plat::PathMode::kConfined) ? 1 : 0;
+    const int known = KnownOpens(name);
+    if (known >= 0) return known;
+    const uint64_t before = plat::FileChangeCount();
+    const bool opens = plat::FileExists(name, plat::PathMode::kConfined);
+    NoteOpens(name, opens, before);
+    return opens ? 1 : 0;
 }
 
 std::string Shown(const char* text) {
@@ -74,6 +114,30 @@ int FIL_LookupDirArchive(const char* dir, const char* name, FilBuffer& out) {
 
 int FIL_LookupPakDirArchive(const char* dir, const char* name, FilBuffer& out) {
     return FIL_KcapLoad((std::string("pak\\") + dir + ".pak").c_str(), name, out);
+}
+
+bool FIL_OpenConfined(plat::ReadOnlyFile& file, const char* name) {
+    file.Close();
+    if (!name) return false;
+    const std::string own(name);
+    if (KnownOpens(own) == 0) return false;
+    const uint64_t before = plat::FileChangeCount();
+    const bool opens = file.Open(own, plat::PathMode::kConfined);
+    NoteOpens(own, opens, before);
+    return opens;
+}
+
+void FIL_KeepLookupsForTests(bool keep) {
+    KnownNames& k = Known();
+    std::lock_guard<std::mutex> lock(k.lock);
+    k.keep = keep;
+    k.opens.clear();
+}
+
+void FIL_ForgetLookupsForTests() {
+    KnownNames& k = Known();
+    std::lock_guard<std::mutex> lock(k.lock);
+    k.opens.clear();
 }
 
 void FIL_InsertLookupStep(FilLookupStep step) {

@@ -8,6 +8,10 @@
 
 #include "engine/shell/datafiles/fil.h"
 
+namespace plat {
+class ReadOnlyFile;
+}
+
 // One place to look: the size found (a new buffer in out), or 0 to go on with the next step.
 using FilLookupStep = int (*)(const char* dir, const char* name, FilBuffer& out);
 
@@ -27,6 +31,16 @@ int FIL_LookupLoose(const char* dir, const char* name, FilBuffer& out);
 int FIL_LookupBaseArchive(const char* dir, const char* name, FilBuffer& out);   // "nolpa.pak"
 int FIL_LookupDirArchive(const char* dir, const char* name, FilBuffer& out);    // "dir.pak"
 int FIL_LookupPakDirArchive(const char* dir, const char* name, FilBuffer& out); // "pak\dir.pak"
+
+// Opens a confined name for reading, as the archive look-ups do; false when it cannot be opened.
+bool FIL_OpenConfined(plat::ReadOnlyFile& file, const char* name);
+
+// For the fuzz harness, whose inputs look the same missing names up every frame: while kept, whether a
+// confined name can be opened (loose files and archives) is asked of the disk once and remembered until
+// this process changes a file, a folder or the current folder, or until FIL_ForgetLookupsForTests. Changes
+// made from outside are not seen, so the harness forgets before every input.
+void FIL_KeepLookupsForTests(bool keep);
+void FIL_ForgetLookupsForTests();
 
 // Inserts an edition step after the loose file (after steps inserted earlier).
 void FIL_InsertLookupStep(FilLookupStep step);

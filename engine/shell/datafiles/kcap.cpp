@@ -215,7 +215,7 @@ struct OpenArchive {
 
 // Opens the archive and finds its directory; false when it is missing or not a resource archive.
 bool OpenDirectory(const char* archive, OpenArchive& a) {
-    if (!archive || !a.file.Open(archive, plat::PathMode::kConfined)) return false;
+    if (!FIL_OpenConfined(a.file, archive)) return false;
     a.dir = DirectoryOf(a.file);
     return a.dir != nullptr;
 }

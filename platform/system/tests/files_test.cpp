@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/system/debug.h"
 #include "platform/system/files.h"
 #include "testkit/platform/tempdir.h"
 
@@ -285,6 +287,9 @@ TEST(Files, CopyAndTimes) {
     EXPECT_TRUE(plat::CopyFile("SRC.bin", "dst.bin", false));
     EXPECT_EQ(dir.ReadFile("game/dst.bin"), "source");
     EXPECT_FALSE(plat::CopyFile("missing", "x", false));
+    EXPECT_FALSE(plat::CopyFile("src.bin", "buf/src.bin", true)); // no folder "buf": nothing is made
+    EXPECT_EQ(plat::LastErrorCode(), ENOENT);
+    EXPECT_FALSE(plat::DirectoryExists("buf"));
 
     // 2024-02-28 16:30:00 UTC, with a fraction of a second.
     timespec times[2] = {{1709137800, 0}, {1709137800, 250000000}};

@@ -162,4 +162,44 @@ TEST(Resolver, KeptListingsFollowTheFolder) {
     EXPECT_EQ(resolve("grp\\Data.Bin"), "grp/DATA.BIN");
 }
 
+// Trusted listings are kept however fresh the folder, and this process's own changes drop them: with the
+// folder's time held still, only the change count shows that the folder moved. A change from outside is
+// seen once the listings are forgotten.
+TEST(Resolver, TrustedListingsFollowThisProcessesChanges) {
+    tk::TempGameDir dir;
+    ASSERT_TRUE(dir.WriteFile("game/grp/Data.bin", "1"));
+    const std::string grp = dir.Join("game/grp");
+    plat::TrustFolderListingsForTests(true);
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool counted; // FileChangeCount moves
+        const char* name;
+        const char* expected;
+    };
+    const Step steps[] = {
+        {"first listing", [] {}, false, "grp\\DATA.BIN", "grp/Data.bin"},
+        {"written here", [] { ASSERT_TRUE(plat::WriteWholeFile("grp/New.bin", "n", 1)); }, true,
+         "grp\\NEW.BIN", "grp/New.bin"},
+        {"renamed here", [] { ASSERT_TRUE(plat::RenameFile("grp/New.bin", "grp/Moved.bin")); }, true,
+         "grp\\NEW.BIN", "grp/NEW.BIN"},
+        {"deleted here", [] { ASSERT_TRUE(plat::DeleteFile("grp/Data.bin")); }, true, "grp\\DATA.BIN",
+         "grp/DATA.BIN"},
+        {"a copy that cannot start changes nothing",
+         [] { ASSERT_FALSE(plat::CopyFile("grp/Moved.bin", "grp/buf/Moved.bin", true)); }, false,
+         "grp\\MOVED.BIN", "grp/Moved.bin"},
+        {"written from outside: the listing is kept",
+         [&] { ASSERT_TRUE(dir.WriteFile("game/grp/Out.bin", "o")); }, false, "grp\\OUT.BIN", "grp/OUT.BIN"},
+        {"forgotten", [] { plat::ForgetFolderListingsForTests(); }, false, "grp\\OUT.BIN", "grp/Out.bin"},
+    };
+    for (const Step& s : steps) {
+        const uint64_t before = plat::FileChangeCount();
+        s.change();
+        MakeOld(grp);
+        EXPECT_EQ(plat::FileChangeCount() != before, s.counted) << s.what;
+        EXPECT_EQ(plat::ResolvePath(s.name, PathMode::kConfined).value_or("?"), s.expected) << s.what;
+    }
+    plat::TrustFolderListingsForTests(false);
+}
+
 } // namespace

@@ -12,6 +12,7 @@
 #include "engine/shell/datafiles/kcap.h"
 #include "platform/host/host.h"
 #include "platform/system/debug.h"
+#include "platform/system/files.h"
 #include "testkit/engine/kcap_builder.h"
 #include "testkit/platform/tempdir.h"
 
@@ -187,6 +188,45 @@ TEST_F(DataLookup, MissingFileWarnsOnceUntilItLoads) {
     Put(g, "x", Str("bare"));
     EXPECT_EQ(Load(nullptr, "x").data, Str("bare"));
     EXPECT_EQ(FIL_DataExists(nullptr, "x"), 1);
+}
+
+// Kept look-ups: what was found missing or there is answered without the disk until this process changes
+// a file (a file put there from outside is not seen until the look-ups are forgotten); loading still reads
+// the file itself.
+TEST_F(DataLookup, KeptLookupsFollowThisProcessesChanges) {
+    Game g;
+    FIL_KeepLookupsForTests(true);
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        const char* name;
+        int exists;
+        Bytes load;
+    };
+    const Step steps[] = {
+        {"missing", [] {}, "x", 0, {}},
+        {"put from outside: still missing", [&] { Put(g, "grp/x", Str("loose")); }, "x", 0, {}},
+        {"forgotten", [] { FIL_ForgetLookupsForTests(); }, "x", 1, Str("loose")},
+        {"changed from outside: loads the new bytes", [&] { Put(g, "grp/x", Str("LOOSE!")); }, "x", 1,
+         Str("LOOSE!")},
+        {"an archive from outside: not seen",
+         [&] { Put(g, "grp.pak", tk::KcapBuilder().Add("y", Str("y")).Build()); },
+         "y",
+         0,
+         {}},
+        {"a file written here: the archive too",
+         [] { ASSERT_TRUE(plat::WriteWholeFile("grp/z", "zz", 2, plat::PathMode::kConfined)); }, "y", 1,
+         Str("y")},
+        {"deleted here", [] { ASSERT_TRUE(plat::DeleteFile("grp/x")); }, "x", 0, {}},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        EXPECT_EQ(FIL_DataExists("grp", s.name), s.exists) << s.what;
+        EXPECT_EQ(Load("grp", s.name).data, s.load) << s.what;
+    }
+    FIL_KeepLookupsForTests(false);
+    Put(g, "grp/x", Str("back"));
+    EXPECT_EQ(FIL_DataExists("grp", "x"), 1);
 }
 
 TEST_F(DataLookup, NamesLeavingTheGameFolderAreMissing) {
