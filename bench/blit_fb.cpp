@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "bench/blit_bench.h"
-#include "engine/blit/fb.h"
+#include "engine/blit/onto24/palette.h"
 #include "engine/display/tables.h"
 #include "testkit/engine/image_builder.h"
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "bench/blit_bench.h"
-#include "engine/blit/ff.h"
-#include "engine/blit/rect.h"
+#include "engine/blit/onto24/plain.h"
+#include "engine/blit/prim/rect.h"
 #include "engine/display/tables.h"
 #include "testkit/engine/image_builder.h"
 

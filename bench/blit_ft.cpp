@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "bench/blit_bench.h"
-#include "engine/blit/ft.h"
+#include "engine/blit/onto24/from32.h"
 #include "engine/display/simd.h"
-#include "engine/blit/two.h"
+#include "engine/blit/onto24/two_image.h"
 #include "engine/display/tables.h"
 #include "testkit/draw/blit_ref_ft.h"
 #include "testkit/engine/image_builder.h"

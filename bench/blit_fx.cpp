@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "bench/blit_bench.h"
-#include "engine/blit/ff.h"
-#include "engine/blit/quad_f.h"
+#include "engine/blit/onto24/plain.h"
+#include "engine/blit/onto24/quad.h"
 #include "engine/blit/ripple.h"
-#include "engine/blit/ttt.h"
+#include "engine/blit/onto32/two_image.h"
 #include "engine/display/clip.h"
 #include "engine/shell/services/eval.h"
 #include "platform/system/debug.h"

@@ -12,9 +12,9 @@
 
 #include "bench/blit_bench.h"
 #include "engine/blit/drawmode.h"
-#include "engine/blit/quad_t.h"
-#include "engine/blit/tt.h"
-#include "engine/blit/zoom_t.h"
+#include "engine/blit/onto32/quad.h"
+#include "engine/blit/onto32/from32.h"
+#include "engine/blit/onto32/zoom.h"
 #include "engine/display/clip.h"
 #include "testkit/draw/blit_ref_ft.h"
 #include "testkit/engine/image_builder.h"

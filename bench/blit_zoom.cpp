@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench/blit_bench.h"
-#include "engine/blit/zoom.h"
+#include "engine/blit/onto24/zoom.h"
 #include "engine/display/tables.h"
 #include "testkit/engine/image_builder.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bench/blit_bench.h"
-#include "engine/blit/ff.h"
+#include "engine/blit/onto24/plain.h"
 #include "engine/display/drw.h"
 #include "engine/display/manager/dsp.h"
 #include "engine/display/simd.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bench/blit_bench.h"
-#include "engine/blit/prim.h"
+#include "engine/blit/prim/prim.h"
 #include "platform/system/crand.h"
 #include "testkit/draw/mmx_flag.h"
 

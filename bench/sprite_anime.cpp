@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench/blit_bench.h"
-#include "engine/blit/fb.h"
+#include "engine/blit/onto24/palette.h"
 #include "engine/display/drw.h"
 #include "engine/display/manager/dsp.h"
 #include "engine/display/manager/dsp_anime.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "engine/blit/prim.h"
+#include "engine/blit/prim/prim.h"
 #include "engine/display/tables.h"
 #include "fuzz/fuzz.h"
 #include "platform/system/debug.h"

@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/blit/fb.h"
-#include "engine/blit/ff.h"
-#include "engine/blit/quad_f.h"
+#include "engine/blit/onto24/palette.h"
+#include "engine/blit/onto24/plain.h"
+#include "engine/blit/onto24/quad.h"
 #include "engine/blit/ripple.h"
-#include "engine/blit/ttt.h"
+#include "engine/blit/onto32/two_image.h"
 #include "engine/display/clip.h"
 #include "engine/display/tables.h"
 #include "fuzz/fuzz.h"

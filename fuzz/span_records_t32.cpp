@@ -17,9 +17,9 @@
 
 #include "engine/blit/drawmode.h"
 #include "engine/blit/palsrc.h"
-#include "engine/blit/quad_t.h"
-#include "engine/blit/tt.h"
-#include "engine/blit/zoom_t.h"
+#include "engine/blit/onto32/quad.h"
+#include "engine/blit/onto32/from32.h"
+#include "engine/blit/onto32/zoom.h"
 #include "engine/display/clip.h"
 #include "engine/display/drawparam.h"
 #include "engine/display/tables.h"

@@ -1,5 +1,6 @@
 // The draw modes every blitter family shares: their numbers and tags, which family supports which mode,
-// and the Mesh pattern bit rule.
+// and the Mesh pattern bit rule. The letter key of the families' names (FF, FT, TB ...: the target first)
+// and the folder of each family: engine/blit/README.md.
 //
 // A graphic carries a 16-bit mode and a 16-bit level. A mode without a tag of its own (10, 21, 47 and
 // above), or one a family does not support, draws as Copy.

@@ -10,7 +10,7 @@
 #include "engine/blit/packed.h"
 #include "engine/blit/palsrc.h"
 #include "engine/blit/quad_edges.h"
-#include "engine/blit/tt_walk.h"
+#include "engine/blit/onto32/walk.h"
 #include "engine/display/drawparam.h"
 #include "engine/display/interlace.h"
 #include "engine/display/tables.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/blit/ff_walk.h"
+#include "engine/blit/onto24/plain_walk.h"
 #include "engine/display/interlace.h"
 #include "engine/display/tables.h"
 #include "engine/shell/services/dbg.h"

@@ -11,8 +11,8 @@
 
 #include "engine/blit/drawmode.h"
 #include "engine/blit/palsrc.h"
-#include "engine/blit/tt_walk.h"
-#include "engine/blit/zoom.h"
+#include "engine/blit/onto32/walk.h"
+#include "engine/blit/onto24/zoom.h"
 #include "engine/display/drawparam.h"
 #include "engine/display/interlace.h"
 

@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "engine/blit/drawmode.h"
-#include "engine/blit/ff.h"
-#include "engine/blit/quad_f.h"
-#include "engine/blit/quad_t.h"
-#include "engine/blit/tt.h"
-#include "engine/blit/zoom_t.h"
+#include "engine/blit/onto24/plain.h"
+#include "engine/blit/onto24/quad.h"
+#include "engine/blit/onto32/quad.h"
+#include "engine/blit/onto32/from32.h"
+#include "engine/blit/onto32/zoom.h"
 #include "engine/display/clip.h"
 #include "engine/display/interlace.h"
 #include "testkit/draw/blit_ref_ff.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/blit/drawmode.h"
-#include "engine/blit/fb.h"
+#include "engine/blit/onto24/palette.h"
 #include "engine/display/drawparam.h"
 #include "engine/display/interlace.h"
 #include "engine/shell/services/state.h"

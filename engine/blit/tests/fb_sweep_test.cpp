@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/blit/fb.h"
+#include "engine/blit/onto24/palette.h"
 #include "engine/display/simd.h"
 #include "engine/blit/ripple.h"
 #include "engine/display/drawparam.h"

@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "engine/blit/ff.h"
+#include "engine/blit/onto24/plain.h"
 #include "engine/display/interlace.h"
 #include "engine/display/tables.h"
 #include "testkit/draw/blit_ref_ff.h"

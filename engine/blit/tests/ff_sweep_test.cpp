@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/blit/ff.h"
+#include "engine/blit/onto24/plain.h"
 #include "engine/display/simd.h"
 #include "engine/blit/ripple.h"
 #include "engine/display/clip.h"

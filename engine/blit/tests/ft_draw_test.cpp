@@ -1,6 +1,6 @@
 // 32-bit images onto 24-bit targets: a sweep against the reference model, the edge cases with their
 // expected bytes, and the span table against the family's support matrix.
-#include "engine/blit/ft.h"
+#include "engine/blit/onto24/from32.h"
 #include "engine/display/simd.h"
 
 #include <gtest/gtest.h>

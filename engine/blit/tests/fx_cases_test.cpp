@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/blit/ff.h"
+#include "engine/blit/onto24/plain.h"
 #include "engine/display/clip.h"
 #include "engine/display/interlace.h"
 #include "engine/shell/services/eval.h"

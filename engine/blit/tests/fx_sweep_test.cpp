@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/blit/ff.h"
+#include "engine/blit/onto24/plain.h"
 #include "engine/display/clip.h"
 #include "engine/display/interlace.h"
 #include "testkit/draw/blit_ref_ff.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/blit/rect.h"
+#include "engine/blit/prim/rect.h"
 #include "engine/blit/tests/prim_fixture.h"
 #include "platform/system/debug.h"
 #include "testkit/draw/mmx_flag.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/blit/prim.h"
+#include "engine/blit/prim/prim.h"
 #include "engine/display/drw.h"
 #include "platform/system/crand.h"
 #include "testkit/draw/blit_ref_prim.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/blit/tests/prim_fixture.h"
-#include "engine/blit/tt.h"
+#include "engine/blit/onto32/from32.h"
 #include "engine/display/simd.h"
 #include "platform/system/debug.h"
 #include "testkit/draw/mmx_flag.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine/blit/drawmode.h"
-#include "engine/blit/ff.h"
-#include "engine/blit/quad_f.h"
-#include "engine/blit/quad_t.h"
+#include "engine/blit/onto24/plain.h"
+#include "engine/blit/onto24/quad.h"
+#include "engine/blit/onto32/quad.h"
 #include "engine/display/clip.h"
 #include "engine/display/interlace.h"
 #include "platform/system/debug.h"

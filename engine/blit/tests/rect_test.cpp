@@ -1,7 +1,7 @@
 // Filled rectangles: a sweep against per-pixel reference formulas at every depth and 16-bit layout (32-bit
 // targets also with the MMX flag set and at every vector level), and a table of fixed cases with their
 // expected bytes.
-#include "engine/blit/rect.h"
+#include "engine/blit/prim/rect.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/blit/tt.h"
+#include "engine/blit/onto32/from32.h"
 #include "engine/display/drw.h"
 #include "engine/display/simd.h"
 #include "platform/system/crand.h"

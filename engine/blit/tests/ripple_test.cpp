@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/blit/ff.h"
+#include "engine/blit/onto24/plain.h"
 #include "engine/blit/ripple.h"
 #include "engine/display/clip.h"
 #include "testkit/draw/blit_ref_ff.h"

@@ -5,9 +5,9 @@
 #include <functional>
 #include <vector>
 
-#include "engine/blit/quad_t.h"
-#include "engine/blit/tt.h"
-#include "engine/blit/zoom_t.h"
+#include "engine/blit/onto32/quad.h"
+#include "engine/blit/onto32/from32.h"
+#include "engine/blit/onto32/zoom.h"
 #include "engine/display/clip.h"
 #include "engine/display/drawparam.h"
 #include "testkit/draw/blit_ref_fb.h"

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/blit/quad_t.h"
-#include "engine/blit/tt.h"
-#include "engine/blit/zoom.h"
-#include "engine/blit/zoom_t.h"
+#include "engine/blit/onto32/quad.h"
+#include "engine/blit/onto32/from32.h"
+#include "engine/blit/onto24/zoom.h"
+#include "engine/blit/onto32/zoom.h"
 #include "engine/display/clip.h"
 #include "engine/display/drawparam.h"
 #include "engine/display/simd.h"

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "engine/blit/drawmode.h"
-#include "engine/blit/quad_t.h"
-#include "engine/blit/tt.h"
-#include "engine/blit/zoom.h"
-#include "engine/blit/zoom_t.h"
+#include "engine/blit/onto32/quad.h"
+#include "engine/blit/onto32/from32.h"
+#include "engine/blit/onto24/zoom.h"
+#include "engine/blit/onto32/zoom.h"
 #include "engine/display/simd.h"
 #include "engine/display/tables.h"
 #include "testkit/draw/blit_ref_fb.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/blit/ttt.h"
+#include "engine/blit/onto32/two_image.h"
 #include "engine/display/clip.h"
 #include "platform/system/debug.h"
 #include "testkit/draw/blit_ref_ff.h"

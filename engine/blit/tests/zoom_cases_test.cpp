@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/blit/zoom.h"
+#include "engine/blit/onto24/zoom.h"
 #include "engine/display/simd.h"
 #include "engine/display/interlace.h"
 #include "platform/system/debug.h"

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "engine/blit/drawmode.h"
-#include "engine/blit/zoom.h"
+#include "engine/blit/onto24/zoom.h"
 
 namespace {
 

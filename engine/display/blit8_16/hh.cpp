@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "engine/blit/drawmode.h"
-#include "engine/blit/rect.h"
+#include "engine/blit/prim/rect.h"
 #include "engine/display/split.h"
 #include "engine/display/tables.h"
 #include "engine/shell/services/dbg.h"

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "engine/blit/drawmode.h"
-#include "engine/blit/quad_t.h"
-#include "engine/blit/tt.h"
-#include "engine/blit/zoom_t.h"
+#include "engine/blit/onto32/quad.h"
+#include "engine/blit/onto32/from32.h"
+#include "engine/blit/onto32/zoom.h"
 #include "engine/display/clip.h"
 #include "engine/display/convert.h"
 #include "engine/shell/images/imgsave.h"

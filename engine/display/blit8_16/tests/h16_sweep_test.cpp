@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/blit/zoom.h"
+#include "engine/blit/onto24/zoom.h"
 #include "engine/display/blit8_16/hb.h"
 #include "engine/display/blit8_16/hh.h"
 #include "engine/display/blit8_16/zoom_h.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/blit/ft.h"
-#include "engine/blit/two.h"
+#include "engine/blit/onto24/from32.h"
+#include "engine/blit/onto24/two_image.h"
 #include "engine/display/simd.h"
 #include "engine/display/blit8_16/hh.h"
 #include "platform/system/debug.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/blit/two.h"
+#include "engine/blit/onto24/two_image.h"
 #include "engine/display/simd.h"
 #include "engine/display/blit8_16/hh.h"
 #include "testkit/draw/blit_ref_two.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/blit/prim.h"
-#include "engine/blit/rect.h"
+#include "engine/blit/prim/prim.h"
+#include "engine/blit/prim/rect.h"
 #include "engine/display/manager/dsp_records.h"
 #include "engine/display/manager/tests/dsp_fixture.h"
 

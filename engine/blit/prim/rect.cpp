@@ -1,11 +1,11 @@
 // Filled rectangles at three target depths.
-#include "engine/blit/rect.h"
+#include "engine/blit/prim/rect.h"
 
 #include "engine/blit/drawmode.h"
 #include "engine/blit/packed.h"
-#include "engine/blit/prim_px.h"
-#include "engine/blit/tt.h"
-#include "engine/blit/tt_lanes.h"
+#include "engine/blit/prim/pixel_rules.h"
+#include "engine/blit/onto32/from32.h"
+#include "engine/blit/onto32/lanes.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "engine/blit/drawmode.h"
-#include "engine/blit/ff.h"
-#include "engine/blit/ff_walk.h"
+#include "engine/blit/onto24/plain.h"
+#include "engine/blit/onto24/plain_walk.h"
 #include "engine/blit/wobble.h"
-#include "engine/blit/zoom.h"
+#include "engine/blit/onto24/zoom.h"
 #include "engine/display/interlace.h"
 #include "engine/display/tables.h"
 #include "engine/shell/services/eval.h"

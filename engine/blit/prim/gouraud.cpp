@@ -5,14 +5,14 @@
 // trunc(r * 256 / len) whose carry moves the value by one more, so a value can trail the exact stepping by
 // one. Their Blend steps the end colours premultiplied (c * L >> 8) and adds them to (256 - L) * d >> 8, at
 // 32 bits on the fourth byte too.
-#include "engine/blit/prim.h"
+#include "engine/blit/prim/prim.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "engine/blit/packed.h"
-#include "engine/blit/poly_frame.h"
-#include "engine/blit/prim_px.h"
+#include "engine/blit/prim/poly_frame.h"
+#include "engine/blit/prim/pixel_rules.h"
 #include "engine/shell/services/dbg.h"
 
 namespace {

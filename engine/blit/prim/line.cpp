@@ -1,10 +1,10 @@
 // One-pixel lines, one colour or shaded end to end, at three target depths.
-#include "engine/blit/prim.h"
+#include "engine/blit/prim/prim.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/blit/prim_px.h"
+#include "engine/blit/prim/pixel_rules.h"
 #include "engine/shell/services/dbg.h"
 
 namespace {

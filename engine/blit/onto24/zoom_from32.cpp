@@ -13,8 +13,8 @@
 #endif
 
 #include "engine/blit/drawmode.h"
-#include "engine/blit/over_rows.h"
-#include "engine/blit/zoom.h"
+#include "engine/blit/onto24/over_rows.h"
+#include "engine/blit/onto24/zoom.h"
 #include "engine/blit/zoom_walk.h"
 #include "engine/display/rgb_lanes.h"
 #include "engine/display/simd.h"

@@ -1,5 +1,5 @@
 // Two-image transitions onto 24-bit targets.
-#include "engine/blit/two.h"
+#include "engine/blit/onto24/two_image.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -12,8 +12,8 @@
 #endif
 
 #include "engine/blit/drawmode.h"
-#include "engine/blit/ft.h"
-#include "engine/blit/prim_px.h"
+#include "engine/blit/onto24/from32.h"
+#include "engine/blit/prim/pixel_rules.h"
 #include "engine/display/interlace.h"
 #include "engine/display/rgb_lanes.h"
 #include "engine/display/simd.h"

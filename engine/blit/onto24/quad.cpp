@@ -1,11 +1,11 @@
 // Four-corner warps onto 24-bit targets: the dispatchers, the row steps and the row spans.
-#include "engine/blit/quad_f.h"
+#include "engine/blit/onto24/quad.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "engine/blit/drawmode.h"
-#include "engine/blit/ff.h"
+#include "engine/blit/onto24/plain.h"
 #include "engine/blit/quad_walk.h"
 
 using namespace quad;

@@ -1,6 +1,6 @@
 // The scaled dispatchers: checks, clipping with the remainders, the level filter of Blend and Mesh, the
 // palette pre-pass of the palette family, and the span tables.
-#include "engine/blit/zoom.h"
+#include "engine/blit/onto24/zoom.h"
 
 #include "engine/blit/drawmode.h"
 #include "engine/blit/zoom_walk.h"

@@ -2,9 +2,9 @@
 // one-pixel lines (one colour or shaded end to end) onto 16-, 24- and 32-bit images, and the firework burst
 // onto 24-bit images.
 //
-// The conventions of the rectangles (engine/blit/rect.h) hold: colours R, G, B (0..255, clamped), the mode
-// word (low 16 bits the mode, high 16 bits the level; levels above 256 count as 256), a null clip box for the
-// screen clip box, and results 0 when the target has no pixels (with a debug line), else 1.
+// The conventions of the rectangles (engine/blit/prim/rect.h) hold: colours R, G, B (0..255, clamped), the
+// mode word (low 16 bits the mode, high 16 bits the level; levels above 256 count as 256), a null clip box
+// for the screen clip box, and results 0 when the target has no pixels (with a debug line), else 1.
 //
 // A quadrilateral's corners come top-left, top-right, bottom-left, bottom-right: its outline runs
 // p0 -> p1 -> p3 -> p2 -> p0. A shape's row is drawn from its leftmost point up to, not including, its

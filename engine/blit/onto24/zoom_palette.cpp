@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "engine/blit/drawmode.h"
-#include "engine/blit/zoom.h"
+#include "engine/blit/onto24/zoom.h"
 #include "engine/blit/zoom_walk.h"
 #include "engine/display/tables.h"
 

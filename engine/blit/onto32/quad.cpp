@@ -2,13 +2,13 @@
 //
 // With the packed paths (engine/blit/packed.h) Add and Sub work on all four bytes of every pixel they draw,
 // whatever the key: from 32-bit sources at neutral brightness, from palette sources always.
-#include "engine/blit/quad_t.h"
+#include "engine/blit/onto32/quad.h"
 
 #include <cstring>
 
 #include "engine/blit/drawmode.h"
 #include "engine/blit/quad_walk.h"
-#include "engine/blit/tt.h"
+#include "engine/blit/onto32/from32.h"
 
 using namespace quad;
 

@@ -1,5 +1,5 @@
 // The palette-image blitter onto 24-bit targets: dispatcher, palette pre-pass and the per-pixel spans.
-#include "engine/blit/fb.h"
+#include "engine/blit/onto24/palette.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,9 +11,9 @@
 #endif
 
 #include "engine/blit/drawmode.h"
-#include "engine/blit/over_rows.h"
+#include "engine/blit/onto24/over_rows.h"
 #include "engine/blit/wobble.h"
-#include "engine/blit/zoom.h"
+#include "engine/blit/onto24/zoom.h"
 #include "engine/display/rgb_lanes.h"
 #include "engine/display/simd.h"
 #include "engine/display/tables.h"
@@ -199,7 +199,7 @@ int32_t WobbleTiles(const DrawParam* p, const PaletteSource& s, bool blend) {
 // Copy, or into a packed row that a second pass joins with the target a whole vector at a time for Blend and
 // the partial alphas. Copy with its alpha from the palette gathers each row into 32-bit pixels whose fourth
 // byte is the alpha, then takes mul(255 - a, d) + mul(a, c) on whole rows, c itself at 255 and the target
-// at 0 (engine/blit/over_rows.h).
+// at 0 (engine/blit/onto24/over_rows.h).
 
 enum FbVecOp { FBV_COPY, FBV_BLEND };
 

@@ -1,5 +1,5 @@
 // The firework burst onto 24-bit images.
-#include "engine/blit/prim.h"
+#include "engine/blit/prim/prim.h"
 
 #include <algorithm>
 

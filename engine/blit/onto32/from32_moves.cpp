@@ -4,11 +4,11 @@
 #include <cstdlib>
 
 #include "engine/blit/drawmode.h"
-#include "engine/blit/prim_px.h"
-#include "engine/blit/tt.h"
-#include "engine/blit/tt_walk.h"
+#include "engine/blit/prim/pixel_rules.h"
+#include "engine/blit/onto32/from32.h"
+#include "engine/blit/onto32/walk.h"
 #include "engine/blit/wobble.h"
-#include "engine/blit/zoom_t.h"
+#include "engine/blit/onto32/zoom.h"
 #include "engine/display/clip.h"
 
 using namespace tt;

@@ -2,7 +2,8 @@
 //
 // Each span is one per-pixel operation run through Cells, instantiated once per brightness (neutral or not)
 // and key kind (-1, -2, colour), so the inner loops test nothing but the key or the alpha byte. Neutral Copy,
-// Add, Sub and Blend rows that walk the source forward go through the vector rules of tt_lanes.h first.
+// Add, Sub and Blend rows that walk the source forward go through the vector rules of
+// engine/blit/onto32/lanes.h first.
 //
 // With the packed paths (engine/blit/packed.h), a flags word of 0 and neutral brightness, Add and Sub under
 // key -1 and Blend under any key but -2 take their packed rule on all four bytes of the pixels they handle in
@@ -12,9 +13,9 @@
 
 #include "engine/blit/drawmode.h"
 #include "engine/blit/packed.h"
-#include "engine/blit/tt.h"
-#include "engine/blit/tt_lanes.h"
-#include "engine/blit/tt_walk.h"
+#include "engine/blit/onto32/from32.h"
+#include "engine/blit/onto32/lanes.h"
+#include "engine/blit/onto32/walk.h"
 #include "engine/display/clip.h"
 #include "engine/display/simd.h"
 #include "engine/shell/services/dbg.h"

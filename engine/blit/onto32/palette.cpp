@@ -7,11 +7,11 @@
 
 #include "engine/blit/drawmode.h"
 #include "engine/blit/packed.h"
-#include "engine/blit/tt.h"
-#include "engine/blit/tt_lanes.h"
-#include "engine/blit/tt_walk.h"
+#include "engine/blit/onto32/from32.h"
+#include "engine/blit/onto32/lanes.h"
+#include "engine/blit/onto32/walk.h"
 #include "engine/blit/wobble.h"
-#include "engine/blit/zoom_t.h"
+#include "engine/blit/onto32/zoom.h"
 #include "engine/shell/services/dbg.h"
 
 using namespace tt;

@@ -6,9 +6,9 @@
 
 #include "engine/blit/drawmode.h"
 #include "engine/blit/packed.h"
-#include "engine/blit/tt_lanes.h"
-#include "engine/blit/tt_walk.h"
-#include "engine/blit/zoom_t.h"
+#include "engine/blit/onto32/lanes.h"
+#include "engine/blit/onto32/walk.h"
+#include "engine/blit/onto32/zoom.h"
 #include "engine/blit/zoom_walk.h"
 #include "engine/display/simd.h"
 #include "engine/display/tables.h"
@@ -27,9 +27,9 @@ bool Prepare(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0,
     return zoom::Prepare(p, W0, H0, S0, T0, fx, fy, p->src.T(), p->dst.T(), kind, c);
 }
 
-// zoom::Rows with the vector rows of rule R (tt_lanes.h) drawing the start of every row, at most the columns
-// before column upTo of the clipped rectangle, and px the rest; Reuse copies a row that samples the source
-// row of the last one.
+// zoom::Rows with the vector rows of rule R (onto32/lanes.h) drawing the start of every row, at most the
+// columns before column upTo of the clipped rectangle, and px the rest; Reuse copies a row that samples the
+// source row of the last one.
 template <int R, int K, bool Reuse, class Px>
 void VectorRows(const zoom::Sampled& c, int32_t simd, int L, Px px, int32_t upTo = INT32_MAX) {
     const zoom::Walk& g = c.g;

@@ -7,7 +7,7 @@
 // time; the spans without a cell selection take 16 (SSSE3), 32 (AVX2) or 64 (AVX-512, through byte
 // permutes, the row's last step masked) pixels a step woven into the target's byte order, except Add at
 // AVX-512, which takes 16 a step through byte permutes.
-#include "engine/blit/ft.h"
+#include "engine/blit/onto24/from32.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -20,7 +20,7 @@
 #endif
 
 #include "engine/blit/drawmode.h"
-#include "engine/blit/rect.h"
+#include "engine/blit/prim/rect.h"
 #include "engine/display/rgb_lanes.h"
 #include "engine/display/simd.h"
 #include "engine/display/interlace.h"

@@ -6,12 +6,12 @@
 // when clipping or the level leaves nothing). A mirrored draw keeps the mapping of its unclipped rectangle.
 //
 // Mode routines take the clipped record, the unclipped destination size W0 x H0, the unclipped source size
-// S0 x T0 and the start fractions fx, fy (see zoom.h for the sampling). A size of 0 or less draws nothing;
-// reads stay in the source image and writes in the target. Keys of the TT routines compare the whole 32-bit
-// pixel (-2 is a value where a routine has no alpha case); the TB routines compare the index and never read
-// the alpha plane. While the processor's MMX flag is set, TT Blend under key -1 at neutral brightness with a
-// flags word of 0 blends the fourth byte too on the pixels of each row it takes in pairs
-// (engine/blit/packed.h).
+// S0 x T0 and the start fractions fx, fy (see engine/blit/onto24/zoom.h for the sampling). A size of 0 or
+// less draws nothing; reads stay in the source image and writes in the target. Keys of the TT routines
+// compare the whole 32-bit pixel (-2 is a value where a routine has no alpha case); the TB routines compare
+// the index and never read the alpha plane. While the processor's MMX flag is set, TT Blend under key -1 at
+// neutral brightness with a flags word of 0 blends the fourth byte too on the pixels of each row it takes in
+// pairs (engine/blit/packed.h).
 #pragma once
 
 #include <cstdint>

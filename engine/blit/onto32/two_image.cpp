@@ -1,12 +1,12 @@
 // The two-image cross-fade onto 32-bit targets.
-#include "engine/blit/ttt.h"
+#include "engine/blit/onto32/two_image.h"
 
 #include <algorithm>
 #include <cstddef>
 
 #include "engine/blit/drawmode.h"
-#include "engine/blit/tt.h"
-#include "engine/blit/two.h"
+#include "engine/blit/onto32/from32.h"
+#include "engine/blit/onto24/two_image.h"
 #include "engine/display/clip.h"
 #include "engine/display/split.h"
 #include "engine/display/tables.h"

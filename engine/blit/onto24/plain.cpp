@@ -1,5 +1,5 @@
 // The plain 24-bit dispatcher and its span table.
-#include "engine/blit/ff.h"
+#include "engine/blit/onto24/plain.h"
 
 #include <algorithm>
 #include <array>

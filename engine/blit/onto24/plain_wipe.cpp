@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/blit/drawmode.h"
-#include "engine/blit/ff.h"
-#include "engine/blit/ff_walk.h"
+#include "engine/blit/onto24/plain.h"
+#include "engine/blit/onto24/plain_walk.h"
 #include "engine/display/clip.h"
 #include "engine/display/interlace.h"
 #include "engine/display/tables.h"

@@ -4,16 +4,16 @@
 // (L * c + (256 - L) * d) >> 8: at 24 bits over the row's bytes in groups of 8 (the colour repeating every
 // three bytes), the leftover bytes by the byte-wise rule; at 32 bits over all four bytes of the pixels in
 // pairs from the left (the colour's fourth byte 0), an odd last pixel by the byte-wise rule.
-#include "engine/blit/prim.h"
+#include "engine/blit/prim/prim.h"
 
 #include <cstring>
 
 #include "engine/blit/packed.h"
-#include "engine/blit/poly_frame.h"
-#include "engine/blit/prim_px.h"
-#include "engine/blit/rect.h"
-#include "engine/blit/tt.h"
-#include "engine/blit/tt_lanes.h"
+#include "engine/blit/prim/poly_frame.h"
+#include "engine/blit/prim/pixel_rules.h"
+#include "engine/blit/prim/rect.h"
+#include "engine/blit/onto32/from32.h"
+#include "engine/blit/onto32/lanes.h"
 #include "engine/display/simd.h"
 #include "engine/shell/services/dbg.h"
 #include "engine/shell/services/sysutil.h"

@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "engine/blit/drawmode.h"
-#include "engine/blit/ff.h"
-#include "engine/blit/quad_f.h"
-#include "engine/blit/zoom.h"
+#include "engine/blit/onto24/plain.h"
+#include "engine/blit/onto24/quad.h"
+#include "engine/blit/onto24/zoom.h"
 #include "engine/display/tables.h"
 
 namespace {

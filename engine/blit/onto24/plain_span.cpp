@@ -9,8 +9,8 @@
 #endif
 
 #include "engine/blit/drawmode.h"
-#include "engine/blit/ff.h"
-#include "engine/blit/rect.h"
+#include "engine/blit/onto24/plain.h"
+#include "engine/blit/prim/rect.h"
 #include "engine/display/interlace.h"
 #include "engine/display/simd.h"
 #include "engine/display/tables.h"
