@@ -171,7 +171,8 @@ template <int K, int Branch> void BlendCells(const DrawParam* p, int32_t step) {
     const DrawTables* t = DrwTables;
     const BmpT *i1 = p->src.T(), *i2 = p->src2.T();
     const Walk2 g = WalkOf(p, i1->pixels, i1->width, 4, i2->pixels, i2->width, 4);
-    const auto [w1, w2] = FadeOf(p, Branch);
+    const FadeWeights fade = FadeOf(p, Branch);
+    const int w1 = fade.w1, w2 = fade.w2; // not a structured binding: clang 14 cannot capture one
     int l1[3], l2[3];
     for (int ch = 0; ch < 3; ch++) {
         const ColourTriple& c0 = p->colour[0];
@@ -316,7 +317,8 @@ bool FadeRows(const DrawParam* p, int32_t step, int Branch) {
     const DrawTables* t = DrwTables;
     const BmpT *i1 = p->src.T(), *i2 = p->src2.T();
     const Walk2 g = WalkOf(p, i1->pixels, i1->width, 4, i2->pixels, i2->width, 4);
-    const auto [w1, w2] = FadeOf(p, Branch);
+    const FadeWeights fade = FadeOf(p, Branch);
+    const int w1 = fade.w1, w2 = fade.w2; // not a structured binding: clang 14 cannot capture one
     const int dw = std::max(0, 256 - w1 - w2);
     auto mul = [t](int k, int x) { return int(t->WeightTable[k][x]); };
     ForRows(p, g, step, [&](int32_t, uint8_t* d, const uint8_t* a, const uint8_t* b) {
