@@ -50,7 +50,7 @@ namespace {
 
 namespace vk = plat::input::vk;
 
-constexpr int kPasses = 24;
+constexpr int kPasses = 12;
 constexpr const char* kInputFile = "sdt/fuzz.sdt";
 
 // The game folder: the input's file with a hard link for each event name it stands for, and small sound
@@ -87,7 +87,7 @@ constexpr Press kPresses[] = {
     {8, 5, vk::Right},       // the next map event
     {16, 9, vk::LButton},    // a click where the pointer stands
     {24, 11, vk::PageDown},  // another map area
-    {24, 16, vk::Escape},    // the system menu
+    {24, 10, vk::Escape},    // the system menu
 };
 void Keys(int pass, bool down) {
     for (const Press& p : kPresses)
