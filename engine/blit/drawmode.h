@@ -6,8 +6,10 @@
 // above), or one a family does not support, draws as Copy.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
+#include "engine/display/drawparam.h"
 #include "engine/display/tables.h"
 
 enum DrawMode : int32_t {
@@ -100,6 +102,11 @@ DrawSupport DRW_ModeSupport(int32_t family, int32_t mode);
 // A level used as a table or pattern index: levels above 256 count as 256.
 inline int32_t DRW_LevelIndex(int32_t level) {
     return level < 0 ? 0 : level > 256 ? 256 : level;
+}
+
+// The progress of a two-image record, onto 24- or 32-bit targets: above 256 it counts as 256.
+inline int32_t DRW_TwoProgress(const DrawParam* p) {
+    return std::min<int32_t>(p->progress, 256);
 }
 
 // The Mesh pattern row for a drawn row: a nibble whose bit 3 is column 0. Rows and columns are counted from

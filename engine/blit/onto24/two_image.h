@@ -7,15 +7,9 @@
 // 1 when the call is complete, 0 when an image has no pixels or clipping leaves nothing.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 
 #include "engine/display/drawparam.h"
-
-// The progress of a two-image record, 24- or 32-bit: above 256 it counts as 256.
-inline int32_t DRW_TwoProgress(const DrawParam* p) {
-    return std::min<int32_t>(p->progress, 256);
-}
 
 int32_t DRW_DrawBMP_FTT(DrawParam p, int32_t interlace);
 int32_t DRW_DrawBMP_FFB(DrawParam p, int32_t interlace);

@@ -6,7 +6,6 @@
 
 #include "engine/blit/drawmode.h"
 #include "engine/blit/onto32/from32.h"
-#include "engine/blit/onto24/two_image.h"
 #include "engine/display/clip.h"
 #include "engine/display/split.h"
 #include "engine/display/tables.h"
