@@ -104,6 +104,17 @@ inline int32_t DRW_LevelIndex(int32_t level) {
     return level < 0 ? 0 : level > 256 ? 256 : level;
 }
 
+// The per-channel rules of Add, Sub and HardLight over the draw tables: target byte d, source byte s.
+inline auto DRW_AddRule() {
+    return [add = DrwTables->AddClampTable](int d, int s) { return add[d + s]; };
+}
+inline auto DRW_SubRule() {
+    return [sub = DrwTables->SubClampTable](int d, int s) { return sub[d - s + 255]; };
+}
+inline auto DRW_HardLightRule() {
+    return [light = DrwTables->LightTable](int d, int s) { return light[s][d]; };
+}
+
 // The progress of a two-image record, onto 24- or 32-bit targets: above 256 it counts as 256.
 inline int32_t DRW_TwoProgress(const DrawParam* p) {
     return std::min<int32_t>(p->progress, 256);

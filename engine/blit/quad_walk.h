@@ -239,8 +239,7 @@ void DrawSpan(uint8_t* dst, const Look& t, const Sampler& s, int32_t count, int3
     } else if constexpr (Mode == DRAW_BLEND) {
         Channels(dst, t, s, count, t.Fade(level));
     } else if constexpr (Mode == DRAW_HARDLIGHT) {
-        const auto& light = DrwTables->LightTable;
-        Channels(dst, t, s, count, [&](int d, int q) { return light[q][d]; });
+        Channels(dst, t, s, count, DRW_HardLightRule());
     } else {
         static_assert(Mode == DRAW_ADD || Mode == DRAW_SUB);
         if constexpr (Bpp == 4) {
@@ -254,13 +253,10 @@ void DrawSpan(uint8_t* dst, const Look& t, const Sampler& s, int32_t count, int3
                 return;
             }
         }
-        if constexpr (Mode == DRAW_ADD) {
-            const uint8_t* add = DrwTables->AddClampTable;
-            Channels(dst, t, s, count, [&](int d, int q) { return add[d + q]; });
-        } else {
-            const uint8_t* sub = DrwTables->SubClampTable;
-            Channels(dst, t, s, count, [&](int d, int q) { return sub[d - q + 255]; });
-        }
+        if constexpr (Mode == DRAW_ADD)
+            Channels(dst, t, s, count, DRW_AddRule());
+        else
+            Channels(dst, t, s, count, DRW_SubRule());
     }
 }
 

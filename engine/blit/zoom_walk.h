@@ -338,17 +338,6 @@ template <class Copy> inline bool Leveled(const DrawParam* p, int32_t* L, Copy c
 
 inline constexpr auto NoBlend = []<bool N = true>(uint8_t*, const uint8_t*, int, int32_t, int32_t){};
 
-// The per-channel rules the families share, over the draw tables.
-inline auto AddRule() {
-    return [add = DrwTables->AddClampTable](int d, int s) { return add[d + s]; };
-}
-inline auto SubRule() {
-    return [sub = DrwTables->SubClampTable](int d, int s) { return sub[d - s + 255]; };
-}
-inline auto HardLightRule() {
-    return [light = DrwTables->LightTable](int d, int s) { return light[s][d]; };
-}
-
 // A span over a palette source: its view (palette already toned), the walk and the key.
 struct Indexed {
     const PaletteSource* src = nullptr;

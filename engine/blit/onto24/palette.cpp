@@ -776,8 +776,7 @@ int32_t DRW_DrawBMP_FB_Copy(const DrawParam* p, const PaletteSource& s) {
 }
 
 int32_t DRW_DrawBMP_FB_Add(const DrawParam* p, const PaletteSource& s) {
-    const uint8_t* add = DrwTables->AddClampTable;
-    return ArithSpan(p, s, true, [add](uint8_t d, uint8_t c) { return add[d + c]; });
+    return ArithSpan(p, s, true, DRW_AddRule());
 }
 
 int32_t DRW_DrawBMP_FB_Dodge(const DrawParam* p, const PaletteSource& s) {
@@ -786,15 +785,13 @@ int32_t DRW_DrawBMP_FB_Dodge(const DrawParam* p, const PaletteSource& s) {
 }
 
 int32_t DRW_DrawBMP_FB_Sub(const DrawParam* p, const PaletteSource& s) {
-    const uint8_t* sub = DrwTables->SubClampTable;
-    return ArithSpan(p, s, true, [sub](uint8_t d, uint8_t c) { return sub[d - c + 255]; });
+    return ArithSpan(p, s, true, DRW_SubRule());
 }
 
 int32_t DRW_DrawBMP_FB_HardLight(const DrawParam* p, const PaletteSource& s) {
     const DrawTables& T = *DrwTables;
     const KeyKind kind = KindOf(p->colourKey);
-    if (kind == KEY_NONE || kind == KEY_INDEX)
-        return ArithSpan(p, s, false, [&T](uint8_t d, uint8_t c) { return T.LightTable[c][d]; });
+    if (kind == KEY_NONE || kind == KEY_INDEX) return ArithSpan(p, s, false, DRW_HardLightRule());
     // Alpha: the colour lit by its alpha becomes the light; alpha from the palette also weights the target.
     const Walk wk = MakeWalk(p, s);
     const uint8_t* pal = s.palette;

@@ -66,12 +66,12 @@ int32_t Arith(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0
 
 int32_t DRW_DrawZOOM_FF_Add(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
                             int32_t fy) {
-    return Arith(p, W0, H0, S0, T0, fx, fy, zoom::AddRule());
+    return Arith(p, W0, H0, S0, T0, fx, fy, DRW_AddRule());
 }
 
 int32_t DRW_DrawZOOM_FF_Sub(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
                             int32_t fy) {
-    return Arith(p, W0, H0, S0, T0, fx, fy, zoom::SubRule());
+    return Arith(p, W0, H0, S0, T0, fx, fy, DRW_SubRule());
 }
 
 int32_t DRW_DrawZOOM_FF_DstMix(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
@@ -87,7 +87,7 @@ int32_t DRW_DrawZOOM_FF_HardLight(const DrawParam* p, int32_t W0, int32_t H0, in
                                   int32_t fx, int32_t fy) {
     FFSpan c;
     if (!Prepare(p, W0, H0, S0, T0, fx, fy, &c)) return 1;
-    RunChannels(c, 0, zoom::HardLightRule());
+    RunChannels(c, 0, DRW_HardLightRule());
     return 1;
 }
 

@@ -343,7 +343,7 @@ int32_t DRW_DrawZOOM_FT_Add(const DrawParam* p, int32_t W0, int32_t H0, int32_t 
                             int32_t fy) {
     FTSpan c;
     if (!Prepare(p, W0, H0, S0, T0, fx, fy, &c) || c.black) return 1;
-    RunArith(c, zoom::AddRule());
+    RunArith(c, DRW_AddRule());
     return 1;
 }
 
@@ -351,7 +351,7 @@ int32_t DRW_DrawZOOM_FT_Sub(const DrawParam* p, int32_t W0, int32_t H0, int32_t 
                             int32_t fy) {
     FTSpan c;
     if (!Prepare(p, W0, H0, S0, T0, fx, fy, &c) || c.black) return 1;
-    RunArith(c, zoom::SubRule());
+    RunArith(c, DRW_SubRule());
     return 1;
 }
 
@@ -360,7 +360,7 @@ int32_t DRW_DrawZOOM_FT_HardLight(const DrawParam* p, int32_t W0, int32_t H0, in
     FTSpan c;
     if (!Prepare(p, W0, H0, S0, T0, fx, fy, &c)) return 1;
     const auto& light = DrwTables->LightTable;
-    const auto opaque = zoom::Channels(c, zoom::HardLightRule());
+    const auto opaque = zoom::Channels(c, DRW_HardLightRule());
     // light(mul(a, p) + ((256 - a) >> 1), d), with p un-premultiplied and toned off neutral.
     auto blended = [&]<bool N>(uint8_t* d, const uint8_t* q, int a, int32_t, int32_t) {
         const int half = (256 - a) >> 1;

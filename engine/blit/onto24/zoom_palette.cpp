@@ -49,17 +49,17 @@ int32_t DRW_DrawZOOM_FB_Copy(const DrawParam* p, int32_t W0, int32_t H0, int32_t
 
 int32_t DRW_DrawZOOM_FB_Add(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
                             int32_t fy, const PaletteSource& src) {
-    return zoom::ChannelSpan(p, W0, H0, S0, T0, fx, fy, src, p->dst.F(), true, zoom::AddRule());
+    return zoom::ChannelSpan(p, W0, H0, S0, T0, fx, fy, src, p->dst.F(), true, DRW_AddRule());
 }
 
 int32_t DRW_DrawZOOM_FB_Sub(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
                             int32_t fy, const PaletteSource& src) {
-    return zoom::ChannelSpan(p, W0, H0, S0, T0, fx, fy, src, p->dst.F(), true, zoom::SubRule());
+    return zoom::ChannelSpan(p, W0, H0, S0, T0, fx, fy, src, p->dst.F(), true, DRW_SubRule());
 }
 
 int32_t DRW_DrawZOOM_FB_HardLight(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0,
                                   int32_t fx, int32_t fy, const PaletteSource& src) {
-    return zoom::ChannelSpan(p, W0, H0, S0, T0, fx, fy, src, p->dst.F(), false, zoom::HardLightRule());
+    return zoom::ChannelSpan(p, W0, H0, S0, T0, fx, fy, src, p->dst.F(), false, DRW_HardLightRule());
 }
 
 int32_t DRW_DrawZOOM_FB_Blend(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,

@@ -143,9 +143,8 @@ int32_t DRW_DrawBMP_TB_Copy(const DrawParam* p, const PaletteSource& s) {
 }
 
 int32_t DRW_DrawBMP_TB_Add(const DrawParam* p, const PaletteSource& s) {
-    const uint8_t* add = DrwTables->AddClampTable;
     if (PackedRows(p, p->colourKey == -1)) return PackedChannels<PACKED_ADD>(p, s);
-    return Channels(p, s, [add](int d, int c) { return add[d + c]; });
+    return Channels(p, s, DRW_AddRule());
 }
 
 int32_t DRW_DrawBMP_TB_Dodge(const DrawParam* p, const PaletteSource& s) {
@@ -154,14 +153,12 @@ int32_t DRW_DrawBMP_TB_Dodge(const DrawParam* p, const PaletteSource& s) {
 }
 
 int32_t DRW_DrawBMP_TB_Sub(const DrawParam* p, const PaletteSource& s) {
-    const uint8_t* sub = DrwTables->SubClampTable;
     if (PackedRows(p, p->colourKey == -1)) return PackedChannels<PACKED_SUB>(p, s);
-    return Channels(p, s, [sub](int d, int c) { return sub[d - c + 255]; });
+    return Channels(p, s, DRW_SubRule());
 }
 
 int32_t DRW_DrawBMP_TB_HardLight(const DrawParam* p, const PaletteSource& s) {
-    const auto& light = DrwTables->LightTable;
-    return Channels(p, s, [&light](int d, int c) { return light[c][d]; });
+    return Channels(p, s, DRW_HardLightRule());
 }
 
 int32_t DRW_DrawBMP_TB_Blend(const DrawParam* p, const PaletteSource& s, const uint8_t* own) {

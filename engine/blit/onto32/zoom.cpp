@@ -214,7 +214,7 @@ int32_t DRW_DrawZOOM_TT_Add(const DrawParam* p, int32_t W0, int32_t H0, int32_t 
     zoom::Sampled c;
     if (!Prepare(p, W0, H0, S0, T0, fx, fy, true, &c) || c.black) return 1;
     const tt::Ctx& t = c.c;
-    const auto opaque = zoom::Channels(c, zoom::AddRule());
+    const auto opaque = zoom::Channels(c, DRW_AddRule());
     auto blended = [&]<bool N>(uint8_t* d, const uint8_t* q, int a, int32_t, int32_t) {
         for (int k = 0; k < 3; k++) d[k] = uint8_t(t.Sat(d[k] + (N ? q[k] : t.Mul(a, Tone<N>(c, q, k)))));
     };
@@ -226,7 +226,7 @@ int32_t DRW_DrawZOOM_TT_Sub(const DrawParam* p, int32_t W0, int32_t H0, int32_t 
                             int32_t fy) {
     zoom::Sampled c;
     if (!Prepare(p, W0, H0, S0, T0, fx, fy, false, &c) || c.black) return 1;
-    Run<false, tt_lanes::RULE_SUB>(c, zoom::Channels(c, zoom::SubRule()), NoBlend);
+    Run<false, tt_lanes::RULE_SUB>(c, zoom::Channels(c, DRW_SubRule()), NoBlend);
     return 1;
 }
 
@@ -234,7 +234,7 @@ int32_t DRW_DrawZOOM_TT_HardLight(const DrawParam* p, int32_t W0, int32_t H0, in
                                   int32_t fx, int32_t fy) {
     zoom::Sampled c;
     if (!Prepare(p, W0, H0, S0, T0, fx, fy, false, &c)) return 1;
-    Run<false>(c, zoom::Channels(c, zoom::HardLightRule()), NoBlend);
+    Run<false>(c, zoom::Channels(c, DRW_HardLightRule()), NoBlend);
     return 1;
 }
 
@@ -403,17 +403,17 @@ int32_t DRW_DrawZOOM_TB_Blend(const DrawParam* p, int32_t W0, int32_t H0, int32_
 
 int32_t DRW_DrawZOOM_TB_Add(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
                             int32_t fy, const PaletteSource& src) {
-    return zoom::ChannelSpan(p, W0, H0, S0, T0, fx, fy, src, p->dst.T(), true, zoom::AddRule());
+    return zoom::ChannelSpan(p, W0, H0, S0, T0, fx, fy, src, p->dst.T(), true, DRW_AddRule());
 }
 
 int32_t DRW_DrawZOOM_TB_Sub(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
                             int32_t fy, const PaletteSource& src) {
-    return zoom::ChannelSpan(p, W0, H0, S0, T0, fx, fy, src, p->dst.T(), true, zoom::SubRule());
+    return zoom::ChannelSpan(p, W0, H0, S0, T0, fx, fy, src, p->dst.T(), true, DRW_SubRule());
 }
 
 int32_t DRW_DrawZOOM_TB_HardLight(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0,
                                   int32_t fx, int32_t fy, const PaletteSource& src) {
-    return zoom::ChannelSpan(p, W0, H0, S0, T0, fx, fy, src, p->dst.T(), false, zoom::HardLightRule());
+    return zoom::ChannelSpan(p, W0, H0, S0, T0, fx, fy, src, p->dst.T(), false, DRW_HardLightRule());
 }
 
 int32_t DRW_DrawZOOM_TB_Mesh(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,

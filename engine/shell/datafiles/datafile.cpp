@@ -1,6 +1,7 @@
 // Data lookup: the chain of places FIL_LoadData searches, FIL_DataExists, and the edition's texts.
 #include "engine/shell/datafiles/datafile.h"
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -38,8 +39,8 @@ std::string Join(const char* dir, const char* name) {
 // What the look-ups found openable or not, while the harness keeps it (see FIL_KeepLookupsForTests).
 struct KnownNames {
     std::mutex lock;
-    bool keep = false;
-    uint64_t changes = 0; // plat::FileChangeCount() when the names were found
+    std::atomic<bool> keep{false}; // read without the lock: off, a look-up goes to the disk at once
+    uint64_t changes = 0;          // plat::FileChangeCount() when the names were found
     std::unordered_map<std::string, bool> opens;
 };
 KnownNames& Known() {
@@ -50,6 +51,7 @@ KnownNames& Known() {
 // 1 or 0 when the name is known to open or not, -1 when it is not known.
 int KnownOpens(const std::string& name) {
     KnownNames& k = Known();
+    if (!k.keep.load(std::memory_order_relaxed)) return -1;
     std::lock_guard<std::mutex> lock(k.lock);
     if (!k.keep) return -1;
     const uint64_t now = plat::FileChangeCount();
@@ -63,6 +65,7 @@ int KnownOpens(const std::string& name) {
 
 void NoteOpens(const std::string& name, bool opens, uint64_t changesBefore) {
     KnownNames& k = Known();
+    if (!k.keep.load(std::memory_order_relaxed)) return;
     std::lock_guard<std::mutex> lock(k.lock);
     if (k.keep && k.changes == changesBefore && plat::FileChangeCount() == changesBefore)
         k.opens[name] = opens;
