@@ -215,7 +215,7 @@ __attribute__((target("avx2"))) int32_t WindowRow32(uint8_t* d, const uint8_t* b
         if (opaque)
             Store96(d, c.colour);
         else
-            over::Step32<true>(d, c.colour, c.fourth);
+            over::w32::Step<true>(d, c.colour, c.fourth);
     }
     return j;
 }
@@ -246,7 +246,7 @@ __attribute__((target("ssse3"))) int32_t WindowRow16(uint8_t* d, const uint8_t* 
         if (opaque)
             Store48(d, c);
         else
-            over::Step16<true>(d, c, a);
+            over::w16::Step<true>(d, c, a);
     }
     return j;
 }

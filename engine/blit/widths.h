@@ -1,0 +1,113 @@
+// The two register widths of the vector rows behind one set of names, so that a row's rule is written once
+// and compiled at both: widths::W16 (16-byte registers, SSSE3) and widths::W32 (32-byte registers, AVX2).
+// Each name does at both widths what its comment says, lane by lane; where a 32-byte instruction works in
+// two 16-byte halves (shuffles, unpacks, packs) so does the name, so that a row written for one 16-byte
+// register works on the two halves of a 32-byte one.
+//
+// A file of rows written over W is compiled once a width by engine/blit/at_both_widths.h; its functions
+// carry ORR_WIDTH_TARGET, the width's instruction set, so that these names inline into them.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/display/rgb_lanes.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define ORR_WIDTHS 1
+
+namespace widths {
+
+#define ORR_W16 __attribute__((target("ssse3"))) static inline
+#define ORR_W32 __attribute__((target("avx2"))) static inline
+
+struct W16 {
+    using V = __m128i;
+    using Woven = rgb_lanes::Woven16;
+    static constexpr int kBytes = 16;
+    // 4-byte pixels a register, and 3-byte target pixels a woven step (three registers).
+    static constexpr int kPixels = 4;
+    static constexpr int kWoven = 16;
+
+    ORR_W16 V Zero() { return _mm_setzero_si128(); }
+    ORR_W16 V Ones() { return _mm_set1_epi8(-1); }
+    ORR_W16 V Set16(int v) { return _mm_set1_epi16(int16_t(v)); }
+    // The same 16 bytes in every 16-byte half.
+    ORR_W16 V Halves(__m128i x) { return x; }
+    ORR_W16 V Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    ORR_W16 void Store(uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+    // kPixels 3-byte pixels, four to each 16-byte half (engine/display/rgb_lanes.h).
+    ORR_W16 V LoadRgb(const uint8_t* d) { return rgb_lanes::Load4(d); }
+    ORR_W16 void StoreRgb(uint8_t* d, V v) { rgb_lanes::Store4(d, v); }
+    // The three registers of a woven step of target bytes, and kWoven 4-byte pixels woven to them.
+    ORR_W16 void Load3(const uint8_t* d, V out[3]) { rgb_lanes::Load48(d, out); }
+    ORR_W16 void Store3(uint8_t* d, const V v[3]) { rgb_lanes::Store48(d, v); }
+    ORR_W16 Woven Weave(const uint8_t* s) { return rgb_lanes::Weave16(s); }
+
+    ORR_W16 V And(V a, V b) { return _mm_and_si128(a, b); }
+    ORR_W16 V Or(V a, V b) { return _mm_or_si128(a, b); }
+    ORR_W16 V Xor(V a, V b) { return _mm_xor_si128(a, b); }
+    ORR_W16 V Add8(V a, V b) { return _mm_add_epi8(a, b); }
+    ORR_W16 V AddSat8(V a, V b) { return _mm_adds_epu8(a, b); }
+    ORR_W16 V SubSat8(V a, V b) { return _mm_subs_epu8(a, b); }
+    ORR_W16 V Add16(V a, V b) { return _mm_add_epi16(a, b); }
+    ORR_W16 V MulLo16(V a, V b) { return _mm_mullo_epi16(a, b); }
+    ORR_W16 V MulHiU16(V a, V b) { return _mm_mulhi_epu16(a, b); }
+    template <int N> ORR_W16 V ShiftLeft16(V a) { return _mm_slli_epi16(a, N); }
+    template <int N> ORR_W16 V ShiftRight16(V a) { return _mm_srli_epi16(a, N); }
+    ORR_W16 V UnpackLo8(V a, V b) { return _mm_unpacklo_epi8(a, b); }
+    ORR_W16 V UnpackHi8(V a, V b) { return _mm_unpackhi_epi8(a, b); }
+    ORR_W16 V PackUS16(V a, V b) { return _mm_packus_epi16(a, b); }
+    ORR_W16 V Shuffle8(V a, V m) { return _mm_shuffle_epi8(a, m); }
+    ORR_W16 V CmpEq8(V a, V b) { return _mm_cmpeq_epi8(a, b); }
+    // keep ? a : b, bytewise (keep all ones or all zeros a byte).
+    ORR_W16 V Select(V keep, V a, V b) { return rgb_lanes::Select(keep, a, b); }
+    // (x * y) >> 8 of every byte pair.
+    ORR_W16 V MulHi8(V x, V y) { return rgb_lanes::MulHi8(x, y); }
+};
+
+struct W32 {
+    using V = __m256i;
+    using Woven = rgb_lanes::Woven32;
+    static constexpr int kBytes = 32;
+    static constexpr int kPixels = 8;
+    static constexpr int kWoven = 32;
+
+    ORR_W32 V Zero() { return _mm256_setzero_si256(); }
+    ORR_W32 V Ones() { return _mm256_set1_epi8(-1); }
+    ORR_W32 V Set16(int v) { return _mm256_set1_epi16(int16_t(v)); }
+    ORR_W32 V Halves(__m128i x) { return _mm256_broadcastsi128_si256(x); }
+    ORR_W32 V Load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    ORR_W32 void Store(uint8_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+    ORR_W32 V LoadRgb(const uint8_t* d) { return rgb_lanes::Load8(d); }
+    ORR_W32 void StoreRgb(uint8_t* d, V v) { rgb_lanes::Store8(d, v); }
+    ORR_W32 void Load3(const uint8_t* d, V out[3]) { rgb_lanes::Load96(d, out); }
+    ORR_W32 void Store3(uint8_t* d, const V v[3]) { rgb_lanes::Store96(d, v); }
+    ORR_W32 Woven Weave(const uint8_t* s) { return rgb_lanes::Weave32(s); }
+
+    ORR_W32 V And(V a, V b) { return _mm256_and_si256(a, b); }
+    ORR_W32 V Or(V a, V b) { return _mm256_or_si256(a, b); }
+    ORR_W32 V Xor(V a, V b) { return _mm256_xor_si256(a, b); }
+    ORR_W32 V Add8(V a, V b) { return _mm256_add_epi8(a, b); }
+    ORR_W32 V AddSat8(V a, V b) { return _mm256_adds_epu8(a, b); }
+    ORR_W32 V SubSat8(V a, V b) { return _mm256_subs_epu8(a, b); }
+    ORR_W32 V Add16(V a, V b) { return _mm256_add_epi16(a, b); }
+    ORR_W32 V MulLo16(V a, V b) { return _mm256_mullo_epi16(a, b); }
+    ORR_W32 V MulHiU16(V a, V b) { return _mm256_mulhi_epu16(a, b); }
+    template <int N> ORR_W32 V ShiftLeft16(V a) { return _mm256_slli_epi16(a, N); }
+    template <int N> ORR_W32 V ShiftRight16(V a) { return _mm256_srli_epi16(a, N); }
+    ORR_W32 V UnpackLo8(V a, V b) { return _mm256_unpacklo_epi8(a, b); }
+    ORR_W32 V UnpackHi8(V a, V b) { return _mm256_unpackhi_epi8(a, b); }
+    ORR_W32 V PackUS16(V a, V b) { return _mm256_packus_epi16(a, b); }
+    ORR_W32 V Shuffle8(V a, V m) { return _mm256_shuffle_epi8(a, m); }
+    ORR_W32 V CmpEq8(V a, V b) { return _mm256_cmpeq_epi8(a, b); }
+    ORR_W32 V Select(V keep, V a, V b) { return _mm256_blendv_epi8(b, a, keep); }
+    ORR_W32 V MulHi8(V x, V y) { return rgb_lanes::MulHi8(x, y); }
+};
+
+#undef ORR_W16
+#undef ORR_W32
+
+} // namespace widths
+
+#endif
