@@ -15,6 +15,7 @@
 #include "engine/blit/drawmode.h"
 #include "engine/blit/onto24/over_rows.h"
 #include "engine/blit/onto24/zoom.h"
+#include "engine/blit/widths.h"
 #include "engine/blit/zoom_walk.h"
 #include "engine/display/rgb_lanes.h"
 #include "engine/display/simd.h"
@@ -178,8 +179,37 @@ WindowRow64(uint8_t* d, const uint8_t* base, const Windows& w, int32_t n, bool o
     }
 }
 
+// ---- the width-specific pieces of the windowed rows at 16- and 32-byte registers
+
+// The groups' permutes, W::kBytes bytes a group: the 16 bytes of a byte shuffle at 16-byte registers, the
+// lanes at 32-byte ones.
+inline const uint8_t* Patterns(const Windows& w, int bytes) {
+    return bytes == 16 ? w.bytes.data() : reinterpret_cast<const uint8_t*>(w.lanes.data());
+}
+
+// A group's samples permuted out of the register read from its first sampled pixel.
+__attribute__((target("ssse3"))) inline __m128i Permuted(__m128i win, const uint8_t* pattern) {
+    return _mm_shuffle_epi8(win, rgb_lanes::Mask16(pattern));
+}
+__attribute__((target("avx2"))) inline __m256i Permuted(__m256i win, const uint8_t* pattern) {
+    return _mm256_permutevar8x32_epi32(win, rgb_lanes::Load32(pattern));
+}
+
+// Sixteen 4-byte pixels held in four registers of four, woven as Weave16 weaves them from memory.
+__attribute__((target("ssse3"))) inline rgb_lanes::Woven16 WeaveRegs(const __m128i (&px)[4]) {
+    using namespace rgb_lanes;
+    Woven16 w;
+    for (int r = 0; r < 3; r++) {
+        w.colour[r] = _mm_or_si128(_mm_shuffle_epi8(px[r], Mask16(kWeave.colour[r][0])),
+                                   _mm_shuffle_epi8(px[r + 1], Mask16(kWeave.colour[r][1])));
+        w.fourth[r] = _mm_or_si128(_mm_shuffle_epi8(px[r], Mask16(kWeave.fourth[r][0])),
+                                   _mm_shuffle_epi8(px[r + 1], Mask16(kWeave.fourth[r][1])));
+    }
+    return w;
+}
+
 // Thirty-two 4-byte pixels held in four registers of eight, woven as Weave32 weaves them from memory.
-__attribute__((target("avx2"))) inline rgb_lanes::Woven32 WeaveRegs32(const __m256i (&px)[4]) {
+__attribute__((target("avx2"))) inline rgb_lanes::Woven32 WeaveRegs(const __m256i (&px)[4]) {
     using namespace rgb_lanes;
     const __m256i firsts[3] = {px[0], _mm256_permute2x128_si256(px[1], px[2], 0x20),
                                _mm256_permute2x128_si256(px[2], px[3], 0x21)};
@@ -195,61 +225,13 @@ __attribute__((target("avx2"))) inline rgb_lanes::Woven32 WeaveRegs32(const __m2
     return w;
 }
 
-// One row's whole steps of 32 columns; returns the columns done.
-__attribute__((target("avx2"))) int32_t WindowRow32(uint8_t* d, const uint8_t* base, const Windows& w,
-                                                    int32_t n, bool opaque, int64_t ahead) {
-    using namespace rgb_lanes;
-    const __m256i fill = _mm256_set1_epi32(int32_t(0xFF000000u));
-    const int64_t* first = w.first.data();
-    const uint32_t* lanes = w.lanes.data();
-    int32_t j = 0;
-    for (; j + 32 <= n; j += 32, d += 96, first += 4, lanes += 32) {
-        Ahead(d, 96, ahead);
-        __m256i px[4];
-        for (int q = 0; q < 4; q++) {
-            const __m256i win = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + 4 * first[q]));
-            px[q] = _mm256_permutevar8x32_epi32(win, Load32(reinterpret_cast<const uint8_t*>(lanes + 8 * q)));
-            if (opaque) px[q] = _mm256_or_si256(px[q], fill);
-        }
-        const Woven32 c = WeaveRegs32(px);
-        if (opaque)
-            Store96(d, c.colour);
-        else
-            over::w32::Step<true>(d, c.colour, c.fourth);
-    }
-    return j;
-}
+// The premultiplied rule over the target at each width.
+using over::w16::Step;
+using over::w32::Step;
 
-// One row's whole steps of 16 columns; returns the columns done.
-__attribute__((target("ssse3"))) int32_t WindowRow16(uint8_t* d, const uint8_t* base, const Windows& w,
-                                                     int32_t n, bool opaque, int64_t ahead) {
-    using namespace rgb_lanes;
-    const __m128i fill = _mm_set1_epi32(int32_t(0xFF000000u));
-    const int64_t* first = w.first.data();
-    const uint8_t* bytes = w.bytes.data();
-    int32_t j = 0;
-    for (; j + 16 <= n; j += 16, d += 48, first += 4, bytes += 64) {
-        Ahead(d, 48, ahead);
-        __m128i px[4];
-        for (int q = 0; q < 4; q++) {
-            const __m128i win = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 4 * first[q]));
-            px[q] = _mm_shuffle_epi8(win, Mask16(bytes + 16 * q));
-            if (opaque) px[q] = _mm_or_si128(px[q], fill);
-        }
-        __m128i c[3], a[3];
-        for (int r = 0; r < 3; r++) {
-            c[r] = _mm_or_si128(_mm_shuffle_epi8(px[r], Mask16(kWeave.colour[r][0])),
-                                _mm_shuffle_epi8(px[r + 1], Mask16(kWeave.colour[r][1])));
-            a[r] = _mm_or_si128(_mm_shuffle_epi8(px[r], Mask16(kWeave.fourth[r][0])),
-                                _mm_shuffle_epi8(px[r + 1], Mask16(kWeave.fourth[r][1])));
-        }
-        if (opaque)
-            Store48(d, c);
-        else
-            over::w16::Step<true>(d, c, a);
-    }
-    return j;
-}
+// w16::WindowRow and w32::WindowRow: one row's whole steps of 16 or 32 columns.
+#define ORR_WIDTH_ROWS "engine/blit/onto24/window_rows_w.h"
+#include "engine/blit/at_both_widths.h"
 #endif
 
 // The neutral Copy under key -1 or -2 through the vector rows, walking as zoom::Rows does; false when the
@@ -296,9 +278,9 @@ bool VectorCopy(const FTSpan& c) {
             if (level >= DRW_SIMD_AVX512)
                 WindowRow64(drow, base, win, n, opaque, ahead);
             else if (level >= DRW_SIMD_AVX2)
-                WindowRow32(drow, base, win, n, opaque, ahead);
+                w32::WindowRow(drow, base, win, n, opaque, ahead);
             else
-                WindowRow16(drow, base, win, n, opaque, ahead);
+                w16::WindowRow(drow, base, win, n, opaque, ahead);
         }
         const auto* q = reinterpret_cast<const uint8_t*>(row.data()) + 4 * from;
         uint8_t* d = drow + 3 * from;
