@@ -9,6 +9,7 @@
 #include "engine/blit/onto32/lanes.h"
 #include "engine/blit/onto32/walk.h"
 #include "engine/blit/onto32/zoom.h"
+#include "engine/blit/widths.h"
 #include "engine/blit/zoom_walk.h"
 #include "engine/display/simd.h"
 #include "engine/display/tables.h"
@@ -70,51 +71,31 @@ void Run(const zoom::Sampled& c, const Opaque& opaque, const Blended& blended, i
 
 using zoom::Tone;
 
-#if defined(ORR_TT_LANES)
-// n source pixels each written twice side by side into the target row d and, when d2 is set, into d2 too.
-__attribute__((target("ssse3"))) void DoubleRow4(uint8_t* d, uint8_t* d2, const uint8_t* s, int64_t n) {
-    for (int64_t k = 0; k + 4 <= n; k += 4, s += 16, d += 32) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-        const __m128i lo = _mm_unpacklo_epi32(v, v), hi = _mm_unpackhi_epi32(v, v);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), lo);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), hi);
-        if (d2) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d2), lo);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d2 + 16), hi);
-            d2 += 32;
-        }
-    }
+#if defined(ORR_WIDTHS)
+// The register's 32-bit pixels each taken twice, in order, into first and second: a 32-byte register's
+// unpacks work in 16-byte halves, so their halves are put back in order.
+__attribute__((target("ssse3"))) inline void Doubled(__m128i v, __m128i* first, __m128i* second) {
+    *first = _mm_unpacklo_epi32(v, v);
+    *second = _mm_unpackhi_epi32(v, v);
 }
-__attribute__((target("avx2"))) void DoubleRow8(uint8_t* d, uint8_t* d2, const uint8_t* s, int64_t n) {
-    for (int64_t k = 0; k + 8 <= n; k += 8, s += 32, d += 64) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
-        const __m256i lo = _mm256_unpacklo_epi32(v, v), hi = _mm256_unpackhi_epi32(v, v);
-        const __m256i a = _mm256_permute2x128_si256(lo, hi, 0x20),
-                      b = _mm256_permute2x128_si256(lo, hi, 0x31);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), a);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32), b);
-        if (d2) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d2), a);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d2 + 32), b);
-            d2 += 64;
-        }
-    }
+__attribute__((target("avx2"))) inline void Doubled(__m256i v, __m256i* first, __m256i* second) {
+    const __m256i lo = _mm256_unpacklo_epi32(v, v), hi = _mm256_unpackhi_epi32(v, v);
+    *first = _mm256_permute2x128_si256(lo, hi, 0x20);
+    *second = _mm256_permute2x128_si256(lo, hi, 0x31);
 }
+
+// w16::DoubleRow and w32::DoubleRow: 4 or 8 pixels a step.
+#define ORR_WIDTH_ROWS "engine/blit/onto32/double_rows_w.h"
+#include "engine/blit/at_both_widths.h"
 #endif
 
 // The doubled rows of the plain neutral double: n source pixels from s into d (and d2); returns the pixels
 // done, the rest left to the plain loop.
 int64_t DoubleRow(int32_t simd, uint8_t* d, uint8_t* d2, const uint8_t* s, int64_t n) {
     int64_t k = 0;
-#if defined(ORR_TT_LANES)
-    if (simd >= DRW_SIMD_AVX2) {
-        DoubleRow8(d, d2, s, n);
-        k = n / 8 * 8;
-    }
-    if (simd >= DRW_SIMD_SSSE3) {
-        DoubleRow4(d + 8 * k, d2 ? d2 + 8 * k : nullptr, s + 4 * k, n - k);
-        k += (n - k) / 4 * 4;
-    }
+#if defined(ORR_WIDTHS)
+    if (simd >= DRW_SIMD_AVX2) k = w32::DoubleRow(d, d2, s, n);
+    if (simd >= DRW_SIMD_SSSE3) k += w16::DoubleRow(d + 8 * k, d2 ? d2 + 8 * k : nullptr, s + 4 * k, n - k);
 #endif
     (void)simd, (void)d, (void)d2, (void)s, (void)n;
     return k;
