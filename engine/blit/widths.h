@@ -76,6 +76,8 @@ struct W16 {
         return _mm_setr_epi32(int32_t(v[0]), int32_t(v[1]), int32_t(v[2]), int32_t(v[3]));
     }
     ORR_W16 V WidenBytes32(const uint8_t* p) { return _mm_setr_epi32(p[0], p[1], p[2], p[3]); }
+    // The scaled rows: kWoven 4-byte pixels held in four registers, woven as Weave weaves them from memory.
+    ORR_W16 Woven WeaveRegs(const V (&px)[4]) { return rgb_lanes::WeaveRegs16(px); }
 };
 
 struct W32 {
@@ -124,6 +126,8 @@ struct W32 {
     ORR_W32 V WidenBytes32(const uint8_t* p) {
         return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
     }
+    // The scaled rows.
+    ORR_W32 Woven WeaveRegs(const V (&px)[4]) { return rgb_lanes::WeaveRegs32(px); }
 };
 
 #undef ORR_W16

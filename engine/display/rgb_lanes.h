@@ -85,10 +85,8 @@ __attribute__((target("ssse3"))) inline __m128i Mask16(const uint8_t* m) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(m));
 }
 
-// Sixteen 4-byte pixels at s (64 bytes).
-__attribute__((target("ssse3"))) inline Woven16 Weave16(const uint8_t* s) {
-    __m128i px[4];
-    for (int k = 0; k < 4; k++) px[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * k));
+// Sixteen 4-byte pixels held in four registers of four.
+__attribute__((target("ssse3"))) inline Woven16 WeaveRegs16(const __m128i (&px)[4]) {
     Woven16 w;
     for (int r = 0; r < 3; r++) {
         w.colour[r] = _mm_or_si128(_mm_shuffle_epi8(px[r], Mask16(kWeave.colour[r][0])),
@@ -97,6 +95,13 @@ __attribute__((target("ssse3"))) inline Woven16 Weave16(const uint8_t* s) {
                                    _mm_shuffle_epi8(px[r + 1], Mask16(kWeave.fourth[r][1])));
     }
     return w;
+}
+
+// Sixteen 4-byte pixels at s (64 bytes).
+__attribute__((target("ssse3"))) inline Woven16 Weave16(const uint8_t* s) {
+    __m128i px[4];
+    for (int k = 0; k < 4; k++) px[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * k));
+    return WeaveRegs16(px);
 }
 
 // Sixteen one-byte values at v spread over their pixels' three bytes.
@@ -169,6 +174,22 @@ __attribute__((target("avx2"))) inline Woven32 Weave32(const uint8_t* s) {
                                       _mm256_shuffle_epi8(second, Mask32(kWeave.colour32[R][1])));
         w.fourth[R] = _mm256_or_si256(_mm256_shuffle_epi8(first, Mask32(kWeave.fourth32[R][0])),
                                       _mm256_shuffle_epi8(second, Mask32(kWeave.fourth32[R][1])));
+    }
+    return w;
+}
+
+// Thirty-two 4-byte pixels held in four registers of eight, woven as Weave32 weaves them from memory.
+__attribute__((target("avx2"))) inline Woven32 WeaveRegs32(const __m256i (&px)[4]) {
+    const __m256i firsts[3] = {px[0], _mm256_permute2x128_si256(px[1], px[2], 0x20),
+                               _mm256_permute2x128_si256(px[2], px[3], 0x21)};
+    const __m256i seconds[3] = {_mm256_permute2x128_si256(px[0], px[1], 0x21),
+                                _mm256_permute2x128_si256(px[1], px[2], 0x31), px[3]};
+    Woven32 w;
+    for (int R = 0; R < 3; R++) {
+        w.colour[R] = _mm256_or_si256(_mm256_shuffle_epi8(firsts[R], Mask32(kWeave.colour32[R][0])),
+                                      _mm256_shuffle_epi8(seconds[R], Mask32(kWeave.colour32[R][1])));
+        w.fourth[R] = _mm256_or_si256(_mm256_shuffle_epi8(firsts[R], Mask32(kWeave.fourth32[R][0])),
+                                      _mm256_shuffle_epi8(seconds[R], Mask32(kWeave.fourth32[R][1])));
     }
     return w;
 }

@@ -15,7 +15,7 @@ ORR_WIDTH_TARGET int32_t WindowRow(uint8_t* d, const uint8_t* base, const Window
             px[q] = Permuted(W::Load(base + 4 * first[q]), pattern + W::kBytes * q);
             if (opaque) px[q] = W::Or(px[q], fill);
         }
-        const W::Woven c = WeaveRegs(px);
+        const W::Woven c = W::WeaveRegs(px);
         if (opaque)
             W::Store3(d, c.colour);
         else

@@ -195,36 +195,6 @@ __attribute__((target("avx2"))) inline __m256i Permuted(__m256i win, const uint8
     return _mm256_permutevar8x32_epi32(win, rgb_lanes::Load32(pattern));
 }
 
-// Sixteen 4-byte pixels held in four registers of four, woven as Weave16 weaves them from memory.
-__attribute__((target("ssse3"))) inline rgb_lanes::Woven16 WeaveRegs(const __m128i (&px)[4]) {
-    using namespace rgb_lanes;
-    Woven16 w;
-    for (int r = 0; r < 3; r++) {
-        w.colour[r] = _mm_or_si128(_mm_shuffle_epi8(px[r], Mask16(kWeave.colour[r][0])),
-                                   _mm_shuffle_epi8(px[r + 1], Mask16(kWeave.colour[r][1])));
-        w.fourth[r] = _mm_or_si128(_mm_shuffle_epi8(px[r], Mask16(kWeave.fourth[r][0])),
-                                   _mm_shuffle_epi8(px[r + 1], Mask16(kWeave.fourth[r][1])));
-    }
-    return w;
-}
-
-// Thirty-two 4-byte pixels held in four registers of eight, woven as Weave32 weaves them from memory.
-__attribute__((target("avx2"))) inline rgb_lanes::Woven32 WeaveRegs(const __m256i (&px)[4]) {
-    using namespace rgb_lanes;
-    const __m256i firsts[3] = {px[0], _mm256_permute2x128_si256(px[1], px[2], 0x20),
-                               _mm256_permute2x128_si256(px[2], px[3], 0x21)};
-    const __m256i seconds[3] = {_mm256_permute2x128_si256(px[0], px[1], 0x21),
-                                _mm256_permute2x128_si256(px[1], px[2], 0x31), px[3]};
-    Woven32 w;
-    for (int R = 0; R < 3; R++) {
-        w.colour[R] = _mm256_or_si256(_mm256_shuffle_epi8(firsts[R], Mask32(kWeave.colour32[R][0])),
-                                      _mm256_shuffle_epi8(seconds[R], Mask32(kWeave.colour32[R][1])));
-        w.fourth[R] = _mm256_or_si256(_mm256_shuffle_epi8(firsts[R], Mask32(kWeave.fourth32[R][0])),
-                                      _mm256_shuffle_epi8(seconds[R], Mask32(kWeave.fourth32[R][1])));
-    }
-    return w;
-}
-
 // The premultiplied rule over the target at each width.
 using over::w16::Step;
 using over::w32::Step;
