@@ -336,6 +336,23 @@ template <class Copy> inline bool Leveled(const DrawParam* p, int32_t* L, Copy c
     return true;
 }
 
+// The set-up of the Blend and Mesh spans over a 24- or 32-bit source: Leveled, then prepare(). The level
+// index, or 0 when nothing is left to draw.
+template <class Prepare> inline int32_t PrepareLevel(const DrawParam* p, Prepare prepare) {
+    int32_t L;
+    if (Leveled(p, &L)) return 0;
+    return prepare() ? L : 0;
+}
+
+// The two weight rows of level index L: mul(256 - L, .) and mul(L, .).
+struct Weights {
+    const uint8_t* inverse;
+    const uint8_t* level;
+};
+inline Weights WeightsOf(int32_t L) {
+    return {DrwTables->WeightTable[256 - L], DrwTables->WeightTable[L]};
+}
+
 inline constexpr auto NoBlend = []<bool N = true>(uint8_t*, const uint8_t*, int, int32_t, int32_t){};
 
 // A span over a palette source: its view (palette already toned), the walk and the key.

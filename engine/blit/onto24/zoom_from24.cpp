@@ -103,12 +103,10 @@ int32_t DRW_DrawZOOM_FF_Nega(const DrawParam* p, int32_t W0, int32_t H0, int32_t
 
 int32_t DRW_DrawZOOM_FF_Blend(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
                               int32_t fy, int32_t interlace) {
-    int32_t L;
-    if (zoom::Leveled(p, &L)) return 1;
     FFSpan c;
-    if (!Prepare(p, W0, H0, S0, T0, fx, fy, &c)) return 1;
-    const uint8_t* wd = DrwTables->WeightTable[256 - L];
-    const uint8_t* ws = DrwTables->WeightTable[L];
+    const int32_t L = zoom::PrepareLevel(p, [&] { return Prepare(p, W0, H0, S0, T0, fx, fy, &c); });
+    if (L == 0) return 1;
+    const auto [wd, ws] = zoom::WeightsOf(L);
     // Rows are interlaced only on the neutral, unkeyed path.
     const int32_t step = c.neutral && p->colourKey == -1 ? interlace : 0;
     RunChannels(c, step, [wd, ws](uint8_t d, uint8_t s) { return uint8_t(wd[d] + ws[s]); });
@@ -119,9 +117,7 @@ int32_t DRW_DrawZOOM_FF_Mono(const DrawParam* p, int32_t W0, int32_t H0, int32_t
                              int32_t fy, int32_t) {
     FFSpan c;
     if (!Prepare(p, W0, H0, S0, T0, fx, fy, &c)) return 1;
-    const int32_t L = DRW_LevelIndex(p->level);
-    const uint8_t* wg = DrwTables->WeightTable[256 - L];
-    const uint8_t* wc = DrwTables->WeightTable[L];
+    const auto [wg, wc] = zoom::WeightsOf(DRW_LevelIndex(p->level));
     Run<true>(c, 0, [&]<bool N>(uint8_t* d, const uint8_t* q, int32_t, int32_t) {
         const uint8_t g = wg[(q[0] + 2 * q[1] + q[2]) >> 2];
         for (int k = 0; k < 3; k++) d[k] = N ? uint8_t(g + wc[q[k]]) : c.c.light[k][g + wc[q[k]]];
@@ -131,10 +127,9 @@ int32_t DRW_DrawZOOM_FF_Mono(const DrawParam* p, int32_t W0, int32_t H0, int32_t
 
 int32_t DRW_DrawZOOM_FF_Mesh(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
                              int32_t fy, int32_t) {
-    int32_t L;
-    if (zoom::Leveled(p, &L)) return 1;
     FFSpan c;
-    if (!Prepare(p, W0, H0, S0, T0, fx, fy, &c)) return 1;
+    const int32_t L = zoom::PrepareLevel(p, [&] { return Prepare(p, W0, H0, S0, T0, fx, fy, &c); });
+    if (L == 0) return 1;
     Run<false>(c, 0, [&]<bool N>(uint8_t* d, const uint8_t* q, int32_t i, int32_t j) {
         if (DRW_MeshBit(L, i, j)) Put<N>(c, d, q);
     });

@@ -345,12 +345,10 @@ int32_t DRW_DrawZOOM_FT_Nega(const DrawParam* p, int32_t W0, int32_t H0, int32_t
 
 int32_t DRW_DrawZOOM_FT_Blend(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
                               int32_t fy) {
-    int32_t L;
-    if (zoom::Leveled(p, &L)) return 1;
     FTSpan c;
-    if (!Prepare(p, W0, H0, S0, T0, fx, fy, &c)) return 1;
-    const uint8_t* wd = DrwTables->WeightTable[256 - L];
-    const uint8_t* ws = DrwTables->WeightTable[L];
+    const int32_t L = zoom::PrepareLevel(p, [&] { return Prepare(p, W0, H0, S0, T0, fx, fy, &c); });
+    if (L == 0) return 1;
+    const auto [wd, ws] = zoom::WeightsOf(L);
     auto opaque = [&]<bool N>(uint8_t* d, const uint8_t* q, int32_t, int32_t) {
         for (int k = 0; k < 3; k++) d[k] = uint8_t(wd[d[k]] + ws[Tone<N>(c, q, k)]);
     };
@@ -373,9 +371,7 @@ int32_t DRW_DrawZOOM_FT_Mono(const DrawParam* p, int32_t W0, int32_t H0, int32_t
                              int32_t fy) {
     FTSpan c;
     if (!Prepare(p, W0, H0, S0, T0, fx, fy, &c)) return 1;
-    const int32_t L = DRW_LevelIndex(p->level);
-    const uint8_t* wg = DrwTables->WeightTable[256 - L];
-    const uint8_t* wc = DrwTables->WeightTable[L];
+    const auto [wg, wc] = zoom::WeightsOf(DRW_LevelIndex(p->level));
     // g = (p_blue + 2 p_green + p_red) >> 2 of the stored colour; opaque d = light(b, mul(256 - L, g) +
     // mul(L, p)).
     auto opaque = [&]<bool N>(uint8_t* d, const uint8_t* q, int32_t, int32_t) {
@@ -402,10 +398,9 @@ int32_t DRW_DrawZOOM_FT_Mono(const DrawParam* p, int32_t W0, int32_t H0, int32_t
 
 int32_t DRW_DrawZOOM_FT_Mesh(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
                              int32_t fy) {
-    int32_t L;
-    if (zoom::Leveled(p, &L)) return 1;
     FTSpan c;
-    if (!Prepare(p, W0, H0, S0, T0, fx, fy, &c)) return 1;
+    const int32_t L = zoom::PrepareLevel(p, [&] { return Prepare(p, W0, H0, S0, T0, fx, fy, &c); });
+    if (L == 0) return 1;
     const CopyOpaque copy{c};
     const CopyBlended copyBlended{c};
     const auto opaque = zoom::Meshed(L, copy);

@@ -414,6 +414,39 @@ TEST(ZoomDirectSpans, NothingIsDrawnForAnEmptyScaleOrRectangle) {
     EXPECT_EQ(std::vector<uint8_t>(dst.pixels, dst.pixels + 8 * 8 * 3), before);
 }
 
+// The level spans called directly, without a dispatcher's level rule in front: level 0 leaves the target
+// as it was, a level between draws into it.
+TEST(ZoomDirectSpans, TheLevelSpansDrawNothingAtLevelZero) {
+    tk::BlitTablesScope tables;
+    BmpF srcF, base;
+    BmpT srcT;
+    tk::RandomF(&srcF, 8, 8, 3);
+    tk::RandomT(&srcT, 8, 8, 4);
+    tk::RandomF(&base, 8, 8, 5);
+    using Span = int32_t (*)(const DrawParam*);
+    const struct {
+        const char* name;
+        ImageRef src;
+        Span draw;
+    } spans[] = {
+        {"FF Blend", &srcF, [](const DrawParam* p) { return DRW_DrawZOOM_FF_Blend(p, 8, 8, 8, 8, 0, 0, 0); }},
+        {"FF Mesh", &srcF, [](const DrawParam* p) { return DRW_DrawZOOM_FF_Mesh(p, 8, 8, 8, 8, 0, 0, 0); }},
+        {"FT Blend", &srcT, [](const DrawParam* p) { return DRW_DrawZOOM_FT_Blend(p, 8, 8, 8, 8, 0, 0); }},
+        {"FT Mesh", &srcT, [](const DrawParam* p) { return DRW_DrawZOOM_FT_Mesh(p, 8, 8, 8, 8, 0, 0); }},
+    };
+    const std::vector<uint8_t> before(base.pixels, base.pixels + 8 * 8 * 3);
+    for (const auto& s : spans)
+        for (const uint16_t level : {0, 64}) {
+            BmpF dst;
+            IMG_CopyF(&dst, &base);
+            DrawParam p = Scaled(&dst, s.src, 0, 0, 8, 8, 0, 0, 8, 8);
+            p.level = level;
+            EXPECT_EQ(s.draw(&p), 1) << s.name;
+            const bool same = std::vector<uint8_t>(dst.pixels, dst.pixels + 8 * 8 * 3) == before;
+            EXPECT_EQ(same, level == 0) << s.name << " level " << level;
+        }
+}
+
 TEST(ZoomDirectSpans, ARectangleOutsideItsImagesDrawsOnlyThePixelsInside) {
     // A direct caller that breaks its promise: the destination crosses the target's right edge and the
     // source rectangle runs past the image. Only pixels with both ends inside are drawn, as mapped.
