@@ -9,7 +9,8 @@ template <int R, int K> ORR_WIDTH_TARGET inline W::V Apply(W::V d, W::V s, W::V 
     W::V out;
     if constexpr (R == RULE_COPY) {
         if constexpr (K == KIND_ALPHA) {
-            const W::V bcast = W::Halves(_mm_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15));
+            const W::V bcast =
+                W::Halves(_mm_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15));
             const W::V na = W::Xor(W::Shuffle8(s, bcast), W::Ones());
             // ((255 - a) d) >> 8 is the high half of (255 - a) times d << 8.
             const W::V lo = W::MulHiU16(W::UnpackLo8(z, d), W::UnpackLo8(na, z));
@@ -47,7 +48,8 @@ template <int R, int K> ORR_WIDTH_TARGET inline W::V Apply(W::V d, W::V s, W::V 
         const W::V opaque = W::Sub16(W::Set16(256), level);
         W::V wlo = opaque, whi = opaque;
         if constexpr (K == KIND_ALPHA) {
-            const W::V bcast = W::Halves(_mm_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1));
+            const W::V bcast =
+                W::Halves(_mm_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1));
             const W::V bcastHi =
                 W::Halves(_mm_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1));
             const W::V alo = W::Shuffle8(s, bcast), ahi = W::Shuffle8(s, bcastHi);
