@@ -64,6 +64,16 @@ struct W16 {
     ORR_W16 V Select(V keep, V a, V b) { return rgb_lanes::Select(keep, a, b); }
     // (x * y) >> 8 of every byte pair.
     ORR_W16 V MulHi8(V x, V y) { return rgb_lanes::MulHi8(x, y); }
+    // The two-image transitions' and the rectangles' rows.
+    // True when every byte is 0.
+    ORR_W16 bool AllZero(V a) { return _mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_setzero_si128())) == 0xFFFF; }
+    // The low kPixels bytes of b, each over its pixel's three bytes as LoadRgb lays them out.
+    ORR_W16 V SpreadRgb(uint64_t b) {
+        return _mm_shuffle_epi8(_mm_cvtsi32_si128(int32_t(b)),
+                                _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, -1, -1, -1, -1));
+    }
+    // kWoven bytes at v, each over its pixel's three bytes of a woven step.
+    ORR_W16 void Spread3(const uint8_t* v, V out[3]) { rgb_lanes::Spread16(v, out); }
 };
 
 struct W32 {
@@ -103,6 +113,14 @@ struct W32 {
     ORR_W32 V CmpEq8(V a, V b) { return _mm256_cmpeq_epi8(a, b); }
     ORR_W32 V Select(V keep, V a, V b) { return _mm256_blendv_epi8(b, a, keep); }
     ORR_W32 V MulHi8(V x, V y) { return rgb_lanes::MulHi8(x, y); }
+    // The two-image transitions' and the rectangles' rows.
+    ORR_W32 bool AllZero(V a) { return _mm256_testz_si256(a, a); }
+    ORR_W32 V SpreadRgb(uint64_t b) {
+        return _mm256_shuffle_epi8(_mm256_set1_epi64x(int64_t(b)),
+                                   _mm256_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, -1, -1, -1, -1, 4, 4,
+                                                    4, 5, 5, 5, 6, 6, 6, 7, 7, 7, -1, -1, -1, -1));
+    }
+    ORR_W32 void Spread3(const uint8_t* v, V out[3]) { rgb_lanes::Spread32(v, out); }
 };
 
 #undef ORR_W16
