@@ -12,9 +12,9 @@
 #endif
 
 #include "engine/blit/drawmode.h"
-#include "engine/blit/widths.h"
 #include "engine/blit/onto24/from32.h"
 #include "engine/blit/prim/pixel_rules.h"
+#include "engine/blit/widths.h"
 #include "engine/display/interlace.h"
 #include "engine/display/rgb_lanes.h"
 #include "engine/display/simd.h"
