@@ -136,17 +136,22 @@ template <int Op> bool RectRows(uint8_t* top, int64_t stride, const RectJob& j, 
     uint8_t wide[96];
     for (int i = 0; i < 96; i++) wide[i] = c[i % 3];
     const int64_t n = int64_t(j.w) * 3;
-    for (int32_t row = 0; row < j.h; row++) {
-        uint8_t* d = top + row * stride;
-        int64_t i = level >= DRW_SIMD_AVX2 ? w32::RectRow<Op>(d, n, wide, L) : 0;
-        i += w16::RectRow<Op>(d + i, n - i, wide, L);
+    auto bytes = [&](uint8_t* d, int64_t i) {
         for (; i < n; i++) {
             const int ch = int(i % 3);
             if constexpr (Op == RECT_ADD) d[i] = t.AddClampTable[d[i] + c[ch]];
             if constexpr (Op == RECT_SUB) d[i] = t.SubClampTable[d[i] - c[ch] + 255];
             if constexpr (Op == RECT_BLEND) d[i] = uint8_t(t.WeightTable[256 - L][d[i]] + c[ch]);
         }
-    }
+    };
+    if (level >= DRW_SIMD_AVX2)
+        w32::RectBlock<Op>(top, stride, j.h, n, wide, L, [&](uint8_t* d, int64_t i) {
+            // At most one 48-byte step is left; the call is made only where it is.
+            if (n - i >= 48) i += w16::RectRow<Op>(d + i, n - i, wide, L);
+            bytes(d, i);
+        });
+    else
+        w16::RectBlock<Op>(top, stride, j.h, n, wide, L, bytes);
     return true;
 #else
     (void)top, (void)stride, (void)j, (void)c;

@@ -24,3 +24,14 @@ template <int Op> ORR_WIDTH_TARGET int64_t RectRow(uint8_t* d, int64_t n, const 
         }
     return i;
 }
+
+// Every row of a rectangle of h rows of n bytes from top: the row's steps, then rest(row, bytes done) for
+// the rest of it, all in one call rather than one a row.
+template <int Op, class Rest>
+ORR_WIDTH_TARGET void RectBlock(uint8_t* top, int64_t stride, int32_t h, int64_t n, const uint8_t* patterns,
+                                int L, const Rest& rest) {
+    for (int32_t row = 0; row < h; row++) {
+        uint8_t* d = top + row * stride;
+        rest(d, RectRow<Op>(d, n, patterns, L));
+    }
+}
