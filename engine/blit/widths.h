@@ -61,9 +61,21 @@ struct W16 {
     ORR_W16 V Shuffle8(V a, V m) { return _mm_shuffle_epi8(a, m); }
     ORR_W16 V CmpEq8(V a, V b) { return _mm_cmpeq_epi8(a, b); }
     // keep ? a : b, bytewise (keep all ones or all zeros a byte).
-    ORR_W16 V Select(V keep, V a, V b) { return rgb_lanes::Select(keep, a, b); }
+    ORR_W16 V Select(V keep, V a, V b) {
+        return _mm_or_si128(_mm_and_si128(keep, a), _mm_andnot_si128(keep, b));
+    }
     // (x * y) >> 8 of every byte pair.
     ORR_W16 V MulHi8(V x, V y) { return rgb_lanes::MulHi8(x, y); }
+    // 32-bit pixels: the rules onto 32-bit targets.
+    ORR_W16 V Set32(int32_t v) { return _mm_set1_epi32(v); }
+    ORR_W16 V Sub16(V a, V b) { return _mm_sub_epi16(a, b); }
+    ORR_W16 V CmpEq16(V a, V b) { return _mm_cmpeq_epi16(a, b); }
+    ORR_W16 V CmpEq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
+    // kPixels 32-bit words at v, and kPixels bytes at p each widened to a 32-bit lane.
+    ORR_W16 V FromWords(const uint32_t* v) {
+        return _mm_setr_epi32(int32_t(v[0]), int32_t(v[1]), int32_t(v[2]), int32_t(v[3]));
+    }
+    ORR_W16 V WidenBytes32(const uint8_t* p) { return _mm_setr_epi32(p[0], p[1], p[2], p[3]); }
     // The two-image transitions' and the rectangles' rows.
     // True when every byte is 0.
     ORR_W16 bool AllZero(V a) { return _mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_setzero_si128())) == 0xFFFF; }
@@ -113,6 +125,15 @@ struct W32 {
     ORR_W32 V CmpEq8(V a, V b) { return _mm256_cmpeq_epi8(a, b); }
     ORR_W32 V Select(V keep, V a, V b) { return _mm256_blendv_epi8(b, a, keep); }
     ORR_W32 V MulHi8(V x, V y) { return rgb_lanes::MulHi8(x, y); }
+    // 32-bit pixels: the rules onto 32-bit targets.
+    ORR_W32 V Set32(int32_t v) { return _mm256_set1_epi32(v); }
+    ORR_W32 V Sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
+    ORR_W32 V CmpEq16(V a, V b) { return _mm256_cmpeq_epi16(a, b); }
+    ORR_W32 V CmpEq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
+    ORR_W32 V FromWords(const uint32_t* v) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v)); }
+    ORR_W32 V WidenBytes32(const uint8_t* p) {
+        return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    }
     // The two-image transitions' and the rectangles' rows.
     ORR_W32 bool AllZero(V a) { return _mm256_testz_si256(a, a); }
     ORR_W32 V SpreadRgb(uint64_t b) {

@@ -32,8 +32,7 @@ template <bool Premul> ORR_WIDTH_TARGET int32_t Row(uint8_t* d, const uint8_t* s
 // One woven step of W::kWoven pixels (engine/display/rgb_lanes.h), colours c and alphas a in the target's
 // byte order, laid over the target at d. A premultiplied colour at alpha 255 meets a target weight of 0, so
 // it comes out as it is.
-template <bool Premul>
-ORR_WIDTH_TARGET inline void Step(uint8_t* d, const W::V (&c)[3], const W::V (&a)[3]) {
+template <bool Premul> ORR_WIDTH_TARGET inline void Step(uint8_t* d, const W::V (&c)[3], const W::V (&a)[3]) {
     const W::V z = W::Zero(), full = W::Ones();
     W::V t[3];
     W::Load3(d, t);
