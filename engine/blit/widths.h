@@ -78,6 +78,16 @@ struct W16 {
     ORR_W16 V WidenBytes32(const uint8_t* p) { return _mm_setr_epi32(p[0], p[1], p[2], p[3]); }
     // The scaled rows: kWoven 4-byte pixels held in four registers, woven as Weave weaves them from memory.
     ORR_W16 Woven WeaveRegs(const V (&px)[4]) { return rgb_lanes::WeaveRegs16(px); }
+    // The two-image transitions' and the rectangles' rows.
+    // True when every byte is 0.
+    ORR_W16 bool AllZero(V a) { return _mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_setzero_si128())) == 0xFFFF; }
+    // The low kPixels bytes of b, each over its pixel's three bytes as LoadRgb lays them out.
+    ORR_W16 V SpreadRgb(uint64_t b) {
+        return _mm_shuffle_epi8(_mm_cvtsi32_si128(int32_t(b)),
+                                _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, -1, -1, -1, -1));
+    }
+    // kWoven bytes at v, each over its pixel's three bytes of a woven step.
+    ORR_W16 void Spread3(const uint8_t* v, V out[3]) { rgb_lanes::Spread16(v, out); }
 };
 
 struct W32 {
@@ -128,6 +138,14 @@ struct W32 {
     }
     // The scaled rows.
     ORR_W32 Woven WeaveRegs(const V (&px)[4]) { return rgb_lanes::WeaveRegs32(px); }
+    // The two-image transitions' and the rectangles' rows.
+    ORR_W32 bool AllZero(V a) { return _mm256_testz_si256(a, a); }
+    ORR_W32 V SpreadRgb(uint64_t b) {
+        return _mm256_shuffle_epi8(_mm256_set1_epi64x(int64_t(b)),
+                                   _mm256_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, -1, -1, -1, -1, 4, 4,
+                                                    4, 5, 5, 5, 6, 6, 6, 7, 7, 7, -1, -1, -1, -1));
+    }
+    ORR_W32 void Spread3(const uint8_t* v, V out[3]) { rgb_lanes::Spread32(v, out); }
 };
 
 #undef ORR_W16

@@ -14,6 +14,7 @@
 #include "engine/blit/drawmode.h"
 #include "engine/blit/onto24/from32.h"
 #include "engine/blit/prim/pixel_rules.h"
+#include "engine/blit/widths.h"
 #include "engine/display/interlace.h"
 #include "engine/display/rgb_lanes.h"
 #include "engine/display/simd.h"
@@ -203,110 +204,10 @@ template <int K, int Branch> void BlendCells(const DrawParam* p, int32_t step) {
     });
 }
 
-// ---- vector rows of the opaque cross-fade: min(255, mul(dw, d) + mul(w1, s1) + mul(w2, s2)) --------------
+// ---- vector rows of the cross-fade and the neutral rule wipe ----------------------------------------------
 
-#if defined(ORR_TWO_VECTOR)
-// Four pixels at a time in 16-bit lanes; mul(k, x) with k <= 256 is (k x) >> 8.
-__attribute__((target("ssse3"))) int32_t FadeRow4(uint8_t* d, const uint8_t* a, const uint8_t* b, int32_t w,
-                                                  int dw, int w1, int w2) {
-    const __m128i colours = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    const __m128i z = _mm_setzero_si128(), kd = _mm_set1_epi16(int16_t(dw)), k1 = _mm_set1_epi16(int16_t(w1)),
-                  k2 = _mm_set1_epi16(int16_t(w2));
-    auto term = [](__m128i v, __m128i k) { return _mm_srli_epi16(_mm_mullo_epi16(v, k), 8); };
-    int32_t j = 0;
-    for (; j + 4 <= w; j += 4, d += 12, a += 16, b += 16) {
-        const __m128i x = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)), colours);
-        const __m128i y = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), colours);
-        const __m128i dc = rgb_lanes::Load4(d);
-        const __m128i lo = _mm_add_epi16(
-            _mm_add_epi16(term(_mm_unpacklo_epi8(dc, z), kd), term(_mm_unpacklo_epi8(x, z), k1)),
-            term(_mm_unpacklo_epi8(y, z), k2));
-        const __m128i hi = _mm_add_epi16(
-            _mm_add_epi16(term(_mm_unpackhi_epi8(dc, z), kd), term(_mm_unpackhi_epi8(x, z), k1)),
-            term(_mm_unpackhi_epi8(y, z), k2));
-        const __m128i out = _mm_packus_epi16(lo, hi);
-        rgb_lanes::Store4(d, out);
-    }
-    return j;
-}
-
-__attribute__((target("avx2"))) inline __m256i FadeTerm8(__m256i v, __m256i k) {
-    return _mm256_srli_epi16(_mm256_mullo_epi16(v, k), 8);
-}
-
-// Eight pixels at a time, each lane as the four-pixel row, reading and writing exactly the step's 24 bytes.
-__attribute__((target("avx2"))) int32_t FadeRow8(uint8_t* d, const uint8_t* a, const uint8_t* b, int32_t w,
-                                                 int dw, int w1, int w2) {
-    const __m256i colours =
-        _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
-    const __m256i z = _mm256_setzero_si256(), kd = _mm256_set1_epi16(int16_t(dw)),
-                  k1 = _mm256_set1_epi16(int16_t(w1)), k2 = _mm256_set1_epi16(int16_t(w2));
-    int32_t j = 0;
-    for (; j + 8 <= w; j += 8, d += 24, a += 32, b += 32) {
-        const __m256i x =
-            _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a)), colours);
-        const __m256i y =
-            _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b)), colours);
-        const __m256i dc = rgb_lanes::Load8(d);
-        const __m256i lo = _mm256_add_epi16(_mm256_add_epi16(FadeTerm8(_mm256_unpacklo_epi8(dc, z), kd),
-                                                             FadeTerm8(_mm256_unpacklo_epi8(x, z), k1)),
-                                            FadeTerm8(_mm256_unpacklo_epi8(y, z), k2));
-        const __m256i hi = _mm256_add_epi16(_mm256_add_epi16(FadeTerm8(_mm256_unpackhi_epi8(dc, z), kd),
-                                                             FadeTerm8(_mm256_unpackhi_epi8(x, z), k1)),
-                                            FadeTerm8(_mm256_unpackhi_epi8(y, z), k2));
-        const __m256i out = _mm256_packus_epi16(lo, hi);
-        rgb_lanes::Store8(d, out);
-    }
-    return j;
-}
-
-// (x * k) >> 8 of every byte for a weight k of 0..256: the even bytes as (x << 8) * k >> 16, the odd ones
-// as ((x & 0xFF00) * k >> 16) << 8.
-__attribute__((target("ssse3"))) inline __m128i Weigh(__m128i x, __m128i k) {
-    const __m128i high = _mm_set1_epi16(int16_t(0xFF00));
-    return _mm_or_si128(_mm_mulhi_epu16(_mm_slli_epi16(x, 8), k),
-                        _mm_slli_epi16(_mm_mulhi_epu16(_mm_and_si128(x, high), k), 8));
-}
-__attribute__((target("avx2"))) inline __m256i Weigh(__m256i x, __m256i k) {
-    const __m256i high = _mm256_set1_epi16(int16_t(0xFF00));
-    return _mm256_or_si256(_mm256_mulhi_epu16(_mm256_slli_epi16(x, 8), k),
-                           _mm256_slli_epi16(_mm256_mulhi_epu16(_mm256_and_si256(x, high), k), 8));
-}
-
-// Woven rows of the cross-fade, 16 or 32 pixels a step: both images woven into the target's byte order.
-__attribute__((target("ssse3"))) int32_t FadeRow16(uint8_t* d, const uint8_t* a, const uint8_t* b, int32_t w,
-                                                   int dw, int w1, int w2) {
-    const __m128i kd = _mm_set1_epi16(int16_t(dw)), k1 = _mm_set1_epi16(int16_t(w1)),
-                  k2 = _mm_set1_epi16(int16_t(w2));
-    int32_t j = 0;
-    for (; j + 16 <= w; j += 16, d += 48, a += 64, b += 64) {
-        const rgb_lanes::Woven16 x = rgb_lanes::Weave16(a), y = rgb_lanes::Weave16(b);
-        __m128i t[3];
-        rgb_lanes::Load48(d, t);
-        for (int r = 0; r < 3; r++)
-            t[r] =
-                _mm_adds_epu8(_mm_adds_epu8(Weigh(t[r], kd), Weigh(x.colour[r], k1)), Weigh(y.colour[r], k2));
-        rgb_lanes::Store48(d, t);
-    }
-    return j;
-}
-__attribute__((target("avx2"))) int32_t FadeRow32(uint8_t* d, const uint8_t* a, const uint8_t* b, int32_t w,
-                                                  int dw, int w1, int w2) {
-    const __m256i kd = _mm256_set1_epi16(int16_t(dw)), k1 = _mm256_set1_epi16(int16_t(w1)),
-                  k2 = _mm256_set1_epi16(int16_t(w2));
-    int32_t j = 0;
-    for (; j + 32 <= w; j += 32, d += 96, a += 128, b += 128) {
-        const rgb_lanes::Woven32 x = rgb_lanes::Weave32(a), y = rgb_lanes::Weave32(b);
-        __m256i t[3];
-        rgb_lanes::Load96(d, t);
-        for (int r = 0; r < 3; r++)
-            t[r] = _mm256_adds_epu8(_mm256_adds_epu8(Weigh(t[r], kd), Weigh(x.colour[r], k1)),
-                                    Weigh(y.colour[r], k2));
-        rgb_lanes::Store96(d, t);
-    }
-    return j;
-}
-#endif
+#define ORR_WIDTH_ROWS "engine/blit/onto24/two_image_w.h"
+#include "engine/blit/at_both_widths.h"
 
 // The cross-fade of two opaque images (key -1, no brightness) walking left to right: the vector rows
 // where the level allows, the plain rule for the rest of each row. False when the record is not one.
@@ -322,10 +223,11 @@ bool FadeRows(const DrawParam* p, int32_t step, int Branch) {
     const int dw = std::max(0, 256 - w1 - w2);
     auto mul = [t](int k, int x) { return int(t->WeightTable[k][x]); };
     ForRows(p, g, step, [&](int32_t, uint8_t* d, const uint8_t* a, const uint8_t* b) {
-        int32_t j = level >= DRW_SIMD_AVX2 ? FadeRow32(d, a, b, p->width, dw, w1, w2) : 0;
-        j += FadeRow16(d + 3 * j, a + 4 * j, b + 4 * j, p->width - j, dw, w1, w2);
-        if (level >= DRW_SIMD_AVX2) j += FadeRow8(d + 3 * j, a + 4 * j, b + 4 * j, p->width - j, dw, w1, w2);
-        j += FadeRow4(d + 3 * j, a + 4 * j, b + 4 * j, p->width - j, dw, w1, w2);
+        int32_t j = level >= DRW_SIMD_AVX2 ? w32::WovenFadeRow(d, a, b, p->width, dw, w1, w2) : 0;
+        j += w16::WovenFadeRow(d + 3 * j, a + 4 * j, b + 4 * j, p->width - j, dw, w1, w2);
+        if (level >= DRW_SIMD_AVX2)
+            j += w32::FadeRow(d + 3 * j, a + 4 * j, b + 4 * j, p->width - j, dw, w1, w2);
+        j += w16::FadeRow(d + 3 * j, a + 4 * j, b + 4 * j, p->width - j, dw, w1, w2);
         for (d += 3 * j, a += 4 * j, b += 4 * j; j < p->width; j++, d += 3, a += 4, b += 4)
             for (int ch = 0; ch < 3; ch++)
                 d[ch] = uint8_t(std::min(mul(dw, d[ch]) + mul(w1, a[ch]) + mul(w2, b[ch]), 255));
@@ -379,98 +281,6 @@ template <class Pick> void ChooseKind(const DrawParam* p, int32_t step, const Pi
     WithKind(KindOf(p->colourKey, false), [&]<int K>() { ChooseCells<K>(p, step, pick); });
 }
 
-// ---- vector rows of the neutral rule wipe: ((255 - D) d >> 8) + (D s >> 8), D = 0 leaving the pixel ------
-
-#if defined(ORR_TWO_VECTOR)
-__attribute__((target("ssse3"))) int32_t RuleRow4(uint8_t* d, const uint8_t* s, const uint8_t* D, int32_t w) {
-    const __m128i spread = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, -1, -1, -1, -1);
-    const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi8(-1);
-    int32_t j = 0;
-    for (; j + 4 <= w; j += 4, d += 12, s += 12) {
-        int32_t four;
-        std::memcpy(&four, D + j, 4);
-        if (four == 0) continue;
-        const __m128i wv = _mm_shuffle_epi8(_mm_cvtsi32_si128(four), spread), nw = _mm_xor_si128(wv, full);
-        const __m128i dc = rgb_lanes::Load4(d), sc = rgb_lanes::Load4(s);
-        const __m128i lo = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(z, dc), _mm_unpacklo_epi8(nw, z)),
-                                         _mm_mulhi_epu16(_mm_unpacklo_epi8(z, sc), _mm_unpacklo_epi8(wv, z)));
-        const __m128i hi = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpackhi_epi8(z, dc), _mm_unpackhi_epi8(nw, z)),
-                                         _mm_mulhi_epu16(_mm_unpackhi_epi8(z, sc), _mm_unpackhi_epi8(wv, z)));
-        const __m128i leave = _mm_cmpeq_epi8(wv, z);
-        const __m128i out =
-            _mm_or_si128(_mm_and_si128(leave, dc), _mm_andnot_si128(leave, _mm_packus_epi16(lo, hi)));
-        rgb_lanes::Store4(d, out);
-    }
-    return j;
-}
-
-__attribute__((target("avx2"))) int32_t RuleRow8(uint8_t* d, const uint8_t* s, const uint8_t* D, int32_t w) {
-    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, -1, -1, -1, -1, 4, 4, 4, 5, 5,
-                                            5, 6, 6, 6, 7, 7, 7, -1, -1, -1, -1);
-    const __m256i z = _mm256_setzero_si256(), full = _mm256_set1_epi8(-1);
-    int32_t j = 0;
-    for (; j + 8 <= w; j += 8, d += 24, s += 24) {
-        int64_t eight;
-        std::memcpy(&eight, D + j, 8);
-        if (eight == 0) continue;
-        const __m256i wv = _mm256_shuffle_epi8(_mm256_set1_epi64x(eight), spread),
-                      nw = _mm256_xor_si256(wv, full);
-        const __m256i dc = rgb_lanes::Load8(d), sc = rgb_lanes::Load8(s);
-        const __m256i lo =
-            _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(z, dc), _mm256_unpacklo_epi8(nw, z)),
-                             _mm256_mulhi_epu16(_mm256_unpacklo_epi8(z, sc), _mm256_unpacklo_epi8(wv, z)));
-        const __m256i hi =
-            _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpackhi_epi8(z, dc), _mm256_unpackhi_epi8(nw, z)),
-                             _mm256_mulhi_epu16(_mm256_unpackhi_epi8(z, sc), _mm256_unpackhi_epi8(wv, z)));
-        const __m256i out = _mm256_blendv_epi8(_mm256_packus_epi16(lo, hi), dc, _mm256_cmpeq_epi8(wv, z));
-        rgb_lanes::Store8(d, out);
-    }
-    return j;
-}
-
-// Woven rows of the rule wipe, 16 or 32 pixels a step; steps whose weights are all 0 are left.
-__attribute__((target("ssse3"))) int32_t RuleRow16(uint8_t* d, const uint8_t* s, const uint8_t* D,
-                                                   int32_t w) {
-    using namespace rgb_lanes;
-    const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi8(-1);
-    int32_t j = 0;
-    for (; j + 16 <= w; j += 16, d += 48, s += 48) {
-        const __m128i all = _mm_loadu_si128(reinterpret_cast<const __m128i*>(D + j));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(all, z)) == 0xFFFF) continue;
-        __m128i wv[3], t[3], sc[3];
-        Spread16(D + j, wv);
-        Load48(d, t);
-        Load48(s, sc);
-        for (int r = 0; r < 3; r++) {
-            const __m128i out = _mm_adds_epu8(MulHi8(t[r], _mm_xor_si128(wv[r], full)), MulHi8(sc[r], wv[r]));
-            t[r] = Select(_mm_cmpeq_epi8(wv[r], z), t[r], out);
-        }
-        Store48(d, t);
-    }
-    return j;
-}
-__attribute__((target("avx2"))) int32_t RuleRow32(uint8_t* d, const uint8_t* s, const uint8_t* D, int32_t w) {
-    using namespace rgb_lanes;
-    const __m256i z = _mm256_setzero_si256(), full = _mm256_set1_epi8(-1);
-    int32_t j = 0;
-    for (; j + 32 <= w; j += 32, d += 96, s += 96) {
-        const __m256i all = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(D + j));
-        if (_mm256_testz_si256(all, all)) continue;
-        __m256i wv[3], t[3], sc[3];
-        Spread32(D + j, wv);
-        Load96(d, t);
-        Load96(s, sc);
-        for (int r = 0; r < 3; r++) {
-            const __m256i out =
-                _mm256_adds_epu8(MulHi8(t[r], _mm256_xor_si256(wv[r], full)), MulHi8(sc[r], wv[r]));
-            t[r] = _mm256_blendv_epi8(out, t[r], _mm256_cmpeq_epi8(wv[r], z));
-        }
-        Store96(d, t);
-    }
-    return j;
-}
-#endif
-
 // out[j] = table[in[j * step]] for j < n, eight at a time where the step is 1.
 inline void LookUpRow(uint8_t* out, const uint8_t* in, ptrdiff_t step, int32_t n, const uint8_t* table) {
     int32_t j = 0;
@@ -492,10 +302,10 @@ bool RuleRowVector(uint8_t* d, const uint8_t* s, const uint8_t* r, ptrdiff_t rSt
     const int32_t level = DRW_SimdLevel();
     if (level < DRW_SIMD_SSSE3) return false;
     LookUpRow(D.data(), r, rStep, w, weight);
-    int32_t j = level >= DRW_SIMD_AVX2 ? RuleRow32(d, s, D.data(), w) : 0;
-    j += RuleRow16(d + 3 * j, s + 3 * j, D.data() + j, w - j);
-    if (level >= DRW_SIMD_AVX2) j += RuleRow8(d + 3 * j, s + 3 * j, D.data() + j, w - j);
-    j += RuleRow4(d + 3 * j, s + 3 * j, D.data() + j, w - j);
+    int32_t j = level >= DRW_SIMD_AVX2 ? w32::WovenRuleRow(d, s, D.data(), w) : 0;
+    j += w16::WovenRuleRow(d + 3 * j, s + 3 * j, D.data() + j, w - j);
+    if (level >= DRW_SIMD_AVX2) j += w32::RuleRow(d + 3 * j, s + 3 * j, D.data() + j, w - j);
+    j += w16::RuleRow(d + 3 * j, s + 3 * j, D.data() + j, w - j);
     for (d += 3 * j, s += 3 * j; j < w; j++, d += 3, s += 3) {
         const int v = D[size_t(j)];
         if (!v) continue;

@@ -6,6 +6,7 @@
 #include "engine/blit/prim/pixel_rules.h"
 #include "engine/blit/onto32/from32.h"
 #include "engine/blit/onto32/lanes.h"
+#include "engine/blit/widths.h"
 
 #include <algorithm>
 #include <cstring>
@@ -120,52 +121,8 @@ template <int kBytes> void MeshRect(uint8_t* top, int64_t stride, const RectJob&
 
 enum RectVecOp { RECT_ADD, RECT_SUB, RECT_BLEND };
 
-#if defined(ORR_RECT_VECTOR)
-// keep: 256 - L; the Blend's colour part is already in the pattern.
-template <int Op> inline __m128i RectOp16(__m128i d, __m128i pattern, __m128i keep) {
-    if constexpr (Op == RECT_ADD) return _mm_adds_epu8(d, pattern);
-    if constexpr (Op == RECT_SUB) return _mm_subs_epu8(d, pattern);
-    const __m128i z = _mm_setzero_si128();
-    const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, z), keep), 8);
-    const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, z), keep), 8);
-    return _mm_adds_epu8(_mm_packus_epi16(lo, hi), pattern);
-}
-
-template <int Op> int64_t RectRow16(uint8_t* d, int64_t n, const __m128i p[3], __m128i keep) {
-    int64_t i = 0;
-    for (; i + 48 <= n; i += 48)
-        for (int k = 0; k < 3; k++) {
-            __m128i* at = reinterpret_cast<__m128i*>(d + i + 16 * k);
-            _mm_storeu_si128(at, RectOp16<Op>(_mm_loadu_si128(at), p[k], keep));
-        }
-    return i;
-}
-
-template <int Op>
-__attribute__((target("avx2"))) inline __m256i RectOp32(__m256i d, __m256i pattern, __m256i keep) {
-    if constexpr (Op == RECT_ADD) return _mm256_adds_epu8(d, pattern);
-    if constexpr (Op == RECT_SUB) return _mm256_subs_epu8(d, pattern);
-    const __m256i z = _mm256_setzero_si256();
-    const __m256i lo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, z), keep), 8);
-    const __m256i hi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, z), keep), 8);
-    return _mm256_adds_epu8(_mm256_packus_epi16(lo, hi), pattern);
-}
-
-template <int Op>
-__attribute__((target("avx2"))) int64_t RectRow32(uint8_t* d, int64_t n, const uint8_t* patterns, int L) {
-    __m256i p[3];
-    for (int k = 0; k < 3; k++)
-        p[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(patterns + 32 * k));
-    const __m256i keep = _mm256_set1_epi16(int16_t(256 - L));
-    int64_t i = 0;
-    for (; i + 96 <= n; i += 96)
-        for (int k = 0; k < 3; k++) {
-            __m256i* at = reinterpret_cast<__m256i*>(d + i + 32 * k);
-            _mm256_storeu_si256(at, RectOp32<Op>(_mm256_loadu_si256(at), p[k], keep));
-        }
-    return i;
-}
-#endif
+#define ORR_WIDTH_ROWS "engine/blit/prim/rect_w.h"
+#include "engine/blit/at_both_widths.h"
 
 // The rows of an Add, Sub or Blend rectangle through the vector steps; false when the level has none.
 // c: the colour as the rule adds it (for Blend, the colour part of each channel).
@@ -178,21 +135,23 @@ template <int Op> bool RectRows(uint8_t* top, int64_t stride, const RectJob& j, 
     // The colour over 96 bytes from channel 0: three 32-byte steps, or the first 48 as three 16-byte ones.
     uint8_t wide[96];
     for (int i = 0; i < 96; i++) wide[i] = c[i % 3];
-    __m128i p[3];
-    for (int k = 0; k < 3; k++) p[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wide + 16 * k));
-    const __m128i keep = _mm_set1_epi16(int16_t(256 - L));
     const int64_t n = int64_t(j.w) * 3;
-    for (int32_t row = 0; row < j.h; row++) {
-        uint8_t* d = top + row * stride;
-        int64_t i = level >= DRW_SIMD_AVX2 ? RectRow32<Op>(d, n, wide, L) : 0;
-        i += RectRow16<Op>(d + i, n - i, p, keep);
+    auto bytes = [&](uint8_t* d, int64_t i) {
         for (; i < n; i++) {
             const int ch = int(i % 3);
             if constexpr (Op == RECT_ADD) d[i] = t.AddClampTable[d[i] + c[ch]];
             if constexpr (Op == RECT_SUB) d[i] = t.SubClampTable[d[i] - c[ch] + 255];
             if constexpr (Op == RECT_BLEND) d[i] = uint8_t(t.WeightTable[256 - L][d[i]] + c[ch]);
         }
-    }
+    };
+    if (level >= DRW_SIMD_AVX2)
+        w32::RectBlock<Op>(top, stride, j.h, n, wide, L, [&](uint8_t* d, int64_t i) {
+            // At most one 48-byte step is left; the call is made only where it is.
+            if (n - i >= 48) i += w16::RectRow<Op>(d + i, n - i, wide, L);
+            bytes(d, i);
+        });
+    else
+        w16::RectBlock<Op>(top, stride, j.h, n, wide, L, bytes);
     return true;
 #else
     (void)top, (void)stride, (void)j, (void)c;
