@@ -84,7 +84,7 @@ NamedPictures ExtrasPictures() {
     marker.Fill(0, 0, 12, 12, {250, 200, 60});
     Canvas names(640, 200, 4);
     for (int n = 0; n < 40; n++) {
-        char label[16];
+        char label[24];
         std::snprintf(label, sizeof label, "TRACK %02d", n);
         names.Text(160 * (n / 10) + 4, 20 * (n % 10) + 5, 2, label, kWhite);
     }
