@@ -22,17 +22,19 @@ bool HeldSpanOver(Clock& clock, uint32_t start, uint32_t span) {
 
 } // namespace
 
-// Every event shares one lock and one condition, so a wait on several events needs nothing more.
+// Every event shares one lock and one condition, so a wait on several events needs nothing more. The three
+// are never destroyed: a thread still waiting when the program exits (a sound stream's) would otherwise hold
+// the exit up for ever, as destroying a condition waits for its waiters.
 std::mutex& EventMutex() {
-    static std::mutex m;
+    static std::mutex& m = *new std::mutex;
     return m;
 }
 std::condition_variable& EventCondition() {
-    static std::condition_variable c;
+    static std::condition_variable& c = *new std::condition_variable;
     return c;
 }
 std::vector<ThreadRecord*>& ThreadRegistry() {
-    static std::vector<ThreadRecord*> r;
+    static std::vector<ThreadRecord*>& r = *new std::vector<ThreadRecord*>;
     return r;
 }
 ThreadRecord*& CurrentThreadRecord() {

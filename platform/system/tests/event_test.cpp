@@ -2,8 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -87,6 +93,43 @@ TEST(Event, InfiniteWaitEndsWhenAnotherThreadSets) {
     e.Set();
     t.Join();
     EXPECT_TRUE(woke);
+}
+
+// Run only by the test below, in a program of its own: a thread left waiting, as a sound stream's thread is
+// when the program ends, and the program exits under it.
+TEST(Event, DISABLED_ExitUnderAWaitingThread) {
+    auto* e = new plat::Event;
+    auto* t = new plat::Thread;
+    t->Start([e] { e->Wait(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::exit(0);
+}
+
+TEST(Event, TheProgramExitsWhileAThreadStillWaits) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The left thread and its event are the child's on purpose: no leak check there.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        const std::string options = std::string(asan ? asan : "") + ":detect_leaks=0";
+        setenv("ASAN_OPTIONS", options.c_str(), 1);
+        execl("/proc/self/exe", "event_exit_child", "--gtest_filter=Event.DISABLED_ExitUnderAWaitingThread",
+              "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 600 && done == 0; i++) {
+        done = waitpid(child, &status, WNOHANG);
+        if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (done == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the program did not exit";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 size_t OwnStackSize() {
