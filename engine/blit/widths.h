@@ -25,9 +25,9 @@ struct W16 {
     using V = __m128i;
     using Woven = rgb_lanes::Woven16;
     static constexpr int kBytes = 16;
-    // 4-byte pixels a register, and 3-byte target pixels a woven step (three registers).
-    static constexpr int kPixels = 4;
-    static constexpr int kWoven = 16;
+    // 4-byte pixels a register, and 3-byte target pixels a woven step (three registers of kBytes).
+    static constexpr int kPixels = kBytes / 4;
+    static constexpr int kWoven = kBytes;
 
     ORR_W16 V Zero() { return _mm_setzero_si128(); }
     ORR_W16 V Ones() { return _mm_set1_epi8(-1); }
@@ -94,8 +94,8 @@ struct W32 {
     using V = __m256i;
     using Woven = rgb_lanes::Woven32;
     static constexpr int kBytes = 32;
-    static constexpr int kPixels = 8;
-    static constexpr int kWoven = 32;
+    static constexpr int kPixels = kBytes / 4;
+    static constexpr int kWoven = kBytes;
 
     ORR_W32 V Zero() { return _mm256_setzero_si256(); }
     ORR_W32 V Ones() { return _mm256_set1_epi8(-1); }

@@ -336,11 +336,16 @@ template <class Copy> inline bool Leveled(const DrawParam* p, int32_t* L, Copy c
     return true;
 }
 
-// The set-up of the Blend and Mesh spans over a 24- or 32-bit source: Leveled, then prepare(). The level
-// index, or 0 when nothing is left to draw.
-template <class Prepare> inline int32_t PrepareLevel(const DrawParam* p, Prepare prepare) {
+// The set-up of the Blend and Mesh spans: Leveled (with copy drawing level 256 where the span has one),
+// then prepare(). The level index, or 0 when nothing is left to draw.
+template <class Prepare, class Copy = std::nullptr_t>
+inline int32_t PrepareLevel(const DrawParam* p, Prepare prepare, Copy copy = nullptr) {
     int32_t L;
-    if (Leveled(p, &L)) return 0;
+    if constexpr (std::is_null_pointer_v<Copy>) {
+        if (Leveled(p, &L)) return 0;
+    } else {
+        if (Leveled(p, &L, copy)) return 0;
+    }
     return prepare() ? L : 0;
 }
 
@@ -470,19 +475,13 @@ inline int32_t ChannelSpan(const DrawParam* p, int32_t W0, int32_t H0, int32_t S
     return 1;
 }
 
-// The set-up of the Blend and Mesh spans over a palette source (Leveled, with copy drawing level 256 where
-// the span has one): the level index, or 0 when nothing is left to draw.
+// PrepareLevel over a palette source.
 template <class Target, class Copy = std::nullptr_t>
 inline int32_t PrepareLevel(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
                             int32_t fy, const PaletteSource& src, Target* target, bool alphaKey, Indexed* c,
                             Copy copy = nullptr) {
-    int32_t L;
-    if constexpr (std::is_null_pointer_v<Copy>) {
-        if (Leveled(p, &L)) return 0;
-    } else {
-        if (Leveled(p, &L, copy)) return 0;
-    }
-    return Prepare(p, W0, H0, S0, T0, fx, fy, src, target, alphaKey, c) ? L : 0;
+    return PrepareLevel(
+        p, [&] { return Prepare(p, W0, H0, S0, T0, fx, fy, src, target, alphaKey, c); }, copy);
 }
 
 // ---- the dispatchers' shared steps --------------------------------------------------------------------

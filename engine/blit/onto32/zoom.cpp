@@ -148,12 +148,12 @@ int32_t DRW_DrawZOOM_TT_Copy(const DrawParam* p, int32_t W0, int32_t H0, int32_t
 }
 
 namespace {
-// The set-up of Blend and Mesh (zoom::Leveled): the level index, or 0 when nothing is left to draw.
+// zoom::PrepareLevel with Copy at level 256.
 int32_t PrepareLevel(const DrawParam* p, int32_t W0, int32_t H0, int32_t S0, int32_t T0, int32_t fx,
                      int32_t fy, bool alphaKey, zoom::Sampled* c) {
-    int32_t L;
-    if (zoom::Leveled(p, &L, [&] { DRW_DrawZOOM_TT_Copy(p, W0, H0, S0, T0, fx, fy); })) return 0;
-    return Prepare(p, W0, H0, S0, T0, fx, fy, alphaKey, c) ? L : 0;
+    return zoom::PrepareLevel(
+        p, [&] { return Prepare(p, W0, H0, S0, T0, fx, fy, alphaKey, c); },
+        [&] { DRW_DrawZOOM_TT_Copy(p, W0, H0, S0, T0, fx, fy); });
 }
 } // namespace
 
