@@ -21,7 +21,7 @@
 
 #include "engine/blit/drawmode.h"
 #include "engine/blit/prim/rect.h"
-#include "engine/display/rgb_lanes.h"
+#include "platform/simd/rgb_lanes.h"
 #include "engine/display/simd.h"
 #include "engine/display/interlace.h"
 #include "engine/display/tables.h"

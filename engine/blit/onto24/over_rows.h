@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/blit/widths.h"
+#include "platform/simd/widths.h"
 #include "engine/display/simd.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -15,7 +15,7 @@
 namespace over {
 
 #define ORR_WIDTH_ROWS "engine/blit/onto24/over_rows_w.h"
-#include "engine/blit/at_both_widths.h"
+#include "platform/simd/at_both_widths.h"
 
 // The widest rows the vector level allows, 32 pixels a step down to 4; returns the pixels done, the rest
 // left to the plain rule.

@@ -1,5 +1,5 @@
 // The rows of engine/blit/onto24/over_rows.h written over one register width W, compiled at both by
-// engine/blit/at_both_widths.h.
+// platform/simd/at_both_widths.h.
 
 // W::kPixels pixels a step, four to each 16-byte half, reading and writing the step's own target bytes.
 template <bool Premul> ORR_WIDTH_TARGET int32_t Row(uint8_t* d, const uint8_t* s, int32_t w) {
@@ -29,7 +29,7 @@ template <bool Premul> ORR_WIDTH_TARGET int32_t Row(uint8_t* d, const uint8_t* s
     return j;
 }
 
-// One woven step of W::kWoven pixels (engine/display/rgb_lanes.h), colours c and alphas a in the target's
+// One woven step of W::kWoven pixels (platform/simd/rgb_lanes.h), colours c and alphas a in the target's
 // byte order, laid over the target at d. A premultiplied colour at alpha 255 meets a target weight of 0, so
 // it comes out as it is.
 template <bool Premul> ORR_WIDTH_TARGET inline void Step(uint8_t* d, const W::V (&c)[3], const W::V (&a)[3]) {

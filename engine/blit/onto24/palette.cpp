@@ -14,7 +14,7 @@
 #include "engine/blit/onto24/over_rows.h"
 #include "engine/blit/wobble.h"
 #include "engine/blit/onto24/zoom.h"
-#include "engine/display/rgb_lanes.h"
+#include "platform/simd/rgb_lanes.h"
 #include "engine/display/simd.h"
 #include "engine/display/tables.h"
 #include "engine/shell/services/dbg.h"

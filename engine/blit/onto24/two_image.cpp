@@ -14,9 +14,9 @@
 #include "engine/blit/drawmode.h"
 #include "engine/blit/onto24/from32.h"
 #include "engine/blit/prim/pixel_rules.h"
-#include "engine/blit/widths.h"
+#include "platform/simd/widths.h"
 #include "engine/display/interlace.h"
-#include "engine/display/rgb_lanes.h"
+#include "platform/simd/rgb_lanes.h"
 #include "engine/display/simd.h"
 #include "engine/display/split.h"
 #include "engine/display/tables.h"
@@ -207,7 +207,7 @@ template <int K, int Branch> void BlendCells(const DrawParam* p, int32_t step) {
 // ---- vector rows of the cross-fade and the neutral rule wipe ----------------------------------------------
 
 #define ORR_WIDTH_ROWS "engine/blit/onto24/two_image_w.h"
-#include "engine/blit/at_both_widths.h"
+#include "platform/simd/at_both_widths.h"
 
 // The cross-fade of two opaque images (key -1, no brightness) walking left to right: the vector rows
 // where the level allows, the plain rule for the rest of each row. False when the record is not one.

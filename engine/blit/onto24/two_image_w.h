@@ -1,5 +1,5 @@
 // The cross-fade's and the neutral rule wipe's rows of engine/blit/onto24/two_image.cpp written over one
-// register width W, compiled at both by engine/blit/at_both_widths.h.
+// register width W, compiled at both by platform/simd/at_both_widths.h.
 
 // ---- the opaque cross-fade: min(255, mul(dw, d) + mul(w1, s1) + mul(w2, s2)) ----------------------------
 

@@ -1,5 +1,5 @@
 // The windowed rows of engine/blit/onto24/zoom_from32.cpp written over one register width W, compiled at
-// both by engine/blit/at_both_widths.h.
+// both by platform/simd/at_both_widths.h.
 
 // One row's whole steps of W::kWoven columns, four groups of W::kPixels a step; returns the columns done.
 ORR_WIDTH_TARGET int32_t WindowRow(uint8_t* d, const uint8_t* base, const Windows& w, int32_t n, bool opaque,

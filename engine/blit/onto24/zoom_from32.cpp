@@ -15,9 +15,9 @@
 #include "engine/blit/drawmode.h"
 #include "engine/blit/onto24/over_rows.h"
 #include "engine/blit/onto24/zoom.h"
-#include "engine/blit/widths.h"
+#include "platform/simd/widths.h"
 #include "engine/blit/zoom_walk.h"
-#include "engine/display/rgb_lanes.h"
+#include "platform/simd/rgb_lanes.h"
 #include "engine/display/simd.h"
 #include "engine/display/tables.h"
 
@@ -201,7 +201,7 @@ using over::w32::Step;
 
 // w16::WindowRow and w32::WindowRow: one row's whole steps of 16 or 32 columns.
 #define ORR_WIDTH_ROWS "engine/blit/onto24/window_rows_w.h"
-#include "engine/blit/at_both_widths.h"
+#include "platform/simd/at_both_widths.h"
 #endif
 
 // The neutral Copy under key -1 or -2 through the vector rows, walking as zoom::Rows does; false when the

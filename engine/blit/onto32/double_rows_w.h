@@ -1,5 +1,5 @@
 // The doubled rows of engine/blit/onto32/zoom.cpp written over one register width W, compiled at both by
-// engine/blit/at_both_widths.h.
+// platform/simd/at_both_widths.h.
 
 // n source pixels each written twice side by side into the target row d and, when d2 is set, into d2 too,
 // W::kPixels a step; returns the pixels done.

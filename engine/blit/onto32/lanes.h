@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/blit/widths.h"
+#include "platform/simd/widths.h"
 #include "engine/display/simd.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -67,7 +67,7 @@ __attribute__((target("avx2"))) inline int32_t SolidFill(uint8_t* d, __m256i sv,
 }
 
 #define ORR_WIDTH_ROWS "engine/blit/onto32/lanes_w.h"
-#include "engine/blit/at_both_widths.h"
+#include "platform/simd/at_both_widths.h"
 
 // The widest rows the vector level allows; returns the pixels done.
 template <int R, int K>

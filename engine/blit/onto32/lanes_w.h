@@ -1,5 +1,5 @@
 // The vector rules and rows of engine/blit/onto32/lanes.h written over one register width W, compiled at
-// both by engine/blit/at_both_widths.h.
+// both by platform/simd/at_both_widths.h.
 
 // The rule on W::kPixels target pixels d and source pixels s; key holds the colour key in each 32-bit lane,
 // level the Blend level in each 16-bit lane.

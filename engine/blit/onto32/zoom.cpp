@@ -9,7 +9,7 @@
 #include "engine/blit/onto32/lanes.h"
 #include "engine/blit/onto32/walk.h"
 #include "engine/blit/onto32/zoom.h"
-#include "engine/blit/widths.h"
+#include "platform/simd/widths.h"
 #include "engine/blit/zoom_walk.h"
 #include "engine/display/simd.h"
 #include "engine/display/tables.h"
@@ -86,7 +86,7 @@ __attribute__((target("avx2"))) inline void Doubled(__m256i v, __m256i* first, _
 
 // w16::DoubleRow and w32::DoubleRow: 4 or 8 pixels a step.
 #define ORR_WIDTH_ROWS "engine/blit/onto32/double_rows_w.h"
-#include "engine/blit/at_both_widths.h"
+#include "platform/simd/at_both_widths.h"
 #endif
 
 // The doubled rows of the plain neutral double: n source pixels from s into d (and d2); returns the pixels

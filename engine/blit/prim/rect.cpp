@@ -6,7 +6,7 @@
 #include "engine/blit/prim/pixel_rules.h"
 #include "engine/blit/onto32/from32.h"
 #include "engine/blit/onto32/lanes.h"
-#include "engine/blit/widths.h"
+#include "platform/simd/widths.h"
 
 #include <algorithm>
 #include <cstring>
@@ -122,7 +122,7 @@ template <int kBytes> void MeshRect(uint8_t* top, int64_t stride, const RectJob&
 enum RectVecOp { RECT_ADD, RECT_SUB, RECT_BLEND };
 
 #define ORR_WIDTH_ROWS "engine/blit/prim/rect_w.h"
-#include "engine/blit/at_both_widths.h"
+#include "platform/simd/at_both_widths.h"
 
 // The rows of an Add, Sub or Blend rectangle through the vector steps; false when the level has none.
 // c: the colour as the rule adds it (for Blend, the colour part of each channel).

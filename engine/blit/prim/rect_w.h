@@ -1,5 +1,5 @@
 // The 24-bit Add, Sub and Blend rectangles' rows of engine/blit/prim/rect.cpp written over one register
-// width W, compiled at both by engine/blit/at_both_widths.h.
+// width W, compiled at both by platform/simd/at_both_widths.h.
 
 // keep: 256 - L; the Blend's colour part is already in the pattern.
 template <int Op> ORR_WIDTH_TARGET inline W::V RectOp(W::V d, W::V pattern, W::V keep) {

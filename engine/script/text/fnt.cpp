@@ -12,7 +12,7 @@
 #include <immintrin.h>
 #endif
 
-#include "engine/display/rgb_lanes.h"
+#include "platform/simd/rgb_lanes.h"
 #include "engine/display/simd.h"
 #include "engine/display/tables.h"
 #include "engine/shell/datafiles/datafile.h"
@@ -195,7 +195,7 @@ __attribute__((target("avx2"))) inline __m256i Table8(const uint8_t* t) {
     return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
 }
 
-// ---- woven rows: 16 or 32 pixels a step in the target's own byte order (engine/display/rgb_lanes.h) ----
+// ---- woven rows: 16 or 32 pixels a step in the target's own byte order (platform/simd/rgb_lanes.h) ----
 
 // Channel masks of a woven register: byte o of a 16-byte step is channel o % 3 of its pixel, so register r
 // of a 16-pixel group starts at channel (16 r) % 3.

@@ -1,6 +1,6 @@
-// Compiles a file of rows written over a register width W (engine/blit/widths.h) once a width: with
+// Compiles a file of rows written over a register width W (platform/simd/widths.h) once a width: with
 //     #define ORR_WIDTH_ROWS "engine/blit/onto24/over_rows_w.h"
-//     #include "engine/blit/at_both_widths.h"
+//     #include "platform/simd/at_both_widths.h"
 // its functions stand in namespace w16 with W = widths::W16 and in namespace w32 with W = widths::W32 of
 // the namespace around the include, each marked ORR_WIDTH_TARGET for its width's instruction set.
 // Included once for each such file (no include guard, on purpose).

@@ -4,13 +4,13 @@
 // two 16-byte halves (shuffles, unpacks, packs) so does the name, so that a row written for one 16-byte
 // register works on the two halves of a 32-byte one.
 //
-// A file of rows written over W is compiled once a width by engine/blit/at_both_widths.h; its functions
+// A file of rows written over W is compiled once a width by platform/simd/at_both_widths.h; its functions
 // carry ORR_WIDTH_TARGET, the width's instruction set, so that these names inline into them.
 #pragma once
 
 #include <cstdint>
 
-#include "engine/display/rgb_lanes.h"
+#include "platform/simd/rgb_lanes.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -36,7 +36,7 @@ struct W16 {
     ORR_W16 V Halves(__m128i x) { return x; }
     ORR_W16 V Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
     ORR_W16 void Store(uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-    // kPixels 3-byte pixels, four to each 16-byte half (engine/display/rgb_lanes.h).
+    // kPixels 3-byte pixels, four to each 16-byte half (platform/simd/rgb_lanes.h).
     ORR_W16 V LoadRgb(const uint8_t* d) { return rgb_lanes::Load4(d); }
     ORR_W16 void StoreRgb(uint8_t* d, V v) { rgb_lanes::Store4(d, v); }
     // The three registers of a woven step of target bytes, and kWoven 4-byte pixels woven to them.
