@@ -1,6 +1,7 @@
 #include "engine/script/text/glyphmap.h"
 #include "platform/codepage/codepage.h"
 #include "platform/system/signals.h"
+#include "tools/fontcreator/form/fontdialog.h"
 #include "tools/fontcreator/form/mainform.h"
 #include "testkit/platform/child_process.h"
 #include "tools/fontcreator/generator.h"
@@ -11,8 +12,11 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -33,11 +37,21 @@ namespace fs = std::filesystem;
 // holds.
 constexpr int kPatienceMs = 120000;
 
+// The offscreen screen is a laptop's, 1366 x 768.
 QApplication& App() {
-    static int argc = 1;
-    static char name[] = "glyphorn_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
+    static QApplication* app = [] {
+        const fs::path config =
+            fs::temp_directory_path() / ("glyphorn_screen_" + std::to_string(::getpid()) + ".json");
+        std::ofstream(config) << R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1366,)"
+                              << R"( "height": 768, "logicalDpi": 96}]})";
+        static std::string platform = "offscreen:configfile=" + config.string();
+        static int argc = 3;
+        static char name[] = "glyphorn_tests", option[] = "-platform";
+        static char* argv[] = {name, option, platform.data(), nullptr};
+        auto* made = new QApplication(argc, argv);
+        fs::remove(config);
+        return made;
+    }();
     return *app;
 }
 
@@ -115,6 +129,28 @@ TEST_F(FormSmoke, StartsPreviewsAndGenerates) {
     // The form says where the file went.
     EXPECT_TRUE(form.OutputLabel->text().contains(QString::fromStdString((dir / "font16.fk0").string())))
         << form.OutputLabel->text().toStdString();
+}
+
+// The font dialog fits a laptop's screen: its OK and Cancel buttons lie on it.
+TEST_F(FormSmoke, TheFontDialogFitsALaptopScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    ASSERT_EQ(screen, QRect(0, 0, 1366, 768));
+    TForm1 form(QString::fromStdString(dir.string()));
+    form.show();
+    FontEffectDialog dialog(form.DialogFont(), form.Renderer().Effect(), &form);
+    dialog.show();
+    QApplication::processEvents();
+    const auto* box = dialog.findChild<QDialogButtonBox*>();
+    ASSERT_NE(box, nullptr);
+    for (auto which : {QDialogButtonBox::Ok, QDialogButtonBox::Cancel}) {
+        const QPushButton* b = box->button(which);
+        ASSERT_NE(b, nullptr);
+        EXPECT_TRUE(b->isVisible());
+        const QRect at(b->mapToGlobal(QPoint(0, 0)), b->size());
+        EXPECT_TRUE(screen.contains(at))
+            << b->text().toStdString() << " at " << at.x() << "," << at.y() << " " << at.width() << "x"
+            << at.height() << ", the dialog " << dialog.width() << "x" << dialog.height();
+    }
 }
 
 TEST_F(FormSmoke, CaptionsFitAndAMissingFaceNamesItsStandIn) {
