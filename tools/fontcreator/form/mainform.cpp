@@ -136,7 +136,10 @@ TForm1::TForm1(const QString& folder, TextBackend* backend, QWidget* parent)
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
-    status->addWidget(StatusPanel0);
+    // The bar shows only while a file is being generated, to the right of the status text; the rest of
+    // the time the text has the whole line.
+    ProgressBar1->hide();
+    status->addWidget(StatusPanel0, 1);
     status->addWidget(StatusPanel1);
     status->addWidget(ProgressBar1, 1);
     top->addLayout(status);
@@ -301,6 +304,8 @@ void TForm1::BitBtn1Click() {
         }
     };
     const int passes = 2 * std::max(0, RadioGroup2->checkedId()) + 1;
+    ProgressBar1->setValue(0);
+    ProgressBar1->show();
     GenerateResult r;
     try {
         r = GenerateFontFile(RadioGroup1->checkedId(), folder_.toStdString(), *renderer_, passes,
@@ -309,6 +314,7 @@ void TForm1::BitBtn1Click() {
         r.ok = false;
         r.message = e.what();
     }
+    ProgressBar1->hide();
     busy_ = false;
     setEnabled(true);
     const int item = RadioGroup1->checkedId();

@@ -15,6 +15,7 @@
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
@@ -117,6 +118,8 @@ TEST_F(FormSmoke, StartsPreviewsAndGenerates) {
             << form.OutputLabel->text().toStdString();
         EXPECT_EQ(form.StatusPanel0->toolTip(), status);
     }
+    // The progress bar shows only while a file is made: the status text has the whole line again.
+    EXPECT_TRUE(form.ProgressBar1->isHidden());
     std::ifstream in(dir / "font16.fk0", std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
