@@ -200,7 +200,8 @@ FontEffectDialog::FontEffectDialog(const LogFont& font, const TAAEffect& e, QWid
 LogFont FontEffectDialog::Font() const {
     LogFont f = base_;
     f.face = family_->currentText().toStdString();
-    f.height = -height_->value();
+    // A cell height, as the window's own size spin gives it: ascent and descent fill it.
+    f.height = height_->value();
     f.weight = bold_->isChecked() ? kWeightBold : kWeightNormal;
     f.italic = italic_->isChecked();
     f.color = font_color_;
