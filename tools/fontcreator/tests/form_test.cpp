@@ -16,6 +16,7 @@
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -360,6 +361,40 @@ TEST_F(FormSmoke, AQuitSignalCancelsAnOpenDialogAndCloses) {
     QTimer::singleShot(0, [] { plat::NoteQuitSignalForTest(); });
     EXPECT_EQ(dialog.exec(), QDialog::Rejected);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, kPatienceMs));
+}
+
+// A quit signal while the window asks whether to write a file with cut glyphs answers "back": nothing is
+// written, and the window closes.
+TEST_F(FormSmoke, AQuitSignalAnswersTheCutQuestionWithBackAndCloses) {
+    SyntheticBackend backend;
+    {
+        std::ofstream a(dir / kFullList, std::ios::binary), b(dir / kHalfList, std::ios::binary),
+            old(dir / "font34.fd0", std::ios::binary);
+        a << Gbk("测") << "\n";
+        b << "A\n";
+        old << "old";
+    }
+    TForm1 form(QString::fromStdString(dir.string()), &backend);
+    QString message;
+    form.message_sink = [&](const QString& m) { message = m; };
+    form.show();
+    form.WatchQuitSignals();
+    form.speY->setValue(-9);
+    bool asked = false;
+    QTimer signal;
+    QObject::connect(&signal, &QTimer::timeout, [&] {
+        if (!qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) return;
+        asked = true;
+        signal.stop();
+        plat::NoteQuitSignalForTest();
+    });
+    signal.start(20);
+    form.BitBtn1Click();
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, kPatienceMs));
+    std::ifstream in(dir / "font34.fd0", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
 }
 
 // The program itself ends its run normally on SIGTERM and SIGINT.
