@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ini.DeleteSection("Other");
     (void)ini.Serialize();
 
-    // Every loaded setting is one its menu can set; the menu marks take any of them.
+    // Every loaded setting is one the engine runs with; the menu marks take any of them.
     if (!plat::WriteWholeFile("CONFIG.ini", data, size)) return 0;
     SysConfig = SysConfigT{};
     SYS_LoadConfig();

@@ -552,8 +552,12 @@ void CHR_SetChipScroll2(int32_t dx, int32_t dy, int32_t frames, int32_t easing) 
         s.counter = 0;
         s.duration = frames;
     } else {
+        // A jump ends any scroll, a steady one too, as CHR_SetChipScroll's does.
+        s.scrollKind = CHR_SCROLL_NONE;
         s.x += float(dx);
         s.y += float(dy);
+        s.counter = 0;
+        s.duration = 0;
     }
     SyncShell();
 }

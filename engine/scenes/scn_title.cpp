@@ -56,7 +56,8 @@ void Next(int32_t state) {
     SCN_SetTitleMode(1, state);
 }
 
-// The first edition's extras menu has no replay item (2): it is never shown and has no hit area.
+// The first edition's extras menu leaves its replay item (2) out: the opening does not blend it in (its
+// main item stays as it is) and it has no hit area. The menu and its closing show it as the others.
 bool ReplayLeftOut(int32_t i) {
     return i == 2 && !TitleLaterEdition;
 }
@@ -222,14 +223,11 @@ void ExtrasMenu(int32_t hit) {
 void BlendMenus(bool open) {
     const int32_t f = Frames();
     for (int32_t i = 0; i < 5; i++) {
+        if (open && ReplayLeftOut(i)) continue;
         const int32_t level = SCN_Clamp256(int64_t(f - 2 * i) * 16);
         const int32_t extras = open ? level : 256 - level;
-        if (ReplayLeftOut(i)) {
-            DSP_SetGraphicDisp(kExtraItems + i, 0);
-        } else {
-            DSP_SetGraphicDisp(kExtraItems + i, 1);
-            DSP_SetGraphicMode(kExtraItems + i, SCN_BlendWord(extras));
-        }
+        DSP_SetGraphicDisp(kExtraItems + i, 1);
+        DSP_SetGraphicMode(kExtraItems + i, SCN_BlendWord(extras));
         DSP_SetGraphicDisp(kMainItems + i, 1);
         DSP_SetGraphicMode(kMainItems + i, SCN_BlendWord(256 - extras));
     }
@@ -598,8 +596,7 @@ void SCN_ShowTitleMenuItems(int32_t extras, int32_t show) {
     const int32_t base = extras ? kExtraItems : kMainItems;
     const int32_t other = extras ? kMainItems : kExtraItems;
     for (int32_t i = 0; i < 5; i++) {
-        const int32_t state =
-            extras && ReplayLeftOut(i) ? SCN_ITEM_HIDDEN : Title.items[(extras ? 5 : 0) + i];
+        const int32_t state = Title.items[(extras ? 5 : 0) + i];
         const int32_t g = base + i;
         if (state == SCN_ITEM_HIDDEN) {
             DSP_SetGraphicDisp(g, 0);

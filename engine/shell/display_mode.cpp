@@ -50,6 +50,7 @@ constexpr const char* kRegKey = "SoftWare\\Brindel\\Velquor Fulvane";
 
 std::function<DesktopInfo()> g_source;
 std::vector<DisplayModeRec> g_modes; // the table of the full-screen menu, ending in a zeroed record
+bool g_modesFixed = false;           // the table is the screen's fixed mode
 bool g_havePalette = false;
 int32_t g_prevPalette = 0; // what APP_SelectPalette found selected (the host has none: 0)
 host::ImageHandle g_dib16 = 0;
@@ -62,6 +63,7 @@ DesktopInfo ScreenInfo() {
     d.width = host::SystemMetric(host::Metric::ScreenWidth);
     d.height = host::SystemMetric(host::Metric::ScreenHeight);
     d.modes.push_back({kScreenWidth, kScreenHeight, 24, host::SystemMetric(host::Metric::RefreshRate)});
+    d.fixedMode = true;
     return d;
 }
 
@@ -278,7 +280,12 @@ const DisplayModeRec* APP_ListDisplayModes() {
     const DesktopInfo d = ScreenInfo();
     g_modes.assign(d.modes.begin(), d.modes.end());
     g_modes.push_back(DisplayModeRec{});
+    g_modesFixed = d.fixedMode;
     return g_modes.data();
+}
+
+int32_t APP_DisplayModeFixed() {
+    return g_modesFixed ? 1 : 0;
 }
 
 int32_t APP_DisplayModeCount() {
@@ -289,6 +296,7 @@ void APP_FreeDisplayModes() {
     APP_Trace("APP_FreeDisplayModes");
     g_modes.clear();
     g_modes.shrink_to_fit();
+    g_modesFixed = false;
 }
 
 int32_t APP_ChangeDisplayMode(int32_t width, int32_t height, int32_t) {

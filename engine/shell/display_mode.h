@@ -18,15 +18,17 @@ struct DisplayModeRec {
     int32_t rate = 0;
 };
 
-// What the desktop offers: its depth and size and its display modes.
+// What the desktop offers: its depth and size and its display modes. A fixed mode is the one the screen runs
+// at: the display mode never changes, so its refresh rate is one the monitor shows whatever it is.
 struct DesktopInfo {
     int32_t depth = 24;
     int32_t width = 800;
     int32_t height = 600;
     std::vector<DisplayModeRec> modes;
+    bool fixedMode = false;
 };
 // Replaces where the desktop facts come from (tests); an empty function goes back to the screen, which offers
-// 800x600 at 24 bits for its refresh rate (the display mode itself never changes).
+// 800x600 at 24 bits for its refresh rate as its fixed mode.
 void APP_SetDesktopSource(std::function<DesktopInfo()> source);
 
 // Result codes of a display-mode change.
@@ -53,6 +55,9 @@ int32_t APP_Has24BitMode();
 // The table of all display modes, ending in a zeroed record; valid until the next call or the free.
 const DisplayModeRec* APP_ListDisplayModes();
 int32_t APP_DisplayModeCount();
+// 1 when the table of the last APP_ListDisplayModes is the screen's fixed mode rather than a list to choose
+// from.
+int32_t APP_DisplayModeFixed();
 void APP_MoveWindow(plat::host::Wnd wnd, int32_t x, int32_t y);
 // The centred position of a window of size `size` on an owner at `pos` of size `ownerSize`.
 int32_t APP_CentreOn(int32_t pos, int32_t ownerSize, int32_t size);

@@ -317,13 +317,15 @@ void APP_SyncMenu() {
         if (MNU_HasItem(40004)) { // the popup is built once
             const DisplayModeRec* modes = APP_ListDisplayModes();
             const int32_t wanted = APP_Has24BitMode() ? 24 : 32;
+            // The 60-85 Hz choice is for a list of modes; the screen's fixed mode is shown at any rate.
+            const bool anyRate = APP_DisplayModeFixed() != 0;
             std::vector<std::pair<int32_t, std::string>> items;
             ScreenItemCount = 0;
             ScreenItem60 = 0;
             for (const DisplayModeRec* m = modes; m && m->bits != 0 && ScreenItemCount < kMaxScreenItems;
                  ++m) {
                 if (m->bits != wanted || m->width != kScreenWidth || m->height != kScreenHeight ||
-                    m->rate < 60 || m->rate > 85)
+                    (!anyRate && (m->rate < 60 || m->rate > 85)))
                     continue;
                 char caption[32];
                 if (m->rate == 60) {

@@ -5,6 +5,7 @@
 
 #include "minigame/framework/bytes.h"
 #include "minigame/framework/archive_key.h"
+#include "minigame/framework/sjis.h"
 
 namespace {
 
@@ -50,14 +51,6 @@ uint32_t U32(const uint8_t* p) {
     return ReadLe32(p);
 }
 
-// The packer's names are Shift-JIS: a lead byte and the trail byte after it form one character.
-bool IsShiftJisLead(uint8_t c) {
-    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
-bool IsShiftJisTrail(uint8_t c) {
-    return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC);
-}
-
 } // namespace
 
 CArchive::~CArchive() {
@@ -67,8 +60,8 @@ CArchive::~CArchive() {
 void CArchive::NormalizeName(std::string& name) {
     for (size_t i = 0; i < name.size(); ++i) {
         const uint8_t c = uint8_t(name[i]);
-        if (IsShiftJisLead(c) && i + 1 < name.size() && IsShiftJisTrail(uint8_t(name[i + 1]))) {
-            ++i; // a double-byte character stays as it is
+        if (ShiftJisCharLength(name, i) == 2) {
+            ++i; // the packer's names are Shift-JIS: a double-byte character stays as it is
         } else if (c >= 'A' && c <= 'Z') {
             name[i] = char(c - 'A' + 'a');
         } else if (c == '/') {

@@ -6,6 +6,7 @@
 
 #include "minigame/framework/app.h"
 #include "minigame/framework/callback.h"
+#include "minigame/framework/sjis.h"
 #include "minigame/framework/thread.h"
 #include "platform/system/debug.h"
 #include "platform/system/files.h"
@@ -86,9 +87,55 @@ bool IsSeparator(char c) {
     return c == '/' || c == '\\';
 }
 
+// True when the name is well-formed UTF-8 (plain ASCII too).
+bool IsUtf8(const std::string& s) {
+    for (size_t i = 0; i < s.size();) {
+        const uint8_t c = uint8_t(s[i]);
+        const size_t n = c < 0x80                 ? 1
+                         : c >= 0xC2 && c <= 0xDF ? 2
+                         : c >= 0xE0 && c <= 0xEF ? 3
+                         : c >= 0xF0 && c <= 0xF4 ? 4
+                                                  : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        for (size_t k = 1; k < n; ++k)
+            if ((uint8_t(s[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
+// How a path is walked character by character. A UTF-8 name (the file system's) has no ASCII byte inside a
+// character, so it is walked byte by byte; any other name is the game's Shift-JIS, whose double-byte
+// characters are units.
+class PathChars {
+  public:
+    explicit PathChars(const std::string& path) : path_(path), shiftJis_(!IsUtf8(path)) {}
+    // The start of the character after the one at i.
+    size_t Next(size_t i) const { return shiftJis_ ? i + ShiftJisCharLength(path_, i) : i + 1; }
+    // The separator positions from `from` on: the last one and the one before it (npos when none).
+    void LastSeparators(size_t from, size_t* last, size_t* beforeLast) const {
+        *last = *beforeLast = std::string::npos;
+        for (size_t i = from; i < path_.size(); i = Next(i))
+            if (IsSeparator(path_[i])) {
+                *beforeLast = *last;
+                *last = i;
+            }
+    }
+    bool EndsWithSeparator() const {
+        size_t last, beforeLast;
+        LastSeparators(0, &last, &beforeLast);
+        return last != std::string::npos && last + 1 == path_.size();
+    }
+
+  private:
+    const std::string& path_;
+    bool shiftJis_;
+};
+
 void UseForwardSeparators(std::string& path) {
-    for (char& c : path)
-        if (c == '\\') c = '/';
+    const PathChars chars(path);
+    for (size_t i = 0; i < path.size(); i = chars.Next(i))
+        if (path[i] == '\\') path[i] = '/';
 }
 
 struct DirectoryCache {
@@ -104,10 +151,11 @@ DirectoryCache& Cache() {
 // True when a component of the path is "." or "..": the folders its text names are then not the ones the
 // file lies in.
 bool HasDotComponent(const std::string& path) {
+    const PathChars chars(path);
     size_t start = 0;
     while (start <= path.size()) {
         size_t end = start;
-        while (end < path.size() && !IsSeparator(path[end])) ++end;
+        while (end < path.size() && !IsSeparator(path[end])) end = chars.Next(end);
         const std::string_view part(path.data() + start, end - start);
         if (part == "." || part == "..") return true;
         start = end + 1;
@@ -144,7 +192,7 @@ void SetCurrentDirectoryPath(const std::string& path) {
     if (!p.empty() && p.front() == '"') p.erase(0, 1);
     if (!p.empty()) {
         if (plat::DirectoryExists(p)) {
-            if (!IsSeparator(p.back())) p += '/';
+            if (!PathChars(p).EndsWithSeparator()) p += '/';
         } else if (plat::FileExists(p)) {
             ToParentDirectory(p);
         }
@@ -164,22 +212,18 @@ void RegisterCurrentDirectoryRefresh() {
 
 int ToParentDirectory(std::string& path) {
     if (path.empty()) return 1;
+    const PathChars chars(path);
     size_t start = 0;
     if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
         // A network path: the server part, up to and including the separator after it, stays.
         size_t k = 2;
-        while (k < path.size() && !IsSeparator(path[k])) ++k;
+        while (k < path.size() && !IsSeparator(path[k])) k = chars.Next(k);
         if (k + 1 >= path.size()) return 1;
         start = k + 1;
     }
-    size_t last = std::string::npos, beforeLast = std::string::npos;
-    for (size_t i = start; i < path.size(); ++i) {
-        if (IsSeparator(path[i])) {
-            beforeLast = last;
-            last = i;
-        }
-    }
-    if (IsSeparator(path.back())) {
+    size_t last, beforeLast;
+    chars.LastSeparators(start, &last, &beforeLast);
+    if (last != std::string::npos && last + 1 == path.size()) {
         if (beforeLast == std::string::npos) return 1;
         path.resize(beforeLast + 1);
         return 0;
@@ -193,14 +237,17 @@ int ToParentDirectory(std::string& path) {
 }
 
 std::string GetFileNamePart(const std::string& path) {
-    size_t i = path.size();
-    while (i > 0 && !IsSeparator(path[i - 1])) --i;
-    return path.substr(i);
+    size_t last, beforeLast;
+    PathChars(path).LastSeparators(0, &last, &beforeLast);
+    return last == std::string::npos ? path : path.substr(last + 1);
 }
 
 std::string GetExtensionPart(const std::string& path) {
     const std::string name = GetFileNamePart(path);
-    const size_t dot = name.rfind('.');
+    const PathChars chars(name);
+    size_t dot = std::string::npos;
+    for (size_t i = 0; i < name.size(); i = chars.Next(i))
+        if (name[i] == '.') dot = i;
     return dot == std::string::npos ? std::string() : name.substr(dot + 1);
 }
 

@@ -1,8 +1,9 @@
 // Whole-file access for the game's data, with archive fallback, and the path routines it resolves names with.
 //
 // Names are resolved against a cached current directory (the game's folder, captured when the application
-// instance starts). '\' and '/' are both separators and results use '/'. File-system names are UTF-8, so a
-// byte of 0x80 or above is never a separator, dot or letter.
+// instance starts). '\' and '/' are both separators and results use '/'. A path that is UTF-8 (the file
+// system's names) never has a separator or a dot inside a character; any other path is read as the game's
+// Shift-JIS, whose double-byte characters are units, so a trail byte 0x5C is never taken for a separator.
 //
 // A file missing on disk is looked up in the archive named after each enclosing folder, innermost first, up
 // to the root: "tex/a.cz2" is entry "a.cz2" of "tex.ar2", then "tex\a.cz2" of the archive beside the game

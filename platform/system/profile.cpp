@@ -1,5 +1,6 @@
 #include "platform/system/profile.h"
 
+#include "platform/system/debug.h"
 #include "platform/system/profile_io.h"
 
 #include <cstring>
@@ -188,7 +189,8 @@ std::vector<std::string> IniText::Sections() const {
     return out;
 }
 
-int32_t ParseInt(std::string_view text, int32_t def) {
+int32_t ParseInt(std::string_view text, int32_t def, bool* fits) {
+    if (fits) *fits = true;
     if (text.empty()) return def;
     size_t i = 0;
     while (i < text.size() && IsBlank(text[i])) ++i;
@@ -197,11 +199,20 @@ int32_t ParseInt(std::string_view text, int32_t def) {
         neg = text[i] == '-';
         ++i;
     }
-    uint32_t v = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-        v = v * 10u + static_cast<uint32_t>(text[i] - '0');
-    if (neg) v = 0u - v;
-    return static_cast<int32_t>(v);
+    // The magnitude, held until it passes the largest a 32-bit value can have (2^31 for a negative one).
+    const int64_t most = neg ? int64_t(1) << 31 : (int64_t(1) << 31) - 1;
+    int64_t v = 0;
+    bool fit = true;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        v = v * 10 + (text[i] - '0');
+        if (v > most) {
+            fit = false;
+            break;
+        }
+    }
+    if (fits) *fits = fit;
+    if (!fit) return def;
+    return static_cast<int32_t>(neg ? -v : v);
 }
 
 std::string EncodeStruct(const void* data, size_t size) {
@@ -284,7 +295,13 @@ std::optional<std::string> ReadString(const std::string& file, std::string_view 
 
 int32_t ReadInt(const std::string& file, std::string_view section, std::string_view key, int32_t def) {
     std::optional<std::string> v = ReadString(file, section, key);
-    return v ? ParseInt(*v, def) : def;
+    if (!v) return def;
+    bool fits = true;
+    const int32_t value = ParseInt(*v, def, &fits);
+    if (!fits)
+        DebugOutput(file + ": [" + std::string(section) + "] " + std::string(key) + "=" + v->substr(0, 40) +
+                    " does not fit 32 bits, " + std::to_string(def) + " is used\n");
+    return value;
 }
 
 bool ReadStruct(const std::string& file, std::string_view section, std::string_view key, void* out,

@@ -52,9 +52,9 @@ class IniText {
 };
 
 // The integer value of a profile text: leading blanks skipped, an optional sign, then decimal digits up to
-// the first other character (no digits give 0; "0x" is not honoured); more digits than int32 holds wrap
-// modulo 2^32. An empty text gives def.
-int32_t ParseInt(std::string_view text, int32_t def);
+// the first other character (no digits give 0; "0x" is not honoured). An empty text gives def, and so does
+// a number outside -2^31..2^31-1 (the key's default: the caller's def), for which *fits becomes false.
+int32_t ParseInt(std::string_view text, int32_t def, bool* fits = nullptr);
 
 // Record encoding: 2*size upper-case hex digits and the checksum byte.
 std::string EncodeStruct(const void* data, size_t size);
@@ -73,6 +73,8 @@ bool CanRead(const std::string& file);
 // The value text, or nothing when the file, section or key is missing.
 std::optional<std::string> ReadString(const std::string& file, std::string_view section,
                                       std::string_view key);
+// The key's number (ParseInt); def when the key is missing, or, with a debug line, when its number does not
+// fit 32 bits.
 int32_t ReadInt(const std::string& file, std::string_view section, std::string_view key, int32_t def);
 bool ReadStruct(const std::string& file, std::string_view section, std::string_view key, void* out,
                 size_t size);

@@ -280,6 +280,7 @@ GenerateResult GenerateFontFile(int item, const std::string& folder, TAAFontEx& 
     // Whole or nothing: a temporary file of a fresh name, created exclusively and never through a link,
     // then renamed over the old file (over the file a link the user placed names).
     const std::string target = (dir / f.file).string();
+    // write-through: the person picked this font file in the form.
     if (!plat::WriteWholeFile(target, out.data(), out.size(), plat::PathMode::kTrusted,
                               plat::LinkRule::kWriteThrough)) {
         res.message = target + ": " + std::strerror(plat::LastErrorCode());

@@ -130,7 +130,8 @@ void EditorController::FileImportExecute() {
 void EditorController::FileExportExecute() {
     std::string path = ui_.ChooseExportName(TxtName(script_.FileName()));
     if (path.empty()) return;
-    if (!WriteTextLines(path, current_)) ui_.Message("导出失败", "错误");
+    // write-through: the person chose this name in the export dialog.
+    if (!WriteTextLines(path, current_, plat::LinkRule::kWriteThrough)) ui_.Message("导出失败", "错误");
 }
 
 void EditorController::ListBox1Click(int index) {

@@ -1,7 +1,5 @@
 #include "tools/scripteditor/fileio.h"
 
-#include "platform/system/files.h"
-
 namespace penlode {
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
@@ -11,10 +9,8 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
     return true;
 }
 
-// The person's own document: a link to it is written through, as an editor would.
-bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    return plat::WriteWholeFile(path, bytes.data(), bytes.size(), plat::PathMode::kTrusted,
-                                plat::LinkRule::kWriteThrough);
+bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, plat::LinkRule links) {
+    return plat::WriteWholeFile(path, bytes.data(), bytes.size(), plat::PathMode::kTrusted, links);
 }
 
 } // namespace penlode

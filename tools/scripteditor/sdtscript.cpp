@@ -427,7 +427,8 @@ bool SdtScript::SaveSdtFile(const std::vector<Line>& lines) {
     // The copy first, then the script: each write is whole or nothing, so a save that fails never leaves
     // the script changed. When the script cannot be written, the copy of the last good save goes back.
     if (!WriteWholeFile(bak, current)) return fail("无法写入 ", bak, "");
-    if (WriteWholeFile(fileName_, file)) return true;
+    // write-through: the script is the one the person opened, their document wherever a link to it leads.
+    if (WriteWholeFile(fileName_, file, plat::LinkRule::kWriteThrough)) return true;
     const int error = plat::LastErrorCode();
     const bool putBack = hadBak ? WriteWholeFile(bak, lastGood) : plat::DeleteFile(bak);
     plat::SetLastErrorCode(error);

@@ -33,14 +33,14 @@ bool ReadTextLines(const std::string& path, std::vector<std::string>& lines) {
     return true;
 }
 
-bool WriteTextLines(const std::string& path, const std::vector<std::string>& lines) {
+bool WriteTextLines(const std::string& path, const std::vector<std::string>& lines, plat::LinkRule links) {
     std::vector<uint8_t> bytes;
     for (const std::string& l : lines) {
         bytes.insert(bytes.end(), l.begin(), l.end());
         bytes.push_back('\r');
         bytes.push_back('\n');
     }
-    return WriteWholeFile(path, bytes);
+    return WriteWholeFile(path, bytes, links);
 }
 
 std::string TxtName(const std::string& path) {

@@ -4,10 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/system/files.h"
+
 namespace penlode {
 
 bool ReadTextLines(const std::string& path, std::vector<std::string>& lines);
-bool WriteTextLines(const std::string& path, const std::vector<std::string>& lines);
+// Writes the lines whole; a link in the file's place is replaced unless told otherwise (fileio.h).
+bool WriteTextLines(const std::string& path, const std::vector<std::string>& lines,
+                    plat::LinkRule links = plat::LinkRule::kReplaceLink);
 // Splits text at CR LF, LF or CR; a break at the very end adds no empty line.
 std::vector<std::string> SplitLines(const std::string& text);
 // The name with the extension of its file-name part replaced by ".txt" (or ".txt" appended).

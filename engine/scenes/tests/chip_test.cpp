@@ -232,6 +232,37 @@ TEST_F(ChipTest, TimedScrollsEaseAndEndOnTheTarget) {
     EXPECT_EQ(Chip.x, 100.0f);
 }
 
+// A jump by frames 0 ends whatever scroll runs, steady or timed: the position stays where the jump put it
+// and the scroll wait goes on.
+TEST_F(ChipTest, AJumpByEndsTheRunningScroll) {
+    struct Case {
+        const char* name;
+        int32_t speed, target, frames, before; // a steady speed, or a timed scroll to target over frames
+    } cases[] = {{"steady", 200, 0, 0, 6}, {"timed", 0, 100, 10, 15}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CHR_SetChipScroll(0, 0, 0, 0);
+        if (c.speed != 0) {
+            CHR_SetChipScrollSpeed(c.speed, 0, 0);
+        } else {
+            CHR_SetChipScroll(c.target, 0, c.frames, 0); // 20 frames at 60 a second
+        }
+        Frames(3);
+        ASSERT_EQ(Chip.x, float(c.before));
+        ASSERT_NE(CHR_IsChipScrolling(), 0);
+        CHR_SetChipScroll2(100, -4, 0, 0);
+        EXPECT_EQ(Chip.x, float(c.before + 100));
+        EXPECT_EQ(Chip.y, -4.0f);
+        EXPECT_EQ(CHR_IsChipScrolling(), 0);
+        EXPECT_EQ(Chip.counter, 0);
+        EXPECT_EQ(Chip.duration, 0);
+        Frames(3);
+        EXPECT_EQ(Chip.x, float(c.before + 100));
+        EXPECT_EQ(Chip.y, -4.0f);
+        EXPECT_EQ(ChipBackX, float(c.before + 100));
+    }
+}
+
 TEST_F(ChipTest, SteadySpeedKeepsTheScrollWaitWaiting) {
     CHR_SetChipScrollSpeed(150, -50, 0);
     EXPECT_EQ(CHR_IsChipScrolling(), 4);

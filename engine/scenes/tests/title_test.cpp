@@ -2,6 +2,7 @@
 // items by clear level and edition, new game, load and exit, and the strip of the fade-out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -343,21 +344,75 @@ TEST_F(TitleTest, ExtrasMenuBlendsByEdition) {
         EXPECT_EQ(DSP_GetGraphicDisp(13), 0) << "item 3 of the extras menu has nothing to show";
         ASSERT_TRUE(RunTo(9, 40));
         Frame();
-        EXPECT_EQ(DSP_GetGraphicDisp(12), c.later) << "the replay item shows only in the later edition";
+        EXPECT_EQ(DSP_GetGraphicDisp(12), 1) << "the menu shows the replay item by its state";
         std::vector<int32_t> areas;
         for (int32_t i = 0; i < 5; i++)
             if (SYS_IsHitAreaOn(1, i)) areas.push_back(i);
         EXPECT_EQ(areas, c.areas);
         EXPECT_EQ(SYS_GetHitPage(), 1);
-        // Cancel closes the extras menu back to the main one (the left-out item stays hidden on the way).
+        // Cancel closes the extras menu back to the main one.
         Tap(vk::Escape);
-        bool replayShown = false;
-        for (int i = 0; i < 40 && !(TitleModes[0].mode == 2 && State() == 17); i++) {
-            Frame();
-            replayShown = replayShown || DSP_GetGraphicDisp(12);
+        ASSERT_TRUE(RunTo(17, 40));
+    }
+}
+
+// The opening and the closing of the extras menu frame by frame: graphics 5-9 (main items) and 10-14 (extras
+// items) as hidden (-1) or shown at their opacity (copy mode 256, blend mode its level). Item i fades over
+// 16 frames from frame 2i; the first edition's opening leaves item 2 as it is (its main item opaque, its
+// extras item hidden); the closing fades all five; item 3 of the extras has nothing to show.
+TEST_F(TitleTest, TheExtrasItemsFadeFrameByFrame) {
+    SYS_SetGameFlag(80, 1);
+    auto Shown = []() {
+        std::vector<int32_t> v;
+        for (int32_t g = 5; g <= 14; g++)
+            v.push_back(!DSP_GetGraphicDisp(g)      ? -1
+                        : Mode(g) == SCN_MODE_COPY  ? 256
+                        : Mode(g) == SCN_MODE_BLEND ? Level(g)
+                                                    : -2);
+        return v;
+    };
+    for (int32_t later : {0, 1}) {
+        SCOPED_TRACE(later);
+        ResetTitle();
+        TitleLaterEdition = later;
+        TitleSkipOpening = 1;
+        ASSERT_TRUE(RunTo(17));
+        Click(3);
+        for (int32_t open : {1, 0}) {
+            SCOPED_TRACE(open ? "open" : "close");
+            ASSERT_EQ(State(), open ? 7 : 8);
+            for (int32_t f = 0; f < 24; f++) {
+                ASSERT_EQ(F(), f);
+                Frame();
+                std::vector<int32_t> expected(10);
+                for (int32_t i = 0; i < 5; i++) {
+                    const int32_t level = std::clamp((f - 2 * i) * 16, 0, 256);
+                    const int32_t extras = open ? level : 256 - level;
+                    expected[i] = 256 - extras;
+                    expected[5 + i] = i == 3 ? -1 : extras;
+                }
+                if (open && !later) {
+                    expected[2] = 256;
+                    expected[7] = -1;
+                }
+                EXPECT_EQ(Shown(), expected) << "frame " << f;
+            }
+            if (open) {
+                Frame();
+                ASSERT_EQ(State(), 9);
+                Frame();
+                EXPECT_EQ(Shown(), (std::vector<int32_t>{-1, -1, -1, -1, -1, 256, 256, 256, -1, 256}))
+                    << "the menu: every extras item by its state, opaque";
+                plat::input::FeedKey(vk::Escape, true);
+                Frame();
+                plat::input::FeedKey(vk::Escape, false);
+            }
         }
+        Frame();
         ASSERT_EQ(State(), 17);
-        EXPECT_EQ(replayShown, c.later != 0);
+        EXPECT_EQ(Shown()[9], -1) << "the extras items go with the last frame";
+        Frame();
+        EXPECT_EQ(Shown(), (std::vector<int32_t>{256, 256, 256, 256, 256, -1, -1, -1, -1, -1}));
     }
 }
 

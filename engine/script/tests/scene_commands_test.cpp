@@ -408,6 +408,17 @@ TEST_F(SceneCommands, ChipWaitsHoldUntilTheirTestClears) {
     EXPECT_EQ(ctx.pc, length);
 }
 
+// A jump by frames 0 during a steady scroll ends it, so the wait behind it goes on.
+TEST_F(SceneCommands, AJumpByLetsTheScrollWaitGoOn) {
+    const int32_t length = Install("WaitChipScroll", {});
+    CHR_SetChipScrollSpeed(200, 0, 0);
+    Frame();
+    EXPECT_EQ(ctx.pc, 0);
+    CHR_SetChipScroll2(100, 0, 0, 0);
+    Frame();
+    EXPECT_EQ(ctx.pc, length);
+}
+
 // The drop effect is asked again on every dispatch: a start frame, one drop a frame while the count lasts,
 // and the frame that clears them.
 TEST_F(SceneCommands, SetPotaPotaCallsOnEveryDispatchUntilTheDropsEnd) {

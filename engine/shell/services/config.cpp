@@ -7,7 +7,7 @@
 #include "platform/system/files.h"
 
 #include <algorithm>
-#include <initializer_list>
+#include <cstdint>
 #include <string_view>
 #include <cstdio>
 #include <optional>
@@ -108,53 +108,45 @@ std::string CharVoiceKey(int i) {
     return key;
 }
 
-// The values each stored key may hold: the range its menu, dialog or screen sets, or the few values it
-// picks from. A value outside them (an edited or damaged file) would reach tables and file names.
+// The loader keeps a value as the file holds it, whatever its menu or dialog would set, except where the
+// value would crash or reach past a table; those keys keep their default (a debug line says so):
+// - screen picks one of at most 16 full-screen items (menu item 40999 + screen);
+// - frame divides the second into frames: 0 or below has no frame length;
+// - msg_font picks one of the four message font variants;
+// - the durations, brightness levels, volumes and waits made from wait, half_tone, the three volumes and
+//   the two auto-mode waits are products held in 32 or 64 bits: beyond +-65535 they would overflow.
 struct KeyRange {
     const char* key;
     int32_t lo, hi;
-    std::initializer_list<int32_t> only; // empty: every value in lo..hi
 };
 
+constexpr int32_t kProductBound = 65535;
+
 const KeyRange kKeyRanges[] = {
-    {"screen", 0, 16, {}}, // the window, or one of at most 16 full-screen items
-    {"frame", 15, 60, {15, 20, 30, 45, 60}},
-    {"wait", 0, 4, {0, 1, 2, 4}},
-    {"wheel", 0, 1, {}},
-    {"msg_cut_optin", 0, 3, {}},
-    {"msg_page", 0, 1, {}},
-    {"msg_wait", 0, 3, {}},
-    {"msg_font", 0, 3, {}}, // the four message font variants
-    {"half_tone", 0, 128, {}},
-    {"sound", 0, 1, {}},
-    {"bgm", 0, 1, {}},
-    {"se", 0, 1, {}},
-    {"se_buf", 0, 1, {}},
-    {"pcm_fmt", 0, 5, {}},
-    {"voice", 0, 1, {}},
-    {"bgm_vol", 0, 256, {}},
-    {"se_vol", 0, 256, {}},
-    {"voice_vol", 0, 256, {}},
-    {"side_option", 0, 3, {}},
-    {"mov_lv", 0, 2, {}},
-    {"OverLay", 0, 1, {}},
-    {"tx_pdwon", 0, 1, {}},
-    {"tx_lbtrg", 0, 1, {}},
-    {"auto_key", 60, 300, {}},
-    {"auto_page", 120, 600, {}},
-    {"CharVoiceFlag_", 0, 1, {}}, // every character's switch
+    {"screen", 0, 16},
+    {"frame", 1, INT32_MAX},
+    {"msg_font", 0, 3},
+    {"wait", -kProductBound, kProductBound},
+    {"half_tone", -kProductBound, kProductBound},
+    {"bgm_vol", -kProductBound, kProductBound},
+    {"se_vol", -kProductBound, kProductBound},
+    {"voice_vol", -kProductBound, kProductBound},
+    {"auto_key", -kProductBound, kProductBound},
+    {"auto_page", -kProductBound, kProductBound},
 };
 
 // The file's text, parsed once per load.
 const plat::profile::IniText* g_loading = nullptr;
 
-// A key's value as the profile functions read it; a value outside the key's range gives the default.
+// A key's value as the profile functions read it; a number that does not fit 32 bits, or one outside the
+// key's range, gives the default.
 int32_t ReadKey(const char* key, int32_t def) {
     std::optional<std::string> text = g_loading ? g_loading->Get(kSection, key) : std::nullopt;
     if (!text) return def;
-    const int32_t v = plat::profile::ParseInt(*text, def);
-    if (SYS_SettingInRange(key, v)) return v;
-    DBG_Print("CONFIG.ini: %s=%d is outside its range, %d is used\n", key, static_cast<int>(v),
+    bool fits = true;
+    const int32_t v = plat::profile::ParseInt(*text, def, &fits);
+    if (fits && SYS_SettingInRange(key, v)) return v;
+    DBG_Print("CONFIG.ini: %s=%.40s is outside its range, %d is used\n", key, text->c_str(),
               static_cast<int>(def));
     return def;
 }
@@ -247,16 +239,8 @@ void SYS_LoadConfig() {
 int SYS_SettingInRange(const char* key, int32_t value) {
     if (!key) return 0;
     const std::string_view name = key;
-    for (const KeyRange& r : kKeyRanges) {
-        const std::string_view rk = r.key;
-        // A key ending in "_" stands for the numbered keys made from it.
-        const bool match =
-            rk.back() == '_' ? name.size() > rk.size() && name.substr(0, rk.size()) == rk : name == rk;
-        if (!match) continue;
-        if (value < r.lo || value > r.hi) return 0;
-        if (r.only.size() == 0) return 1;
-        return std::find(r.only.begin(), r.only.end(), value) != r.only.end() ? 1 : 0;
-    }
+    for (const KeyRange& r : kKeyRanges)
+        if (name == r.key) return value >= r.lo && value <= r.hi ? 1 : 0;
     return 1; // a key without a range
 }
 

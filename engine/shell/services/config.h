@@ -86,8 +86,8 @@ void SYS_LoadConfig();
 // nullptr goes back to the folder look.
 using SysDataLookup = int (*)(const char* dir, const char* name);
 void SYS_ConnectDataLookup(SysDataLookup lookup);
-// 1 when a stored setting's value is one its menu, dialog or screen can set ("CharVoiceFlag_%d" for the
-// voice switches; a key without a range takes any value), else 0. SYS_LoadConfig replaces a value outside
+// 1 when a stored setting's value is one the engine can run with (most keys take any value; the few whose
+// values pick from a table, divide or scale have a range), else 0. SYS_LoadConfig replaces a value outside
 // its range with the key's default and says so on the debug output.
 int SYS_SettingInRange(const char* key, int32_t value);
 // Writes SysConfig and DebugConfig to CONFIG.ini; failures are ignored.

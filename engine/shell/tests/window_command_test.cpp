@@ -286,6 +286,33 @@ TEST_F(WindowCommand, RefreshFilterBuildsTheFullScreenItems) {
     }
 }
 
+// The screen's own mode (the display mode never changes) is offered at whatever rate the monitor runs.
+TEST_F(WindowCommand, TheScreensFixedModeIsOfferedAtAnyRate) {
+    for (int32_t rate : {144, 50}) {
+        SCOPED_TRACE(rate);
+        APP_ResetWindowForTests();
+        desktop.modes = Modes({rate});
+        desktop.fixedMode = true;
+        APP_SyncMenu();
+        std::vector<std::string> got;
+        for (int i = 0; i < kMaxScreenItems; ++i)
+            if (auto t = MNU_Text(41000 + i)) got.push_back(*t);
+        EXPECT_EQ(got, std::vector<std::string>{std::to_string(rate) + " hz"});
+        ASSERT_EQ(ScreenItemCount, 1);
+        EXPECT_EQ(ScreenItemRate[0], rate);
+        Command(41000);
+        EXPECT_TRUE(h::IsFullScreen(MainWindow));
+        EXPECT_EQ(SysConfig.screen, 1);
+        EXPECT_TRUE(MNU_IsChecked(41000));
+        Command(40005);
+        EXPECT_FALSE(h::IsFullScreen(MainWindow));
+    }
+    // Without a stand-in the table is the screen's own.
+    APP_SetDesktopSource({});
+    ASSERT_NE(APP_ListDisplayModes(), nullptr);
+    EXPECT_EQ(APP_DisplayModeFixed(), 1);
+}
+
 TEST_F(WindowCommand, OlderSystemsKeepThePlainFullScreenItem) {
     APP_SetWinNT5ForTests(0);
     SysConfig.screen = 2;

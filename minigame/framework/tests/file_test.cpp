@@ -62,6 +62,14 @@ TEST_F(PathTest, CanonicalizePath) {
     for (const auto& c : cases) EXPECT_EQ(CanonicalizePath(c.path), c.expected) << c.path;
 }
 
+// A current folder whose Shift-JIS name has a trail byte 0x5C keeps that byte and goes up past it whole.
+TEST_F(PathTest, AShiftJisCurrentFolderKeepsItsCharacters) {
+    SetCurrentDirectoryPath("/g/\x83\x5C/"); // no such folder: cached as given
+    EXPECT_EQ(GetCurrentDirectoryPath(), "/g/\x83\x5C/");
+    EXPECT_EQ(CanonicalizePath("..\\x"), "/g/x");
+    EXPECT_EQ(CanonicalizePath("y\\\x95\x5C.txt"), "/g/\x83\x5C/y/\x95\x5C.txt");
+}
+
 TEST(PathRoutines, ToParentDirectory) {
     const struct {
         const char* path;
@@ -81,6 +89,11 @@ TEST(PathRoutines, ToParentDirectory) {
         // A UTF-8 folder name never swallows the separator after it.
         {"/a/\xE6\x96\x87/b", "/a/\xE6\x96\x87/", 0},
         {"/a/\xE6\x96\x87/", "/a/", 0},
+        // A Shift-JIS name: a trail byte 0x5C is part of its character, never a separator.
+        {"dir\\\x83\x5Cx.txt", "dir\\", 0},
+        {"dir\\\x83\x5C\\", "dir\\", 0},
+        {"\x95\x5C.txt", "\x95\x5C.txt/", 0},
+        {"\\\\\x83\x5C\\share\\", "\\\\\x83\x5C\\share\\", 1},
     };
     for (const auto& c : cases) {
         std::string p = c.path;
@@ -101,6 +114,13 @@ TEST(PathRoutines, FileNameAndExtensionParts) {
         {"dir/", "", ""},
         {"", "", ""},
         {"\xE6\x96\x87\\y.ogg", "y.ogg", "ogg"},
+        {"dir/\x83\x5Cx.txt", "\x83\x5Cx.txt", "txt"},
+        {"d.e\x95\x5C"
+         "f",
+         "d.e\x95\x5C"
+         "f",
+         "e\x95\x5C"
+         "f"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(GetFileNamePart(c.path), c.name) << c.path;

@@ -1,5 +1,6 @@
 #include "platform/system/profile.h"
 
+#include "platform/system/debug.h"
 #include "testkit/platform/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -29,11 +30,26 @@ TEST(ProfileParseInt, FollowsTheIntegerReaderRules) {
         {"0x1F", 0},
         {"-", 0},
         {"   ", 0},
-        {"4294967297", 1},
         {"-2147483648", INT32_MIN},
-        {"99999999999999999999", static_cast<int32_t>(1661992959u)},
+        {"2147483647", INT32_MAX},
+        {"000000000000000000000000000042", 42},
     };
-    for (const IntCase& c : cases) EXPECT_EQ(plat::profile::ParseInt(c.value, 99), c.expected) << c.value;
+    for (const IntCase& c : cases) {
+        bool fits = false;
+        EXPECT_EQ(plat::profile::ParseInt(c.value, 99, &fits), c.expected) << c.value;
+        EXPECT_TRUE(fits) << c.value;
+    }
+}
+
+// A number outside the 32-bit range is not taken modulo 2^32: the caller's default stands for it.
+TEST(ProfileParseInt, ANumberThatDoesNotFit32BitsGivesTheDefault) {
+    for (const char* text :
+         {"2147483648", "4294967396", "-2147483649", "123456789012345678901234567890", " +4294967297x"}) {
+        bool fits = true;
+        EXPECT_EQ(plat::profile::ParseInt(text, 99, &fits), 99) << text;
+        EXPECT_FALSE(fits) << text;
+        EXPECT_EQ(plat::profile::ParseInt(text, -7), -7) << text;
+    }
 }
 
 TEST(ProfileIniText, MatchesWithoutCaseAndTakesTheFirstMatch) {
@@ -105,6 +121,15 @@ TEST(ProfileFiles, ReadWriteThroughTheResolver) {
     EXPECT_EQ(plat::profile::ReadInt(".\\OTHER.ini", "S", "V", 0), 5);
     ASSERT_TRUE(plat::profile::WriteString(".\\OTHER.ini", "s", "w", "6"));
     EXPECT_EQ(dir.ReadFile("game/other.INI"), "[s]\nv=5\nw=6\r\n");
+
+    // A number past 32 bits reads as the default, and a debug line says so.
+    ASSERT_TRUE(dir.WriteFile("game/big.ini", "[s]\nv=4294967396\n"));
+    {
+        plat::ScopedDebugCapture debug;
+        EXPECT_EQ(plat::profile::ReadInt("big.ini", "s", "v", 17), 17);
+        EXPECT_NE(debug.Text().find("v=4294967396 does not fit 32 bits, 17 is used"), std::string::npos)
+            << debug.Text();
+    }
 
     const uint8_t rec[4] = {1, 2, 3, 4};
     ASSERT_TRUE(plat::profile::WriteStruct("CONFIG.ini", "DEFAULT", "Debug", rec, 4));

@@ -3,6 +3,9 @@
 #include <deque>
 #include <map>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "testkit/engine/sdt_builder.h"
 #include "testkit/engine/sdt_samples.h"
 #include "testkit/platform/tempdir.h"
@@ -388,6 +391,81 @@ TEST_F(Editor, BatchExportLeavesTheOpenScriptAlone) {
     std::vector<Line> lines = ctl_.CurrentLines();
     EXPECT_EQ(lines[0], "edit");
     EXPECT_EQ(std::string(saved.begin() + 1036, saved.begin() + 1040), "edit");
+}
+
+// Each file the editor writes, with a link to a file outside the script's folder in its place. The person's
+// own files (the script they opened, an export name they chose) are written through the link, as an editor
+// writes its document; a file whose name the editor makes (the copy of the last save, the kept changes, a
+// batch export) replaces the link with itself and leaves the outside file as it was.
+TEST_F(Editor, ALinkInAFilesPlaceIsFollowedOnlyForThePersonsOwnFiles) {
+    enum Action { kSave, kQuit, kExport, kBatch };
+    const struct {
+        const char* what;
+        const char* linked; // in the script's folder "g/", script "s.sdt"
+        Action action;
+        bool through;
+    } cases[] = {
+        {"the script", "s.sdt", kSave, true},
+        {"the copy of the last save", "s.sdt.bak", kSave, false},
+        {"the kept changes", "s.sdt.unsaved", kQuit, false},
+        {"an export name chosen in the dialog", "out.txt", kExport, true},
+        {"a batch export", "s.txt", kBatch, false},
+    };
+    const std::vector<uint8_t> outsideBytes = {'k', 'e', 'e', 'p'};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = "case" + std::to_string(++n) + "/";
+        const std::string script = dir_.Join(folder + "g/s.sdt");
+        const std::string linked = dir_.Join(folder + "g/" + c.linked);
+        const std::string outside = dir_.Join(folder + "outside");
+        ASSERT_TRUE(dir_.MakeDir(folder + "g"));
+        const bool scriptIsLinked = linked == script;
+        ASSERT_TRUE(WriteWholeFile(outside, scriptIsLinked ? tk::SjisSampleScript() : outsideBytes));
+        if (!scriptIsLinked) {
+            ASSERT_TRUE(WriteWholeFile(script, tk::SjisSampleScript()));
+        }
+        ASSERT_EQ(::symlink(outside.c_str(), linked.c_str()), 0);
+
+        ScriptedUi ui;
+        EditorController ctl{ui};
+        ctl.FormCreate();
+        ui.scripts.push_back(script);
+        ctl.FileOpenExecute();
+        ASSERT_TRUE(ctl.ScriptLoaded());
+        ctl.ListBox1Click(0);
+        ctl.Memo1Change("edit");
+        switch (c.action) {
+        case kSave:
+            ctl.FileSaveExecute();
+            EXPECT_EQ(ui.status[2], "修改成功");
+            break;
+        case kQuit:
+            EXPECT_TRUE(ctl.QuitRequested());
+            break;
+        case kExport:
+            ui.exportNames.push_back(linked);
+            ctl.FileExportExecute();
+            break;
+        case kBatch:
+            ui.scriptSets.push_back({script});
+            ui.answers.push_back(Answer::No);
+            ctl.N4Click();
+            break;
+        }
+        struct stat st;
+        ASSERT_EQ(::lstat(linked.c_str(), &st), 0);
+        EXPECT_EQ(S_ISLNK(st.st_mode), c.through);
+        std::vector<uint8_t> inPlace, atOutside;
+        ASSERT_TRUE(ReadWholeFile(linked, inPlace));
+        ASSERT_TRUE(ReadWholeFile(outside, atOutside));
+        if (c.through) {
+            EXPECT_NE(atOutside, scriptIsLinked ? tk::SjisSampleScript() : outsideBytes) << "written through";
+        } else {
+            EXPECT_EQ(atOutside, outsideBytes) << "the outside file is left alone";
+            EXPECT_NE(inPlace, outsideBytes);
+        }
+    }
 }
 
 TEST_F(Editor, DroppedFilesOpenTheFirstWhateverItsPathLength) {

@@ -1,6 +1,7 @@
 #include "engine/shell/services/config.h"
 
 #include "engine/shell/services/cpu.h"
+#include "platform/system/debug.h"
 #include "testkit/platform/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,7 @@ TEST_F(ConfigTest, IntegerValuesAsTheFileHoldsThem) {
         {"[DEFAULT]\r\nframe=30\r\n", &SysConfigT::frame, 30},
         {"[DEFAULT]\r\nwait=4\r\n", &SysConfigT::frame, 60},
         {"[DEFAULT]\r\nframe=30\r\n", &SysConfigT::wait, 2},
-        {"[DEFAULT]\r\nhalf_tone= -5\r\n", &SysConfigT::half_tone, 64}, // outside 0-128: the default
+        {"[DEFAULT]\r\nhalf_tone= -5\r\n", &SysConfigT::half_tone, -5},
         {"[DEFAULT]\r\nhalf_tone= 12\r\n", &SysConfigT::half_tone, 12},
         {"[DEFAULT]\r\nhalf_tone=12a\r\n", &SysConfigT::half_tone, 12},
         {"[DEFAULT]\r\nhalf_tone=abc\r\n", &SysConfigT::half_tone, 0},
@@ -60,7 +61,7 @@ TEST_F(ConfigTest, IntegerValuesAsTheFileHoldsThem) {
         {"[DEFAULT]\nCharVoiceFlag_10=0\n", &SysConfigT::auto_page, 240},
         {"[DEFAULT]\nauto_page=600\nOverLay=0\n", &SysConfigT::auto_page, 600},
         {"[DEFAULT]\nOverLay=0\n", &SysConfigT::OverLay, 0},
-        {"[DEFAULT]\nbgm_vol=999\n", &SysConfigT::bgm_vol, 176}, // outside 0-256
+        {"[DEFAULT]\nbgm_vol=999\n", &SysConfigT::bgm_vol, 999}, // past what the dialog sets: kept
     };
     for (const LoadCase& c : cases) {
         SysConfig = SysConfigT{};
@@ -73,57 +74,102 @@ TEST_F(ConfigTest, IntegerValuesAsTheFileHoldsThem) {
     SYS_LoadConfig();
     EXPECT_EQ(SysConfig.CharVoiceFlag[10], 0);
     EXPECT_EQ(SysConfig.CharVoiceFlag[4], 0);
-    EXPECT_EQ(SysConfig.CharVoiceFlag[3], 1); // only 0 and 1
+    EXPECT_EQ(SysConfig.CharVoiceFlag[3], 7); // any value other than 0 is on
     EXPECT_EQ(SysConfig.CharVoiceFlag[0], 1);
 }
 
-TEST_F(ConfigTest, ValuesOutsideWhatTheMenusSetGiveTheDefault) {
+// A value is kept as the file holds it, also one no menu or dialog sets; only a value that would pick past a
+// table, divide by zero or overflow what is made from it gives the default, with a debug line.
+TEST_F(ConfigTest, ValuesAreKeptUnlessTheyWouldCrash) {
     struct RangeCase {
         const char* line;
         int32_t SysConfigT::*field;
         int32_t expected;
+        bool refused;
     };
     const RangeCase cases[] = {
-        {"screen=2147483647", &SysConfigT::screen, 0},
-        {"screen=16", &SysConfigT::screen, 16},
-        {"screen=17", &SysConfigT::screen, 0},
-        {"screen=-1", &SysConfigT::screen, 0},
-        {"msg_font=-5", &SysConfigT::msg_font, 0},
-        {"msg_font=3", &SysConfigT::msg_font, 3},
-        {"msg_font=4", &SysConfigT::msg_font, 0},
-        {"frame=45", &SysConfigT::frame, 45},
-        {"frame=0", &SysConfigT::frame, 60},
-        {"frame=31", &SysConfigT::frame, 60},
-        {"wait=4", &SysConfigT::wait, 4},
-        {"wait=3", &SysConfigT::wait, 2},
-        {"msg_wait=3", &SysConfigT::msg_wait, 3},
-        {"msg_wait=4", &SysConfigT::msg_wait, 2},
-        {"msg_cut_optin=4", &SysConfigT::msg_cut_optin, 1},
-        {"half_tone=128", &SysConfigT::half_tone, 128},
-        {"half_tone=129", &SysConfigT::half_tone, 64},
-        {"pcm_fmt=5", &SysConfigT::pcm_fmt, 5},
-        {"pcm_fmt=6", &SysConfigT::pcm_fmt, 0},
-        {"se_vol=-1", &SysConfigT::se_vol, 256},
-        {"voice_vol=0", &SysConfigT::voice_vol, 0},
-        {"side_option=4", &SysConfigT::side_option, 0},
-        {"auto_key=59", &SysConfigT::auto_key, 120},
-        {"auto_key=300", &SysConfigT::auto_key, 300},
-        {"auto_page=601", &SysConfigT::auto_page, 240},
-        {"auto_page=120", &SysConfigT::auto_page, 120},
-        {"OverLay=2", &SysConfigT::OverLay, 1},
-        {"wheel=-1", &SysConfigT::wheel, 1},
-        {"tx_lbtrg=1", &SysConfigT::tx_lbtrg, 1},
-        {"bgm=9", &SysConfigT::bgm, 1},
+        {"frame=50", &SysConfigT::frame, 50, false},
+        {"frame=31", &SysConfigT::frame, 31, false},
+        {"wait=3", &SysConfigT::wait, 3, false},
+        {"mov_lv=7", &SysConfigT::mov_lv, 7, false},
+        {"bgm_vol=300", &SysConfigT::bgm_vol, 300, false},
+        {"auto_key=30", &SysConfigT::auto_key, 30, false},
+        {"half_tone=200", &SysConfigT::half_tone, 200, false},
+        {"msg_wait=4", &SysConfigT::msg_wait, 4, false},
+        {"msg_cut_optin=4", &SysConfigT::msg_cut_optin, 4, false},
+        {"pcm_fmt=6", &SysConfigT::pcm_fmt, 6, false},
+        {"side_option=4", &SysConfigT::side_option, 4, false},
+        {"se_vol=-1", &SysConfigT::se_vol, -1, false},
+        {"OverLay=2", &SysConfigT::OverLay, 2, false},
+        {"wheel=-1", &SysConfigT::wheel, -1, false},
+        {"bgm=9", &SysConfigT::bgm, 9, false},
+        {"screen=16", &SysConfigT::screen, 16, false},
+        {"msg_font=3", &SysConfigT::msg_font, 3, false},
+        {"wait=65535", &SysConfigT::wait, 65535, false},
+        // A table index, a division, a product past its integer.
+        {"screen=20", &SysConfigT::screen, 0, true},
+        {"screen=-1", &SysConfigT::screen, 0, true},
+        {"screen=2147483647", &SysConfigT::screen, 0, true},
+        {"msg_font=5", &SysConfigT::msg_font, 0, true},
+        {"msg_font=-5", &SysConfigT::msg_font, 0, true},
+        {"frame=0", &SysConfigT::frame, 60, true},
+        {"frame=-30", &SysConfigT::frame, 60, true},
+        {"wait=65536", &SysConfigT::wait, 2, true},
+        {"voice_vol=-2147483648", &SysConfigT::voice_vol, 256, true},
+        {"auto_page=2000000000", &SysConfigT::auto_page, 240, true},
     };
     for (const RangeCase& c : cases) {
         SysConfig = SysConfigT{};
         WriteConfig(std::string("[DEFAULT]\n") + c.line + "\n");
+        plat::ScopedDebugCapture debug;
         SYS_LoadConfig();
         EXPECT_EQ(SysConfig.*c.field, c.expected) << c.line;
+        EXPECT_EQ(debug.Text().find("is outside its range") != std::string::npos, c.refused)
+            << c.line << ": " << debug.Text();
     }
-    EXPECT_EQ(SYS_SettingInRange("CharVoiceFlag_10", 2), 0);
-    EXPECT_EQ(SYS_SettingInRange("CharVoiceFlag_10", 0), 1);
+    EXPECT_EQ(SYS_SettingInRange("CharVoiceFlag_10", 2), 1);
     EXPECT_EQ(SYS_SettingInRange("homepage", -7), 1); // not a numbered setting
+}
+
+// A number that does not fit 32 bits is out of range for every key, one that takes any value too.
+TEST_F(ConfigTest, NumbersThatDoNotFit32BitsGiveTheDefault) {
+    const char* const numbers[] = {"2147483648", "4294967396", "-2147483649",
+                                   "123456789012345678901234567890"};
+    for (const char* n : numbers) {
+        for (const char* key : {"bgm_vol", "mov_lv", "frame"}) {
+            SysConfig = SysConfigT{};
+            g_CpuInfo.clockMHz = 1000; // mov_lv's default: 1
+            AddMovie(1);
+            WriteConfig(std::string("[DEFAULT]\n") + key + "=" + n + "\n");
+            plat::ScopedDebugCapture debug;
+            SYS_LoadConfig();
+            EXPECT_EQ(SysConfig.bgm_vol, 176) << key << "=" << n;
+            EXPECT_EQ(SysConfig.mov_lv, 1) << key << "=" << n;
+            EXPECT_EQ(SysConfig.frame, 60) << key << "=" << n;
+            EXPECT_NE(debug.Text().find(std::string("CONFIG.ini: ") + key + "="), std::string::npos)
+                << key << "=" << n << ": " << debug.Text();
+        }
+    }
+}
+
+// A file edited by hand: what it loads and what the save writes back.
+TEST_F(ConfigTest, TheSaveWritesTheKeptValuesBack) {
+    WriteConfig("[DEFAULT]\r\nscreen=20\r\nframe=50\r\nwait=3\r\nmsg_font=5\r\nbgm_vol=300\r\nmov_lv=7\r\n"
+                "auto_key=30\r\nhalf_tone=200\r\n");
+    SYS_LoadConfig();
+    EXPECT_EQ(SysConfig.screen, 0);
+    EXPECT_EQ(SysConfig.frame, 50);
+    EXPECT_EQ(SysConfig.wait, 3);
+    EXPECT_EQ(SysConfig.msg_font, 0);
+    EXPECT_EQ(SysConfig.bgm_vol, 300);
+    EXPECT_EQ(SysConfig.mov_lv, 7);
+    EXPECT_EQ(SysConfig.auto_key, 30);
+    EXPECT_EQ(SysConfig.half_tone, 200);
+    SYS_SaveConfig();
+    const std::string saved = ReadConfig();
+    for (const char* line : {"screen=0\r\n", "frame=50\r\n", "wait=3\r\n", "msg_font=0\r\n",
+                             "bgm_vol=300\r\n", "mov_lv=7\r\n", "auto_key=30\r\n", "half_tone=200\r\n"})
+        EXPECT_NE(saved.find(line), std::string::npos) << line << " in\n" << saved;
 }
 
 // Counts the times the file is opened while `run` runs.
@@ -191,10 +237,10 @@ TEST_F(ConfigTest, MovieLevelFromClockThenAnExistingMovie) {
         {"[DEFAULT]\nmov_lv=1\n", 2, 2},
         {"[DEFAULT]\nmov_lv=2\n", 0, 0},
         {"[DEFAULT]\nmov_lv=0\n", 2, 2},
-        // A level outside 0-2 takes the clock's level (0 here), which then moves to an existing movie.
-        {"[DEFAULT]\nmov_lv=7\n", 2, 2},
+        // A level outside 0-2 stays as it is, whatever movies exist.
+        {"[DEFAULT]\nmov_lv=7\n", 2, 7},
         {"[DEFAULT]\nmov_lv=2\n", -1, 2},
-        {"[DEFAULT]\nmov_lv=-1\n", 1, 1},
+        {"[DEFAULT]\nmov_lv=-1\n", 1, -1},
     };
     for (const PickCase& c : cases) {
         tk::TempGameDir game;
