@@ -230,11 +230,7 @@ void BuildPairTables(const uint8_t* palette, PairTables* t) {
     }
 }
 
-constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-
-inline bool HasZeroByte(uint64_t x) {
-    return ((x - kOnes) & ~x & kHighs) != 0;
-}
+constexpr uint64_t kOnes = 0x0101010101010101ull;
 
 // The 16 bytes of a row's step at column j in walk order (xs 1 or -1), as two words, first pixel lowest.
 inline void StepWords(const uint8_t* row, int32_t j, int32_t xs, uint64_t* lo, uint64_t* hi) {
@@ -281,19 +277,27 @@ inline void Pack16(uint8_t* d, uint64_t lo, uint64_t hi, const PairTables& t) {
     std::memcpy(d + 40, &w14, 8);
 }
 
+// The 16 bytes of a row's step at column j, in memory order whichever way the walk goes.
+inline __m128i StepBytes(const uint8_t* row, int32_t j, int32_t xs) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(xs > 0 ? row + j : row - j - 15));
+}
+
 // One row of w indexes in walk order into packed colours at out: a step holding the key (256: none) takes
 // its other pixels one by one and calls keyed(j) for each pixel j holding it, or keyed(j, 16) once when the
-// whole step does.
+// whole step does. The key is looked for in a vector register, which leaves the step's words to the
+// look-ups.
 template <class Keyed>
 inline void PackRow(uint8_t* out, const uint8_t* row, int32_t w, int32_t xs, int32_t key, const PairTables& t,
                     Keyed keyed) {
     const bool anyKey = key <= 255;
     const uint64_t keys = anyKey ? uint64_t(key) * kOnes : 0;
+    const __m128i keyBytes = _mm_set1_epi8(char(key));
     int32_t j = 0;
     for (; j + 16 <= w; j += 16, out += 48) {
+        const bool holds = anyKey && _mm_movemask_epi8(_mm_cmpeq_epi8(StepBytes(row, j, xs), keyBytes)) != 0;
         uint64_t lo, hi;
         StepWords(row, j, xs, &lo, &hi);
-        if (anyKey && (HasZeroByte(lo ^ keys) || HasZeroByte(hi ^ keys))) {
+        if (holds) {
             if (lo == keys && hi == keys) {
                 keyed(j, 16);
                 continue;
@@ -416,15 +420,16 @@ void PackedAlphaRows(const Walk& wk, const PaletteSource& s) {
         const uint8_t* al = s.alpha + k;
         int32_t parts = 0;
         for (int32_t q = 0; q < steps; q++) {
-            uint64_t alo, ahi;
-            StepWords(al, 16 * q, xs, &alo, &ahi);
-            if ((alo | ahi) == 0) continue;
+            const __m128i a = StepBytes(al, 16 * q, xs);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_setzero_si128())) == 0xFFFF) continue;
             uint64_t lo, hi;
             StepWords(px, 16 * q, xs, &lo, &hi);
-            if ((alo & ahi) == ~uint64_t(0)) {
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_set1_epi8(-1))) == 0xFFFF) {
                 Pack16(d + 48 * q, lo, hi, t);
                 continue;
             }
+            uint64_t alo, ahi;
+            StepWords(al, 16 * q, xs, &alo, &ahi);
             Pack16(packed.data() + 48 * parts, lo, hi, t);
             std::memcpy(alphas.data() + 16 * parts, &alo, 8);
             std::memcpy(alphas.data() + 16 * parts + 8, &ahi, 8);
