@@ -2,15 +2,6 @@
 // (engine/blit/onto24/from32.cpp), written over one register width W and compiled at both by
 // platform/simd/at_both_widths.h. Op is the file's VecOp; AlphaKey leaves the cells of alpha 0 as they are.
 
-// keep ? a : b, bytewise. At 16 bytes by flips of the bits, which leaves the two-operand forms one copy
-// fewer than the widths' select; at 32 bytes one blend.
-ORR_WIDTH_TARGET inline W::V Keep(W::V keep, W::V a, W::V b) {
-    if constexpr (W::kBytes == 16)
-        return W::Xor(b, W::And(W::Xor(b, a), keep));
-    else
-        return W::Select(keep, a, b);
-}
-
 // The rule on woven registers: target d, source colours c, alphas a (255 throughout without the alpha
 // key). Copy's ((255 - a) d) >> 8 stays below 255, so the source is added with the bytes' own saturation;
 // Blend is mul(255 - mul(L, a), d) + mul(L, s), saturated.
@@ -29,7 +20,7 @@ template <int Op, bool AlphaKey> ORR_WIDTH_TARGET inline W::V Woven(W::V d, W::V
             out = W::AddSat8(W::MulHiNot8(d, W::MulHi8(a, L)), W::MulHi8(c, L));
         else
             out = W::AddSat8(W::MulHi8(d, W::Set8(255 - ((L * 255) >> 8))), W::MulHi8(c, L));
-        if constexpr (AlphaKey) out = Keep(W::CmpEq8(a, W::Zero()), d, out);
+        if constexpr (AlphaKey) out = W::SelectXor(W::CmpEq8(a, W::Zero()), d, out);
         return out;
     }
 }
