@@ -25,11 +25,26 @@ template <int Op, bool AlphaKey> ORR_WIDTH_TARGET inline W::V Woven(W::V d, W::V
     }
 }
 
-// W::kWoven pixels a step, the source woven into the target's three registers.
+// W::kWoven pixels a step, the source woven into the target's three registers. Add under the alpha key
+// clears the pixels of alpha 0 before the weave, which then needs no alphas of its own.
 template <int Op, bool AlphaKey>
 ORR_WIDTH_TARGET int32_t WovenRow(uint8_t* d, const uint8_t* s, int32_t w, int L) {
     int32_t j = 0;
     for (; j + W::kWoven <= w; j += W::kWoven, d += 3 * W::kWoven, s += 4 * W::kWoven) {
+        if constexpr (Op == VEC_ADD && AlphaKey) {
+            const W::V alpha = W::Set32(int32_t(0xFF000000u)), z = W::Zero();
+            W::V px[4];
+            for (int k = 0; k < 4; k++) {
+                px[k] = W::Load(s + k * W::kBytes);
+                px[k] = W::AndNot(W::CmpEq32(W::And(px[k], alpha), z), px[k]);
+            }
+            const W::Woven c = W::WeaveRegs(px);
+            W::V t[3];
+            W::Load3(d, t);
+            for (int r = 0; r < 3; r++) t[r] = W::AddSat8(t[r], c.colour[r]);
+            W::Store3(d, t);
+            continue;
+        }
         const W::Woven px = W::Weave(s);
         W::V t[3] = {};
         if (Op != VEC_COPY || AlphaKey) W::Load3(d, t);
