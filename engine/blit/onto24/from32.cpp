@@ -451,7 +451,7 @@ enum VecOp { VEC_COPY, VEC_ADD, VEC_BLEND };
 #if defined(ORR_FT_VECTOR)
 // w16:: and w32::Woven, WovenRow and LaneRow: the rule on woven registers, its rows of W::kWoven pixels a
 // step, and rows of W::kPixels pixels a step with a cell selection.
-#define ORR_WIDTH_ROWS "engine/blit/onto24/from32_rows_w.h"
+#define ORR_WIDTH_ROWS "engine/blit/onto24/from32_w.h"
 #include "platform/simd/at_both_widths.h"
 
 // Where the 48 target bytes of sixteen pixels go in a 64-byte register (twelve to each 128-bit lane, the
@@ -522,7 +522,7 @@ VectorRow16(uint8_t* d, const uint8_t* s, int32_t w, int L) {
     return j;
 }
 
-// The rule on 64-byte woven registers, as the narrower rows' rule (engine/blit/onto24/from32_rows_w.h).
+// The rule on 64-byte woven registers, as the narrower rows' rule (engine/blit/onto24/from32_w.h).
 template <int Op, bool AlphaKey>
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) inline __m512i Woven(__m512i d, __m512i c,
                                                                                      __m512i a, int L) {
