@@ -41,6 +41,8 @@ constexpr const char* kDemoReplayScript = "800000010.sdt";
 tk::SdtBuilder DEMO_ReplayScript();
 // The game flag set before the end, which opens the title's extras.
 constexpr int32_t kDemoClearFlag = 80;
+// The game flag the end sets too, which the mini-game reads to unlock its second character.
+constexpr int32_t kDemoUnlockFlag = 83;
 // The gallery's music and the new game's effect.
 constexpr int32_t kDemoGalleryMusic = 10;
 

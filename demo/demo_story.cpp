@@ -102,6 +102,7 @@ tk::SdtBuilder DEMO_IntervalScript() {
     b.Cmd("WaitFrame", {40});
     b.Cmd("SetReplayNo", {kDemoReplayByte});
     b.Cmd("SetGameFlag", {kDemoClearFlag, 1});
+    b.Cmd("SetGameFlag", {kDemoUnlockFlag, 1});
     b.Cmd("GameEnd", {0});
     return b;
 }

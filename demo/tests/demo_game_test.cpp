@@ -490,6 +490,7 @@ TEST_F(DemoGameTest, PlaysFromTheMorningThroughTheChoiceToTheIntervalAndStartsOv
     // morning comes again.
     ASSERT_TRUE(RunUntil(TitleMenu, 1200)) << "no title menu";
     EXPECT_EQ(SYS_GetViewFlag(0, kDemoEventPicture), 1);
+    EXPECT_EQ(SYS_GetGameFlag(kDemoUnlockFlag), 1) << "the mini-game's unlock";
     EXPECT_NE(SYS_GetReplayNo(kDemoReplayByte), 0);
     EXPECT_EQ(Title.items[3], 2) << "no extras item";
     EXPECT_EQ(DSP_GetGraphicDisp(8), 1);

@@ -115,7 +115,13 @@ int APP_TakeInstanceLock(plat::InstanceLock& lock, bool haveCommandLine) {
     };
     if (lock.TryAcquire()) return -1;
     if (lock.OpenError() != 0) return cannotOpen();
-    if (!haveCommandLine) return 0;
+    if (!haveCommandLine) {
+        // The running copy is left as it is; this one says why it ends.
+        const std::string who = lock.Holder();
+        std::fprintf(stderr, "%s: another copy is running (%s); this one ends\n", kProductTitle,
+                     who.empty() ? "it has not said which" : who.c_str());
+        return 0;
+    }
     // The lock decides. A copy that has answered is ending and is waited for until it lets go; one that
     // does not answer within the ten seconds (stopped or hung) keeps only what is left of them.
     const uint32_t start = plat::NowMs();

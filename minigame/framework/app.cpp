@@ -283,10 +283,13 @@ CAppInstance::CAppInstance(void* instance, void* previous, const char* commandLi
                            const std::string& mutexName) {
     runnable_ = true;
     auto lock = std::make_unique<plat::InstanceLock>(mutexName);
-    if (lock->TryAcquire())
+    if (lock->TryAcquire()) {
         lock_ = std::move(lock);
-    else
+    } else {
         runnable_ = false;
+        lockError_ = lock->OpenError();
+        if (lockError_ == 0) runningCopy_ = lock->Holder();
+    }
     instance_ = instance;
     previous_ = previous;
     commandLine_ = commandLine;

@@ -203,6 +203,10 @@ class CAppInstance {
 
     bool IsRunnable() const { return runnable_; }
     bool HoldsLock() const { return lock_ != nullptr; }
+    // Why a copy is not runnable: the copy that holds the lock, as it named itself ("" when unknown), or the
+    // system's error number for a lock that could not be opened at all (0 when another copy holds it).
+    const std::string& RunningCopy() const { return runningCopy_; }
+    int LockError() const { return lockError_; }
     void* GetInstanceHandle() const { return instance_; }
     void* GetPreviousInstance() const { return previous_; }
     const char* GetCommandLine() const { return commandLine_; }
@@ -217,4 +221,6 @@ class CAppInstance {
     int showCommand_ = 0;
     std::unique_ptr<plat::InstanceLock> lock_;
     bool runnable_ = true;
+    std::string runningCopy_;
+    int lockError_ = 0;
 };

@@ -8,6 +8,10 @@
 #include "platform/gamehost/gamehost.h"
 #include "platform/system/signals.h"
 
+#include <cstdio>
+#include <cstring>
+#include <string>
+
 namespace gh = plat::gamehost;
 
 const char* const kGameCaption = "Quillrun Ver.1.010 (汉化测试版)";
@@ -148,6 +152,14 @@ int WinMain(int, char**) {
             // here now.
             plat::RemoveLeftoverTempFiles(GetCurrentDirectoryPath(), startNs);
             RunApplication(new CGameWindowApp);
+        } else if (instance.LockError() != 0) {
+            std::fprintf(stderr,
+                         "Quillrun: cannot open the lock that keeps it to one copy (%s); this one ends\n",
+                         std::strerror(instance.LockError()));
+        } else {
+            const std::string& who = instance.RunningCopy();
+            std::fprintf(stderr, "Quillrun: another copy is running (%s); this one ends\n",
+                         who.empty() ? "it has not said which" : who.c_str());
         }
     }
     CTaskManager::DestroyInstance();

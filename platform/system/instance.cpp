@@ -123,7 +123,39 @@ bool InstanceLock::TryAcquire() {
     }
     openError_ = 0;
     fd_ = fd;
+    // Who holds it, for a copy that finds it taken: one line, replacing an earlier holder's.
+    std::string who = "process " + std::to_string(getpid());
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd)) who += std::string(", folder ") + cwd;
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) display = std::getenv("WAYLAND_DISPLAY");
+    if (display && *display) who += std::string(", display ") + display;
+    who += '\n';
+    if (ftruncate(fd_, 0) == 0) {
+        // A line cut short has no end, and a reader takes it as unknown.
+        const ssize_t wrote = pwrite(fd_, who.data(), who.size(), 0);
+        (void)wrote;
+    }
     return true;
+}
+
+std::string InstanceLock::Holder() const {
+    const std::string path = Path();
+    if (path.empty()) return std::string();
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return std::string();
+    char buf[4200];
+    const ssize_t got = pread(fd, buf, sizeof buf, 0);
+    close(fd);
+    if (got <= 0) return std::string();
+    std::string line(buf, static_cast<size_t>(got));
+    const size_t end = line.find('\n');
+    // A holder still writing has not ended its line yet.
+    if (end == std::string::npos) return std::string();
+    line.resize(end);
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20) c = '?';
+    return line;
 }
 
 bool InstanceLock::Acquire(uint32_t timeoutMs) {

@@ -1,6 +1,7 @@
-// One running copy per user: a lock file held with flock in the runtime folder, and a way to reach the
-// running copy's main window: a Unix-domain socket in the same folder, named after the window class, carrying
-// one command per connection, acknowledged once the receiver has run it.
+// One running copy per user, whatever folder or display it runs in: a lock file held with flock in the
+// runtime folder (the holder writes there who it is, for the copies that find it taken), and a way to reach
+// the running copy's main window: a Unix-domain socket in the same folder, named after the window class,
+// carrying one command per connection, acknowledged once the receiver has run it.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +37,9 @@ class InstanceLock {
     int OpenError() const { return openError_; }
     // The lock file's path ("" without a runtime folder).
     std::string Path() const;
+    // Who holds the lock, as its holder wrote it into the lock file: "process <pid>, folder <its current
+    // folder>" and ", display <name>" when it has one; "" when that cannot be read.
+    std::string Holder() const;
 
   private:
     std::string name_;

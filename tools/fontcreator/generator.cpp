@@ -112,6 +112,90 @@ bool DrawCell(TAAFontEx& renderer, std::string_view text, int passes, int x, int
     return cut;
 }
 
+Placement FittingPlacement(TAAFontEx& renderer, int item, const std::vector<std::string>& full,
+                           const std::vector<std::string>& half) {
+    const FontFileItem& f = kFontFiles[std::clamp(item, 0, 3)];
+    const int o = f.outline, cell = f.glyph_size, halfCell = f.half_width - 2 * o;
+    Placement p{cell, o, o};
+    Canvas* cv = renderer.GetCanvas();
+    if (!cv) return p;
+    struct Entry {
+        const std::string* text;
+        int width; // of its cell
+        bool full;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(full.size() + half.size());
+    for (const std::string& e : half)
+        if (!e.empty()) entries.push_back({&e, halfCell, false});
+    for (const std::string& e : full)
+        if (!e.empty()) entries.push_back({&e, cell, true});
+    const int saved = cv->font.height;
+    auto measure = [&](const Entry& e, int height) {
+        cv->font.height = height;
+        return renderer.TextExtent(*e.text);
+    };
+    auto fits = [&](Size s, const Entry& e) { return s.cx <= e.width && s.cy <= cell; };
+    // From the glyph size down: a pass over the entries stops at the first that does not fit, whose own
+    // measure gives the next height to try (boxes grow about in proportion to the height); the entries
+    // that failed once are tried first after that. A height is taken once a whole pass fits, and the
+    // heights between it and the lowest that failed are tried upwards, since the proportion guesses low.
+    std::vector<size_t> hard;
+    int height = cell, failed = cell + 1, found = 0;
+    Size maxFull{}, maxHalf{};
+    auto pass = [&](int h, Size* mf, Size* mh) -> size_t {
+        for (size_t i : hard)
+            if (!fits(measure(entries[i], h), entries[i])) return i;
+        *mf = *mh = Size{};
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const Size s = measure(entries[i], h);
+            if (!fits(s, entries[i])) {
+                hard.push_back(i);
+                return i;
+            }
+            Size& m = entries[i].full ? *mf : *mh;
+            m.cx = std::max(m.cx, s.cx);
+            m.cy = std::max(m.cy, s.cy);
+        }
+        return entries.size();
+    };
+    while (height >= 1 && height < failed) {
+        Size mf, mh;
+        const size_t bad = pass(height, &mf, &mh);
+        if (bad == entries.size()) {
+            found = height;
+            maxFull = mf;
+            maxHalf = mh;
+            ++height;
+            continue;
+        }
+        failed = height;
+        if (found) break;
+        const Size s = measure(entries[bad], height);
+        int next = height - 1;
+        if (s.cx > entries[bad].width)
+            next = std::min(next, static_cast<int>(int64_t{height} * entries[bad].width / s.cx));
+        if (s.cy > cell) next = std::min(next, static_cast<int>(int64_t{height} * cell / s.cy));
+        height = next;
+    }
+    cv->font.height = saved;
+    if (found == 0) return Placement{1, o, o}; // nothing fits; the smallest height cuts least
+    p.height = found;
+    int dx = kMaxOffset, dy = kMaxOffset;
+    if (maxFull.cy > 0) {
+        dx = std::min(dx, (cell - maxFull.cx) / 2);
+        dy = std::min(dy, (cell - maxFull.cy) / 2);
+    }
+    if (maxHalf.cy > 0) {
+        dx = std::min(dx, (halfCell - maxHalf.cx) / 2);
+        dy = std::min(dy, (cell - maxHalf.cy) / 2);
+    }
+    if (maxFull.cy == 0 && maxHalf.cy == 0) dx = dy = 0;
+    p.dx = std::clamp(dx, 0, kMaxOffset - o) + o;
+    p.dy = std::clamp(dy, 0, kMaxOffset - o) + o;
+    return p;
+}
+
 std::string CutReport(const GenerateResult& r) {
     if (r.cut <= 0) return {};
     std::string text = std::to_string(r.cut) + "个字形在格子边缘被截去：";
@@ -184,6 +268,12 @@ GenerateResult GenerateFontFile(int item, const std::string& folder, TAAFontEx& 
     renderer.SetCanvas(saved);
     if (stopped) {
         res.message = "已取消";
+        return res;
+    }
+    if (res.cut > 0 && hooks.write_cut && !hooks.write_cut(res)) {
+        res.declined = true;
+        res.message = "未写入";
+        if (hooks.status) hooks.status("未写入，" + CutReport(res));
         return res;
     }
 

@@ -55,20 +55,43 @@ void PackRow(const Bitmap24& bmp, int y, int bytes, int pixels, uint8_t* out);
 bool DrawCell(TAAFontEx& renderer, std::string_view text, int passes, int x, int y, Bitmap24& cell,
               Bitmap24& sheet);
 
-struct GenerateHooks {
-    std::function<void(const std::string& text)> status; // status panel text
-    std::function<void(int percent)> progress;           // after each full-width entry: j * 100 / n
-    std::function<void()> pump;                          // before each entry: let the window repaint
-    std::function<bool()> cancelled;                     // before each entry: true stops, writing nothing
+// A font height with the text offsets that go with it.
+struct Placement {
+    int height = 0; // a cell height: the face's ascent and descent fill it
+    int dx = 0;
+    int dy = 0;
+    bool operator==(const Placement&) const = default;
 };
+
+inline constexpr int kMaxOffset = 9; // the offsets the window offers: -9 to 9
+
+// The height and offsets at which every entry of the lists, drawn by the renderer in its canvas's font (at
+// that height) with its effect, lies whole in its cell of the item's file: the largest height (at most the
+// glyph size) at which each drawing's box fits, and the offsets that centre the boxes in the cells. An
+// outline file's glyphs are those of the plain file of its size, moved by the outline width into the
+// middle of the larger cell, so that the rim and the glyph it belongs to match. The canvas's font is left
+// as it was; without a canvas the answer is the glyph size at offset (o, o).
+Placement FittingPlacement(TAAFontEx& renderer, int item, const std::vector<std::string>& full,
+                           const std::vector<std::string>& half);
 
 inline constexpr size_t kCutNamesKept = 5;
 
 struct GenerateResult {
     bool ok = false;
+    bool declined = false;              // cut glyphs were reported before writing, and not written
     std::string message;                // shown to the user when not ok
     int cut = 0;                        // glyphs that lost ink at the cell's edge
     std::vector<std::string> cut_names; // the first kCutNamesKept of them, their list entries (936)
+};
+
+struct GenerateHooks {
+    std::function<void(const std::string& text)> status; // status panel text
+    std::function<void(int percent)> progress;           // after each full-width entry: j * 100 / n
+    std::function<void()> pump;                          // before each entry: let the window repaint
+    std::function<bool()> cancelled;                     // before each entry: true stops, writing nothing
+    // Once every glyph is drawn, before the file is written, when some lost ink at the cell's edge: true
+    // writes the file all the same, false leaves it unwritten (the result says declined).
+    std::function<bool(const GenerateResult& cuts)> write_cut;
 };
 
 // "n个字形在格子边缘被截去：“A”“m”…" (UTF-8) for a result with cut glyphs, else "".
@@ -77,7 +100,8 @@ std::string CutReport(const GenerateResult& r);
 // Writes kFontFiles[item].file into folder from the two lists there, drawing each entry `passes` times at
 // offset (dx, dy) with the renderer into its cell (DrawCell): full-width entries into c x c cells,
 // half-width ones into cells of the half-width width, what falls outside cut off. Glyphs that lost ink
-// that way are counted and the first ones named in the result, with the final status and a debug line. The
+// that way are counted and the first ones named in the result, with the final status and a debug line; the
+// write_cut hook decides first whether such a file is written. The
 // file is written whole (a temporary file of a fresh name, created exclusively without following links, then
 // a rename); a failure leaves the old file. Two empty lists are refused, with no file.
 GenerateResult GenerateFontFile(int item, const std::string& folder, TAAFontEx& renderer, int passes, int dx,

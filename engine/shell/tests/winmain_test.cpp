@@ -12,8 +12,13 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -354,11 +359,28 @@ TEST(SingleInstance, SecondStartsBetweenRealProcesses) {
     ASSERT_GT(a.pid, 0);
     ASSERT_TRUE(WaitForRunningWindow(kPatienceMs));
 
-    // A plain second start ends at once; the first runs on.
+    // A plain second start says in one line which copy runs and ends at once; the first runs on.
+    const std::string errFile = dir.GameDir() + "/second.err";
+    std::fflush(stderr);
+    const int savedErr = dup(2);
+    const int errFd = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(errFd, 0);
+    dup2(errFd, 2);
+    close(errFd);
     Child b = Child::Start(program, {});
+    dup2(savedErr, 2);
+    close(savedErr);
     ASSERT_TRUE(b.WaitExit(kPatienceMs));
     EXPECT_EQ(b.status, 0);
     EXPECT_FALSE(a.WaitExit(200));
+    std::string first =
+        "process " + std::to_string(a.pid) + ", folder " + std::filesystem::canonical(dir.GameDir()).string();
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) display = std::getenv("WAYLAND_DISPLAY");
+    if (display && *display) first += std::string(", display ") + display;
+    std::ifstream err(errFile);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(err), {}),
+              std::string(kProductTitle) + ": another copy is running (" + first + "); this one ends\n");
 
     // A start with "/d" makes the first end without a question and takes its place.
     Child d = Child::Start(program, {"/d"});

@@ -6,6 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "minigame/framework/file.h"
 #include "minigame/framework/sound_device.h"
 #include "minigame/game/app.h"
@@ -164,6 +171,31 @@ tk::ChildProcess StartQuillrun() {
     return tk::ChildProcess(QUILLRUN_PROGRAM, {"Quillrun"});
 }
 
+// A copy started with its standard error going into the file.
+tk::ChildProcess StartQuillrunInto(const std::string& errFile) {
+    std::fflush(stderr);
+    const int saved = dup(2);
+    const int fd = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        dup2(fd, 2);
+        close(fd);
+    }
+    tk::ChildProcess child = StartQuillrun();
+    dup2(saved, 2);
+    close(saved);
+    return child;
+}
+
+// How a copy names itself to a later one: its process, its folder, and its display when it has one.
+std::string CopyName(pid_t pid, const std::string& folder) {
+    std::string name =
+        "process " + std::to_string(pid) + ", folder " + std::filesystem::canonical(folder).string();
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) display = std::getenv("WAYLAND_DISPLAY");
+    if (display && *display) name += std::string(", display ") + display;
+    return name;
+}
+
 TEST(QuillrunProgram, ASecondStartEndsAtOnceAndTheFirstSavesBothFilesWhenTerminated) {
     tk::TempGameDir dir; // the children's current folder and runtime folder
     RefreshCurrentDirectory();
@@ -185,11 +217,17 @@ TEST(QuillrunProgram, ASecondStartEndsAtOnceAndTheFirstSavesBothFilesWhenTermina
     ASSERT_TRUE(tk::WaitFor([&] { return first.Catches(SIGTERM) || first.WaitExit(0); }, kPatienceMs));
     EXPECT_FALSE(first.WaitExit(0));
 
-    tk::ChildProcess second = StartQuillrun();
+    // The second says in one line which copy runs, and ends.
+    const std::string errFile = dir.Join("second.err");
+    tk::ChildProcess second = StartQuillrunInto(errFile);
     ASSERT_GT(second.Pid(), 0);
     ASSERT_TRUE(second.WaitExit(kPatienceMs));
     EXPECT_EQ(second.ExitCode(), 0);
     EXPECT_FALSE(first.WaitExit(200)) << "the first runs on";
+    std::ifstream err(errFile);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(err), {}), "Quillrun: another copy is running (" +
+                                                                        CopyName(first.Pid(), dir.GameDir()) +
+                                                                        "); this one ends\n");
     EXPECT_NE(access((dir.GameDir() + "/system.sav").c_str(), F_OK), 0);
 
     kill(first.Pid(), SIGTERM);

@@ -774,14 +774,26 @@ TEST_F(HostTest, CursorRequestsReachTheWindow) {
     EXPECT_FALSE(in::TakeCursorMove(&p)); // taken by the host
 }
 
+// A display number that no X server on this machine holds: none has its socket or its lock file. Servers
+// that pick their own number take the lowest free one, so a high number stays free while the test runs.
+std::string AbsentDisplay() {
+    for (int n = 2000;; ++n) {
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+        const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+        if (access(socket.c_str(), F_OK) != 0 && access(lock.c_str(), F_OK) != 0)
+            return ":" + std::to_string(n);
+    }
+}
+
 // Each case runs in a fresh process, before any Qt object exists: no display at all, and a display that is
 // named but not there. Both say why on stderr and end with code 1 instead of aborting.
 TEST(HostStart, MissingDisplayIsReportedWithExitCodeOne) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string absent = AbsentDisplay();
     struct {
         const char* display;
         const char* says;
-    } cases[] = {{nullptr, "no display"}, {":87", "cannot start the window system"}};
+    } cases[] = {{nullptr, "no display"}, {absent.c_str(), "cannot start the window system"}};
     for (auto& c : cases) {
         EXPECT_EXIT(
             {

@@ -8,6 +8,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -51,6 +54,49 @@ TEST(InstanceLock, OneHolderAtATime) {
     EXPECT_FALSE(a.Held());
     EXPECT_EQ(childTry(), 1);
     EXPECT_TRUE(b.TryAcquire());
+}
+
+// A copy that finds the lock taken learns from the lock file which process holds it, in which folder and on
+// which display, also when that is another process in another folder on another display; a later holder's
+// line replaces an earlier one's.
+TEST(InstanceLock, ACopyThatFindsItTakenLearnsWhoHoldsIt) {
+    tk::TempGameDir dir;
+    const std::optional<std::string> display = plat::GetEnvironment("DISPLAY");
+    const std::optional<std::string> wayland = plat::GetEnvironment("WAYLAND_DISPLAY");
+    plat::SetEnvironment("DISPLAY", std::nullopt);
+    plat::SetEnvironment("WAYLAND_DISPLAY", std::nullopt);
+    ASSERT_TRUE(plat::CreateDirectory(dir.GameDir() + "/elsewhere"));
+    const std::string other = std::filesystem::canonical(dir.GameDir() + "/elsewhere").string();
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        plat::InstanceLock c("Quillrun");
+        const bool held = chdir(other.c_str()) == 0 && setenv("DISPLAY", ":7", 1) == 0 && c.TryAcquire();
+        const char told = held ? 'y' : 'n';
+        char end;
+        _exit(write(ready[1], &told, 1) == 1 && read(done[0], &end, 1) >= 0 ? 0 : 1);
+    }
+    char told = 0;
+    ASSERT_EQ(read(ready[0], &told, 1), 1);
+    ASSERT_EQ(told, 'y');
+    plat::InstanceLock second("Quillrun");
+    EXPECT_FALSE(second.TryAcquire());
+    EXPECT_EQ(second.OpenError(), 0);
+    EXPECT_EQ(second.Holder(), "process " + std::to_string(child) + ", folder " + other + ", display :7");
+    ASSERT_EQ(write(done[1], "x", 1), 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+
+    ASSERT_TRUE(second.TryAcquire());
+    EXPECT_EQ(plat::InstanceLock("Quillrun").Holder(),
+              "process " + std::to_string(getpid()) + ", folder " +
+                  std::filesystem::canonical(dir.GameDir()).string());
+    plat::SetEnvironment("DISPLAY", display);
+    plat::SetEnvironment("WAYLAND_DISPLAY", wayland);
 }
 
 TEST(InstanceLock, AcquireWaitsForTheHolderOrGivesUp) {

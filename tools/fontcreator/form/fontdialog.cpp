@@ -8,11 +8,17 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace glyphorn {
@@ -73,7 +79,15 @@ QPushButton* FontEffectDialog::ColorButton(uint32_t* color) {
 FontEffectDialog::FontEffectDialog(const LogFont& font, const TAAEffect& e, QWidget* parent)
     : QDialog(parent), base_(font) {
     setWindowTitle(QString::fromUtf8("字体设置"));
-    auto* top = new QVBoxLayout(this);
+    // The groups stand in two columns inside a scroll area, and OK and Cancel below it: the dialog takes the
+    // room its groups need, at most the screen's, and scrolls them where the screen is smaller.
+    auto* columns = new QWidget;
+    auto* cl = new QHBoxLayout(columns);
+    cl->setContentsMargins(0, 0, 0, 0);
+    auto* left = new QVBoxLayout;
+    auto* right = new QVBoxLayout;
+    cl->addLayout(left);
+    cl->addLayout(right);
 
     auto* fbox = new QGroupBox(QString::fromUtf8("字体"));
     auto* ff = new QFormLayout(fbox);
@@ -90,7 +104,7 @@ FontEffectDialog::FontEffectDialog(const LogFont& font, const TAAEffect& e, QWid
     ff->addRow(bold_);
     ff->addRow(italic_);
     ff->addRow(QString::fromUtf8("颜色："), ColorButton(&font_color_));
-    top->addWidget(fbox);
+    left->addWidget(fbox);
 
     auto* ebox = new QGroupBox(QString::fromUtf8("效果"));
     auto* ef = new QFormLayout(ebox);
@@ -110,7 +124,8 @@ FontEffectDialog::FontEffectDialog(const LogFont& font, const TAAEffect& e, QWid
     ef->addRow(outline_);
     ef->addRow(hmirror_);
     ef->addRow(vmirror_);
-    top->addWidget(ebox);
+    left->addWidget(ebox);
+    left->addStretch();
 
     auto* sbox = new QGroupBox(QString::fromUtf8("阴影"));
     auto* sf = new QFormLayout(sbox);
@@ -127,7 +142,7 @@ FontEffectDialog::FontEffectDialog(const LogFont& font, const TAAEffect& e, QWid
     sf->addRow(QString::fromUtf8("颜色："), ColorButton(&sh_color_));
     sf->addRow(QString::fromUtf8("X 偏移："), sh_x_);
     sf->addRow(QString::fromUtf8("Y 偏移："), sh_y_);
-    top->addWidget(sbox);
+    right->addWidget(sbox);
 
     auto* gbox = new QGroupBox(QString::fromUtf8("渐变与纹理"));
     auto* gf = new QFormLayout(gbox);
@@ -155,18 +170,38 @@ FontEffectDialog::FontEffectDialog(const LogFont& font, const TAAEffect& e, QWid
     gf->addRow(tex_on_);
     gf->addRow(QString::fromUtf8("方式："), tex_mode_);
     gf->addRow(QString::fromUtf8("图片："), pic);
-    top->addWidget(gbox);
+    right->addWidget(gbox);
+    right->addStretch();
 
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(columns);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* top = new QVBoxLayout(this);
+    top->addWidget(scroll, 1);
     top->addWidget(buttons);
+
+    // The scroll area asks for its groups' whole size, as far as the screen leaves room beside the
+    // buttons, the margins and a window frame.
+    const QRect screen = (parent ? parent->screen() : QGuiApplication::primaryScreen())->availableGeometry();
+    const QMargins m = top->contentsMargins();
+    constexpr int kFrameRoom = 40;
+    const QSize want = columns->sizeHint() + QSize(scroll->verticalScrollBar()->sizeHint().width(), 0);
+    const int roomW = screen.width() - m.left() - m.right() - kFrameRoom;
+    const int roomH =
+        screen.height() - m.top() - m.bottom() - top->spacing() - buttons->sizeHint().height() - kFrameRoom;
+    scroll->setMinimumSize(std::min(want.width(), roomW), std::min(want.height(), roomH));
+    setMaximumSize(screen.size());
 }
 
 LogFont FontEffectDialog::Font() const {
     LogFont f = base_;
     f.face = family_->currentText().toStdString();
-    f.height = -height_->value();
+    // A cell height, as the window's own size spin gives it: ascent and descent fill it.
+    f.height = height_->value();
     f.weight = bold_->isChecked() ? kWeightBold : kWeightNormal;
     f.italic = italic_->isChecked();
     f.color = font_color_;

@@ -1,6 +1,7 @@
-// The font-and-effect dialog: an installed family, a character height of 1-100 pixels (returned as a
-// negative height), bold, italic, colour, and every effect setting within its declared range, with a picture
-// file for the texture.
+// The font-and-effect dialog: an installed family, a height of 1-100 pixels (returned as a positive height,
+// the cell that ascent and descent fill, as the window's size spin sets it), bold, italic, colour, and every
+// effect setting within its declared range, with a picture file for the texture. Its groups stand in two
+// columns and scroll where the screen is too small for them; OK and Cancel stay below.
 #pragma once
 
 #include "tools/fontcreator/aaeffect.h"

@@ -3,6 +3,7 @@
 #include "platform/system/signals.h"
 #include "tools/fontcreator/form/fontdialog.h"
 #include "tools/fontcreator/generator.h"
+#include "tools/fontcreator/tables.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -44,6 +45,16 @@ QSpinBox* MakeSpin(int lo, int hi, int v) {
 const std::string& PreviewText() {
     static const std::string text = plat::cp::FromUtf8(plat::cp::CodePage::k936, "测");
     return text;
+}
+
+// The lists the build writes beside the program.
+const std::vector<std::string>& BuiltFullList() {
+    static const std::vector<std::string> list = SplitList(BuildFullTable());
+    return list;
+}
+const std::vector<std::string>& BuiltHalfList() {
+    static const std::vector<std::string> list = SplitList(BuildHalfTable());
+    return list;
 }
 } // namespace
 
@@ -136,7 +147,10 @@ TForm1::TForm1(const QString& folder, TextBackend* backend, QWidget* parent)
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
-    status->addWidget(StatusPanel0);
+    // The bar shows only while a file is being generated, to the right of the status text; the rest of
+    // the time the text has the whole line.
+    ProgressBar1->hide();
+    status->addWidget(StatusPanel0, 1);
     status->addWidget(StatusPanel1);
     status->addWidget(ProgressBar1, 1);
     top->addLayout(status);
@@ -178,13 +192,29 @@ void TForm1::FormCreate() {
     renderer_->SetEffect(dialog_effect_);
     renderer_->SetQuality(aqHigh);
     const int c = Cell();
-    dialog_font_.height = c;
     image_.SetSize(c, c);
     Image1->setFixedSize(c, c);
-    speFontSize->setValue(c);
     renderer_->GetCanvas()->font = dialog_font_;
+    ApplyFittingPlacement(true);
     ShowFace();
     Preview();
+}
+
+void TForm1::ApplyFittingPlacement(bool offsets) {
+    const int item = RadioGroup1->checkedId();
+    const Placement p =
+        FittingPlacement(*renderer_, item >= 0 && item < 4 ? item : 2, BuiltFullList(), BuiltHalfList());
+    placing_ = true;
+    renderer_->GetCanvas()->font.height = p.height;
+    dialog_font_.height = p.height;
+    speFontSize->setValue(p.height);
+    if (offsets) {
+        speX->setValue(p.dx);
+        speY->setValue(p.dy);
+        offsets_set_ = false;
+    }
+    placing_ = false;
+    height_set_ = false;
 }
 
 void TForm1::ShowFace() {
@@ -235,12 +265,20 @@ void TForm1::btnSetFontClick() {
         }
     }
     if (!ok) return;
+    // A height the dialog leaves as it was is still the fitting one, found again for the new face and
+    // effect; one the maker gives there is the maker's.
+    const bool heightKept = font.height == dialog_font_.height;
     dialog_font_ = font;
     dialog_effect_.Assign(effect);
     image_.GetCanvas().FillRect(image_.GetCanvas().ClipRect());
     renderer_->SetEffect(dialog_effect_);
     renderer_->GetCanvas()->font = dialog_font_;
-    speFontSize->setValue(std::abs(dialog_font_.height));
+    if (heightKept && !height_set_) {
+        ApplyFittingPlacement(!offsets_set_);
+    } else {
+        speFontSize->setValue(std::abs(dialog_font_.height));
+        height_set_ = true;
+    }
     ShowFace();
     Preview();
 }
@@ -249,21 +287,23 @@ void TForm1::RadioGroup1Click() {
     const int c = Cell();
     image_.SetSize(c, c);
     Image1->setFixedSize(c, c);
-    renderer_->GetCanvas()->font.height = c;
-    dialog_font_.height = c;
-    speFontSize->setValue(c);
+    // The new file's fitting height; the offsets too, unless the maker has set them.
+    ApplyFittingPlacement(!offsets_set_);
     ShowImage();
 }
 
 void TForm1::speFontSizeChange() {
     if (!renderer_) return;
+    if (!placing_) height_set_ = true;
     renderer_->GetCanvas()->font.height = speFontSize->value();
     dialog_font_.height = speFontSize->value();
     Preview();
 }
 
 void TForm1::speXChange() {
-    if (renderer_) Preview();
+    if (!renderer_) return;
+    if (!placing_) offsets_set_ = true;
+    Preview();
 }
 
 void TForm1::RadioGroup2Click() {
@@ -300,7 +340,10 @@ void TForm1::BitBtn1Click() {
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }
     };
+    hooks.write_cut = [this](const GenerateResult& cuts) { return AskWriteCut(cuts); };
     const int passes = 2 * std::max(0, RadioGroup2->checkedId()) + 1;
+    ProgressBar1->setValue(0);
+    ProgressBar1->show();
     GenerateResult r;
     try {
         r = GenerateFontFile(RadioGroup1->checkedId(), folder_.toStdString(), *renderer_, passes,
@@ -309,15 +352,18 @@ void TForm1::BitBtn1Click() {
         r.ok = false;
         r.message = e.what();
     }
+    ProgressBar1->hide();
     busy_ = false;
     setEnabled(true);
     const int item = RadioGroup1->checkedId();
+    const std::string cut = CutReport(r);
     if (r.ok && item >= 0 && item < 4) {
         QString text =
             U("已写入：%1").arg(QDir(folder_).absoluteFilePath(QString::fromLatin1(kFontFiles[item].file)));
-        const std::string cut = CutReport(r);
         if (!cut.empty()) text += QStringLiteral("\n") + QString::fromStdString(cut);
         OutputLabel->setText(text);
+    } else if (r.declined) {
+        OutputLabel->setText(U("未写入：") + QString::fromStdString(cut));
     } else {
         OutputLabel->clear();
     }
@@ -328,7 +374,22 @@ void TForm1::BitBtn1Click() {
         PollQuitSignal();
         return;
     }
-    if (!r.ok) Message(QString::fromStdString(r.message));
+    if (!r.ok && !r.declined) Message(QString::fromStdString(r.message));
+}
+
+bool TForm1::AskWriteCut(const GenerateResult& cuts) {
+    const QString report = QString::fromStdString(CutReport(cuts));
+    if (cut_question) return cut_question(report);
+    // The window is disabled while it generates; the question is a child of it and must take clicks.
+    setEnabled(true);
+    QMessageBox box(QMessageBox::Question, windowTitle(), report + U("\n\n仍然写入字库，还是返回修改设置？"),
+                    QMessageBox::NoButton, this);
+    QPushButton* write = box.addButton(U("仍然写入"), QMessageBox::AcceptRole);
+    box.addButton(U("返回"), QMessageBox::RejectRole);
+    box.exec();
+    setEnabled(false);
+    // A quit signal closes the question as "back": nothing is written.
+    return box.clickedButton() == write && !quit_pending_;
 }
 
 void TForm1::WatchQuitSignals() {
@@ -342,8 +403,9 @@ void TForm1::WatchQuitSignals() {
 void TForm1::PollQuitSignal() {
     if (!watching_) return;
     if (plat::TakeQuitSignal()) quit_pending_ = true;
-    if (!quit_pending_ || busy_) return; // a generation stops at its next glyph, then this comes back
-    // A dialog runs a loop of its own: it is cancelled now, and the quit follows once it has returned.
+    if (!quit_pending_) return;
+    // A dialog runs a loop of its own (also the question a generation asks before it writes): it is
+    // cancelled now, and the quit follows once it has returned.
     if (QWidget* modal = QApplication::activeModalWidget()) {
         if (auto* dialog = qobject_cast<QDialog*>(modal))
             dialog->reject();
@@ -351,6 +413,7 @@ void TForm1::PollQuitSignal() {
             modal->close();
         return;
     }
+    if (busy_) return; // a generation stops at its next glyph, then this comes back
     quit_pending_ = false;
     close();
 }

@@ -18,6 +18,8 @@ class QSpinBox;
 
 namespace glyphorn {
 
+struct GenerateResult;
+
 class TForm1 : public QWidget {
     Q_OBJECT
   public:
@@ -31,6 +33,9 @@ class TForm1 : public QWidget {
     std::function<bool(LogFont& font, TAAEffect& effect)> dialog_runner;
     // Replaces the message box.
     std::function<void(const QString& text)> message_sink;
+    // Replaces the question asked before a file whose glyphs lose ink at the cell's edge is written: true
+    // writes it, false goes back to the settings.
+    std::function<bool(const QString& report)> cut_question;
 
     // Controls (named as the window's own parts).
     QLabel* Image1;
@@ -68,6 +73,10 @@ class TForm1 : public QWidget {
 
   private:
     void Preview();
+    // The height and offsets at which the glyphs of the lists the build writes lie whole in their cells,
+    // for the chosen file and the working font and effect; the offsets too when `offsets`.
+    void ApplyFittingPlacement(bool offsets);
+    bool AskWriteCut(const GenerateResult& cuts);
     void ShowFace();
     void ShowImage();
     void Message(const QString& text);
@@ -81,6 +90,11 @@ class TForm1 : public QWidget {
     std::unique_ptr<TAAFontEx> renderer_;
     LogFont dialog_font_;
     TAAEffect dialog_effect_;
+    // The height and the offsets stay the fitting ones until the maker sets them (the spins, or a height
+    // of the dialog's own).
+    bool height_set_ = false;
+    bool offsets_set_ = false;
+    bool placing_ = false; // the spins are being set to the fitting placement
     bool busy_ = false;
     bool quit_pending_ = false; // a quit signal waits for a generation or a dialog to end
     bool watching_ = false;

@@ -120,6 +120,45 @@ TEST_F(Generation, ProgressIsPerEntryAndEndsBelowHundred) {
     EXPECT_EQ(status, (std::vector<std::string>{"正在生成字库", "完成"}));
 }
 
+// The fitting placement is the largest height at which every listed glyph's box lies in its cell, with the
+// boxes centred there; an outline file's glyphs are those of the plain file of its size, moved by the
+// outline width. Here a double-byte character's box is h x h, a letter's (h + 1) / 2 x h, and a shadow adds
+// its offsets.
+TEST_F(Generation, FittingPlacementIsTheLargestHeightAtWhichEveryBoxFits) {
+    const std::vector<std::string> full = {Gbk("测"), "", Gbk("字")}, half = {"A", "W", " "};
+    Lists(full, half);
+    const struct {
+        int shadowX, shadowY;
+        Placement font16, font34; // of the plain files
+    } cases[] = {
+        {0, 0, {16, 0, 0}, {34, 0, 0}},
+        {2, 3, {12, 0, 0}, {31, 0, 0}}, // letters 6 + 2 of 8 wide; 31 + 3 of 34 high
+        {-4, 0, {8, 0, 4}, {28, 0, 3}}, // letters 4 + 4 and 14 + 4 wide
+        {0, -7, {9, 1, 0}, {27, 2, 0}}, // 9 + 7 and 27 + 7 high
+    };
+    for (const auto& c : cases) {
+        const bool shadow = c.shadowX != 0 || c.shadowY != 0;
+        font.Effect().Shadow().SetEnabled(shadow);
+        font.Effect().Shadow().SetOffsetX(static_cast<TOffset>(c.shadowX));
+        font.Effect().Shadow().SetOffsetY(static_cast<TOffset>(c.shadowY));
+        for (int item = 0; item < 4; ++item) {
+            const FontFileItem& f = kFontFiles[item];
+            SCOPED_TRACE(std::string(f.file) + " shadow " + std::to_string(c.shadowX) + "," +
+                         std::to_string(c.shadowY));
+            const Placement plain = f.glyph_size == 16 ? c.font16 : c.font34;
+            screen.GetCanvas().font.height = -5;
+            const Placement p = FittingPlacement(font, item, full, half);
+            EXPECT_EQ(screen.GetCanvas().font.height, -5) << "the canvas keeps its font";
+            EXPECT_EQ(p, (Placement{plain.height, plain.dx + f.outline, plain.dy + f.outline}))
+                << p.height << " at " << p.dx << "," << p.dy;
+            screen.GetCanvas().font.height = p.height;
+            const GenerateResult r = GenerateFontFile(item, dir.string(), font, 1, p.dx, p.dy);
+            ASSERT_TRUE(r.ok) << r.message;
+            EXPECT_EQ(r.cut, 0) << CutReport(r);
+        }
+    }
+}
+
 TEST(Packing, NibblesFromRed) {
     Bitmap24 b(5, 1);
     const uint8_t reds[5] = {0, 255, 16, 15, 0};
