@@ -72,6 +72,9 @@ def run_spec():
     """The program runs of the table: (key, program, filter, level key or None for the program's own,
     window system key of PLATFORMS)."""
     runs = [("display_frame", "display_frame", r"^TypicalAlphaFrame(AtLevel/[12])?$", None, None)]
+    # The frame beside pixman's same frame, both held to the level (pixman reads its level when it loads).
+    for level in ("avx2", "sse2"):
+        runs.append(("display_frame:" + level, "display_frame", r"^TypicalAlphaFrame(Pixman)?$", level, None))
     for level in SPAN_LEVELS:
         for program, names in SPANS.items():
             pattern = "^(" + "|".join(names) + ")/(project|pixman_x8r8g8b8|pixman_r8g8b8|pixman_c8_x8r8g8b8)/"
@@ -102,22 +105,25 @@ def rows():
     frame = {"best": "TypicalAlphaFrame", "avx2": "TypicalAlphaFrameAtLevel/2", "sse2": "TypicalAlphaFrameAtLevel/1"}
     limit = {"best": 250, "avx2": 250, "sse2": 350}
     for level in SPAN_LEVELS:
-        out.append(Row("typical frame (display_frame)", level, "display_frame", frame[level],
+        out.append(Row("typical frame (display_frame), quiet core", level, "display_frame", frame[level],
                        goal=("abs", limit[level])))
+    for level, most in (("avx2", 0.5), ("sse2", 0.7)):
+        out.append(Row("typical frame against pixman's same frame", level, "display_frame:" + level,
+                       "TypicalAlphaFrame", anchor="TypicalAlphaFramePixman", goal=("ratio", most)))
     for level in SPAN_LEVELS:
         for program, names in SPANS.items():
             for name in names:
                 for temp in ("warm", "cold"):
-                    # The palette image's spans stand against pixman drawing from a palette image too (its c8
-                    # format into x8r8g8b8), the same operation; its copy of the picture expanded beforehand
-                    # into 32 bits, which needs no look-up, is in the note.
+                    # Every span at least 1.1x the speed of pixman's fast path for the same effect; the
+                    # palette image's spans stand against the picture expanded beforehand into a8r8g8b8, with
+                    # pixman drawing from the palette image itself (its c8 format, a generic fetch) in the note.
                     x8 = f"{name}/pixman_x8r8g8b8/{temp}"
                     c8 = f"{name}/pixman_c8_x8r8g8b8/{temp}"
                     palette = program == "blit_fb"
                     r = Row(f"{name} {temp}", level, f"{program}:{level}", f"{name}/project/{temp}",
-                            anchor=c8 if palette else x8, goal=("ratio", 1.0))
+                            anchor=x8, goal=("ratio", round(1 / 1.1, 3)))
                     r.also = f"{name}/pixman_r8g8b8/{temp}"
-                    r.other = ("pixman x8r8g8b8 from the expanded picture", x8) if palette else None
+                    r.other = ("pixman c8 into x8r8g8b8", c8) if palette else None
                     out.append(r)
     for level in SPAN_LEVELS:
         n = LEVELS[level][3]

@@ -1,16 +1,16 @@
 // The palette-image blitter at 800 x 600, in Mpx/s, each beside a reference measured in the same run:
-// pixman's composite of the same picture expanded through its palette (OVER of premultiplied a8r8g8b8 for
-// the alpha plane, SRC for the keyed copy, OVER through a solid mask of 0x80 for Blend), into x8r8g8b8 and
-// r8g8b8 frames (bench/blit_bench.h).
+// pixman's composite of the same picture expanded through its palette into x8r8g8b8 and r8g8b8 frames
+// (bench/blit_bench.h): OVER of premultiplied a8r8g8b8 for the alpha plane, OVER of a8r8g8b8 whose pixels
+// holding the key are transparent and the others opaque for the keyed copy, and OVER through a solid mask
+// of 0x80 for Blend.
 //
 // A second peer, pixman_c8_x8r8g8b8, does the same three draws from the palette image itself (pixman's 8-bit
-// indexed format, the alpha plane as an a8 mask): the expanded peer's keyed copy is a plain 32-bit copy,
-// while the draws here look every pixel up in the palette.
+// indexed format, the alpha plane as an a8 mask; the keyed copy as a SRC without the key), where pixman
+// looks every pixel up in the palette through its generic fetch; it is reported as context.
 //
-// Goals: Copy with an alpha plane, Copy with an index key and Blend at or below the time of pixman's same
-// draw from the palette image into x8r8g8b8 (the c8 peer) at each vector level, warm and cold; the expanded
-// peer is reported beside it; the sprite case (a 256 x 256 sprite drawn 20 times) reported beside the same
-// work in pixman.
+// Goals: Copy with an alpha plane, Copy with an index key and Blend at least 1.1x the speed of the expanded
+// peer on x8r8g8b8 at each vector level, warm and cold; the sprite case (a 256 x 256 sprite drawn 20 times)
+// reported beside the same work in pixman.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -75,12 +75,14 @@ bb::Draw FbDraw(int mode, int level, int32_t key) {
 }
 
 #if defined(ORR_HAVE_PIXMAN)
-// The picture through its palette, premultiplied by its alpha plane (alpha) or opaque, in a format.
-bb::PixmanDraw Expanded(pixman_format_code_t format, bool alpha, pixman_op_t op, uint16_t maskAlpha) {
+// The picture through its palette, premultiplied by its alpha plane (alpha) or opaque, in a format; with a
+// key (0-255) the pixels holding it are transparent.
+bb::PixmanDraw Expanded(pixman_format_code_t format, bool alpha, pixman_op_t op, uint16_t maskAlpha,
+                        int32_t key = -1) {
     const BmpB& b = FullScene().src;
-    auto src = std::make_shared<bb::PixmanImage>(format, kW, kH, [&b, alpha](size_t i) {
+    auto src = std::make_shared<bb::PixmanImage>(format, kW, kH, [&b, alpha, key](size_t i) {
         const uint8_t* c = b.palette + 4 * b.pixels[i];
-        const uint32_t a = alpha ? b.alpha[i] : 255;
+        const uint32_t a = b.pixels[i] == key ? 0 : alpha ? b.alpha[i] : 255;
         return a << 24 | (c[2] * a / 255) << 16 | (c[1] * a / 255) << 8 | (c[0] * a / 255);
     });
     const bb::PixmanRef mask = maskAlpha ? bb::Solid(maskAlpha) : nullptr;
@@ -163,7 +165,8 @@ const bool kCompared[] = {
             [](pixman_format_code_t) { return Expanded(PIXMAN_a8r8g8b8, true, PIXMAN_OP_OVER, 0); })),
     bb::Compare(
         "FB_CopyIndexKey_800x600", int64_t(kW) * kH, [] { return FbDraw(0, 0, 7); },
-        ORR_PIXMAN_PEER([](pixman_format_code_t f) { return Expanded(f, false, PIXMAN_OP_SRC, 0); })),
+        ORR_PIXMAN_PEER(
+            [](pixman_format_code_t) { return Expanded(PIXMAN_a8r8g8b8, false, PIXMAN_OP_OVER, 0, 7); })),
     bb::Compare(
         "FB_Blend128_800x600", int64_t(kW) * kH, [] { return FbDraw(11, 128, -1); },
         ORR_PIXMAN_PEER([](pixman_format_code_t f) { return Expanded(f, false, PIXMAN_OP_OVER, 0x8080); })),

@@ -3,13 +3,21 @@
 // with alpha, a 760 x 180 window with alpha and three lines of 20 outlined characters) whole and as its
 // composition and its text apart (and at the SSSE3, AVX2 and AVX-512 levels), frames of 1, 8 and 32 alpha
 // graphics, and the full-screen scaling of the present beside a plain copy of the same bytes.
-// ORR_SIMD_LIMIT caps the vector level of the whole run (bench/blit_bench.h).
+// ORR_SIMD_LIMIT caps the vector level of the whole run (bench/blit_bench.h), PIXMAN_DISABLE pixman's.
 //
-// Goals: the typical frame at or under 250 us at AVX2 and 350 us at SSSE3 on one core.
+// TypicalAlphaFramePixman composes the same frame with pixman on an x8r8g8b8 frame of the same size: the
+// background as SRC of its pixels, the two characters and the window as OVER of their premultiplied
+// pixels (a8r8g8b8), and each character of the text as OVER of a solid colour through an a8 mask of its
+// glyph's coverages, the rim first. Run the two interleaved (--benchmark_enable_random_interleaving with
+// repetitions) and take the ratio round by round.
+//
+// Goals: the typical frame at most 0.5x pixman's time at AVX2 and 0.7x at SSE2; on a quiet core at or under
+// 250 us at AVX2 and 350 us at SSSE3.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +28,7 @@
 #include "engine/display/simd.h"
 #include "engine/display/tables.h"
 #include "engine/script/text/fnt.h"
+#include "engine/script/text/glyphmap.h"
 #include "engine/script/text/txt_render.h"
 #include "platform/system/debug.h"
 #include "testkit/draw/blit_ref_ft.h"
@@ -194,6 +203,91 @@ BENCHMARK(TypicalAlphaFrameAtLevel)
     ->Arg(DRW_SIMD_AVX2)
     ->Arg(DRW_SIMD_AVX512)
     ->Unit(benchmark::kMicrosecond);
+
+#if defined(ORR_HAVE_PIXMAN)
+// One character call of the text as pixman draws it: a solid colour through the glyph's a8 mask.
+struct PixmanGlyph {
+    bb::PixmanRef colour;
+    std::shared_ptr<bb::PixmanImage> mask;
+    int32_t x, y, w, h;
+};
+
+// The coverages (0-15) of a stored glyph cell of w x h, rowBytes a row, low nibble left, as an a8 mask.
+std::shared_ptr<bb::PixmanImage> GlyphMask(const uint8_t* glyph, int32_t w, int32_t h, int32_t rowBytes) {
+    return std::make_shared<bb::PixmanImage>(PIXMAN_a8, w, h, [=](size_t i) {
+        const size_t x = i % size_t(w), y = i / size_t(w);
+        const uint8_t pair = glyph[y * size_t(rowBytes) + x / 2];
+        return uint32_t((x & 1 ? pair >> 4 : pair & 15) * 17) << 24;
+    });
+}
+
+// The text's character calls as the project draws them (recorded once), each turned into its mask.
+std::vector<PixmanGlyph> PixmanText() {
+    std::vector<FntDrawCall> calls;
+    BmpF scratch;
+    IMG_CreateF(&scratch, kW, kH);
+    FNT_SetDrawRecorder([&calls](const FntDrawCall& c) { calls.push_back(c); });
+    std::string text = TypicalText();
+    DrawTypicalText(scratch, text);
+    FNT_SetDrawRecorder({});
+    IMG_FreeF(&scratch);
+    const FontSlot& slot = FNT_Slot(0);
+    const int32_t d = slot.size, o = slot.outline;
+    std::vector<PixmanGlyph> out;
+    for (const FntDrawCall& c : calls) {
+        const int glyph = FNT_FullGlyphNo(uint16_t((c.code & 0xFF) << 8 | ((c.code >> 8) & 0xFF)));
+        if (glyph < 0 || c.half || c.size != d) std::abort();
+        PixmanGlyph g;
+        if (c.shadow > 0) {
+            const uint8_t* fk = slot.outlined.data() + FNT_OUTLINE_HEADER + FNT_GlyphPosition(d, o, 0, glyph);
+            const int32_t side = d + 2 * o, rowBytes = (side + 1) / 2;
+            g = {bb::Solid(0xFFFF),      GlyphMask(fk, 2 * rowBytes, side, rowBytes),
+                 c.x - o + c.shadow - 1, c.y - o + c.shadow - 1,
+                 2 * rowBytes,           side};
+        } else {
+            const uint8_t* fd = slot.glyphs.data() + FNT_GlyphPosition(d, 0, 0, glyph);
+            const auto wide = [](int32_t v) { return uint16_t(v * 257); };
+            g = {bb::Solid(0xFFFF, wide(c.red), wide(c.green), wide(c.blue)),
+                 GlyphMask(fd, d, d, (d + 1) / 2),
+                 c.x,
+                 c.y,
+                 d,
+                 d};
+        }
+        out.push_back(std::move(g));
+    }
+    return out;
+}
+#endif
+
+void TypicalAlphaFramePixman(benchmark::State& state) {
+#if defined(ORR_HAVE_PIXMAN)
+    BmpF& s = Screen();
+    LoadFontOnce();
+    SetUpTypicalGraphics();
+    const bb::PixmanImage frame(s, PIXMAN_x8r8g8b8);
+    const bb::PixmanImage background(DSP_SlotRecord(1)->f, PIXMAN_x8r8g8b8);
+    const bb::PixmanImage character0(DSP_SlotRecord(2)->t, PIXMAN_a8r8g8b8);
+    const bb::PixmanImage character1(DSP_SlotRecord(3)->t, PIXMAN_a8r8g8b8);
+    const bb::PixmanImage window(DSP_SlotRecord(4)->t, PIXMAN_a8r8g8b8);
+    const std::vector<PixmanGlyph> text = PixmanText();
+    DSP_ResetModuleForTests();
+    pixman_image_t* t = frame.get();
+    for (auto _ : state) {
+        pixman_image_composite32(PIXMAN_OP_SRC, background.get(), nullptr, t, 0, 0, 0, 0, 0, 0, kW, kH);
+        pixman_image_composite32(PIXMAN_OP_OVER, character0.get(), nullptr, t, 0, 0, 0, 0, 40, 0, 400, 600);
+        pixman_image_composite32(PIXMAN_OP_OVER, character1.get(), nullptr, t, 0, 0, 0, 0, 360, 0, 400, 600);
+        pixman_image_composite32(PIXMAN_OP_OVER, window.get(), nullptr, t, 0, 0, 0, 0, 20, 410, 760, 180);
+        for (const PixmanGlyph& g : text)
+            pixman_image_composite32(PIXMAN_OP_OVER, g.colour.get(), g.mask->get(), t, 0, 0, 0, 0, g.x, g.y,
+                                     g.w, g.h);
+        benchmark::ClobberMemory();
+    }
+#else
+    state.SkipWithError("no pixman peer");
+#endif
+}
+BENCHMARK(TypicalAlphaFramePixman)->Unit(benchmark::kMicrosecond);
 
 void TypicalAlphaFrameCompositionOnly(benchmark::State& state) {
     BmpF& s = Screen();

@@ -88,6 +88,16 @@ struct W16 {
     }
     // kWoven bytes at v, each over its pixel's three bytes of a woven step.
     ORR_W16 void Spread3(const uint8_t* v, V out[3]) { rgb_lanes::Spread16(v, out); }
+    // The 32-bit images' rules onto 24-bit targets.
+    ORR_W16 V Set8(int v) { return _mm_set1_epi8(char(v)); }
+    // ~a & b, bytewise.
+    ORR_W16 V AndNot(V a, V b) { return _mm_andnot_si128(a, b); }
+    // (x * k) >> 8 of every byte, k (0..256) the same for all.
+    ORR_W16 V MulHi8(V x, int k) { return rgb_lanes::MulHi8(x, k); }
+    // (x * (255 - a)) >> 8 of every byte pair, 255 - a taken with the byte masks.
+    ORR_W16 V MulHiNot8(V x, V a) { return rgb_lanes::MulHiNot8(x, a); }
+    // keep ? a : b as Select, by flips of the bits: one copy fewer than Select in the two-operand forms.
+    ORR_W16 V SelectXor(V keep, V a, V b) { return rgb_lanes::Select(keep, a, b); }
 };
 
 struct W32 {
@@ -146,6 +156,13 @@ struct W32 {
                                                     4, 5, 5, 5, 6, 6, 6, 7, 7, 7, -1, -1, -1, -1));
     }
     ORR_W32 void Spread3(const uint8_t* v, V out[3]) { rgb_lanes::Spread32(v, out); }
+    // The 32-bit images' rules onto 24-bit targets.
+    ORR_W32 V Set8(int v) { return _mm256_set1_epi8(char(v)); }
+    ORR_W32 V AndNot(V a, V b) { return _mm256_andnot_si256(a, b); }
+    ORR_W32 V MulHi8(V x, int k) { return rgb_lanes::MulHi8(x, k); }
+    // 255 - a taken by a flip of the bits: with three operands the 32-byte form needs no copies for it.
+    ORR_W32 V MulHiNot8(V x, V a) { return rgb_lanes::MulHi8(x, _mm256_xor_si256(a, _mm256_set1_epi8(-1))); }
+    ORR_W32 V SelectXor(V keep, V a, V b) { return Select(keep, a, b); }
 };
 
 #undef ORR_W16

@@ -22,6 +22,7 @@
 #include "engine/blit/drawmode.h"
 #include "engine/blit/prim/rect.h"
 #include "platform/simd/rgb_lanes.h"
+#include "platform/simd/widths.h"
 #include "engine/display/simd.h"
 #include "engine/display/interlace.h"
 #include "engine/display/tables.h"
@@ -448,122 +449,10 @@ bool g_fast = true;
 enum VecOp { VEC_COPY, VEC_ADD, VEC_BLEND };
 
 #if defined(ORR_FT_VECTOR)
-
-// Four pixels at a time: the source's B, G, R and its alpha spread over the target's 12 bytes, the rule
-// worked in 16-bit lanes, and cells with alpha 0 under key -2 left as they were.
-template <int Op, bool AlphaKey>
-__attribute__((target("ssse3"))) int32_t VectorRow(uint8_t* d, const uint8_t* s, int32_t w, int L,
-                                                   const uint8_t* sel) {
-    const __m128i spread = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, -1, -1, -1, -1);
-    const __m128i colours = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    const __m128i alphas = _mm_setr_epi8(3, 3, 3, 7, 7, 7, 11, 11, 11, 15, 15, 15, -1, -1, -1, -1);
-    const __m128i z = _mm_setzero_si128(), c255 = _mm_set1_epi16(255), level = _mm_set1_epi16(int16_t(L));
-    int32_t j = 0;
-    for (; j + 4 <= w; j += 4, d += 12, s += 16) {
-        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-        const __m128i sc = _mm_shuffle_epi8(px, colours);
-        const __m128i dc = rgb_lanes::Load4(d);
-        __m128i out;
-        if constexpr (Op == VEC_ADD) {
-            out = _mm_adds_epu8(dc, sc);
-        } else if constexpr (Op == VEC_COPY && !AlphaKey) {
-            out = sc;
-        } else {
-            const __m128i a = AlphaKey ? _mm_shuffle_epi8(px, alphas) : _mm_set1_epi8(-1);
-            auto half = [&](__m128i dv, __m128i sv, __m128i av) {
-                if constexpr (Op == VEC_COPY) {
-                    const __m128i t = _mm_srli_epi16(_mm_mullo_epi16(_mm_sub_epi16(c255, av), dv), 8);
-                    return _mm_add_epi16(t, sv);
-                } else {
-                    const __m128i wd = _mm_sub_epi16(c255, _mm_srli_epi16(_mm_mullo_epi16(level, av), 8));
-                    return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(wd, dv), 8),
-                                         _mm_srli_epi16(_mm_mullo_epi16(level, sv), 8));
-                }
-            };
-            const __m128i lo =
-                half(_mm_unpacklo_epi8(dc, z), _mm_unpacklo_epi8(sc, z), _mm_unpacklo_epi8(a, z));
-            const __m128i hi =
-                half(_mm_unpackhi_epi8(dc, z), _mm_unpackhi_epi8(sc, z), _mm_unpackhi_epi8(a, z));
-            out = _mm_packus_epi16(lo, hi);
-        }
-        __m128i keep = AlphaKey ? _mm_cmpeq_epi8(_mm_shuffle_epi8(px, alphas), z) : z;
-        if (sel) {
-            int32_t four;
-            std::memcpy(&four, sel + j, 4);
-            keep = _mm_or_si128(keep, _mm_cmpeq_epi8(_mm_shuffle_epi8(_mm_cvtsi32_si128(four), spread), z));
-        }
-        if (AlphaKey || sel) out = _mm_or_si128(_mm_and_si128(keep, dc), _mm_andnot_si128(keep, out));
-        rgb_lanes::Store4(d, out);
-    }
-    return j;
-}
-
-// The rule on sixteen 16-bit lanes of target, source and alpha.
-template <int Op>
-__attribute__((target("avx2"))) inline __m256i Half8(__m256i dv, __m256i sv, __m256i av, __m256i level) {
-    const __m256i c255 = _mm256_set1_epi16(255);
-    if constexpr (Op == VEC_COPY) {
-        const __m256i t = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(c255, av), dv), 8);
-        return _mm256_add_epi16(t, sv);
-    } else {
-        const __m256i wd = _mm256_sub_epi16(c255, _mm256_srli_epi16(_mm256_mullo_epi16(level, av), 8));
-        return _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(wd, dv), 8),
-                                _mm256_srli_epi16(_mm256_mullo_epi16(level, sv), 8));
-    }
-}
-
-// Eight pixels at a time, each 128-bit lane working as the four-pixel row does on twelve target bytes; the
-// step reads and writes exactly its 24 target bytes.
-template <int Op, bool AlphaKey>
-__attribute__((target("avx2"))) int32_t VectorRow8(uint8_t* d, const uint8_t* s, int32_t w, int L,
-                                                   const uint8_t* sel) {
-    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, -1, -1, -1, -1, 4, 4, 4, 5, 5,
-                                            5, 6, 6, 6, 7, 7, 7, -1, -1, -1, -1);
-    const __m256i colours =
-        _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
-    const __m256i alphas =
-        _mm256_broadcastsi128_si256(_mm_setr_epi8(3, 3, 3, 7, 7, 7, 11, 11, 11, 15, 15, 15, -1, -1, -1, -1));
-    const __m256i z = _mm256_setzero_si256(), level = _mm256_set1_epi16(int16_t(L));
-    int32_t j = 0;
-    for (; j + 8 <= w; j += 8, d += 24, s += 32) {
-        const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
-        const __m256i sc = _mm256_shuffle_epi8(px, colours);
-        const __m256i dc = rgb_lanes::Load8(d);
-        __m256i out;
-        if constexpr (Op == VEC_ADD) {
-            out = _mm256_adds_epu8(dc, sc);
-        } else if constexpr (Op == VEC_COPY && !AlphaKey) {
-            out = sc;
-        } else if constexpr (Op == VEC_COPY) {
-            // ((255 - a) d) >> 8 is the high half of (255 - a) times d << 8; it stays below 255, so the
-            // source is added with the bytes' own saturation.
-            const __m256i na = _mm256_xor_si256(_mm256_shuffle_epi8(px, alphas), _mm256_set1_epi8(-1));
-            const __m256i lo = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(z, dc), _mm256_unpacklo_epi8(na, z));
-            const __m256i hi = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(z, dc), _mm256_unpackhi_epi8(na, z));
-            out = _mm256_adds_epu8(_mm256_packus_epi16(lo, hi), sc);
-        } else {
-            const __m256i a = AlphaKey ? _mm256_shuffle_epi8(px, alphas) : _mm256_set1_epi8(-1);
-            const __m256i lo = Half8<Op>(_mm256_unpacklo_epi8(dc, z), _mm256_unpacklo_epi8(sc, z),
-                                         _mm256_unpacklo_epi8(a, z), level);
-            const __m256i hi = Half8<Op>(_mm256_unpackhi_epi8(dc, z), _mm256_unpackhi_epi8(sc, z),
-                                         _mm256_unpackhi_epi8(a, z), level);
-            out = _mm256_packus_epi16(lo, hi);
-        }
-        if (AlphaKey || sel) {
-            __m256i keep = AlphaKey ? _mm256_cmpeq_epi8(_mm256_shuffle_epi8(px, alphas), z) : z;
-            if (sel) {
-                int64_t eight;
-                std::memcpy(&eight, sel + j, 8);
-                keep = _mm256_or_si256(
-                    keep, _mm256_cmpeq_epi8(_mm256_shuffle_epi8(_mm256_set1_epi64x(eight), spread), z));
-            }
-            out = _mm256_blendv_epi8(out, dc, keep);
-        }
-        // The lanes' twelve bytes each, joined into the step's 24.
-        rgb_lanes::Store8(d, out);
-    }
-    return j;
-}
+// w16:: and w32::Woven, WovenRow and LaneRow: the rule on woven registers, its rows of W::kWoven pixels a
+// step, and rows of W::kPixels pixels a step with a cell selection.
+#define ORR_WIDTH_ROWS "engine/blit/onto24/from32_w.h"
+#include "platform/simd/at_both_widths.h"
 
 // Where the 48 target bytes of sixteen pixels go in a 64-byte register (twelve to each 128-bit lane, the
 // lanes then working as the four-pixel row does) and back.
@@ -633,52 +522,7 @@ VectorRow16(uint8_t* d, const uint8_t* s, int32_t w, int L) {
     return j;
 }
 
-// The rule on woven registers: target d, source colours c, alphas a (255 throughout without the alpha
-// key); cells of alpha 0 under the alpha key keep the target. Copy's ((255 - a) d) >> 8 stays below 255,
-// so the source is added with the bytes' own saturation; Blend is mul(255 - mul(L, a), d) + mul(L, s),
-// saturated.
-template <int Op, bool AlphaKey>
-__attribute__((target("ssse3"))) inline __m128i Woven(__m128i d, __m128i c, __m128i a, int L) {
-    using namespace rgb_lanes;
-    __m128i out;
-    if constexpr (Op == VEC_ADD) {
-        // Adding nothing keeps the target: the colours of alpha 0 are cleared.
-        if constexpr (AlphaKey)
-            return _mm_adds_epu8(d, _mm_andnot_si128(_mm_cmpeq_epi8(a, _mm_setzero_si128()), c));
-        out = _mm_adds_epu8(d, c);
-    } else if constexpr (Op == VEC_COPY && !AlphaKey) {
-        return c;
-    } else if constexpr (Op == VEC_COPY) {
-        out = _mm_adds_epu8(MulHiNot8(d, a), c);
-    } else if constexpr (AlphaKey) {
-        out = _mm_adds_epu8(MulHiNot8(d, MulHi8(a, L)), MulHi8(c, L));
-    } else {
-        out = _mm_adds_epu8(MulHi8(d, _mm_set1_epi8(char(255 - ((L * 255) >> 8)))), MulHi8(c, L));
-    }
-    if constexpr (AlphaKey) out = Select(_mm_cmpeq_epi8(a, _mm_setzero_si128()), d, out);
-    return out;
-}
-template <int Op, bool AlphaKey>
-__attribute__((target("avx2"))) inline __m256i Woven(__m256i d, __m256i c, __m256i a, int L) {
-    using namespace rgb_lanes;
-    __m256i out;
-    if constexpr (Op == VEC_ADD) {
-        if constexpr (AlphaKey)
-            return _mm256_adds_epu8(d, _mm256_andnot_si256(_mm256_cmpeq_epi8(a, _mm256_setzero_si256()), c));
-        out = _mm256_adds_epu8(d, c);
-    } else if constexpr (Op == VEC_COPY && !AlphaKey) {
-        return c;
-    } else if constexpr (Op == VEC_COPY) {
-        out = _mm256_adds_epu8(MulHi8(d, _mm256_xor_si256(a, _mm256_set1_epi8(-1))), c);
-    } else {
-        const __m256i wd = AlphaKey ? _mm256_xor_si256(MulHi8(a, L), _mm256_set1_epi8(-1))
-                                    : _mm256_set1_epi8(char(255 - ((L * 255) >> 8)));
-        out = _mm256_adds_epu8(MulHi8(d, wd), MulHi8(c, L));
-    }
-    if constexpr (AlphaKey) out = _mm256_blendv_epi8(out, d, _mm256_cmpeq_epi8(a, _mm256_setzero_si256()));
-    return out;
-}
-
+// The rule on 64-byte woven registers, as the narrower rows' rule (engine/blit/onto24/from32_w.h).
 template <int Op, bool AlphaKey>
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) inline __m512i Woven(__m512i d, __m512i c,
                                                                                      __m512i a, int L) {
@@ -699,42 +543,14 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) inline __m512i W
     return AlphaKey ? _mm512_mask_mov_epi8(out, none, d) : out;
 }
 
-// Sixteen pixels a step, the source woven into the target's three registers.
-template <int Op, bool AlphaKey>
-__attribute__((target("ssse3"))) int32_t WovenRow16(uint8_t* d, const uint8_t* s, int32_t w, int L) {
-    int32_t j = 0;
-    for (; j + 16 <= w; j += 16, d += 48, s += 64) {
-        const rgb_lanes::Woven16 px = rgb_lanes::Weave16(s);
-        __m128i t[3];
-        if (Op != VEC_COPY || AlphaKey) rgb_lanes::Load48(d, t);
-        for (int r = 0; r < 3; r++) t[r] = Woven<Op, AlphaKey>(t[r], px.colour[r], px.fourth[r], L);
-        rgb_lanes::Store48(d, t);
-    }
-    return j;
-}
-
-// Thirty-two pixels a step.
-template <int Op, bool AlphaKey>
-__attribute__((target("avx2"))) int32_t WovenRow32(uint8_t* d, const uint8_t* s, int32_t w, int L) {
-    int32_t j = 0;
-    for (; j + 32 <= w; j += 32, d += 96, s += 128) {
-        const rgb_lanes::Woven32 px = rgb_lanes::Weave32(s);
-        __m256i t[3];
-        if (Op != VEC_COPY || AlphaKey) rgb_lanes::Load96(d, t);
-        for (int r = 0; r < 3; r++) t[r] = Woven<Op, AlphaKey>(t[r], px.colour[r], px.fourth[r], L);
-        rgb_lanes::Store96(d, t);
-    }
-    return j;
-}
-
 // The widest rows the level allows, then the narrower ones; returns the pixels done.
 template <int Op, bool AlphaKey>
 int32_t VectorRowAt(int32_t level, uint8_t* d, const uint8_t* s, int32_t w, int L, const uint8_t* sel) {
     int32_t j = 0;
     if (!sel && level >= DRW_SIMD_AVX512) j = VectorRow16<Op, AlphaKey>(d, s, w, L);
     if (level >= DRW_SIMD_AVX2)
-        j += VectorRow8<Op, AlphaKey>(d + 3 * j, s + 4 * j, w - j, L, sel ? sel + j : nullptr);
-    return j + VectorRow<Op, AlphaKey>(d + 3 * j, s + 4 * j, w - j, L, sel ? sel + j : nullptr);
+        j += w32::LaneRow<Op, AlphaKey>(d + 3 * j, s + 4 * j, w - j, L, sel ? sel + j : nullptr);
+    return j + w16::LaneRow<Op, AlphaKey>(d + 3 * j, s + 4 * j, w - j, L, sel ? sel + j : nullptr);
 }
 #endif
 
@@ -752,28 +568,17 @@ inline void PlainTail(const Plain& plain, uint8_t* d, const uint8_t* s, int32_t 
     }
 }
 
-// Every row of a rectangle without a cell selection in woven steps, then four-pixel steps and the plain
-// rule for the rest, in one loop so that nothing is set up again for each row.
+// Every row of a rectangle without a cell selection in woven steps, the widest the level allows first,
+// then four-pixel steps and the plain rule for the rest.
 template <int Op, bool AlphaKey, class Plain>
-__attribute__((target("avx2"))) void WovenRect32(const Walk& g, int32_t step, int L, const Plain& plain) {
+void WovenRectRows(int32_t level, const Walk& g, int32_t step, int L, const Plain& plain) {
     for (int32_t i = 0; i < g.h; i++) {
         if (DRW_InterlaceSkipsRow(step, g.y + i)) continue;
         uint8_t* d = g.dst + i * g.dstRow;
         const uint8_t* s = g.src + i * g.srcRow;
-        int32_t j = WovenRow32<Op, AlphaKey>(d, s, g.w, L);
-        j += WovenRow16<Op, AlphaKey>(d + 3 * j, s + 4 * j, g.w - j, L);
-        j += VectorRow<Op, AlphaKey>(d + 3 * j, s + 4 * j, g.w - j, L, nullptr);
-        PlainTail<AlphaKey>(plain, d, s, j, g.w);
-    }
-}
-template <int Op, bool AlphaKey, class Plain>
-__attribute__((target("ssse3"))) void WovenRect16(const Walk& g, int32_t step, int L, const Plain& plain) {
-    for (int32_t i = 0; i < g.h; i++) {
-        if (DRW_InterlaceSkipsRow(step, g.y + i)) continue;
-        uint8_t* d = g.dst + i * g.dstRow;
-        const uint8_t* s = g.src + i * g.srcRow;
-        int32_t j = WovenRow16<Op, AlphaKey>(d, s, g.w, L);
-        j += VectorRow<Op, AlphaKey>(d + 3 * j, s + 4 * j, g.w - j, L, nullptr);
+        int32_t j = level >= DRW_SIMD_AVX2 ? w32::WovenRow<Op, AlphaKey>(d, s, g.w, L) : 0;
+        j += w16::WovenRow<Op, AlphaKey>(d + 3 * j, s + 4 * j, g.w - j, L);
+        j += w16::LaneRow<Op, AlphaKey>(d + 3 * j, s + 4 * j, g.w - j, L, nullptr);
         PlainTail<AlphaKey>(plain, d, s, j, g.w);
     }
 }
@@ -801,10 +606,8 @@ template <int Op, bool AlphaKey, class Plain>
 void WovenRect(int32_t level, const Walk& g, int32_t step, int L, const Plain& plain) {
     if (level >= DRW_SIMD_AVX512)
         WovenRect64<Op, AlphaKey>(g, step, L);
-    else if (level >= DRW_SIMD_AVX2)
-        WovenRect32<Op, AlphaKey>(g, step, L, plain);
     else
-        WovenRect16<Op, AlphaKey>(g, step, L, plain);
+        WovenRectRows<Op, AlphaKey>(level, g, step, L, plain);
 }
 #endif
 

@@ -12,6 +12,7 @@
 
 #include "engine/blit/drawmode.h"
 #include "engine/blit/onto24/over_rows.h"
+#include "engine/blit/onto24/pair_tables.h"
 #include "engine/blit/wobble.h"
 #include "engine/blit/onto24/zoom.h"
 #include "platform/simd/rgb_lanes.h"
@@ -204,37 +205,13 @@ int32_t WobbleTiles(const DrawParam* p, const PaletteSource& s, bool blend) {
 enum FbVecOp { FBV_COPY, FBV_BLEND };
 
 #if defined(ORR_FB_VECTOR)
-// ---- packed rows: 16 colours looked up into their 48 target bytes ----------------------------------------
-//
-// Two pixels go out in one 8-byte store (their six bytes and two that the next store writes again), each
-// colour read from a table that holds it shifted to its place, so a pair costs two loads, an or and a
-// store. The last store of a step carries the step's last eight bytes, so a step writes its own 48 bytes
-// and nothing past them.
-struct PairTables {
-    uint64_t at0[256];  // B, G, R in bytes 0 to 2
-    uint64_t at3[256];  // in bytes 3 to 5
-    uint64_t tail[256]; // G, R in bytes 0 and 1
-    uint64_t at2[256];  // in bytes 2 to 4
-    uint64_t at5[256];  // in bytes 5 to 7
-};
+// ---- packed rows: 16 colours looked up into their 48 target bytes (engine/blit/onto24/pair_tables.h) ------
 
-void BuildPairTables(const uint8_t* palette, PairTables* t) {
-    for (int i = 0; i < 256; i++) {
-        const uint8_t* e = palette + 4 * i;
-        const uint64_t c = uint64_t(e[0]) | uint64_t(e[1]) << 8 | uint64_t(e[2]) << 16;
-        t->at0[i] = c;
-        t->at3[i] = c << 24;
-        t->tail[i] = c >> 8;
-        t->at2[i] = c << 16;
-        t->at5[i] = c << 40;
-    }
-}
+using pair_tables::BuildPairTables;
+using pair_tables::Pack16;
+using pair_tables::PairTables;
 
-constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-
-inline bool HasZeroByte(uint64_t x) {
-    return ((x - kOnes) & ~x & kHighs) != 0;
-}
+constexpr uint64_t kOnes = 0x0101010101010101ull;
 
 // The 16 bytes of a row's step at column j in walk order (xs 1 or -1), as two words, first pixel lowest.
 inline void StepWords(const uint8_t* row, int32_t j, int32_t xs, uint64_t* lo, uint64_t* hi) {
@@ -254,46 +231,27 @@ inline uint8_t ByteOf(uint64_t lo, uint64_t hi, int n) {
     return uint8_t((n < 8 ? lo : hi) >> (8 * (n & 7)));
 }
 
-// The 48 target bytes at d of the 16 pixels whose indexes lo and hi hold.
-// x >> 16 kept a shift of its own (the empty statement hides the value from the compiler), so that a pair's
-// two indexes come from the word's two low byte registers rather than from two shifts each.
-inline uint64_t Next16(uint64_t x) {
-    x >>= 16;
-    asm("" : "+r"(x));
-    return x;
-}
-
-inline void Pack16(uint8_t* d, uint64_t lo, uint64_t hi, const PairTables& t) {
-    for (int n = 0; n < 8; n += 2, lo = Next16(lo)) {
-        const uint64_t w = t.at0[uint8_t(lo)] | t.at3[uint8_t(lo >> 8)];
-        std::memcpy(d + 3 * n, &w, 8);
-    }
-    for (int n = 8; n < 12; n += 2, hi = Next16(hi)) {
-        const uint64_t w = t.at0[uint8_t(hi)] | t.at3[uint8_t(hi >> 8)];
-        std::memcpy(d + 3 * n, &w, 8);
-    }
-    const uint8_t i12 = uint8_t(hi), i13 = uint8_t(hi >> 8);
-    hi = Next16(hi);
-    const uint64_t w12 = t.at0[i12] | t.at3[i13];
-    std::memcpy(d + 36, &w12, 8);
-    // Bytes 40 to 47: the last two of pixel 13, then pixels 14 and 15.
-    const uint64_t w14 = t.tail[i13] | t.at2[uint8_t(hi)] | t.at5[uint8_t(hi >> 8)];
-    std::memcpy(d + 40, &w14, 8);
+// The 16 bytes of a row's step at column j, in memory order whichever way the walk goes.
+inline __m128i StepBytes(const uint8_t* row, int32_t j, int32_t xs) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(xs > 0 ? row + j : row - j - 15));
 }
 
 // One row of w indexes in walk order into packed colours at out: a step holding the key (256: none) takes
 // its other pixels one by one and calls keyed(j) for each pixel j holding it, or keyed(j, 16) once when the
-// whole step does.
+// whole step does. The key is looked for in a vector register, which leaves the step's words to the
+// look-ups.
 template <class Keyed>
 inline void PackRow(uint8_t* out, const uint8_t* row, int32_t w, int32_t xs, int32_t key, const PairTables& t,
                     Keyed keyed) {
     const bool anyKey = key <= 255;
     const uint64_t keys = anyKey ? uint64_t(key) * kOnes : 0;
+    const __m128i keyBytes = _mm_set1_epi8(char(key));
     int32_t j = 0;
     for (; j + 16 <= w; j += 16, out += 48) {
+        const bool holds = anyKey && _mm_movemask_epi8(_mm_cmpeq_epi8(StepBytes(row, j, xs), keyBytes)) != 0;
         uint64_t lo, hi;
         StepWords(row, j, xs, &lo, &hi);
-        if (anyKey && (HasZeroByte(lo ^ keys) || HasZeroByte(hi ^ keys))) {
+        if (holds) {
             if (lo == keys && hi == keys) {
                 keyed(j, 16);
                 continue;
@@ -416,15 +374,16 @@ void PackedAlphaRows(const Walk& wk, const PaletteSource& s) {
         const uint8_t* al = s.alpha + k;
         int32_t parts = 0;
         for (int32_t q = 0; q < steps; q++) {
-            uint64_t alo, ahi;
-            StepWords(al, 16 * q, xs, &alo, &ahi);
-            if ((alo | ahi) == 0) continue;
+            const __m128i a = StepBytes(al, 16 * q, xs);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_setzero_si128())) == 0xFFFF) continue;
             uint64_t lo, hi;
             StepWords(px, 16 * q, xs, &lo, &hi);
-            if ((alo & ahi) == ~uint64_t(0)) {
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_set1_epi8(-1))) == 0xFFFF) {
                 Pack16(d + 48 * q, lo, hi, t);
                 continue;
             }
+            uint64_t alo, ahi;
+            StepWords(al, 16 * q, xs, &alo, &ahi);
             Pack16(packed.data() + 48 * parts, lo, hi, t);
             std::memcpy(alphas.data() + 16 * parts, &alo, 8);
             std::memcpy(alphas.data() + 16 * parts + 8, &ahi, 8);

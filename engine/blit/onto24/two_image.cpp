@@ -13,6 +13,7 @@
 
 #include "engine/blit/drawmode.h"
 #include "engine/blit/onto24/from32.h"
+#include "engine/blit/onto24/pair_tables.h"
 #include "engine/blit/prim/pixel_rules.h"
 #include "platform/simd/widths.h"
 #include "engine/display/interlace.h"
@@ -665,15 +666,17 @@ int32_t DRW_DrawBMP_FFBM_Mask(DrawParam* p, int32_t interlace) {
     if (!half && level >= DRW_SIMD_SSSE3 && g.step1 == 3) {
         const size_t n = size_t(std::max(p->width, 0));
         // The row's ramp values (32 more read by the widest step) and image 2's colours packed three bytes a
-        // pixel (each pixel's four palette bytes stored, the fourth overwritten by the next pixel).
+        // pixel: sixteen at a time through the pair tables where image 2 walks left to right, the others
+        // with each pixel's four palette bytes stored, the fourth overwritten by the next pixel.
         std::vector<uint8_t> vs(n + 32), colours(3 * n + 1);
         const int slope = RampSlope(ramp, offset - 256);
+        pair_tables::PairTables pairs;
+        if (g.step2 == 1) pair_tables::BuildPairTables(pal2, &pairs);
         ForRows(p, g, interlace, [&](int32_t i, uint8_t* d, const uint8_t* s1, const uint8_t* s2) {
             const uint8_t* mr = m + ptrdiff_t(i) * p->width;
             uint8_t* v = vs.data();
             uint8_t* c2 = colours.data();
-            // The ramp values of eight pixels from one 8-byte load, or sixteen by the line, and the colours
-            // of eight from one where image 2 walks left to right.
+            // The ramp values of eight pixels from one 8-byte load, or sixteen by the line.
             int32_t k = slope >= 0 ? RampLine16(v, mr, p->width, offset - 256, slope) : 0;
             for (; k + 8 <= p->width; k += 8) {
                 uint64_t m8, v8 = 0;
@@ -684,11 +687,11 @@ int32_t DRW_DrawBMP_FFBM_Mask(DrawParam* p, int32_t interlace) {
             for (; k < p->width; k++) v[k] = ramp[mr[k]];
             k = 0;
             if (g.step2 == 1)
-                for (; k + 8 <= p->width; k += 8) {
-                    uint64_t i8;
-                    std::memcpy(&i8, s2 + k, 8);
-                    for (int b = 0; b < 8; b++)
-                        std::memcpy(c2 + 3 * (k + b), pal2 + 4 * ((i8 >> (8 * b)) & 0xFF), 4);
+                for (; k + 16 <= p->width; k += 16) {
+                    uint64_t lo, hi;
+                    std::memcpy(&lo, s2 + k, 8);
+                    std::memcpy(&hi, s2 + k + 8, 8);
+                    pair_tables::Pack16(c2 + 3 * k, lo, hi, pairs);
                 }
             for (; k < p->width; k++) std::memcpy(c2 + 3 * k, pal2 + 4 * s2[k * g.step2], 4);
             int32_t j = level >= DRW_SIMD_AVX2 ? MaskRow32(d, s1, c2, v, p->width) : 0;

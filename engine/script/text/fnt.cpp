@@ -148,7 +148,7 @@ inline void BlendPixel24(const RowBlend24& r, uint8_t* px, int c) {
 
 #if defined(__x86_64__) || defined(__i386__)
 // Four pixels at a time: the coverages spread over the twelve target bytes and looked up as weights and
-// colour terms, the blend worked in 16-bit lanes. x / 15 for x <= 3825 is (x * 0x8889) >> 19.
+// colour terms, the blend worked in 16-bit lanes. x / 15 for x <= 3825 is (x * 4370) >> 16.
 template <bool Opaque>
 __attribute__((target("ssse3"))) int32_t BlendRow24Vector(const RowBlend24& r, uint8_t* d, const uint8_t* cov,
                                                           int32_t n) {
@@ -159,7 +159,7 @@ __attribute__((target("ssse3"))) int32_t BlendRow24Vector(const RowBlend24& r, u
     const __m128i tB = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.term[0]));
     const __m128i tG = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.term[1]));
     const __m128i tR = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.term[2]));
-    const __m128i z = _mm_setzero_si128(), div15 = _mm_set1_epi16(int16_t(0x8889));
+    const __m128i z = _mm_setzero_si128(), div15 = _mm_set1_epi16(4370);
     int32_t j = 0;
     for (; j + 4 <= n; j += 4, d += 12) {
         int32_t four;
@@ -174,7 +174,7 @@ __attribute__((target("ssse3"))) int32_t BlendRow24Vector(const RowBlend24& r, u
         const __m128i dc = rgb_lanes::Load4(d);
         auto half = [&](__m128i dv, __m128i wv, __m128i tv) {
             const __m128i m = _mm_mullo_epi16(dv, wv);
-            const __m128i x = Opaque ? _mm_srli_epi16(_mm_mulhi_epu16(m, div15), 3) : _mm_srli_epi16(m, 8);
+            const __m128i x = Opaque ? _mm_mulhi_epu16(m, div15) : _mm_srli_epi16(m, 8);
             return _mm_add_epi16(x, tv);
         };
         const __m128i lo =
@@ -217,22 +217,22 @@ struct ChannelMasks {
 };
 constexpr ChannelMasks kChannels;
 
-// x / 15 for x <= 3825 is (x * 0x8889) >> 19: the opaque blend's (d * w) / 15 of every byte pair, the
-// products (w is at most 15) taken for the even and the odd bytes by multiply-adds with the other byte's
-// weight cleared.
+// x / 15 for x <= 3825 (it holds to 4693) is (x * 4370) >> 16, the high half of one multiply: the opaque
+// blend's (d * w) / 15 of every byte pair, the products (w is at most 15) taken for the even and the odd
+// bytes by multiply-adds with the other byte's weight cleared; each quotient fits its byte.
 // The masks are taken with the value first, so that the two-operand forms need no copies of the constants.
 __attribute__((target("ssse3"))) inline __m128i MulDiv15(__m128i d, __m128i w) {
     const __m128i low = _mm_set1_epi16(0x00FF), high = _mm_set1_epi16(int16_t(0xFF00));
-    const __m128i div = _mm_set1_epi16(int16_t(0x8889));
+    const __m128i div = _mm_set1_epi16(4370);
     const __m128i even = _mm_mulhi_epu16(_mm_maddubs_epi16(d, _mm_and_si128(w, low)), div);
     const __m128i odd = _mm_mulhi_epu16(_mm_maddubs_epi16(d, _mm_and_si128(w, high)), div);
-    return _mm_or_si128(_mm_srli_epi16(even, 3), _mm_and_si128(_mm_slli_epi16(odd, 5), high));
+    return _mm_or_si128(even, _mm_slli_epi16(odd, 8));
 }
 __attribute__((target("avx2"))) inline __m256i MulDiv15(__m256i d, __m256i w) {
-    const __m256i low = _mm256_set1_epi16(0x00FF), div = _mm256_set1_epi16(int16_t(0x8889));
+    const __m256i low = _mm256_set1_epi16(0x00FF), div = _mm256_set1_epi16(4370);
     const __m256i even = _mm256_mulhi_epu16(_mm256_maddubs_epi16(d, _mm256_and_si256(w, low)), div);
     const __m256i odd = _mm256_mulhi_epu16(_mm256_maddubs_epi16(d, _mm256_andnot_si256(low, w)), div);
-    return _mm256_or_si256(_mm256_srli_epi16(even, 3), _mm256_andnot_si256(low, _mm256_slli_epi16(odd, 5)));
+    return _mm256_or_si256(even, _mm256_slli_epi16(odd, 8));
 }
 
 template <bool Opaque, int Terms>

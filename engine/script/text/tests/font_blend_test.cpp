@@ -236,4 +236,33 @@ TEST_F(Blenders, TwentyFourBitRowsAtEveryLevelGiveThePlainBytes) {
                 }
 }
 
+// The opaque blend divides each product of a target byte and a coverage weight by 15: every target byte
+// under every coverage, colour and darkening, at every vector level against the blend rule.
+TEST_F(Blenders, OpaqueRowsDivideEveryProductExactly) {
+    constexpr int kSide = 256; // a column for each target byte, a row for each coverage (16 times over)
+    BmpF base;
+    IMG_CreateF(&base, kSide, kSide);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) std::memset(base.pixels + (size_t(y) * kSide + x) * 3, x, 3);
+    std::vector<uint8_t> glyph(size_t(kSide / 2) * kSide);
+    for (int y = 0; y < kSide; ++y)
+        std::memset(glyph.data() + size_t(y) * (kSide / 2), (y % 16) * 0x11, kSide / 2);
+    for (const bool dark : {false, true})
+        for (int lv = DRW_SIMD_PLAIN; lv <= DRW_SimdDetected(); ++lv) {
+            BmpF got;
+            IMG_CopyF(&got, &base);
+            DRW_SetSimdLimit(lv);
+            FNT_DrawGlyphPlain_F(&got, 0, 0, glyph.data(), kSide, kR, kG, kB, 256, dark, 0, nullptr);
+            for (int y = 0; y < kSide; ++y)
+                for (int x = 0; x < kSide; ++x)
+                    for (int ch = 0; ch < 3; ++ch) {
+                        const Case t{y % 16, 256, dark};
+                        const int want = t.c ? std::min(255, Ref24(x, kK[ch], t)) : x;
+                        ASSERT_EQ(got.pixels[(size_t(y) * kSide + x) * 3 + ch], want)
+                            << "target " << x << " c" << t.c << (dark ? " dark" : "") << " level " << lv;
+                    }
+        }
+    DRW_SetSimdLimit(DRW_SIMD_AVX512);
+}
+
 } // namespace
