@@ -106,7 +106,9 @@ int32_t DRW_DrawZOOM_FF_Blend(const DrawParam* p, int32_t W0, int32_t H0, int32_
     FFSpan c;
     const int32_t L = zoom::PrepareLevel(p, [&] { return Prepare(p, W0, H0, S0, T0, fx, fy, &c); });
     if (L == 0) return 1;
-    const auto [wd, ws] = zoom::WeightsOf(L);
+    const zoom::Weights weights = zoom::WeightsOf(L);
+    const uint8_t* wd = weights.inverse;
+    const uint8_t* ws = weights.level;
     // Rows are interlaced only on the neutral, unkeyed path.
     const int32_t step = c.neutral && p->colourKey == -1 ? interlace : 0;
     RunChannels(c, step, [wd, ws](uint8_t d, uint8_t s) { return uint8_t(wd[d] + ws[s]); });
@@ -117,7 +119,9 @@ int32_t DRW_DrawZOOM_FF_Mono(const DrawParam* p, int32_t W0, int32_t H0, int32_t
                              int32_t fy, int32_t) {
     FFSpan c;
     if (!Prepare(p, W0, H0, S0, T0, fx, fy, &c)) return 1;
-    const auto [wg, wc] = zoom::WeightsOf(DRW_LevelIndex(p->level));
+    const zoom::Weights weights = zoom::WeightsOf(DRW_LevelIndex(p->level));
+    const uint8_t* wg = weights.inverse;
+    const uint8_t* wc = weights.level;
     Run<true>(c, 0, [&]<bool N>(uint8_t* d, const uint8_t* q, int32_t, int32_t) {
         const uint8_t g = wg[(q[0] + 2 * q[1] + q[2]) >> 2];
         for (int k = 0; k < 3; k++) d[k] = N ? uint8_t(g + wc[q[k]]) : c.c.light[k][g + wc[q[k]]];

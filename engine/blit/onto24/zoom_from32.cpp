@@ -348,7 +348,9 @@ int32_t DRW_DrawZOOM_FT_Blend(const DrawParam* p, int32_t W0, int32_t H0, int32_
     FTSpan c;
     const int32_t L = zoom::PrepareLevel(p, [&] { return Prepare(p, W0, H0, S0, T0, fx, fy, &c); });
     if (L == 0) return 1;
-    const auto [wd, ws] = zoom::WeightsOf(L);
+    const zoom::Weights weights = zoom::WeightsOf(L);
+    const uint8_t* wd = weights.inverse;
+    const uint8_t* ws = weights.level;
     auto opaque = [&]<bool N>(uint8_t* d, const uint8_t* q, int32_t, int32_t) {
         for (int k = 0; k < 3; k++) d[k] = uint8_t(wd[d[k]] + ws[Tone<N>(c, q, k)]);
     };
@@ -371,7 +373,9 @@ int32_t DRW_DrawZOOM_FT_Mono(const DrawParam* p, int32_t W0, int32_t H0, int32_t
                              int32_t fy) {
     FTSpan c;
     if (!Prepare(p, W0, H0, S0, T0, fx, fy, &c)) return 1;
-    const auto [wg, wc] = zoom::WeightsOf(DRW_LevelIndex(p->level));
+    const zoom::Weights weights = zoom::WeightsOf(DRW_LevelIndex(p->level));
+    const uint8_t* wg = weights.inverse;
+    const uint8_t* wc = weights.level;
     // g = (p_blue + 2 p_green + p_red) >> 2 of the stored colour; opaque d = light(b, mul(256 - L, g) +
     // mul(L, p)).
     auto opaque = [&]<bool N>(uint8_t* d, const uint8_t* q, int32_t, int32_t) {
