@@ -170,4 +170,6 @@ void AVG_SetMode(int entry, int mode) {
 
 void AVG_ResetModesForTests() {
     for (auto& e : ModeTable) e = ModeEntry{};
+    g_wait = FrameWait{};
+    g_skipTest = g_engineSkipTest;
 }
