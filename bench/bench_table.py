@@ -86,7 +86,7 @@ def run_spec():
         ("d3d_frame", "d3d_frame", r"^BM_PresentHandOff$", None, None),
         ("d3d_frame:x11", "d3d_frame", r"^BM_PresentHandOff$", None, "x11"),
         ("syssave", "syssave", r"^BM_(SetReadMessage|Nothing|SecondMarkOfAFrame|ColdPages)SpacedLikeFrames", None, None),
-        ("archives", "archives", r"^BM_FirstLookupInArchiveOf/50000$", None, None),
+        ("archives", "archives", r"^BM_FirstLookupIn(Fresh)?ArchiveOf/50000$", None, None),
     ]
     return runs
 
@@ -149,8 +149,10 @@ def rows():
     out.append(Row("mark a message read, p99 (16 ms frames)", None, "syssave",
                    "BM_SetReadMessageSpacedLikeFrames/16/iterations:600/manual_time",
                    goal=("abs", 20), field=("counter", "p99_us")))
-    out.append(Row("archive first lookup, 50,000 entries", None, "archives", "BM_FirstLookupInArchiveOf/50000",
-                   goal=("abs", 5000), field="real"))
+    out.append(Row("archive first lookup, 50,000 entries, never read before", None, "archives",
+                   "BM_FirstLookupInFreshArchiveOf/50000", goal=("abs", 5000), field="real"))
+    out.append(Row("archive first lookup, 50,000 entries, kept file changed", None, "archives",
+                   "BM_FirstLookupInArchiveOf/50000", goal=("abs", 5000), field="real"))
     return out
 
 
