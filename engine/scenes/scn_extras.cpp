@@ -20,6 +20,7 @@
 #include "engine/shell/services/mode.h"
 #include "engine/shell/services/state.h"
 #include "engine/shell/services/syssave.h"
+#include "engine/shell/menus/commands.h"
 
 int32_t GalleryTable[GALLERY_SLOTS][GALLERY_NUMBERS];
 
@@ -633,8 +634,8 @@ int32_t SCN_RunReplaySelect() {
             Play.replay_mode = 0;
             ReplayModes(256);
             SCN_SetReplayAreas();
-            MNU_SetText(40076, "タイトルへ戻る");
-            MNU_Grey(40076, true);
+            MNU_SetText(kCmdBackToTitle, "タイトルへ戻る");
+            MNU_Grey(kCmdBackToTitle, true);
             Go(s, SCN_EXTRAS_CHOOSING);
         } else {
             ReplayModes(FadeLevel(f, d, true));
@@ -659,7 +660,7 @@ int32_t SCN_RunReplaySelect() {
             s.state = SCN_EXTRAS_SET_UP;
             s.frames = 0;
             s.active = 0;
-            MNU_SetText(40076, "リプレイ選択画面に戻る");
+            MNU_SetText(kCmdBackToTitle, "リプレイ選択画面に戻る");
             return 2 + ReplayTable[h].script;
         }
         if ((in.decide && h == kBackArea) || in.cancel) {

@@ -26,6 +26,7 @@
 #include "engine/shell/services/sysutil.h"
 #include "engine/shell/services/trace.h"
 #include "engine/shell/datafiles/fil.h"
+#include "engine/shell/menus/commands.h"
 #include "platform/host/host.h"
 
 int32_t TitleLaterEdition = 0;
@@ -40,8 +41,6 @@ constexpr int32_t kItemH = 32;
 constexpr int32_t kMainItems = 5;   // graphics 5-9
 constexpr int32_t kExtraItems = 10; // graphics 10-14
 constexpr int32_t kMaskSlot = 3;
-constexpr int32_t kQuitCommand = 40073;
-constexpr int32_t kReturnCommand = 40076;
 
 int32_t& LoopState() {
     return TitleModes[1].mode;
@@ -74,7 +73,7 @@ void ItemLook(int32_t extras, int32_t i, int32_t look) {
 }
 
 void QuitNow() {
-    plat::host::Post(MainWindow, plat::host::Msg::Command, kQuitCommand);
+    plat::host::Post(MainWindow, plat::host::Msg::Command, kCmdQuitNow);
 }
 
 // The items of one menu drawn as at rest: normal look, opaque.
@@ -304,7 +303,7 @@ void Enter() {
     DSP_SetBmpGraphic(0, 0, 0, 1, -1);
     LNG_RequestResync();
     AVG_StopBgm(0);
-    MNU_Grey(kReturnCommand, true);
+    MNU_Grey(kCmdBackToTitle, true);
     FNT_ReleaseAll();
     FNT_LoadFont(16, 0);
     constexpr int32_t C = SCN_ITEM_CHOOSABLE, H = SCN_ITEM_HIDDEN;

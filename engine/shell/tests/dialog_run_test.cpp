@@ -14,6 +14,7 @@
 #include "engine/shell/services/syssave.h"
 #include "engine/shell/services/sysutil.h"
 #include "engine/shell/tests/window_fixture.h"
+#include "engine/shell/menus/commands.h"
 #include "platform/codepage/codepage.h"
 
 namespace {
@@ -189,7 +190,7 @@ TEST_F(Dialogs, VolumePositionsAreSixteenthsAndOkStoresThem) {
         SysConfig.se_vol = c.se;
         SysConfig.voice_vol = c.voice;
         h::QueueDialogScript(119, c.script);
-        Command(40045);
+        Command(kCmdVolume);
         const h::DialogRecord r = Only();
         EXPECT_TRUE(r.ended_by_procedure);
         const auto* bgm = Control(r, 1033);
@@ -210,7 +211,7 @@ TEST_F(Dialogs, AutoModeStepsOfOneAndTwoSeconds) {
     SysConfig.auto_key = 120;
     SysConfig.auto_page = 240;
     h::QueueDialogScript(131, {act::Press(1)});
-    Command(40085);
+    Command(kCmdAutoMode);
     h::DialogRecord r = Only();
     EXPECT_EQ(Control(r, 1033)->trackbar.pos, 2);
     EXPECT_EQ(Control(r, 1034)->trackbar.pos, 2);
@@ -219,12 +220,12 @@ TEST_F(Dialogs, AutoModeStepsOfOneAndTwoSeconds) {
     EXPECT_EQ(SysConfig.auto_page, 216);
 
     h::QueueDialogScript(131, {act::Move(1033, 10), act::Move(1034, 0), act::Press(1)});
-    Command(40085);
+    Command(kCmdAutoMode);
     Only();
     EXPECT_EQ(SysConfig.auto_key, 300);
     EXPECT_EQ(SysConfig.auto_page, 120);
     h::QueueDialogScript(131, {act::Move(1033, 3), act::Press(2)});
-    Command(40085);
+    Command(kCmdAutoMode);
     Only();
     EXPECT_EQ(SysConfig.auto_key, 300);
 }
@@ -237,7 +238,7 @@ TEST_F(Dialogs, VoiceBoxesFollowTheCharacterFlags) {
     // Voices off: the character boxes are grey, a tick there does nothing; "全员" enables them at once.
     h::QueueDialogScript(
         130, {act::Tick(1013, 1), act::Tick(1015, 1), act::Tick(1013, 1), act::Tick(1014, 0), act::Press(1)});
-    Command(40082);
+    Command(kCmdVoices);
     h::DialogRecord r = Only();
     EXPECT_EQ(Control(r, 1012)->text, "？？？");
     EXPECT_TRUE(Control(r, 1004)->enabled);
@@ -248,7 +249,7 @@ TEST_F(Dialogs, VoiceBoxesFollowTheCharacterFlags) {
 
     SYS_SetGameFlag(95, 1);
     h::QueueDialogScript(130, {act::Tick(1004, 1), act::Press(2)});
-    Command(40082);
+    Command(kCmdVoices);
     r = Only();
     EXPECT_EQ(Control(r, 1012)->text, "Ｚｅｌｂｏ");
     EXPECT_TRUE(Control(r, 1013)->checked);
@@ -257,7 +258,7 @@ TEST_F(Dialogs, VoiceBoxesFollowTheCharacterFlags) {
 
     // Without any script the dialog opens and closes: greyed boxes while voices are off.
     SysConfig.voice = 0;
-    Command(40082);
+    Command(kCmdVoices);
     r = Only();
     for (int id = 1004; id <= 1014; ++id) EXPECT_FALSE(Control(r, id)->enabled) << id;
     EXPECT_TRUE(Control(r, 1015)->enabled);
@@ -283,7 +284,7 @@ TEST_F(Dialogs, NameEntryRefusesEmptyAndHalfWidthNames) {
         SCOPED_TRACE(c.name);
         MES_SetHeroName(kNameNick, In936("旧").c_str());
         h::QueueDialogScript(129, c.script);
-        Command(40083);
+        Command(kCmdNames);
         const h::DialogRecord r = Only();
         EXPECT_EQ(r.result, kIdCancel); // stayed open after OK; closed when the script ran out
         const auto boxes = h::TakeBoxRecords();
@@ -305,7 +306,7 @@ TEST_F(Dialogs, HalfWidthLettersAndDigitsTurnFullWidthAsTheyAreTyped) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         h::QueueDialogScript(129, {act::Type(1033, c.typed), act::Press(1)});
-        Command(40083);
+        Command(kCmdNames);
         const h::DialogRecord r = Only();
         EXPECT_TRUE(r.ended_by_procedure) << "taken";
         EXPECT_EQ(Control(r, 1033)->text, c.shown);
@@ -315,14 +316,14 @@ TEST_F(Dialogs, HalfWidthLettersAndDigitsTurnFullWidthAsTheyAreTyped) {
     }
     // Typed "Ezmo" after "标准" is the standard nickname once it is full-width.
     h::QueueDialogScript(129, {act::Press(1037), act::Type(1033, "Ezmo"), act::Press(1)});
-    Command(40083);
+    Command(kCmdNames);
     Only();
     EXPECT_EQ(DefaultNameFlag, 1);
 }
 
 TEST_F(Dialogs, TheStandardNamesSetTheDefaultNameFlag) {
     h::QueueDialogScript(129, {act::Press(1037), act::Press(1)});
-    Command(40083);
+    Command(kCmdNames);
     EXPECT_TRUE(Only().ended_by_procedure);
     EXPECT_EQ(DefaultNameFlag, 1);
     EXPECT_EQ(ScriptFlags[5], 1);
@@ -333,7 +334,7 @@ TEST_F(Dialogs, TheStandardNamesSetTheDefaultNameFlag) {
 
     // The dialog opens with the stored texts; one changed character clears the flag.
     h::QueueDialogScript(129, {act::Type(1033, "Ｅｚｍａ"), act::Press(1)});
-    Command(40083);
+    Command(kCmdNames);
     const h::DialogRecord r = Only();
     EXPECT_EQ(Control(r, 1030)->text, "Ｐａｌｓｔｏ");
     EXPECT_EQ(DefaultNameFlag, 0);
@@ -374,7 +375,7 @@ TEST_F(Dialogs, EnvironmentReportLines) {
                                  "\r\n" + "VideoCard(1) Fake GL\r\n" + "SoundCard(1) Speakers\r\n" +
                                  "SoundCard(2) Headphones\r\n" + "\r\n" + "OS " + SYS_GetOsName() + "\r\n";
     EXPECT_EQ(APP_EnvironmentText(), expected);
-    Command(40047);
+    Command(kCmdEnvInfo);
     const h::DialogRecord r = Only();
     EXPECT_EQ(Control(r, 1030)->text, [&] {
         std::string t = expected; // the edit box shows line ends as the host's own

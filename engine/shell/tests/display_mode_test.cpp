@@ -10,6 +10,7 @@
 #include "engine/shell/images/grpdir.h"
 #include "engine/shell/services/registry.h"
 #include "engine/shell/tests/window_fixture.h"
+#include "engine/shell/menus/commands.h"
 #include "platform/system/registry.h"
 
 namespace {
@@ -214,7 +215,7 @@ TEST_F(DisplayMode, ScreenMenuStates) {
     APP_SyncMenu();
     struct Case {
         int32_t screen, grey;
-        bool g41000, g41001, g41002, g40005;
+        bool gItem0, gItem1, gItem2, gWindowed;
     };
     const Case cases[] = {
         {0, 1, true, true, true, true},
@@ -225,22 +226,22 @@ TEST_F(DisplayMode, ScreenMenuStates) {
     for (const Case& c : cases) {
         SysConfig.screen = c.screen;
         APP_EnableScreenMenu(c.grey);
-        EXPECT_EQ(MNU_IsGreyed(41000), c.g41000) << c.screen << "/" << c.grey;
-        EXPECT_EQ(MNU_IsGreyed(41001), c.g41001) << c.screen << "/" << c.grey;
-        EXPECT_EQ(MNU_IsGreyed(41002), c.g41002) << c.screen << "/" << c.grey;
-        EXPECT_EQ(MNU_IsGreyed(40005), c.g40005) << c.screen << "/" << c.grey;
+        EXPECT_EQ(MNU_IsGreyed(kCmdScreenItemFirst), c.gItem0) << c.screen << "/" << c.grey;
+        EXPECT_EQ(MNU_IsGreyed(kCmdScreenItemFirst + 1), c.gItem1) << c.screen << "/" << c.grey;
+        EXPECT_EQ(MNU_IsGreyed(kCmdScreenItemFirst + 2), c.gItem2) << c.screen << "/" << c.grey;
+        EXPECT_EQ(MNU_IsGreyed(kCmdWindowed), c.gWindowed) << c.screen << "/" << c.grey;
     }
     // Older systems: the plain item.
     APP_ResetWindowForTests();
     APP_SetWinNT5ForTests(0);
     SysConfig.screen = 1;
     APP_EnableScreenMenu(0);
-    EXPECT_TRUE(MNU_IsGreyed(40004));
-    EXPECT_FALSE(MNU_IsGreyed(40005));
+    EXPECT_TRUE(MNU_IsGreyed(kCmdFullScreen));
+    EXPECT_FALSE(MNU_IsGreyed(kCmdWindowed));
     SysConfig.screen = 0;
     APP_EnableScreenMenu(0);
-    EXPECT_FALSE(MNU_IsGreyed(40004));
-    EXPECT_TRUE(MNU_IsGreyed(40005));
+    EXPECT_FALSE(MNU_IsGreyed(kCmdFullScreen));
+    EXPECT_TRUE(MNU_IsGreyed(kCmdWindowed));
 }
 
 TEST_F(DisplayMode, ModeTableEndsInAZeroedRecord) {
