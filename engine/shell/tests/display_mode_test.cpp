@@ -11,6 +11,7 @@
 #include "engine/shell/services/registry.h"
 #include "engine/shell/tests/window_fixture.h"
 #include "engine/shell/menus/commands.h"
+#include "engine/shell/dialog_ids.h"
 #include "platform/system/registry.h"
 
 namespace {
@@ -62,7 +63,7 @@ TEST_F(DisplayMode, TheHighColourWarningShowsUntilItsBoxIsTicked) {
     Start(16);
     EXPECT_EQ(Dialogs(), std::vector<int>{104});
     EXPECT_EQ(Stored("high_check"), 0);
-    h::QueueDialogScript(104, {act::Tick(1004, 1), act::Press(1)});
+    h::QueueDialogScript(kDlgHighColorWarning, {act::Tick(kCtlDepthDontShow, 1), act::Press(kIdOk)});
     Start(16);
     EXPECT_EQ(Dialogs(), std::vector<int>{104});
     EXPECT_EQ(Stored("high_check"), 1);
@@ -78,7 +79,7 @@ TEST_F(DisplayMode, A256ColourDesktopWarnsEveryStartAndGoesThroughThePalette) {
     for (int i = 0; i < 256; ++i) act += std::string{char(255 - i), char(i), char(i / 2)};
     ASSERT_TRUE(dir.WriteFile("game/grp/236.act", act));
     IMG_SetGrpDir("grp");
-    h::QueueDialogScript(106, {act::Press(1)});
+    h::QueueDialogScript(kDlg256ColorWarning, {act::Press(kIdOk)});
     Start(8);
     Start(8);
     EXPECT_EQ(Dialogs(), (std::vector<int>{106, 106}));
