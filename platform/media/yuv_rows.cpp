@@ -1,5 +1,6 @@
 #include "platform/media/yuv_rows.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/simd/widths.h"
@@ -13,12 +14,12 @@ constexpr int32_t kLuma = 9535, kLumaOffset = 580;
 constexpr int32_t kBlueU = 16531, kGreenU = 3203, kGreenV = 6660, kRedV = 13074;
 constexpr int kFraction = 5;
 
-inline uint8_t Clamp(int32_t v) {
+constexpr uint8_t Clamp(int32_t v) {
     return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
 // Floor of a x b / 256 for a chroma difference a (as the vector rows' high halves of 16-bit products).
-inline int32_t Weigh(int32_t a, int32_t b) {
+constexpr int32_t Weigh(int32_t a, int32_t b) {
     return (a * 256 * b) >> 16;
 }
 
@@ -39,19 +40,56 @@ constexpr int32_t Bytes(RgbForm f) {
     return f == RgbForm::kBgr24 ? 3 : f == RgbForm::kBgr32 ? 4 : 2;
 }
 
-// Pixels from..width of one or two rows sharing a chroma row.
-template <RgbForm F>
-void PlainPair(const uint8_t* const* y, int rows, const uint8_t* u, const uint8_t* v, uint8_t* const* out,
-               int32_t from, int32_t width) {
+// The rule's terms a sample at a time, so that the plain rows add and look up: the luma term of each Y, the
+// chroma terms of each U and V (with the luma offset where it applies), and the clamp of a sum >> kFraction
+// for every sum the terms can make (kLow below zero to kHigh).
+struct Terms {
+    static constexpr int32_t kLow = 288, kHigh = 544;
+    int16_t luma[256], blue[256], greenU[256], greenV[256], red[256];
+    uint8_t clamp[kLow + kHigh];
+    constexpr Terms() : luma(), blue(), greenU(), greenV(), red(), clamp() {
+        for (int32_t i = 0; i < 256; ++i) {
+            const int32_t c = i - 128;
+            luma[i] = int16_t((i * kLuma) >> 8);
+            blue[i] = int16_t(Weigh(c, kBlueU) - kLumaOffset);
+            greenU[i] = int16_t(-kLumaOffset - Weigh(c, kGreenU));
+            greenV[i] = int16_t(-Weigh(c, kGreenV));
+            red[i] = int16_t(Weigh(c, kRedV) - kLumaOffset);
+        }
+        for (int32_t k = 0; k < kLow + kHigh; ++k) clamp[k] = Clamp(k - kLow);
+    }
+    // Whether the lowest and the highest sum of a luma term and a channel's chroma terms, shifted, fall
+    // inside the clamp.
+    constexpr bool Covers() const {
+        int32_t low = 0, high = 0;
+        for (const int16_t* terms : {blue, red}) {
+            low = std::min<int32_t>(low, *std::min_element(terms, terms + 256));
+            high = std::max<int32_t>(high, *std::max_element(terms, terms + 256));
+        }
+        low = std::min<int32_t>(low, *std::min_element(greenU, greenU + 256) +
+                                         *std::min_element(greenV, greenV + 256));
+        high = std::max<int32_t>(high, *std::max_element(greenU, greenU + 256) +
+                                           *std::max_element(greenV, greenV + 256));
+        return ((luma[0] + low) >> kFraction) >= -kLow && ((luma[255] + high) >> kFraction) < kHigh;
+    }
+};
+constexpr Terms kTerms;
+static_assert(kTerms.Covers());
+
+// Pixels from..width of Rows rows (one or two) sharing a chroma row.
+template <RgbForm F, int Rows>
+void PlainPair(const uint8_t* const* y, const uint8_t* u, const uint8_t* v, uint8_t* const* out, int32_t from,
+               int32_t width) {
+    const uint8_t* const luma[2] = {y[0], y[1]};
+    uint8_t* const rgb[2] = {out[0], out[1]};
+    const uint8_t* clamp = kTerms.clamp + Terms::kLow;
     for (int32_t x = from; x < width; ++x) {
-        const int32_t cu = int32_t(u[x >> 1]) - 128, cv = int32_t(v[x >> 1]) - 128;
-        const int32_t bu = Weigh(cu, kBlueU) - kLumaOffset;
-        const int32_t guv = -kLumaOffset - Weigh(cu, kGreenU) - Weigh(cv, kGreenV);
-        const int32_t rv = Weigh(cv, kRedV) - kLumaOffset;
-        for (int r = 0; r < rows; ++r) {
-            const int32_t l = (int32_t(y[r][x]) * kLuma) >> 8;
-            Put<F>(out[r] + size_t(x) * Bytes(F), Clamp((l + bu) >> kFraction), Clamp((l + guv) >> kFraction),
-                   Clamp((l + rv) >> kFraction));
+        const int32_t bu = kTerms.blue[u[x >> 1]], rv = kTerms.red[v[x >> 1]];
+        const int32_t guv = kTerms.greenU[u[x >> 1]] + kTerms.greenV[v[x >> 1]];
+        for (int r = 0; r < Rows; ++r) {
+            const int32_t l = kTerms.luma[luma[r][x]];
+            Put<F>(rgb[r] + size_t(x) * Bytes(F), clamp[(l + bu) >> kFraction], clamp[(l + guv) >> kFraction],
+                   clamp[(l + rv) >> kFraction]);
         }
     }
 }
@@ -192,7 +230,10 @@ void ConvertPlanes(const YuvPlanes& p, int32_t width, int32_t height, uint8_t* o
 #else
         (void)level;
 #endif
-        PlainPair<F>(y, rows, u, v, o, x, width);
+        if (rows == 2)
+            PlainPair<F, 2>(y, u, v, o, x, width);
+        else
+            PlainPair<F, 1>(y, u, v, o, x, width);
     }
 }
 
