@@ -251,11 +251,9 @@ const std::vector<std::vector<uint8_t>>& Padded(const tk::EncodedVideo& video) {
     return at->second;
 }
 
-// One pass of libavcodec's mpeg4 decoder over the same packets on one thread, each picture converted by
-// swscale into the same bits (0: decoded only) with its rows held to a vector level. The pictures; *seconds
-// as for the player's pass.
-int64_t LibavPass(const tk::EncodedVideo& video, int bits, int level, std::vector<uint8_t>* out,
-                  double* seconds) {
+// libavcodec's mpeg4 decoder on one thread over a video's packets, each picture handed to picture(frame) (and
+// unreferenced after it). The processor time from the open decoder's first packet to its last picture.
+template <class Picture> double LibavDecode(const tk::EncodedVideo& video, Picture picture) {
     const std::vector<std::vector<uint8_t>>& padded = Padded(video);
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG4);
     AVCodecContext* ctx = avcodec_alloc_context3(codec);
@@ -265,21 +263,10 @@ int64_t LibavPass(const tk::EncodedVideo& video, int bits, int level, std::vecto
     avcodec_open2(ctx, codec, nullptr);
     AVFrame* frame = av_frame_alloc();
     AVPacket* packet = av_packet_alloc();
-    const AVPixelFormat target = SwsTarget(bits);
-    SwsContext* sws = nullptr;
-    int64_t pictures = 0;
     const double start = ThreadSeconds();
     auto receive = [&] {
         while (avcodec_receive_frame(ctx, frame) == 0) {
-            if (bits) {
-                const SwsLevel capped(level);
-                sws = sws_getCachedContext(sws, kW, kH, AVPixelFormat(frame->format), kW, kH, target,
-                                           SWS_POINT, nullptr, nullptr, nullptr);
-                uint8_t* dst[1] = {out->data()};
-                const int stride[1] = {kW * (bits / 8)};
-                sws_scale(sws, frame->data, frame->linesize, 0, kH, dst, stride);
-            }
-            ++pictures;
+            picture(frame);
             av_frame_unref(frame);
         }
     };
@@ -291,11 +278,33 @@ int64_t LibavPass(const tk::EncodedVideo& video, int bits, int level, std::vecto
     }
     avcodec_send_packet(ctx, nullptr);
     receive();
-    *seconds += ThreadSeconds() - start;
-    sws_freeContext(sws);
+    const double seconds = ThreadSeconds() - start;
     av_packet_free(&packet);
     av_frame_free(&frame);
     avcodec_free_context(&ctx);
+    return seconds;
+}
+
+// One pass of libavcodec's mpeg4 decoder over the same packets on one thread, each picture converted by
+// swscale into the same bits (0: decoded only) with its rows held to a vector level. The pictures; *seconds
+// as for the player's pass.
+int64_t LibavPass(const tk::EncodedVideo& video, int bits, int level, std::vector<uint8_t>* out,
+                  double* seconds) {
+    const AVPixelFormat target = SwsTarget(bits);
+    SwsContext* sws = nullptr;
+    int64_t pictures = 0;
+    *seconds += LibavDecode(video, [&](AVFrame* frame) {
+        if (bits) {
+            const SwsLevel capped(level);
+            sws = sws_getCachedContext(sws, kW, kH, AVPixelFormat(frame->format), kW, kH, target, SWS_POINT,
+                                       nullptr, nullptr, nullptr);
+            uint8_t* dst[1] = {out->data()};
+            const int stride[1] = {kW * (bits / 8)};
+            sws_scale(sws, frame->data, frame->linesize, 0, kH, dst, stride);
+        }
+        ++pictures;
+    });
+    sws_freeContext(sws);
     return pictures;
 }
 
@@ -445,38 +454,15 @@ constexpr size_t kLumaBytes = size_t(kW) * kH, kChromaBytes = size_t(kW / 2) * (
 constexpr size_t kPlanesBytes = kLumaBytes + 2 * kChromaBytes;
 const std::vector<uint8_t>& FilmPlanes() {
     static const std::vector<uint8_t> planes = [] {
-        const tk::EncodedVideo& video = FilmClip();
-        const std::vector<std::vector<uint8_t>>& padded = Padded(video);
-        const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG4);
-        AVCodecContext* ctx = avcodec_alloc_context3(codec);
-        ctx->width = kW;
-        ctx->height = kH;
-        ctx->thread_count = 1;
-        avcodec_open2(ctx, codec, nullptr);
-        AVFrame* frame = av_frame_alloc();
-        AVPacket* packet = av_packet_alloc();
         std::vector<uint8_t> out;
-        auto receive = [&] {
-            while (avcodec_receive_frame(ctx, frame) == 0) {
-                const int w[3] = {kW, kW / 2, kW / 2}, h[3] = {kH, kH / 2, kH / 2};
-                for (int c = 0; c < 3; ++c)
-                    for (int y = 0; y < h[c]; ++y)
-                        out.insert(out.end(), frame->data[c] + size_t(y) * size_t(frame->linesize[c]),
-                                   frame->data[c] + size_t(y) * size_t(frame->linesize[c]) + w[c]);
-                av_frame_unref(frame);
-            }
-        };
-        for (size_t i = 0; i < padded.size(); ++i) {
-            packet->data = const_cast<uint8_t*>(padded[i].data());
-            packet->size = int(video.packets[i].size());
-            avcodec_send_packet(ctx, packet);
-            receive();
-        }
-        avcodec_send_packet(ctx, nullptr);
-        receive();
-        av_packet_free(&packet);
-        av_frame_free(&frame);
-        avcodec_free_context(&ctx);
+        LibavDecode(FilmClip(), [&](const AVFrame* frame) {
+            const int w[3] = {kW, kW / 2, kW / 2}, h[3] = {kH, kH / 2, kH / 2};
+            for (int c = 0; c < 3; ++c)
+                for (int y = 0; y < h[c]; ++y) {
+                    const uint8_t* row = frame->data[c] + size_t(y) * size_t(frame->linesize[c]);
+                    out.insert(out.end(), row, row + w[c]);
+                }
+        });
         return out;
     }();
     return planes;
