@@ -7,7 +7,12 @@
     bench_table.py smoke PROGRAM      one short pass of every benchmark of a program (the test suite's check)
 
 Each program runs pinned to one core (taskset; with --jobs N, N programs at once, each on a core of its
-own) with Google Benchmark's JSON output, its repetitions reduced to their medians. The vector level is
+own) with Google Benchmark's JSON output. Its repetitions run interleaved in one process (the benchmarks of
+the run in random order, round after round), so a measure and its anchor share the machine's moments: the
+k-th repetition of each makes round k. A ratio is the median of the rounds' ratios, printed with their
+lowest and highest; a ratio goal is met only when the worse quartile of the rounds' ratios meets it. Goals
+in microseconds stay only where no anchor exists: those rows say "quiet core", and the table prints the
+machine's load at its start and end. The vector level is
 capped for a whole run through ORR_SIMD_LIMIT (bench/blit_bench.h), with pixman held to its SSE2 rows
 through PIXMAN_DISABLE at the 16-byte level, or through the benchmark's own level argument where it has
 one. Every anchor is measured in the same program run as the measure it stands beside. Times are the
@@ -87,7 +92,7 @@ def run_spec():
         ("d3d_frame", "d3d_frame", r"^BM_PresentHandOff$", None, None),
         ("d3d_frame:x11", "d3d_frame", r"^BM_PresentHandOff$", None, "x11"),
         ("syssave", "syssave", r"^BM_(SetReadMessage|Nothing|SecondMarkOfAFrame|ColdPages)SpacedLikeFrames", None, None),
-        ("archives", "archives", r"^BM_FirstLookupInArchiveOf/50000$", None, None),
+        ("archives", "archives", r"^BM_FirstLookupIn(Fresh)?ArchiveOf/50000$", None, None),
     ]
     return runs
 
@@ -99,6 +104,7 @@ class Row:
         self.anchor, self.anchor_run = anchor, anchor_run or run
         self.goal, self.field = goal, field
         self.note = ""
+        self.every = False  # an absolute goal every round must meet, not the rounds' median
 
 
 def rows():
@@ -156,11 +162,15 @@ def rows():
     for run, where in (("d3d_frame", "SDL dummy"), ("d3d_frame:x11", "SDL X11 (Xvfb)")):
         out.append(Row(f"mini-game Present hand-off 800x600, {where}", "best", run, "BM_PresentHandOff",
                        anchor=("counter", "memcpy_us"), goal=("ratio", 1.5), field=("counter", "present_us")))
-    out.append(Row("mark a message read, p99 (16 ms frames)", None, "syssave",
-                   "BM_SetReadMessageSpacedLikeFrames/16/iterations:600/manual_time",
-                   goal=("abs", 20), field=("counter", "p99_us")))
-    out.append(Row("archive first lookup, 50,000 entries", None, "archives", "BM_FirstLookupInArchiveOf/50000",
-                   goal=("abs", 5000), field="real"))
+    mark = Row("mark a message read, p99 (16 ms frames), every round, quiet core", None, "syssave",
+               "BM_SetReadMessageSpacedLikeFrames/16/iterations:600/manual_time",
+               goal=("abs", 20), field=("counter", "p99_us"))
+    mark.every = True
+    out.append(mark)
+    out.append(Row("archive first lookup, 50,000 entries, never read before, quiet core", None, "archives",
+                   "BM_FirstLookupInFreshArchiveOf/50000", goal=("abs", 5000), field="real"))
+    out.append(Row("archive first lookup, 50,000 entries, kept file changed, quiet core", None, "archives",
+                   "BM_FirstLookupInArchiveOf/50000", goal=("abs", 5000), field="real"))
     return out
 
 
@@ -248,8 +258,8 @@ def cmd_table(argv):
     p = argparse.ArgumentParser(prog="bench_table.py table")
     p.add_argument("build")
     p.add_argument("--core", type=int, default=None)
-    p.add_argument("--repetitions", type=int, default=5)
-    p.add_argument("--min-time", type=float, default=0.1)
+    p.add_argument("--repetitions", type=int, default=12, help="interleaved rounds of every benchmark")
+    p.add_argument("--min-time", type=float, default=0.05)
     p.add_argument("--jobs", type=int, default=1,
                    help="program runs at once, each pinned to a core of its own (the busiest machines)")
     p.add_argument("--json", default=None, help="also write every median measured here")
@@ -261,6 +271,7 @@ def cmd_table(argv):
         cores = [a.core] + [c for c in cores if c != a.core]
     cores = cores[: max(1, a.jobs)]
     results, contexts, failures = {}, {}, []
+    load_start = os.getloadavg()
     with tempfile.TemporaryDirectory(prefix="orr-bench-table-") as tmp:
         os.makedirs(os.path.join(tmp, "runtime"), mode=0o700)
         os.environ.setdefault("XDG_RUNTIME_DIR", os.path.join(tmp, "runtime"))
@@ -274,9 +285,11 @@ def cmd_table(argv):
             args = [
                 "--benchmark_filter=" + pattern,
                 f"--benchmark_repetitions={a.repetitions}",
-                "--benchmark_report_aggregates_only=true",
+                "--benchmark_enable_random_interleaving=true",
                 f"--benchmark_min_time={a.min_time}",
             ]
+            if program == "syssave":  # its rounds are 10 s of frames each
+                args[1] = f"--benchmark_repetitions={min(a.repetitions, 5)}"
             core = free.get()
             try:
                 print(f"-- {key} on core {core}", file=sys.stderr, flush=True)
@@ -310,12 +323,13 @@ def cmd_table(argv):
             got = contexts[key].get("orr_simd_level")
             if want and got != want:
                 failures.append(f"{key}: ran at level {got}, not {want}")
+            rounds = {}
             for b in data.get("benchmarks", []):
                 base = b.get("run_name", b["name"])
                 if b.get("error_occurred"):
                     results[(key, base)] = {"error": b.get("error_message", "")}
                     continue
-                if b.get("aggregate_name", "median") != "median":
+                if b.get("run_type") == "aggregate":
                     continue
                 entry = {
                     "cpu": to_us(b["cpu_time"], b["time_unit"]),
@@ -325,15 +339,64 @@ def cmd_table(argv):
                 for k, v in b.items():
                     if isinstance(v, (int, float)) and k not in entry:
                         entry.setdefault("counters", {})[k] = v
-                results[(key, base)] = entry
+                rounds.setdefault(base, []).append((b.get("repetition_index", 0), entry))
+            for base, reps in rounds.items():
+                if (key, base) in results:
+                    continue
+                reps = [e for _, e in sorted(reps, key=lambda x: x[0])]
+                results[(key, base)] = {"cpu": median([e["cpu"] for e in reps]),
+                                        "real": median([e["real"] for e in reps]),
+                                        "label": reps[0]["label"],
+                                        "counters": {k: median([e.get("counters", {}).get(k, 0) for e in reps])
+                                                     for k in reps[0].get("counters", {})},
+                                        "rounds": reps}
     table = build_table(results)
-    print_table(table, cores, contexts, a)
+    print_table(table, cores, contexts, a, load_start)
     if a.json:
         with open(a.json, "w") as f:
             json.dump({" ".join(k): v for k, v in results.items()}, f, indent=1)
     for f in failures:
         print("FAILED " + f, file=sys.stderr)
     return 1 if failures else 0
+
+
+def median(values):
+    v = sorted(values)
+    n = len(v)
+    return None if n == 0 else (v[n // 2] if n % 2 else (v[n // 2 - 1] + v[n // 2]) / 2)
+
+
+def quantile(values, q):
+    """The q-quantile of values, linear between neighbours."""
+    v = sorted(values)
+    if not v:
+        return None
+    at = q * (len(v) - 1)
+    lo = int(at)
+    hi = min(lo + 1, len(v) - 1)
+    return v[lo] + (v[hi] - v[lo]) * (at - lo)
+
+
+def field_of(entry, field):
+    if isinstance(field, tuple):
+        return entry.get("counters", {}).get(field[1])
+    return entry.get(field)
+
+
+def round_ratios(results, r):
+    """The ratio of each round of the row's measure to the same round of its anchor: within one iteration
+    for a counter anchor, the k-th repetitions of the two benchmarks otherwise."""
+    m = results.get((r.run, r.name))
+    if not m or "rounds" not in m:
+        return []
+    if isinstance(r.anchor, tuple):
+        pairs = [(field_of(e, r.field), field_of(e, r.anchor)) for e in m["rounds"]]
+    else:
+        a = results.get((r.anchor_run, r.anchor))
+        if not a or "rounds" not in a:
+            return []
+        pairs = [(field_of(x, r.field), field_of(y, r.field)) for x, y in zip(m["rounds"], a["rounds"])]
+    return [p / q for p, q in pairs if p is not None and q]
 
 
 def value_of(results, run, name, field):
@@ -360,14 +423,25 @@ def build_table(results):
         also = None
         if hasattr(r, "also"):
             also, _ = value_of(results, r.run, r.also, r.field)
-        ratio = v / anchor if v is not None and anchor else None
+        ratios = round_ratios(results, r) if r.anchor else []
+        ratio = median(ratios) if ratios else (v / anchor if v is not None and anchor else None)
+        spread = f"{min(ratios):.2f}-{max(ratios):.2f}" if ratios else "-"
         kind, limit = r.goal
         if kind == "abs":
-            goal = f"<= {limit:g} us"
-            met = v is not None and v <= limit
+            goal = f"<= {limit:g} us" + (" every round" if r.every else "")
+            values = [field_of(e, r.field) for e in results.get((r.run, r.name), {}).get("rounds", [])]
+            values = [x for x in values if x is not None]
+            if values:
+                spread = f"{min(values):.1f}-{max(values):.1f} us"
+            checked = max(values) if r.every and values else v
+            met = checked is not None and checked <= limit
         else:
+            # Met only when three rounds in four meet it (the worse quartile: ratios are time over time).
             goal = f"<= {limit:g}x anchor"
-            met = ratio is not None and ratio <= limit
+            worse = quantile(ratios, 0.75) if ratios else ratio
+            met = worse is not None and worse <= limit
+            if ratios:
+                spread += f" (q3 {worse:.2f})"
         note = err or anchor_err or ""
         if also is not None and v is not None:
             note = f"pixman r8g8b8 {also:.1f} us ({v / also:.2f}x)"
@@ -417,6 +491,7 @@ def build_table(results):
             "anchor_us": anchor,
             "anchor": anchor_name(r),
             "ratio": ratio,
+            "spread": spread,
             "goal": goal,
             "met": "yes" if met else "no",
             "note": note,
@@ -433,19 +508,24 @@ def anchor_name(r):
     return "pixman c8 to x8r8g8b8" if "/pixman_c8_" in r.anchor else "pixman x8r8g8b8"
 
 
-def print_table(table, cores, contexts, a):
+def print_table(table, cores, contexts, a, load_start):
     def num(v):
         return "-" if v is None else (f"{v:.1f}" if v < 10000 else f"{v:.0f}")
 
-    head = ["measure", "level", "project us", "anchor", "anchor us", "ratio", "goal", "met", "note"]
+    head = ["measure", "level", "project us", "anchor", "anchor us", "ratio", "rounds' spread", "goal", "met",
+            "note"]
     body = [[t["measure"], t["level"], num(t["project_us"]), t["anchor"], num(t["anchor_us"]),
-             "-" if t["ratio"] is None else f"{t['ratio']:.2f}", t["goal"], t["met"], t["note"]] for t in table]
+             "-" if t["ratio"] is None else f"{t['ratio']:.2f}", t["spread"], t["goal"], t["met"], t["note"]]
+            for t in table]
     widths = [max(len(str(x[i])) for x in [head] + body) for i in range(len(head))]
     ctx = next(iter(contexts.values()), {})
     load = os.getloadavg()
     print(f"host {ctx.get('host_name', '?')}, {ctx.get('num_cpus', '?')} cpus at {ctx.get('mhz_per_cpu', '?')} MHz, "
-          f"each program pinned to one core ({', '.join(map(str, cores))}, {a.jobs} at once); load average at the end {load[0]:.2f} {load[1]:.2f} {load[2]:.2f}")
-    print(f"medians of {a.repetitions} repetitions (min time {a.min_time:g} s each); best = the processor's own "
+          f"each program pinned to one core ({', '.join(map(str, cores))}, {a.jobs} at once)")
+    print(f"load average at the start {load_start[0]:.2f} {load_start[1]:.2f} {load_start[2]:.2f}, "
+          f"at the end {load[0]:.2f} {load[1]:.2f} {load[2]:.2f}")
+    print(f"medians of {a.repetitions} interleaved rounds (min time {a.min_time:g} s each); a ratio's spread is "
+          "its rounds' lowest-highest, q3 the worse quartile that decides the goal; best = the processor's own "
           "level (pixman's own rows); SSE2 = the 16-byte rows (the engine's SSSE3 level, pixman's SSE2 rows)")
     print("| " + " | ".join(h.ljust(w) for h, w in zip(head, widths)) + " |")
     print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
