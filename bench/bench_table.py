@@ -86,7 +86,7 @@ def run_spec():
             runs.append((program + ":" + level, program, pattern, level, None))
     runs += [
         ("movie_decode", "movie_decode", r"^(BM_MovieAgainstLibav/24/[123]|BM_FilmConversion/(24|16|0)/[123]/manual_time"
-         r"|BM_FilmAgainstLibav/(24|16)/[123]/iterations:3)$", None, None),
+         r"|BM_FilmAgainstLibav/(24|16)/[123])$", None, None),
         ("host_present", "host_present", r"^BM_PresentFrame/[01]/[123]/0/0$", None, None),
         ("host_present:xcb", "host_present", r"^BM_PresentFrame/[01]/3/0/[01]$", None, "xcb"),
         ("d3d_frame", "d3d_frame", r"^BM_PresentHandOff$", None, None),
@@ -143,7 +143,7 @@ def rows():
         for what, label in ((24, "planes to 24-bit"), (16, "planes to 16-bit"), (0, "640x480 stretched to 800x600")):
             r = Row(f"film clip {label}", level, "movie_decode", f"BM_FilmConversion/{what}/{n}/manual_time",
                     anchor=("counter", "swscale_us"), goal=("ratio", round(1 / 1.2, 3)), field=("counter", "ours_us"))
-            r.whole = f"BM_FilmAgainstLibav/{what}/{n}/iterations:3" if what else None
+            r.whole = f"BM_FilmAgainstLibav/{what}/{n}" if what else None
             out.append(r)
     for full, where in ((0, "in a window"), (1, "full screen")):
         for level in SPAN_LEVELS:
@@ -476,14 +476,14 @@ def build_table(results):
         if r.run == "movie_decode" and v is not None:
             note = "swscale's rows held to " + {"best": "its own best", "avx2": "AVX2",
                                                  "sse2": "SSSE3 (its 16-byte rows)"}[r.level]
-        if r.name.startswith("BM_FilmConversion/") and v is not None:
-            spread = results[(r.run, r.name)].get("counters", {})
-            note = f"rounds {spread.get('ratio_lo', 0):.2f}-{spread.get('ratio_hi', 0):.2f}"
-            whole = results.get((r.run, r.whole), {}).get("counters", {}) if r.whole else {}
-            if "ratio" in whole:
-                note += (f"; decode+convert {whole['ours_us']:.0f} us against libavcodec+swscale "
-                         f"{whole['libav_us']:.0f} us: {whole['ratio']:.2f}x "
-                         f"({whole['ratio_lo']:.2f}-{whole['ratio_hi']:.2f})")
+        if getattr(r, "whole", None) and v is not None:
+            whole = results.get((r.run, r.whole), {})
+            counters = [e.get("counters", {}) for e in whole.get("rounds", [])]
+            wr = [c["ours_us"] / c["libav_us"] for c in counters if c.get("libav_us")]
+            if wr:
+                note = (f"decode+convert {median([c['ours_us'] for c in counters]):.0f} us against "
+                        f"libavcodec+swscale {median([c['libav_us'] for c in counters]):.0f} us: "
+                        f"{median(wr):.2f}x ({min(wr):.2f}-{max(wr):.2f})")
         table.append({
             "measure": r.measure,
             "level": LEVELS[r.level][0] if r.level else "-",

@@ -561,7 +561,7 @@ void BM_FilmConversion(benchmark::State& state) {
 }
 
 // Decode and conversion of the film clip, as BM_MovieAgainstLibav (arguments: bits, vector level), a pass of
-// each side a round, the two taking turns to go first; counters as RoundCounters'.
+// each side a round (an iteration), the two taking turns to go first; counters as RoundCounters'.
 void BM_FilmAgainstLibav(benchmark::State& state) {
     const int bits = int(state.range(0));
     const int level = int(state.range(1));
@@ -569,11 +569,13 @@ void BM_FilmAgainstLibav(benchmark::State& state) {
     std::vector<uint8_t> out(size_t(kW) * kH * 4);
     std::vector<double> oursRounds, theirRounds;
     bool same = true;
+    static int rounds = 0; // over every run, so that single rounds take turns too
     for (auto _ : state) {
         double ours = 0, theirs = 0;
         int64_t mine = 0, their = 0;
+        const bool oursFirst = rounds++ % 2 == 0;
         for (int turn = 0; turn < 2; ++turn) {
-            if ((turn == 0) == (oursRounds.size() % 2 == 0))
+            if ((turn == 0) == oursFirst)
                 mine = PlayerPass(FilmClip(), bits, &out, &ours);
             else
                 their = LibavPass(FilmClip(), bits, level, &out, &theirs);
@@ -611,5 +613,4 @@ BENCHMARK(BM_FilmConversion)
     ->ArgsProduct({{24, 16, 0}, {DRW_SIMD_AVX512, DRW_SIMD_AVX2, DRW_SIMD_SSSE3, DRW_SIMD_PLAIN}});
 BENCHMARK(BM_FilmAgainstLibav)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(bench::Sized(3, 1))
     ->ArgsProduct({{24, 16}, {DRW_SIMD_AVX512, DRW_SIMD_AVX2, DRW_SIMD_SSSE3}});
