@@ -61,7 +61,7 @@ SPANS = {
 }
 
 # Skips that say a measure cannot be taken on this machine, not that it broke.
-UNAVAILABLE = {"level not on this processor", "no pixman peer", "no full screen here"}
+UNAVAILABLE = {"level not on this processor", "no pixman peer", "no full screen here", "no shared present here"}
 
 
 # The window systems of the presentation runs: the environment each sets, and whether it needs the run's X
@@ -88,7 +88,8 @@ def run_spec():
         ("movie_decode", "movie_decode", r"^(BM_MovieAgainstLibav/24/[123]|BM_FilmConversion/(24|16|0)/[123]/manual_time"
          r"|BM_FilmAgainstLibav/(24|16)/[123])$", None, None),
         ("host_present", "host_present", r"^BM_PresentFrame/[01]/[123]/0/0$", None, None),
-        ("host_present:xcb", "host_present", r"^BM_PresentFrame/[01]/3/0/[01]$", None, "xcb"),
+        ("host_present:xcb", "host_present", r"^BM_Present(Frame/[01]/3/0/[01]|AgainstSharedCopy/[01])$", None,
+         "xcb"),
         ("d3d_frame", "d3d_frame", r"^BM_PresentHandOff$", None, None),
         ("d3d_frame:x11", "d3d_frame", r"^BM_PresentHandOff$", None, "x11"),
         ("syssave", "syssave", r"^BM_(SetReadMessage|Nothing|SecondMarkOfAFrame|ColdPages)SpacedLikeFrames", None, None),
@@ -151,14 +152,19 @@ def rows():
             out.append(Row(f"engine present 800x600 {where}, offscreen", level, "host_present",
                            f"BM_PresentFrame/{full}/{n}/0/0", anchor=("counter", "memcpy_us"), goal=("ratio", 1.5),
                            field=("counter", "present_us")))
-    # The present returns once the server has the request; the second row waits until it has drawn it too.
+    # On the server the floor is a copy of the present's 1.92 MB into the shared image the server has just
+    # read; beside it the present against the private copy of the frame, and waited for until the server
+    # has drawn it too.
     for full, where in ((0, "in a window"), (1, "full screen")):
+        out.append(Row(f"engine present 800x600 {where}, xcb (Xvfb), against its floor", "best",
+                       "host_present:xcb", f"BM_PresentAgainstSharedCopy/{full}", anchor=("counter", "memcpy_us"),
+                       goal=("ratio", 1.3), field=("counter", "present_us")))
         out.append(Row(f"engine present 800x600 {where}, xcb (Xvfb)", "best", "host_present:xcb",
-                       f"BM_PresentFrame/{full}/3/0/0", anchor=("counter", "memcpy_us"), goal=("ratio", 1.5),
+                       f"BM_PresentFrame/{full}/3/0/0", anchor=("counter", "memcpy_us"), goal=None,
                        field=("counter", "present_us")))
         out.append(Row(f"engine present 800x600 {where}, xcb (Xvfb), drawn by the server", "best",
                        "host_present:xcb", f"BM_PresentFrame/{full}/3/0/1", anchor=("counter", "memcpy_us"),
-                       goal=("ratio", 1.5), field=("counter", "present_us")))
+                       goal=None, field=("counter", "present_us")))
     for run, where in (("d3d_frame", "SDL dummy"), ("d3d_frame:x11", "SDL X11 (Xvfb)")):
         out.append(Row(f"mini-game Present hand-off 800x600, {where}", "best", run, "BM_PresentHandOff",
                        anchor=("counter", "memcpy_us"), goal=("ratio", 1.5), field=("counter", "present_us")))
@@ -426,8 +432,10 @@ def build_table(results):
         ratios = round_ratios(results, r) if r.anchor else []
         ratio = median(ratios) if ratios else (v / anchor if v is not None and anchor else None)
         spread = f"{min(ratios):.2f}-{max(ratios):.2f}" if ratios else "-"
-        kind, limit = r.goal
-        if kind == "abs":
+        kind, limit = r.goal if r.goal else (None, None)
+        if kind is None:
+            goal, met = "-", None  # context beside a goal row
+        elif kind == "abs":
             goal = f"<= {limit:g} us" + (" every round" if r.every else "")
             values = [field_of(e, r.field) for e in results.get((r.run, r.name), {}).get("rounds", [])]
             values = [x for x in values if x is not None]
@@ -493,7 +501,7 @@ def build_table(results):
             "ratio": ratio,
             "spread": spread,
             "goal": goal,
-            "met": "yes" if met else "no",
+            "met": "-" if met is None else "yes" if met else "no",
             "note": note,
         })
     return table
@@ -532,7 +540,7 @@ def print_table(table, cores, contexts, a, load_start):
     for line in body:
         print("| " + " | ".join(str(x).ljust(w) for x, w in zip(line, widths)) + " |")
     met = sum(t["met"] == "yes" for t in table)
-    print(f"goals met: {met} of {len(table)}")
+    print(f"goals met: {met} of {sum(t['met'] != '-' for t in table)}")
 
 
 def cmd_programs(_argv):
