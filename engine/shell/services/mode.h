@@ -61,5 +61,7 @@ void AVG_SetDemoFlag(int on, int wait);
 // Sets the requested mode of entry 0..4; another entry does nothing (with a debug line).
 void AVG_SetMode(int entry, int mode);
 
-// Tests: every entry of the mode table cleared, no frame wait running and the connected skip test in force.
+// Tests: every entry of the mode table cleared.
 SYS_TEST_RESET(SYS_RESET_SERVICES, AVG_ResetModesForTests);
+// Tests: no frame wait running and the connected skip test in force.
+SYS_TEST_RESET(SYS_RESET_SERVICES + 11, AVG_ResetFrameWaitForTests);

@@ -12,6 +12,7 @@
 #include "engine/shell/datafiles/datafile.h"
 #include "engine/shell/datafiles/fil.h"
 #include "engine/shell/display_mode.h"
+#include "engine/shell/menus/commands.h"
 #include "engine/shell/menus/menu.h"
 #include "engine/shell/services/config.h"
 #include "engine/shell/services/cpu.h"
@@ -36,7 +37,7 @@ int g_traced = 0;
 const char* const kOtherTexts[EDN_TEXT_COUNT] = {"other text"};
 
 TEST(ModuleReset, EveryModuleIsBackAtItsStartAfterTheSceneReset) {
-    const std::optional<std::string> quitText = MNU_Text(40073);
+    const std::optional<std::string> quitText = MNU_Text(kCmdQuitNow);
     const ResetCase cases[] = {
         {"settings",
          [] {
@@ -103,7 +104,8 @@ TEST(ModuleReset, EveryModuleIsBackAtItsStartAfterTheSceneReset) {
          },
          [] { return FirstSetup == 1 && Check256 == 0; }},
         {"window", [] { ScreenItemCount = 3; }, [] { return ScreenItemCount == 0; }},
-        {"menu", [] { MNU_SetText(40073, "Left behind"); }, [&] { return MNU_Text(40073) == quitText; }},
+        {"menu", [] { MNU_SetText(kCmdQuitNow, "Left behind"); },
+         [&] { return MNU_Text(kCmdQuitNow) == quitText; }},
         {"frame loop", [] { APP_RequestQuit(); }, [] { return APP_IsQuitRequested() == 0; }},
     };
     for (const ResetCase& c : cases) {
