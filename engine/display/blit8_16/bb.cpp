@@ -11,6 +11,10 @@
 
 PaletteTablesB DrwPaletteTablesB;
 
+void DRW_ResetPaletteTablesBForTests() {
+    DrwPaletteTablesB = PaletteTablesB{};
+}
+
 namespace {
 
 constexpr const char* kMismatch = "画像と画面モードが合いません。";
