@@ -10,7 +10,6 @@
 #include <cstdint>
 
 #include "engine/display/drawparam.h"
-#include "engine/shell/services/test_reset.h"
 
 // The game palette (256 x B, G, R, spare) and the tables built from it; null pointers when not built.
 struct PaletteTablesB {
@@ -25,8 +24,9 @@ struct PaletteTablesB {
 };
 // The tables the blitter reads; the shell points it at its own when it builds them.
 extern PaletteTablesB DrwPaletteTablesB;
-// No tables, as before the shell builds them.
-SYS_TEST_RESET(SYS_RESET_BLIT + 50, DRW_ResetPaletteTablesBForTests);
+// No tables, as before the shell builds them (registered by bb.cpp: the reference blitters of testkit
+// include this header for its types alone, without the library).
+void DRW_ResetPaletteTablesBForTests();
 
 // The 8-bit blitter's record, passed by value.
 struct DrawParamB {
