@@ -32,8 +32,7 @@ int Light(int v, int level) {
 DrawTables* DrwTables = NewTables();
 ScreenSizeRecord ScreenSizes[6] = {};
 
-void DRW_ResetTablesForTests() {
-    DrwTables = NewTables();
+void DRW_ResetScreenSizesForTests() {
     for (ScreenSizeRecord& r : ScreenSizes) r = {};
 }
 

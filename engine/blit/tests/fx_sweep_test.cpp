@@ -11,6 +11,7 @@
 #include "testkit/draw/blit_ref_ff.h"
 #include "testkit/draw/guarded_target.h"
 #include "testkit/engine/image_builder.h"
+#include "testkit/engine/scene_reset.h"
 
 namespace {
 
@@ -25,17 +26,8 @@ std::string FirstDifference(const BmpF& got, const BmpF& want) {
 
 class FxSweep : public ::testing::Test {
   protected:
-    void SetUp() override {
-        savedClip_ = ScreenClipBox;
-        savedPhase_ = DRW_GetInterlacePhase();
-    }
-    void TearDown() override {
-        ScreenClipBox = savedClip_;
-        DRW_SetInterlacePhase(savedPhase_);
-    }
+    void SetUp() override { tk::ResetScene(); }
     tk::ScopedBlitTables tables_;
-    ClipBox savedClip_;
-    int32_t savedPhase_;
 };
 
 TEST_F(FxSweep, LensPulseRowsMatchTheReference) {

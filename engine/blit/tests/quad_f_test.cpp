@@ -20,6 +20,7 @@
 #include "testkit/draw/blit_ref_quad.h"
 #include "testkit/draw/blit_ref_zoom.h"
 #include "testkit/engine/image_builder.h"
+#include "testkit/engine/scene_reset.h"
 
 namespace {
 
@@ -46,23 +47,11 @@ DrawParam QuadParam(ImageRef dst, int32_t dstFormat, ImageRef src, int32_t srcFo
     return p;
 }
 
-// The blit tables for the test, and the screen's clip box, size and interlace phase as they were after it.
+// The blit tables for the test, over the drawing modules as the process starts them.
 template <class Base> class ScreenKept : public Base {
   protected:
-    void SetUp() override {
-        savedClip_ = ScreenClipBox;
-        savedW_ = ScreenSpanWidth;
-        savedH_ = ScreenSpanHeight;
-    }
-    void TearDown() override {
-        ScreenClipBox = savedClip_;
-        ScreenSpanWidth = savedW_;
-        ScreenSpanHeight = savedH_;
-        DRW_SetInterlacePhase(0);
-    }
+    void SetUp() override { tk::ResetScene(); }
     tk::ScopedBlitTables tables_;
-    ClipBox savedClip_;
-    int32_t savedW_, savedH_;
 };
 
 class Warp : public ScreenKept<::testing::Test> {
@@ -70,7 +59,6 @@ class Warp : public ScreenKept<::testing::Test> {
     void SetUp() override {
         ScreenKept::SetUp();
         DSP_InitSprite(200, 120);
-        DRW_SetInterlacePhase(0);
     }
     // A random w x h source (seed), a random 200 x 120 target (seed + 1) and base, the target as it was.
     static void Images(BmpF* src, int w, int h, BmpF* dst, BmpF* base, uint32_t seed) {

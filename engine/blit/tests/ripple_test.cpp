@@ -11,6 +11,7 @@
 #include "testkit/draw/blit_ref_ff.h"
 #include "testkit/draw/guarded_target.h"
 #include "testkit/engine/image_builder.h"
+#include "testkit/engine/scene_reset.h"
 
 namespace {
 
@@ -27,8 +28,7 @@ Px At(const BmpF& img, int x, int y) {
 
 class RippleTest : public ::testing::Test {
   protected:
-    void SetUp() override { DRW_ResetRippleForTests(); }
-    void TearDown() override { DRW_ResetRippleForTests(); }
+    void SetUp() override { tk::ResetScene(); }
     static DrawParam Param(BmpF* dst, BmpF* src, int w, int h, int mode, int level, int32_t key = -1,
                            int r = 128, int g = 128, int b = 128, int sx = 0, int sy = 0) {
         return DRW_MakeParamSimple(DRW_FMT_F, dst, 0, 0, w, h, DRW_FMT_F, src, sx, sy, w, h, r, g, b, key,
