@@ -8,8 +8,8 @@ struct Lanes {
 };
 
 ORR_WIDTH_TARGET inline Lanes MakeLanes(const Program& p) {
-    return {W::Set64(p.arg1Tex), W::Set64(p.arg2Tex), W::Set64(p.opX),    W::Set64(p.opY),
-            W::Set64(p.opMul),   W::Set64(p.opAdd),   W::Set64(p.opDif),  W::Set64(p.srcAnd),
+    return {W::Set64(p.arg1Tex), W::Set64(p.arg2Tex), W::Set64(p.opX),   W::Set64(p.opY),
+            W::Set64(p.opMul),   W::Set64(p.opAdd),   W::Set64(p.opDif), W::Set64(p.srcAnd),
             W::Set64(p.srcXor),  W::Set64(p.dstAnd),  W::Set64(p.dstXor)};
 }
 
@@ -58,7 +58,8 @@ ORR_WIDTH_TARGET inline W::V FlatCombine(W::V t, W::V f, W::V k, W::V c, const L
     if constexpr (kBlend == 0) return s;
     const W::V sa = Alphas(s);
     // s * a + d * (255 - a) is at most 255 * 255.
-    if constexpr (kBlend == 1) return Div255(W::Add16(W::MulLo16(s, sa), W::MulLo16(f, W::Xor(sa, W::Set16(255)))));
+    if constexpr (kBlend == 1)
+        return Div255(W::Add16(W::MulLo16(s, sa), W::MulLo16(f, W::Xor(sa, W::Set16(255)))));
     return Blend(s, f, sa, L);
 }
 
@@ -164,10 +165,10 @@ ORR_WIDTH_TARGET inline W::V Bilinear(W::V c00, W::V c10, W::V c01, W::V c11, W:
         const W::V h1 = W::Add16(W::MulLo16(t01, a0), W::MulLo16(t11, a1));
         const W::V l0 = W::MulLo16(h0, wv0), g0 = W::MulHiU16(h0, wv0);
         const W::V l1 = W::MulLo16(h1, wv1), g1 = W::MulHiU16(h1, wv1);
-        const W::V slo = W::ShiftRight32<16>(
-            W::Add32(W::Add32(W::UnpackLo16(l0, g0), W::UnpackLo16(l1, g1)), half32));
-        const W::V shi = W::ShiftRight32<16>(
-            W::Add32(W::Add32(W::UnpackHi16(l0, g0), W::UnpackHi16(l1, g1)), half32));
+        const W::V slo =
+            W::ShiftRight32<16>(W::Add32(W::Add32(W::UnpackLo16(l0, g0), W::UnpackLo16(l1, g1)), half32));
+        const W::V shi =
+            W::ShiftRight32<16>(W::Add32(W::Add32(W::UnpackHi16(l0, g0), W::UnpackHi16(l1, g1)), half32));
         res[half] = W::PackS32(slo, shi);
     }
     return W::PackUS16(res[0], res[1]);
