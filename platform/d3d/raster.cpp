@@ -45,6 +45,13 @@ std::atomic<int> g_simdLimit{kSimdAvx2};
 
 // Pixels handled per step of a row (the size of the texel and colour buffers).
 constexpr int kChunk = 256;
+// The vector texel rows fill their last step whole, up to 7 texels past a run's end: the texel buffers have
+// room for them, and their few extra texels cost less than the plain loop would.
+constexpr int kTexelRoom = kChunk + 7;
+
+inline int Whole(int n, int step) {
+    return (n + step - 1) / step * step;
+}
 
 struct Ops {
     uint32_t cop, ca1, ca2, aop, aa1, aa2;
@@ -322,7 +329,7 @@ struct Sampler {
     }
 
     // The point-sampled texels of n pixels from (u, v) stepping (gu, gv), packed B, G, R, A: in place in the
-    // texture when the run reads one row one to one without wrapping, in buf otherwise.
+    // texture when the run reads one row one to one without wrapping, in buf (kTexelRoom texels) otherwise.
     const uint8_t* PointRun(int64_t u, int64_t v, int64_t gu, int64_t gv, int n, uint32_t* buf,
                             int level) const {
         if (gv == 0 && gu == 65536 && argb32) {
@@ -336,7 +343,7 @@ struct Sampler {
         }
         int i = 0;
 #if ORR_RASTER_X86
-        if (level >= kSimdAvx2) i = PointRowAvx2(u, v, gu, gv, n, buf);
+        if (level >= kSimdAvx2) i = std::min(n, PointRowAvx2(u, v, gu, gv, Whole(n, 8), buf));
 #else
         (void)level;
 #endif
@@ -352,16 +359,23 @@ struct Sampler {
     }
 
 #if ORR_RASTER_X86
+    // Whether n pixels from (u, v) stepping (gu, gv) can gather their texels eight at a time: 32-bit texels
+    // addressed by masks or clamps, and u and v well inside 32 bits.
+    bool Gathers(int64_t u, int64_t v, int64_t gu, int64_t gv, int n) const {
+        constexpr int64_t kLimit = int64_t(1) << 30;
+        if (!(argb32 || xrgb32) || n < 8) return false;
+        if ((maskU < 0 && au != kAddressClamp) || (maskV < 0 && av != kAddressClamp)) return false;
+        for (int64_t g : {gu, gv})
+            if (g <= -(kLimit >> 3) || g >= (kLimit >> 3)) return false;
+        for (int64_t c : {u, v, u + gu * (n - 1), v + gv * (n - 1)})
+            if (c <= -kLimit || c >= kLimit) return false;
+        return true;
+    }
+
     // Point-sampled 32-bit texels gathered eight at a time while u and v stay well inside 32 bits and both
     // are addressed by a mask or a clamp. The number of pixels done.
     ORR_AVX2 int PointRowAvx2(int64_t u, int64_t v, int64_t gu, int64_t gv, int n, uint32_t* buf) const {
-        constexpr int64_t kLimit = int64_t(1) << 30;
-        if (!(argb32 || xrgb32) || n < 8) return 0;
-        if ((maskU < 0 && au != kAddressClamp) || (maskV < 0 && av != kAddressClamp)) return 0;
-        for (int64_t g : {gu, gv})
-            if (g <= -(kLimit >> 3) || g >= (kLimit >> 3)) return 0;
-        for (int64_t c : {u, v, u + gu * (n - 1), v + gv * (n - 1)})
-            if (c <= -kLimit || c >= kLimit) return 0;
+        if (!Gathers(u, v, gu, gv, n)) return 0;
         const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
         __m256i uu = _mm256_add_epi32(_mm256_set1_epi32(int32_t(u)),
                                       _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int32_t(gu))));
@@ -402,8 +416,10 @@ struct Sampler {
             const uint32_t fv = uint32_t(tv >> 8) & 0xFF;
             int i = 0;
 #if ORR_RASTER_X86
-            if (level >= kSimdAvx2) i = LinearRowAvx2(r0, r1, u, gu, fv, n, buf);
-            if (level >= kSimdSsse3 && i < n) i += LinearRow16(r0, r1, u + gu * i, gu, fv, n - i, buf + i);
+            if (level >= kSimdAvx2) i = std::min(n, LinearRowAvx2(r0, r1, u, gu, fv, Whole(n, 8), buf));
+            if (level >= kSimdSsse3 && i < n)
+                i = std::min(
+                    n, i + LinearRow16<false>(r0, r1, u + gu * i, 0, gu, 0, fv, Whole(n - i, 4), buf + i));
 #else
             (void)level;
 #endif
@@ -412,37 +428,76 @@ struct Sampler {
                 buf[i] = Bilinear(r0, r1, X(iu), X(iu + 1), uint32_t(tu >> 8) & 0xFF, fv);
             }
         } else {
-            for (int i = 0; i < n; ++i, u += gu, v += gv) buf[i] = Linear(u, v);
+            int i = 0;
+#if ORR_RASTER_X86
+            if (level >= kSimdAvx2) i = std::min(n, LinearTurnedAvx2(u, v, gu, gv, Whole(n, 8), buf));
+            if (level >= kSimdSsse3 && i < n)
+                i = std::min(n, i + LinearRow16<true>(nullptr, nullptr, u + gu * i, v + gv * i, gu, gv, 0,
+                                                      Whole(n - i, 4), buf + i));
+#endif
+            for (u += gu * i, v += gv * i; i < n; ++i, u += gu, v += gv) buf[i] = Linear(u, v);
         }
         return reinterpret_cast<const uint8_t*>(buf);
     }
 
 #if ORR_RASTER_X86
-    // Bilinear texels of one row pair of any format, four pixels at a time: the texels are read one by one
-    // and filtered as the 32-byte row filters them. The number of pixels done.
-    ORR_SSSE3 int LinearRow16(const uint8_t* r0, const uint8_t* r1, int64_t u, int64_t gu, uint32_t fv, int n,
-                              uint32_t* buf) const {
-        const __m128i wv1 = _mm_set1_epi16(int16_t(fv)), wv0 = _mm_set1_epi16(int16_t(256 - fv));
+    // Bilinear texels of any format, four pixels at a time: the texels are read one by one and filtered as
+    // the 32-byte rows filter them. The pixels read the row pair r0, r1 at the vertical fraction fv, or with
+    // kTurned the rows and fractions v steps through. The number of pixels done.
+    template <bool kTurned>
+    ORR_SSSE3 int LinearRow16(const uint8_t* r0, const uint8_t* r1, int64_t u, int64_t v, int64_t gu,
+                              int64_t gv, uint32_t fv, int n, uint32_t* buf) const {
         const bool wide = argb32 || xrgb32;
         const __m128i alpha = _mm_set1_epi32(xrgb32 ? int32_t(0xFF000000u) : 0);
+        // Steps of at most one texel keep the four pixels' left texels within three of the first one: when
+        // those five texels lie in the row unwrapped, four loads and byte shuffles replace the texel reads.
+        // Within a step u's offsets from the first texel fit 32 bits.
+        const bool near = !kTurned && wide && gu >= 0 && gu <= 65536 && (maskU >= 0 || au == kAddressClamp);
+        const __m128i steps = _mm_setr_epi32(0, int32_t(gu), int32_t(2 * gu), int32_t(3 * gu));
+        const __m128i spread = _mm_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
+        const __m128i bytes = _mm_set1_epi32(0x03020100), low = _mm_set1_epi32(0xFF);
         int i = 0;
         for (; i + 4 <= n; i += 4) {
+            if (near) {
+                const int64_t tu = u - 32768, first = tu >> 16;
+                const int64_t xb = maskU >= 0 ? (first & maskU) : first;
+                if (xb >= 0 && xb + 4 < w) {
+                    const __m128i off = _mm_add_epi32(_mm_set1_epi32(int32_t(tu & 0xFFFF)), steps);
+                    const __m128i pick = _mm_add_epi8(
+                        _mm_shuffle_epi8(_mm_slli_epi32(_mm_srli_epi32(off, 16), 2), spread), bytes);
+                    const __m128i out = w16::Bilinear(
+                        Pick4(r0, xb, pick, alpha), Pick4(r0, xb + 1, pick, alpha),
+                        Pick4(r1, xb, pick, alpha), Pick4(r1, xb + 1, pick, alpha),
+                        _mm_and_si128(_mm_srli_epi32(off, 8), low), _mm_set1_epi32(int32_t(fv)));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + i), out);
+                    u += 4 * gu;
+                    continue;
+                }
+            }
             // Per pixel its left and right texels of both rows as two 64-bit halves: one load each when
             // the two are neighbours in a 32-bit row, two texel reads otherwise.
             __m128i q0[4], q1[4];
-            int32_t f[4];
+            int32_t f[4], g[4];
             for (int k = 0; k < 4; ++k, u += gu) {
                 const int64_t tu = u - 32768, iu = tu >> 16;
                 const int x0 = X(iu);
                 f[k] = int32_t((tu >> 8) & 0xFF);
+                const uint8_t *a = r0, *b = r1;
+                if constexpr (kTurned) {
+                    const int64_t tv = v - 32768, iv = tv >> 16;
+                    a = Row(iv);
+                    b = Row(iv + 1);
+                    g[k] = int32_t((tv >> 8) & 0xFF);
+                    v += gv;
+                }
                 const bool pair = wide && x0 < w - 1 && (au != kAddressClamp || x0 == iu);
                 if (pair) {
-                    q0[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + 4 * x0));
-                    q1[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + 4 * x0));
+                    q0[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + 4 * x0));
+                    q1[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + 4 * x0));
                 } else {
                     const int x1 = X(iu + 1);
-                    q0[k] = _mm_setr_epi32(int32_t(Texel(r0, x0)), int32_t(Texel(r0, x1)), 0, 0);
-                    q1[k] = _mm_setr_epi32(int32_t(Texel(r1, x0)), int32_t(Texel(r1, x1)), 0, 0);
+                    q0[k] = _mm_setr_epi32(int32_t(Texel(a, x0)), int32_t(Texel(a, x1)), 0, 0);
+                    q1[k] = _mm_setr_epi32(int32_t(Texel(b, x0)), int32_t(Texel(b, x1)), 0, 0);
                 }
             }
             // The four pixels' left (first) or right (second) texels of a row.
@@ -453,10 +508,60 @@ struct Sampler {
                                        : _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
                 return _mm_or_si128(_mm_castps_si128(s), alpha);
             };
-            const __m128i out =
-                w16::Bilinear(side(q0, false), side(q0, true), side(q1, false), side(q1, true),
-                              _mm_setr_epi32(f[0], f[1], f[2], f[3]), wv0, wv1);
+            const __m128i fv4 =
+                kTurned ? _mm_setr_epi32(g[0], g[1], g[2], g[3]) : _mm_set1_epi32(int32_t(fv));
+            const __m128i out = w16::Bilinear(side(q0, false), side(q0, true), side(q1, false),
+                                              side(q1, true), _mm_setr_epi32(f[0], f[1], f[2], f[3]), fv4);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + i), out);
+        }
+        return i;
+    }
+
+    // Four 32-bit texels of row from texel x, the pixels' bytes picked from them, with the alpha.
+    ORR_SSSE3 static __m128i Pick4(const uint8_t* row, int64_t x, __m128i pick, __m128i alpha) {
+        return _mm_or_si128(
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x)), pick), alpha);
+    }
+
+    // Eight texel columns or rows t addressed by the mask (when masked) or clamped to 0..top.
+    ORR_AVX2 static __m256i Address8(__m256i t, bool masked, __m256i mask, __m256i top) {
+        return masked ? _mm256_and_si256(t, mask)
+                      : _mm256_min_epi32(_mm256_max_epi32(t, _mm256_setzero_si256()), top);
+    }
+
+    // Bilinear texels of pixels whose rows and columns both move (turned or slanted quads), eight at a time
+    // by gathers while u and v stay well inside 32 bits and the 32-bit texels are addressed by masks or
+    // clamps. The number of pixels done.
+    ORR_AVX2 int LinearTurnedAvx2(int64_t u, int64_t v, int64_t gu, int64_t gv, int n, uint32_t* buf) const {
+        if (!Gathers(u, v, gu, gv, n)) return 0;
+        const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        __m256i uu = _mm256_add_epi32(_mm256_set1_epi32(int32_t(u - 32768)),
+                                      _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int32_t(gu))));
+        __m256i vv = _mm256_add_epi32(_mm256_set1_epi32(int32_t(v - 32768)),
+                                      _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int32_t(gv))));
+        const __m256i su = _mm256_set1_epi32(int32_t(gu * 8)), sv = _mm256_set1_epi32(int32_t(gv * 8));
+        const __m256i one = _mm256_set1_epi32(1), bytes = _mm256_set1_epi32(0xFF);
+        const __m256i mu = _mm256_set1_epi32(int32_t(maskU)), mv = _mm256_set1_epi32(int32_t(maskV));
+        const __m256i tu = _mm256_set1_epi32(w - 1), tv = _mm256_set1_epi32(h - 1);
+        const __m256i stride = _mm256_set1_epi32(pitch / 4);
+        const __m256i alpha = _mm256_set1_epi32(xrgb32 ? int32_t(0xFF000000u) : 0);
+        const int* base = reinterpret_cast<const int*>(bits);
+        const bool wu = maskU >= 0, wv = maskV >= 0;
+        int i = 0;
+        for (; i + 8 <= n; i += 8, uu = _mm256_add_epi32(uu, su), vv = _mm256_add_epi32(vv, sv)) {
+            const __m256i iu = _mm256_srai_epi32(uu, 16), iv = _mm256_srai_epi32(vv, 16);
+            const __m256i x0 = Address8(iu, wu, mu, tu), x1 = Address8(_mm256_add_epi32(iu, one), wu, mu, tu);
+            const __m256i y0 = _mm256_mullo_epi32(Address8(iv, wv, mv, tv), stride);
+            const __m256i y1 = _mm256_mullo_epi32(Address8(_mm256_add_epi32(iv, one), wv, mv, tv), stride);
+            const __m256i c00 = _mm256_i32gather_epi32(base, _mm256_add_epi32(y0, x0), 4);
+            const __m256i c10 = _mm256_i32gather_epi32(base, _mm256_add_epi32(y0, x1), 4);
+            const __m256i c01 = _mm256_i32gather_epi32(base, _mm256_add_epi32(y1, x0), 4);
+            const __m256i c11 = _mm256_i32gather_epi32(base, _mm256_add_epi32(y1, x1), 4);
+            const __m256i out = w32::Bilinear(_mm256_or_si256(c00, alpha), _mm256_or_si256(c10, alpha),
+                                              _mm256_or_si256(c01, alpha), _mm256_or_si256(c11, alpha),
+                                              _mm256_and_si256(_mm256_srli_epi32(uu, 8), bytes),
+                                              _mm256_and_si256(_mm256_srli_epi32(vv, 8), bytes));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(buf + i), out);
         }
         return i;
     }
@@ -478,7 +583,7 @@ struct Sampler {
         const __m256i mask = _mm256_set1_epi32(int32_t(maskU));
         const __m256i top = _mm256_set1_epi32(w - 1);
         const __m256i alpha = _mm256_set1_epi32(xrgb32 ? int32_t(0xFF000000u) : 0);
-        const __m256i wv1 = _mm256_set1_epi16(int16_t(fv)), wv0 = _mm256_set1_epi16(int16_t(256 - fv));
+        const __m256i fv8 = _mm256_set1_epi32(int32_t(fv));
         const int* p0 = reinterpret_cast<const int*>(r0);
         const int* p1 = reinterpret_cast<const int*>(r1);
         const bool clamp = maskU < 0;
@@ -516,7 +621,7 @@ struct Sampler {
             }
             const __m256i out =
                 w32::Bilinear(_mm256_or_si256(c00, alpha), _mm256_or_si256(c10, alpha),
-                              _mm256_or_si256(c01, alpha), _mm256_or_si256(c11, alpha), fu, wv0, wv1);
+                              _mm256_or_si256(c01, alpha), _mm256_or_si256(c11, alpha), fu, fv8);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(buf + i), out);
         }
         return i;
@@ -592,7 +697,7 @@ struct Drawer {
         const uint32_t flatColour =
             Colour(at[kB]) | Colour(at[kG]) << 8 | Colour(at[kR]) << 16 | Colour(at[kA]) << 24;
         uint32_t* dst = frame.pixels + int64_t(y) * frame.pitch + x0;
-        uint32_t texels[kChunk], colours[kChunk];
+        uint32_t texels[kTexelRoom], colours[kChunk];
         while (n > 0) {
             const int m = std::min(n, kChunk);
             Step(q, at, gx, flatColour, dst, m, texels, colours);
@@ -693,7 +798,7 @@ struct Drawer {
         const int texelBytes = prog.textured ? TexelBytes(smp.format) : 0;
         const int64_t texSize = prog.textured ? int64_t(smp.pitch) * smp.h : 0;
         uint32_t* dst = frame.pixels + y0 * frame.pitch + x0;
-        uint32_t texels[kChunk], colours[kChunk];
+        uint32_t texels[kTexelRoom], colours[kChunk];
         for (int64_t y = y0; y <= y1; ++y, dst += frame.pitch) {
             // Rows two below are asked into the cache: the frame's pixels and the texels the row starts
             // with. Long rows keep the hardware's own prefetching going.

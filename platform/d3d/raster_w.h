@@ -143,19 +143,21 @@ ORR_WIDTH_TARGET void FlatRow(uint32_t* dst, const uint8_t* tex, const uint32_t*
     Steps<true, false>(step, dst, tex, nullptr, n);
 }
 
-// Bilinear texels of W::kPixels pixels from their upper left and right texels c00 and c10, their lower ones
-// c01 and c11, each pixel's horizontal fraction fu (0 to 255) in its 32-bit lane and the vertical weights
-// wv0 and wv1 (256 - fraction, fraction) in every 16-bit lane.
-ORR_WIDTH_TARGET inline W::V Bilinear(W::V c00, W::V c10, W::V c01, W::V c11, W::V fu, W::V wv0, W::V wv1) {
-    const W::V z = W::Zero(), half32 = W::Set32(32768);
-    // Each pixel's horizontal weights in the four lanes of its channels.
-    const W::V wu1 = W::Or(fu, W::ShiftLeft32<16>(fu));
-    const W::V f0 = W::Sub32(W::Set32(256), fu);
-    const W::V wu0 = W::Or(f0, W::ShiftLeft32<16>(f0));
+// Bilinear texels of W::kPixels pixels from their upper left and right texels c00 and c10 and their lower
+// ones c01 and c11, with each pixel's horizontal and vertical fractions fu and fv (0 to 255) in its 32-bit
+// lane.
+ORR_WIDTH_TARGET inline W::V Bilinear(W::V c00, W::V c10, W::V c01, W::V c11, W::V fu, W::V fv) {
+    const W::V z = W::Zero(), half32 = W::Set32(32768), full = W::Set32(256);
+    // Each pixel's weights (256 - fraction, fraction) in the four lanes of its channels.
+    const W::V fu0 = W::Sub32(full, fu), fv0 = W::Sub32(full, fv);
+    const W::V wu0 = W::Or(fu0, W::ShiftLeft32<16>(fu0)), wu1 = W::Or(fu, W::ShiftLeft32<16>(fu));
+    const W::V wv0 = W::Or(fv0, W::ShiftLeft32<16>(fv0)), wv1 = W::Or(fv, W::ShiftLeft32<16>(fv));
     W::V res[2];
     for (int half = 0; half < 2; ++half) {
         const W::V a0 = half ? W::UnpackHi32(wu0, wu0) : W::UnpackLo32(wu0, wu0);
         const W::V a1 = half ? W::UnpackHi32(wu1, wu1) : W::UnpackLo32(wu1, wu1);
+        const W::V b0 = half ? W::UnpackHi32(wv0, wv0) : W::UnpackLo32(wv0, wv0);
+        const W::V b1 = half ? W::UnpackHi32(wv1, wv1) : W::UnpackLo32(wv1, wv1);
         const W::V t00 = half ? W::UnpackHi8(c00, z) : W::UnpackLo8(c00, z);
         const W::V t10 = half ? W::UnpackHi8(c10, z) : W::UnpackLo8(c10, z);
         const W::V t01 = half ? W::UnpackHi8(c01, z) : W::UnpackLo8(c01, z);
@@ -163,8 +165,8 @@ ORR_WIDTH_TARGET inline W::V Bilinear(W::V c00, W::V c10, W::V c01, W::V c11, W:
         // Row sums of at most 255 * 256 fit 16 bits; the column sum needs 32.
         const W::V h0 = W::Add16(W::MulLo16(t00, a0), W::MulLo16(t10, a1));
         const W::V h1 = W::Add16(W::MulLo16(t01, a0), W::MulLo16(t11, a1));
-        const W::V l0 = W::MulLo16(h0, wv0), g0 = W::MulHiU16(h0, wv0);
-        const W::V l1 = W::MulLo16(h1, wv1), g1 = W::MulHiU16(h1, wv1);
+        const W::V l0 = W::MulLo16(h0, b0), g0 = W::MulHiU16(h0, b0);
+        const W::V l1 = W::MulLo16(h1, b1), g1 = W::MulHiU16(h1, b1);
         const W::V slo =
             W::ShiftRight32<16>(W::Add32(W::Add32(W::UnpackLo16(l0, g0), W::UnpackLo16(l1, g1)), half32));
         const W::V shi =
