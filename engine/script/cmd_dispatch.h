@@ -18,6 +18,8 @@ struct LangArgument {
 extern LangArgument LangArg[kLangArgCount];
 // Length in bytes of the command being run (opcode and all its arguments); handlers advance pc by it.
 extern int32_t LangCommandLength;
+// Opcode of the command being run; its handler's in-progress byte is OpFlags at it.
+extern int32_t LangCommandOpcode;
 
 using LangHandler = void (*)();
 

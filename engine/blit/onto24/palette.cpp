@@ -236,11 +236,28 @@ inline __m128i StepBytes(const uint8_t* row, int32_t j, int32_t xs) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(xs > 0 ? row + j : row - j - 15));
 }
 
-// One row of w indexes in walk order into packed colours at out: a step holding the key (256: none) takes
-// its other pixels one by one and calls keyed(j) for each pixel j holding it, or keyed(j, 16) once when the
-// whole step does. The key is looked for in a vector register, which leaves the step's words to the
+// Puts back the pixels of a step whose index (in lo and hi) is the key: their bytes from old (the step's 48
+// bytes before it was packed), the others as packed at out.
+__attribute__((target("ssse3"))) void KeepKeyed16(uint8_t* out, const uint8_t* old, uint64_t lo, uint64_t hi,
+                                                  int32_t key) {
+    using namespace rgb_lanes;
+    alignas(16) uint8_t keyed[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(keyed),
+                    _mm_cmpeq_epi8(_mm_set_epi64x(int64_t(hi), int64_t(lo)), _mm_set1_epi8(char(key))));
+    __m128i mask[3], before[3], now[3];
+    Spread16(keyed, mask);
+    Load48(old, before);
+    Load48(out, now);
+    for (int r = 0; r < 3; r++) now[r] = Select(mask[r], before[r], now[r]);
+    Store48(out, now);
+}
+
+// One row of w indexes in walk order into packed colours at out: a step holding the key (256: none) calls
+// keyed(j, 16) once when the whole step does; otherwise the step is packed whole and keyed(j, 1) called for
+// each pixel j holding the key after it, or, when out is the target (IntoTarget), the key's pixels keep the
+// bytes they had. The key is looked for in a vector register, which leaves the step's words to the
 // look-ups.
-template <class Keyed>
+template <bool IntoTarget, class Keyed>
 inline void PackRow(uint8_t* out, const uint8_t* row, int32_t w, int32_t xs, int32_t key, const PairTables& t,
                     Keyed keyed) {
     const bool anyKey = key <= 255;
@@ -256,12 +273,15 @@ inline void PackRow(uint8_t* out, const uint8_t* row, int32_t w, int32_t xs, int
                 keyed(j, 16);
                 continue;
             }
-            for (int n = 0; n < 16; n++) {
-                const uint8_t index = ByteOf(lo, hi, n);
-                if (index == key)
-                    keyed(j + n, 1);
-                else
-                    std::memcpy(out + 3 * n, &t.at0[index], 3);
+            if constexpr (IntoTarget) {
+                uint8_t old[48];
+                std::memcpy(old, out, sizeof old);
+                Pack16(out, lo, hi, t);
+                KeepKeyed16(out, old, lo, hi, key);
+            } else {
+                Pack16(out, lo, hi, t);
+                for (int n = 0; n < 16; n++)
+                    if (ByteOf(lo, hi, n) == key) keyed(j + n, 1);
             }
             continue;
         }
@@ -327,7 +347,7 @@ void PackedKeyedCopyRows(const Walk& wk, const PaletteSource& s, int32_t key) {
     uint8_t* d = wk.dst;
     int32_t k = wk.src;
     for (int32_t i = 0; i < wk.h; i++) {
-        PackRow(d, s.pixels + k, wk.w, wk.xs, key, t, [](int32_t, int32_t) {});
+        PackRow<true>(d, s.pixels + k, wk.w, wk.xs, key, t, [](int32_t, int32_t) {});
         d += int64_t(wk.w) * 3 + wk.dstSkip;
         k += wk.w * wk.xs + wk.srcSkip;
     }
@@ -344,7 +364,7 @@ void PackedBlendRows(const Walk& wk, const PaletteSource& s, int32_t key, int L,
     uint8_t* d = wk.dst;
     int32_t k = wk.src;
     for (int32_t i = 0; i < wk.h; i++) {
-        PackRow(packed.data(), s.pixels + k, wk.w, wk.xs, key, t, [&](int32_t j, int32_t count) {
+        PackRow<false>(packed.data(), s.pixels + k, wk.w, wk.xs, key, t, [&](int32_t j, int32_t count) {
             for (int32_t b = 3 * j; b < 3 * (j + count); b++)
                 packed[size_t(b)] = uint8_t(d[b] - ((d[b] * keep) >> 8));
         });

@@ -36,6 +36,7 @@
 #include "engine/shell/services/input.h"
 #include "engine/shell/services/trace.h"
 #include "engine/shell/window.h"
+#include "engine/shell/menus/commands.h"
 #include "platform/codepage/codepage.h"
 #include "platform/host/host.h"
 #include "platform/host/host_window.h"
@@ -439,7 +440,7 @@ class WindowManager : public ::testing::Test {
         APP_SetTraceSink([traced](const char* name) {
             if (std::strcmp(name, traced) != 0) return;
             Publish();
-            if (g_quit.exchange(false)) h::Post(MainWindow, h::Msg::Command, 40073);
+            if (g_quit.exchange(false)) h::Post(MainWindow, h::Msg::Command, kCmdQuitNow);
         });
         std::thread driver([&] {
             FakeInput input;

@@ -21,6 +21,7 @@
 #include "engine/shell/menus/menu.h"
 #include "engine/shell/services/state.h"
 #include "engine/shell/services/syssave.h"
+#include "engine/shell/menus/commands.h"
 #include "platform/input/input.h"
 #include "testkit/engine/sdt_builder.h"
 #include "testkit/platform/tempdir.h"
@@ -686,13 +687,13 @@ TEST_F(MessageControlTest, BarLooks) {
 }
 
 TEST_F(MessageControlTest, BackToTitleItemFollowsTheMainGame) {
-    MNU_Grey(40076, true);
+    MNU_Grey(kCmdBackToTitle, true);
     g_rec.canOpenMenu = 1;
     Frame({});
-    EXPECT_FALSE(MNU_IsGreyed(40076));
+    EXPECT_FALSE(MNU_IsGreyed(kCmdBackToTitle));
     g_rec.canOpenMenu = 0;
     Frame({});
-    EXPECT_TRUE(MNU_IsGreyed(40076));
+    EXPECT_TRUE(MNU_IsGreyed(kCmdBackToTitle));
 }
 
 TEST_F(MessageControlTest, ChoicesKeepTheFinishedStateListening) {
