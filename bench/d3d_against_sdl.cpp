@@ -50,7 +50,8 @@ std::vector<FrameQuad> MakeFrame() {
         const float x = float(rng() % 780), y = float(rng() % 580);
         const uint32_t colour = 0x80FFFFFFu | (rng() & 0x7F7F7F);
         const float u = float(i % 16) / 16.0f, v = float(i / 16 % 16) / 16.0f, size = i % 2 ? 40.0f : 32.0f;
-        quads.push_back({1, x, y, size, size, u, v, u + 1.0f / 16, v + 1.0f / 16, colour, i % 10 ? kBlended : kAdded});
+        quads.push_back(
+            {1, x, y, size, size, u, v, u + 1.0f / 16, v + 1.0f / 16, colour, i % 10 ? kBlended : kAdded});
     }
     for (int i = 0; i < 200; ++i) {
         const float x = float(rng() % 790), y = float(rng() % 580);
@@ -82,8 +83,8 @@ struct Project {
             LockedRect lr;
             textures[t]->LockRect(0, &lr, nullptr, 0);
             for (int y = 0; y < kTex; ++y)
-                std::memcpy(static_cast<uint8_t*>(lr.bits) + y * lr.pitch, pixels[t].data() + size_t(y) * kTex,
-                            size_t(kTex) * 4);
+                std::memcpy(static_cast<uint8_t*>(lr.bits) + y * lr.pitch,
+                            pixels[t].data() + size_t(y) * kTex, size_t(kTex) * 4);
             textures[t]->UnlockRect(0);
         }
         dev->SetVertexShader(kFvfTextured);
@@ -125,8 +126,8 @@ struct Sdl {
         if (!renderer) return;
         for (int t = 0; t < 3; ++t)
             for (int m = 0; m < 3; ++m) {
-                SDL_Texture* tex =
-                    SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kTex, kTex);
+                SDL_Texture* tex = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                                     SDL_TEXTUREACCESS_STATIC, kTex, kTex);
                 SDL_UpdateTexture(tex, nullptr, pixels[t].data(), kTex * 4);
                 const SDL_BlendMode modes[] = {SDL_BLENDMODE_NONE, SDL_BLENDMODE_BLEND, SDL_BLENDMODE_ADD};
                 SDL_SetTextureBlendMode(tex, modes[m]);
@@ -199,7 +200,9 @@ void BM_FrameAgainstSdl(benchmark::State& state) {
     }
     std::sort(ratios.begin(), ratios.end());
     const double n = double(state.iterations());
-    auto at = [&](double q) { return ratios[std::min(ratios.size() - 1, size_t(q * double(ratios.size())))]; };
+    auto at = [&](double q) {
+        return ratios[std::min(ratios.size() - 1, size_t(q * double(ratios.size())))];
+    };
     state.counters["project_us"] = ours * 1e6 / n;
     state.counters["sdl_us"] = theirs * 1e6 / n;
     state.counters["ratio"] = at(0.5);

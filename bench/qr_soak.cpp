@@ -85,7 +85,8 @@ struct Game {
         p.backBufferCount = 1;
         p.swapEffect = d3d::kSwapDiscard;
         auto* dev = new CD3DDevice;
-        dev->device = new d3d::SoftDevice(nullptr, p, d3d::DisplayMode{800, 600, 60, d3d::kFmtX8R8G8B8}, 800, 600);
+        dev->device =
+            new d3d::SoftDevice(nullptr, p, d3d::DisplayMode{800, 600, 60, d3d::kFmtX8R8G8B8}, 800, 600);
         sound = new CDirectSound;
         context = CSharedHandle<CGameContext>(new CGameContext(
             new CDeviceLock, CSharedHandle<CD3DDevice>(dev), CSharedHandle<CSoundDevice>(sound), nullptr));
@@ -138,8 +139,8 @@ void BM_DemonstrationSoak(benchmark::State& state) {
             const double at = std::chrono::duration<double>(Clock::now() - start).count();
             if (at < next) continue;
             rss.push_back(ResidentMb());
-            std::fprintf(stderr, "soak %6.0f s: resident %.1f MB, %lld frames, %lld demonstrations\n", at, rss.back(),
-                         static_cast<long long>(frames), static_cast<long long>(demos));
+            std::fprintf(stderr, "soak %6.0f s: resident %.1f MB, %lld frames, %lld demonstrations\n", at,
+                         rss.back(), static_cast<long long>(frames), static_cast<long long>(demos));
             next += every;
             if (at >= total) break;
         }
