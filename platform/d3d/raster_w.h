@@ -92,16 +92,30 @@ template <bool kTex, bool kFlat, bool kMul, bool kAdd, bool kBlend> struct Shade
     }
 };
 
-// One step of the rows of textured pixels with a flat diffuse colour k * t / 255 + c.
+// One step of the rows of textured pixels with a flat diffuse colour k * t / 255 + c. Blended over the frame
+// by their alpha, a step of texels all of alpha 0 leaves the frame as it is when c's alpha is 0 (clear),
+// and the texels themselves all of alpha 255 replace it.
 template <bool kIdentity, int kBlend> struct FlatStep {
     Lanes L;
     W::V k, c;
+    bool clear;
     ORR_WIDTH_TARGET void operator()(uint32_t* dst, const uint8_t* tex, const uint32_t*) const {
         const W::V z = W::Zero();
         const W::V t = W::Load(tex);
         if constexpr (kIdentity && kBlend == 0) {
             StoreOpaque(dst, t);
             return;
+        }
+        if constexpr (kBlend == 1) {
+            const W::V alphas = W::Set32(int32_t(0xFF000000u)), a = W::And(t, alphas);
+            if (clear && W::AllZero(a)) {
+                StoreOpaque(dst, LoadWords(dst));
+                return;
+            }
+            if (kIdentity && W::AllZero(W::Xor(a, alphas))) {
+                StoreOpaque(dst, t);
+                return;
+            }
         }
         const W::V f = kBlend != 0 ? LoadWords(dst) : z;
         const W::V lo = FlatCombine<kIdentity, kBlend>(W::UnpackLo8(t, z), W::UnpackLo8(f, z), k, c, L);
@@ -139,7 +153,8 @@ ORR_WIDTH_TARGET void Row(uint32_t* dst, const uint8_t* tex, const uint32_t* dif
 template <bool kIdentity, int kBlend>
 ORR_WIDTH_TARGET void FlatRow(uint32_t* dst, const uint8_t* tex, const uint32_t*, uint32_t, int n,
                               const Program& p) {
-    const FlatStep<kIdentity, kBlend> step{MakeLanes(p), W::Set64(p.flatK), W::Set64(p.flatC)};
+    const FlatStep<kIdentity, kBlend> step{MakeLanes(p), W::Set64(p.flatK), W::Set64(p.flatC),
+                                           p.flatC >> 48 == 0};
     Steps<true, false>(step, dst, tex, nullptr, n);
 }
 

@@ -275,11 +275,12 @@ TEST(Raster, EveryStageAndBlendAtEveryLevelMatchesTheReference) {
     ref.dev->UseReference(true);
     std::vector<std::unique_ptr<d3dtest::Canvas>> fast;
     for (int l = 0; l < levels; ++l) fast.push_back(std::make_unique<d3dtest::Canvas>(W, H));
-    // Texels of every alpha, 0 and 255 among them.
+    // Texels of every alpha, 0 and 255 among them; the second row all of alpha 0, the third all of 255.
     std::vector<uint32_t> texels(16 * 4);
-    for (size_t i = 0; i < texels.size(); ++i)
-        texels[i] =
-            (i % 5 == 0 ? (i % 2 ? 0xFF000000u : 0u) : uint32_t(rng()) & 0xFF000000u) | (rng() & 0xFFFFFF);
+    for (size_t i = 0; i < texels.size(); ++i) {
+        const uint32_t alpha = i / 16 == 1 ? 0 : i / 16 == 2 ? 0xFF000000u : uint32_t(rng()) & 0xFF000000u;
+        texels[i] = (i / 16 == 0 && i % 5 == 0 ? (i % 2 ? 0xFF000000u : 0u) : alpha) | (rng() & 0xFFFFFF);
+    }
     Texture* tex = ref.MakeTexture(16, 4, kFmtA8R8G8B8, texels);
 
     struct Stage {
