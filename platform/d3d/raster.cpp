@@ -449,20 +449,21 @@ struct Sampler {
                               int64_t gv, uint32_t fv, int n, uint32_t* buf) const {
         const bool wide = argb32 || xrgb32;
         const __m128i alpha = _mm_set1_epi32(xrgb32 ? int32_t(0xFF000000u) : 0);
-        // Steps of at most one texel keep the four pixels' left texels within three of the first one: when
-        // those five texels lie in the row unwrapped, four loads and byte shuffles replace the texel reads.
-        // Within a step u's offsets from the first texel fit 32 bits.
-        const bool near = !kTurned && wide && gu >= 0 && gu <= 65536 && (maskU >= 0 || au == kAddressClamp);
+        // Steps of at most one texel either way keep the four pixels' left texels within three of the
+        // lowest one: when those five texels lie in the row unwrapped, four loads and byte shuffles replace
+        // the texel reads. Within a step u's offsets from the lowest texel fit 32 bits.
+        const bool near =
+            !kTurned && wide && gu >= -65536 && gu <= 65536 && (maskU >= 0 || au == kAddressClamp);
         const __m128i steps = _mm_setr_epi32(0, int32_t(gu), int32_t(2 * gu), int32_t(3 * gu));
         const __m128i spread = _mm_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
         const __m128i bytes = _mm_set1_epi32(0x03020100), low = _mm_set1_epi32(0xFF);
         int i = 0;
         for (; i + 4 <= n; i += 4) {
             if (near) {
-                const int64_t tu = u - 32768, first = tu >> 16;
+                const int64_t tu = u - 32768, first = std::min(tu, tu + 3 * gu) >> 16;
                 const int64_t xb = maskU >= 0 ? (first & maskU) : first;
                 if (xb >= 0 && xb + 4 < w) {
-                    const __m128i off = _mm_add_epi32(_mm_set1_epi32(int32_t(tu & 0xFFFF)), steps);
+                    const __m128i off = _mm_add_epi32(_mm_set1_epi32(int32_t(tu - first * 65536)), steps);
                     const __m128i pick = _mm_add_epi8(
                         _mm_shuffle_epi8(_mm_slli_epi32(_mm_srli_epi32(off, 16), 2), spread), bytes);
                     const __m128i out = w16::Bilinear(
@@ -587,16 +588,17 @@ struct Sampler {
         const int* p0 = reinterpret_cast<const int*>(r0);
         const int* p1 = reinterpret_cast<const int*>(r1);
         const bool clamp = maskU < 0;
-        // Steps of at most one texel keep the eight pixels' left texels within eight of the first one: when
-        // those nine texels lie in the row unwrapped, two loads and a permute per row replace the gathers.
-        const bool near = gu >= 0 && gu <= 65536;
+        // Steps of at most one texel either way keep the eight pixels' left texels within eight of the
+        // lowest one: when those nine texels lie in the row unwrapped, two loads and a permute per row
+        // replace the gathers.
+        const bool near = gu >= -65536 && gu <= 65536;
         int64_t ub = u - 32768;
         int i = 0;
         for (; i + 8 <= n; i += 8, uu = _mm256_add_epi32(uu, step), ub += 8 * gu) {
             const __m256i iu = _mm256_srai_epi32(uu, 16);
             const __m256i fu = _mm256_and_si256(_mm256_srli_epi32(uu, 8), _mm256_set1_epi32(0xFF));
             __m256i c00, c10, c01, c11;
-            const int64_t first = ub >> 16;
+            const int64_t first = std::min(ub, ub + 7 * gu) >> 16;
             const int64_t xb = clamp ? first : (first & maskU);
             if (near && xb >= 0 && xb + 8 < w) {
                 const __m256i idx = _mm256_sub_epi32(iu, _mm256_set1_epi32(int32_t(first)));
