@@ -16,6 +16,7 @@
 #include "engine/blit/wobble.h"
 #include "engine/blit/onto24/zoom.h"
 #include "platform/simd/rgb_lanes.h"
+#include "platform/simd/widths.h"
 #include "engine/display/simd.h"
 #include "engine/display/tables.h"
 #include "engine/shell/services/dbg.h"
@@ -296,32 +297,9 @@ inline void PackRow(uint8_t* out, const uint8_t* row, int32_t w, int32_t xs, int
     }
 }
 
-// mul(keep, d) + c over n bytes, wrapping as the byte sum does; returns the bytes done.
-__attribute__((target("ssse3"))) int32_t BlendBytes16(uint8_t* d, const uint8_t* c, int32_t n, int keep) {
-    const __m128i k = _mm_set1_epi16(int16_t(keep)), z = _mm_setzero_si128();
-    int32_t b = 0;
-    for (; b + 16 <= n; b += 16) {
-        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + b));
-        const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, z), k), 8);
-        const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(t, z), k), 8);
-        const __m128i cc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + b));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + b), _mm_add_epi8(_mm_packus_epi16(lo, hi), cc));
-    }
-    return b;
-}
-__attribute__((target("avx2"))) int32_t BlendBytes32(uint8_t* d, const uint8_t* c, int32_t n, int keep) {
-    const __m256i k = _mm256_set1_epi16(int16_t(keep)), z = _mm256_setzero_si256();
-    int32_t b = 0;
-    for (; b + 32 <= n; b += 32) {
-        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + b));
-        const __m256i lo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(t, z), k), 8);
-        const __m256i hi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(t, z), k), 8);
-        const __m256i cc = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + b));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + b),
-                            _mm256_add_epi8(_mm256_packus_epi16(lo, hi), cc));
-    }
-    return b;
-}
+// w16:: and w32::BlendBytes.
+#define ORR_WIDTH_ROWS "engine/blit/onto24/palette_w.h"
+#include "platform/simd/at_both_widths.h"
 
 // Copy of 16 pixels of partial alphas (16 bytes at a) from their packed colours c: mul(255 - a, d) +
 // mul(a, c), wrapping as the byte sum does, c itself at 255 and the target at 0.
@@ -368,8 +346,8 @@ void PackedBlendRows(const Walk& wk, const PaletteSource& s, int32_t key, int L,
             for (int32_t b = 3 * j; b < 3 * (j + count); b++)
                 packed[size_t(b)] = uint8_t(d[b] - ((d[b] * keep) >> 8));
         });
-        int32_t b = level >= DRW_SIMD_AVX2 ? BlendBytes32(d, packed.data(), n, keep) : 0;
-        b += BlendBytes16(d + b, packed.data() + b, n - b, keep);
+        int32_t b = level >= DRW_SIMD_AVX2 ? w32::BlendBytes(d, packed.data(), n, keep) : 0;
+        b += w16::BlendBytes(d + b, packed.data() + b, n - b, keep);
         for (; b < n; b++) d[b] = uint8_t(((d[b] * keep) >> 8) + packed[size_t(b)]);
         d += n + wk.dstSkip;
         k += wk.w * wk.xs + wk.srcSkip;
