@@ -193,16 +193,21 @@ std::string MemberName(int i) {
     return name;
 }
 
+// An archive of n entries whose last is "x.bmp", 2000 bytes: the member every lookup below asks for.
+Bytes ArchiveEndingInX(int n) {
+    tk::KcapBuilder b;
+    for (int i = 0; i + 1 < n; ++i) b.Add(MemberName(i), {uint8_t(i)});
+    b.Add("x.bmp", Bytes(2000, 7));
+    return b.Build();
+}
+
 // A member looked up in an archive of range(0) entries: the last one in the directory, by its name in
 // other case, through the whole data lookup (loose file, base archive, then the folder's archive).
 void BM_LoadDataFromArchiveOf(benchmark::State& state) {
     Quiet();
     tk::TempGameDir game("orr-bench");
     const int n = int(state.range(0));
-    tk::KcapBuilder b;
-    for (int i = 0; i + 1 < n; ++i) b.Add(MemberName(i), {uint8_t(i)});
-    b.Add("x.bmp", Bytes(2000, 7));
-    game.WriteFile("game/grp.pak", b.Build());
+    game.WriteFile("game/grp.pak", ArchiveEndingInX(n));
     FIL_ResetLookupSteps();
     FilBuffer out;
     for (auto _ : state) benchmark::DoNotOptimize(FIL_LoadData("grp", "X.BMP", out));
@@ -222,10 +227,7 @@ void BM_FirstLookupInArchiveOf(benchmark::State& state) {
     Quiet();
     tk::TempGameDir game("orr-bench");
     const int n = int(state.range(0));
-    tk::KcapBuilder b;
-    for (int i = 0; i + 1 < n; ++i) b.Add(MemberName(i), {uint8_t(i)});
-    b.Add("x.bmp", Bytes(2000, 7));
-    game.WriteFile("game/grp.pak", b.Build());
+    game.WriteFile("game/grp.pak", ArchiveEndingInX(n));
     const std::string path = game.GameDir() + "/grp.pak";
     FIL_ResetLookupSteps();
     FilBuffer out;
@@ -252,10 +254,7 @@ void BM_FirstLookupInFreshArchiveOf(benchmark::State& state) {
     Quiet();
     tk::TempGameDir game("orr-bench");
     const int n = int(state.range(0));
-    tk::KcapBuilder b;
-    for (int i = 0; i + 1 < n; ++i) b.Add(MemberName(i), {uint8_t(i)});
-    b.Add("x.bmp", Bytes(2000, 7));
-    const Bytes archive = b.Build();
+    const Bytes archive = ArchiveEndingInX(n);
     const std::string fresh = game.GameDir() + "/grp.new", path = game.GameDir() + "/grp.pak";
     FIL_ResetLookupSteps();
     FilBuffer out;

@@ -85,7 +85,8 @@ def run_spec():
             pattern = "^(" + "|".join(names) + ")/(project|pixman_x8r8g8b8|pixman_r8g8b8|pixman_c8_x8r8g8b8)/"
             runs.append((program + ":" + level, program, pattern, level, None))
     runs += [
-        ("movie_decode", "movie_decode", r"^BM_MovieAgainstLibav/24/[123]$", None, None),
+        ("movie_decode", "movie_decode", r"^(BM_MovieAgainstLibav/24/[123]|BM_FilmConversion/(24|16|0)/[123]/manual_time"
+         r"|BM_FilmAgainstLibav/(24|16)/[123])$", None, None),
         ("host_present", "host_present", r"^BM_PresentFrame/[01]/[123]/0/0$", None, None),
         ("host_present:xcb", "host_present", r"^BM_Present(Frame/[01]/3/0/[01]|AgainstSharedCopy/[01])$", None,
          "xcb"),
@@ -136,6 +137,15 @@ def rows():
         n = LEVELS[level][3]
         out.append(Row("MPEG-4 640x480 decode+convert 24-bit", level, "movie_decode", f"BM_MovieAgainstLibav/24/{n}",
                        anchor=("counter", "libav_us"), goal=("ratio", 1.0), field=("counter", "ours_us")))
+    # The film-like clip's conversions and stretch, each at least 1.2x the speed of swscale's (its rows held to
+    # the same level); the whole picture (decode and conversion) against libavcodec + swscale in the note.
+    for level in SPAN_LEVELS:
+        n = LEVELS[level][3]
+        for what, label in ((24, "planes to 24-bit"), (16, "planes to 16-bit"), (0, "640x480 stretched to 800x600")):
+            r = Row(f"film clip {label}", level, "movie_decode", f"BM_FilmConversion/{what}/{n}/manual_time",
+                    anchor=("counter", "swscale_us"), goal=("ratio", round(1 / 1.2, 3)), field=("counter", "ours_us"))
+            r.whole = f"BM_FilmAgainstLibav/{what}/{n}" if what else None
+            out.append(r)
     for full, where in ((0, "in a window"), (1, "full screen")):
         for level in SPAN_LEVELS:
             n = LEVELS[level][3]
@@ -474,6 +484,14 @@ def build_table(results):
         if r.run == "movie_decode" and v is not None:
             note = "swscale's rows held to " + {"best": "its own best", "avx2": "AVX2",
                                                  "sse2": "SSSE3 (its 16-byte rows)"}[r.level]
+        if getattr(r, "whole", None) and v is not None:
+            whole = results.get((r.run, r.whole), {})
+            counters = [e.get("counters", {}) for e in whole.get("rounds", [])]
+            wr = [c["ours_us"] / c["libav_us"] for c in counters if c.get("libav_us")]
+            if wr:
+                note = (f"decode+convert {median([c['ours_us'] for c in counters]):.0f} us against "
+                        f"libavcodec+swscale {median([c['libav_us'] for c in counters]):.0f} us: "
+                        f"{median(wr):.2f}x ({min(wr):.2f}-{max(wr):.2f})")
         table.append({
             "measure": r.measure,
             "level": LEVELS[r.level][0] if r.level else "-",
@@ -493,7 +511,8 @@ def anchor_name(r):
     if r.anchor is None:
         return "-"
     if isinstance(r.anchor, tuple):
-        return {"libav_us": "libavcodec+swscale", "memcpy_us": "memcpy"}.get(r.anchor[1], r.anchor[1])
+        return {"libav_us": "libavcodec+swscale", "memcpy_us": "memcpy", "swscale_us": "swscale"}.get(r.anchor[1],
+                                                                                                     r.anchor[1])
     return "pixman c8 to x8r8g8b8" if "/pixman_c8_" in r.anchor else "pixman x8r8g8b8"
 
 

@@ -15,11 +15,15 @@
 #include "platform/system/debug.h"
 #include "testkit/engine/ani_writer.h"
 #include "testkit/platform/tempdir.h"
+#include "platform/system/gcc_restrict.h"
 
 namespace {
 
 std::string Two(int v) {
+    // GCC 12 reads this inlined join as an overlapping copy (see gcc_restrict.h).
+    ORR_GCC_RESTRICT_OFF
     return (v < 10 ? "0" : "") + std::to_string(v);
+    ORR_GCC_RESTRICT_ON
 }
 
 // A sprite file of one empty pattern and 64 animations that show it (areas play the animation of their

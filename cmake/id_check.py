@@ -22,9 +22,10 @@ import os
 import re
 import sys
 
+import cpp_text
+
 CHECKED = "engine"
 BELOW_THE_MENUS = ("engine/blit/",)
-SOURCE_EXT = (".cpp", ".h", ".inc")
 COMMAND_TABLE = "engine/shell/menus/commands.h"
 CONTROL_TABLE = "engine/shell/dialog_ids.h"
 COMMAND_FIRST, COMMAND_LAST = 40001, 41999
@@ -37,38 +38,7 @@ CONTROL_RE = re.compile(r"constexpr\s+int\s+(kCtl\w+)\s*=\s*([0-9]+)\s*;")
 
 def code_lines(text):
     """The lines of a C++ file with comments, strings and character literals blanked."""
-    lines = []
-    in_block = False
-    for line in text.split("\n"):
-        code = []
-        i, n = 0, len(line)
-        while i < n:
-            if in_block:
-                end = line.find("*/", i)
-                if end < 0:
-                    i = n
-                else:
-                    in_block = False
-                    i = end + 2
-                continue
-            c = line[i]
-            if line.startswith("//", i):
-                break
-            if line.startswith("/*", i):
-                in_block = True
-                i += 2
-                continue
-            if c in "\"'":
-                j = i + 1
-                while j < n and line[j] != c:
-                    j += 2 if line[j] == "\\" else 1
-                code.append(" ")
-                i = j + 1
-                continue
-            code.append(c)
-            i += 1
-        lines.append("".join(code))
-    return lines
+    return cpp_text.code_and_comments(text)[0]
 
 
 def control_numbers(root):
@@ -104,14 +74,8 @@ def check_file(path, rel, controls):
 def check(root):
     controls = control_numbers(root)
     problems = []
-    for folder, dirs, files in os.walk(os.path.join(root, CHECKED)):
-        dirs[:] = sorted(d for d in dirs if not d.startswith("build"))
-        for name in sorted(files):
-            if not name.endswith(SOURCE_EXT):
-                continue
-            path = os.path.join(folder, name)
-            rel = os.path.relpath(path, root).replace(os.sep, "/")
-            problems += check_file(path, rel, controls)
+    for path, rel in cpp_text.source_files(root, (CHECKED,)):
+        problems += check_file(path, rel, controls)
     return problems
 
 

@@ -6,13 +6,13 @@ quit command and a voice-dialog control written as bare numbers again.
 """
 
 import os
-import shutil
 import sys
 import tempfile
 import unittest
 
 sys.dont_write_bytecode = True  # nothing written beside the sources
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import cpp_text  # noqa: E402
 import id_check  # noqa: E402
 
 ROOT = os.path.abspath(sys.argv.pop(1)) if __name__ == "__main__" and len(sys.argv) > 1 else None
@@ -74,15 +74,7 @@ class RealTreeTest(unittest.TestCase):
     def test_a_reinserted_bare_quit_command_and_control_fail_the_check(self):
         with tempfile.TemporaryDirectory() as scratch:
             # The engine's sources only: the check reads nothing else.
-            def others(folder, names):
-                return [
-                    n
-                    for n in names
-                    if n.startswith("build")
-                    or (not n.endswith(id_check.SOURCE_EXT) and not os.path.isdir(os.path.join(folder, n)))
-                ]
-
-            shutil.copytree(os.path.join(ROOT, "engine"), os.path.join(scratch, "engine"), ignore=others)
+            cpp_text.copy_sources(ROOT, scratch, ("engine",))
             self.assertEqual(id_check.check(scratch), [])
             for rel, named, bare in [
                 ("engine/shell/window.cpp", "case kCmdQuitNow:", "case 40073:"),

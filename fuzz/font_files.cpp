@@ -89,15 +89,23 @@ const std::vector<uint8_t>& Repeat(int d, bool outlined, int shift, const uint8_
 }
 
 std::vector<uint8_t> Seed(int size, int flags, const std::vector<uint8_t>& payload) {
-    std::vector<uint8_t> s = {uint8_t(size), uint8_t(flags)};
+    std::vector<uint8_t> s;
+    s.reserve(2 + payload.size());
+    s.push_back(uint8_t(size));
+    s.push_back(uint8_t(flags));
     s.insert(s.end(), payload.begin(), payload.end());
     return s;
 }
 
 // A repeated file of the first bytes of a whole one, shift bytes longer than a complete file.
 std::vector<uint8_t> RepeatSeed(int size, int flags, int shift, const std::vector<uint8_t>& whole) {
-    std::vector<uint8_t> s = {uint8_t(size), uint8_t(flags | 4), uint8_t(int8_t(shift))};
-    s.insert(s.end(), whole.begin(), whole.begin() + std::min<ptrdiff_t>(ptrdiff_t(whole.size()), 1500));
+    const auto part = whole.begin() + std::min<ptrdiff_t>(ptrdiff_t(whole.size()), 1500);
+    std::vector<uint8_t> s;
+    s.reserve(3 + size_t(part - whole.begin()));
+    s.push_back(uint8_t(size));
+    s.push_back(uint8_t(flags | 4));
+    s.push_back(uint8_t(int8_t(shift)));
+    s.insert(s.end(), whole.begin(), part);
     return s;
 }
 

@@ -59,7 +59,9 @@ void RunFrames(const uint8_t* data, size_t size) {
 }
 
 std::vector<uint8_t> Seed(uint8_t op, const std::string& text) {
-    std::vector<uint8_t> v{op};
+    std::vector<uint8_t> v;
+    v.reserve(1 + text.size());
+    v.push_back(op);
     v.insert(v.end(), text.begin(), text.end());
     return v;
 }

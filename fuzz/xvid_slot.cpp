@@ -31,8 +31,9 @@ void EnterFolder() {
     (void)quiet;
 }
 
+// Checked: a seed movie shorter than its header ends the seed writer instead of writing past it.
 void PutLe32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    for (int k = 0; k < 4; k++) b[at + k] = uint8_t(v >> (8 * k));
+    for (int k = 0; k < 4; k++) b.at(at + k) = uint8_t(v >> (8 * k));
 }
 
 } // namespace
@@ -74,7 +75,7 @@ std::vector<std::vector<uint8_t>> FuzzSeeds() {
     const auto movie = tk::BuildMpeg4Avi(tk::EncodeMpeg4(pictures, 16, 16, 15, 2, 4), 16, 16, 15);
     for (uint8_t tail = 0; tail < 5; tail++) {
         auto m = movie;
-        m.back() = uint8_t(4 * 5 + tail); // every depth, slot 255 replaced mid-movie
+        m.at(m.size() - 1) = uint8_t(4 * 5 + tail); // every depth, slot 255 replaced mid-movie
         seeds.push_back(m);
     }
     auto cut = movie;

@@ -136,8 +136,9 @@ TEST_F(DemoData, WindowPicturesAndFontsLoadWhereTheWindowDrawsFrom) {
 // the hero's name are drawn, and a character the demo does not use is an empty glyph.
 TEST_F(DemoData, TheGeneratedFontsKeepEveryLetterOfALineInItsOwnCell) {
     ASSERT_TRUE(DEMO_WriteFonts(game.GameDir()));
-    for (const auto& [size, outline] :
+    for (const std::pair<int, int>& font :
          {std::pair{16, 0}, std::pair{34, 0}, std::pair{16, 1}, std::pair{34, 2}}) {
+        const int size = font.first, outline = font.second; // named, not bound: the lambdas below take them
         SCOPED_TRACE(std::to_string(size) + (outline ? " outline" : ""));
         char name[32];
         std::snprintf(name, sizeof name, "game/fon/font%02d.%s0", size, outline ? "fk" : "fd");

@@ -283,7 +283,8 @@ template <bool N> inline uint8_t Tone(const Sampled& c, const uint8_t* q, int k)
 // whose alpha is 0, is left.
 template <int Bpp, bool N, int K, class Opaque, class Blended>
 inline auto PixelOf(const Sampled& c, const Opaque& opaque, const Blended& blended) {
-    return [&c, &opaque, &blended](uint8_t* d, int64_t s, int32_t i, int32_t j) {
+    // Captured as used: a step without the alpha key never calls blended.
+    return [&](uint8_t* d, int64_t s, int32_t i, int32_t j) {
         const uint8_t* q = c.sp + s * Bpp;
         if constexpr (K == KEY_VALUE) {
             if ((Bpp == 4 ? tt::Value32(q) : tt::Value24(q)) == c.key) return;

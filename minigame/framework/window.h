@@ -200,7 +200,6 @@ class CWindowApp : public CMessageHook, public CWindowAppInterface, public CThre
   private:
     CWindow window_;
     std::atomic<bool> inOnStart_{false};
-    bool reserved_ = false;
     std::atomic<bool> closeInProgress_{false};
     std::atomic<bool> blockingPump_{false};
     void* accelerators_ = nullptr;

@@ -83,7 +83,8 @@ int16_t MuLawToLinear(uint8_t u) {
 bool Geometry(const WaveFormatEx& s, uint32_t* blockBytes, uint32_t* frames) {
     if (s.channels < 1 || s.channels > 2) return false;
     if (s.samplesPerSec < 100 || s.samplesPerSec > 200000) return false;
-    if (s.blockAlign == 0 || s.blockAlign > kMaxBlockBytes) return false;
+    // A block's 16-bit field keeps it within 65535 bytes.
+    if (s.blockAlign == 0) return false;
     const uint32_t ch = s.channels, ba = s.blockAlign;
     switch (s.formatTag) {
     case kWavePcm:

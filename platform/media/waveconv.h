@@ -32,12 +32,9 @@ struct WaveFormatEx {
     std::vector<uint8_t> extra;
 };
 
-// Largest source block accepted.
-constexpr uint32_t kMaxBlockBytes = 1u << 20;
-
 // The PCM format a source converts to (16 bits for the codecs, unchanged for PCM). False when the source
 // cannot be converted (unknown tag, 0 or more than 2 channels, rate outside 100..200,000, a block align that
-// disagrees with the samples per block, a block over 1 MiB, PCM fields that disagree).
+// disagrees with the samples per block, PCM fields that disagree).
 bool SuggestPcm(const WaveFormatEx& src, WaveFormatEx* pcm);
 
 class WaveConverter {

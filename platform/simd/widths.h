@@ -53,6 +53,18 @@ struct W16 {
     ORR_W16 V Add16(V a, V b) { return _mm_add_epi16(a, b); }
     ORR_W16 V MulLo16(V a, V b) { return _mm_mullo_epi16(a, b); }
     ORR_W16 V MulHiU16(V a, V b) { return _mm_mulhi_epu16(a, b); }
+    // Signed 16-bit words: the high half of the product, the shift in of the sign, the saturated sum; and
+    // the difference of unsigned words saturated at 0.
+    ORR_W16 V MulHiS16(V a, V b) { return _mm_mulhi_epi16(a, b); }
+    template <int N> ORR_W16 V ShiftRightS16(V a) { return _mm_srai_epi16(a, N); }
+    ORR_W16 V AddSatS16(V a, V b) { return _mm_adds_epi16(a, b); }
+    ORR_W16 V SubSatU16(V a, V b) { return _mm_subs_epu16(a, b); }
+    ORR_W16 V UnpackLo16(V a, V b) { return _mm_unpacklo_epi16(a, b); }
+    ORR_W16 V UnpackHi16(V a, V b) { return _mm_unpackhi_epi16(a, b); }
+    ORR_W16 V UnpackLo32(V a, V b) { return _mm_unpacklo_epi32(a, b); }
+    ORR_W16 V UnpackHi32(V a, V b) { return _mm_unpackhi_epi32(a, b); }
+    ORR_W16 V UnpackLo64(V a, V b) { return _mm_unpacklo_epi64(a, b); }
+    ORR_W16 V UnpackHi64(V a, V b) { return _mm_unpackhi_epi64(a, b); }
     template <int N> ORR_W16 V ShiftLeft16(V a) { return _mm_slli_epi16(a, N); }
     template <int N> ORR_W16 V ShiftRight16(V a) { return _mm_srli_epi16(a, N); }
     ORR_W16 V UnpackLo8(V a, V b) { return _mm_unpacklo_epi8(a, b); }
@@ -128,6 +140,16 @@ struct W32 {
     ORR_W32 V Add16(V a, V b) { return _mm256_add_epi16(a, b); }
     ORR_W32 V MulLo16(V a, V b) { return _mm256_mullo_epi16(a, b); }
     ORR_W32 V MulHiU16(V a, V b) { return _mm256_mulhi_epu16(a, b); }
+    ORR_W32 V MulHiS16(V a, V b) { return _mm256_mulhi_epi16(a, b); }
+    template <int N> ORR_W32 V ShiftRightS16(V a) { return _mm256_srai_epi16(a, N); }
+    ORR_W32 V AddSatS16(V a, V b) { return _mm256_adds_epi16(a, b); }
+    ORR_W32 V SubSatU16(V a, V b) { return _mm256_subs_epu16(a, b); }
+    ORR_W32 V UnpackLo16(V a, V b) { return _mm256_unpacklo_epi16(a, b); }
+    ORR_W32 V UnpackHi16(V a, V b) { return _mm256_unpackhi_epi16(a, b); }
+    ORR_W32 V UnpackLo32(V a, V b) { return _mm256_unpacklo_epi32(a, b); }
+    ORR_W32 V UnpackHi32(V a, V b) { return _mm256_unpackhi_epi32(a, b); }
+    ORR_W32 V UnpackLo64(V a, V b) { return _mm256_unpacklo_epi64(a, b); }
+    ORR_W32 V UnpackHi64(V a, V b) { return _mm256_unpackhi_epi64(a, b); }
     template <int N> ORR_W32 V ShiftLeft16(V a) { return _mm256_slli_epi16(a, N); }
     template <int N> ORR_W32 V ShiftRight16(V a) { return _mm256_srli_epi16(a, N); }
     ORR_W32 V UnpackLo8(V a, V b) { return _mm256_unpacklo_epi8(a, b); }

@@ -4,6 +4,7 @@
 #include "platform/system/profile_io.h"
 
 #include <cstring>
+#include "platform/system/gcc_restrict.h"
 
 namespace plat::profile {
 namespace {
@@ -125,7 +126,10 @@ bool IniText::Set(std::string_view section, std::string_view key, std::string_vi
     size_t b, e;
     if (!FindSection(sec, &b, &e)) {
         terminateLast();
+        // GCC 12 reads this inlined join as an overlapping copy (see gcc_restrict.h).
+        ORR_GCC_RESTRICT_OFF
         lines_.push_back({"[" + std::string(sec) + "]", "\r\n"});
+        ORR_GCC_RESTRICT_ON
         lines_.push_back({text, "\r\n"});
         return true;
     }

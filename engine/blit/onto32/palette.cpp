@@ -77,7 +77,8 @@ template <int Op, bool Keyed> void PackedRowsOf(const DrawParam* p, const Palett
     const uint8_t* const add = DrwTables->AddClampTable;
     const uint8_t* const sub = DrwTables->SubClampTable;
     const uint8_t* const wd = DrwTables->WeightTable[256 - L];
-    auto one = [add, sub, wd](uint8_t* d, const uint8_t* c, int ch) {
+    // Captured as used: each rule reads one or two of the tables.
+    auto one = [=](uint8_t* d, const uint8_t* c, int ch) {
         if constexpr (Op == PACKED_ADD) d[ch] = add[d[ch] + c[ch]];
         if constexpr (Op == PACKED_SUB) d[ch] = sub[d[ch] - c[ch] + 255];
         if constexpr (Op == PACKED_OVER) d[ch] = add[wd[d[ch]] + c[ch]];

@@ -14,6 +14,7 @@
 #include "testkit/engine/sound_paks.h"
 #include "testkit/platform/tempdir.h"
 #include "testkit/platform/wave_writer.h"
+#include "platform/system/gcc_restrict.h"
 
 namespace {
 
@@ -41,7 +42,10 @@ class ChipTest : public SceneTest {
         dir_.reset();
         SceneTest::TearDown();
     }
+    // GCC 12 reads this inlined join as an overlapping copy (see gcc_restrict.h).
+    ORR_GCC_RESTRICT_OFF
     static std::string Two(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+    ORR_GCC_RESTRICT_ON
     // A sprite file of one empty pattern and 64 animations (areas play the animation of their own number).
     void WriteFile(const std::string& name, int16_t event = 0) {
         tk::AniSpec s;

@@ -10,6 +10,7 @@
 #include "engine/shell/services/registry.h"
 #include "platform/host/host.h"
 #include "platform/system/files.h"
+#include "platform/system/gcc_restrict.h"
 
 // ---- the buffer -----------------------------------------------------------------------------------
 
@@ -346,7 +347,10 @@ int FIL_FindInit(const char* pathWithPattern, int withSubdirs, FilFind* find) {
         if (folder.empty()) return 0;
         if (folder.back() != '/') folder += '/';
     }
+    // GCC 12 reads this inlined assignment as an overlapping copy (see gcc_restrict.h).
+    ORR_GCC_RESTRICT_OFF
     if (find->pattern.empty()) find->pattern = "*";
+    ORR_GCC_RESTRICT_ON
     find->withSubdirs = withSubdirs;
     PushLevel(find, folder);
     return 1;

@@ -17,6 +17,7 @@
 #include "engine/shell/menus/commands.h"
 #include "engine/shell/menus/resources.h"
 #include "platform/codepage/codepage.h"
+#include "platform/system/gcc_restrict.h"
 
 namespace {
 
@@ -408,11 +409,14 @@ TEST_F(Dialogs, EnvironmentReportLines) {
     EXPECT_EQ(APP_EnvironmentText(), expected);
     Command(kCmdEnvInfo);
     const h::DialogRecord r = Only();
+    // GCC 12 reads the inlined replace below as an overlapping copy (see gcc_restrict.h).
+    ORR_GCC_RESTRICT_OFF
     EXPECT_EQ(Control(r, kCtlEnvText)->text, [&] {
         std::string t = expected; // the edit box shows line ends as the host's own
         for (size_t p; (p = t.find("\r\n")) != std::string::npos;) t.replace(p, 2, "\n");
         return t;
     }());
+    ORR_GCC_RESTRICT_ON
 
     // 40 sound devices list 32; no video device gives the box and no line.
     APP_SetDeviceSources([]() { return std::vector<std::string>{}; },

@@ -8,9 +8,12 @@
 #include "minigame/framework/tables.h"
 #include "testkit/minigame/quillrun_files.h"
 #include "testkit/platform/tempdir.h"
+#include "platform/system/gcc_restrict.h"
 
 namespace {
 
+// GCC 12 reads the inlined join below as an overlapping copy, placed at the function's end (gcc_restrict.h).
+ORR_GCC_RESTRICT_OFF
 // Every character list of every mode and level holding the same ten scores, names by character.
 std::vector<std::vector<tk::RankingRecord>> FlatLists(int32_t top = 10000) {
     std::vector<std::vector<tk::RankingRecord>> lists(60);
@@ -19,6 +22,7 @@ std::vector<std::vector<tk::RankingRecord>> FlatLists(int32_t top = 10000) {
             lists[size_t(list)].push_back({top - 1000 * n, "P" + std::to_string(list), list % 10});
     return lists;
 }
+ORR_GCC_RESTRICT_ON
 
 } // namespace
 

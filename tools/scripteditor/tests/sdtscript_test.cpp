@@ -14,6 +14,7 @@
 #include "tools/scripteditor/fileio.h"
 #include "tools/scripteditor/sdtscript.h"
 #include "tools/scripteditor/tests/support.h"
+#include "platform/system/gcc_restrict.h"
 
 namespace penlode {
 namespace {
@@ -426,10 +427,13 @@ TEST_F(ScriptFile, LargeScriptsHaveNoFixedLimits) {
     SdtBuilder b;
     std::vector<int32_t> jumps;
     for (int i = 0; i < 6000; ++i) {
+        // GCC 12 reads the inlined join below as an overlapping copy (see gcc_restrict.h).
+        ORR_GCC_RESTRICT_OFF
         if (i % 20 == 0)
             jumps.push_back(b.Goto(0));
         else
             b.SetMessage2("m" + std::to_string(i));
+        ORR_GCC_RESTRICT_ON
     }
     int32_t end = b.End();
     for (int32_t j : jumps) b.SetTarget(j, 0, end);

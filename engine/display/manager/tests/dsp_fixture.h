@@ -59,7 +59,9 @@ inline Record& Rec() {
 
 template <int I> int32_t RecBlit(DrawParam p, int32_t interlace) {
     Rec().blits.push_back({I, p, interlace});
-    Rec().seq.push_back("b" + std::to_string(p.colourKey));
+    // Appended rather than joined: GCC 12 misreads the join (gcc_restrict.h) in a copy of its own, out of a
+    // pragma's reach.
+    Rec().seq.push_back(std::string("b").append(std::to_string(p.colourKey)));
     return 1;
 }
 template <int D, int I> int32_t RecPrim(const DspPrimCall& c) {

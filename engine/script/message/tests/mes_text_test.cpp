@@ -15,6 +15,7 @@
 #include "engine/shell/services/registry.h"
 #include "engine/shell/services/state.h"
 #include "testkit/platform/tempdir.h"
+#include "platform/system/gcc_restrict.h"
 
 namespace {
 
@@ -114,7 +115,10 @@ TEST_F(MessageText, FormattedTextIsCutAtACharacterBoundary) {
 
 TEST_F(MessageText, NamesAreCutTo12BytesOnACharacterBoundary) {
     MES_SetHeroName(kNameGiven, ("x" + kPalsto).c_str());
+    // GCC 12 reads this inlined join as an overlapping copy (see gcc_restrict.h).
+    ORR_GCC_RESTRICT_OFF
     EXPECT_EQ(std::string(HeroNames[kNameGiven]), "x" + kPalsto.substr(0, 10));
+    ORR_GCC_RESTRICT_ON
     const char unterminated[16] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h',
                                    'i', 'j', 'k', 'l', 'm', 'n', 'o', 'p'};
     char name[17] = {};
@@ -150,7 +154,10 @@ TEST_F(MessageText, HeroNamesRoundTripThroughTheRegistry) {
 
 TEST_F(MessageText, The257thMessageOverwritesTheOldest) {
     for (int32_t i = 0; i < 257; ++i) {
+        // GCC 12 reads this inlined join as an overlapping copy (see gcc_restrict.h).
+        ORR_GCC_RESTRICT_OFF
         const std::string text = "m" + std::to_string(i);
+        ORR_GCC_RESTRICT_ON
         EXPECT_EQ(MES_AddBacklog(text.c_str()), i + 1);
     }
     EXPECT_EQ(MessageLog.count, 256);

@@ -13,6 +13,7 @@
 #include "engine/script/text/fnt.h"
 #include "engine/shell/images/img.h"
 #include "testkit/engine/image_builder.h"
+#include "platform/system/gcc_restrict.h"
 
 namespace {
 
@@ -40,7 +41,10 @@ std::vector<Case> Cases() {
 }
 
 std::string Name(const Case& k) {
+    // GCC 12 reads this inlined join as an overlapping copy (see gcc_restrict.h).
+    ORR_GCC_RESTRICT_OFF
     return "c" + std::to_string(k.c) + " alpha " + std::to_string(k.alpha) + (k.dark ? " dark" : "");
+    ORR_GCC_RESTRICT_ON
 }
 
 // 24-bit reference.

@@ -17,6 +17,7 @@
 #include "testkit/engine/image_builder.h"
 #include "testkit/platform/tempdir.h"
 #include "engine/shell/images/tests/grp_fixture.h"
+#include "platform/system/gcc_restrict.h"
 
 namespace {
 
@@ -390,7 +391,10 @@ TEST_F(ImageFiles, HostileFilesAreRefusedWithoutLoadingAnything) {
     for (int w : {0, 16385}) {
         ImageBytes b = tga;
         tk::Poke16(b, 12, uint32_t(w));
+        // GCC 12 reads this inlined join as an overlapping copy (see gcc_restrict.h).
+        ORR_GCC_RESTRICT_OFF
         files.push_back({"w" + std::to_string(w) + ".tga", b});
+        ORR_GCC_RESTRICT_ON
     }
 
     for (const auto& [name, bytes] : files) {
