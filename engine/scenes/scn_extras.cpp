@@ -898,3 +898,10 @@ void SCN_SetMusicAreas() {
         SYS_SetHitArea(p, n, 20 + TrackX(n), 160 + TrackY(n), 184, 28, TrackOpen(n) ? 1 : 0);
     SYS_SetHitArea(p, kMusicBack, kBackX, kBackY, kBackW, kBackH, 1);
 }
+
+void SCN_ResetExtrasForTests() {
+    std::memset(GalleryTable, 0, sizeof GalleryTable);
+    CgGallery = CgGalleryState{};
+    ReplaySelect = ReplaySelectState{};
+    MusicRoom = MusicRoomState{};
+}

@@ -280,3 +280,13 @@ int32_t LNG_DispatchCommand(int32_t opcode) {
     LNG_StoreResults(opcode);
     return sig->cont;
 }
+
+void LNG_ResetDispatchForTests() {
+    for (LangArgument& a : LangArg) a = LangArgument{};
+    LangCommandLength = 0;
+    LNG_ResetCommandHandlers();
+    g_cmd = nullptr;
+    g_cmdLimit = 0;
+    g_overrun = false;
+    g_cmdName = "";
+}

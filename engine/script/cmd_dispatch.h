@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include "engine/shell/services/test_reset.h"
 
 constexpr int kLangArgCount = 15;
 constexpr int kLangArgTextSize = 1024;
@@ -51,3 +52,6 @@ LangHandler LNG_GetCommandHandler(int32_t opcode);
 LangHandler LNG_SetCommandHandler(int32_t opcode, LangHandler handler);
 // Restores every handler of the table.
 void LNG_ResetCommandHandlers();
+
+// Tests: the table's handlers, no arguments read and no command being read.
+SYS_TEST_RESET(SYS_RESET_STORY + 21, LNG_ResetDispatchForTests);

@@ -417,3 +417,8 @@ const LangHandlerRow LNG_CommandHandlerRows[] = {
 };
 const int32_t LNG_CommandHandlerRowCount =
     int32_t(sizeof LNG_CommandHandlerRows / sizeof LNG_CommandHandlerRows[0]);
+
+void CMD_ResetCommandsForTests() {
+    TextStackNext = 0;
+    g_localTime = SystemLocalTime;
+}

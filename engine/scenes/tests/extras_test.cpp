@@ -35,14 +35,7 @@ class ExtrasTest : public SystemScreenTest {
         for (const auto& [name, bytes] : tk::ExtrasPictures())
             ASSERT_TRUE(dir_->WriteFile("game/grp/" + name, bytes));
         SCN_ResetGalleryTable();
-        CgGallery = CgGalleryState{};
-        ReplaySelect = ReplaySelectState{};
-        MusicRoom = MusicRoomState{};
         MNU_Load();
-    }
-    void TearDown() override {
-        SCN_ResetGalleryTable();
-        SystemScreenTest::TearDown();
     }
     void Write(const std::string& name, const tk::ImageBytes& bytes) {
         ASSERT_TRUE(dir_->WriteFile("game/grp/" + name, bytes));

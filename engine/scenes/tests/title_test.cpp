@@ -38,7 +38,7 @@ class TitleTest : public SystemScreenTest {
         tk::FontFileSpec font;
         font.size = 16;
         ASSERT_TRUE(tk::WriteFontFiles(Dir().Join("game/fon"), font));
-        ResetTitle();
+        TitleSkipOpening = 0;
         MNU_Load();
         g_calls = &calls_;
         savedDialog_ = Shell.nameDialog;
@@ -48,8 +48,6 @@ class TitleTest : public SystemScreenTest {
     void TearDown() override {
         Shell.nameDialog = savedDialog_;
         g_calls = nullptr;
-        ResetTitle();
-        TitleLaterEdition = 0;
         plat::host::Message m;
         while (plat::host::PopIfAny(&m)) {
         }

@@ -648,3 +648,8 @@ void MES_Update() {
     }
     MES_DrawButtonBar();
 }
+
+void MES_ResetUpdateForTests() {
+    MessageControl = MessageControlState{};
+    g_hooks = EngineHooks();
+}

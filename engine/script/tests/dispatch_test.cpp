@@ -22,12 +22,8 @@ using tk::SdtBuilder;
 
 class Dispatch : public ::testing::Test {
   protected:
-    void SetUp() override {
-        plat::host::ClearBoxScript();
-        LNG_ResetCommandHandlers();
-    }
+    void SetUp() override { tk::ResetScene(); }
     void TearDown() override {
-        LNG_ResetCommandHandlers();
         LNG_ResetContext(&ctx);
         LNG_BindContext(nullptr);
     }
