@@ -1,6 +1,6 @@
 // Archive throughput: the LZSS decoders beside memcpy and a plain ring-buffer decoder on the same stream,
 // the zero-ring unpacker, a data lookup that ends in the last place searched, the first lookup in a large
-// archive, and two stream readers.
+// archive (one kept file whose time changes, and a file never read before), and two stream readers.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -193,16 +193,21 @@ std::string MemberName(int i) {
     return name;
 }
 
+// An archive of n entries whose last is "x.bmp", 2000 bytes: the member every lookup below asks for.
+Bytes ArchiveEndingInX(int n) {
+    tk::KcapBuilder b;
+    for (int i = 0; i + 1 < n; ++i) b.Add(MemberName(i), {uint8_t(i)});
+    b.Add("x.bmp", Bytes(2000, 7));
+    return b.Build();
+}
+
 // A member looked up in an archive of range(0) entries: the last one in the directory, by its name in
 // other case, through the whole data lookup (loose file, base archive, then the folder's archive).
 void BM_LoadDataFromArchiveOf(benchmark::State& state) {
     Quiet();
     tk::TempGameDir game("orr-bench");
     const int n = int(state.range(0));
-    tk::KcapBuilder b;
-    for (int i = 0; i + 1 < n; ++i) b.Add(MemberName(i), {uint8_t(i)});
-    b.Add("x.bmp", Bytes(2000, 7));
-    game.WriteFile("game/grp.pak", b.Build());
+    game.WriteFile("game/grp.pak", ArchiveEndingInX(n));
     FIL_ResetLookupSteps();
     FilBuffer out;
     for (auto _ : state) benchmark::DoNotOptimize(FIL_LoadData("grp", "X.BMP", out));
@@ -222,10 +227,7 @@ void BM_FirstLookupInArchiveOf(benchmark::State& state) {
     Quiet();
     tk::TempGameDir game("orr-bench");
     const int n = int(state.range(0));
-    tk::KcapBuilder b;
-    for (int i = 0; i + 1 < n; ++i) b.Add(MemberName(i), {uint8_t(i)});
-    b.Add("x.bmp", Bytes(2000, 7));
-    game.WriteFile("game/grp.pak", b.Build());
+    game.WriteFile("game/grp.pak", ArchiveEndingInX(n));
     const std::string path = game.GameDir() + "/grp.pak";
     FIL_ResetLookupSteps();
     FilBuffer out;
@@ -243,6 +245,31 @@ void BM_FirstLookupInArchiveOf(benchmark::State& state) {
     if (out.size() != 2000) state.SkipWithError("not found");
 }
 BENCHMARK(BM_FirstLookupInArchiveOf)->Arg(1000)->Arg(k10000)->Arg(k50000)->Unit(benchmark::kMillisecond);
+
+// The first lookup in an archive of range(0) entries that this process has never read: before every call
+// the archive is written afresh under another name and renamed into place (a new file, its pages in the
+// page cache, as after an install or a patch), then its directory is read and indexed and the last member
+// read.
+void BM_FirstLookupInFreshArchiveOf(benchmark::State& state) {
+    Quiet();
+    tk::TempGameDir game("orr-bench");
+    const int n = int(state.range(0));
+    const Bytes archive = ArchiveEndingInX(n);
+    const std::string fresh = game.GameDir() + "/grp.new", path = game.GameDir() + "/grp.pak";
+    FIL_ResetLookupSteps();
+    FilBuffer out;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!game.WriteFile("game/grp.new", archive) || std::rename(fresh.c_str(), path.c_str()) != 0) {
+            state.SkipWithError("cannot write the archive");
+            break;
+        }
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(FIL_LoadData("grp", "X.BMP", out));
+    }
+    if (out.size() != 2000) state.SkipWithError("not found");
+}
+BENCHMARK(BM_FirstLookupInFreshArchiveOf)->Arg(1000)->Arg(k50000)->Unit(benchmark::kMillisecond);
 
 // FIL_DataExists of a member that is in no archive and no folder, beside archives of range(0) entries.
 void BM_DataExistsMissingBesideArchivesOf(benchmark::State& state) {

@@ -7,7 +7,12 @@
     bench_table.py smoke PROGRAM      one short pass of every benchmark of a program (the test suite's check)
 
 Each program runs pinned to one core (taskset; with --jobs N, N programs at once, each on a core of its
-own) with Google Benchmark's JSON output, its repetitions reduced to their medians. The vector level is
+own) with Google Benchmark's JSON output. Its repetitions run interleaved in one process (the benchmarks of
+the run in random order, round after round), so a measure and its anchor share the machine's moments: the
+k-th repetition of each makes round k. A ratio is the median of the rounds' ratios, printed with their
+lowest and highest; a ratio goal is met only when the worse quartile of the rounds' ratios meets it. Goals
+in microseconds stay only where no anchor exists: those rows say "quiet core", and the table prints the
+machine's load at its start and end. The vector level is
 capped for a whole run through ORR_SIMD_LIMIT (bench/blit_bench.h), with pixman held to its SSE2 rows
 through PIXMAN_DISABLE at the 16-byte level, or through the benchmark's own level argument where it has
 one. Every anchor is measured in the same program run as the measure it stands beside. Times are the
@@ -56,7 +61,7 @@ SPANS = {
 }
 
 # Skips that say a measure cannot be taken on this machine, not that it broke.
-UNAVAILABLE = {"level not on this processor", "no pixman peer", "no full screen here"}
+UNAVAILABLE = {"level not on this processor", "no pixman peer", "no full screen here", "no shared present here"}
 
 
 # The window systems of the presentation runs: the environment each sets, and whether it needs the run's X
@@ -80,13 +85,18 @@ def run_spec():
             pattern = "^(" + "|".join(names) + ")/(project|pixman_x8r8g8b8|pixman_r8g8b8|pixman_c8_x8r8g8b8)/"
             runs.append((program + ":" + level, program, pattern, level, None))
     runs += [
-        ("movie_decode", "movie_decode", r"^BM_MovieAgainstLibav/24/[123]$", None, None),
+        ("movie_decode", "movie_decode", r"^(BM_MovieAgainstLibav/24/[123]|BM_FilmConversion/(24|16|0)/[123]/manual_time"
+         r"|BM_FilmAgainstLibav/(24|16)/[123])$", None, None),
         ("host_present", "host_present", r"^BM_PresentFrame/[01]/[123]/0/0$", None, None),
-        ("host_present:xcb", "host_present", r"^BM_PresentFrame/[01]/3/0/[01]$", None, "xcb"),
+        ("host_present:xcb", "host_present", r"^BM_Present(Frame/[01]/3/0/[01]|AgainstSharedCopy/[01])$", None,
+         "xcb"),
         ("d3d_frame", "d3d_frame", r"^BM_PresentHandOff$", None, None),
         ("d3d_frame:x11", "d3d_frame", r"^BM_PresentHandOff$", None, "x11"),
+        ("d3d_frame:heavy", "d3d_frame", r"^BM_HeavyFrame/[12]$", None, None),
+        ("qr_frame:avx2", "qr_frame", r"^BM_StageFrame$", "avx2", None),
+        ("d3d_against_sdl", "d3d_against_sdl", r"^BM_FrameAgainstSdl/[12]$", None, None),
         ("syssave", "syssave", r"^BM_(SetReadMessage|Nothing|SecondMarkOfAFrame|ColdPages)SpacedLikeFrames", None, None),
-        ("archives", "archives", r"^BM_FirstLookupInArchiveOf/50000$", None, None),
+        ("archives", "archives", r"^BM_FirstLookupIn(Fresh)?ArchiveOf/50000$", None, None),
     ]
     return runs
 
@@ -98,6 +108,7 @@ class Row:
         self.anchor, self.anchor_run = anchor, anchor_run or run
         self.goal, self.field = goal, field
         self.note = ""
+        self.every = False  # an absolute goal every round must meet, not the rounds' median
 
 
 def rows():
@@ -129,28 +140,54 @@ def rows():
         n = LEVELS[level][3]
         out.append(Row("MPEG-4 640x480 decode+convert 24-bit", level, "movie_decode", f"BM_MovieAgainstLibav/24/{n}",
                        anchor=("counter", "libav_us"), goal=("ratio", 1.0), field=("counter", "ours_us")))
+    # The film-like clip's conversions and stretch, each at least 1.2x the speed of swscale's (its rows held to
+    # the same level); the whole picture (decode and conversion) against libavcodec + swscale in the note.
+    for level in SPAN_LEVELS:
+        n = LEVELS[level][3]
+        for what, label in ((24, "planes to 24-bit"), (16, "planes to 16-bit"), (0, "640x480 stretched to 800x600")):
+            r = Row(f"film clip {label}", level, "movie_decode", f"BM_FilmConversion/{what}/{n}/manual_time",
+                    anchor=("counter", "swscale_us"), goal=("ratio", round(1 / 1.2, 3)), field=("counter", "ours_us"))
+            r.whole = f"BM_FilmAgainstLibav/{what}/{n}" if what else None
+            out.append(r)
     for full, where in ((0, "in a window"), (1, "full screen")):
         for level in SPAN_LEVELS:
             n = LEVELS[level][3]
             out.append(Row(f"engine present 800x600 {where}, offscreen", level, "host_present",
                            f"BM_PresentFrame/{full}/{n}/0/0", anchor=("counter", "memcpy_us"), goal=("ratio", 1.5),
                            field=("counter", "present_us")))
-    # The present returns once the server has the request; the second row waits until it has drawn it too.
+    # On the server the floor is a copy of the present's 1.92 MB into the shared image the server has just
+    # read; beside it the present against the private copy of the frame, and waited for until the server
+    # has drawn it too.
     for full, where in ((0, "in a window"), (1, "full screen")):
+        out.append(Row(f"engine present 800x600 {where}, xcb (Xvfb), against its floor", "best",
+                       "host_present:xcb", f"BM_PresentAgainstSharedCopy/{full}", anchor=("counter", "memcpy_us"),
+                       goal=("ratio", 1.3), field=("counter", "present_us")))
         out.append(Row(f"engine present 800x600 {where}, xcb (Xvfb)", "best", "host_present:xcb",
-                       f"BM_PresentFrame/{full}/3/0/0", anchor=("counter", "memcpy_us"), goal=("ratio", 1.5),
+                       f"BM_PresentFrame/{full}/3/0/0", anchor=("counter", "memcpy_us"), goal=None,
                        field=("counter", "present_us")))
         out.append(Row(f"engine present 800x600 {where}, xcb (Xvfb), drawn by the server", "best",
                        "host_present:xcb", f"BM_PresentFrame/{full}/3/0/1", anchor=("counter", "memcpy_us"),
-                       goal=("ratio", 1.5), field=("counter", "present_us")))
+                       goal=None, field=("counter", "present_us")))
     for run, where in (("d3d_frame", "SDL dummy"), ("d3d_frame:x11", "SDL X11 (Xvfb)")):
         out.append(Row(f"mini-game Present hand-off 800x600, {where}", "best", run, "BM_PresentHandOff",
                        anchor=("counter", "memcpy_us"), goal=("ratio", 1.5), field=("counter", "present_us")))
-    out.append(Row("mark a message read, p99 (16 ms frames)", None, "syssave",
-                   "BM_SetReadMessageSpacedLikeFrames/16/iterations:600/manual_time",
-                   goal=("abs", 20), field=("counter", "p99_us")))
-    out.append(Row("archive first lookup, 50,000 entries", None, "archives", "BM_FirstLookupInArchiveOf/50000",
-                   goal=("abs", 5000), field="real"))
+    out.append(Row("mini-game heavy frame (BM_HeavyFrame), quiet core", "sse2", "d3d_frame:heavy", "BM_HeavyFrame/1",
+                   goal=("abs", 4000)))
+    out.append(Row("mini-game stage frame (BM_StageFrame), quiet core", "avx2", "qr_frame:avx2", "BM_StageFrame",
+                   goal=("abs", 5000)))
+    for level in ("avx2", "sse2"):
+        out.append(Row("mini-game frame's quads against SDL's software renderer", level, "d3d_against_sdl",
+                       f"BM_FrameAgainstSdl/{LEVELS[level][3]}", anchor=("counter", "sdl_us"), goal=("ratio", 0.7),
+                       field=("counter", "project_us")))
+    mark = Row("mark a message read, p99 (16 ms frames), every round, quiet core", None, "syssave",
+               "BM_SetReadMessageSpacedLikeFrames/16/iterations:600/manual_time",
+               goal=("abs", 20), field=("counter", "p99_us"))
+    mark.every = True
+    out.append(mark)
+    out.append(Row("archive first lookup, 50,000 entries, never read before, quiet core", None, "archives",
+                   "BM_FirstLookupInFreshArchiveOf/50000", goal=("abs", 5000), field="real"))
+    out.append(Row("archive first lookup, 50,000 entries, kept file changed, quiet core", None, "archives",
+                   "BM_FirstLookupInArchiveOf/50000", goal=("abs", 5000), field="real"))
     return out
 
 
@@ -238,8 +275,8 @@ def cmd_table(argv):
     p = argparse.ArgumentParser(prog="bench_table.py table")
     p.add_argument("build")
     p.add_argument("--core", type=int, default=None)
-    p.add_argument("--repetitions", type=int, default=5)
-    p.add_argument("--min-time", type=float, default=0.1)
+    p.add_argument("--repetitions", type=int, default=12, help="interleaved rounds of every benchmark")
+    p.add_argument("--min-time", type=float, default=0.05)
     p.add_argument("--jobs", type=int, default=1,
                    help="program runs at once, each pinned to a core of its own (the busiest machines)")
     p.add_argument("--json", default=None, help="also write every median measured here")
@@ -251,6 +288,7 @@ def cmd_table(argv):
         cores = [a.core] + [c for c in cores if c != a.core]
     cores = cores[: max(1, a.jobs)]
     results, contexts, failures = {}, {}, []
+    load_start = os.getloadavg()
     with tempfile.TemporaryDirectory(prefix="orr-bench-table-") as tmp:
         os.makedirs(os.path.join(tmp, "runtime"), mode=0o700)
         os.environ.setdefault("XDG_RUNTIME_DIR", os.path.join(tmp, "runtime"))
@@ -264,9 +302,11 @@ def cmd_table(argv):
             args = [
                 "--benchmark_filter=" + pattern,
                 f"--benchmark_repetitions={a.repetitions}",
-                "--benchmark_report_aggregates_only=true",
+                "--benchmark_enable_random_interleaving=true",
                 f"--benchmark_min_time={a.min_time}",
             ]
+            if program == "syssave":  # its rounds are 10 s of frames each
+                args[1] = f"--benchmark_repetitions={min(a.repetitions, 5)}"
             core = free.get()
             try:
                 print(f"-- {key} on core {core}", file=sys.stderr, flush=True)
@@ -300,12 +340,13 @@ def cmd_table(argv):
             got = contexts[key].get("orr_simd_level")
             if want and got != want:
                 failures.append(f"{key}: ran at level {got}, not {want}")
+            rounds = {}
             for b in data.get("benchmarks", []):
                 base = b.get("run_name", b["name"])
                 if b.get("error_occurred"):
                     results[(key, base)] = {"error": b.get("error_message", "")}
                     continue
-                if b.get("aggregate_name", "median") != "median":
+                if b.get("run_type") == "aggregate":
                     continue
                 entry = {
                     "cpu": to_us(b["cpu_time"], b["time_unit"]),
@@ -315,15 +356,64 @@ def cmd_table(argv):
                 for k, v in b.items():
                     if isinstance(v, (int, float)) and k not in entry:
                         entry.setdefault("counters", {})[k] = v
-                results[(key, base)] = entry
+                rounds.setdefault(base, []).append((b.get("repetition_index", 0), entry))
+            for base, reps in rounds.items():
+                if (key, base) in results:
+                    continue
+                reps = [e for _, e in sorted(reps, key=lambda x: x[0])]
+                results[(key, base)] = {"cpu": median([e["cpu"] for e in reps]),
+                                        "real": median([e["real"] for e in reps]),
+                                        "label": reps[0]["label"],
+                                        "counters": {k: median([e.get("counters", {}).get(k, 0) for e in reps])
+                                                     for k in reps[0].get("counters", {})},
+                                        "rounds": reps}
     table = build_table(results)
-    print_table(table, cores, contexts, a)
+    print_table(table, cores, contexts, a, load_start)
     if a.json:
         with open(a.json, "w") as f:
             json.dump({" ".join(k): v for k, v in results.items()}, f, indent=1)
     for f in failures:
         print("FAILED " + f, file=sys.stderr)
     return 1 if failures else 0
+
+
+def median(values):
+    v = sorted(values)
+    n = len(v)
+    return None if n == 0 else (v[n // 2] if n % 2 else (v[n // 2 - 1] + v[n // 2]) / 2)
+
+
+def quantile(values, q):
+    """The q-quantile of values, linear between neighbours."""
+    v = sorted(values)
+    if not v:
+        return None
+    at = q * (len(v) - 1)
+    lo = int(at)
+    hi = min(lo + 1, len(v) - 1)
+    return v[lo] + (v[hi] - v[lo]) * (at - lo)
+
+
+def field_of(entry, field):
+    if isinstance(field, tuple):
+        return entry.get("counters", {}).get(field[1])
+    return entry.get(field)
+
+
+def round_ratios(results, r):
+    """The ratio of each round of the row's measure to the same round of its anchor: within one iteration
+    for a counter anchor, the k-th repetitions of the two benchmarks otherwise."""
+    m = results.get((r.run, r.name))
+    if not m or "rounds" not in m:
+        return []
+    if isinstance(r.anchor, tuple):
+        pairs = [(field_of(e, r.field), field_of(e, r.anchor)) for e in m["rounds"]]
+    else:
+        a = results.get((r.anchor_run, r.anchor))
+        if not a or "rounds" not in a:
+            return []
+        pairs = [(field_of(x, r.field), field_of(y, r.field)) for x, y in zip(m["rounds"], a["rounds"])]
+    return [p / q for p, q in pairs if p is not None and q]
 
 
 def value_of(results, run, name, field):
@@ -350,14 +440,27 @@ def build_table(results):
         also = None
         if hasattr(r, "also"):
             also, _ = value_of(results, r.run, r.also, r.field)
-        ratio = v / anchor if v is not None and anchor else None
-        kind, limit = r.goal
-        if kind == "abs":
-            goal = f"<= {limit:g} us"
-            met = v is not None and v <= limit
+        ratios = round_ratios(results, r) if r.anchor else []
+        ratio = median(ratios) if ratios else (v / anchor if v is not None and anchor else None)
+        spread = f"{min(ratios):.2f}-{max(ratios):.2f}" if ratios else "-"
+        kind, limit = r.goal if r.goal else (None, None)
+        if kind is None:
+            goal, met = "-", None  # context beside a goal row
+        elif kind == "abs":
+            goal = f"<= {limit:g} us" + (" every round" if r.every else "")
+            values = [field_of(e, r.field) for e in results.get((r.run, r.name), {}).get("rounds", [])]
+            values = [x for x in values if x is not None]
+            if values:
+                spread = f"{min(values):.1f}-{max(values):.1f} us"
+            checked = max(values) if r.every and values else v
+            met = checked is not None and checked <= limit
         else:
+            # Met only when three rounds in four meet it (the worse quartile: ratios are time over time).
             goal = f"<= {limit:g}x anchor"
-            met = ratio is not None and ratio <= limit
+            worse = quantile(ratios, 0.75) if ratios else ratio
+            met = worse is not None and worse <= limit
+            if ratios:
+                spread += f" (q3 {worse:.2f})"
         note = err or anchor_err or ""
         if also is not None and v is not None:
             note = f"pixman r8g8b8 {also:.1f} us ({v / also:.2f}x)"
@@ -389,9 +492,21 @@ def build_table(results):
             label = results.get((r.run, r.name), {}).get("label")
             if label:
                 note += f" ({label})"
+        if r.run == "d3d_against_sdl" and v is not None:
+            frames = [value_of(results, r.run, r.name, ("counter", k))[0] for k in ("ratio_min", "ratio_q3", "ratio_max")]
+            if None not in frames:
+                note = "single frames' ratios {:.2f}-{:.2f}, q3 {:.2f}".format(frames[0], frames[2], frames[1])
         if r.run == "movie_decode" and v is not None:
             note = "swscale's rows held to " + {"best": "its own best", "avx2": "AVX2",
                                                  "sse2": "SSSE3 (its 16-byte rows)"}[r.level]
+        if getattr(r, "whole", None) and v is not None:
+            whole = results.get((r.run, r.whole), {})
+            counters = [e.get("counters", {}) for e in whole.get("rounds", [])]
+            wr = [c["ours_us"] / c["libav_us"] for c in counters if c.get("libav_us")]
+            if wr:
+                note = (f"decode+convert {median([c['ours_us'] for c in counters]):.0f} us against "
+                        f"libavcodec+swscale {median([c['libav_us'] for c in counters]):.0f} us: "
+                        f"{median(wr):.2f}x ({min(wr):.2f}-{max(wr):.2f})")
         table.append({
             "measure": r.measure,
             "level": LEVELS[r.level][0] if r.level else "-",
@@ -399,8 +514,9 @@ def build_table(results):
             "anchor_us": anchor,
             "anchor": anchor_name(r),
             "ratio": ratio,
+            "spread": spread,
             "goal": goal,
-            "met": "yes" if met else "no",
+            "met": "-" if met is None else "yes" if met else "no",
             "note": note,
         })
     return table
@@ -410,30 +526,37 @@ def anchor_name(r):
     if r.anchor is None:
         return "-"
     if isinstance(r.anchor, tuple):
-        return {"libav_us": "libavcodec+swscale", "memcpy_us": "memcpy"}.get(r.anchor[1], r.anchor[1])
+        names = {"libav_us": "libavcodec+swscale", "memcpy_us": "memcpy", "swscale_us": "swscale",
+                 "sdl_us": "SDL software renderer"}
+        return names.get(r.anchor[1], r.anchor[1])
     return "pixman c8 to x8r8g8b8" if "/pixman_c8_" in r.anchor else "pixman x8r8g8b8"
 
 
-def print_table(table, cores, contexts, a):
+def print_table(table, cores, contexts, a, load_start):
     def num(v):
         return "-" if v is None else (f"{v:.1f}" if v < 10000 else f"{v:.0f}")
 
-    head = ["measure", "level", "project us", "anchor", "anchor us", "ratio", "goal", "met", "note"]
+    head = ["measure", "level", "project us", "anchor", "anchor us", "ratio", "rounds' spread", "goal", "met",
+            "note"]
     body = [[t["measure"], t["level"], num(t["project_us"]), t["anchor"], num(t["anchor_us"]),
-             "-" if t["ratio"] is None else f"{t['ratio']:.2f}", t["goal"], t["met"], t["note"]] for t in table]
+             "-" if t["ratio"] is None else f"{t['ratio']:.2f}", t["spread"], t["goal"], t["met"], t["note"]]
+            for t in table]
     widths = [max(len(str(x[i])) for x in [head] + body) for i in range(len(head))]
     ctx = next(iter(contexts.values()), {})
     load = os.getloadavg()
     print(f"host {ctx.get('host_name', '?')}, {ctx.get('num_cpus', '?')} cpus at {ctx.get('mhz_per_cpu', '?')} MHz, "
-          f"each program pinned to one core ({', '.join(map(str, cores))}, {a.jobs} at once); load average at the end {load[0]:.2f} {load[1]:.2f} {load[2]:.2f}")
-    print(f"medians of {a.repetitions} repetitions (min time {a.min_time:g} s each); best = the processor's own "
+          f"each program pinned to one core ({', '.join(map(str, cores))}, {a.jobs} at once)")
+    print(f"load average at the start {load_start[0]:.2f} {load_start[1]:.2f} {load_start[2]:.2f}, "
+          f"at the end {load[0]:.2f} {load[1]:.2f} {load[2]:.2f}")
+    print(f"medians of {a.repetitions} interleaved rounds (min time {a.min_time:g} s each); a ratio's spread is "
+          "its rounds' lowest-highest, q3 the worse quartile that decides the goal; best = the processor's own "
           "level (pixman's own rows); SSE2 = the 16-byte rows (the engine's SSSE3 level, pixman's SSE2 rows)")
     print("| " + " | ".join(h.ljust(w) for h, w in zip(head, widths)) + " |")
     print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
     for line in body:
         print("| " + " | ".join(str(x).ljust(w) for x, w in zip(line, widths)) + " |")
     met = sum(t["met"] == "yes" for t in table)
-    print(f"goals met: {met} of {len(table)}")
+    print(f"goals met: {met} of {sum(t['met'] != '-' for t in table)}")
 
 
 def cmd_programs(_argv):

@@ -114,4 +114,59 @@ BENCHMARK(BM_PresentFrame)
     ->Args({1, DRW_SIMD_AVX512, 0, 1})
     ->Args({0, DRW_SIMD_AVX512, 1, 0});
 
+// The present beside its floor on an X server: a plain copy of as many bytes as it writes (the 32-bit
+// picture) into the same shared image, each write right after the server has read that image. An
+// iteration: the present (timed), a round trip, the copy (timed), then an untimed present and a round trip,
+// so that the next timed present too finds the image just read by the server. Argument: 0 in a window, 1 in
+// full screen. Counters as above, "memcpy_us" the floor.
+void BM_PresentAgainstSharedCopy(benchmark::State& state) {
+    const h::Wnd wnd = Window();
+    const bool full = state.range(0) != 0;
+    if (full != h::IsFullScreen(wnd)) {
+        if (!h::SetFullScreen(wnd, full, false)) {
+            state.SkipWithError("no full screen here");
+            return;
+        }
+        Pump();
+    }
+    const h::ImageHandle image = h::CreateImage(kW, kH, 24);
+    BmpF frame;
+    IMG_BorrowF(&frame, h::ImagePixels(image), kW, kH);
+    Fill(frame.pixels);
+    DRW_PresentToWindow(wnd, &frame, kW, kH, 0);
+    h::AwaitPresented(wnd);
+    std::size_t bytes = 0;
+    if (!h::NextSharedImage(wnd, &bytes)) {
+        state.SkipWithError("no shared present here");
+        h::DestroyImage(image);
+        return;
+    }
+    std::vector<std::uint8_t> picture(bytes, 0x5A);
+    std::uint8_t* into = nullptr;
+    double present = 0, copy = 0;
+    auto now = [] { return std::chrono::steady_clock::now(); };
+    for (auto _ : state) {
+        auto t = now();
+        DRW_PresentToWindow(wnd, &frame, kW, kH, 0);
+        present += std::chrono::duration<double>(now() - t).count();
+        h::AwaitPresented(wnd);
+        into = h::NextSharedImage(wnd, &bytes);
+        t = now();
+        std::memcpy(into, picture.data(), bytes);
+        benchmark::DoNotOptimize(into);
+        benchmark::ClobberMemory();
+        copy += std::chrono::duration<double>(now() - t).count();
+        DRW_PresentToWindow(wnd, &frame, kW, kH, 0);
+        h::AwaitPresented(wnd);
+    }
+    const double n = double(state.iterations());
+    state.counters["present_us"] = present * 1e6 / n;
+    state.counters["memcpy_us"] = copy * 1e6 / n;
+    state.counters["ratio"] = present / copy;
+    state.SetLabel(std::to_string(bytes) + " bytes into the shared image");
+    h::ClearPresented(wnd);
+    h::DestroyImage(image);
+}
+BENCHMARK(BM_PresentAgainstSharedCopy)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(1);
+
 } // namespace

@@ -4,7 +4,10 @@
 // picture's planes alone, ours against swscale's; the conversion of an uncompressed movie's stored
 // picture (bottom-up B, G, R rows) into the depths an AVI slot takes, ours against swscale's; and an AVI
 // slot's fetch of a frame into each depth the display asks for, from an uncompressed 24-bit movie and from
-// the MPEG-4 one.
+// the MPEG-4 one. On a film-like clip made at start (300 pictures with grain and B-frames): the conversion of
+// each decoded picture into 24 and 16 bits and the stretch of its 24-bit picture to the window, ours against
+// swscale's picture by picture, and the whole picture (decode and conversion) against libavcodec with
+// swscale, as rounds whose ratios give a median and a spread.
 //
 // A vector level caps swscale's rows as it caps ours (av_force_cpu_flags while its context is made and
 // while it converts; the decoders keep the processor's own): the 16-byte level leaves swscale its SSSE3
@@ -12,9 +15,11 @@
 // 32-byte level its AVX2 ones, the best level everything, the plain level nothing.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <vector>
 
 extern "C" {
@@ -24,6 +29,7 @@ extern "C" {
 }
 
 #include "bench/smoke.h"
+#include "engine/display/drw.h"
 #include "engine/display/simd.h"
 #include "engine/media/mov_avi.h"
 #include "engine/media/xvid_decoder.h"
@@ -65,6 +71,73 @@ const tk::EncodedVideo& Movie() {
             all.packets.insert(all.packets.end(), once.packets.begin(), once.packets.end());
             all.keys.insert(all.keys.end(), once.keys.begin(), once.keys.end());
             all.stream.insert(all.stream.end(), once.stream.begin(), once.stream.end());
+        }
+        return all;
+    }();
+    return v;
+}
+
+// The film-like clip: kFilmPictures pictures of a slow pan across a scene (a sky's gradient over ground of
+// blurred texture) with two shapes crossing it and grain (fresh noise of up to +-12 on every pixel of every
+// picture), encoded at quantiser 4 with two B-frames between references and a key picture every 12. It is
+// made in runs of 60 pictures, each run's stream starting afresh, so that its raw pictures never all stand in
+// memory at once.
+const int kFilmPictures = bench::Sized(300, 6);
+
+std::vector<uint8_t> FilmPicture(int n) {
+    constexpr int kTile = 256;
+    static const std::vector<uint8_t> tile = [] {
+        std::vector<uint8_t> raw(size_t(kTile) * kTile), out(raw.size());
+        uint32_t r = 12345;
+        for (auto& b : raw) b = uint8_t((r = r * 1664525u + 1013904223u) >> 24);
+        for (int y = 0; y < kTile; ++y)
+            for (int x = 0; x < kTile; ++x) {
+                int sum = 0;
+                for (int dy = -2; dy <= 2; ++dy)
+                    for (int dx = -2; dx <= 2; ++dx)
+                        sum += raw[size_t((y + dy) & (kTile - 1)) * kTile + size_t((x + dx) & (kTile - 1))];
+                out[size_t(y) * kTile + size_t(x)] = uint8_t(sum / 25);
+            }
+        return out;
+    }();
+    std::vector<uint8_t> p(size_t(kW) * kH * 3);
+    uint32_t grain = 0x9E3779B9u * uint32_t(n + 1);
+    const int horizon = kH * 2 / 5, pan = 2 * n;
+    const int discX = (5 * n) % (kW + 200) - 100, discY = kH * 3 / 5;
+    const int boxX = kW - (3 * n) % (kW + 160), boxY = kH / 4;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            int b, g, r;
+            if (y < horizon) {
+                b = 210 - 60 * y / horizon, g = 160 - 30 * y / horizon, r = 90 + 70 * y / horizon;
+            } else {
+                const int t = tile[size_t((2 * y) & (kTile - 1)) * kTile + size_t((x + pan) & (kTile - 1))];
+                b = 40 + t / 4, g = 70 + t / 3, r = 60 + t / 3;
+            }
+            const int dx = x - discX, dy = y - discY;
+            if (dx * dx + dy * dy < 60 * 60) b = 30, g = 40, r = 170 + dx / 2;
+            if (x >= boxX && x < boxX + 120 && y >= boxY && y < boxY + 80)
+                b = 180, g = 180 - (y - boxY), r = 60;
+            grain = grain * 1664525u + 1013904223u;
+            const int noise = int((grain >> 24) % 25) - 12;
+            uint8_t* d = &p[(size_t(y) * kW + size_t(x)) * 3];
+            const int c[3] = {b + noise, g + noise, r + noise};
+            for (int k = 0; k < 3; ++k) d[k] = uint8_t(c[k] < 0 ? 0 : c[k] > 255 ? 255 : c[k]);
+        }
+    return p;
+}
+
+const tk::EncodedVideo& FilmClip() {
+    static const tk::EncodedVideo v = [] {
+        tk::EncodedVideo all;
+        for (int first = 0; first < kFilmPictures; first += 60) {
+            std::vector<std::vector<uint8_t>> pictures;
+            for (int i = first; i < std::min(first + 60, kFilmPictures); ++i)
+                pictures.push_back(FilmPicture(i));
+            const tk::EncodedVideo run = tk::EncodeMpeg4(pictures, kW, kH, 25, 2, 4);
+            all.packets.insert(all.packets.end(), run.packets.begin(), run.packets.end());
+            all.keys.insert(all.keys.end(), run.keys.begin(), run.keys.end());
+            all.stream.insert(all.stream.end(), run.stream.begin(), run.stream.end());
         }
         return all;
     }();
@@ -138,8 +211,8 @@ double ThreadSeconds() {
 // refilled behind the tail, each picture in the target's bits (0: decoded, nothing written). The pictures;
 // *seconds gains the processor time from the open decoder's first picture to its last (xvidcore spends tens
 // of milliseconds making a decoder, once a movie).
-int64_t PlayerPass(int bits, std::vector<uint8_t>* out, double* seconds) {
-    const auto& stream = Movie().stream;
+int64_t PlayerPass(const tk::EncodedVideo& video, int bits, std::vector<uint8_t>* out, double* seconds) {
+    const auto& stream = video.stream;
     static std::vector<uint8_t> buf(size_t(kW) * kH * 2);
     const int bpp = bits == 0 ? 3 : bits / 8;
     XvidDecoder d;
@@ -150,7 +223,7 @@ int64_t PlayerPass(int bits, std::vector<uint8_t>* out, double* seconds) {
     std::memcpy(buf.data(), stream.data(), pos);
     int32_t valid = int32_t(pos), tail = 0;
     int64_t pictures = 0;
-    for (int guard = 0; guard < 10 * kFrames * kRepeat; ++guard) {
+    for (size_t guard = 0; guard < 10 * video.packets.size(); ++guard) {
         const int32_t r = d.Decode(buf.data(), valid, &tail, out->data(), kW * bpp);
         if (r == 0) break;
         ++pictures;
@@ -166,19 +239,22 @@ int64_t PlayerPass(int bits, std::vector<uint8_t>* out, double* seconds) {
     return pictures;
 }
 
-// One pass of libavcodec's mpeg4 decoder over the same packets on one thread, each picture converted by
-// swscale into the same bits (0: decoded only) with its rows held to a vector level. The pictures; *seconds
-// as for the player's pass.
-int64_t LibavPass(int bits, int level, std::vector<uint8_t>* out, double* seconds) {
-    const auto& video = Movie();
-    static const std::vector<std::vector<uint8_t>> padded = [&] {
-        std::vector<std::vector<uint8_t>> p;
+// The packets of a video with the zero bytes libavcodec may read past each one, made once a video.
+const std::vector<std::vector<uint8_t>>& Padded(const tk::EncodedVideo& video) {
+    static std::map<const tk::EncodedVideo*, std::vector<std::vector<uint8_t>>> made;
+    auto [at, added] = made.try_emplace(&video);
+    if (added)
         for (const auto& packet : video.packets) {
-            p.push_back(packet);
-            p.back().resize(packet.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+            at->second.push_back(packet);
+            at->second.back().resize(packet.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
         }
-        return p;
-    }();
+    return at->second;
+}
+
+// libavcodec's mpeg4 decoder on one thread over a video's packets, each picture handed to picture(frame) (and
+// unreferenced after it). The processor time from the open decoder's first packet to its last picture.
+template <class Picture> double LibavDecode(const tk::EncodedVideo& video, Picture picture) {
+    const std::vector<std::vector<uint8_t>>& padded = Padded(video);
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG4);
     AVCodecContext* ctx = avcodec_alloc_context3(codec);
     ctx->width = kW;
@@ -187,21 +263,10 @@ int64_t LibavPass(int bits, int level, std::vector<uint8_t>* out, double* second
     avcodec_open2(ctx, codec, nullptr);
     AVFrame* frame = av_frame_alloc();
     AVPacket* packet = av_packet_alloc();
-    const AVPixelFormat target = SwsTarget(bits);
-    SwsContext* sws = nullptr;
-    int64_t pictures = 0;
     const double start = ThreadSeconds();
     auto receive = [&] {
         while (avcodec_receive_frame(ctx, frame) == 0) {
-            if (bits) {
-                const SwsLevel capped(level);
-                sws = sws_getCachedContext(sws, kW, kH, AVPixelFormat(frame->format), kW, kH, target,
-                                           SWS_POINT, nullptr, nullptr, nullptr);
-                uint8_t* dst[1] = {out->data()};
-                const int stride[1] = {kW * (bits / 8)};
-                sws_scale(sws, frame->data, frame->linesize, 0, kH, dst, stride);
-            }
-            ++pictures;
+            picture(frame);
             av_frame_unref(frame);
         }
     };
@@ -213,11 +278,33 @@ int64_t LibavPass(int bits, int level, std::vector<uint8_t>* out, double* second
     }
     avcodec_send_packet(ctx, nullptr);
     receive();
-    *seconds += ThreadSeconds() - start;
-    sws_freeContext(sws);
+    const double seconds = ThreadSeconds() - start;
     av_packet_free(&packet);
     av_frame_free(&frame);
     avcodec_free_context(&ctx);
+    return seconds;
+}
+
+// One pass of libavcodec's mpeg4 decoder over the same packets on one thread, each picture converted by
+// swscale into the same bits (0: decoded only) with its rows held to a vector level. The pictures; *seconds
+// as for the player's pass.
+int64_t LibavPass(const tk::EncodedVideo& video, int bits, int level, std::vector<uint8_t>* out,
+                  double* seconds) {
+    const AVPixelFormat target = SwsTarget(bits);
+    SwsContext* sws = nullptr;
+    int64_t pictures = 0;
+    *seconds += LibavDecode(video, [&](AVFrame* frame) {
+        if (bits) {
+            const SwsLevel capped(level);
+            sws = sws_getCachedContext(sws, kW, kH, AVPixelFormat(frame->format), kW, kH, target, SWS_POINT,
+                                       nullptr, nullptr, nullptr);
+            uint8_t* dst[1] = {out->data()};
+            const int stride[1] = {kW * (bits / 8)};
+            sws_scale(sws, frame->data, frame->linesize, 0, kH, dst, stride);
+        }
+        ++pictures;
+    });
+    sws_freeContext(sws);
     return pictures;
 }
 
@@ -232,8 +319,8 @@ void BM_MovieAgainstLibav(benchmark::State& state) {
     double ours = 0, theirs = 0;
     int64_t pictures = 0, theirPictures = 0;
     for (auto _ : state) {
-        pictures += PlayerPass(bits, &out, &ours);
-        theirPictures += LibavPass(bits, level, &out, &theirs);
+        pictures += PlayerPass(Movie(), bits, &out, &ours);
+        theirPictures += LibavPass(Movie(), bits, level, &out, &theirs);
         benchmark::DoNotOptimize(out.data());
     }
     DRW_SetSimdLimit(DRW_SIMD_AVX512);
@@ -361,6 +448,148 @@ void BM_AviSlotFrame(benchmark::State& state) {
     PerPicture(state, frames);
 }
 
+// The film clip's pictures as libavcodec decodes them: each picture's Y, U and V planes back to back (rows of
+// kW and kW / 2 bytes), made once.
+constexpr size_t kLumaBytes = size_t(kW) * kH, kChromaBytes = size_t(kW / 2) * (kH / 2);
+constexpr size_t kPlanesBytes = kLumaBytes + 2 * kChromaBytes;
+const std::vector<uint8_t>& FilmPlanes() {
+    static const std::vector<uint8_t> planes = [] {
+        std::vector<uint8_t> out;
+        LibavDecode(FilmClip(), [&](const AVFrame* frame) {
+            const int w[3] = {kW, kW / 2, kW / 2}, h[3] = {kH, kH / 2, kH / 2};
+            for (int c = 0; c < 3; ++c)
+                for (int y = 0; y < h[c]; ++y) {
+                    const uint8_t* row = frame->data[c] + size_t(y) * size_t(frame->linesize[c]);
+                    out.insert(out.end(), row, row + w[c]);
+                }
+        });
+        return out;
+    }();
+    return planes;
+}
+
+// The bytes at p read through, as a decoder that has just written them leaves them in the caches.
+uint8_t ReadThrough(const uint8_t* p, size_t n) {
+    uint8_t x = 0;
+    for (size_t i = 0; i < n; i += 64) x ^= p[i];
+    return x;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Rounds of ours against theirs: microseconds a picture for each (the median round) and ours / theirs (the
+// rounds' median, lowest and highest).
+void RoundCounters(benchmark::State& state, const std::vector<double>& ours,
+                   const std::vector<double>& theirs, const char* theirName) {
+    std::vector<double> ratios;
+    for (size_t i = 0; i < ours.size(); ++i) ratios.push_back(ours[i] / theirs[i]);
+    state.counters["ours_us"] = Median(ours);
+    state.counters[theirName] = Median(theirs);
+    state.counters["ratio"] = Median(ratios);
+    state.counters["ratio_lo"] = ratios.empty() ? 0 : *std::min_element(ratios.begin(), ratios.end());
+    state.counters["ratio_hi"] = ratios.empty() ? 0 : *std::max_element(ratios.begin(), ratios.end());
+    state.counters["rounds"] = double(ratios.size());
+}
+
+// The film clip's pictures as the player shows them (arguments: 24 or 16 for the conversion of the decoded
+// planes into that depth, 0 for the stretch of the 24-bit picture to the 800 x 600 window; the vector level
+// of both sides' rows): our rows against swscale's (nearest sampling for the stretch), picture by picture,
+// the two taking turns to go first, each picture's planes read through before either so that both find them
+// as the decoder leaves them. An iteration is a round over the clip, timed as our processor time.
+void BM_FilmConversion(benchmark::State& state) {
+    const int what = int(state.range(0));
+    const int level = int(state.range(1));
+    constexpr int kWinW = 800, kWinH = 600;
+    const std::vector<uint8_t>& planes = FilmPlanes();
+    const int pictures = int(planes.size() / kPlanesBytes);
+    const int bits = what == 0 ? 24 : what;
+    std::vector<uint8_t> bgr(size_t(kW) * kH * 3), ours(size_t(kWinW) * kWinH * 3), theirs(ours.size());
+    const SwsLevel capped(level);
+    SwsContext* sws = what == 0 ? sws_getContext(kW, kH, AV_PIX_FMT_BGR24, kWinW, kWinH, AV_PIX_FMT_BGR24,
+                                                 SWS_POINT, nullptr, nullptr, nullptr)
+                                : sws_getContext(kW, kH, AV_PIX_FMT_YUV420P, kW, kH, SwsTarget(bits),
+                                                 SWS_POINT, nullptr, nullptr, nullptr);
+    DRW_SetSimdLimit(level);
+    std::vector<double> oursRounds, theirRounds;
+    uint8_t seen = 0;
+    for (auto _ : state) {
+        double o = 0, t = 0;
+        for (int i = 0; i < pictures; ++i) {
+            const uint8_t* y = planes.data() + size_t(i) * kPlanesBytes;
+            const uint8_t *u = y + kLumaBytes, *v = u + kChromaBytes;
+            if (what == 0)
+                plat::media::ConvertYuv420({y, u, v, kW, kW / 2, kW / 2}, kW, kH, bgr.data(), kW * 3,
+                                           plat::media::RgbForm::kBgr24);
+            else
+                seen ^= ReadThrough(y, kPlanesBytes);
+            for (int turn = 0; turn < 2; ++turn) {
+                const bool mine = (turn == 0) == (i % 2 == 0);
+                const double start = ThreadSeconds();
+                if (mine && what == 0) {
+                    benchmark::DoNotOptimize(DRW_ScaleToClient(bgr.data(), kW, kH, kWinW, kWinH));
+                } else if (mine) {
+                    plat::media::ConvertYuv420({y, u, v, kW, kW / 2, kW / 2}, kW, kH, ours.data(),
+                                               kW * BytesOf(bits), FormOf(bits));
+                } else if (what == 0) {
+                    const uint8_t* src[1] = {bgr.data()};
+                    const int srcStride[1] = {kW * 3};
+                    uint8_t* dst[1] = {theirs.data()};
+                    const int dstStride[1] = {kWinW * 3};
+                    sws_scale(sws, src, srcStride, 0, kH, dst, dstStride);
+                } else {
+                    const uint8_t* src[3] = {y, u, v};
+                    const int srcStride[3] = {kW, kW / 2, kW / 2};
+                    uint8_t* dst[1] = {theirs.data()};
+                    const int dstStride[1] = {kW * BytesOf(bits)};
+                    sws_scale(sws, src, srcStride, 0, kH, dst, dstStride);
+                }
+                (mine ? o : t) += ThreadSeconds() - start;
+            }
+            benchmark::ClobberMemory();
+        }
+        state.SetIterationTime(o);
+        oursRounds.push_back(o * 1e6 / pictures);
+        theirRounds.push_back(t * 1e6 / pictures);
+    }
+    benchmark::DoNotOptimize(seen);
+    sws_freeContext(sws);
+    DRW_SetSimdLimit(DRW_SIMD_AVX512);
+    RoundCounters(state, oursRounds, theirRounds, "swscale_us");
+}
+
+// Decode and conversion of the film clip, as BM_MovieAgainstLibav (arguments: bits, vector level), a pass of
+// each side a round (an iteration), the two taking turns to go first; counters as RoundCounters'.
+void BM_FilmAgainstLibav(benchmark::State& state) {
+    const int bits = int(state.range(0));
+    const int level = int(state.range(1));
+    DRW_SetSimdLimit(level);
+    std::vector<uint8_t> out(size_t(kW) * kH * 4);
+    std::vector<double> oursRounds, theirRounds;
+    bool same = true;
+    static int rounds = 0; // over every run, so that single rounds take turns too
+    for (auto _ : state) {
+        double ours = 0, theirs = 0;
+        int64_t mine = 0, their = 0;
+        const bool oursFirst = rounds++ % 2 == 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == oursFirst)
+                mine = PlayerPass(FilmClip(), bits, &out, &ours);
+            else
+                their = LibavPass(FilmClip(), bits, level, &out, &theirs);
+        }
+        benchmark::DoNotOptimize(out.data());
+        same = same && mine == their && mine > 0;
+        oursRounds.push_back(ours * 1e6 / double(mine ? mine : 1));
+        theirRounds.push_back(theirs * 1e6 / double(their ? their : 1));
+    }
+    DRW_SetSimdLimit(DRW_SIMD_AVX512);
+    if (!same) state.SkipWithError("the decoders give different picture counts");
+    RoundCounters(state, oursRounds, theirRounds, "libav_us");
+}
+
 } // namespace
 
 BENCHMARK(BM_MovieAgainstLibav)
@@ -378,3 +607,10 @@ BENCHMARK(BM_ConvertStoredPicture)
 BENCHMARK(BM_AviSlotFrame)
     ->Unit(benchmark::kMicrosecond)
     ->ArgsProduct({{16, 24, 32}, {0, 1}, {DRW_SIMD_AVX512, DRW_SIMD_AVX2, DRW_SIMD_SSSE3}});
+BENCHMARK(BM_FilmConversion)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->ArgsProduct({{24, 16, 0}, {DRW_SIMD_AVX512, DRW_SIMD_AVX2, DRW_SIMD_SSSE3, DRW_SIMD_PLAIN}});
+BENCHMARK(BM_FilmAgainstLibav)
+    ->Unit(benchmark::kMillisecond)
+    ->ArgsProduct({{24, 16}, {DRW_SIMD_AVX512, DRW_SIMD_AVX2, DRW_SIMD_SSSE3}});

@@ -20,49 +20,12 @@ import os
 import re
 import sys
 
+import cpp_text
+
 CHECKED = ("engine", "minigame", "platform", "tools", "testkit", "demo", "bench", "fuzz")
 EXEMPT = ("platform/system/",)  # where the rule and its two kinds live
-SOURCE_EXT = (".cpp", ".h", ".inc")
 TOKEN_RE = re.compile(r"\bkWriteThrough\b")
 MARKER_RE = re.compile(r"//\s*write-through:\s*\S")
-
-
-def code_and_comments(text):
-    """Splits each line into its code (strings and comments blanked) and its // comment text."""
-    code_lines, comment_lines = [], []
-    in_block = False
-    for line in text.split("\n"):
-        code, comment = [], ""
-        i, n = 0, len(line)
-        while i < n:
-            if in_block:
-                end = line.find("*/", i)
-                if end < 0:
-                    i = n
-                else:
-                    in_block = False
-                    i = end + 2
-                continue
-            c = line[i]
-            if line.startswith("//", i):
-                comment = line[i:]
-                break
-            if line.startswith("/*", i):
-                in_block = True
-                i += 2
-                continue
-            if c in "\"'":
-                j = i + 1
-                while j < n and line[j] != c:
-                    j += 2 if line[j] == "\\" else 1
-                code.append(" ")
-                i = j + 1
-                continue
-            code.append(c)
-            i += 1
-        code_lines.append("".join(code))
-        comment_lines.append(comment)
-    return code_lines, comment_lines
 
 
 def statement_start(code_lines, comment_lines, line):
@@ -93,7 +56,7 @@ def check_file(path, rel):
         text = f.read()
     if "kWriteThrough" not in text:
         return []
-    code_lines, comment_lines = code_and_comments(text)
+    code_lines, comment_lines = cpp_text.code_and_comments(text)
     problems = []
     for i, code in enumerate(code_lines):
         if TOKEN_RE.search(code) and not marked(code_lines, comment_lines, i):
@@ -106,18 +69,9 @@ def check_file(path, rel):
 
 def check(root):
     problems = []
-    for top in CHECKED:
-        base = os.path.join(root, top)
-        for folder, dirs, files in os.walk(base):
-            dirs[:] = sorted(d for d in dirs if not d.startswith("build"))
-            for name in sorted(files):
-                if not name.endswith(SOURCE_EXT):
-                    continue
-                path = os.path.join(folder, name)
-                rel = os.path.relpath(path, root).replace(os.sep, "/")
-                if rel.startswith(EXEMPT):
-                    continue
-                problems += check_file(path, rel)
+    for path, rel in cpp_text.source_files(root, CHECKED):
+        if not rel.startswith(EXEMPT):
+            problems += check_file(path, rel)
     return problems
 
 

@@ -6,13 +6,13 @@ with the editor's copy of the last save written through a link again.
 """
 
 import os
-import shutil
 import sys
 import tempfile
 import textwrap
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import cpp_text  # noqa: E402
 import write_through_check  # noqa: E402
 
 ROOT = os.path.abspath(sys.argv.pop(1)) if __name__ == "__main__" and len(sys.argv) > 1 else None
@@ -72,18 +72,7 @@ class RealTreeTest(unittest.TestCase):
     def test_the_copy_of_the_last_save_written_through_a_link_fails_the_check(self):
         with tempfile.TemporaryDirectory() as scratch:
             # The sources only: the check reads nothing else.
-            def others(folder, names):
-                return [
-                    n
-                    for n in names
-                    if n.startswith("build")
-                    or (not n.endswith(write_through_check.SOURCE_EXT) and not os.path.isdir(os.path.join(folder, n)))
-                ]
-
-            for top in write_through_check.CHECKED:
-                src = os.path.join(ROOT, top)
-                if os.path.isdir(src):
-                    shutil.copytree(src, os.path.join(scratch, top), ignore=others)
+            cpp_text.copy_sources(ROOT, scratch, write_through_check.CHECKED)
             self.assertEqual(write_through_check.check(scratch), [])
             path = os.path.join(scratch, "tools/scripteditor/sdtscript.cpp")
             with open(path, encoding="utf-8") as f:

@@ -12,6 +12,12 @@ ClipBox ScreenClipBox = {0, 0, 640, 480};
 int32_t ScreenSpanWidth = 640;
 int32_t ScreenSpanHeight = 448;
 
+void DRW_ResetClipForTests() {
+    ScreenClipBox = {0, 0, 640, 480};
+    ScreenSpanWidth = 640;
+    ScreenSpanHeight = 448;
+}
+
 namespace {
 
 struct Box {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include "engine/shell/services/test_reset.h"
 
 // Left and top inclusive, right and bottom exclusive.
 struct ClipBox {
@@ -19,6 +20,8 @@ extern ClipBox ScreenClipBox;
 // Span-table size of the polygon and warp drawers (640 x 448 until DSP_InitSprite).
 extern int32_t ScreenSpanWidth;
 extern int32_t ScreenSpanHeight;
+// Puts the screen clip box and the span size back to their start values.
+SYS_TEST_RESET(SYS_RESET_DISPLAY, DRW_ResetClipForTests);
 
 // One row of a span table: x, then the colour bytes B, G, R of a gradient fill or the source u, v of a warp.
 struct EdgeSpan {

@@ -2,6 +2,7 @@
 #include "engine/display/convert.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "engine/display/drw.h"
 #include "engine/display/tables.h"
@@ -10,6 +11,11 @@
 
 uint8_t ScreenPalette[256 * 4] = {};
 const uint8_t* ColorCube = nullptr;
+
+void DRW_ResetPaletteForTests() {
+    std::memset(ScreenPalette, 0, sizeof ScreenPalette);
+    ColorCube = nullptr;
+}
 
 namespace {
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include "engine/shell/services/test_reset.h"
 
 struct BmpB;
 struct BmpF;
@@ -15,6 +16,8 @@ struct BmpT;
 // palette set-up of a 256-colour desktop fills them; until then the palette is zero and there is no cube.
 extern uint8_t ScreenPalette[256 * 4];
 extern const uint8_t* ColorCube;
+// A zero palette and no cube, as before any palette set-up.
+SYS_TEST_RESET(SYS_RESET_DISPLAY, DRW_ResetPaletteForTests);
 
 int32_t DRW_ChangeBMP_B2H(BmpH* dst, const BmpB* src);
 int32_t DRW_ChangeBMP_B2F(BmpF* dst, const BmpB* src);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "engine/shell/services/test_reset.h"
 #include "platform/host/host.h"
 
 // Draw parameters, clipping, start-up tables and pixel-format conversion.
@@ -60,6 +61,8 @@ const uint8_t* DRW_ScaleToClient(const uint8_t* bgr, int32_t width, int32_t heig
 // Black bands of the border sizes around the source copied from (srcX, srcY); nothing unless enabled.
 void DRW_PresentBordered(plat::host::Wnd wnd, int32_t enable, const BmpF* source, int32_t borderW,
                          int32_t borderH, int32_t srcX, int32_t srcY);
+// Releases the presentation's back and staging images, as before the first frame.
+SYS_TEST_RESET(SYS_RESET_DISPLAY, DRW_ResetPresentForTests);
 // Copies (or, for different sizes, stretches by nearest sample) a part of an image into the window's kept
 // image at a rectangle of the frame (through the picture rectangle in full screen).
 void DRW_BlitBitmapToWindow(plat::host::Wnd wnd, const BmpF* bitmap, int32_t dx, int32_t dy, int32_t dw,

@@ -10,3 +10,6 @@ int32_t DRW_GetInterlacePhase() {
 void DRW_SetInterlacePhase(int32_t phase) {
     g_phase = phase;
 }
+void DRW_ResetInterlaceForTests() {
+    g_phase = 0;
+}

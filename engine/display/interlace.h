@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include "engine/shell/services/test_reset.h"
 
 int32_t DRW_GetInterlacePhase();
 void DRW_SetInterlacePhase(int32_t phase);
+// Phase 0, the start value.
+SYS_TEST_RESET(SYS_RESET_DISPLAY, DRW_ResetInterlaceForTests);
 
 // True when row y of the target is left out of a draw with interlace step `step` (0: every row is drawn).
 inline bool DRW_InterlaceSkipsRow(int32_t step, int32_t y) {

@@ -64,6 +64,17 @@ Staged& Expanded() {
     return staged;
 }
 
+} // namespace
+
+void DRW_ResetPresentForTests() {
+    if (B().image) host::DestroyImage(B().image);
+    if (Expanded().image) host::DestroyImage(Expanded().image);
+    B() = Back{};
+    Expanded() = Staged{};
+}
+
+namespace {
+
 // Sizes the back image (black when its size changes); null when it cannot be made.
 uint8_t* BackImage(int32_t w, int32_t h) {
     Back& b = B();

@@ -16,6 +16,10 @@ void DRW_SetSimdLimit(int32_t level) {
     plat::SetVectorLevelLimit(level);
 }
 
+void DRW_ResetSimdLimitForTests() {
+    DRW_SetSimdLimit(DRW_SIMD_AVX512);
+}
+
 int32_t DRW_SimdLimit() {
     return plat::VectorLevelLimit();
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include "engine/shell/services/test_reset.h"
 
 enum DrwSimdLevel : int32_t {
     DRW_SIMD_PLAIN = 0,  // the plain loops only
@@ -19,5 +20,7 @@ int32_t DRW_SimdDetected();
 // a 64-byte form take any level from DRW_SIMD_AVX2 up as AVX2.
 void DRW_SetSimdLimit(int32_t level);
 int32_t DRW_SimdLimit();
+// The start value of the limit: the processor's own level.
+SYS_TEST_RESET(SYS_RESET_DISPLAY, DRW_ResetSimdLimitForTests);
 // The level in force: the lower of the processor's and the limit.
 int32_t DRW_SimdLevel();

@@ -32,6 +32,10 @@ int Light(int v, int level) {
 DrawTables* DrwTables = NewTables();
 ScreenSizeRecord ScreenSizes[6] = {};
 
+void DRW_ResetScreenSizesForTests() {
+    for (ScreenSizeRecord& r : ScreenSizes) r = {};
+}
+
 const uint16_t MeshPattern[17] = {0x0000, 0x1000, 0x1040, 0x5040, 0x5050, 0x5250, 0x5258, 0x5A58, 0x5A5A,
                                   0x7A5A, 0x7ADA, 0xFADA, 0xFAFA, 0xFBFA, 0xFBFE, 0xFFFE, 0xFFFF};
 

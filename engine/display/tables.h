@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "engine/shell/services/test_reset.h"
+
 // Sizes of the start-up tables.
 constexpr int DRW_RULE_RAMP_SIZE = 768;
 constexpr int DRW_NOISE_ROWS = 256;
@@ -79,6 +81,10 @@ struct ScreenSizeRecord {
 // [0] 8-bit, [1..3] 16-bit, [4] 24-bit, [5] 32-bit.
 extern ScreenSizeRecord ScreenSizes[6];
 void DRW_SetScreenSize(int32_t width, int32_t height);
+// Clears the screen-size records. DrwTables and the tables are left as they are: tests point DrwTables at a
+// set of their own for a scope (tk::ScopedBlitTables) and put it back themselves, and the contents follow
+// from the 16-bit layout and the random seed DRW_Init builds them with.
+SYS_TEST_RESET(SYS_RESET_DISPLAY, DRW_ResetScreenSizesForTests);
 
 // Start-up steps of DRW_Init, each over the current table set.
 void DRW_InitColorExpandH();

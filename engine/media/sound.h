@@ -5,6 +5,9 @@
 // Result codes are 16-bit: 0 success, 0x300 missing sound or file, 0x200 fade-out started, 0x101 effect
 // file missing. Fade lengths are in 30-fps frames. Voice channels 0-7, effect slots 0-11 and music slots
 // 0-3 are checked at every entry point: an index out of range does nothing (waits answer "done").
+//
+// There is no sound.cpp: start-up and shutdown are in sound_init.cpp, the music slots and the effects in
+// sound_music.cpp, the voice channels in sound_voice.cpp; sound_manager.h is the layer beneath.
 #pragma once
 
 #include <cstdint>

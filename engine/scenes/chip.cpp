@@ -1057,8 +1057,14 @@ int32_t CHR_SetPotaPota(int32_t kind, int32_t, int32_t count) {
 }
 
 void CHR_ResetChipForTests() {
-    CHR_ClearStage(1); // the chip records; the chip background off
+    Chip = ChipScene{};
+    for (ChipChar& c : ChipChars) c = ChipChar{};
+    for (ChipPart& p : ChipParts) p = ChipPart{};
+    std::memset(ChipWorkFlags, 0, sizeof ChipWorkFlags);
+    std::memset(ChipPartMap, kNone, sizeof ChipPartMap);
+    std::memset(ChipCharMap, kNone, sizeof ChipCharMap);
     ChipBackActive = 0;
+    ChipBackX = ChipBackY = 0.0f;
     ChipPaused = 0;
     ChipDropState = ChipDrop{};
     MatrixValue = 0;

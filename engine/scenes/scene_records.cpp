@@ -77,10 +77,5 @@ ScreenBases SaveListBases;
 void SCN_ResetTitleForTests() {
     for (auto& e : TitleModes) e = ModeEntry{};
     Title = TitleState{};
-    CgGallery = CgGalleryState{};
-    ReplaySelect = ReplaySelectState{};
-    MusicRoom = MusicRoomState{};
-    for (auto& e : TestModes) e = TestModeEntry{};
-    TestSamplesLoaded = 0;
-    StaffRollState = StaffRoll{};
+    TitleLaterEdition = 0;
 }

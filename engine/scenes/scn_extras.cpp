@@ -20,6 +20,7 @@
 #include "engine/shell/services/mode.h"
 #include "engine/shell/services/state.h"
 #include "engine/shell/services/syssave.h"
+#include "engine/shell/menus/commands.h"
 
 int32_t GalleryTable[GALLERY_SLOTS][GALLERY_NUMBERS];
 
@@ -51,6 +52,20 @@ constexpr int32_t kBackX = 306, kBackY = 496, kBackW = 188, kBackH = 32;
 constexpr int32_t kGalBack = 1, kGalPrev = 27, kGalNext = 28, kGalBackButton = 29, kGalLabel = 30;
 constexpr int32_t kGalPicture = 37, kGalCopy = 38;
 constexpr int32_t kGalPictureSlot = 57, kGalCopySlot = 58;
+// Gallery slots of the back picture, the page buttons, the back button and the label; the fifth picture is
+// loaded though nothing shows it, kept as it was.
+constexpr int32_t kGalBackSlot = 1, kGalButtonSlot = 2, kGalBackButtonSlot = 3, kGalLabelSlot = 4;
+constexpr int32_t kGalSpareSlot = 5;
+// Gallery thumbnails k of set 0 and set 1, relative to the bases.
+constexpr int32_t kGalThumbs0 = 15, kGalThumbs1 = 3;
+constexpr int32_t kGalThumbSlots0 = 11, kGalThumbSlots1 = 23;
+// Music-room graphics relative to the base: the back picture, track n at kMusTrack0 + n, the back button,
+// the cursor, the playing mark and the title and credit rows of the track playing.
+constexpr int32_t kMusBack = 1, kMusTrack0 = 27, kMusBackButton = 67, kMusCursor = 68, kMusPlaying = 69;
+constexpr int32_t kMusTitle = 70, kMusCredit1 = 71, kMusCredit2 = 72;
+// Music-room slots relative to the base, in the order of the pictures loaded into them.
+constexpr int32_t kMusBackSlot = 1, kMusCursorSlot = 2, kMusTrackSlot = 3, kMusTitleSlot = 4;
+constexpr int32_t kMusCreditSlot = 5, kMusPlayingSlot = 6, kMusBackButtonSlot = 7;
 constexpr int32_t kLastGraphic = 72;
 constexpr int32_t kLastSlot = 58;
 
@@ -153,10 +168,10 @@ int32_t GS(int32_t o) {
 }
 // Slots and graphics of thumbnail k in a set.
 int32_t ThumbSlot(int32_t set, int32_t k) {
-    return GS((set ? 23 : 11) + k);
+    return GS((set ? kGalThumbSlots1 : kGalThumbSlots0) + k);
 }
 int32_t ThumbGraphic(int32_t set, int32_t k) {
-    return GG((set ? 3 : 15) + k);
+    return GG((set ? kGalThumbs1 : kGalThumbs0) + k);
 }
 
 const int32_t kGalFixed[] = {kGalBack, kGalPrev, kGalNext, kGalBackButton, kGalLabel};
@@ -378,19 +393,19 @@ int32_t SCN_RunCgGallery() {
         SCN_LoadGalleryTable();
         SCN_BuildSeenList();
         AVG_PlayBgm(10, 0, 1, 255, 0);
-        Picture(GS(1), IMG_FORMAT_F, "t1000.tga");
-        Picture(GS(2), IMG_FORMAT_T, "sys0203.tga");
-        Picture(GS(3), IMG_FORMAT_T, "sys0111.tga");
-        Picture(GS(4), IMG_FORMAT_T, "sys0230.tga");
-        Picture(GS(5), IMG_FORMAT_T, "tH001000.tga");
-        DSP_SetBmpGraphic(GG(kGalBack), GS(1), 30, 1, -1);
-        DSP_SetBmpGraphic(GG(kGalPrev), GS(2), 31, 1, -2);
+        Picture(GS(kGalBackSlot), IMG_FORMAT_F, "t1000.tga");
+        Picture(GS(kGalButtonSlot), IMG_FORMAT_T, "sys0203.tga");
+        Picture(GS(kGalBackButtonSlot), IMG_FORMAT_T, "sys0111.tga");
+        Picture(GS(kGalLabelSlot), IMG_FORMAT_T, "sys0230.tga");
+        Picture(GS(kGalSpareSlot), IMG_FORMAT_T, "tH001000.tga");
+        DSP_SetBmpGraphic(GG(kGalBack), GS(kGalBackSlot), 30, 1, -1);
+        DSP_SetBmpGraphic(GG(kGalPrev), GS(kGalButtonSlot), 31, 1, -2);
         DSP_SetGraphicRect(GG(kGalPrev), 190, 72, 0, 0, 130, 32);
-        DSP_SetBmpGraphic(GG(kGalNext), GS(2), 31, 1, -2);
+        DSP_SetBmpGraphic(GG(kGalNext), GS(kGalButtonSlot), 31, 1, -2);
         DSP_SetGraphicRect(GG(kGalNext), 482, 72, 0, 32, 130, 32);
-        DSP_SetBmpGraphic(GG(kGalBackButton), GS(3), 31, 1, -2);
+        DSP_SetBmpGraphic(GG(kGalBackButton), GS(kGalBackButtonSlot), 31, 1, -2);
         DSP_SetGraphicRect(GG(kGalBackButton), kBackX, kBackY, 0, 0, kBackW, kBackH);
-        DSP_SetStringGraphic(GG(kGalLabel), GS(4), 31, 1, -2, "");
+        DSP_SetStringGraphic(GG(kGalLabel), GS(kGalLabelSlot), 31, 1, -2, "");
         DSP_SetGraphicPos(GG(kGalLabel), 364, 78);
         g.set = 1; // the page goes into set 0
         SCN_ShowGalleryPage(g.galleryPage);
@@ -633,8 +648,8 @@ int32_t SCN_RunReplaySelect() {
             Play.replay_mode = 0;
             ReplayModes(256);
             SCN_SetReplayAreas();
-            MNU_SetText(40076, "タイトルへ戻る");
-            MNU_Grey(40076, true);
+            MNU_SetText(kCmdBackToTitle, "タイトルへ戻る");
+            MNU_Grey(kCmdBackToTitle, true);
             Go(s, SCN_EXTRAS_CHOOSING);
         } else {
             ReplayModes(FadeLevel(f, d, true));
@@ -659,7 +674,7 @@ int32_t SCN_RunReplaySelect() {
             s.state = SCN_EXTRAS_SET_UP;
             s.frames = 0;
             s.active = 0;
-            MNU_SetText(40076, "リプレイ選択画面に戻る");
+            MNU_SetText(kCmdBackToTitle, "リプレイ選択画面に戻る");
             return 2 + ReplayTable[h].script;
         }
         if ((in.decide && h == kBackArea) || in.cancel) {
@@ -737,30 +752,30 @@ int32_t TrackY(int32_t n) {
 
 void MusicModes(int32_t level) {
     const int32_t mode = level >= 256 ? Copy() : SCN_BlendWord(level);
-    DSP_SetGraphicDisp(MG(1), 1);
-    DSP_SetGraphicMode(MG(1), mode);
-    DSP_SetGraphicMode(MG(67), mode);
+    DSP_SetGraphicDisp(MG(kMusBack), 1);
+    DSP_SetGraphicMode(MG(kMusBack), mode);
+    DSP_SetGraphicMode(MG(kMusBackButton), mode);
     for (int32_t n = 0; n < MUSIC_TRACKS; n++)
-        if (TrackOpen(n)) DSP_SetGraphicMode(MG(27 + n), mode);
+        if (TrackOpen(n)) DSP_SetGraphicMode(MG(kMusTrack0 + n), mode);
 }
 
 void ShowPlaying() {
     const int32_t n = MusicRoom.playing;
     for (int32_t t = 0; t < MUSIC_TRACKS; t++)
-        if (TrackOpen(t)) DSP_SetGraphicBright(MG(27 + t), 128, 128, 128);
+        if (TrackOpen(t)) DSP_SetGraphicBright(MG(kMusTrack0 + t), 128, 128, 128);
     if (n < 0) {
-        for (int32_t o : {69, 70, 71, 72}) DSP_SetGraphicDisp(MG(o), 0);
+        for (int32_t o : {kMusPlaying, kMusTitle, kMusCredit1, kMusCredit2}) DSP_SetGraphicDisp(MG(o), 0);
         return;
     }
-    DSP_SetGraphicBright(MG(27 + n), 127, 121, 57);
-    DSP_SetGraphicDisp(MG(69), 1);
-    DSP_SetGraphicPos(MG(69), 26 + TrackX(n), 164 + TrackY(n));
-    DSP_SetGraphicDisp(MG(70), 1);
-    DSP_SetGraphicSrcPos(MG(70), 0, MusicTable[n].titleRow * 24);
-    DSP_SetGraphicDisp(MG(71), 1);
-    DSP_SetGraphicSrcPos(MG(71), 0, MusicTable[n].creditRow1 * 24);
-    DSP_SetGraphicDisp(MG(72), 1);
-    DSP_SetGraphicSrcPos(MG(72), 0, MusicTable[n].creditRow2 * 24);
+    DSP_SetGraphicBright(MG(kMusTrack0 + n), 127, 121, 57);
+    DSP_SetGraphicDisp(MG(kMusPlaying), 1);
+    DSP_SetGraphicPos(MG(kMusPlaying), 26 + TrackX(n), 164 + TrackY(n));
+    DSP_SetGraphicDisp(MG(kMusTitle), 1);
+    DSP_SetGraphicSrcPos(MG(kMusTitle), 0, MusicTable[n].titleRow * 24);
+    DSP_SetGraphicDisp(MG(kMusCredit1), 1);
+    DSP_SetGraphicSrcPos(MG(kMusCredit1), 0, MusicTable[n].creditRow1 * 24);
+    DSP_SetGraphicDisp(MG(kMusCredit2), 1);
+    DSP_SetGraphicSrcPos(MG(kMusCredit2), 0, MusicTable[n].creditRow2 * 24);
 }
 
 int32_t MusicKeyTarget(int32_t h) {
@@ -797,24 +812,25 @@ int32_t SCN_RunMusicRoom() {
         m.previous = -1;
         const char* names[] = {"t2000.tga", "t2001.tga", "t2010.tga",  "t2020.tga",
                                "t2021.tga", "t2100.tga", "sys0111.tga"};
-        for (int32_t i = 0; i < 7; i++) Picture(MS(1 + i), i == 0 ? IMG_FORMAT_F : IMG_FORMAT_T, names[i]);
-        DSP_SetBmpGraphic(MG(1), MS(1), 30, 0, -1);
-        DSP_SetBmpGraphic(MG(68), MS(2), 31, 0, -2);
-        DSP_SetBmpGraphic(MG(69), MS(6), 31, 0, -2);
-        DSP_SetBmpGraphic(MG(67), MS(7), 31, 1, -2);
-        DSP_SetGraphicRect(MG(67), kBackX, kBackY, 0, 0, kBackW, kBackH);
+        for (int32_t i = 0; i < 7; i++)
+            Picture(MS(kMusBackSlot + i), i == 0 ? IMG_FORMAT_F : IMG_FORMAT_T, names[i]);
+        DSP_SetBmpGraphic(MG(kMusBack), MS(kMusBackSlot), 30, 0, -1);
+        DSP_SetBmpGraphic(MG(kMusCursor), MS(kMusCursorSlot), 31, 0, -2);
+        DSP_SetBmpGraphic(MG(kMusPlaying), MS(kMusPlayingSlot), 31, 0, -2);
+        DSP_SetBmpGraphic(MG(kMusBackButton), MS(kMusBackButtonSlot), 31, 1, -2);
+        DSP_SetGraphicRect(MG(kMusBackButton), kBackX, kBackY, 0, 0, kBackW, kBackH);
         for (int32_t n = 0; n < MUSIC_TRACKS; n++) {
             if (!TrackOpen(n)) continue;
-            DSP_SetBmpGraphic(MG(27 + n), MS(3), 31, 1, -2);
-            DSP_SetGraphicRect(MG(27 + n), 40 + TrackX(n), 164 + TrackY(n), 160 * (n / 10), 20 * (n % 10),
-                               160, 20);
+            DSP_SetBmpGraphic(MG(kMusTrack0 + n), MS(kMusTrackSlot), 31, 1, -2);
+            DSP_SetGraphicRect(MG(kMusTrack0 + n), 40 + TrackX(n), 164 + TrackY(n), 160 * (n / 10),
+                               20 * (n % 10), 160, 20);
         }
-        DSP_SetBmpGraphic(MG(70), MS(4), 31, 0, -2);
-        DSP_SetGraphicRect(MG(70), 281, 86, 0, 0, 282, 24);
-        DSP_SetBmpGraphic(MG(71), MS(5), 31, 0, -2);
-        DSP_SetGraphicRect(MG(71), 291, 122, 0, 0, 282, 24);
-        DSP_SetBmpGraphic(MG(72), MS(5), 31, 0, -2);
-        DSP_SetGraphicRect(MG(72), 440, 122, 0, 0, 282, 24);
+        DSP_SetBmpGraphic(MG(kMusTitle), MS(kMusTitleSlot), 31, 0, -2);
+        DSP_SetGraphicRect(MG(kMusTitle), 281, 86, 0, 0, 282, 24);
+        DSP_SetBmpGraphic(MG(kMusCredit1), MS(kMusCreditSlot), 31, 0, -2);
+        DSP_SetGraphicRect(MG(kMusCredit1), 291, 122, 0, 0, 282, 24);
+        DSP_SetBmpGraphic(MG(kMusCredit2), MS(kMusCreditSlot), 31, 0, -2);
+        DSP_SetGraphicRect(MG(kMusCredit2), 440, 122, 0, 0, 282, 24);
         MusicModes(0);
         Go(s, SCN_EXTRAS_FADING_IN);
         result = -1;
@@ -836,12 +852,12 @@ int32_t SCN_RunMusicRoom() {
             h = target;
         }
         if (h >= 0 && h < MUSIC_TRACKS && !TrackOpen(h)) h = -1;
-        DSP_SetGraphicSrcPos(MG(67), h == kMusicBack ? kBackW : 0, 0);
+        DSP_SetGraphicSrcPos(MG(kMusBackButton), h == kMusicBack ? kBackW : 0, 0);
         if (h >= 0 && h < MUSIC_TRACKS) {
-            DSP_SetGraphicDisp(MG(68), 1);
-            DSP_SetGraphicRect(MG(68), 20 + TrackX(h), 160 + TrackY(h), 0, 0, 184, 28);
+            DSP_SetGraphicDisp(MG(kMusCursor), 1);
+            DSP_SetGraphicRect(MG(kMusCursor), 20 + TrackX(h), 160 + TrackY(h), 0, 0, 184, 28);
         } else {
-            DSP_SetGraphicDisp(MG(68), 0);
+            DSP_SetGraphicDisp(MG(kMusCursor), 0);
         }
         if (in.decide && h >= 0 && h < MUSIC_TRACKS) {
             if (h == m.playing) {
@@ -855,7 +871,7 @@ int32_t SCN_RunMusicRoom() {
             }
             LNG_RequestResync();
         } else if ((in.decide && h == kMusicBack) || in.cancel) {
-            if (!in.cancel) DSP_SetGraphicSrcPos(MG(67), 2 * kBackW, 0);
+            if (!in.cancel) DSP_SetGraphicSrcPos(MG(kMusBackButton), 2 * kBackW, 0);
             AVG_PlaySE(in.cancel ? 9107 : 9104, 255);
             AVG_StopBgm(60);
             Go(s, SCN_EXTRAS_FADING_OUT);
@@ -881,4 +897,11 @@ void SCN_SetMusicAreas() {
     for (int32_t n = 0; n < MUSIC_TRACKS; n++)
         SYS_SetHitArea(p, n, 20 + TrackX(n), 160 + TrackY(n), 184, 28, TrackOpen(n) ? 1 : 0);
     SYS_SetHitArea(p, kMusicBack, kBackX, kBackY, kBackW, kBackH, 1);
+}
+
+void SCN_ResetExtrasForTests() {
+    std::memset(GalleryTable, 0, sizeof GalleryTable);
+    CgGallery = CgGalleryState{};
+    ReplaySelect = ReplaySelectState{};
+    MusicRoom = MusicRoomState{};
 }

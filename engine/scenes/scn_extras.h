@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include "engine/shell/services/test_reset.h"
 
 constexpr int GALLERY_SLOTS = 144;  // 12 pages of 12 thumbnails
 constexpr int GALLERY_NUMBERS = 10; // picture numbers per slot, 0 = none
@@ -101,3 +102,6 @@ void SCN_FreeThumbnails();
 int32_t SCN_CountSeen(int32_t slot);
 // The thumbnail and picture names of a gallery slot's first seen number (false when none is seen).
 bool SCN_GalleryNames(int32_t slot, char* thumbnail, size_t thumbnailSize, char* picture, size_t pictureSize);
+
+// Tests: the gallery table empty and the gallery, replay and music screens closed.
+SYS_TEST_RESET(SYS_RESET_STORY + 17, SCN_ResetExtrasForTests);

@@ -487,3 +487,12 @@ void SCN_RunGameEnd() {
 void SCN_LeaveHook() {
     MES_SelectNop();
 }
+
+void SCN_ResetGameForTests() {
+    GameSkipDate = SkipDateTarget{};
+    SystemScreenReturn = SCN_GAME_START;
+    SystemScreenKind = SCN_SCREEN_SYSTEM_MENU;
+    NextGameMode = APP_MODE_TITLE;
+    g_unknownPeriod = UnknownPeriod{};
+    g_unloadable.clear();
+}

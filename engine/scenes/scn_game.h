@@ -11,6 +11,7 @@
 
 #include "engine/scenes/scn.h"
 #include "engine/shell/services/mode.h"
+#include "engine/shell/services/test_reset.h"
 
 // The entries of the main game's mode table (ModeTable).
 constexpr int SCN_ENTRY_GAME = 0;
@@ -85,3 +86,7 @@ void SCN_LeaveHook();
 // One frame of a running event in the fixed order of the main game (the keys, message, overlays, scene
 // effects, characters, staff roll, screen effects, choices and the system menu), without the schedule.
 void SCN_RunEventFrame();
+
+// Tests: the game scene's records as the process starts them: no skip target, the system screen to open
+// and the mode to enter next at their defaults, no period or script reported.
+SYS_TEST_RESET(SYS_RESET_STORY + 11, SCN_ResetGameForTests);

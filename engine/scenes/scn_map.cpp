@@ -758,3 +758,10 @@ int32_t SCN_ViewClock(int32_t slot) {
         return 1;
     }
 }
+
+void SCN_ResetMapForTests() {
+    GameMapEvents = MapEvents{};
+    MapScreen = MapScreenState{};
+    CalendarView = CalendarViewState{};
+    ClockView = ClockViewState{};
+}

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include "engine/shell/services/test_reset.h"
 
 constexpr int MAP_EVENTS = 16;
 constexpr int MAP_PLACES = 22;
@@ -137,3 +138,6 @@ struct ClockViewState {
     int32_t minuteAnimation = 0;
 };
 extern ClockViewState ClockView;
+
+// Tests: no map events, and the map, calendar and clock screens closed.
+SYS_TEST_RESET(SYS_RESET_STORY + 12, SCN_ResetMapForTests);

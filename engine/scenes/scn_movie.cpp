@@ -102,3 +102,7 @@ void SCN_PlayOpeningMpg() {
 void SCN_PlayEndingMpg() {
     PlayMpg("End00.mpg");
 }
+
+void SCN_ResetMovieForTests() {
+    MovieKind = 0;
+}

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/scenes/scn.h"
+#include "engine/shell/services/test_reset.h"
 
 // The kinds of movie, and MovieKind, that of the current movie.
 constexpr int32_t SCN_MOVIE_OPENING = 0;
@@ -20,3 +21,6 @@ int32_t SCN_IsMoviePlaying();
 // The opening and the ending MPEG files through a new opening-movie player in the main window.
 void SCN_PlayOpeningMpg();
 void SCN_PlayEndingMpg();
+
+// Tests: no movie kind chosen.
+SYS_TEST_RESET(SYS_RESET_STORY + 13, SCN_ResetMovieForTests);

@@ -426,3 +426,9 @@ void SCN_FreeGradientBar(int32_t graphic) {
     DSP_ResetGraphic(graphic);
     DSP_ResetGraphic(graphic + 1);
 }
+
+void SCN_ResetOldOptionForTests() {
+    Option = OldOptionState{};
+    Settings = SettingsState{};
+    SettingsCdFade = 1;
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include "engine/shell/services/test_reset.h"
 
 // The option screen: pictures in slotBase .. slotBase + 9, graphics graphicBase .. graphicBase + 59, hit
 // areas on `page`; closing makes `returnPage` current and switches back to the music playing at opening.
@@ -28,3 +29,6 @@ int32_t SCN_SettingsChoice(int32_t row);
 void SCN_SetGradientBar(int32_t graphic, int32_t layer, int32_t x, int32_t y, int32_t w, int32_t h,
                         uint32_t top, uint32_t bottom); // colours 0xRRGGBB
 void SCN_FreeGradientBar(int32_t graphic);
+
+// Tests: the option and settings screens closed, the disc fade on.
+SYS_TEST_RESET(SYS_RESET_STORY + 14, SCN_ResetOldOptionForTests);

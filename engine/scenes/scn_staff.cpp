@@ -358,3 +358,9 @@ void SCN_UpdateStaffScroll2() {
     }
     r.frame++;
 }
+
+void SCN_ResetStaffForTests() {
+    StaffRollState = StaffRoll{};
+    StaffFadeStep = 0;
+    StaffMusicFaded = 0;
+}

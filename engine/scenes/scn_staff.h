@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include "engine/shell/services/test_reset.h"
 
 // StaffRoll.state
 constexpr int32_t SCN_STAFF_START = 0;
@@ -39,3 +40,6 @@ int32_t SCN_IsStaffRollOff();
 void SCN_UpdateStaffRoll();
 // The second scrolling drawer, which no roll number reaches.
 void SCN_UpdateStaffScroll2();
+
+// Tests: no staff roll running, no fade step, the music not faded.
+SYS_TEST_RESET(SYS_RESET_STORY + 15, SCN_ResetStaffForTests);

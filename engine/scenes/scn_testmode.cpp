@@ -337,3 +337,10 @@ int32_t SCN_GetTestStep() {
 }
 
 void SCN_TestNop() {}
+
+void SCN_ResetTestModeForTests() {
+    for (TestModeEntry& e : TestModes) e = TestModeEntry{};
+    TestSamplesLoaded = 0;
+    TestSavedFrameRate = -1;
+    g_nextFlat = kFirstFlat;
+}

@@ -5,6 +5,7 @@
 
 #include "engine/scenes/scn.h"
 #include "engine/shell/services/mode.h"
+#include "engine/shell/services/test_reset.h"
 
 // The test mode's mode table: entry 0 the phase (SCN_TEST_*), entry 1 the demonstration step 0-20; each
 // entry keeps a second frame counter beside the first.
@@ -42,3 +43,6 @@ void SCN_TestEndHook();
 void SCN_AddTestGraphic(int32_t x, int32_t y, int32_t level, int32_t mode);
 int32_t SCN_GetTestStep();
 void SCN_TestNop();
+
+// Tests: the test mode's table empty, no samples loaded, no frame rate kept, the first flat picture next.
+SYS_TEST_RESET(SYS_RESET_STORY + 16, SCN_ResetTestModeForTests);

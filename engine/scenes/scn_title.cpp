@@ -26,6 +26,7 @@
 #include "engine/shell/services/sysutil.h"
 #include "engine/shell/services/trace.h"
 #include "engine/shell/datafiles/fil.h"
+#include "engine/shell/menus/commands.h"
 #include "platform/host/host.h"
 
 int32_t TitleLaterEdition = 0;
@@ -37,11 +38,23 @@ constexpr int32_t kItemY = 385;
 constexpr int32_t kItemStep = 40;
 constexpr int32_t kItemW = 188;
 constexpr int32_t kItemH = 32;
+// The title's graphics: the picture and its masked second layer, the logo and its flash, then the five
+// items of each menu.
+constexpr int32_t kPicture = 0;
+constexpr int32_t kSecondPicture = 1;
+constexpr int32_t kLogo = 2;
+constexpr int32_t kLogoFlash = 3;
+constexpr int32_t kMenuItems = 5;   // items per menu; the extras' states follow the main ones' in Title.items
 constexpr int32_t kMainItems = 5;   // graphics 5-9
 constexpr int32_t kExtraItems = 10; // graphics 10-14
+constexpr int32_t kLastMainGraphic = kMainItems + kMenuItems - 1;
+constexpr int32_t kLastItemGraphic = kExtraItems + kMenuItems - 1;
+constexpr int32_t kUnusedExtraItem = kExtraItems + 3; // the extras menu's fourth item stays hidden
+// The load list switches graphics 0-20 and then hides 15-18, which nothing draws; kept as it was.
+constexpr int32_t kLastTitleGraphic = 20;
+constexpr int32_t kSpareFirst = 15, kSpareLast = 18;
+constexpr int32_t kSpareGraphic = 20; // the extras menu hides it, though nothing draws it either
 constexpr int32_t kMaskSlot = 3;
-constexpr int32_t kQuitCommand = 40073;
-constexpr int32_t kReturnCommand = 40076;
 
 int32_t& LoopState() {
     return TitleModes[1].mode;
@@ -74,20 +87,20 @@ void ItemLook(int32_t extras, int32_t i, int32_t look) {
 }
 
 void QuitNow() {
-    plat::host::Post(MainWindow, plat::host::Msg::Command, kQuitCommand);
+    plat::host::Post(MainWindow, plat::host::Msg::Command, kCmdQuitNow);
 }
 
 // The items of one menu drawn as at rest: normal look, opaque.
 void MenuAtRest(int32_t extras) {
     SCN_ShowTitleMenuItems(extras, 1);
-    for (int32_t i = 0; i < 5; i++) {
+    for (int32_t i = 0; i < kMenuItems; i++) {
         ItemLook(extras, i, kLookNormal);
         DSP_SetGraphicMode((extras ? kExtraItems : kMainItems) + i, Copy());
     }
 }
 
 void SetMainItemsDisp(int32_t visible) {
-    for (int32_t i = 0; i < 5; i++) DSP_SetGraphicDisp(kMainItems + i, visible);
+    for (int32_t i = 0; i < kMenuItems; i++) DSP_SetGraphicDisp(kMainItems + i, visible);
 }
 
 void LoadTitlePictures() {
@@ -97,13 +110,13 @@ void LoadTitlePictures() {
     DSP_LoadBmp(1, IMG_FORMAT_F, "t0001.tga", nullptr, 256, grp);
     DSP_LoadBmp(2, IMG_FORMAT_T, "t0010.tga", nullptr, 256, grp);
     DSP_LoadBmp(kMaskSlot, IMG_FORMAT_B, "f0052.bmp", nullptr, 256, grp);
-    DSP_SetBmpGraphic(0, 0, 0, 0, -1);
-    DSP_SetBmpGraphic(1, 1, 1, 0, -1);
-    for (int32_t g : {2, 3}) {
+    DSP_SetBmpGraphic(kPicture, 0, 0, 0, -1);
+    DSP_SetBmpGraphic(kSecondPicture, 1, 1, 0, -1);
+    for (int32_t g : {kLogo, kLogoFlash}) {
         DSP_SetBmpGraphic(g, 2, g, 0, -2);
         DSP_SetGraphicRect(g, 477, 304, 564, 0, 177, 68);
     }
-    for (int32_t i = 0; i < 5; i++) {
+    for (int32_t i = 0; i < kMenuItems; i++) {
         DSP_SetBmpGraphic(kMainItems + i, 2, 2, 0, -2);
         DSP_SetGraphicRect(kMainItems + i, kItemX, kItemY + kItemStep * i, 0, kItemH * i, kItemW, kItemH);
         DSP_SetBmpGraphic(kExtraItems + i, 2, 3, 0, -2);
@@ -183,7 +196,7 @@ void ExtrasMenu(int32_t hit) {
     const int32_t h = Hover(SCN_PAGE_EXTRAS_MENU, hit, true);
     MenuAtRest(1);
     SetMainItemsDisp(0);
-    DSP_SetGraphicDisp(20, 0);
+    DSP_SetGraphicDisp(kSpareGraphic, 0);
     HoverSound(h);
     Title.lastHover = h;
     if (h >= 0 && h <= 4) {
@@ -222,7 +235,7 @@ void ExtrasMenu(int32_t hit) {
 // States 7 and 8: the extras items blended in over the main ones (open) or back (close), 24 frames.
 void BlendMenus(bool open) {
     const int32_t f = Frames();
-    for (int32_t i = 0; i < 5; i++) {
+    for (int32_t i = 0; i < kMenuItems; i++) {
         if (open && ReplayLeftOut(i)) continue;
         const int32_t level = SCN_Clamp256(int64_t(f - 2 * i) * 16);
         const int32_t extras = open ? level : 256 - level;
@@ -231,38 +244,38 @@ void BlendMenus(bool open) {
         DSP_SetGraphicDisp(kMainItems + i, 1);
         DSP_SetGraphicMode(kMainItems + i, SCN_BlendWord(256 - extras));
     }
-    DSP_SetGraphicDisp(13, 0);
+    DSP_SetGraphicDisp(kUnusedExtraItem, 0);
 }
 
 void FadeIn() {
     const int32_t f = Frames();
-    DSP_SetGraphicDisp(0, 1);
-    DSP_SetGraphicDisp(1, 1);
-    DSP_SetGraphicGrey(0, std::min(8 * f, 128));
-    DSP_SetGraphicMask(1, kMaskSlot, 8 * f - 128, 32);
+    DSP_SetGraphicDisp(kPicture, 1);
+    DSP_SetGraphicDisp(kSecondPicture, 1);
+    DSP_SetGraphicGrey(kPicture, std::min(8 * f, 128));
+    DSP_SetGraphicMask(kSecondPicture, kMaskSlot, 8 * f - 128, 32);
 }
 
 void MenuFadeIn() {
     const int32_t f = Frames();
     if (f == 0) SCN_SetTitleMenuAreas();
-    DSP_SetGraphicDisp(2, 1);
-    DSP_SetGraphicMode(2, SCN_ModeAt(16, std::clamp(128 - 4 * f, 0, 255)));
+    DSP_SetGraphicDisp(kLogo, 1);
+    DSP_SetGraphicMode(kLogo, SCN_ModeAt(16, std::clamp(128 - 4 * f, 0, 255)));
     if (f >= 32) {
-        DSP_SetGraphicDisp(3, 1);
-        DSP_SetGraphicMode(3, SCN_ModeWord(SCN_MODE_ADD, 0));
-        DSP_SetGraphicGrey(3, std::clamp(640 - 16 * f, 0, 128));
-        DSP_SetGraphicZoomCenter(3, 565, 323, (f - 32) * 8);
+        DSP_SetGraphicDisp(kLogoFlash, 1);
+        DSP_SetGraphicMode(kLogoFlash, SCN_ModeWord(SCN_MODE_ADD, 0));
+        DSP_SetGraphicGrey(kLogoFlash, std::clamp(640 - 16 * f, 0, 128));
+        DSP_SetGraphicZoomCenter(kLogoFlash, 565, 323, (f - 32) * 8);
     }
     SCN_ShowTitleMenuItems(0, 1);
-    for (int32_t i = 0; i < 5; i++)
+    for (int32_t i = 0; i < kMenuItems; i++)
         DSP_SetGraphicMode(kMainItems + i, SCN_BlendWord(int64_t(f - 4 * i - 40) * 256 / 16));
 }
 
 void FadeOut() {
     const int32_t f = Frames();
     const int32_t y = ((Title.frame / 2) % 189) * 128;
-    DSP_SetGraphicDisp(0, 1);
-    DSP_SetGraphicZoomRect(0, 0, 0, 800, 256, 0, y, 400, 128);
+    DSP_SetGraphicDisp(kPicture, 1);
+    DSP_SetGraphicZoomRect(kPicture, 0, 0, 800, 256, 0, y, 400, 128);
     if (f == 0) AVG_StopBgm(60);
     const int32_t b = std::clamp(128 - 8 * f, 0, 128);
     DSP_SetGlobalBright(b, b, b);
@@ -270,13 +283,13 @@ void FadeOut() {
 
 void EndPicture() {
     const int32_t f = Frames();
-    DSP_SetGraphicDisp(0, 1);
+    DSP_SetGraphicDisp(kPicture, 1);
     if (SCN_GetClearLevel() == 2) {
-        DSP_SetGraphicGrey(0, std::min(f * 128 / 45, 128));
+        DSP_SetGraphicGrey(kPicture, std::min(f * 128 / 45, 128));
     } else {
-        DSP_SetGraphicGrey(0, std::min(f * 128 / 15, 128));
-        DSP_SetGraphicDisp(1, 1);
-        DSP_SetGraphicMode(1, SCN_BlendWord(int64_t(f - 30) * 256 / 30));
+        DSP_SetGraphicGrey(kPicture, std::min(f * 128 / 15, 128));
+        DSP_SetGraphicDisp(kSecondPicture, 1);
+        DSP_SetGraphicMode(kSecondPicture, SCN_BlendWord(int64_t(f - 30) * 256 / 30));
     }
 }
 
@@ -284,11 +297,11 @@ void EndPicture() {
 void Build() {
     LoadTitlePictures();
     if (Play.replay_mode) {
-        for (int32_t i = 0; i < 5; i++) {
+        for (int32_t i = 0; i < kMenuItems; i++) {
             DSP_SetGraphicMode(kMainItems + i, SCN_ModeWord(SCN_MODE_BLEND, 0));
             DSP_SetGraphicDisp(kExtraItems + i, 1);
         }
-        DSP_SetGraphicDisp(13, 0);
+        DSP_SetGraphicDisp(kUnusedExtraItem, 0);
         SCN_SetTitleMenuAreas();
         SCN_OpenReplaySelect(40, 40, 40, 2, 0);
         Next(SCN_LOOP_REPLAY_SELECT);
@@ -301,10 +314,10 @@ void Build() {
 void Enter() {
     DSP_ResetAll();
     DSP_LoadBmp(0, IMG_FORMAT_F, "black.bmp", nullptr, 256, IMG_GetGrpDir());
-    DSP_SetBmpGraphic(0, 0, 0, 1, -1);
+    DSP_SetBmpGraphic(kPicture, 0, 0, 1, -1);
     LNG_RequestResync();
     AVG_StopBgm(0);
-    MNU_Grey(kReturnCommand, true);
+    MNU_Grey(kCmdBackToTitle, true);
     FNT_ReleaseAll();
     FNT_LoadFont(16, 0);
     constexpr int32_t C = SCN_ITEM_CHOOSABLE, H = SCN_ITEM_HIDDEN;
@@ -419,8 +432,8 @@ int32_t SCN_RunTitleLoop() {
     case SCN_LOOP_FADING_IN:
         if (f >= 48) {
             Next(SCN_LOOP_MENU_FADING_IN);
-            DSP_SetGraphicDisp(0, 0);
-            DSP_ResetGraphicMask(1);
+            DSP_SetGraphicDisp(kPicture, 0);
+            DSP_ResetGraphicMask(kSecondPicture);
         } else {
             FadeIn();
         }
@@ -428,7 +441,7 @@ int32_t SCN_RunTitleLoop() {
     case SCN_LOOP_MENU_FADING_IN:
         if (f >= 72) {
             Next(SCN_LOOP_MAIN_MENU);
-            DSP_SetGraphicDisp(3, 0);
+            DSP_SetGraphicDisp(kLogoFlash, 0);
         } else {
             MenuFadeIn();
         }
@@ -440,16 +453,16 @@ int32_t SCN_RunTitleLoop() {
     case SCN_LOOP_LOAD_LIST: {
         const int32_t r = SCN_RunSaveList();
         if (r == 0 || r == 1) {
-            for (int32_t g = 0; g <= 20; g++) DSP_SetGraphicDisp(g, 1);
+            for (int32_t g = kPicture; g <= kLastTitleGraphic; g++) DSP_SetGraphicDisp(g, 1);
             SCN_ShowTitleMenuItems(0, 1);
             if (r == 0) Next(SCN_LOOP_MAIN_MENU);
         } else if (r == 2) {
-            for (int32_t g = 0; g <= 20; g++) DSP_SetGraphicDisp(g, 0);
+            for (int32_t g = kPicture; g <= kLastTitleGraphic; g++) DSP_SetGraphicDisp(g, 0);
         } else if (r == -2) {
             Title.result = SCN_CHOSE_LOADED_GAME;
             Next(SCN_LOOP_LEAVING);
         }
-        for (int32_t g = 15; g <= 18; g++) DSP_SetGraphicDisp(g, 0);
+        for (int32_t g = kSpareFirst; g <= kSpareLast; g++) DSP_SetGraphicDisp(g, 0);
         break;
     }
     case SCN_LOOP_SIDE_OPTION: {
@@ -473,7 +486,7 @@ int32_t SCN_RunTitleLoop() {
         break;
     case SCN_LOOP_TO_MAIN:
         if (f >= 24) {
-            for (int32_t i = 0; i < 5; i++) DSP_SetGraphicDisp(kExtraItems + i, 0);
+            for (int32_t i = 0; i < kMenuItems; i++) DSP_SetGraphicDisp(kExtraItems + i, 0);
             Title.page = SCN_PAGE_MAIN_MENU;
             SYS_SetHitPage(SCN_PAGE_MAIN_MENU);
             Next(SCN_LOOP_MAIN_MENU);
@@ -494,7 +507,7 @@ int32_t SCN_RunTitleLoop() {
     case SCN_LOOP_REPLAY_SELECT: {
         const int32_t r = SCN_RunReplaySelect();
         if (r == -1) {
-            for (int32_t g = 0; g <= 9; g++) DSP_SetGraphicDisp(g, 1);
+            for (int32_t g = kPicture; g <= kLastMainGraphic; g++) DSP_SetGraphicDisp(g, 1);
         } else if (r == 0) {
             SetMainItemsDisp(0);
         } else if (r == 1) {
@@ -504,7 +517,7 @@ int32_t SCN_RunTitleLoop() {
             Next(SCN_LOOP_EXTRAS_MENU);
             SYS_SetHitPage(SCN_PAGE_EXTRAS_MENU);
         } else if (r >= 2) {
-            for (int32_t g = 0; g <= 14; g++) DSP_SetGraphicDisp(g, 0);
+            for (int32_t g = kPicture; g <= kLastItemGraphic; g++) DSP_SetGraphicDisp(g, 0);
             Title.result = SCN_CHOSE_REPLAY;
             Title.replay = r - 2;
             Next(SCN_LOOP_LEAVING);
@@ -578,25 +591,25 @@ void SCN_LeaveTitle() {
 void SCN_SetTitleMenuAreas() {
     SYS_ClearAllHitAreas();
     SYS_SetHitPage(SCN_PAGE_MAIN_MENU);
-    for (int32_t i = 0; i < 5; i++)
+    for (int32_t i = 0; i < kMenuItems; i++)
         SYS_SetHitArea(SCN_PAGE_MAIN_MENU, i, kItemX, kItemY + kItemStep * i, kItemW, kItemH,
                        Title.items[i] == SCN_ITEM_CHOOSABLE ? 1 : 0);
 }
 
 void SCN_SetExtrasMenuAreas() {
     SYS_SetHitPage(SCN_PAGE_EXTRAS_MENU);
-    for (int32_t i = 0; i < 5; i++) {
+    for (int32_t i = 0; i < kMenuItems; i++) {
         if (ReplayLeftOut(i)) continue;
         SYS_SetHitArea(SCN_PAGE_EXTRAS_MENU, i, kItemX, kItemY + kItemStep * i, kItemW, kItemH,
-                       Title.items[5 + i] == SCN_ITEM_CHOOSABLE ? 1 : 0);
+                       Title.items[kMenuItems + i] == SCN_ITEM_CHOOSABLE ? 1 : 0);
     }
 }
 
 void SCN_ShowTitleMenuItems(int32_t extras, int32_t show) {
     const int32_t base = extras ? kExtraItems : kMainItems;
     const int32_t other = extras ? kMainItems : kExtraItems;
-    for (int32_t i = 0; i < 5; i++) {
-        const int32_t state = Title.items[(extras ? 5 : 0) + i];
+    for (int32_t i = 0; i < kMenuItems; i++) {
+        const int32_t state = Title.items[(extras ? kMenuItems : 0) + i];
         const int32_t g = base + i;
         if (state == SCN_ITEM_HIDDEN) {
             DSP_SetGraphicDisp(g, 0);

@@ -85,5 +85,5 @@ uint32_t SCN_TitleClock();
 int32_t SCN_AnySaveExists();
 void SCN_TitleNop();
 
-// Tests: the title, its extras, the test mode and the staff roll at their start values.
+// Tests: the title's records at their start values, the first edition's title.
 SYS_TEST_RESET(SYS_RESET_STORY + 10, SCN_ResetTitleForTests);

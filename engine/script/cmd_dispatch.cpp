@@ -17,6 +17,7 @@
 
 LangArgument LangArg[kLangArgCount] = {};
 int32_t LangCommandLength = 0;
+int32_t LangCommandOpcode = 0;
 
 namespace {
 
@@ -274,7 +275,18 @@ int32_t LNG_DispatchCommand(int32_t opcode) {
         return 0;
     }
     LangCommandLength = length;
+    LangCommandOpcode = opcode;
     LNG_GetCommandHandler(opcode)();
     LNG_StoreResults(opcode);
     return sig->cont;
+}
+
+void LNG_ResetDispatchForTests() {
+    for (LangArgument& a : LangArg) a = LangArgument{};
+    LangCommandLength = 0;
+    LNG_ResetCommandHandlers();
+    g_cmd = nullptr;
+    g_cmdLimit = 0;
+    g_overrun = false;
+    g_cmdName = "";
 }

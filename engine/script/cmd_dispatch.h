@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include "engine/shell/services/test_reset.h"
 
 constexpr int kLangArgCount = 15;
 constexpr int kLangArgTextSize = 1024;
@@ -18,6 +19,8 @@ struct LangArgument {
 extern LangArgument LangArg[kLangArgCount];
 // Length in bytes of the command being run (opcode and all its arguments); handlers advance pc by it.
 extern int32_t LangCommandLength;
+// Opcode of the command being run; its handler's in-progress byte is OpFlags at it.
+extern int32_t LangCommandOpcode;
 
 using LangHandler = void (*)();
 
@@ -49,3 +52,6 @@ LangHandler LNG_GetCommandHandler(int32_t opcode);
 LangHandler LNG_SetCommandHandler(int32_t opcode, LangHandler handler);
 // Restores every handler of the table.
 void LNG_ResetCommandHandlers();
+
+// Tests: the table's handlers, no arguments read and no command being read.
+SYS_TEST_RESET(SYS_RESET_STORY + 21, LNG_ResetDispatchForTests);

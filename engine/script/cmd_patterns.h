@@ -1,6 +1,7 @@
 // The shapes the command handlers share: reading the decoded arguments and the three completion patterns
 // (I: act and go on; S: start once under the command's in-progress byte, go on when the test holds; W: go
-// on once a condition holds).
+// on once a condition holds). A command's in-progress byte is OpFlags at its opcode, the one the dispatcher
+// runs, so that no handler names its own number.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,11 @@ inline bool IsBlank(int i) {
     return LangArg[i].value == -1;
 }
 
+// The in-progress byte of the command being run.
+inline uint8_t& Busy() {
+    return OpFlags[LangCommandOpcode];
+}
+
 // I: the operation, then on to the next instruction.
 template <class Op> void Immediate(Op op) {
     op();
@@ -35,8 +41,8 @@ template <class Op> void Immediate(Op op) {
 }
 // S: the operation starts once under the command's in-progress byte; the command moves on (and the byte
 // clears) on the dispatch at which the completion test holds.
-template <class Start, class Done> void StartThenWait(int32_t flag, Start start, Done done) {
-    uint8_t& busy = OpFlags[flag];
+template <class Start, class Done> void StartThenWait(Start start, Done done) {
+    uint8_t& busy = Busy();
     if (!busy) {
         busy = 1;
         start();

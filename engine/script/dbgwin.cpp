@@ -274,3 +274,10 @@ host::Wnd DBG_SoundLogWindow() {
 host::Wnd DBG_ScriptListWindow() {
     return g_scriptList;
 }
+
+void DBG_ResetDebugWindowsForTests() {
+    if (g_soundLog != host::kNoWnd) host::DestroyListWindow(g_soundLog);
+    if (g_scriptList != host::kNoWnd) host::DestroyListWindow(g_scriptList);
+    g_soundLog = g_scriptList = host::kNoWnd;
+    g_listingEnabled = true;
+}

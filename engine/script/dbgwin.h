@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/host/host.h"
+#include "engine/shell/services/test_reset.h"
 
 // Opens (non-zero) or closes (0) the sound-loading list window.
 void DBG_OpenSoundLogWindow(int32_t open);
@@ -35,3 +36,6 @@ void DBG_CloseScriptList();
 // The windows while open (0 when closed).
 plat::host::Wnd DBG_SoundLogWindow();
 plat::host::Wnd DBG_ScriptListWindow();
+
+// Tests: both debug windows closed and the script listing enabled.
+SYS_TEST_RESET(SYS_RESET_STORY + 24, DBG_ResetDebugWindowsForTests);

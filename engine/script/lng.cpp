@@ -323,3 +323,13 @@ const char* LNG_LoadedFileName() {
 void LNG_SetLoadedFileName(const char* name) {
     std::snprintf(g_scriptName, sizeof g_scriptName, "%s", name ? name : "");
 }
+
+void LNG_ResetMachineForTests() {
+    std::memset(ScriptFlags, 0, sizeof ScriptFlags);
+    std::memset(OpFlags, 0, sizeof OpFlags);
+    LangCurBlock = LangPrevBlock = -1;
+    LangBound = nullptr;
+    LangStepBudget = kLangStepBudget;
+    g_scriptFolder = "sdt";
+    std::memset(g_scriptName, 0, sizeof g_scriptName);
+}

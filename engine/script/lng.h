@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include "engine/shell/services/test_reset.h"
 
 constexpr int kScriptFlagCount = 1024;
 constexpr int kScriptRegisterCount = 50;
@@ -151,3 +152,7 @@ const int32_t* LNG_BoundRegisters();
 // File name of the script loaded last ("" before any); a save slot keeps these 64 bytes.
 const char* LNG_LoadedFileName();
 void LNG_SetLoadedFileName(const char* name);
+
+// Tests: the machine as a new game finds it: every game flag and in-progress byte 0, no block run, no
+// context bound, the full step budget, scripts read from "sdt" and no script loaded.
+SYS_TEST_RESET(SYS_RESET_STORY + 20, LNG_ResetMachineForTests);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/scenes/scn.h"
+#include "engine/script/format/cmdsig.h"
 #include "engine/script/lng.h"
 #include "engine/script/message/mes.h"
 #include "engine/shell/services/state.h"
@@ -139,8 +140,7 @@ void CMD_WaitTime() {
 }
 
 void CMD_WaitFrame() {
-    StartThenWait(
-        228, [] { AVG_StartWaitFrame(-1, LangArg[0].value); }, [] { return AVG_PollWaitFrame() != 0; });
+    StartThenWait([] { AVG_StartWaitFrame(-1, LangArg[0].value); }, [] { return AVG_PollWaitFrame() != 0; });
 }
 
 LangLocalTimeSource LNG_SetLocalTimeSource(LangLocalTimeSource source) {
@@ -164,8 +164,9 @@ void CMD_GetSystemTime() {
 
 // The byte stays set and pc stays: the script rests here until the main game ends it.
 void CMD_GameEnd() {
-    if (!OpFlags[133]) {
-        OpFlags[133] = 1;
+    uint8_t& busy = Busy();
+    if (!busy) {
+        busy = 1;
         SCN_GameEnd();
     }
 }
@@ -178,7 +179,6 @@ void CMD_SetTitle() {
 
 void CMD_SetMessage2() {
     StartThenWait(
-        198,
         [] {
             MES_SetMessage(Text(0), LangArg[1].value);
             SYS_SetReadMessage(LangArg[2].value);
@@ -187,13 +187,11 @@ void CMD_SetMessage2() {
 }
 
 void CMD_AddMessage2() {
-    StartThenWait(
-        202, [] { MES_AddMessage(Text(0), LangArg[1].value); }, [] { return MES_IsMessageDone() != 0; });
+    StartThenWait([] { MES_AddMessage(Text(0), LangArg[1].value); }, [] { return MES_IsMessageDone() != 0; });
 }
 
 void CMD_SetMessage() {
     StartThenWait(
-        197,
         [] {
             MES_SetMessageText(LangArg[0].value, Text(1), 0, 0, -1, -1);
             SYS_SetReadMessage(LangArg[2].value);
@@ -203,7 +201,6 @@ void CMD_SetMessage() {
 
 void CMD_SetMessageEx() {
     StartThenWait(
-        199,
         [] {
             MES_SetMessageText(0, Text(2), 0, LangArg[3].value, LangArg[0].value, LangArg[1].value);
             SYS_SetReadMessage(LangArg[4].value);
@@ -219,9 +216,8 @@ void CMD_SetChipMessage() {
 }
 
 void CMD_AddMessage() {
-    StartThenWait(
-        201, [] { MES_AddMessageText(LangArg[0].value, Text(1), 0, 0); },
-        [] { return MES_WaitMessage() != 0; });
+    StartThenWait([] { MES_AddMessageText(LangArg[0].value, Text(1), 0, 0); },
+                  [] { return MES_WaitMessage() != 0; });
 }
 
 // The wait set here lasts until it is set again.
@@ -264,13 +260,11 @@ void CMD_T() {
 }
 
 void CMD_SetWindow() {
-    StartThenWait(
-        195, [] { MES_OpenWindow(Arg(0, 0)); }, [] { return MES_IsWindowSettled() != 0; });
+    StartThenWait([] { MES_OpenWindow(Arg(0, 0)); }, [] { return MES_IsWindowSettled() != 0; });
 }
 
 void CMD_ResetWindow() {
-    StartThenWait(
-        196, [] { MES_CloseWindow(Arg(0, 0)); }, [] { return MES_IsWindowSettled() != 0; });
+    StartThenWait([] { MES_CloseWindow(Arg(0, 0)); }, [] { return MES_IsWindowSettled() != 0; });
 }
 
 void CMD_W() {
@@ -296,14 +290,13 @@ void CMD_SetTextSync() {
 }
 
 void CMD_SetText() {
-    StartThenWait(
-        266, [] { MES_SetText(LangArg[0].value, Text(1)); },
-        [] { return MES_IsTextDone(LangArg[0].value, 0) != 0; });
+    StartThenWait([] { MES_SetText(LangArg[0].value, Text(1)); },
+                  [] { return MES_IsTextDone(LangArg[0].value, 0) != 0; });
 }
 
 void CMD_SetTextEx() {
     const int32_t k = TextStackNext;
-    uint8_t& busy = OpFlags[267];
+    uint8_t& busy = Busy();
     if (!busy) {
         busy = 1;
         if (k > 0) MES_CopyTextFormat(k, k - 1);
@@ -343,7 +336,7 @@ void CMD_SetSelectMesEx() {
 
 // The register holds the result after every dispatch: -1 while the reader chooses.
 void CMD_SetSelect() {
-    uint8_t& busy = OpFlags[208];
+    uint8_t& busy = Busy();
     if (!busy) {
         busy = 1;
         MES_StartSelect();
@@ -358,7 +351,7 @@ void CMD_SetSelect() {
 
 // Shares the in-progress byte of "SetSelect"; the chosen entry's script replaces the running one.
 void CMD_SetSelectEx() {
-    uint8_t& busy = OpFlags[208];
+    uint8_t& busy = OpFlags[LNG_OP_SETSELECT];
     if (!busy) {
         busy = 1;
         MES_StartSelect();
@@ -424,3 +417,8 @@ const LangHandlerRow LNG_CommandHandlerRows[] = {
 };
 const int32_t LNG_CommandHandlerRowCount =
     int32_t(sizeof LNG_CommandHandlerRows / sizeof LNG_CommandHandlerRows[0]);
+
+void CMD_ResetCommandsForTests() {
+    TextStackNext = 0;
+    g_localTime = SystemLocalTime;
+}

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/script/cmd_dispatch.h"
+#include "engine/shell/services/test_reset.h"
 
 struct LangHandlerRow {
     int32_t opcode;
@@ -82,3 +83,6 @@ void CMD_SetSelectMes();
 void CMD_SetSelectMesEx();
 void CMD_SetSelect();
 void CMD_SetSelectEx();
+
+// Tests: overlay 0 next and the system clock as the time source.
+SYS_TEST_RESET(SYS_RESET_STORY + 22, CMD_ResetCommandsForTests);

@@ -57,8 +57,8 @@ constexpr uint8_t kChangeWaiting = 2;
 // The two-frame change: the dispatch that finds the byte idle prepares the change (and the frame ends), the
 // one that finds it prepared sets the picture; from then on the command waits for the change to end. A byte
 // holding anything else counts as the waiting step.
-template <class Set> void TwoFrameChange(int32_t opcode, int32_t number, int32_t transition, Set set) {
-    uint8_t& step = OpFlags[opcode];
+template <class Set> void TwoFrameChange(int32_t number, int32_t transition, Set set) {
+    uint8_t& step = Busy();
     if (step == kChangeIdle) {
         step = kChangePrepared;
         BAK_PrepareBackChange(number, transition);
@@ -72,9 +72,8 @@ template <class Set> void TwoFrameChange(int32_t opcode, int32_t number, int32_t
     }
 }
 // The one-step forms: both calls at the first dispatch, then the wait.
-template <class Set> void OneStepChange(int32_t opcode, int32_t number, int32_t transition, Set set) {
+template <class Set> void OneStepChange(int32_t number, int32_t transition, Set set) {
     StartThenWait(
-        opcode,
         [&] {
             BAK_PrepareBackChange(number, transition);
             set();
@@ -92,25 +91,22 @@ void SetEventPicture(int32_t kind) {
 }
 
 // The fades that may go on without waiting: done when the fade has ended or no-wait is not 0.
-void FadeMaybeWaiting(int32_t opcode, int32_t r, int32_t g, int32_t b, int32_t frames, int noWaitArg) {
-    StartThenWait(
-        opcode, [&] { BAK_SetFade(r, g, b, frames); },
-        [&] { return Arg(noWaitArg, 0) != 0 || FadeSettled(); });
+void FadeMaybeWaiting(int32_t r, int32_t g, int32_t b, int32_t frames, int noWaitArg) {
+    StartThenWait([&] { BAK_SetFade(r, g, b, frames); },
+                  [&] { return Arg(noWaitArg, 0) != 0 || FadeSettled(); });
 }
 
-void PatternFade(int32_t opcode, int32_t in, int32_t white) {
+void PatternFade(int32_t in, int32_t white) {
     StartThenWait(
-        opcode,
         [&] {
             BAK_SetPatternFade(in, white, Val(0), Val(1), Arg(2, 0), Arg(3, 0), Arg(4, 400), Arg(5, 300));
         },
         FadeSettled);
 }
 
-void Flash(int32_t opcode) {
-    StartThenWait(
-        opcode, [] { BAK_SetFlash(Val(0), Val(1), Val(2), Val(3), Val(4)); },
-        [] { return !BAK_IsScreenFading(); });
+void Flash() {
+    StartThenWait([] { BAK_SetFlash(Val(0), Val(1), Val(2), Val(3), Val(4)); },
+                  [] { return !BAK_IsScreenFading(); });
 }
 
 // Image format of "SetBmp": 0 stays 0, 2 asks for 32 bits (16 on a 16-bit screen), anything else the
@@ -146,53 +142,49 @@ ChipFileName ChipFile(int32_t number) {
 // ---- backgrounds and pictures ----
 
 void CMD_B() {
-    TwoFrameChange(64, BackNumber(), Val(0), [] { SetBackFromPlace(BackNumber(), 0); });
+    TwoFrameChange(BackNumber(), Val(0), [] { SetBackFromPlace(BackNumber(), 0); });
 }
 void CMD_BT() {
-    OneStepChange(65, PictureNumber(), Val(0), [] { SetBackFromPlace(PictureNumber(), 0); });
+    OneStepChange(PictureNumber(), Val(0), [] { SetBackFromPlace(PictureNumber(), 0); });
 }
 void CMD_BC() {
-    TwoFrameChange(66, PictureNumber(), Val(0), [] { SetBackFromPlace(PictureNumber(), 1); });
+    TwoFrameChange(PictureNumber(), Val(0), [] { SetBackFromPlace(PictureNumber(), 1); });
 }
 void CMD_BCT() {
-    OneStepChange(67, PictureNumber(), Val(0), [] { SetBackFromPlace(PictureNumber(), 1); });
+    OneStepChange(PictureNumber(), Val(0), [] { SetBackFromPlace(PictureNumber(), 1); });
 }
 void CMD_BR() {
-    TwoFrameChange(69, PictureNumber(), Val(0),
+    TwoFrameChange(PictureNumber(), Val(0),
                    [] { BAK_SetBack(PictureNumber(), 0, 0, Val(0), 0, 0, -2, 128); });
 }
 void CMD_BF() {
-    TwoFrameChange(70, PictureNumber(), Val(0),
+    TwoFrameChange(PictureNumber(), Val(0),
                    [] { BAK_SetBack(PictureNumber(), 0, 0, Val(0), 1, 0, Arg(3, -2), 128); });
 }
 void CMD_V() {
-    TwoFrameChange(71, PictureNumber(), Val(0), [] { SetEventPicture(1); });
+    TwoFrameChange(PictureNumber(), Val(0), [] { SetEventPicture(1); });
 }
 void CMD_H() {
-    TwoFrameChange(72, PictureNumber(), Val(0), [] { SetEventPicture(2); });
+    TwoFrameChange(PictureNumber(), Val(0), [] { SetEventPicture(2); });
 }
 void CMD_VT() {
-    OneStepChange(286, PictureNumber(), Val(0), [] { SetEventPicture(1); });
+    OneStepChange(PictureNumber(), Val(0), [] { SetEventPicture(1); });
 }
 void CMD_HT() {
-    OneStepChange(287, PictureNumber(), Val(0), [] { SetEventPicture(2); });
+    OneStepChange(PictureNumber(), Val(0), [] { SetEventPicture(2); });
 }
 
 void CMD_SetBack() {
-    StartThenWait(
-        171, [] { BAK_SetBack(Val(0), 0, 0, Val(1), 0, 0, -2, 128); }, BackSettled);
+    StartThenWait([] { BAK_SetBack(Val(0), 0, 0, Val(1), 0, 0, -2, 128); }, BackSettled);
 }
 void CMD_SetBack2() {
-    StartThenWait(
-        172, [] { BAK_SetBack(Val(0), Val(1), Val(2), Val(3), Val(5), 0, Val(6), 128); }, BackSettled);
+    StartThenWait([] { BAK_SetBack(Val(0), Val(1), Val(2), Val(3), Val(5), 0, Val(6), 128); }, BackSettled);
 }
 void CMD_SetCg() {
-    StartThenWait(
-        173, [] { BAK_SetBack(Val(0), 0, 0, Val(1), 0, 1, -2, 128); }, BackSettled);
+    StartThenWait([] { BAK_SetBack(Val(0), 0, 0, Val(1), 0, 1, -2, 128); }, BackSettled);
 }
 void CMD_SetCg2() {
-    StartThenWait(
-        174, [] { BAK_SetBack(Val(0), Val(1), Val(2), Val(3), 0, 1, -2, 128); }, BackSettled);
+    StartThenWait([] { BAK_SetBack(Val(0), Val(1), Val(2), Val(3), 0, 1, -2, 128); }, BackSettled);
 }
 
 void CMD_BD() {
@@ -201,7 +193,7 @@ void CMD_BD() {
 
 // The screen becomes the background one dispatch after the resync request.
 void CMD_GetBack() {
-    uint8_t& step = OpFlags[170];
+    uint8_t& step = Busy();
     if (step == 0) {
         step = 1;
         LNG_RequestResync();
@@ -220,23 +212,21 @@ void CMD_SetBackPosZ() {
 }
 
 void CMD_S() {
-    StartThenWait(
-        73, [] { BAK_SetBackScroll(Val(0), Val(1), kScreenWidth, kScreenHeight, Val(2), Val(3)); },
-        [] { return !BAK_IsBackScrolling(); });
+    StartThenWait([] { BAK_SetBackScroll(Val(0), Val(1), kScreenWidth, kScreenHeight, Val(2), Val(3)); },
+                  [] { return !BAK_IsBackScrolling(); });
 }
 void CMD_SetBackScroll() {
-    StartThenWait(
-        177, [] { BAK_SetBackScroll(Val(0), Val(1), kScreenWidth, kScreenHeight, Val(2), Val(3)); },
-        [] { return !BAK_IsBackScrolling(); });
+    StartThenWait([] { BAK_SetBackScroll(Val(0), Val(1), kScreenWidth, kScreenHeight, Val(2), Val(3)); },
+                  [] { return !BAK_IsBackScrolling(); });
 }
 void CMD_Z() {
     StartThenWait(
-        74, [] { BAK_SetBackScroll(Val(0), Val(1), Val(2), Val(3), Val(4), Wrap(uint32_t(Val(5)) + 3u)); },
+        [] { BAK_SetBackScroll(Val(0), Val(1), Val(2), Val(3), Val(4), Wrap(uint32_t(Val(5)) + 3u)); },
         [] { return !BAK_IsBackScrolling(); });
 }
 void CMD_SetBackScrollZ() {
     StartThenWait(
-        178, [] { BAK_SetBackScroll(Val(0), Val(1), Val(2), Val(3), Val(4), Wrap(uint32_t(Val(5)) + 3u)); },
+        [] { BAK_SetBackScroll(Val(0), Val(1), Val(2), Val(3), Val(4), Wrap(uint32_t(Val(5)) + 3u)); },
         [] { return !BAK_IsBackScrolling(); });
 }
 
@@ -267,71 +257,65 @@ void CMD_SetTimeChar() {
 // ---- fades, shakes, flashes and noise ----
 
 void CMD_FI() {
-    StartThenWait(
-        75, [] { BAK_SetFade(128, 128, 128, -1); }, FadeSettled);
+    StartThenWait([] { BAK_SetFade(128, 128, 128, -1); }, FadeSettled);
 }
 void CMD_FIF() {
-    StartThenWait(
-        76, [] { BAK_SetFade(128, 128, 128, Val(0)); }, FadeSettled);
+    StartThenWait([] { BAK_SetFade(128, 128, 128, Val(0)); }, FadeSettled);
 }
 void CMD_FO() {
-    StartThenWait(
-        77, [] { BAK_SetFade(0, 0, 0, -1); }, FadeSettled);
+    StartThenWait([] { BAK_SetFade(0, 0, 0, -1); }, FadeSettled);
 }
 void CMD_FOF() {
-    StartThenWait(
-        78, [] { BAK_SetFade(0, 0, 0, Val(0)); }, FadeSettled);
+    StartThenWait([] { BAK_SetFade(0, 0, 0, Val(0)); }, FadeSettled);
 }
 void CMD_FB() {
-    StartThenWait(
-        79, [] { BAK_SetFade(Val(0), Val(1), Val(2), Val(3)); }, FadeSettled);
+    StartThenWait([] { BAK_SetFade(Val(0), Val(1), Val(2), Val(3)); }, FadeSettled);
 }
 void CMD_SetBackFadeIn() {
-    FadeMaybeWaiting(182, 128, 128, 128, Val(0), 1);
+    FadeMaybeWaiting(128, 128, 128, Val(0), 1);
 }
 void CMD_SetBackFadeOut() {
-    FadeMaybeWaiting(183, 0, 0, 0, Val(0), 1);
+    FadeMaybeWaiting(0, 0, 0, Val(0), 1);
 }
 void CMD_SetBackFadeRGB() {
-    FadeMaybeWaiting(184, Val(0), Val(1), Val(2), Val(3), 4);
+    FadeMaybeWaiting(Val(0), Val(1), Val(2), Val(3), 4);
 }
 
 void CMD_PFI() {
-    PatternFade(80, 1, 0);
+    PatternFade(1, 0);
 }
 void CMD_PFO() {
-    PatternFade(81, 0, 0);
+    PatternFade(0, 0);
 }
 void CMD_PWI() {
-    PatternFade(82, 1, 1);
+    PatternFade(1, 1);
 }
 void CMD_PWO() {
-    PatternFade(83, 0, 1);
+    PatternFade(0, 1);
 }
 
 void CMD_Q() {
-    StartThenWait(
-        84, [] { BAK_SetShake(Val(0), Val(1), Val(2), Val(3), 256); }, [] { return !BAK_IsShakeWaiting(); });
+    StartThenWait([] { BAK_SetShake(Val(0), Val(1), Val(2), Val(3), 256); },
+                  [] { return !BAK_IsShakeWaiting(); });
 }
 void CMD_SetShake() {
-    StartThenWait(
-        185, [] { BAK_SetShake(Val(0), Val(1), Val(2), Val(3), Arg(4, 256)); },
-        [] { return !BAK_IsShakeWaiting(); });
+    StartThenWait([] { BAK_SetShake(Val(0), Val(1), Val(2), Val(3), Arg(4, 256)); },
+                  [] { return !BAK_IsShakeWaiting(); });
 }
 void CMD_StopShake() {
     Immediate(BAK_StopShake);
 }
 
 void CMD_F() {
-    Flash(85);
+    Flash();
 }
 void CMD_SetFlash() {
-    Flash(187);
+    Flash();
 }
 
 void CMD_SetNoise() {
-    StartThenWait(
-        277, [] { BAK_SetNoise(Val(0), Arg(1, 32), Arg(2, 30)); }, [] { return BAK_IsNoiseSteady() != 0; });
+    StartThenWait([] { BAK_SetNoise(Val(0), Arg(1, 32), Arg(2, 30)); },
+                  [] { return BAK_IsNoiseSteady() != 0; });
 }
 
 // ---- screen effects ----
@@ -353,10 +337,10 @@ void CMD_ChangeWeather() {
     CMD_RC();
 }
 void CMD_RR() {
-    StartThenWait(124, BAK_ResetWeather, [] { return BAK_FinishWeather() == 1; });
+    StartThenWait(BAK_ResetWeather, [] { return BAK_FinishWeather() == 1; });
 }
 void CMD_ResetWeather() {
-    StartThenWait(222, BAK_ResetWeather, [] { return BAK_FinishWeather() == 1; });
+    StartThenWait(BAK_ResetWeather, [] { return BAK_FinishWeather() == 1; });
 }
 void CMD_SetSakura() {
     Immediate([] { BAK_SetSakura(Val(0), Val(1), Val(2), 1); });
@@ -372,13 +356,12 @@ void CMD_SetLensFrea() {
 }
 
 void CMD_WE() {
-    StartThenWait(
-        126, [] { BAK_SetWavEffect(Val(0), Val(1), Arg(2, 0)); }, [] { return BAK_IsWavEffectDone() != 0; });
+    StartThenWait([] { BAK_SetWavEffect(Val(0), Val(1), Arg(2, 0)); },
+                  [] { return BAK_IsWavEffectDone() != 0; });
 }
 // Whatever the script gives, the wave runs at strength 128 over 30 frames, kind 0; zeros stay zeros.
 void CMD_SetWavEffect() {
     StartThenWait(
-        224,
         [] {
             const int32_t strength = Val(0) != 0 ? 128 : 0;
             const int32_t frames = Val(1) != 0 ? 30 : 0;
@@ -395,7 +378,6 @@ void CMD_ResetWavEffect() {
 
 void CMD_SetWarp() {
     StartThenWait(
-        226,
         [] {
             BAK_SetWarp(Arg(0, 0), Arg(1, 128), Arg(2, 60), Arg(3, 1), Arg(4, 1), Arg(5, 400), Arg(6, 300),
                         Arg(7, 256));
@@ -403,8 +385,7 @@ void CMD_SetWarp() {
         [] { return !BAK_IsWarpActive(); });
 }
 void CMD_ResetWarp() {
-    StartThenWait(
-        227, [] { BAK_SetWarpRepeat(Arg(0, 1)); }, [] { return !BAK_IsWarpActive(); });
+    StartThenWait([] { BAK_SetWarpRepeat(Arg(0, 1)); }, [] { return !BAK_IsWarpActive(); });
 }
 
 void CMD_SetRipple() {
@@ -417,7 +398,7 @@ void CMD_WaitRipple() {
     WaitUntil(!BAK_IsRippleActive());
 }
 void CMD_SetRippleLost() {
-    StartThenWait(284, BAK_SetRippleLost, [] { return !BAK_IsRippleLost(); });
+    StartThenWait(BAK_SetRippleLost, [] { return !BAK_IsRippleLost(); });
 }
 void CMD_VIB() {
     Next();
@@ -521,7 +502,6 @@ void CMD_WaitAviFull() {
 
 void CMD_C() {
     StartThenWait(
-        86,
         [] {
             const int32_t chr = Val(0);
             const int32_t kind = Val(3) == -1 ? 0 : Val(3) == -2 ? -1 : Val(3);
@@ -542,8 +522,7 @@ void CMD_CW() {
     });
 }
 void CMD_CR() {
-    StartThenWait(
-        87, [] { CHR_ResetChar(Val(0), Arg(1, 0), Val(2)); }, CharSettled);
+    StartThenWait([] { CHR_ResetChar(Val(0), Arg(1, 0), Val(2)); }, CharSettled);
 }
 void CMD_ResetChar() {
     Immediate([] { CHR_ResetChar(Val(0), Arg(1, 0), Val(2)); });
@@ -552,33 +531,28 @@ void CMD_CRW() {
     Immediate([] { CHR_ResetChar(Val(0), 3, -1); });
 }
 void CMD_CP() {
-    StartThenWait(
-        88, [] { CHR_SetCharPose(Val(0), Val(1), Arg(2, 0), -1); }, CharSettled);
+    StartThenWait([] { CHR_SetCharPose(Val(0), Val(1), Arg(2, 0), -1); }, CharSettled);
 }
 void CMD_SetCharPose() {
     Immediate([] { CHR_SetCharPose(Val(0), Val(1), 0, -1); });
 }
 void CMD_CL() {
-    StartThenWait(
-        89, [] { CHR_SetCharLocate(Val(0), Val(1), Val(2)); }, CharSettled);
+    StartThenWait([] { CHR_SetCharLocate(Val(0), Val(1), Val(2)); }, CharSettled);
 }
 void CMD_SetCharLocate() {
     Immediate([] { CHR_SetCharLocate(Val(0), Val(1), -1); });
 }
 void CMD_CY() {
-    StartThenWait(
-        90, [] { CHR_SetCharLayer(Val(0), Val(1)); }, CharSettled);
+    StartThenWait([] { CHR_SetCharLayer(Val(0), Val(1)); }, CharSettled);
 }
 void CMD_SetCharLayer() {
     Immediate([] { CHR_SetCharLayer(Val(0), Val(1)); });
 }
 void CMD_CB() {
-    StartThenWait(
-        91, [] { CHR_SetCharBright(Val(0), Val(1), Val(2)); }, CharSettled);
+    StartThenWait([] { CHR_SetCharBright(Val(0), Val(1), Val(2)); }, CharSettled);
 }
 void CMD_CA() {
-    StartThenWait(
-        92, [] { CHR_SetCharAlpha(Val(0), Val(1), Val(2)); }, CharSettled);
+    StartThenWait([] { CHR_SetCharAlpha(Val(0), Val(1), Val(2)); }, CharSettled);
 }
 void CMD_WaitChar() {
     WaitUntil(CharSettled());
@@ -587,8 +561,7 @@ void CMD_WaitChar() {
 // ---- chip scene ----
 
 void CMD_ShowChipBack() {
-    StartThenWait(
-        141, [] { CHR_ShowChipBack(Arg(0, 0), Arg(1, -2)); }, BackSettled);
+    StartThenWait([] { CHR_ShowChipBack(Arg(0, 0), Arg(1, -2)); }, BackSettled);
 }
 void CMD_PoseChipBack() {
     Immediate(CHR_PoseChipBack);
@@ -678,7 +651,6 @@ void CMD_ThroughChipCharAni() {
 // An omitted "through" keeps the loop running here, while the two animation waits below break it.
 void CMD_WaitChipCharRepeat() {
     StartThenWait(
-        166,
         [] {
             if (!IsBlank(1) && Val(1) != 0) CHR_ThroughChipCharAni(Val(0));
             CHR_StartChipCharRepeatWait(Val(0));
@@ -687,7 +659,6 @@ void CMD_WaitChipCharRepeat() {
 }
 void CMD_WaitChipCharAni() {
     StartThenWait(
-        167,
         [] {
             if (Val(1) != 0) CHR_ThroughChipCharAni(Val(0));
         },
@@ -695,7 +666,6 @@ void CMD_WaitChipCharAni() {
 }
 void CMD_WaitChipCharAniLoop() {
     StartThenWait(
-        168,
         [] {
             if (Val(1) != 0) CHR_ThroughChipCharAni(Val(0));
             CHR_StartChipCharAniLoopWait(Val(0));

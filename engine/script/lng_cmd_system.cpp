@@ -224,7 +224,6 @@ void CMD_SetVolumeVoiceScript() {
 // Kind 1 always plays ending 0; otherwise the number picks the ending, and 10 is ending 0 too.
 void CMD_SetEnding() {
     StartThenWait(
-        239,
         [] {
             const int32_t number = Val(0);
             const int32_t n = Val(1) == 1 || number == 10 ? 0 : number;
@@ -234,13 +233,11 @@ void CMD_SetEnding() {
 }
 
 void CMD_SetOpening() {
-    StartThenWait(
-        240, [] { SCN_PlayOpeningMpg(); }, MovieOver);
+    StartThenWait([] { SCN_PlayOpeningMpg(); }, MovieOver);
 }
 
 void CMD_SetMovie() {
-    StartThenWait(
-        294, [] { SCN_PlayMovieAvi(Val(0), 0); }, MovieOver);
+    StartThenWait([] { SCN_PlayMovieAvi(Val(0), 0); }, MovieOver);
 }
 
 // ---- calendar, map and the system save ----

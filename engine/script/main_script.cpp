@@ -51,3 +51,8 @@ void LNG_ConnectLowerFloors() {
     AVG_ConnectSkipTest(&MES_IsSkipping);
     SND_ConnectHooks({&MES_IsSkipping, &MES_SetBacklogVoice, &DefaultName, &SoundLog, &ScriptName});
 }
+
+void APP_ResetMainScriptForTests() {
+    delete[] MainContext.code;
+    MainContext = LangContext{};
+}

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/script/lng.h"
+#include "engine/shell/services/test_reset.h"
 
 // The main script's context.
 extern LangContext MainContext;
@@ -20,3 +21,6 @@ void APP_StopScript();
 // and the sound players' questions (skipping, the backlog voice, the default-name flag, the sound-loading
 // list and the loaded script's name). Calling it again changes nothing.
 void LNG_ConnectLowerFloors();
+
+// Tests: the main script's context empty (its code freed).
+SYS_TEST_RESET(SYS_RESET_STORY + 23, APP_ResetMainScriptForTests);

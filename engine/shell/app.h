@@ -23,8 +23,9 @@
 int WinMain(int argc, char** argv);
 
 // The process set-up of main before WinMain: a write past the file-size limit fails like any other, and
-// SIGTERM and SIGINT are noted so that the message loop quits as menu command 40073 does. The host closes a
-// box, dialog or menu open at the time, and the command stops a movie, so the quit comes from every loop.
+// SIGTERM and SIGINT are noted so that the message loop quits as the quit command (kCmdQuitNow) does. The
+// host closes a box, dialog or menu open at the time, and the command stops a movie, so the quit comes from
+// every loop.
 void APP_SetUpProcessSignals();
 
 // The single-instance rule: takes the lock, or, with a command line, tells the running copy to quit and

@@ -15,6 +15,7 @@
 #include "engine/shell/menus/resources.h"
 #include "engine/shell/services/trace.h"
 #include "engine/shell/window.h"
+#include "engine/shell/menus/commands.h"
 #include "platform/system/clock.h"
 #include "platform/system/debug.h"
 #include "platform/system/files.h"
@@ -26,7 +27,6 @@ namespace host = plat::host;
 namespace {
 
 constexpr const char* kInstanceName = "ORRISEN";
-constexpr int kCmdQuitNow = 40073;
 // How long a new instance waits for a running one that does not answer the quit command (stopped, hung,
 // or holding the lock without a window), counted from the command.
 constexpr uint32_t kTakeOverWaitMs = 10000;

@@ -14,6 +14,7 @@
 #include "engine/shell/services/dbg.h"
 #include "engine/shell/display_mode.h"
 #include "engine/shell/menus/menu.h"
+#include "engine/shell/menus/resources.h"
 #include "engine/shell/services/syssave.h"
 #include "engine/shell/services/sysutil.h"
 #include "platform/codepage/codepage.h"
@@ -35,66 +36,77 @@ host::DialogControl Label(const char* text) {
 
 std::map<int32_t, host::DialogTemplate> BuildTemplates() {
     std::map<int32_t, host::DialogTemplate> t;
-    t[104] = {104,
-              "警告",
-              {Label("现在WINDOWS运行于高彩模式(16BIT)"
-                     "。\n高彩模式会影响游戏的画质和速度，\n推荐使用真彩模式(24,"
-                     "32BIT)来进行游戏。"),
-               C(1004, CtlKind::CheckBox, "以后不再显示此消息"), C(kIdOk, CtlKind::DefaultButton, "OK")},
-              {}};
-    t[106] = {106,
-              "警告",
-              {Label("现在WINDOWS运行于256色模式。\n256色模式无法正常显示游戏的画"
-                     "面。\n请设置到高彩色模式(16,24,32BIT)以上。"),
-               C(kIdOk, CtlKind::DefaultButton, "OK")},
-              {}};
-    t[113] = {
-        113, "环境信息", {C(1030, CtlKind::ReadOnlyText, ""), C(kIdOk, CtlKind::DefaultButton, "OK")}, {}};
-    t[117] = {117,
-              "Skelda",
-              {C(118, CtlKind::Icon, "error"),
-               Label("此程序进行了非法操作将被强行关闭。\n\n如无法关闭， "
-                     "请联系程序制作者。"),
-               C(kIdOk, CtlKind::DefaultButton, "关闭(&C)"), C(kIdCancel, CtlKind::Button, "详细(&D)>>")},
-              {2, 2}};
-    t[119] = {119,
-              "音量管理",
-              {Label("ＢＧＭ"), Label("MIN"), C(1033, CtlKind::Trackbar, ""), Label("MAX"), Label("效果音"),
-               Label("MIN"), C(1034, CtlKind::Trackbar, ""), Label("MAX"), C(1035, CtlKind::Button, "测试"),
-               Label("声音"), Label("MIN"), C(1036, CtlKind::Trackbar, ""), Label("MAX"),
-               C(1037, CtlKind::Button, "测试"), C(kIdOk, CtlKind::DefaultButton, "OK"),
-               C(kIdCancel, CtlKind::Button, "取消")},
-              {4, 5, 5, 2}};
-    t[125] = {125,
-              "",
-              {C(109, CtlKind::Icon, ""), Label("Velquor Fulvane 简体中文版 GBK Ver."),
-               Label("Copyright (C) Brindel. All rights reserved."),
-               Label("----------------------------------------------------"),
-               C(kIdOk, CtlKind::DefaultButton, "OK")},
-              {2}};
-    t[129] = {129,
-              "请输入主人公的名字",
-              {Label("姓"), C(1030, CtlKind::Edit, ""), Label("名"), C(1036, CtlKind::Edit, ""),
-               Label("读音"), C(1031, CtlKind::Edit, ""), Label("读音"), C(1032, CtlKind::Edit, ""),
-               Label("昵称"), C(1033, CtlKind::Edit, ""), C(kIdOk, CtlKind::DefaultButton, "OK"),
-               C(1037, CtlKind::Button, "标准")},
-              {4, 4, 2, 2}};
-    t[130] = {130,
-              "声音设定",
-              {C(1004, CtlKind::CheckBox, "Ｄｗｅｓｓａ"), C(1005, CtlKind::CheckBox, "Ｃａｖｒｅｌ"),
-               C(1006, CtlKind::CheckBox, "Ｈｅｓｍｏｒ"), C(1007, CtlKind::CheckBox, "Ｊｏｒｖａ"),
-               C(1008, CtlKind::CheckBox, "Ｌｏｍｖａ"), C(1009, CtlKind::CheckBox, "Ｎｅｖｕ"),
-               C(1010, CtlKind::CheckBox, "Ｉｒｖｕ"), C(1011, CtlKind::CheckBox, "Ａｍｖｉ"),
-               C(1012, CtlKind::CheckBox, "Ｚｅｌｂｏ"), C(1013, CtlKind::CheckBox, "Ｅｋｌｕｎｅ"),
-               C(1014, CtlKind::CheckBox, "其他"), C(1015, CtlKind::CheckBox, "全员"),
-               C(kIdOk, CtlKind::DefaultButton, "OK"), C(kIdCancel, CtlKind::Button, "取消")},
-              {3, 3, 3, 3, 2}};
-    t[131] = {131,
-              "自动模式设定",
-              {Label("文字等待"), Label("１秒"), C(1033, CtlKind::Trackbar, ""), Label("　５秒"),
-               Label("换页文字"), Label("２秒"), C(1034, CtlKind::Trackbar, ""), Label("１０秒"),
-               C(kIdOk, CtlKind::DefaultButton, "OK"), C(kIdCancel, CtlKind::Button, "取消")},
-              {4, 4, 2}};
+    t[kDlgHighColorWarning] = {kDlgHighColorWarning,
+                               "警告",
+                               {Label("现在WINDOWS运行于高彩模式(16BIT)"
+                                      "。\n高彩模式会影响游戏的画质和速度，\n推荐使用真彩模式(24,"
+                                      "32BIT)来进行游戏。"),
+                                C(kCtlDepthDontShow, CtlKind::CheckBox, "以后不再显示此消息"),
+                                C(kIdOk, CtlKind::DefaultButton, "OK")},
+                               {}};
+    t[kDlg256ColorWarning] = {kDlg256ColorWarning,
+                              "警告",
+                              {Label("现在WINDOWS运行于256色模式。\n256色模式无法正常显示游戏的画"
+                                     "面。\n请设置到高彩色模式(16,24,32BIT)以上。"),
+                               C(kIdOk, CtlKind::DefaultButton, "OK")},
+                              {}};
+    t[kDlgEnvInfo] = {kDlgEnvInfo,
+                      "环境信息",
+                      {C(kCtlEnvText, CtlKind::ReadOnlyText, ""), C(kIdOk, CtlKind::DefaultButton, "OK")},
+                      {}};
+    t[kDlgCrash] = {kDlgCrash,
+                    "Skelda",
+                    {C(kCtlCrashIcon, CtlKind::Icon, "error"),
+                     Label("此程序进行了非法操作将被强行关闭。\n\n如无法关闭， "
+                           "请联系程序制作者。"),
+                     C(kIdOk, CtlKind::DefaultButton, "关闭(&C)"),
+                     C(kIdCancel, CtlKind::Button, "详细(&D)>>")},
+                    {2, 2}};
+    t[kDlgVolume] = {kDlgVolume,
+                     "音量管理",
+                     {Label("ＢＧＭ"), Label("MIN"), C(kCtlVolBgm, CtlKind::Trackbar, ""), Label("MAX"),
+                      Label("效果音"), Label("MIN"), C(kCtlVolSe, CtlKind::Trackbar, ""), Label("MAX"),
+                      C(kCtlVolSeTest, CtlKind::Button, "测试"), Label("声音"), Label("MIN"),
+                      C(kCtlVolVoice, CtlKind::Trackbar, ""), Label("MAX"),
+                      C(kCtlVolVoiceTest, CtlKind::Button, "测试"), C(kIdOk, CtlKind::DefaultButton, "OK"),
+                      C(kIdCancel, CtlKind::Button, "取消")},
+                     {4, 5, 5, 2}};
+    t[kDlgVersion] = {kDlgVersion,
+                      "",
+                      {C(kIconMain, CtlKind::Icon, ""), Label("Velquor Fulvane 简体中文版 GBK Ver."),
+                       Label("Copyright (C) Brindel. All rights reserved."),
+                       Label("----------------------------------------------------"),
+                       C(kIdOk, CtlKind::DefaultButton, "OK")},
+                      {2}};
+    t[kDlgName] = {
+        kDlgName,
+        "请输入主人公的名字",
+        {Label("姓"), C(kCtlNameFamily, CtlKind::Edit, ""), Label("名"), C(kCtlNameGiven, CtlKind::Edit, ""),
+         Label("读音"), C(kCtlNameFamilyReading, CtlKind::Edit, ""), Label("读音"),
+         C(kCtlNameGivenReading, CtlKind::Edit, ""), Label("昵称"), C(kCtlNameNick, CtlKind::Edit, ""),
+         C(kIdOk, CtlKind::DefaultButton, "OK"), C(kCtlNameStandard, CtlKind::Button, "标准")},
+        {4, 4, 2, 2}};
+    t[kDlgVoices] = {
+        kDlgVoices,
+        "声音设定",
+        {C(kCtlVoiceDwessa, CtlKind::CheckBox, "Ｄｗｅｓｓａ"),
+         C(kCtlVoiceCavrel, CtlKind::CheckBox, "Ｃａｖｒｅｌ"),
+         C(kCtlVoiceHesmor, CtlKind::CheckBox, "Ｈｅｓｍｏｒ"),
+         C(kCtlVoiceJorva, CtlKind::CheckBox, "Ｊｏｒｖａ"),
+         C(kCtlVoiceLomva, CtlKind::CheckBox, "Ｌｏｍｖａ"), C(kCtlVoiceNevu, CtlKind::CheckBox, "Ｎｅｖｕ"),
+         C(kCtlVoiceIrvu, CtlKind::CheckBox, "Ｉｒｖｕ"), C(kCtlVoiceAmvi, CtlKind::CheckBox, "Ａｍｖｉ"),
+         C(kCtlVoiceZelbo, CtlKind::CheckBox, "Ｚｅｌｂｏ"),
+         C(kCtlVoiceEklune, CtlKind::CheckBox, "Ｅｋｌｕｎｅ"), C(kCtlVoiceOther, CtlKind::CheckBox, "其他"),
+         C(kCtlVoiceAll, CtlKind::CheckBox, "全员"), C(kIdOk, CtlKind::DefaultButton, "OK"),
+         C(kIdCancel, CtlKind::Button, "取消")},
+        {3, 3, 3, 3, 2}};
+    t[kDlgAutoMode] = {kDlgAutoMode,
+                       "自动模式设定",
+                       {Label("文字等待"), Label("１秒"), C(kCtlAutoMessageWait, CtlKind::Trackbar, ""),
+                        Label("　５秒"), Label("换页文字"), Label("２秒"),
+                        C(kCtlAutoPageWait, CtlKind::Trackbar, ""), Label("１０秒"),
+                        C(kIdOk, CtlKind::DefaultButton, "OK"), C(kIdCancel, CtlKind::Button, "取消")},
+                       {4, 4, 2}};
     return t;
 }
 
@@ -113,7 +125,8 @@ constexpr const char* kDefaultNick = "Ｅｚｍｏ";
 // The five names the player enters, each with its edit box; the message window's names are what the name
 // codes print and what a save slot keeps.
 constexpr int kEnteredNames = kNameDefaultNick;
-constexpr int kNameBoxes[kEnteredNames] = {1030, 1031, 1036, 1032, 1033}; // by HeroName
+constexpr int kNameBoxes[kEnteredNames] = {kCtlNameFamily, kCtlNameFamilyReading, kCtlNameGiven,
+                                           kCtlNameGivenReading, kCtlNameNick}; // by HeroName
 
 std::vector<std::string> g_video;
 std::vector<std::string> g_sound;
@@ -133,7 +146,7 @@ const host::DialogTemplate& APP_DialogTemplate(int32_t id) {
 
 void APP_DepthWarnDlgProc(Dlg dlg, DlgMsg msg, int control, void*) {
     if (msg == DlgMsg::Command && control == kIdOk) {
-        const int32_t v = host::IsChecked(dlg, 1004) ? 1 : 0;
+        const int32_t v = host::IsChecked(dlg, kCtlDepthDontShow) ? 1 : 0;
         if (g_depthSlot == 0)
             Check256 = v;
         else
@@ -146,7 +159,7 @@ void APP_DepthWarnDlgProc(Dlg dlg, DlgMsg msg, int control, void*) {
 
 void APP_DepthWarnDialog(int32_t slot) {
     g_depthSlot = slot;
-    Run(slot == 0 ? 106 : 104, APP_DepthWarnDlgProc);
+    Run(slot == 0 ? kDlg256ColorWarning : kDlgHighColorWarning, APP_DepthWarnDlgProc);
 }
 
 // ---- volume ----
@@ -158,26 +171,26 @@ void APP_VolumeDlgProc(Dlg dlg, DlgMsg msg, int control, void*) {
         g_volPos[0] = c.bgm_vol / 16;
         g_volPos[1] = c.se_vol / 16;
         g_volPos[2] = c.voice_vol / 16;
-        APP_SetupTrackbar(dlg, 1033, 0, 16, 1, 1, 4, g_volPos[0]);
-        APP_SetupTrackbar(dlg, 1034, 0, 16, 1, 1, 4, g_volPos[1]);
-        APP_SetupTrackbar(dlg, 1036, 0, 16, 1, 1, 4, g_volPos[2]);
+        APP_SetupTrackbar(dlg, kCtlVolBgm, 0, 16, 1, 1, 4, g_volPos[0]);
+        APP_SetupTrackbar(dlg, kCtlVolSe, 0, 16, 1, 1, 4, g_volPos[1]);
+        APP_SetupTrackbar(dlg, kCtlVolVoice, 0, 16, 1, 1, 4, g_volPos[2]);
         break;
     case DlgMsg::HScroll:
-        if (control == 1033) {
-            g_volPos[0] = host::TrackbarPos(dlg, 1033);
+        if (control == kCtlVolBgm) {
+            g_volPos[0] = host::TrackbarPos(dlg, kCtlVolBgm);
             AVG_ApplyBgmVolume(g_volPos[0] * 16);
-        } else if (control == 1034) {
-            g_volPos[1] = host::TrackbarPos(dlg, 1034);
+        } else if (control == kCtlVolSe) {
+            g_volPos[1] = host::TrackbarPos(dlg, kCtlVolSe);
             AVG_ApplySeVolume(g_volPos[1] * 16);
-        } else if (control == 1036) {
-            g_volPos[2] = host::TrackbarPos(dlg, 1036);
+        } else if (control == kCtlVolVoice) {
+            g_volPos[2] = host::TrackbarPos(dlg, kCtlVolVoice);
             AVG_ApplyVoiceVolume(g_volPos[2] * 16);
         }
         break;
     case DlgMsg::Command:
-        if (control == 1035) {
+        if (control == kCtlVolSeTest) {
             AVG_PlaySEStream(8025, 0, g_volPos[1] * 255 / 16, 1);
-        } else if (control == 1037) {
+        } else if (control == kCtlVolVoiceTest) {
             const int32_t saved = c.voice_vol;
             c.voice_vol = g_volPos[2] * 16;
             AVG_PlayVoice(0, 1, 10301000, 2, 256, 0, 0, 1);
@@ -200,7 +213,7 @@ void APP_VolumeDlgProc(Dlg dlg, DlgMsg msg, int control, void*) {
 }
 
 void APP_VolumeDialog() {
-    Run(119, APP_VolumeDlgProc);
+    Run(kDlgVolume, APP_VolumeDlgProc);
 }
 
 // ---- voices ----
@@ -208,10 +221,10 @@ void APP_VolumeDialog() {
 namespace {
 // Box of each character flag 0..10.
 int VoiceBox(int flag) {
-    return flag <= 8 ? 1004 + flag : flag == 9 ? 1014 : 1013;
+    return flag <= 8 ? kCtlVoiceDwessa + flag : flag == 9 ? kCtlVoiceOther : kCtlVoiceEklune;
 }
 void EnableVoiceBoxes(Dlg dlg, bool on) {
-    for (int id = 1004; id <= 1014; ++id) host::EnableItem(dlg, id, on);
+    for (int id = kCtlVoiceDwessa; id <= kCtlVoiceOther; ++id) host::EnableItem(dlg, id, on);
 }
 } // namespace
 
@@ -220,17 +233,17 @@ void APP_VoiceDlgProc(Dlg dlg, DlgMsg msg, int control, void*) {
     switch (msg) {
     case DlgMsg::Init:
         for (int f = 0; f < kCharVoiceCount; ++f) host::SetChecked(dlg, VoiceBox(f), c.CharVoiceFlag[f] != 0);
-        host::SetChecked(dlg, 1015, c.voice != 0);
-        host::SetItemText(dlg, 1012, SYS_GetGameFlag(95) ? "Ｚｅｌｂｏ" : "？？？");
+        host::SetChecked(dlg, kCtlVoiceAll, c.voice != 0);
+        host::SetItemText(dlg, kCtlVoiceZelbo, SYS_GetGameFlag(95) ? "Ｚｅｌｂｏ" : "？？？");
         EnableVoiceBoxes(dlg, c.voice != 0);
         break;
     case DlgMsg::Command:
-        if (control == 1015) {
-            EnableVoiceBoxes(dlg, host::IsChecked(dlg, 1015));
+        if (control == kCtlVoiceAll) {
+            EnableVoiceBoxes(dlg, host::IsChecked(dlg, kCtlVoiceAll));
         } else if (control == kIdOk) {
             for (int f = 0; f < kCharVoiceCount; ++f)
                 c.CharVoiceFlag[f] = host::IsChecked(dlg, VoiceBox(f)) ? 1 : 0;
-            AVG_SetVoiceEnable(host::IsChecked(dlg, 1015) ? 1 : 0);
+            AVG_SetVoiceEnable(host::IsChecked(dlg, kCtlVoiceAll) ? 1 : 0);
             host::EndDialog(dlg, kIdOk);
         } else if (control == kIdCancel) {
             host::EndDialog(dlg, kIdCancel);
@@ -245,7 +258,7 @@ void APP_VoiceDlgProc(Dlg dlg, DlgMsg msg, int control, void*) {
 }
 
 void APP_VoiceDialog() {
-    Run(130, APP_VoiceDlgProc);
+    Run(kDlgVoices, APP_VoiceDlgProc);
 }
 
 // ---- auto mode ----
@@ -256,12 +269,12 @@ void APP_AutoModeDlgProc(Dlg dlg, DlgMsg msg, int control, void*) {
     case DlgMsg::Init:
         g_autoPos[0] = (c.auto_key - 60) / 24;
         g_autoPos[1] = (c.auto_page - 120) / 48;
-        APP_SetupTrackbar(dlg, 1033, 0, 10, 1, 1, 4, g_autoPos[0]);
-        APP_SetupTrackbar(dlg, 1034, 0, 10, 1, 1, 4, g_autoPos[1]);
+        APP_SetupTrackbar(dlg, kCtlAutoMessageWait, 0, 10, 1, 1, 4, g_autoPos[0]);
+        APP_SetupTrackbar(dlg, kCtlAutoPageWait, 0, 10, 1, 1, 4, g_autoPos[1]);
         break;
     case DlgMsg::HScroll:
-        if (control == 1033) g_autoPos[0] = host::TrackbarPos(dlg, 1033);
-        if (control == 1034) g_autoPos[1] = host::TrackbarPos(dlg, 1034);
+        if (control == kCtlAutoMessageWait) g_autoPos[0] = host::TrackbarPos(dlg, kCtlAutoMessageWait);
+        if (control == kCtlAutoPageWait) g_autoPos[1] = host::TrackbarPos(dlg, kCtlAutoPageWait);
         break;
     case DlgMsg::Command:
         if (control == kIdOk) {
@@ -281,7 +294,7 @@ void APP_AutoModeDlgProc(Dlg dlg, DlgMsg msg, int control, void*) {
 }
 
 void APP_AutoModeDialog() {
-    Run(131, APP_AutoModeDlgProc);
+    Run(kDlgAutoMode, APP_AutoModeDlgProc);
 }
 
 // ---- name entry ----
@@ -344,12 +357,12 @@ void APP_NameDlgProc(Dlg dlg, DlgMsg msg, int control, void*) {
         break;
     }
     case DlgMsg::Command:
-        if (control == 1037) {
-            host::SetItemText(dlg, 1030, kDefaultFamily);
-            host::SetItemText(dlg, 1031, kDefaultFamily);
-            host::SetItemText(dlg, 1036, kDefaultGiven);
-            host::SetItemText(dlg, 1032, kDefaultGiven);
-            host::SetItemText(dlg, 1033, kDefaultNick);
+        if (control == kCtlNameStandard) {
+            host::SetItemText(dlg, kCtlNameFamily, kDefaultFamily);
+            host::SetItemText(dlg, kCtlNameFamilyReading, kDefaultFamily);
+            host::SetItemText(dlg, kCtlNameGiven, kDefaultGiven);
+            host::SetItemText(dlg, kCtlNameGivenReading, kDefaultGiven);
+            host::SetItemText(dlg, kCtlNameNick, kDefaultNick);
         } else if (control == kIdOk) {
             std::string texts[kEnteredNames];
             for (int i = 0; i < kEnteredNames; ++i)
@@ -394,7 +407,7 @@ void APP_NameDlgProc(Dlg dlg, DlgMsg msg, int control, void*) {
 }
 
 void APP_NameDialog() {
-    Run(129, APP_NameDlgProc);
+    Run(kDlgName, APP_NameDlgProc);
 }
 
 // ---- version ----
@@ -404,7 +417,7 @@ void APP_VersionDlgProc(Dlg dlg, DlgMsg msg, int control, void*) {
 }
 
 void APP_VersionDialog() {
-    Run(125, APP_VersionDlgProc);
+    Run(kDlgVersion, APP_VersionDlgProc);
 }
 
 // ---- environment report ----
@@ -492,13 +505,13 @@ std::string APP_EnvironmentText() {
 
 void APP_EnvInfoDlgProc(Dlg dlg, DlgMsg msg, int control, void*) {
     if (msg == DlgMsg::Init)
-        host::SetItemText(dlg, 1030, APP_EnvironmentText());
+        host::SetItemText(dlg, kCtlEnvText, APP_EnvironmentText());
     else if ((msg == DlgMsg::Command && control == kIdOk) || msg == DlgMsg::Close)
         host::EndDialog(dlg, kIdOk);
 }
 
 void APP_EnvInfoDialog() {
-    Run(113, APP_EnvInfoDlgProc);
+    Run(kDlgEnvInfo, APP_EnvInfoDlgProc);
 }
 
 // ---- crash report ----
@@ -516,7 +529,7 @@ void APP_ShowCrashDialog() {
                        "\n\nエラー ロクを作成しています。");
         return;
     }
-    Run(117, APP_CrashDlgProc);
+    Run(kDlgCrash, APP_CrashDlgProc);
 }
 
 // ---- helpers ----

@@ -7,12 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/shell/dialog_ids.h"
 #include "platform/host/dialog.h"
 #include "platform/host/host.h"
-
-// Control numbers shared by the dialogs.
-constexpr int kIdOk = 1;
-constexpr int kIdCancel = 2;
 
 // The control table of a dialog resource; an empty template for an unknown number.
 const plat::host::DialogTemplate& APP_DialogTemplate(int32_t id);

@@ -19,6 +19,7 @@
 #include "engine/shell/services/sysutil.h"
 #include "engine/shell/services/trace.h"
 #include "engine/shell/window.h"
+#include "engine/shell/menus/commands.h"
 
 namespace host = plat::host;
 
@@ -345,24 +346,25 @@ void APP_EnableScreenMenu(int32_t grey) {
     const bool nt5 = APP_WinNT5() != 0;
     if (grey == 1) {
         if (nt5)
-            for (int i = 0; i < ScreenItemCount; ++i) MNU_Grey(41000 + i, true);
+            for (int i = 0; i < ScreenItemCount; ++i) MNU_Grey(kCmdScreenItemFirst + i, true);
         else
-            MNU_Grey(40004, true);
-        MNU_Grey(40005, true);
+            MNU_Grey(kCmdFullScreen, true);
+        MNU_Grey(kCmdWindowed, true);
         return;
     }
     if (SysConfig.screen != 0) {
         if (nt5)
-            for (int i = 0; i < ScreenItemCount; ++i) MNU_Grey(41000 + i, i == SysConfig.screen - 1);
+            for (int i = 0; i < ScreenItemCount; ++i)
+                MNU_Grey(kCmdScreenItemFirst + i, i == SysConfig.screen - 1);
         else
-            MNU_Grey(40004, true);
-        MNU_Grey(40005, false);
+            MNU_Grey(kCmdFullScreen, true);
+        MNU_Grey(kCmdWindowed, false);
     } else {
         if (nt5)
-            for (int i = 0; i < ScreenItemCount; ++i) MNU_Grey(41000 + i, false);
+            for (int i = 0; i < ScreenItemCount; ++i) MNU_Grey(kCmdScreenItemFirst + i, false);
         else
-            MNU_Grey(40004, false);
-        MNU_Grey(40005, true);
+            MNU_Grey(kCmdFullScreen, false);
+        MNU_Grey(kCmdWindowed, true);
     }
 }
 

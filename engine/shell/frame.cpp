@@ -24,6 +24,7 @@
 #include "engine/shell/services/sysutil.h"
 #include "engine/shell/services/trace.h"
 #include "engine/shell/window.h"
+#include "engine/shell/menus/commands.h"
 #include "platform/system/clock.h"
 
 namespace host = plat::host;
@@ -238,7 +239,9 @@ void APP_GameInit() {
     APP_Trace("DSP_InitEnd");
     APP_SyncMenu();
     if (SysConfig.screen != 0) {
-        const int command = SYS_IsWinNT5() ? 40999 + std::clamp(SysConfig.screen, 0, kMaxScreenItems) : 40004;
+        const int command = SYS_IsWinNT5()
+                                ? MNU_ScreenCommand(std::clamp(SysConfig.screen, 0, kMaxScreenItems))
+                                : kCmdFullScreen;
         host::Send(MainWindow, host::Msg::Command, static_cast<host::WParam>(command));
     }
     FNT_Term();

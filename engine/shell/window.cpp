@@ -20,6 +20,7 @@
 #include "engine/shell/services/registry.h"
 #include "engine/shell/services/sysutil.h"
 #include "engine/shell/services/trace.h"
+#include "engine/shell/menus/commands.h"
 #include "platform/input/input.h"
 #include "platform/system/files.h"
 
@@ -47,13 +48,13 @@ void SendCommand(host::Wnd wnd, int32_t command) {
 // The command that enters full screen: the 60 Hz item, or the plain one on
 // older systems.
 int32_t FullScreenCommand() {
-    return APP_WinNT5() ? 41000 + ScreenItem60 : 40004;
+    return APP_WinNT5() ? kCmdScreenItemFirst + ScreenItem60 : kCmdFullScreen;
 }
 
 void ResetScreenItems() {
     for (int i = 0; i < ScreenItemCount; ++i) {
-        MNU_Grey(41000 + i, false);
-        MNU_Check(41000 + i, false);
+        MNU_Grey(kCmdScreenItemFirst + i, false);
+        MNU_Check(kCmdScreenItemFirst + i, false);
     }
 }
 
@@ -98,101 +99,101 @@ void APP_OnCommand(host::Wnd wnd, host::WParam word) {
     const bool moviePlayer = MovieWindowPlayer != nullptr;
     SysConfigT& c = SysConfig;
     switch (command) {
-    case 40004:
+    case kCmdFullScreen:
         if (moviePlayer) break;
         if (APP_WinNT5()) {
-            SendCommand(wnd, 41000 + ScreenItem60);
+            SendCommand(wnd, kCmdScreenItemFirst + ScreenItem60);
             break;
         }
         c.screen = 1;
         APP_ChangeDisplayMode(kScreenWidth, kScreenHeight, 0);
-        MNU_Grey(40004, true);
-        MNU_Check(40004, true);
-        MNU_Grey(40005, false);
-        MNU_Check(40005, false);
+        MNU_Grey(kCmdFullScreen, true);
+        MNU_Check(kCmdFullScreen, true);
+        MNU_Grey(kCmdWindowed, false);
+        MNU_Check(kCmdWindowed, false);
         break;
-    case 40005:
+    case kCmdWindowed:
         if (moviePlayer) break;
         c.screen = 0;
         APP_ChangeDisplayMode(-1, -1, 0);
         if (APP_WinNT5()) {
             ResetScreenItems();
         } else {
-            MNU_Grey(40004, false);
-            MNU_Check(40004, false);
+            MNU_Grey(kCmdFullScreen, false);
+            MNU_Check(kCmdFullScreen, false);
         }
-        MNU_Grey(40005, true);
-        MNU_Check(40005, true);
+        MNU_Grey(kCmdWindowed, true);
+        MNU_Check(kCmdWindowed, true);
         break;
-    case 40006:
+    case kCmdExit:
         Exit();
         break;
-    case 40007:
-    case 40008:
-        c.level = command == 40007 ? 1 : 0;
-        MarkGroup({40007, 40008}, command);
+    case kCmdEffectsFull:
+    case kCmdEffectsLight:
+        c.level = command == kCmdEffectsFull ? 1 : 0;
+        MarkGroup({kCmdEffectsFull, kCmdEffectsLight}, command);
         break;
-    case 40009:
-    case 40010:
-    case 40011:
-    case 40012:
+    case kCmdTextInstant:
+    case kCmdTextFast:
+    case kCmdTextNormal:
+    case kCmdTextSmooth:
         c.msg_page = 0;
-        c.msg_wait = command - 40009;
-        MarkGroup({40009, 40010, 40011, 40012}, command);
+        c.msg_wait = command - kCmdTextInstant;
+        MarkGroup({kCmdTextInstant, kCmdTextFast, kCmdTextNormal, kCmdTextSmooth}, command);
         break;
-    case 40014:
+    case kCmdSkip:
         Play.skip_request = Play.skip_request ? 0 : 1;
-        MNU_Check(40014, Play.skip_request != 0);
+        MNU_Check(kCmdSkip, Play.skip_request != 0);
         break;
-    case 40016:
-    case 40017:
-    case 40018:
-    case 40019: {
+    case kCmdEffectInstant:
+    case kCmdEffectFast:
+    case kCmdEffectNormal:
+    case kCmdEffectSmooth: {
         static const int32_t waits[] = {0, 1, 2, 4};
-        c.wait = waits[command - 40016];
-        MarkGroup({40016, 40017, 40018, 40019}, command);
+        c.wait = waits[command - kCmdEffectInstant];
+        MarkGroup({kCmdEffectInstant, kCmdEffectFast, kCmdEffectNormal, kCmdEffectSmooth}, command);
         break;
     }
-    case 40020:
-    case 40021:
-    case 40025:
-        c.win_bld = command == 40020 ? 1 : command == 40021 ? 0 : 2;
-        MarkGroup({40020, 40021, 40025}, command);
+    case kCmdWindowBlend1:
+    case kCmdWindowBlend0:
+    case kCmdWindowBlend2:
+        c.win_bld = command == kCmdWindowBlend1 ? 1 : command == kCmdWindowBlend0 ? 0 : 2;
+        MarkGroup({kCmdWindowBlend1, kCmdWindowBlend0, kCmdWindowBlend2}, command);
         break;
-    case 40022:
-    case 40026:
-    case 40023:
-    case 40033:
-    case 40024:
-        c.frame = command == 40022   ? 15
-                  : command == 40026 ? 20
-                  : command == 40023 ? 30
-                  : command == 40033 ? 45
-                                     : 60;
-        MarkGroup({40022, 40026, 40023, 40033, 40024}, command);
+    case kCmdFrames15:
+    case kCmdFrames20:
+    case kCmdFrames30:
+    case kCmdFrames45:
+    case kCmdFrames60:
+        c.frame = command == kCmdFrames15   ? 15
+                  : command == kCmdFrames20 ? 20
+                  : command == kCmdFrames30 ? 30
+                  : command == kCmdFrames45 ? 45
+                                            : 60;
+        MarkGroup({kCmdFrames15, kCmdFrames20, kCmdFrames30, kCmdFrames45, kCmdFrames60}, command);
         break;
-    case 40027:
+    case kCmdWindowEffect:
         c.win_eff = c.win_eff ? 0 : 1;
-        MNU_Check(40027, c.win_eff == 0);
+        MNU_Check(kCmdWindowEffect, c.win_eff == 0);
         break;
-    case 40028:
-    case 40029:
-    case 40030:
-    case 40038:
-        c.msg_font = command == 40038 ? 3 : command - 40028;
+    case kCmdFont0:
+    case kCmdFont1:
+    case kCmdFont2:
+    case kCmdFont3:
+        c.msg_font = command == kCmdFont3 ? 3 : command - kCmdFont0;
         FNT_ReloadVariant(c.msg_font);
-        MarkGroup({40028, 40029, 40030, 40038}, command);
+        MarkGroup({kCmdFont0, kCmdFont1, kCmdFont2, kCmdFont3}, command);
         break;
-    case 40031:
-    case 40032:
-        AVG_SetSoundEnable(command == 40031 ? 1 : 0);
-        MarkGroup({40031, 40032}, command);
+    case kCmdSoundOn:
+    case kCmdSoundOff:
+        AVG_SetSoundEnable(command == kCmdSoundOn ? 1 : 0);
+        MarkGroup({kCmdSoundOn, kCmdSoundOff}, command);
         break;
-    case 40035:
+    case kCmdVersion:
         APP_StopMovieWindow();
         APP_VersionDialog();
         break;
-    case 40036: {
+    case kCmdHomePage: {
         // Only a web address is handed on; a missing address, or one that no browser takes, is said.
         const std::string url = APP_HomePage();
         if (url.empty())
@@ -201,120 +202,126 @@ void APP_OnCommand(host::Wnd wnd, host::WParam word) {
             DBG_Warning(0, "无法打开主页[%s]", url.c_str());
         break;
     }
-    case 40037:
+    case kCmdHelp:
         if (auto path = plat::ResolvePath("help\\help.html")) host::OpenLocalFile(*path);
         break;
-    case 40045:
+    case kCmdVolume:
         APP_StopMovieWindow();
         APP_VolumeDialog();
         break;
-    case 40047:
+    case kCmdEnvInfo:
         APP_StopMovieWindow();
         APP_EnvInfoDialog();
         break;
-    case 40053:
-    case 40055:
-        c.wheel = command == 40055 ? 1 : 0;
-        MarkGroup({40053, 40055}, command);
+    case kCmdWheelHides:
+    case kCmdWheelSkips:
+        c.wheel = command == kCmdWheelSkips ? 1 : 0;
+        MarkGroup({kCmdWheelHides, kCmdWheelSkips}, command);
         break;
-    case 40062:
-    case 40063:
-    case 40065:
-    case 40067:
-        c.msg_cut_optin = command == 40062 ? 0 : command == 40063 ? 1 : command == 40065 ? 2 : 3;
-        MarkGroup({40062, 40063, 40065, 40067}, command);
+    case kCmdSkipRead:
+    case kCmdSkipAll:
+    case kCmdSkipToChoice:
+    case kCmdSkipThroughChoices:
+        c.msg_cut_optin = command == kCmdSkipRead       ? 0
+                          : command == kCmdSkipAll      ? 1
+                          : command == kCmdSkipToChoice ? 2
+                                                        : 3;
+        MarkGroup({kCmdSkipRead, kCmdSkipAll, kCmdSkipToChoice, kCmdSkipThroughChoices}, command);
         break;
-    case 40069:
+    case kCmdBgm:
         AVG_SetBgmEnable(c.bgm ? 0 : 1);
-        MNU_Check(40069, c.bgm != 0);
+        MNU_Check(kCmdBgm, c.bgm != 0);
         break;
-    case 40070:
+    case kCmdSe:
         AVG_SetSeEnable(c.se ? 0 : 1);
-        MNU_Check(40070, c.se != 0);
+        MNU_Check(kCmdSe, c.se != 0);
         break;
-    case 40073:
+    case kCmdQuitNow:
         // A movie would hold the last frame back until it ends (a second copy waiting for the lock, a quit
         // signal): it stops first, as for the exit command.
         StopMovies();
         APP_RequestQuit();
         break;
-    case 40074:
+    case kCmdHistoryButton:
         c.tx_pdwon = c.tx_pdwon ? 0 : 1;
-        MNU_Check(40074, c.tx_pdwon == 1);
+        MNU_Check(kCmdHistoryButton, c.tx_pdwon == 1);
         break;
-    case 40075:
+    case kCmdLeftButton:
         c.tx_lbtrg = c.tx_lbtrg ? 0 : 1;
-        MNU_Check(40075, c.tx_lbtrg == 1);
+        MNU_Check(kCmdLeftButton, c.tx_lbtrg == 1);
         break;
-    case 40076:
+    case kCmdBackToTitle:
         SCN_GameEnd();
         break;
-    case 40077:
-    case 40078:
-    case 40079:
-        c.mov_lv = command - 40077;
-        MarkGroup({40077, 40078, 40079}, command);
+    case kCmdMovieLow:
+    case kCmdMovieHigh:
+    case kCmdMovieBest:
+        c.mov_lv = command - kCmdMovieLow;
+        MarkGroup({kCmdMovieLow, kCmdMovieHigh, kCmdMovieBest}, command);
         break;
-    case 40080:
+    case kCmdToggleScreen:
         if (moviePlayer) break;
-        SendCommand(wnd, c.screen != 0 ? 40005 : FullScreenCommand());
+        SendCommand(wnd, c.screen != 0 ? kCmdWindowed : FullScreenCommand());
         break;
-    case 40081:
+    case kCmdSoundBuffer:
         c.se_buf = c.se_buf ? 0 : 1;
         if (c.se_buf == 1)
             DBG_Warning(0, "调用更多的声音缓冲，在某些系统下能解决噪音问题\n然而可能使BGM的respo"
                            "nse变得恶劣，请设定为"
                            "正常。\n只是有问题的才设定。\n而且这个设定要重新启动游戏后才有效。");
-        MNU_Check(40081, c.se_buf == 1);
+        MNU_Check(kCmdSoundBuffer, c.se_buf == 1);
         break;
-    case 40082:
+    case kCmdVoices:
         APP_StopMovieWindow();
         APP_VoiceDialog();
         break;
-    case 40083:
+    case kCmdNames:
         APP_NameDialog();
         break;
-    case 40085:
+    case kCmdAutoMode:
         APP_StopMovieWindow();
         APP_AutoModeDialog();
         break;
-    case 40088:
+    case kCmdOverlay:
         c.OverLay = c.OverLay ? 0 : 1;
-        MNU_Check(40088, c.OverLay == 1);
+        MNU_Check(kCmdOverlay, c.OverLay == 1);
         break;
-    case 40092:
-    case 40093:
-        c.frame = command == 40092 ? 60 : 30;
-        MarkGroup({40092, 40093}, command);
+    case kCmdSystem60:
+    case kCmdSystem30:
+        c.frame = command == kCmdSystem60 ? 60 : 30;
+        MarkGroup({kCmdSystem60, kCmdSystem30}, command);
         break;
     default:
-        if (command >= 41000 && command <= 41015) {
+        if (command >= kCmdScreenItemFirst && command <= kCmdScreenItemLast) {
             if (moviePlayer) break;
-            const int32_t item = command - 41000;
-            c.screen = command - 40999;
+            const int32_t item = command - kCmdScreenItemFirst;
+            c.screen = item + 1;
             APP_ChangeDisplayMode(kScreenWidth, kScreenHeight,
                                   item < ScreenItemCount ? ScreenItemRate[item] : 0);
             ResetScreenItems();
             MNU_Grey(command, true);
             MNU_Check(command, true);
-            MNU_Grey(40005, false);
-            MNU_Check(40005, false);
+            MNU_Grey(kCmdWindowed, false);
+            MNU_Check(kCmdWindowed, false);
         }
-        break; // 40039-40044 and every other number do nothing
+        break; // kCmdUnusedFirst-kCmdUnusedLast and every other number do nothing
     }
 }
 
 void APP_SyncMenu() {
     APP_Trace("APP_SyncMenu");
     const SysConfigT& c = SysConfig;
-    for (int32_t id : {40004, 40005, 40007, 40008, 40016, 40017, 40018, 40019, 40009, 40010,
-                       40011, 40012, 40053, 40055, 40062, 40063, 40065, 40067, 40069, 40070})
+    for (int32_t id :
+         {kCmdFullScreen, kCmdWindowed,     kCmdEffectsFull,        kCmdEffectsLight, kCmdEffectInstant,
+          kCmdEffectFast, kCmdEffectNormal, kCmdEffectSmooth,       kCmdTextInstant,  kCmdTextFast,
+          kCmdTextNormal, kCmdTextSmooth,   kCmdWheelHides,         kCmdWheelSkips,   kCmdSkipRead,
+          kCmdSkipAll,    kCmdSkipToChoice, kCmdSkipThroughChoices, kCmdBgm,          kCmdSe})
         MNU_Check(id, false);
-    MNU_Check(40081, c.se_buf != 0);
-    MNU_Grey(40076, true);
+    MNU_Check(kCmdSoundBuffer, c.se_buf != 0);
+    MNU_Grey(kCmdBackToTitle, true);
 
     if (APP_WinNT5()) {
-        if (MNU_HasItem(40004)) { // the popup is built once
+        if (MNU_HasItem(kCmdFullScreen)) { // the popup is built once
             const DisplayModeRec* modes = APP_ListDisplayModes();
             const int32_t wanted = APP_Has24BitMode() ? 24 : 32;
             // The 60-85 Hz choice is for a list of modes; the screen's fixed mode is shown at any rate.
@@ -335,83 +342,87 @@ void APP_SyncMenu() {
                     std::snprintf(caption, sizeof caption, "%d hz", m->rate);
                 }
                 ScreenItemRate[ScreenItemCount] = m->rate;
-                items.emplace_back(41000 + ScreenItemCount, caption);
+                items.emplace_back(kCmdScreenItemFirst + ScreenItemCount, caption);
                 ++ScreenItemCount;
             }
-            MNU_Delete(40004);
-            MNU_InsertPopupBefore(40005, "全屏模式", items);
+            MNU_Delete(kCmdFullScreen);
+            MNU_InsertPopupBefore(kCmdWindowed, "全屏模式", items);
         }
         // A number no full-screen item can have marks nothing.
         const bool item = c.screen > 0 && c.screen <= kMaxScreenItems;
         if (c.screen == 0 || item) {
-            const int32_t current = item ? 40999 + c.screen : 40005;
+            const int32_t current = item ? MNU_ScreenCommand(c.screen) : kCmdWindowed;
             MNU_Check(current, true);
             MNU_Grey(current, true);
         }
     } else {
-        const int32_t current = c.screen != 0 ? 40004 : 40005;
+        const int32_t current = c.screen != 0 ? kCmdFullScreen : kCmdWindowed;
         MNU_Check(current, true);
         MNU_Grey(current, true);
     }
 
     switch (c.frame) {
     case 15:
-        MNU_Check(40022, true);
+        MNU_Check(kCmdFrames15, true);
         break;
     case 20:
-        MNU_Check(40026, true);
+        MNU_Check(kCmdFrames20, true);
         break;
     case 30:
-        MNU_Check(40023, true);
+        MNU_Check(kCmdFrames30, true);
         break;
     case 45:
-        MNU_Check(40033, true);
+        MNU_Check(kCmdFrames45, true);
         break;
     case 60:
-        MNU_Check(40024, true);
+        MNU_Check(kCmdFrames60, true);
         break;
     default:
         break;
     }
-    MNU_Check(c.level != 0 ? 40007 : 40008, true);
+    MNU_Check(c.level != 0 ? kCmdEffectsFull : kCmdEffectsLight, true);
     switch (c.wait) {
     case 0:
-        MNU_Check(40016, true);
+        MNU_Check(kCmdEffectInstant, true);
         break;
     case 1:
-        MNU_Check(40017, true);
+        MNU_Check(kCmdEffectFast, true);
         break;
     case 2:
-        MNU_Check(40018, true);
+        MNU_Check(kCmdEffectNormal, true);
         break;
     case 4:
-        MNU_Check(40019, true);
+        MNU_Check(kCmdEffectSmooth, true);
         break;
     default:
         break;
     }
-    MNU_Check(40027, c.win_eff == 0);
-    MNU_Check(c.wheel != 0 ? 40055 : 40053, true);
-    static const int32_t skip[] = {40062, 40063, 40065, 40067};
+    MNU_Check(kCmdWindowEffect, c.win_eff == 0);
+    MNU_Check(c.wheel != 0 ? kCmdWheelSkips : kCmdWheelHides, true);
+    static const int32_t skip[] = {kCmdSkipRead, kCmdSkipAll, kCmdSkipToChoice, kCmdSkipThroughChoices};
     if (c.msg_cut_optin >= 0 && c.msg_cut_optin < 4) MNU_Check(skip[c.msg_cut_optin], true);
-    if (c.msg_wait >= 0 && c.msg_wait < 4) MNU_Check(40009 + c.msg_wait, true);
-    static const int32_t fonts[] = {40028, 40029, 40030, 40038};
+    if (c.msg_wait >= 0 && c.msg_wait < 4) MNU_Check(kCmdTextInstant + c.msg_wait, true);
+    static const int32_t fonts[] = {kCmdFont0, kCmdFont1, kCmdFont2, kCmdFont3};
     if (c.msg_font >= 0 && c.msg_font < 4) MNU_Check(fonts[c.msg_font], true);
-    MNU_Check(c.win_bld == 0 ? 40021 : c.win_bld == 1 ? 40020 : c.win_bld == 2 ? 40025 : 0, true);
-    MNU_Check(c.sound != 0 ? 40031 : 40032, true);
-    if (c.bgm) MNU_Check(40069, true);
-    if (c.se) MNU_Check(40070, true);
-    if (c.tx_pdwon) MNU_Check(40074, true);
-    if (c.tx_lbtrg) MNU_Check(40075, true);
+    MNU_Check(c.win_bld == 0   ? kCmdWindowBlend0
+              : c.win_bld == 1 ? kCmdWindowBlend1
+              : c.win_bld == 2 ? kCmdWindowBlend2
+                               : 0,
+              true);
+    MNU_Check(c.sound != 0 ? kCmdSoundOn : kCmdSoundOff, true);
+    if (c.bgm) MNU_Check(kCmdBgm, true);
+    if (c.se) MNU_Check(kCmdSe, true);
+    if (c.tx_pdwon) MNU_Check(kCmdHistoryButton, true);
+    if (c.tx_lbtrg) MNU_Check(kCmdLeftButton, true);
     for (int i = 0; i < 3; ++i) {
-        if (!OpeningMovieExists[i]) MNU_Grey(40077 + i, true);
-        if (c.mov_lv == i) MNU_Check(40077 + i, true);
+        if (!OpeningMovieExists[i]) MNU_Grey(kCmdMovieLow + i, true);
+        if (c.mov_lv == i) MNU_Check(kCmdMovieLow + i, true);
     }
-    if (c.OverLay) MNU_Check(40088, true);
-    if (c.frame == 60) MNU_Check(40092, true);
-    if (c.frame == 30) MNU_Check(40093, true);
-    MNU_Grey(40004, true);
-    MNU_Grey(40005, true);
+    if (c.OverLay) MNU_Check(kCmdOverlay, true);
+    if (c.frame == 60) MNU_Check(kCmdSystem60, true);
+    if (c.frame == 30) MNU_Check(kCmdSystem30, true);
+    MNU_Grey(kCmdFullScreen, true);
+    MNU_Grey(kCmdWindowed, true);
 }
 
 host::LResult APP_WndProc(host::Wnd wnd, host::Msg kind, host::WParam wparam, host::LParam lparam) {
@@ -436,12 +447,12 @@ host::LResult APP_WndProc(host::Wnd wnd, host::Msg kind, host::WParam wparam, ho
         if (MovieRunning && MovieWindowPlayer) MovieWindowPlayer->Restore();
         return 0;
     case host::Msg::Close:
-        SendCommand(wnd, 40006);
+        SendCommand(wnd, kCmdExit);
         return 0;
     case host::Msg::DisplayChange: {
         const int32_t bits = static_cast<int32_t>(wparam);
         const int32_t width = host::LoWord(static_cast<uintptr_t>(lparam));
-        if (width == kScreenWidth && SysConfig.screen == 0) SendCommand(wnd, 40004);
+        if (width == kScreenWidth && SysConfig.screen == 0) SendCommand(wnd, kCmdFullScreen);
         if (bits != DesktopDepth && !WindowMinimized) {
             if (bits == 8 && !APP_IsQuitRequested()) {
                 APP_DepthWarnDialog(0);
@@ -464,7 +475,7 @@ host::LResult APP_WndProc(host::Wnd wnd, host::Msg kind, host::WParam wparam, ho
     }
     case host::Msg::KeyDown:
         if (wparam == static_cast<host::WParam>(plat::input::vk::Escape) && DebugConfig.debug)
-            SendCommand(wnd, 40006);
+            SendCommand(wnd, kCmdExit);
         return 0;
     case host::Msg::Command:
         SYS_DiscardMouseOnce();

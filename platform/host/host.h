@@ -262,6 +262,9 @@ void ClearPresented(Wnd wnd);
 void EnableSharedPresent(bool on);
 // Frames PresentImage showed so (tests).
 std::uint64_t SharedPresentCount(Wnd wnd);
+// The shared image the next such frame is written into, its size in bytes at *bytes; nullptr before the
+// first or when frames go through Qt (benchmarks: the floor of a present is a copy of as many bytes there).
+std::uint8_t* NextSharedImage(Wnd wnd, std::size_t* bytes);
 // Waits until the window system has carried out every frame handed over so far (a round trip; at once
 // offscreen).
 void AwaitPresented(Wnd wnd);

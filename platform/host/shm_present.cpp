@@ -451,6 +451,14 @@ std::uint64_t SharedPresentCount(Wnd wnd) {
     return w ? w->shm_presents : 0;
 }
 
+std::uint8_t* NextSharedImage(Wnd wnd, std::size_t* bytes) {
+    detail::HostWindow* w = detail::FindHostWindow(wnd);
+    detail::ShmFrames* f = w ? w->shm.get() : nullptr;
+    if (!f || f->released || !f->mem) return nullptr;
+    *bytes = f->Bytes();
+    return f->Image(f->ServerDone(false) ? f->last : 1 - f->sent);
+}
+
 void AwaitPresented(Wnd wnd) {
     detail::HostWindow* w = detail::FindHostWindow(wnd);
     if (!w) return;

@@ -184,6 +184,9 @@ class Writer {
             const bool work = std::any_of(pending_.begin(), pending_.end(),
                                           [&](const PendingFile& f) { return final || !f.held; });
             if (!work) {
+                // A flush that found its work already in a batch is answered: the next timed write is not
+                // a final one, so a failure there holds its regions.
+                flushes_ = 0;
                 if (stop_) break;
                 // Idle: what is handed over meanwhile waits one interval at most.
                 wake_.wait_for(lock, std::max(interval_, std::chrono::milliseconds(1)));

@@ -696,6 +696,10 @@ void DRW_SetFastPathsFT(bool on) {
     g_fast = on;
 }
 
+void DRW_ResetFastPathsFTForTests() {
+    g_fast = true;
+}
+
 bool DRW_FastPathsFT() {
     return g_fast;
 }

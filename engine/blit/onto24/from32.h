@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "engine/display/drawparam.h"
+#include "engine/shell/services/test_reset.h"
 
 int32_t DRW_DrawBMP_FT(DrawParam p, int32_t interlace);
 
@@ -31,6 +32,8 @@ int32_t DRW_DrawBMP_FT_Blinds(DrawParam* p, int32_t interlace);
 // bytes, and tests compare both.
 void DRW_SetFastPathsFT(bool on);
 bool DRW_FastPathsFT();
+// The fast paths on, as the process starts.
+SYS_TEST_RESET(SYS_RESET_BLIT, DRW_ResetFastPathsFTForTests);
 
 using DRW_FTSpan = int32_t (*)(DrawParam*, int32_t);
 // The span the dispatcher calls for a draw mode (Copy for every mode without a span of its own).

@@ -13,6 +13,7 @@
 #include <span>
 
 #include "engine/display/drawparam.h"
+#include "engine/shell/services/test_reset.h"
 
 // 1 when handled (also when the level leaves nothing to draw); 0 after a debug line when the target or the
 // source has no pixels, or when clipping leaves nothing. With clip none the rectangle is still bounded by
@@ -92,3 +93,5 @@ std::span<const int32_t> DRW_PendingModesFF();
 // Vector fast paths (same bytes as the plain loops); on by default. Tests force them off and on.
 void DRW_SetFastPathsFF(bool on);
 bool DRW_FastPathsFF();
+// The fast paths on, as the process starts.
+SYS_TEST_RESET(SYS_RESET_BLIT, DRW_ResetFastPathsFFForTests);

@@ -290,6 +290,9 @@ int32_t WaveAmplitude(const DrawParam* p) {
 void DRW_SetFastPathsFF(bool on) {
     g_fast = on;
 }
+void DRW_ResetFastPathsFFForTests() {
+    g_fast = true;
+}
 bool DRW_FastPathsFF() {
     return g_fast;
 }

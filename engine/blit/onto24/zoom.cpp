@@ -77,6 +77,10 @@ void DRW_SetFastPathsZOOM(bool on) {
     g_fastPaths = on;
 }
 
+void DRW_ResetFastPathsZOOMForTests() {
+    g_fastPaths = true;
+}
+
 bool DRW_FastPathsZOOM() {
     return g_fastPaths;
 }

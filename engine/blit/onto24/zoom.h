@@ -17,6 +17,7 @@
 
 #include "engine/blit/palsrc.h"
 #include "engine/display/drawparam.h"
+#include "engine/shell/services/test_reset.h"
 
 int32_t DRW_DrawZOOM_FT(DrawParam p, int32_t interlace);
 int32_t DRW_DrawZOOM_FF(DrawParam p, int32_t interlace);
@@ -91,6 +92,8 @@ int32_t DRW_DrawZOOM_FB_Double(BmpF* dst, int32_t dx, int32_t dy, const PaletteS
 // pixels depend on the source only): same bytes as the plain walk; on by default. Tests force it off and on.
 void DRW_SetFastPathsZOOM(bool on);
 bool DRW_FastPathsZOOM();
+// The fast paths on, as the process starts.
+SYS_TEST_RESET(SYS_RESET_BLIT, DRW_ResetFastPathsZOOMForTests);
 
 // ---- span tables --------------------------------------------------------------------------------------
 // The span each dispatcher picks for a mode (any 16-bit mode number; unlisted modes get Copy). For FB the

@@ -348,6 +348,10 @@ void DRW_SetFastPathsTT(bool on) {
     g_fast = on;
 }
 
+void DRW_ResetFastPathsTTForTests() {
+    g_fast = true;
+}
+
 bool DRW_FastPathsTT() {
     return g_fast;
 }

@@ -17,6 +17,7 @@
 
 #include "engine/blit/palsrc.h"
 #include "engine/display/drawparam.h"
+#include "engine/shell/services/test_reset.h"
 
 int32_t DRW_DrawBMP_TT(DrawParam p);
 int32_t DRW_DrawBMP_TB(DrawParam p);
@@ -53,6 +54,8 @@ int32_t DRW_DrawBMP_TT_TileWipe(const DrawParam* p);
 // to compare both (on at start). The scaled spans follow DRW_SetFastPathsZOOM.
 void DRW_SetFastPathsTT(bool on);
 bool DRW_FastPathsTT();
+// The fast paths on, as the process starts.
+SYS_TEST_RESET(SYS_RESET_BLIT, DRW_ResetFastPathsTTForTests);
 
 using DRW_TTSpan = int32_t (*)(const DrawParam*);
 // The span of any mode number (Copy for the modes without one).

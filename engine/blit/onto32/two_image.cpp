@@ -130,6 +130,9 @@ TttPartSpans DRW_TttPartSpans() {
 void DRW_SetTttPartSpans(const TttPartSpans& spans) {
     g_parts = spans;
 }
+void DRW_ResetTttPartSpansForTests() {
+    g_parts = kTTSpans;
+}
 void DRW_RestoreTttPartSpans() {
     g_parts = kTTSpans;
 }

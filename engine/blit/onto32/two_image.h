@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "engine/display/drawparam.h"
+#include "engine/shell/services/test_reset.h"
 
 // 1 when handled; 0 after a debug line when the target or an image has no pixels, 0 when clipping leaves
 // nothing.
@@ -36,3 +37,5 @@ struct TttPartSpans {
 TttPartSpans DRW_TttPartSpans();
 void DRW_SetTttPartSpans(const TttPartSpans& spans);
 void DRW_RestoreTttPartSpans();
+// The real part spans, as the process starts.
+SYS_TEST_RESET(SYS_RESET_BLIT, DRW_ResetTttPartSpansForTests);

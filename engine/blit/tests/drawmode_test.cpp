@@ -13,6 +13,7 @@
 #include "engine/display/tables.h"
 #include "engine/shell/images/img.h"
 #include "testkit/draw/blit_reference.h"
+#include "testkit/engine/scene_reset.h"
 
 using tk::RefPixel;
 using tk::RefTone;
@@ -256,12 +257,7 @@ std::vector<std::string> Changed(const BmpF& b, RefPixel fill) {
 
 class ReferenceDraw : public ::testing::Test {
   protected:
-    void SetUp() override {
-        saved = ScreenClipBox;
-        ScreenClipBox = {0, 0, 640, 480};
-    }
-    void TearDown() override { ScreenClipBox = saved; }
-    ClipBox saved;
+    void SetUp() override { tk::ResetScene(); } // the screen clip box 640 x 480
 };
 
 TEST_F(ReferenceDraw, MirrorReadsTheLastSourcePixelFirst) {

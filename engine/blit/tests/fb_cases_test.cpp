@@ -15,6 +15,7 @@
 #include "platform/system/debug.h"
 #include "testkit/draw/blit_ref_fb.h"
 #include "testkit/engine/image_builder.h"
+#include "testkit/engine/scene_reset.h"
 
 namespace {
 
@@ -260,7 +261,10 @@ std::vector<FixedCase> Cases() {
 
 class FbFixed : public ::testing::TestWithParam<FixedCase> {
   protected:
-    void SetUp() override { tk::InstallPaletteBlitData(); }
+    void SetUp() override {
+        tk::ResetScene();
+        tk::InstallPaletteBlitData();
+    }
 };
 
 TEST_P(FbFixed, GivesTheExpectedBytes) {

@@ -18,6 +18,7 @@
 #include "engine/shell/services/state.h"
 #include "testkit/draw/blit_ref_fb.h"
 #include "testkit/engine/image_builder.h"
+#include "testkit/engine/scene_reset.h"
 
 namespace {
 
@@ -147,6 +148,7 @@ constexpr int kModes[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13
 class FbSweep : public ::testing::TestWithParam<int> {
   protected:
     void SetUp() override {
+        tk::ResetScene();
         tk::InstallPaletteBlitData();
         // The ripple draws from a field of random heights in -300..300.
         DRW_InitRipple(800, 600);
@@ -155,7 +157,6 @@ class FbSweep : public ::testing::TestWithParam<int> {
         for (size_t i = 0; i < size_t(DRW_RIPPLE_W) * DRW_RIPPLE_H; i++)
             page[i] = int16_t((heights[2 * i] | heights[2 * i + 1] << 8) % 601 - 300);
     }
-    void TearDown() override { DRW_ResetRippleForTests(); }
 };
 
 TEST_P(FbSweep, MatchesTheReferenceModelByteForByte) {

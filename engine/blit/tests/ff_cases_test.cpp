@@ -8,6 +8,7 @@
 #include "engine/display/interlace.h"
 #include "engine/display/tables.h"
 #include "testkit/draw/blit_ref_ff.h"
+#include "testkit/engine/scene_reset.h"
 
 using tk::RefBlitFF;
 using tk::RefPixel;
@@ -219,8 +220,7 @@ std::vector<Case> Cases() {
 
 class FFCases : public ::testing::Test {
   protected:
-    void SetUp() override { DRW_SetInterlacePhase(0); }
-    void TearDown() override { DRW_SetInterlacePhase(0); }
+    void SetUp() override { tk::ResetScene(); }
     tk::ScopedBlitTables tables_;
 };
 

@@ -9,6 +9,7 @@
 #include "platform/system/debug.h"
 #include "testkit/draw/blit_ref_ff.h"
 #include "testkit/engine/image_builder.h"
+#include "testkit/engine/scene_reset.h"
 
 using tk::RefBlitFF;
 
@@ -17,12 +18,10 @@ namespace {
 class FFDispatch : public ::testing::Test {
   protected:
     void SetUp() override {
-        saved_ = ScreenClipBox;
+        tk::ResetScene();
         tk::RandomF(&target_, 16, 12, 3);
         tk::RandomF(&source_, 10, 8, 4);
-        DRW_SetInterlacePhase(0);
     }
-    void TearDown() override { ScreenClipBox = saved_; }
     // Draws through the dispatcher and through the reference onto copies of the target; both results.
     void Both(const RefBlitFF& b, BmpF* got, BmpF* want, int32_t step) {
         IMG_CopyF(got, &target_);
@@ -36,7 +35,6 @@ class FFDispatch : public ::testing::Test {
 
     tk::ScopedBlitTables tables_;
     BmpF target_, source_;
-    ClipBox saved_;
 };
 
 TEST_F(FFDispatch, ReportsMissingPixelsAndEmptyClipsWithTheirResults) {

@@ -17,6 +17,7 @@
 #include "engine/display/interlace.h"
 #include "testkit/draw/blit_ref_ff.h"
 #include "testkit/engine/image_builder.h"
+#include "testkit/engine/scene_reset.h"
 
 using tk::RefBlitFF;
 using tk::RefTone;
@@ -142,11 +143,7 @@ const Placement kPlacements[] = {
 class FFSweep : public ::testing::TestWithParam<std::tuple<int, int>> {
   protected:
     void SetUp() override {
-        savedScreen_ = ScreenClipBox;
-        savedPhase_ = DRW_GetInterlacePhase();
-        savedFast_ = DRW_FastPathsFF();
-        savedSpanW_ = ScreenSpanWidth;
-        savedSpanH_ = ScreenSpanHeight;
+        tk::ResetScene();
         savedCursor_ = RandCursor;
         ScreenClipBox = kSmallScreen;
         {
@@ -156,7 +153,6 @@ class FFSweep : public ::testing::TestWithParam<std::tuple<int, int>> {
         }
         RandCursor = 12345;
         // A ripple field of random heights in -300..300 and a ring table around a point near the images.
-        DRW_ResetRippleForTests();
         DRW_InitRipple(800, 600);
         const tk::ImageBytes heights = tk::RandomBytes(size_t(DRW_RIPPLE_W) * DRW_RIPPLE_H * 2, 21);
         int16_t* page = DRW_GetRippleBuf();
@@ -176,16 +172,7 @@ class FFSweep : public ::testing::TestWithParam<std::tuple<int, int>> {
                 for (int x = 0; x < b->width; x++) SetPixel(*b, x, y, kFlat);
         }
     }
-    void TearDown() override {
-        ScreenClipBox = savedScreen_;
-        DRW_SetInterlacePhase(savedPhase_);
-        DRW_SetFastPathsFF(savedFast_);
-        DRW_SetSimdLimit(DRW_SIMD_AVX512);
-        ScreenSpanWidth = savedSpanW_;
-        ScreenSpanHeight = savedSpanH_;
-        RandCursor = savedCursor_;
-        DRW_ResetRippleForTests();
-    }
+    void TearDown() override { RandCursor = savedCursor_; }
     static void SetPixel(BmpF& b, int x, int y, int32_t v) {
         uint8_t* p = b.pixels + (size_t(y) * b.width + x) * 3;
         p[0] = uint8_t(v), p[1] = uint8_t(v >> 8), p[2] = uint8_t(v >> 16);
@@ -193,10 +180,6 @@ class FFSweep : public ::testing::TestWithParam<std::tuple<int, int>> {
 
     tk::ScopedBlitTables tables_;
     BmpF target_, source_, wide_, flat_, flatWide_;
-    ClipBox savedScreen_;
-    int32_t savedPhase_;
-    bool savedFast_;
-    int32_t savedSpanW_, savedSpanH_;
     uint32_t savedCursor_;
 };
 

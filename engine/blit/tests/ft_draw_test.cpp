@@ -15,6 +15,7 @@
 #include "platform/system/debug.h"
 #include "testkit/draw/blit_ref_ft.h"
 #include "testkit/engine/image_builder.h"
+#include "testkit/engine/scene_reset.h"
 
 namespace {
 
@@ -260,7 +261,7 @@ TEST(FTDraw, UniformCasesGiveTheirBytes) {
 class FTDrawPicture : public ::testing::Test {
   protected:
     void SetUp() override {
-        ScreenClipBox = {0, 0, 640, 480};
+        tk::ResetScene(); // the screen clip box 640 x 480
         IMG_CreateF(&dst, 16, 12);
         Fill(&dst, 33);
         tk::MixedAlphaT(&src, 16, 12, 3);

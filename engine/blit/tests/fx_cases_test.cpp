@@ -13,6 +13,7 @@
 #include "engine/shell/services/state.h"
 #include "platform/system/crand.h"
 #include "testkit/draw/blit_ref_ff.h"
+#include "testkit/engine/scene_reset.h"
 
 namespace {
 
@@ -45,9 +46,7 @@ constexpr Px kBase = {50, 60, 70};
 class FxCases : public ::testing::Test {
   protected:
     void SetUp() override {
-        savedClip_ = ScreenClipBox;
-        savedW_ = ScreenSpanWidth;
-        savedH_ = ScreenSpanHeight;
+        tk::ResetScene();
         savedCursor_ = RandCursor;
         ScreenClipBox = {0, 0, 800, 600};
         ScreenSpanWidth = 800;
@@ -56,14 +55,8 @@ class FxCases : public ::testing::Test {
         plat::SetCRandState(5);
         SYS_InitRandTable();
         plat::SetCRandState(state);
-        DRW_SetInterlacePhase(0);
     }
-    void TearDown() override {
-        ScreenClipBox = savedClip_;
-        ScreenSpanWidth = savedW_;
-        ScreenSpanHeight = savedH_;
-        RandCursor = savedCursor_;
-    }
+    void TearDown() override { RandCursor = savedCursor_; }
     // Draws src at (dx, dy) from (sx, sy), w x h, in mode and level onto dst (clip: the whole target).
     static int32_t Draw(BmpF* dst, BmpF* src, int dx, int dy, int w, int h, int sx, int sy, int mode,
                         int level, int r = 128, int g = 128, int b = 128, uint32_t flags = 0,
@@ -81,8 +74,6 @@ class FxCases : public ::testing::Test {
     }
 
     tk::ScopedBlitTables tables_;
-    ClipBox savedClip_;
-    int32_t savedW_, savedH_;
     uint32_t savedCursor_;
 };
 

@@ -9,7 +9,9 @@
 #include "engine/display/clip.h"
 #include "engine/display/interlace.h"
 #include "testkit/draw/blit_ref_ff.h"
+#include "testkit/draw/guarded_target.h"
 #include "testkit/engine/image_builder.h"
+#include "testkit/engine/scene_reset.h"
 
 namespace {
 
@@ -24,17 +26,8 @@ std::string FirstDifference(const BmpF& got, const BmpF& want) {
 
 class FxSweep : public ::testing::Test {
   protected:
-    void SetUp() override {
-        savedClip_ = ScreenClipBox;
-        savedPhase_ = DRW_GetInterlacePhase();
-    }
-    void TearDown() override {
-        ScreenClipBox = savedClip_;
-        DRW_SetInterlacePhase(savedPhase_);
-    }
+    void SetUp() override { tk::ResetScene(); }
     tk::ScopedBlitTables tables_;
-    ClipBox savedClip_;
-    int32_t savedPhase_;
 };
 
 TEST_F(FxSweep, LensPulseRowsMatchTheReference) {
@@ -124,9 +117,9 @@ TEST_F(FxSweep, WobbleTilesOfEverySizeMatchTheReference) {
 
 TEST_F(FxSweep, WobbleOnASinglePixelAndPerspectiveFarOffStayInside) {
     ScreenClipBox = {0, 0, 800, 600};
-    BmpF one, dst;
+    BmpF one, base;
     tk::RandomF(&one, 1, 1, 5);
-    tk::RandomF(&dst, 17, 11, 6);
+    tk::RandomF(&base, 17, 11, 6);
     for (int mode : {22, 23, 28})
         for (int clip : {0, 1}) {
             tk::RefBlitFF b;
@@ -135,7 +128,13 @@ TEST_F(FxSweep, WobbleOnASinglePixelAndPerspectiveFarOffStayInside) {
             b.mode = mode;
             b.level = 0x40FF;
             b.fx = -5000, b.fy = 9000, b.variant = 1, b.progress = 256;
-            DRW_DrawBMP_FF(tk::RefParamFF(dst, one, b), 0);
+            tk::GuardedF got(base);
+            BmpF want;
+            IMG_CopyF(&want, &base);
+            ASSERT_TRUE(tk::RefDrawFFAll(want, one, b));
+            DRW_DrawBMP_FF(tk::RefParamFF(got.Image(), one, b), 0);
+            EXPECT_EQ(got.Damage(), "") << "mode " << mode << " clip " << clip;
+            EXPECT_EQ(FirstDifference(got.Image(), want), "") << "mode " << mode << " clip " << clip;
         }
 }
 

@@ -11,6 +11,7 @@
 #include "engine/display/simd.h"
 #include "platform/system/debug.h"
 #include "testkit/draw/mmx_flag.h"
+#include "testkit/engine/scene_reset.h"
 
 namespace {
 
@@ -107,11 +108,9 @@ void Compare(Canvas& canvas, const std::vector<uint8_t>& start, Draw draw, Ref r
 class PrimSweep : public ::testing::TestWithParam<Depth> {
   protected:
     void SetUp() override {
-        saved_ = ScreenClipBox;
+        tk::ResetScene();
         ScreenClipBox = {1, 1, 15, 10}; // clip none uses this small box
     }
-    void TearDown() override { ScreenClipBox = saved_; }
-    ClipBox saved_{};
     plat::ScopedDebugCapture quiet_;
 };
 

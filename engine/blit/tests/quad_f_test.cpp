@@ -16,9 +16,11 @@
 #include "engine/display/interlace.h"
 #include "platform/system/debug.h"
 #include "testkit/draw/blit_ref_ff.h"
+#include "testkit/draw/guarded_target.h"
 #include "testkit/draw/blit_ref_quad.h"
 #include "testkit/draw/blit_ref_zoom.h"
 #include "testkit/engine/image_builder.h"
+#include "testkit/engine/scene_reset.h"
 
 namespace {
 
@@ -45,23 +47,11 @@ DrawParam QuadParam(ImageRef dst, int32_t dstFormat, ImageRef src, int32_t srcFo
     return p;
 }
 
-// The blit tables for the test, and the screen's clip box, size and interlace phase as they were after it.
+// The blit tables for the test, over the drawing modules as the process starts them.
 template <class Base> class ScreenKept : public Base {
   protected:
-    void SetUp() override {
-        savedClip_ = ScreenClipBox;
-        savedW_ = ScreenSpanWidth;
-        savedH_ = ScreenSpanHeight;
-    }
-    void TearDown() override {
-        ScreenClipBox = savedClip_;
-        ScreenSpanWidth = savedW_;
-        ScreenSpanHeight = savedH_;
-        DRW_SetInterlacePhase(0);
-    }
+    void SetUp() override { tk::ResetScene(); }
     tk::ScopedBlitTables tables_;
-    ClipBox savedClip_;
-    int32_t savedW_, savedH_;
 };
 
 class Warp : public ScreenKept<::testing::Test> {
@@ -69,7 +59,6 @@ class Warp : public ScreenKept<::testing::Test> {
     void SetUp() override {
         ScreenKept::SetUp();
         DSP_InitSprite(200, 120);
-        DRW_SetInterlacePhase(0);
     }
     // A random w x h source (seed), a random 200 x 120 target (seed + 1) and base, the target as it was.
     static void Images(BmpF* src, int w, int h, BmpF* dst, BmpF* base, uint32_t seed) {
@@ -251,9 +240,9 @@ TEST_F(Warp, RowStepsTellADrawnRowAnEmptyRowAndABlankModeApart) {
 }
 
 TEST_F(Warp, HostileCornersAndSmallSlotsStayInBounds) {
-    BmpF src, slot;
+    BmpF src, base;
     tk::RandomF(&src, 13, 7, 15);
-    tk::RandomF(&slot, 10, 10, 16);
+    tk::RandomF(&base, 10, 10, 16);
     BmpB pal;
     tk::RandomB(&pal, 13, 7, true, 17);
     const Corners wild[] = {
@@ -263,10 +252,32 @@ TEST_F(Warp, HostileCornersAndSmallSlotsStayInBounds) {
     };
     for (const Corners& c : wild)
         for (int mode : {0, 1, 3, 5, 11, 13})
-            for (int32_t key : {-1, -2, 3}) {
-                DRW_DrawQUAD_FF(QuadParam(&slot, DRW_FMT_F, &src, DRW_FMT_F, c, mode, 65535, key), 0);
-                DRW_DrawQUAD_FB(QuadParam(&slot, DRW_FMT_F, &pal, DRW_FMT_B, c, mode, 65535, key), 1);
-            }
+            for (int32_t key : {-1, -2, 3})
+                for (const bool fb : {false, true}) {
+                    tk::RefQuadF q;
+                    for (int i = 0; i < 4; i++)
+                        q.x[i] = c.x[i], q.y[i] = c.y[i], q.u[i] = c.u[i], q.v[i] = c.v[i];
+                    q.mode = mode;
+                    q.level = 65535;
+                    q.key = key;
+                    q.step = fb ? 1 : 0;
+                    tk::GuardedF slot(base);
+                    BmpF want;
+                    IMG_CopyF(&want, &base);
+                    if (fb) {
+                        tk::RefDrawQuadFB(want, pal, q);
+                        DRW_DrawQUAD_FB(
+                            QuadParam(&slot.Image(), DRW_FMT_F, &pal, DRW_FMT_B, c, mode, 65535, key), 1);
+                    } else {
+                        tk::RefDrawQuadFF(want, src, q);
+                        DRW_DrawQUAD_FF(
+                            QuadParam(&slot.Image(), DRW_FMT_F, &src, DRW_FMT_F, c, mode, 65535, key), 0);
+                    }
+                    const std::string what = std::string(c.what) + (fb ? " palette" : " colour") + " mode " +
+                                             std::to_string(mode) + " key " + std::to_string(key);
+                    EXPECT_EQ(slot.Damage(), "") << what;
+                    EXPECT_EQ(tk::FirstDifferenceF(slot.Image(), want), "") << what;
+                }
 }
 
 // ---- the sweep ----------------------------------------------------------------------------------------

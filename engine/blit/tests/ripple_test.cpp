@@ -9,7 +9,9 @@
 #include "engine/blit/ripple.h"
 #include "engine/display/clip.h"
 #include "testkit/draw/blit_ref_ff.h"
+#include "testkit/draw/guarded_target.h"
 #include "testkit/engine/image_builder.h"
+#include "testkit/engine/scene_reset.h"
 
 namespace {
 
@@ -26,13 +28,21 @@ Px At(const BmpF& img, int x, int y) {
 
 class RippleTest : public ::testing::Test {
   protected:
-    void SetUp() override { DRW_ResetRippleForTests(); }
-    void TearDown() override { DRW_ResetRippleForTests(); }
+    void SetUp() override { tk::ResetScene(); }
     static DrawParam Param(BmpF* dst, BmpF* src, int w, int h, int mode, int level, int32_t key = -1,
                            int r = 128, int g = 128, int b = 128, int sx = 0, int sy = 0) {
         return DRW_MakeParamSimple(DRW_FMT_F, dst, 0, 0, w, h, DRW_FMT_F, src, sx, sy, w, h, r, g, b, key,
                                    DrawClip::Of({0, 0, dst->width, dst->height}),
                                    uint32_t(mode) | uint32_t(level) << 16, 0);
+    }
+    // The reference's record of a w x h draw at (0, 0) clipped to a box of the same size.
+    static tk::RefBlitFF RefOf(int w, int h, int mode, int level) {
+        tk::RefBlitFF b;
+        b.w = w, b.h = h;
+        b.clipKind = 2;
+        b.box = {0, 0, w, h};
+        b.mode = mode, b.level = level;
+        return b;
     }
     tk::ScopedBlitTables tables_;
 };
@@ -159,15 +169,24 @@ TEST_F(RippleTest, FieldSizesAreBoundedToThePages) {
 }
 
 TEST_F(RippleTest, ExtremeHeightsDrawInsideTheImage) {
-    // Sources exactly the rectangle's size: the sanitizer catches any read past them.
-    BmpF src, dst;
+    // Sources exactly the rectangle's size, so that the sanitizer build sees any read past them too.
+    BmpF src, base;
     tk::RandomF(&src, 30, 22, 3);
-    tk::RandomF(&dst, 30, 22, 4);
+    tk::RandomF(&base, 30, 22, 4);
     int16_t* page = DRW_GetRippleBuf();
     for (int i = 0; i < kW * kH; i++) page[i] = int16_t(i % 3 == 0 ? 32767 : i % 3 == 1 ? -32767 : 0);
-    for (int n = 0; n < 2; n++) DRW_DrawBMP_FF(Param(&dst, &src, 30, 22, 20, 0), 0);
-    const DrawParam p = Param(&dst, &src, 30, 22, 20, 0);
+    tk::GuardedF dst(base);
+    BmpF want;
+    IMG_CopyF(&want, &base);
+    const tk::RefBlitFF b = RefOf(30, 22, 20, 0);
+    for (int n = 0; n < 2; n++) {
+        ASSERT_TRUE(tk::RefDrawFFEffect(want, src, b));
+        DRW_DrawBMP_FF(tk::RefParamFF(dst.Image(), src, b), 0);
+        EXPECT_EQ(tk::FirstDifferenceF(dst.Image(), want), "") << "draw " << n;
+    }
+    const DrawParam p = tk::RefParamFF(dst.Image(), src, b);
     DRW_DrawBMP_FF_RippleLight(&p);
+    EXPECT_EQ(dst.Damage(), "");
     DRW_MoveRipple(0);
     DRW_MoveRipple(1);
 }
@@ -269,12 +288,23 @@ TEST_F(RippleTest, RingWaveLevelsKeysAndTheVerticalClamp) {
 TEST_F(RippleTest, RingWaveOnNarrowAndTinySourcesStaysInside) {
     DRW_InitRingWave(800, 600, 400, 300);
     for (const int w : {1, 2, 3}) {
-        BmpF src, dst;
+        BmpF src, base;
         tk::RandomF(&src, w, 40, 9);
-        tk::RandomF(&dst, 10, 40, 10);
+        tk::RandomF(&base, 10, 40, 10);
         for (int level : {200, 254})
-            for (int tone : {128, 200})
-                DRW_DrawBMP_FF(Param(&dst, &src, w, 40, 19, level, -1, tone, tone, tone), 0);
+            for (int tone : {128, 200}) {
+                tk::RefBlitFF b = RefOf(w, 40, 19, level);
+                b.box = {0, 0, 10, 40};
+                b.tone = {tone, tone, tone};
+                tk::GuardedF dst(base);
+                BmpF want;
+                IMG_CopyF(&want, &base);
+                ASSERT_TRUE(tk::RefDrawFFEffect(want, src, b));
+                DRW_DrawBMP_FF(tk::RefParamFF(dst.Image(), src, b), 0);
+                EXPECT_EQ(dst.Damage(), "") << w << " wide, level " << level << " tone " << tone;
+                EXPECT_EQ(tk::FirstDifferenceF(dst.Image(), want), "")
+                    << w << " wide, level " << level << " tone " << tone;
+            }
     }
 }
 

@@ -15,6 +15,7 @@
 #include "testkit/draw/blit_ref_tt.h"
 #include "testkit/engine/image_builder.h"
 #include "testkit/draw/mmx_flag.h"
+#include "testkit/engine/scene_reset.h"
 
 namespace {
 
@@ -58,16 +59,9 @@ DrawParam PT(BmpT* dst, int dx, int dy, int w, int h, BmpT* src, int sx, int sy,
 class T32Cases : public ::testing::Test {
   protected:
     void SetUp() override {
+        tk::ResetScene();
         tk::InstallPaletteBlitData();
-        saved_[0] = ScreenSpanWidth, saved_[1] = ScreenSpanHeight;
-        savedBox_ = ScreenClipBox;
     }
-    void TearDown() override {
-        ScreenSpanWidth = saved_[0], ScreenSpanHeight = saved_[1];
-        ScreenClipBox = savedBox_;
-    }
-    int32_t saved_[2] = {};
-    ClipBox savedBox_ = {};
 };
 
 TEST_F(T32Cases, CopyKeepsOrDropsTheFourthByteByKeyAndBrightness) {

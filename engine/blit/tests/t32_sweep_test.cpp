@@ -24,6 +24,7 @@
 #include "testkit/draw/blit_ref_tt.h"
 #include "testkit/engine/image_builder.h"
 #include "testkit/draw/mmx_flag.h"
+#include "testkit/engine/scene_reset.h"
 
 namespace {
 
@@ -99,18 +100,12 @@ struct Sweep {
 class T32Sweep : public ::testing::TestWithParam<Sweep> {
   protected:
     void SetUp() override {
+        tk::ResetScene();
         tk::InstallPaletteBlitData();
-        savedW_ = ScreenSpanWidth, savedH_ = ScreenSpanHeight, savedBox_ = ScreenClipBox;
         // A small screen, so that the soft wipes' edges fall inside the images.
         ScreenSpanWidth = 15, ScreenSpanHeight = 9;
         ScreenClipBox = {1, 1, 15, 10};
     }
-    void TearDown() override {
-        ScreenSpanWidth = savedW_, ScreenSpanHeight = savedH_, ScreenClipBox = savedBox_;
-        SetFast(true, DRW_SIMD_AVX512);
-    }
-    int32_t savedW_ = 0, savedH_ = 0;
-    ClipBox savedBox_ = {};
 };
 
 TEST_P(T32Sweep, MatchesTheReferenceModelByteForByte) {
@@ -331,17 +326,11 @@ struct QuadSweepCase {
 class QuadSweep : public ::testing::TestWithParam<QuadSweepCase> {
   protected:
     void SetUp() override {
+        tk::ResetScene();
         tk::InstallPaletteBlitData();
-        savedW_ = ScreenSpanWidth, savedH_ = ScreenSpanHeight, savedBox_ = ScreenClipBox;
         ScreenSpanWidth = 20, ScreenSpanHeight = 14;
         ScreenClipBox = {0, 0, 20, 14};
     }
-    void TearDown() override {
-        ScreenSpanWidth = savedW_, ScreenSpanHeight = savedH_, ScreenClipBox = savedBox_;
-        SetFast(true, DRW_SIMD_AVX512);
-    }
-    int32_t savedW_ = 0, savedH_ = 0;
-    ClipBox savedBox_ = {};
 };
 
 TEST_P(QuadSweep, MatchesTheReferenceModelByteForByte) {

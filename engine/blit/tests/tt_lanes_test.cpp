@@ -18,6 +18,7 @@
 #include "testkit/draw/blit_ref_fb.h"
 #include "testkit/engine/image_builder.h"
 #include "testkit/draw/mmx_flag.h"
+#include "testkit/engine/scene_reset.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ TEST(TTLanes, TheTablesAreTheIntegerFormulasOverEveryByte) {
 class TTLanesRows : public ::testing::Test {
   protected:
     void SetUp() override {
+        tk::ResetScene();
         tk::InstallPaletteBlitData();
         // Source pixel (x, y): alpha y, and B, G, R that run over every byte along a row, so that each
         // channel meets every (alpha, source) pair; premultiplication is broken on purpose. The width is
@@ -48,11 +50,6 @@ class TTLanesRows : public ::testing::Test {
             }
         // A key colour present in the source (x = 7).
         key_ = 7 | (7 ^ 0xA5) << 8 | (255 - 7) << 16;
-    }
-    void TearDown() override {
-        DRW_SetFastPathsTT(true);
-        DRW_SetFastPathsZOOM(true);
-        DRW_SetSimdLimit(DRW_SIMD_AVX512);
     }
     // Draws with draw() under the fast paths off and then on at every level, each onto the same seeded
     // random target, and compares the bytes; with the MMX flag clear and set (the packed rows against the

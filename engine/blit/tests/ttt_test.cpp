@@ -13,6 +13,7 @@
 #include "testkit/draw/blit_ref_ttt.h"
 #include "testkit/engine/image_builder.h"
 #include "testkit/draw/mmx_flag.h"
+#include "testkit/engine/scene_reset.h"
 
 namespace {
 
@@ -55,13 +56,9 @@ template <char C> int32_t Record(const DrawParam* p) {
 class TTT : public ::testing::Test {
   protected:
     void SetUp() override {
-        savedClip_ = ScreenClipBox;
+        tk::ResetScene();
         ScreenClipBox = {0, 0, 1000, 1000};
         Rec().clear();
-    }
-    void TearDown() override {
-        ScreenClipBox = savedClip_;
-        DRW_RestoreTttPartSpans();
     }
     static void InstallRecorder() { DRW_SetTttPartSpans({Record<'b'>, Record<'m'>, Record<'l'>}); }
     static tk::RefTTT Same(int w, int h) {
@@ -72,7 +69,6 @@ class TTT : public ::testing::Test {
         return p;
     }
     tk::ScopedBlitTables tables_;
-    ClipBox savedClip_;
 };
 
 TEST_F(TTT, ImagesOfOneSizeAndPlaceDrawOnlyTheOverlap) {
@@ -229,12 +225,10 @@ const Placement kPlacements[] = {
 class TTTSweep : public ::testing::TestWithParam<int> {
   protected:
     void SetUp() override {
-        savedClip_ = ScreenClipBox;
+        tk::ResetScene();
         ScreenClipBox = {1, 1, 16, 42};
     }
-    void TearDown() override { ScreenClipBox = savedClip_; }
     tk::ScopedBlitTables tables_;
-    ClipBox savedClip_;
 };
 
 TEST_P(TTTSweep, MatchesTheReferenceOverTheWholeTarget) {

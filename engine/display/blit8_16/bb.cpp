@@ -8,8 +8,14 @@
 #include "engine/display/clip.h"
 #include "engine/display/tables.h"
 #include "engine/shell/services/dbg.h"
+#include "engine/shell/services/test_reset.h"
 
 PaletteTablesB DrwPaletteTablesB;
+
+SYS_TEST_RESET(SYS_RESET_BLIT + 50, DRW_ResetPaletteTablesBForTests);
+void DRW_ResetPaletteTablesBForTests() {
+    DrwPaletteTablesB = PaletteTablesB{};
+}
 
 namespace {
 

@@ -24,6 +24,9 @@ struct PaletteTablesB {
 };
 // The tables the blitter reads; the shell points it at its own when it builds them.
 extern PaletteTablesB DrwPaletteTablesB;
+// No tables, as before the shell builds them (registered by bb.cpp: the reference blitters of testkit
+// include this header for its types alone, without the library).
+void DRW_ResetPaletteTablesBForTests();
 
 // The 8-bit blitter's record, passed by value.
 struct DrawParamB {

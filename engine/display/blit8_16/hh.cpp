@@ -20,6 +20,10 @@ void DRW_SetFastPathsH(bool on) {
     g_fastPathsH = on;
 }
 
+void DRW_ResetFastPathsHForTests() {
+    g_fastPathsH = true;
+}
+
 bool DRW_FastPathsH() {
     return g_fastPathsH;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "engine/display/drawparam.h"
+#include "engine/shell/services/test_reset.h"
 
 uint16_t DRW_MixH(uint16_t d, uint32_t a, uint16_t s, uint32_t b);
 uint16_t DRW_ScaleH(uint16_t p, uint32_t t);
@@ -62,3 +63,5 @@ uint16_t DRW_AddH(uint16_t d, uint16_t s);
 // Block copies of whole rows (on by default). Off, every pixel is written singly; the bytes are the same.
 void DRW_SetFastPathsH(bool on);
 bool DRW_FastPathsH();
+// The fast paths on, as the process starts.
+SYS_TEST_RESET(SYS_RESET_BLIT + 50, DRW_ResetFastPathsHForTests);

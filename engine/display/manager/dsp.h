@@ -30,8 +30,8 @@ void DSP_ResetSpriteAll();
 // Tests: every registry and module value back to its start state (counters included).
 void DSP_ResetModuleForTests();
 // Tests: the display manager as a new game finds it: the drawing tables built for the screen (once), the
-// module as DSP_ResetModuleForTests leaves it, the sprite spans set for the screen, every sprite area empty
-// and the global brightness at 128.
+// module as DSP_ResetModuleForTests leaves it, no movie folder, the default blitters, no debug-string
+// observer, the sprite spans set for the screen, every sprite area empty and the global brightness at 128.
 SYS_TEST_RESET(SYS_RESET_DISPLAY_MANAGER, DSP_ResetScreenForTests);
 
 // ---- frame composition ------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "engine/display/tables.h"
 #include "engine/shell/images/img.h"
 #include "platform/system/debug.h"
+#include "testkit/engine/scene_reset.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ namespace {
 class Convert : public ::testing::Test {
   protected:
     void SetUp() override {
+        tk::ResetScene();
         IMG_SetFormatH(0);
         saved_ = DrwTables;
         DRW_BuildTables(t_.get());
@@ -23,7 +25,7 @@ class Convert : public ::testing::Test {
     }
     void TearDown() override {
         DrwTables = saved_;
-        ColorCube = nullptr;
+        DRW_ResetPaletteForTests(); // the cube is this fixture's
     }
     std::unique_ptr<DrawTables> t_ = std::make_unique<DrawTables>();
     DrawTables* saved_ = nullptr;

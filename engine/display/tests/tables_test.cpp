@@ -7,6 +7,7 @@
 #include "engine/shell/services/eval.h"
 #include "engine/shell/images/img.h"
 #include "platform/system/crand.h"
+#include "testkit/engine/scene_reset.h"
 
 namespace {
 
@@ -14,9 +15,9 @@ namespace {
 class Tables : public ::testing::Test {
   protected:
     void SetUp() override {
+        tk::ResetScene(); // the generator at seed 1
         IMG_SetFormatH(0);
         saved_ = DrwTables;
-        plat::SetCRandState(1);
         DRW_BuildTables(t.get());
         DrwTables = t.get();
     }

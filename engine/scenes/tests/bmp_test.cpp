@@ -32,13 +32,9 @@ class BmpTest : public SceneTest {
     void SetUp() override {
         SceneTest::SetUp();
         dir_ = std::make_unique<tk::TempGameDir>();
-        for (auto& s : SetBmpSlots) s = SetBmpSlot{};
-        for (auto& a : AviLayers) a = AviLayer{};
         Grp("pic.bmp", Solid(40, 30, 200));
     }
     void TearDown() override {
-        for (auto& s : SetBmpSlots) s = SetBmpSlot{};
-        for (auto& a : AviLayers) a = AviLayer{};
         plat::host::TakeBoxRecords();
         dir_.reset();
         SceneTest::TearDown();

@@ -303,21 +303,16 @@ class EventCalendarTest : public SceneTest {
     }
     void SetUp() override {
         SceneTest::SetUp();
-        LNG_SetScriptArchive("sdt");
         DBG_ResetWarningOnceForTests();
-        Reset();
-    }
-    void TearDown() override {
-        Reset();
-        SceneTest::TearDown();
-    }
-    static void Reset() {
-        APP_StopScript();
         APP_SetScriptActive(0);
-        LNG_SetLoadedFileName("");
-        for (auto& f : ScriptFlags) f = 0;
-        GameSkipDate = SkipDateTarget{};
-        GameMapEvents = MapEvents{};
+    }
+    // Each case from no script, no flags and no events, through the modules' own resets.
+    static void Reset() {
+        APP_ResetMainScriptForTests();
+        LNG_ResetMachineForTests();
+        SCN_ResetGameForTests();
+        SCN_ResetMapForTests();
+        APP_SetScriptActive(0);
     }
 };
 

@@ -29,16 +29,10 @@ class ChipTest : public SceneTest {
         dir_ = std::make_unique<tk::TempGameDir>();
         for (int n = 0; n < 60; n++) WritePart(0, n);
         for (int c = 0; c < 10; c++) WriteFile("tc" + Two(c) + "00012.ani");
-        ChipPaused = 0;
-        MatrixValue = 0;
-        ChipDropState = ChipDrop{};
         CHR_SetChipBack(1, 0, 0, 0, 0);
         plat::host::TakeBoxRecords();
     }
     void TearDown() override {
-        CHR_ClearStage(1);
-        ChipPaused = 0;
-        MatrixValue = 0;
         dir_.reset();
         SceneTest::TearDown();
     }

@@ -10,6 +10,7 @@
 #include "engine/scenes/scn_title.h"
 #include "engine/scenes/tests/system_screen_fixture.h"
 #include "engine/shell/menus/menu.h"
+#include "engine/shell/menus/commands.h"
 #include "platform/system/debug.h"
 #include "testkit/engine/title_pictures.h"
 
@@ -34,14 +35,7 @@ class ExtrasTest : public SystemScreenTest {
         for (const auto& [name, bytes] : tk::ExtrasPictures())
             ASSERT_TRUE(dir_->WriteFile("game/grp/" + name, bytes));
         SCN_ResetGalleryTable();
-        CgGallery = CgGalleryState{};
-        ReplaySelect = ReplaySelectState{};
-        MusicRoom = MusicRoomState{};
         MNU_Load();
-    }
-    void TearDown() override {
-        SCN_ResetGalleryTable();
-        SystemScreenTest::TearDown();
     }
     void Write(const std::string& name, const tk::ImageBytes& bytes) {
         ASSERT_TRUE(dir_->WriteFile("game/grp/" + name, bytes));
@@ -270,7 +264,7 @@ TEST_F(ExtrasTest, ReplayListOpensOnlyRememberedScenes) {
     ASSERT_TRUE(Until(SCN_RunReplaySelect, ReplaySelect.screen.state, 4));
     EXPECT_EQ(Replay({0, true}), 0);
     EXPECT_EQ(ReplaySelect.screen.state, 4);
-    EXPECT_EQ(MNU_Text(40076).value_or(""), "タイトルへ戻る");
+    EXPECT_EQ(MNU_Text(kCmdBackToTitle).value_or(""), "タイトルへ戻る");
     Replay({-1, false, true});
     ASSERT_TRUE(Until(SCN_RunReplaySelect, ReplaySelect.screen.active, 0));
 
@@ -282,7 +276,7 @@ TEST_F(ExtrasTest, ReplayListOpensOnlyRememberedScenes) {
     EXPECT_EQ(FirstBlue(A + 12), 90);
     ASSERT_TRUE(Until(SCN_RunReplaySelect, ReplaySelect.screen.state, 4));
     EXPECT_EQ(Replay({0, true}), 12);
-    EXPECT_EQ(MNU_Text(40076).value_or(""), "リプレイ選択画面に戻る");
+    EXPECT_EQ(MNU_Text(kCmdBackToTitle).value_or(""), "リプレイ選択画面に戻る");
     EXPECT_EQ(SYS_IsHitAreaOn(P, 0), 0);
 }
 

@@ -67,23 +67,18 @@ class MapTest : public SceneTest {
                       tk::BuildAni(icon));
         Reset();
     }
-    // Every module record back to its start, the pictures kept.
+    // Every module record the map reaches back to its start (through their own resets), the pictures kept.
     static void Reset() {
-        DSP_ResetModuleForTests();
-        DSP_InitSprite(DSP_SCREEN_W, DSP_SCREEN_H);
-        DSP_SetGlobalBright(128, 128, 128);
+        DSP_ResetScreenForTests();
+        LNG_ResetMachineForTests();
+        SCN_ResetMapForTests();
+        SCN_ResetGameForTests();
         plat::host::ClearBoxScript();
         Play = PlaySwitches{};
-        for (auto& f : ScriptFlags) f = 0;
         ScriptFlags[0] = 3;
         ScriptFlags[1] = 2; // a Tuesday
         ScriptFlags[3] = -1;
         ScriptFlags[7] = 19; // the clock already shows 14:50
-        GameMapEvents = MapEvents{};
-        MapScreen = MapScreenState{};
-        CalendarView = CalendarViewState{};
-        ClockView = ClockViewState{};
-        GameSkipDate = SkipDateTarget{};
         SYS_ClearAllHitAreas();
         SYS_SetHitPage(0);
         MouseState.active = 1;
@@ -94,11 +89,6 @@ class MapTest : public SceneTest {
         NoInput();
         g_currentBgm = -1; // the map's music
         for (auto& b : g_bgmSlots) b = BgmSlot{};
-        for (auto& f : ScriptFlags) f = 0;
-        GameMapEvents = MapEvents{};
-        MapScreen = MapScreenState{};
-        CalendarView = CalendarViewState{};
-        ClockView = ClockViewState{};
         SYS_ClearAllHitAreas();
         SYS_SetHitPage(0);
         dir_.reset();

@@ -188,32 +188,18 @@ class SaveLoadTest : public SceneTest {
     void SetUp() override {
         SceneTest::SetUp();
         scenetest::ResetEngineFrame();
-        Reset();
+        APP_SetScriptActive(0);
+        MES_Init();
+        DBG_ResetWarningOnceForTests();
+        plat::host::ClearBoxScript(); // the window's pictures are not in this folder
     }
     void TearDown() override {
-        Reset();
         for (int s : {-1, 0, 3, 5, 7}) {
             char name[32];
             SCN_SlotFileName(s, name, sizeof name);
             FIL_DeleteFile(name);
         }
         SceneTest::TearDown();
-    }
-    static void Reset() {
-        APP_StopScript();
-        APP_SetScriptActive(0);
-        LNG_SetLoadedFileName("");
-        for (auto& f : ScriptFlags) f = 0;
-        for (auto& e : ModeTable) e = ModeEntry{};
-        GameSkipDate = SkipDateTarget{};
-        GameMapEvents = MapEvents{};
-        for (int32_t i = 0; i < SETBMP_SLOTS; i++) BAK_ResetBmp(i);
-        MES_ClearAll();
-        MES_Init();
-        MES_ResetHeroNames();
-        DefaultNameFlag = 1;
-        DBG_ResetWarningOnceForTests();
-        plat::host::ClearBoxScript();
     }
     // A running event: the script loaded and waiting, a date, some scene state of each owner.
     static void RunningScene() {

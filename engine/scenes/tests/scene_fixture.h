@@ -38,21 +38,15 @@
 
 namespace scenetest {
 
-// The engine's frame as a started game meets it: no command in progress, a fresh system save, scripts from
-// "sdt" and fonts from "fon", no key or button held, the pointer on the screen, no menu open and the text
-// speed of the settings.
+// The engine's frame as a started game meets it, past what tk::ResetScene puts back: a fresh system save,
+// no key or button held, the pointer on the screen and no menu open.
 inline void ResetEngineFrame() {
-    LNG_ClearOpFlags();
     SYS_ResetSysSave();
-    LNG_SetScriptArchive("sdt");
-    FNT_SetFontArchive("fon");
     plat::input::Reset();
     KeyState = KeyStateT{};
     GameInput = GameInputT{};
     SYS_InitMouse(DSP_SCREEN_W, DSP_SCREEN_H);
     MenuBlockCount = 0;
-    TXT_StepSpeed(-1);
-    TXT_ResetHalfWidthLatchForTests();
 }
 
 // A top-down picture of one grey (0x80); an 8-bit one has a palette of 0x40.
@@ -94,7 +88,6 @@ class SceneTest : public ::testing::Test {
         AVG_SetSkipTest(previousSkip_);
         SysConfig = saved_;
         Play = PlaySwitches{};
-        DSP_ResetModuleForTests();
     }
 
     static const DspGraphic& Gr(int32_t g) { return *DSP_GraphicRecord(g); }

@@ -31,11 +31,8 @@ class StaffRollTest : public SceneTest {
         SceneTest::SetUp();
         scenetest::ResetEngineFrame();
         clockScope_ = std::make_unique<plat::ScopedClock>(&clock_);
-        SCN_ClearStaffRoll();
-        for (auto& e : ModeTable) e = ModeEntry{};
     }
     void TearDown() override {
-        SCN_ClearStaffRoll();
         clockScope_.reset();
         SceneTest::TearDown();
     }

@@ -102,21 +102,20 @@ class SystemScreenTest : public SceneTest {
         Reset();
     }
     void TearDown() override {
-        Reset();
         dir_.reset();
         SceneTest::TearDown();
     }
+    // No script running, the game's flags, modes, events and system screen at their start (through the
+    // modules' own resets), the message window ready and no input: where each case of a test starts.
     static void Reset() {
         APP_StopScript();
         APP_SetScriptActive(0);
-        LNG_SetLoadedFileName("");
-        for (auto& f : ScriptFlags) f = 0;
-        for (auto& e : ModeTable) e = ModeEntry{};
-        GameMapEvents = MapEvents{};
+        LNG_ResetMachineForTests();
+        AVG_ResetModesForTests();
+        SCN_ResetMapForTests();
+        SCN_ResetGameForTests();
         SYS_ClearAllHitAreas();
         SYS_SetHitPage(0);
-        SystemScreenKind = 0;
-        SystemScreenReturn = 0;
         MES_ClearAll();
         MES_Init();
         DBG_ResetWarningOnceForTests();

@@ -30,17 +30,10 @@ class TestModeTest : public SceneTest {
         tk::FontFileSpec font;
         font.size = 28;
         ASSERT_TRUE(tk::WriteFontFiles(dir_->Join("game/fon"), font));
-        Reset();
     }
     void TearDown() override {
-        Reset();
         dir_.reset();
         SceneTest::TearDown();
-    }
-    static void Reset() {
-        for (auto& e : TestModes) e = TestModeEntry{};
-        TestSamplesLoaded = 0;
-        TestSavedFrameRate = -1;
     }
     static void Frame() {
         SYS_PollKeyboard(1);
@@ -141,7 +134,7 @@ TEST_F(TestModeTest, CommitCascadesFromTheFirstChange) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Reset();
+        SCN_ResetTestModeForTests();
         for (int i = 0; i < 2; i++) {
             TestModes[i].entry = {c.mode[i], c.next[i], c.frames[i]};
             TestModes[i].frames2 = c.frames[i] + 100;

@@ -13,6 +13,7 @@
 #include "engine/scenes/scn_title.h"
 #include "engine/scenes/tests/system_screen_fixture.h"
 #include "engine/shell/menus/menu.h"
+#include "engine/shell/menus/commands.h"
 #include "testkit/engine/font_writer.h"
 #include "testkit/engine/title_pictures.h"
 
@@ -37,7 +38,7 @@ class TitleTest : public SystemScreenTest {
         tk::FontFileSpec font;
         font.size = 16;
         ASSERT_TRUE(tk::WriteFontFiles(Dir().Join("game/fon"), font));
-        ResetTitle();
+        TitleSkipOpening = 0;
         MNU_Load();
         g_calls = &calls_;
         savedDialog_ = Shell.nameDialog;
@@ -47,8 +48,6 @@ class TitleTest : public SystemScreenTest {
     void TearDown() override {
         Shell.nameDialog = savedDialog_;
         g_calls = nullptr;
-        ResetTitle();
-        TitleLaterEdition = 0;
         plat::host::Message m;
         while (plat::host::PopIfAny(&m)) {
         }
@@ -98,7 +97,7 @@ class TitleTest : public SystemScreenTest {
         int32_t n = 0;
         plat::host::Message m;
         while (plat::host::PopIfAny(&m))
-            if (m.kind == plat::host::Msg::Command && m.wparam == 40073) n++;
+            if (m.kind == plat::host::Msg::Command && m.wparam == kCmdQuitNow) n++;
         return n;
     }
 
@@ -151,7 +150,7 @@ TEST_F(TitleTest, WalksByStartFlags) {
         } else {
             EXPECT_EQ(ReplaySelect.screen.active, 1);
         }
-        EXPECT_TRUE(MNU_IsGreyed(40076));
+        EXPECT_TRUE(MNU_IsGreyed(kCmdBackToTitle));
         Play.replay_mode = 0;
     }
 }
@@ -529,7 +528,7 @@ TEST_F(TitleTest, AReplayStartsFromTheListAndComesBackToIt) {
     ASSERT_TRUE(RunTo(21, 5));
     for (int i = 0; i < 60 && ReplaySelect.screen.state != 4; i++) Frame();
     ASSERT_EQ(ReplaySelect.screen.state, 4);
-    EXPECT_EQ(MNU_Text(40076).value_or(""), "タイトルへ戻る");
+    EXPECT_EQ(MNU_Text(kCmdBackToTitle).value_or(""), "タイトルへ戻る");
     plat::input::FeedPointer(55 + 80, 114 + 60);
     Frame();
     plat::input::FeedKey(vk::LButton, true);
@@ -542,12 +541,12 @@ TEST_F(TitleTest, AReplayStartsFromTheListAndComesBackToIt) {
     ASSERT_EQ(mode, 3);
     EXPECT_EQ(Play.replay_mode, 1);
     EXPECT_EQ(std::string(LNG_LoadedFileName()), "800000010.sdt");
-    EXPECT_EQ(MNU_Text(40076).value_or(""), "リプレイ選択画面に戻る");
+    EXPECT_EQ(MNU_Text(kCmdBackToTitle).value_or(""), "リプレイ選択画面に戻る");
     // Back from the replay's end: straight into the list, the replay flag cleared there.
     for (auto& e : TitleModes) e = ModeEntry{};
     ASSERT_TRUE(RunTo(21, 10));
     for (int i = 0; i < 10 && ReplaySelect.screen.state != 4; i++) Frame();
     EXPECT_EQ(ReplaySelect.screen.state, 4);
     EXPECT_EQ(Play.replay_mode, 0);
-    EXPECT_EQ(MNU_Text(40076).value_or(""), "タイトルへ戻る");
+    EXPECT_EQ(MNU_Text(kCmdBackToTitle).value_or(""), "タイトルへ戻る");
 }

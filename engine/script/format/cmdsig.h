@@ -47,6 +47,7 @@ enum {
     LNG_OP_ADDMESSAGE2 = 202,
     LNG_OP_SETSELECTMES = 206,
     LNG_OP_SETSELECTMESEX = 207,
+    LNG_OP_SETSELECT = 208,
 };
 
 // One row: argument types (first 0 ends the list), continue flag, count of omissible trailing arguments.

@@ -674,3 +674,9 @@ int32_t MES_SaveWaitState(uint8_t* out, int32_t size) {
     std::memcpy(out + kWaitStateText, entry, keep);
     return kWaitStateBytes;
 }
+
+void MES_ResetBoxForTests() {
+    MES_ResetMessageBox();
+    std::memset(g_ownText, 0, sizeof g_ownText);
+    g_chipWarned = false;
+}

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "engine/script/message/mes.h"
+#include "engine/shell/services/test_reset.h"
 
 constexpr int32_t kBoxLogEntries = 8;
 constexpr int32_t kBoxTextBytes = 1024;
@@ -133,3 +134,8 @@ int32_t MES_SaveWaitState(uint8_t* out, int32_t size);
 
 // ---- overlays ----
 void MES_UpdateTexts();
+
+// Tests: the box as MES_ResetMessageBox leaves it, owning no text and not yet warned about chip scenes.
+SYS_TEST_RESET(SYS_RESET_STORY + 31, MES_ResetBoxForTests);
+// Tests: every text overlay zeroed, as the process starts.
+SYS_TEST_RESET(SYS_RESET_STORY + 32, MES_ResetOverlaysForTests);

@@ -127,3 +127,7 @@ void MES_ResetText(int32_t n) {
 void MES_ResetTextAll() {
     for (int32_t n = 0; n < kOverlayCount; n++) MES_ResetText(n);
 }
+
+void MES_ResetOverlaysForTests() {
+    for (TextOverlay& o : TextOverlays) o = TextOverlay{};
+}

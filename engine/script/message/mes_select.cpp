@@ -290,3 +290,7 @@ void MES_Init() {
 void MES_SelectNop() {}
 
 void MES_StartSelectHook() {}
+
+void MES_ResetSelectForTests() {
+    MES_ResetSelect();
+}

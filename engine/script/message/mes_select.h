@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/script/message/mes.h"
+#include "engine/shell/services/test_reset.h"
 
 class SaveState;
 
@@ -44,3 +45,6 @@ void MES_SaveSelectState(SaveState& snapshot);
 // Ends any list and, when the snapshot's list was active, adds its entries again (texts and names read
 // terminated; an unterminated name refuses its entry).
 void MES_LoadSelectState(const SaveState& snapshot);
+
+// Tests: an empty list with no result, as MES_ResetSelect leaves it.
+SYS_TEST_RESET(SYS_RESET_STORY + 34, MES_ResetSelectForTests);

@@ -538,3 +538,13 @@ int32_t MES_CountSteps(const char* text, int32_t keyWaitLimit) {
 int16_t MES_TotalOf(const char* text, int32_t keyWaitLimit) {
     return TotalOf(text ? text : "", keyWaitLimit);
 }
+
+void MES_ResetTextForTests() {
+    std::memset(&Message, 0, sizeof Message);
+    std::memset(&MessageLog, 0, sizeof MessageLog);
+    MES_ResetHeroNames();
+    HalfToneState = MES_HALFTONE_OFF;
+    HalfToneStep = 0;
+    DefaultNameFlag = 1;
+    g_isSelecting = &NoSelecting;
+}

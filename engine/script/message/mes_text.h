@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/script/message/mes.h"
+#include "engine/shell/services/test_reset.h"
 
 class SaveState;
 
@@ -132,3 +133,7 @@ void MES_SaveHeroName();
 // (steps + 8) the message record keeps, held at the field's top.
 int32_t MES_CountSteps(const char* text, int32_t keyWaitLimit);
 int16_t MES_TotalOf(const char* text, int32_t keyWaitLimit);
+
+// Tests: no message and an empty log, the heroine's names as the game starts, the half tone off, the
+// default-name flag set and no selection test.
+SYS_TEST_RESET(SYS_RESET_STORY + 30, MES_ResetTextForTests);

@@ -20,6 +20,7 @@
 #include "engine/shell/services/saturate.h"
 #include "engine/shell/services/state.h"
 #include "engine/shell/services/syssave.h"
+#include "engine/shell/menus/commands.h"
 
 MessageControlState MessageControl;
 
@@ -35,7 +36,6 @@ constexpr int32_t kPassageSlot = 6;
 constexpr int32_t kIconGraphic = 109;
 constexpr int32_t kBarGraphic = 94;
 constexpr int32_t kFirstButtonGraphic = 95;
-constexpr int32_t kBackToTitle = 40076;
 constexpr int32_t kButtonX = 776;
 constexpr int32_t kWindowX = 48;
 constexpr int32_t kBarEdge = 768; // clicks from here on belong to the button bar
@@ -614,7 +614,7 @@ void MES_DrawButtonBar() {
 
 void MES_Update() {
     const int32_t open = g_hooks.canOpenSystemMenu() ? 1 : 0;
-    if (MNU_IsGreyed(kBackToTitle) == bool(open)) MNU_Grey(kBackToTitle, !open);
+    if (MNU_IsGreyed(kCmdBackToTitle) == bool(open)) MNU_Grey(kCmdBackToTitle, !open);
 
     const FrameInput in = ReadInput();
     switch (Message.state) {
@@ -647,4 +647,9 @@ void MES_Update() {
         break;
     }
     MES_DrawButtonBar();
+}
+
+void MES_ResetUpdateForTests() {
+    MessageControl = MessageControlState{};
+    g_hooks = EngineHooks();
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/script/message/mes.h"
+#include "engine/shell/services/test_reset.h"
 
 // The timers of the message control (zeroed by MES_ResetMessageControl).
 struct MessageControlState {
@@ -42,3 +43,6 @@ struct MesUpdateHooks {
 };
 MesUpdateHooks& MES_UpdateHooks();
 void MES_ResetUpdateHooks();
+
+// Tests: the control's timers zeroed and the engine's own hooks.
+SYS_TEST_RESET(SYS_RESET_STORY + 33, MES_ResetUpdateForTests);

@@ -32,22 +32,15 @@ std::vector<SdtArg> Omitted(std::vector<SdtArg> given, size_t total) {
 class ScriptCommands : public ::testing::Test {
   protected:
     void SetUp() override {
-        plat::host::ClearBoxScript();
-        LNG_ResetCommandHandlers();
-        LNG_ClearOpFlags();
+        tk::ResetScene();
         SYS_ResetSysSave();
-        TextStackNext = 0;
         FrameResync = 0;
         APP_SetTraceSink([this](const char* name) { trace.push_back(name); });
     }
     void TearDown() override {
-        MES_ResetSelect(); // the choice rows leave their entries in the list
         APP_SetTraceSink({});
-        LNG_ClearOpFlags();
         LNG_ResetContext(&ctx);
         LNG_BindContext(nullptr);
-        SYS_ResetSysSave();
-        FrameResync = 0;
     }
     // Installs the command followed by a Wait 0 as block 0; returns the command's length.
     int32_t Install(uint16_t opcode, const std::vector<SdtArg>& args) {

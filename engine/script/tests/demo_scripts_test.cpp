@@ -26,33 +26,23 @@ namespace {
 class DemoScripts : public ::testing::Test {
   protected:
     void SetUp() override {
-        plat::host::ClearBoxScript();
-        LNG_ResetCommandHandlers();
-        LNG_ClearOpFlags();
+        tk::ResetScene();
         SYS_ResetSysSave();
         ASSERT_TRUE(game.MakeDir("game/sdt"));
         ASSERT_TRUE(tk::DemoStartScript().WriteFile(game.Join("game/sdt/EV_0301MORNING.sdt")));
         ASSERT_TRUE(tk::DemoNextScript().WriteFile(game.Join("game/sdt/EV_0301NOON.sdt")));
-        LNG_SetScriptArchive("sdt");
         LNG_BindContext(&ctx);
         savedConfig_ = SysConfig;
         savedPlay_ = Play;
-        DSP_ResetAll();
-        MES_ClearAll();
-        MES_ResetMessageControl();
         std::memset(&GameInput, 0, sizeof GameInput);
     }
     void TearDown() override {
         LNG_ResetContext(&ctx);
         LNG_BindContext(nullptr);
-        LNG_ClearOpFlags();
         SYS_ResetSysSave();
-        ScriptFlags[5] = ScriptFlags[6] = 0;
         std::memset(&GameInput, 0, sizeof GameInput);
         SysConfig = savedConfig_;
         Play = savedPlay_;
-        MES_ClearAll();
-        DSP_ResetAll();
     }
     // One frame of the script and the message steps in the main game's order; the first entry is picked
     // while choices show.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/script/cmd_dispatch.h"
+#include "engine/script/cmd_patterns.h"
 #include "engine/script/format/cmdsig.h"
 #include "engine/script/lng.h"
 #include "engine/script/tests/script_fixture.h"
@@ -21,12 +22,8 @@ using tk::SdtBuilder;
 
 class Dispatch : public ::testing::Test {
   protected:
-    void SetUp() override {
-        plat::host::ClearBoxScript();
-        LNG_ResetCommandHandlers();
-    }
+    void SetUp() override { tk::ResetScene(); }
     void TearDown() override {
-        LNG_ResetCommandHandlers();
         LNG_ResetContext(&ctx);
         LNG_BindContext(nullptr);
     }
@@ -109,6 +106,39 @@ TEST_F(Dispatch, WritesRegResultsBackEvenWhenUnfinished) {
     EXPECT_EQ(LNG_DispatchCommand(129), 1);
     EXPECT_EQ(ctx.reg[9], 7);
     EXPECT_EQ(ctx.pc, 0);
+}
+
+int g_starts = 0;
+bool g_finished = false;
+void StartsThenWaits() {
+    cmdpat::StartThenWait([] { g_starts++; }, [] { return g_finished; });
+}
+
+// A handler's in-progress byte is the one of the opcode it is dispatched at: one handler installed at two
+// opcodes holds a byte at each.
+TEST_F(Dispatch, InProgressByteIsTheDispatchedOpcodes) {
+    struct Row {
+        uint16_t opcode;
+        std::vector<SdtArg> args;
+    } rows[] = {{128, {SdtArg::Const(300), SdtArg::Const(1)}}, {75, {}}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.opcode);
+        LNG_ClearOpFlags();
+        g_starts = 0;
+        g_finished = false;
+        LNG_SetCommandHandler(r.opcode, StartsThenWaits);
+        const int32_t length = Decode(r.opcode, r.args);
+        LNG_DispatchCommand(r.opcode);
+        LNG_DispatchCommand(r.opcode);
+        EXPECT_EQ(g_starts, 1);
+        EXPECT_EQ(ctx.pc, 0);
+        for (int op = 0; op < kLangOpFlagCount; op++) EXPECT_EQ(OpFlags[op], op == r.opcode ? 1 : 0) << op;
+        g_finished = true;
+        LNG_DispatchCommand(r.opcode);
+        EXPECT_EQ(OpFlags[r.opcode], 0);
+        EXPECT_EQ(ctx.pc, length);
+    }
+    LNG_ClearOpFlags();
 }
 
 TEST_F(Dispatch, ContinueFlagDecidesWhetherTheFrameGoesOn) {

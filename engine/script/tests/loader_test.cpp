@@ -31,9 +31,8 @@ std::vector<uint8_t> Simple() {
 class Loader : public ::testing::Test {
   protected:
     void SetUp() override {
-        plat::host::ClearBoxScript();
+        tk::ResetScene();
         game.MakeDir("game/sdt");
-        LNG_SetScriptArchive("sdt");
         LNG_BindContext(&ctx);
     }
     void TearDown() override {

@@ -11,6 +11,7 @@
 
 #include "engine/script/format/lng_ops.h"
 #include "engine/script/lng.h"
+#include "engine/shell/services/dbg.h"
 #include "engine/shell/services/state.h"
 #include "engine/script/tests/script_fixture.h"
 #include "platform/system/crand.h"
@@ -405,13 +406,12 @@ const MachineCase kCases[] = {
 class Machine : public ::testing::TestWithParam<MachineCase> {
   protected:
     void SetUp() override {
-        plat::host::ClearBoxScript();
+        tk::ResetScene();
         LangStepBudget = 10000;
     }
     void TearDown() override {
         LNG_ResetContext(&ctx);
         LNG_BindContext(nullptr);
-        LangStepBudget = kLangStepBudget;
     }
     LangContext ctx;
     tk::ManualClock clock{1000};
@@ -450,7 +450,12 @@ INSTANTIATE_TEST_SUITE_P(Table, Machine, ::testing::ValuesIn(kCases), [](const a
     return n;
 });
 
-TEST(MachineCalls, NestedCallsKeepOnePreviousBlock) {
+using MachineCalls = scripttest::FreshMachine;
+using MachineRand = scripttest::FreshMachine;
+using MachineOpcodes = scripttest::FreshMachine;
+using MachineRun = scripttest::FreshMachine;
+
+TEST_F(MachineCalls, NestedCallsKeepOnePreviousBlock) {
     LangContext ctx;
     SdtBuilder b;
     b.SetBlock(0, 0);
@@ -462,7 +467,6 @@ TEST(MachineCalls, NestedCallsKeepOnePreviousBlock) {
     b.SetBlock(2, b.Here());
     b.Internal(36); // 12 Ret
     scripttest::Install(ctx, b);
-    LangPrevBlock = -1;
     LNG_RunFrame(&ctx);
     EXPECT_EQ(ctx.pc, 7);
     EXPECT_EQ(ctx.sp, 0);
@@ -472,7 +476,7 @@ TEST(MachineCalls, NestedCallsKeepOnePreviousBlock) {
     LNG_BindContext(nullptr);
 }
 
-TEST(MachineRand, StaysBelow32768) {
+TEST_F(MachineRand, StaysBelow32768) {
     LangContext ctx;
     SdtBuilder b;
     b.SetBlock(0, 0);
@@ -491,7 +495,7 @@ TEST(MachineRand, StaysBelow32768) {
     LNG_BindContext(nullptr);
 }
 
-TEST(MachineOpcodes, InvalidOpcodesStopQuietly) {
+TEST_F(MachineOpcodes, InvalidOpcodesStopQuietly) {
     for (uint16_t op : {0, 41, 50, 298, 65535}) {
         LangContext ctx;
         SdtBuilder b;
@@ -514,7 +518,7 @@ TEST(MachineOpcodes, InvalidOpcodesStopQuietly) {
     }
 }
 
-TEST(MachineRun, RequestsResync) {
+TEST_F(MachineRun, RequestsResync) {
     LangContext ctx;
     SdtBuilder b;
     b.SetBlock(0, 0);
@@ -604,20 +608,27 @@ std::vector<uint8_t> RandomCode() {
 
 } // namespace
 
-TEST(MachineLoop, AgreesWithOneInstructionAtATime) {
+using MachineLoop = scripttest::FreshMachine;
+
+TEST_F(MachineLoop, AgreesWithOneInstructionAtATime) {
     // Registers, program counter, state, warning boxes and debug lines after each of three frames, over
     // random programs that loop, fault on registers, jump outside the code and run out of steps.
+    g_seed = 99;
     for (int round = 0; round < 400; ++round) {
         const std::vector<uint8_t> code = RandomCode();
         int32_t regs[kScriptRegisterCount];
         for (int32_t& r : regs) r = int32_t(Next() % 5) - 1;
-        LangStepBudget = 50 + int32_t(Next() % 3000);
+        const int32_t budget = 50 + int32_t(Next() % 3000);
         struct Run {
             LangContext ctx;
             std::string debug;
             std::vector<std::string> boxes;
         } runs[2];
         for (int way = 0; way < 2; ++way) {
+            // Both ways from the same engine: a warning the first raised would only be printed in the second.
+            tk::ResetScene();
+            DBG_ResetWarningOnceForTests();
+            LangStepBudget = budget;
             Run& run = runs[way];
             LangContext& ctx = run.ctx;
             ctx.code = new uint8_t[code.size() + 1]();
@@ -650,5 +661,4 @@ TEST(MachineLoop, AgreesWithOneInstructionAtATime) {
         for (Run& run : runs) LNG_ResetContext(&run.ctx);
         LNG_BindContext(nullptr);
     }
-    LangStepBudget = kLangStepBudget;
 }

@@ -64,29 +64,17 @@ class SceneCommands : public scenetest::SceneTest {
     void SetUp() override {
         SceneTest::SetUp();
         dir_ = std::make_unique<tk::TempGameDir>();
-        LNG_ResetCommandHandlers();
-        LNG_ClearOpFlags();
         FrameResync = 0;
-        LangAviChannel = 0;
-        MatrixValue = 0;
         depth_ = CompositionDepth;
         CompositionDepth = 24;
-        for (auto& s : SetBmpSlots) s = SetBmpSlot{};
-        for (auto& a : AviLayers) a = AviLayer{};
-        Wave = WaveState{};
-        CHR_ClearStage(1);
         ScriptFlags[0] = 5; // a month without seasonal places
         ScriptFlags[1] = 1;
     }
     void TearDown() override {
-        LNG_ClearOpFlags();
         LNG_ResetContext(&ctx);
         LNG_BindContext(nullptr);
-        CHR_ClearStage(1);
         CompositionDepth = depth_;
-        MatrixValue = 0;
         FrameResync = 0;
-        ScriptFlags[0] = ScriptFlags[1] = 0;
         dir_.reset();
         SceneTest::TearDown();
     }

@@ -1,6 +1,9 @@
 // Shared helpers of the script machine's tests: a context built straight from assembled code, and the
-// warning boxes and debug lines a run produced.
+// warning boxes and debug lines a run produced. The fixtures start from tk::ResetScene, which puts back every
+// module the machine reaches.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
@@ -8,9 +11,16 @@
 
 #include "engine/script/lng.h"
 #include "platform/host/host.h"
+#include "testkit/engine/scene_reset.h"
 #include "testkit/engine/sdt_builder.h"
 
 namespace scripttest {
+
+// A test that builds its own context, over the machine as a new game finds it.
+class FreshMachine : public ::testing::Test {
+  protected:
+    void SetUp() override { tk::ResetScene(); }
+};
 
 // Puts the builder's code and block table into the context and starts block 0 (or leaves it loaded).
 inline void Install(LangContext& ctx, const tk::SdtBuilder& b, bool start = true) {

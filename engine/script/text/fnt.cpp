@@ -541,6 +541,12 @@ void FNT_Term() {
     for (FontSlot& s : g_slots) ClearSlot(s);
 }
 
+void FNT_ResetModuleForTests() {
+    for (FontSlot& s : g_slots) ClearSlot(s);
+    g_folder = "fon";
+    g_recorder = nullptr;
+}
+
 // ---- blenders -------------------------------------------------------------------------------------------
 
 void FNT_DrawGlyphPlain_F(BmpF* target, int32_t x, int32_t y, const uint8_t* glyph, int32_t d, int32_t red,

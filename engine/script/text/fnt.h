@@ -12,6 +12,7 @@
 #include "engine/display/clip.h"
 #include "engine/script/text/glyphmap.h"
 #include "engine/shell/datafiles/fil.h"
+#include "engine/shell/services/test_reset.h"
 
 struct BmpF;
 struct BmpH;
@@ -46,6 +47,8 @@ void FNT_FreeSize(int32_t size);
 void FNT_ReleaseAll();
 // Frees every loaded font at program end.
 void FNT_Term();
+// Every slot free, fonts read from "fon" and no draw recorder, as the process starts.
+SYS_TEST_RESET(SYS_RESET_BLIT + 90, FNT_ResetModuleForTests);
 
 // Draws one character with its top-left cell corner at (x, y). target is a BmpH, BmpF or BmpT for depth 16,
 // 24 or 32; other depths draw nothing. code: a double-byte character's two bytes as a little-endian value

@@ -109,6 +109,12 @@ void TXT_ResetHalfWidthLatchForTests() {
     g_halfLatch = false;
 }
 
+void TXT_ResetRenderForTests() {
+    g_remainder = 0;
+    g_halfLatch = false;
+    g_later = false;
+}
+
 int32_t TXT_RenderText(void* target, int32_t depth, int32_t x, int32_t y, int32_t columns, int32_t rows,
                        int32_t charGap, int32_t lineGap, int32_t* outX, int32_t* outY, const ClipBox* clip,
                        int32_t size, char* text, int32_t colour, int32_t stepLimit, int32_t keyWaitLimit,

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "engine/display/clip.h"
+#include "engine/shell/services/test_reset.h"
 
 // Renders text (rewritten in place: "^" becomes a space, "~" a comma). target: an image of depth 16/24/32
 // (null lays out only). size: low byte the base size; a nonzero second byte asks for the half-width check.
@@ -52,3 +53,5 @@ int32_t TXT_StepSpeed(int32_t speed);
 void TXT_SetLaterEdition(bool later);
 // The process-wide half-width latch back to clear (tests).
 void TXT_ResetHalfWidthLatchForTests();
+// The renderer as the process starts it: no step remainder, the latch clear, the first edition's rules.
+SYS_TEST_RESET(SYS_RESET_BLIT + 90, TXT_ResetRenderForTests);

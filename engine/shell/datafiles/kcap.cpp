@@ -67,11 +67,68 @@ class FoldedBytes {
     bool trail_ = false;
 };
 
-uint32_t FoldedHash(const char* name, size_t max) {
+// A name's folded bytes, zero-padded to whole words: what the directory's index hashes.
+constexpr size_t kFoldedWords = (kKcapNameSize + 7) / 8;
+struct FoldedWords {
+    uint64_t w[kFoldedWords] = {};
+};
+
+uint64_t LoadU64(const uint8_t* p) {
+    uint64_t v = 0;
+    for (int k = 7; k >= 0; --k) v = v << 8 | p[k];
+    return v;
+}
+
+// The folded words of name (at most max bytes, up to its terminator), byte by byte; false when it is longer
+// than an entry's name, which no entry then matches.
+bool FoldBytewise(const char* name, size_t max, FoldedWords* out) {
+    uint8_t b[kFoldedWords * 8] = {};
     FoldedBytes f(name, max);
-    uint32_t h = 2166136261u;
-    for (uint8_t c; (c = f.Next()) != 0;) h = (h ^ c) * 16777619u;
-    return h;
+    size_t n = 0;
+    for (uint8_t c; (c = f.Next()) != 0; b[n++] = c)
+        if (n == kKcapNameSize) return false;
+    for (size_t k = 0; k < kFoldedWords; ++k) out->w[k] = LoadU64(b + 8 * k);
+    return true;
+}
+
+// The folded words of an entry's stored name, a word at a time where the name is all ASCII (the bytes from
+// its terminator on cleared, the capitals folded); a name with a double-byte character goes byte by byte.
+void FoldEntryName(const uint8_t* stored, FoldedWords* out) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    uint8_t b[kFoldedWords * 8] = {};
+    std::memcpy(b, stored, kKcapNameSize);
+    bool ended = false;
+    uint64_t high = 0;
+    for (size_t k = 0; k < kFoldedWords; ++k) {
+        uint64_t v = ended ? 0 : LoadU64(b + 8 * k);
+        // The lowest byte flagged here is the first zero byte (later flags may be false).
+        const uint64_t zero = (v - kOnes) & ~v & kHigh;
+        if (zero) {
+            const int bytes = __builtin_ctzll(zero) >> 3;
+            v = bytes ? v & (~0ull >> (64 - 8 * bytes)) : 0;
+            ended = true;
+        }
+        high |= v & kHigh;
+        out->w[k] = v;
+    }
+    if (high) {
+        FoldBytewise(reinterpret_cast<const char*>(stored), kKcapNameSize, out);
+        return;
+    }
+    for (uint64_t& v : out->w) {
+        // Every byte is below 0x80 here, so adding per byte carries into no neighbour.
+        const uint64_t fromA = v + kOnes * (0x80 - 'A'), pastZ = v + kOnes * (0x80 - 'Z' - 1);
+        v |= (fromA & ~pastZ & kHigh) >> 2;
+    }
+}
+
+uint32_t HashWords(const FoldedWords& f) {
+    uint64_t h = 0x9E3779B97F4A7C15ull;
+    for (uint64_t v : f.w) h = (h ^ v) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+    h *= 0x94D049BB133111EBull;
+    h ^= h >> 29;
+    return uint32_t(h);
 }
 
 bool FoldedEqual(const char* a, size_t maxA, const char* b, size_t maxB) {
@@ -109,7 +166,9 @@ struct Directory {
         slots.assign(n, 0);
         mask = n - 1;
         for (uint32_t i = 0; i < count; ++i) {
-            const uint32_t h = FoldedHash(NameAt(i), kKcapNameSize);
+            FoldedWords folded;
+            FoldEntryName(EntryAt(i) + 4, &folded);
+            const uint32_t h = HashWords(folded);
             for (size_t at = h & mask;; at = (at + 1) & mask) {
                 const uint32_t slot = slots[at];
                 if (slot == 0) {
@@ -126,8 +185,9 @@ struct Directory {
 
     // Index of the first entry named name, or -1.
     int Find(const char* name) const {
-        if (!name || slots.empty()) return -1;
-        const uint32_t h = FoldedHash(name, size_t(-1));
+        FoldedWords folded;
+        if (!name || slots.empty() || !FoldBytewise(name, size_t(-1), &folded)) return -1;
+        const uint32_t h = HashWords(folded);
         for (size_t at = h & mask;; at = (at + 1) & mask) {
             const uint32_t slot = slots[at];
             if (slot == 0) return -1;

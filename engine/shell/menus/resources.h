@@ -11,7 +11,7 @@ constexpr int kIconMain = 109;
 
 // The rows of menu 101.
 const std::vector<plat::host::MenuEntry>& APP_MainMenuTable();
-// Accelerator table 121: Alt+Return gives command 40080.
+// Accelerator table 121: Alt+Return gives kCmdToggleScreen.
 const std::vector<plat::host::Accelerator>& APP_AcceleratorTable();
 // Makes menu 101 and accelerator table 121 known to the host.
 void APP_RegisterResources();

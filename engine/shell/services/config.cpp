@@ -110,7 +110,7 @@ std::string CharVoiceKey(int i) {
 
 // The loader keeps a value as the file holds it, whatever its menu or dialog would set, except where the
 // value would crash or reach past a table; those keys keep their default (a debug line says so):
-// - screen picks one of at most 16 full-screen items (menu item 40999 + screen);
+// - screen picks one of at most 16 full-screen items (menu item MNU_ScreenCommand(screen));
 // - frame divides the second into frames: 0 or below has no frame length;
 // - msg_font picks one of the four message font variants;
 // - the durations, brightness levels, volumes and waits made from wait, half_tone, the three volumes and

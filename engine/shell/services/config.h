@@ -13,7 +13,7 @@ constexpr int kCharVoiceCount = 11;
 
 struct SysConfigT {
     // Stored in CONFIG.ini, section "DEFAULT"; the initial values are the defaults.
-    int32_t screen = 0;        // 0 window; 1-16 full screen in display mode 40999 + value
+    int32_t screen = 0;        // 0 window; 1-16 full screen in item MNU_ScreenCommand(value)
     int32_t frame = 60;        // frame rate of the frame loop (60, 30; also 15, 20, 45)
     int32_t wait = 2;          // effect speed: 0 instant, 1 fast, 2 normal, 4 smooth
     int32_t wheel = 1;         // middle button: 0 hides/shows the message window, 1 holding it skips text
@@ -25,7 +25,7 @@ struct SysConfigT {
     int32_t sound = 1;         // sound output through the sound device
     int32_t bgm = 1;           // music on
     int32_t se = 1;            // sound effects on
-    int32_t se_buf = 0;        // check mark of menu item 40081 (nothing else reads it)
+    int32_t se_buf = 0;        // check mark of menu item kCmdSoundBuffer (nothing else reads it)
     int32_t pcm_fmt = 0;       // sound-quality menu item 0-5 (only read and written back)
     int32_t voice = 1;         // voices on
     int32_t bgm_vol = 176;     // music master volume 0-256
@@ -34,16 +34,16 @@ struct SysConfigT {
     int32_t side_option = 0;   // choice made on the side-option screen 0-3
     int32_t mov_lv = 0;        // movie size: 0 480x272, 1 640x352, 2 800x448 (default from the CPU clock)
     int32_t OverLay = 1;       // full-window movie may use overlay surfaces
-    int32_t tx_pdwon = 1;      // menu item 40074
-    int32_t tx_lbtrg = 0;      // menu item 40075
+    int32_t tx_pdwon = 1;      // menu item kCmdHistoryButton
+    int32_t tx_lbtrg = 0;      // menu item kCmdLeftButton
     int32_t auto_key = 120;    // auto mode: frames to wait after a message (60-300)
     int32_t auto_page = 240;   // auto mode: frames to wait after a page (120-600)
     int32_t CharVoiceFlag[kCharVoiceCount] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 
     // Run-time settings, not stored: every run starts them at these values.
-    int32_t level = 1;   // 1 blended transitions, 0 cheaper ones (menu 40007/40008)
-    int32_t win_eff = 1; // window effect (menu 40027)
-    int32_t win_bld = 1; // window blending (menu 40020/40021/40025)
+    int32_t level = 1;   // 1 blended transitions, 0 cheaper ones (menu kCmdEffectsFull/kCmdEffectsLight)
+    int32_t win_eff = 1; // window effect (menu kCmdWindowEffect)
+    int32_t win_bld = 1; // window blending (menu kCmdWindowBlend1/kCmdWindowBlend0/kCmdWindowBlend2)
     int32_t ami = 0;     // interlace step of the 24-bit dispatchers; nothing changes it from 0
 };
 

@@ -43,7 +43,7 @@ extern uint32_t RandCursor;
 // The run-time switches of play.
 struct PlaySwitches {
     int32_t skip_held = 0;    // skip request while the skip key (Ctrl) is held
-    int32_t skip_request = 0; // latched skip request (switched by menu 40014 and the message window)
+    int32_t skip_request = 0; // latched skip request (switched by menu kCmdSkip and the message window)
     int32_t skip_mode = 0;    // skip mode switched by the message window's button
     int32_t auto_mode = 0;    // auto mode switched by the message window's button
     int32_t replay_mode = 0;  // 1 while a replay runs: every message counts as read; no save and load

@@ -14,6 +14,8 @@
 #include "engine/shell/services/syssave.h"
 #include "engine/shell/services/sysutil.h"
 #include "engine/shell/tests/window_fixture.h"
+#include "engine/shell/menus/commands.h"
+#include "engine/shell/menus/resources.h"
 #include "platform/codepage/codepage.h"
 #include "platform/system/gcc_restrict.h"
 
@@ -61,50 +63,59 @@ struct Expect {
 TEST_F(Dialogs, EachOpensFromItsControlTable) {
     using K = h::CtlKind;
     const Expect rows[] = {
-        {104, "警告", {{1, K::DefaultButton}, {1004, K::CheckBox}}, {"以后不再显示此消息"}},
-        {106,
+        {kDlgHighColorWarning,
          "警告",
-         {{1, K::DefaultButton}},
+         {{kIdOk, K::DefaultButton}, {kCtlDepthDontShow, K::CheckBox}},
+         {"以后不再显示此消息"}},
+        {kDlg256ColorWarning,
+         "警告",
+         {{kIdOk, K::DefaultButton}},
          {"现在WINDOWS运行于256色模式。\n256色模式无法正常显示游戏的画面。\n请设置到高彩色模式(16,24,32BIT)"
           "以上。"}},
-        {113, "环境信息", {{1, K::DefaultButton}, {1030, K::ReadOnlyText}}, {"OK"}},
-        {117, "Skelda", {{1, K::DefaultButton}, {2, K::Button}, {118, K::Icon}}, {"关闭(&C)", "详细(&D)>>"}},
-        {119,
+        {kDlgEnvInfo, "环境信息", {{kIdOk, K::DefaultButton}, {kCtlEnvText, K::ReadOnlyText}}, {"OK"}},
+        {kDlgCrash,
+         "Skelda",
+         {{kIdOk, K::DefaultButton}, {kIdCancel, K::Button}, {kCtlCrashIcon, K::Icon}},
+         {"关闭(&C)", "详细(&D)>>"}},
+        {kDlgVolume,
          "音量管理",
-         {{1, K::DefaultButton},
-          {2, K::Button},
-          {1033, K::Trackbar},
-          {1034, K::Trackbar},
-          {1036, K::Trackbar},
-          {1035, K::Button},
-          {1037, K::Button}},
+         {{kIdOk, K::DefaultButton},
+          {kIdCancel, K::Button},
+          {kCtlVolBgm, K::Trackbar},
+          {kCtlVolSe, K::Trackbar},
+          {kCtlVolVoice, K::Trackbar},
+          {kCtlVolSeTest, K::Button},
+          {kCtlVolVoiceTest, K::Button}},
          {"ＢＧＭ", "效果音", "声音", "MIN", "MAX", "测试", "取消"}},
-        {125,
+        {kDlgVersion,
          "",
-         {{1, K::DefaultButton}, {109, K::Icon}},
+         {{kIdOk, K::DefaultButton}, {kIconMain, K::Icon}},
          {"Velquor Fulvane 简体中文版 GBK Ver.", "Copyright (C) Brindel. All rights reserved."}},
-        {129,
+        {kDlgName,
          "请输入主人公的名字",
-         {{1030, K::Edit},
-          {1036, K::Edit},
-          {1031, K::Edit},
-          {1032, K::Edit},
-          {1033, K::Edit},
-          {1, K::DefaultButton},
-          {1037, K::Button}},
+         {{kCtlNameFamily, K::Edit},
+          {kCtlNameGiven, K::Edit},
+          {kCtlNameFamilyReading, K::Edit},
+          {kCtlNameGivenReading, K::Edit},
+          {kCtlNameNick, K::Edit},
+          {kIdOk, K::DefaultButton},
+          {kCtlNameStandard, K::Button}},
          {"姓", "名", "读音", "昵称", "标准"}},
-        {130,
+        {kDlgVoices,
          "声音设定",
-         {{1, K::DefaultButton},
-          {2, K::Button},
-          {1004, K::CheckBox},
-          {1013, K::CheckBox},
-          {1014, K::CheckBox},
-          {1015, K::CheckBox}},
+         {{kIdOk, K::DefaultButton},
+          {kIdCancel, K::Button},
+          {kCtlVoiceDwessa, K::CheckBox},
+          {kCtlVoiceEklune, K::CheckBox},
+          {kCtlVoiceOther, K::CheckBox},
+          {kCtlVoiceAll, K::CheckBox}},
          {"Ｄｗｅｓｓａ", "Ｅｋｌｕｎｅ", "其他", "全员"}},
-        {131,
+        {kDlgAutoMode,
          "自动模式设定",
-         {{1, K::DefaultButton}, {2, K::Button}, {1033, K::Trackbar}, {1034, K::Trackbar}},
+         {{kIdOk, K::DefaultButton},
+          {kIdCancel, K::Button},
+          {kCtlAutoMessageWait, K::Trackbar},
+          {kCtlAutoPageWait, K::Trackbar}},
          {"文字等待", "１秒", "　５秒", "换页文字", "２秒", "１０秒"}},
     };
     for (const Expect& e : rows) {
@@ -135,25 +146,25 @@ TEST_F(Dialogs, EachOpensFromItsControlTable) {
 
 TEST_F(Dialogs, LayoutLinesUpTheVolumeRowsAndDrawsTheVersionRule) {
     h::RunDialog(
-        MainWindow, APP_DialogTemplate(119), [](h::Dlg, h::DlgMsg, int, void*) {}, nullptr);
+        MainWindow, APP_DialogTemplate(kDlgVolume), [](h::Dlg, h::DlgMsg, int, void*) {}, nullptr);
     const h::DialogRecord volume = Only();
-    const auto* bgm = Control(volume, 1033);
+    const auto* bgm = Control(volume, kCtlVolBgm);
     ASSERT_NE(bgm, nullptr);
-    for (int id : {1034, 1036}) {
+    for (int id : {kCtlVolSe, kCtlVolVoice}) {
         const auto* t = Control(volume, id);
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(t->x, bgm->x) << id;
         EXPECT_EQ(t->w, bgm->w) << id;
         EXPECT_GT(t->y, bgm->y) << id;
     }
-    EXPECT_EQ(Control(volume, 1035)->x, Control(volume, 1037)->x);
+    EXPECT_EQ(Control(volume, kCtlVolSeTest)->x, Control(volume, kCtlVolVoiceTest)->x);
     // OK and Cancel beneath the trackbars, at the right.
-    EXPECT_GT(Control(volume, 1)->y, Control(volume, 1036)->y);
-    EXPECT_GT(Control(volume, 2)->x, Control(volume, 1)->x);
+    EXPECT_GT(Control(volume, kIdOk)->y, Control(volume, kCtlVolVoice)->y);
+    EXPECT_GT(Control(volume, kIdCancel)->x, Control(volume, kIdOk)->x);
 
     h::SetCaption(MainWindow, kProductTitle);
     h::RunDialog(
-        MainWindow, APP_DialogTemplate(125), [](h::Dlg, h::DlgMsg, int, void*) {}, nullptr);
+        MainWindow, APP_DialogTemplate(kDlgVersion), [](h::Dlg, h::DlgMsg, int, void*) {}, nullptr);
     const h::DialogRecord version = Only();
     EXPECT_EQ(version.caption, "");
     EXPECT_EQ(version.title, kProductTitle); // no caption of its own: the window's
@@ -178,29 +189,46 @@ TEST_F(Dialogs, VolumePositionsAreSixteenthsAndOkStoresThem) {
         int32_t bgmAfter, seAfter, voiceAfter;
     };
     const Case cases[] = {
-        {176, 250, 256, {act::Press(1)}, 11, 15, 176, 240, 256},
-        {176, 250, 256, {act::Move(1033, 4), act::Move(1034, 16), act::Press(1)}, 4, 16, 64, 256, 256},
-        {176, 250, 256, {act::Move(1033, 4), act::Press(2)}, 4, 15, 176, 250, 256},
-        {176, 250, 256, {act::Move(1033, 4), act::CloseWindow()}, 4, 15, 176, 250, 256},
+        {176, 250, 256, {act::Press(kIdOk)}, 11, 15, 176, 240, 256},
+        {176,
+         250,
+         256,
+         {act::Move(kCtlVolBgm, 4), act::Move(kCtlVolSe, 16), act::Press(kIdOk)},
+         4,
+         16,
+         64,
+         256,
+         256},
+        {176, 250, 256, {act::Move(kCtlVolBgm, 4), act::Press(kIdCancel)}, 4, 15, 176, 250, 256},
+        {176, 250, 256, {act::Move(kCtlVolBgm, 4), act::CloseWindow()}, 4, 15, 176, 250, 256},
         // The voice test plays at the trackbar's volume and gives voice_vol back.
-        {0, 0, 200, {act::Move(1036, 3), act::Press(1037), act::Press(1035), act::Press(2)}, 0, 0, 0, 0, 200},
+        {0,
+         0,
+         200,
+         {act::Move(kCtlVolVoice, 3), act::Press(kCtlVolVoiceTest), act::Press(kCtlVolSeTest),
+          act::Press(kIdCancel)},
+         0,
+         0,
+         0,
+         0,
+         200},
     };
     for (const Case& c : cases) {
         SysConfig.bgm_vol = c.bgm;
         SysConfig.se_vol = c.se;
         SysConfig.voice_vol = c.voice;
-        h::QueueDialogScript(119, c.script);
-        Command(40045);
+        h::QueueDialogScript(kDlgVolume, c.script);
+        Command(kCmdVolume);
         const h::DialogRecord r = Only();
         EXPECT_TRUE(r.ended_by_procedure);
-        const auto* bgm = Control(r, 1033);
+        const auto* bgm = Control(r, kCtlVolBgm);
         ASSERT_NE(bgm, nullptr);
         EXPECT_EQ(bgm->trackbar.pos, c.bgmPos);
         EXPECT_EQ(bgm->trackbar.minimum, 0);
         EXPECT_EQ(bgm->trackbar.maximum, 16);
         EXPECT_EQ(bgm->trackbar.ticks, 4);
         EXPECT_EQ(bgm->trackbar.page, 1);
-        EXPECT_EQ(Control(r, 1034)->trackbar.pos, c.sePos);
+        EXPECT_EQ(Control(r, kCtlVolSe)->trackbar.pos, c.sePos);
         EXPECT_EQ(SysConfig.bgm_vol, c.bgmAfter);
         EXPECT_EQ(SysConfig.se_vol, c.seAfter);
         EXPECT_EQ(SysConfig.voice_vol, c.voiceAfter);
@@ -210,64 +238,67 @@ TEST_F(Dialogs, VolumePositionsAreSixteenthsAndOkStoresThem) {
 TEST_F(Dialogs, AutoModeStepsOfOneAndTwoSeconds) {
     SysConfig.auto_key = 120;
     SysConfig.auto_page = 240;
-    h::QueueDialogScript(131, {act::Press(1)});
-    Command(40085);
+    h::QueueDialogScript(kDlgAutoMode, {act::Press(kIdOk)});
+    Command(kCmdAutoMode);
     h::DialogRecord r = Only();
-    EXPECT_EQ(Control(r, 1033)->trackbar.pos, 2);
-    EXPECT_EQ(Control(r, 1034)->trackbar.pos, 2);
-    EXPECT_EQ(Control(r, 1033)->trackbar.maximum, 10);
+    EXPECT_EQ(Control(r, kCtlAutoMessageWait)->trackbar.pos, 2);
+    EXPECT_EQ(Control(r, kCtlAutoPageWait)->trackbar.pos, 2);
+    EXPECT_EQ(Control(r, kCtlAutoMessageWait)->trackbar.maximum, 10);
     EXPECT_EQ(SysConfig.auto_key, 108); // 60 + 24 * 2
     EXPECT_EQ(SysConfig.auto_page, 216);
 
-    h::QueueDialogScript(131, {act::Move(1033, 10), act::Move(1034, 0), act::Press(1)});
-    Command(40085);
+    h::QueueDialogScript(kDlgAutoMode, {act::Move(kCtlAutoMessageWait, 10), act::Move(kCtlAutoPageWait, 0),
+                                        act::Press(kIdOk)});
+    Command(kCmdAutoMode);
     Only();
     EXPECT_EQ(SysConfig.auto_key, 300);
     EXPECT_EQ(SysConfig.auto_page, 120);
-    h::QueueDialogScript(131, {act::Move(1033, 3), act::Press(2)});
-    Command(40085);
+    h::QueueDialogScript(kDlgAutoMode, {act::Move(kCtlAutoMessageWait, 3), act::Press(kIdCancel)});
+    Command(kCmdAutoMode);
     Only();
     EXPECT_EQ(SysConfig.auto_key, 300);
 }
 
 TEST_F(Dialogs, VoiceBoxesFollowTheCharacterFlags) {
     for (int i = 0; i < kCharVoiceCount; ++i) SysConfig.CharVoiceFlag[i] = 0;
-    SysConfig.CharVoiceFlag[9] = 1;  // box 1014
-    SysConfig.CharVoiceFlag[10] = 0; // box 1013
+    SysConfig.CharVoiceFlag[9] = 1;  // box kCtlVoiceOther
+    SysConfig.CharVoiceFlag[10] = 0; // box kCtlVoiceEklune
     SysConfig.voice = 0;
     // Voices off: the character boxes are grey, a tick there does nothing; "全员" enables them at once.
-    h::QueueDialogScript(
-        130, {act::Tick(1013, 1), act::Tick(1015, 1), act::Tick(1013, 1), act::Tick(1014, 0), act::Press(1)});
-    Command(40082);
+    h::QueueDialogScript(kDlgVoices,
+                         {act::Tick(kCtlVoiceEklune, 1), act::Tick(kCtlVoiceAll, 1),
+                          act::Tick(kCtlVoiceEklune, 1), act::Tick(kCtlVoiceOther, 0), act::Press(kIdOk)});
+    Command(kCmdVoices);
     h::DialogRecord r = Only();
-    EXPECT_EQ(Control(r, 1012)->text, "？？？");
-    EXPECT_TRUE(Control(r, 1004)->enabled);
+    EXPECT_EQ(Control(r, kCtlVoiceZelbo)->text, "？？？");
+    EXPECT_TRUE(Control(r, kCtlVoiceDwessa)->enabled);
     EXPECT_EQ(SysConfig.voice, 1);
     EXPECT_EQ(SysConfig.CharVoiceFlag[10], 1);
     EXPECT_EQ(SysConfig.CharVoiceFlag[9], 0);
     EXPECT_EQ(SysConfig.CharVoiceFlag[0], 0);
 
     SYS_SetGameFlag(95, 1);
-    h::QueueDialogScript(130, {act::Tick(1004, 1), act::Press(2)});
-    Command(40082);
+    h::QueueDialogScript(kDlgVoices, {act::Tick(kCtlVoiceDwessa, 1), act::Press(kIdCancel)});
+    Command(kCmdVoices);
     r = Only();
-    EXPECT_EQ(Control(r, 1012)->text, "Ｚｅｌｂｏ");
-    EXPECT_TRUE(Control(r, 1013)->checked);
+    EXPECT_EQ(Control(r, kCtlVoiceZelbo)->text, "Ｚｅｌｂｏ");
+    EXPECT_TRUE(Control(r, kCtlVoiceEklune)->checked);
     EXPECT_EQ(SysConfig.CharVoiceFlag[0], 0); // cancelled
     SYS_SetGameFlag(95, 0);
 
     // Without any script the dialog opens and closes: greyed boxes while voices are off.
     SysConfig.voice = 0;
-    Command(40082);
+    Command(kCmdVoices);
     r = Only();
-    for (int id = 1004; id <= 1014; ++id) EXPECT_FALSE(Control(r, id)->enabled) << id;
-    EXPECT_TRUE(Control(r, 1015)->enabled);
+    for (int id = kCtlVoiceDwessa; id <= kCtlVoiceOther; ++id) EXPECT_FALSE(Control(r, id)->enabled) << id;
+    EXPECT_TRUE(Control(r, kCtlVoiceAll)->enabled);
 }
 
 TEST_F(Dialogs, NameEntryRefusesEmptyAndHalfWidthNames) {
     auto Fill = [](const char* family, const char* given, const char* fr, const char* gr, const char* nick) {
-        return std::vector<A>{act::Type(1030, family), act::Type(1036, given), act::Type(1031, fr),
-                              act::Type(1032, gr),     act::Type(1033, nick),  act::Press(1)};
+        return std::vector<A>{act::Type(kCtlNameFamily, family),    act::Type(kCtlNameGiven, given),
+                              act::Type(kCtlNameFamilyReading, fr), act::Type(kCtlNameGivenReading, gr),
+                              act::Type(kCtlNameNick, nick),        act::Press(kIdOk)};
     };
     struct Case {
         const char* name;
@@ -283,8 +314,8 @@ TEST_F(Dialogs, NameEntryRefusesEmptyAndHalfWidthNames) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MES_SetHeroName(kNameNick, In936("旧").c_str());
-        h::QueueDialogScript(129, c.script);
-        Command(40083);
+        h::QueueDialogScript(kDlgName, c.script);
+        Command(kCmdNames);
         const h::DialogRecord r = Only();
         EXPECT_EQ(r.result, kIdCancel); // stayed open after OK; closed when the script ran out
         const auto boxes = h::TakeBoxRecords();
@@ -305,25 +336,26 @@ TEST_F(Dialogs, HalfWidthLettersAndDigitsTurnFullWidthAsTheyAreTyped) {
         {"Ann", "Ａｎｎ"}, {"Ezmo", "Ｅｚｍｏ"}, {"戊a", "戊ａ"}, {"R2d2", "Ｒ２ｄ２"}, {"Ｚｏｅ", "Ｚｏｅ"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        h::QueueDialogScript(129, {act::Type(1033, c.typed), act::Press(1)});
-        Command(40083);
+        h::QueueDialogScript(kDlgName, {act::Type(kCtlNameNick, c.typed), act::Press(kIdOk)});
+        Command(kCmdNames);
         const h::DialogRecord r = Only();
         EXPECT_TRUE(r.ended_by_procedure) << "taken";
-        EXPECT_EQ(Control(r, 1033)->text, c.shown);
+        EXPECT_EQ(Control(r, kCtlNameNick)->text, c.shown);
         EXPECT_EQ(std::string(HeroNames[kNameNick]), In936(c.shown));
         EXPECT_TRUE(h::TakeBoxRecords().empty());
         EXPECT_EQ(DefaultNameFlag, std::string(c.typed) == "Ezmo" ? 1 : 0) << "the standard nickname";
     }
     // Typed "Ezmo" after "标准" is the standard nickname once it is full-width.
-    h::QueueDialogScript(129, {act::Press(1037), act::Type(1033, "Ezmo"), act::Press(1)});
-    Command(40083);
+    h::QueueDialogScript(kDlgName,
+                         {act::Press(kCtlNameStandard), act::Type(kCtlNameNick, "Ezmo"), act::Press(kIdOk)});
+    Command(kCmdNames);
     Only();
     EXPECT_EQ(DefaultNameFlag, 1);
 }
 
 TEST_F(Dialogs, TheStandardNamesSetTheDefaultNameFlag) {
-    h::QueueDialogScript(129, {act::Press(1037), act::Press(1)});
-    Command(40083);
+    h::QueueDialogScript(kDlgName, {act::Press(kCtlNameStandard), act::Press(kIdOk)});
+    Command(kCmdNames);
     EXPECT_TRUE(Only().ended_by_procedure);
     EXPECT_EQ(DefaultNameFlag, 1);
     EXPECT_EQ(ScriptFlags[5], 1);
@@ -333,10 +365,10 @@ TEST_F(Dialogs, TheStandardNamesSetTheDefaultNameFlag) {
     EXPECT_FALSE(h::InputMethodEnabled(MainWindow));
 
     // The dialog opens with the stored texts; one changed character clears the flag.
-    h::QueueDialogScript(129, {act::Type(1033, "Ｅｚｍａ"), act::Press(1)});
-    Command(40083);
+    h::QueueDialogScript(kDlgName, {act::Type(kCtlNameNick, "Ｅｚｍａ"), act::Press(kIdOk)});
+    Command(kCmdNames);
     const h::DialogRecord r = Only();
-    EXPECT_EQ(Control(r, 1030)->text, "Ｐａｌｓｔｏ");
+    EXPECT_EQ(Control(r, kCtlNameFamily)->text, "Ｐａｌｓｔｏ");
     EXPECT_EQ(DefaultNameFlag, 0);
     EXPECT_EQ(ScriptFlags[5], 0);
 }
@@ -375,11 +407,11 @@ TEST_F(Dialogs, EnvironmentReportLines) {
                                  "\r\n" + "VideoCard(1) Fake GL\r\n" + "SoundCard(1) Speakers\r\n" +
                                  "SoundCard(2) Headphones\r\n" + "\r\n" + "OS " + SYS_GetOsName() + "\r\n";
     EXPECT_EQ(APP_EnvironmentText(), expected);
-    Command(40047);
+    Command(kCmdEnvInfo);
     const h::DialogRecord r = Only();
     // GCC 12 reads the inlined replace below as an overlapping copy (see gcc_restrict.h).
     ORR_GCC_RESTRICT_OFF
-    EXPECT_EQ(Control(r, 1030)->text, [&] {
+    EXPECT_EQ(Control(r, kCtlEnvText)->text, [&] {
         std::string t = expected; // the edit box shows line ends as the host's own
         for (size_t p; (p = t.find("\r\n")) != std::string::npos;) t.replace(p, 2, "\n");
         return t;
@@ -412,7 +444,7 @@ TEST_F(Dialogs, CrashReportIsABoxOrTheOldDialogAndNothingEnds) {
     EXPECT_EQ(boxes[0].flags & h::kBoxIconMask, h::kBoxIconWarning);
     EXPECT_TRUE(h::TakeDialogRecords().empty());
     APP_SetWinNT5ForTests(0);
-    h::QueueDialogScript(117, {act::Press(2)});
+    h::QueueDialogScript(kDlgCrash, {act::Press(kIdCancel)});
     APP_ShowCrashDialog();
     const h::DialogRecord r = Only();
     EXPECT_EQ(r.result, kIdCancel);

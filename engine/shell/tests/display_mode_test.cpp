@@ -10,6 +10,8 @@
 #include "engine/shell/images/grpdir.h"
 #include "engine/shell/services/registry.h"
 #include "engine/shell/tests/window_fixture.h"
+#include "engine/shell/menus/commands.h"
+#include "engine/shell/dialog_ids.h"
 #include "platform/system/registry.h"
 
 namespace {
@@ -61,7 +63,7 @@ TEST_F(DisplayMode, TheHighColourWarningShowsUntilItsBoxIsTicked) {
     Start(16);
     EXPECT_EQ(Dialogs(), std::vector<int>{104});
     EXPECT_EQ(Stored("high_check"), 0);
-    h::QueueDialogScript(104, {act::Tick(1004, 1), act::Press(1)});
+    h::QueueDialogScript(kDlgHighColorWarning, {act::Tick(kCtlDepthDontShow, 1), act::Press(kIdOk)});
     Start(16);
     EXPECT_EQ(Dialogs(), std::vector<int>{104});
     EXPECT_EQ(Stored("high_check"), 1);
@@ -77,7 +79,7 @@ TEST_F(DisplayMode, A256ColourDesktopWarnsEveryStartAndGoesThroughThePalette) {
     for (int i = 0; i < 256; ++i) act += std::string{char(255 - i), char(i), char(i / 2)};
     ASSERT_TRUE(dir.WriteFile("game/grp/236.act", act));
     IMG_SetGrpDir("grp");
-    h::QueueDialogScript(106, {act::Press(1)});
+    h::QueueDialogScript(kDlg256ColorWarning, {act::Press(kIdOk)});
     Start(8);
     Start(8);
     EXPECT_EQ(Dialogs(), (std::vector<int>{106, 106}));
@@ -214,7 +216,7 @@ TEST_F(DisplayMode, ScreenMenuStates) {
     APP_SyncMenu();
     struct Case {
         int32_t screen, grey;
-        bool g41000, g41001, g41002, g40005;
+        bool gItem0, gItem1, gItem2, gWindowed;
     };
     const Case cases[] = {
         {0, 1, true, true, true, true},
@@ -225,22 +227,22 @@ TEST_F(DisplayMode, ScreenMenuStates) {
     for (const Case& c : cases) {
         SysConfig.screen = c.screen;
         APP_EnableScreenMenu(c.grey);
-        EXPECT_EQ(MNU_IsGreyed(41000), c.g41000) << c.screen << "/" << c.grey;
-        EXPECT_EQ(MNU_IsGreyed(41001), c.g41001) << c.screen << "/" << c.grey;
-        EXPECT_EQ(MNU_IsGreyed(41002), c.g41002) << c.screen << "/" << c.grey;
-        EXPECT_EQ(MNU_IsGreyed(40005), c.g40005) << c.screen << "/" << c.grey;
+        EXPECT_EQ(MNU_IsGreyed(kCmdScreenItemFirst), c.gItem0) << c.screen << "/" << c.grey;
+        EXPECT_EQ(MNU_IsGreyed(kCmdScreenItemFirst + 1), c.gItem1) << c.screen << "/" << c.grey;
+        EXPECT_EQ(MNU_IsGreyed(kCmdScreenItemFirst + 2), c.gItem2) << c.screen << "/" << c.grey;
+        EXPECT_EQ(MNU_IsGreyed(kCmdWindowed), c.gWindowed) << c.screen << "/" << c.grey;
     }
     // Older systems: the plain item.
     APP_ResetWindowForTests();
     APP_SetWinNT5ForTests(0);
     SysConfig.screen = 1;
     APP_EnableScreenMenu(0);
-    EXPECT_TRUE(MNU_IsGreyed(40004));
-    EXPECT_FALSE(MNU_IsGreyed(40005));
+    EXPECT_TRUE(MNU_IsGreyed(kCmdFullScreen));
+    EXPECT_FALSE(MNU_IsGreyed(kCmdWindowed));
     SysConfig.screen = 0;
     APP_EnableScreenMenu(0);
-    EXPECT_FALSE(MNU_IsGreyed(40004));
-    EXPECT_TRUE(MNU_IsGreyed(40005));
+    EXPECT_FALSE(MNU_IsGreyed(kCmdFullScreen));
+    EXPECT_TRUE(MNU_IsGreyed(kCmdWindowed));
 }
 
 TEST_F(DisplayMode, ModeTableEndsInAZeroedRecord) {

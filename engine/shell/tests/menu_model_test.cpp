@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/shell/tests/window_fixture.h"
+#include "engine/shell/menus/commands.h"
 
 namespace {
 
@@ -33,65 +34,70 @@ std::vector<std::string> Rows() {
     return out;
 }
 
+// The row of an item as Rows() writes it.
+std::string Item(int32_t command, const std::string& rest) {
+    return std::to_string(command) + " " + rest;
+}
+
 TEST(MenuModel, Menu101ItemByItem) {
     MNU_Load();
     const std::vector<std::string> expected = {
         "[画面模式",
-        "40004 全屏模式",
-        "40005 窗口模式",
+        Item(kCmdFullScreen, "全屏模式"),
+        Item(kCmdWindowed, "窗口模式"),
         "]",
         "[环境设定",
         "[音频管理",
-        "40045 音量调节",
-        "40069 播放背景音乐",
-        "40070 播放效果音",
-        "40082 角色语音分别设定",
+        Item(kCmdVolume, "音量调节"),
+        Item(kCmdBgm, "播放背景音乐"),
+        Item(kCmdSe, "播放效果音"),
+        Item(kCmdVoices, "角色语音分别设定"),
         "]",
         "[特效表现速度",
-        "40016 瞬间表示",
-        "40017 高速",
-        "40018 普通",
-        "40019 顺滑",
+        Item(kCmdEffectInstant, "瞬间表示"),
+        Item(kCmdEffectFast, "高速"),
+        Item(kCmdEffectNormal, "普通"),
+        Item(kCmdEffectSmooth, "顺滑"),
         "]",
         "[文本显示速度",
-        "40085 自动模式设定",
-        "40009 瞬间表示",
-        "40010 高速",
-        "40011 普通",
-        "40012 顺滑",
+        Item(kCmdAutoMode, "自动模式设定"),
+        Item(kCmdTextInstant, "瞬间表示"),
+        Item(kCmdTextFast, "高速"),
+        Item(kCmdTextNormal, "普通"),
+        Item(kCmdTextSmooth, "顺滑"),
         "]",
         "[文本跳读设定",
-        "40062 只跳读已读文章",
-        "40063 跳读所有文章",
+        Item(kCmdSkipRead, "只跳读已读文章"),
+        Item(kCmdSkipAll, "跳读所有文章"),
         "]",
         "[文本显示设定",
-        "40074 「历史·显示」按键",
-        "40075 按下鼠标左键时",
+        Item(kCmdHistoryButton, "「历史·显示」按键"),
+        Item(kCmdLeftButton, "按下鼠标左键时"),
         "]",
         "[鼠标滚轮设定",
-        "40053 隐藏／显示文字",
-        "40055 跳读文字 *",
+        Item(kCmdWheelHides, "隐藏／显示文字"),
+        Item(kCmdWheelSkips, "跳读文字 *"),
         "]",
         "[动画设定",
-        "40077 低分辨率",
-        "40078 高分辨率",
-        "40079 最高质量",
-        "40088 使用overlay",
+        Item(kCmdMovieLow, "低分辨率"),
+        Item(kCmdMovieHigh, "高分辨率"),
+        Item(kCmdMovieBest, "最高质量"),
+        Item(kCmdOverlay, "使用overlay"),
         "]",
         "[系统速度",
-        "40092 60fps",
-        "40093 30fps(只是在部分机器上发生声音和画面不同步和爆音的时候使用)",
+        Item(kCmdSystem60, "60fps"),
+        Item(kCmdSystem30, "30fps(只是在部分机器上发生声音和画面不同步和爆音的时候使用)"),
         "]",
         "]",
         "[系统",
-        "40006 结束",
-        "40076 返回标题",
+        Item(kCmdExit, "结束"),
+        Item(kCmdBackToTitle, "返回标题"),
         "]",
         "[帮助 >",
-        "40035 版本信息",
-        "40047 环境信息",
+        Item(kCmdVersion, "版本信息"),
+        Item(kCmdEnvInfo, "环境信息"),
         "-",
-        "40036 打开Brindel主页（仅限在线时）",
+        Item(kCmdHomePage, "打开Brindel主页（仅限在线时）"),
         "]",
     };
     EXPECT_EQ(Rows(), expected);
@@ -99,26 +105,26 @@ TEST(MenuModel, Menu101ItemByItem) {
 
 TEST(MenuModel, CommandsWithoutAnItemKeepTheirStateInTheModel) {
     MNU_Load();
-    EXPECT_FALSE(MNU_HasItem(40014));
-    MNU_Check(40014, true);
-    MNU_Grey(40014, true);
-    EXPECT_TRUE(MNU_IsChecked(40014));
-    EXPECT_TRUE(MNU_IsGreyed(40014));
-    EXPECT_FALSE(MNU_SetText(40014, "x")); // no item to rename
+    EXPECT_FALSE(MNU_HasItem(kCmdSkip));
+    MNU_Check(kCmdSkip, true);
+    MNU_Grey(kCmdSkip, true);
+    EXPECT_TRUE(MNU_IsChecked(kCmdSkip));
+    EXPECT_TRUE(MNU_IsGreyed(kCmdSkip));
+    EXPECT_FALSE(MNU_SetText(kCmdSkip, "x")); // no item to rename
     MNU_Load();
-    EXPECT_FALSE(MNU_IsChecked(40014));
+    EXPECT_FALSE(MNU_IsChecked(kCmdSkip));
 }
 
 TEST(MenuModel, ItemEditsKeepTheTableWellFormed) {
     MNU_Load();
-    EXPECT_TRUE(MNU_Replace(40076, 40090, "返回"));
-    EXPECT_FALSE(MNU_HasItem(40076));
-    EXPECT_EQ(MNU_Text(40090).value_or(""), "返回");
-    EXPECT_FALSE(MNU_Replace(40090, 40006, "clash")); // 40006 exists already
-    EXPECT_TRUE(MNU_InsertBefore(40006, 40091, "前"));
-    EXPECT_FALSE(MNU_InsertBefore(12345, 40094, "nowhere"));
-    EXPECT_TRUE(MNU_Delete(40091));
-    EXPECT_FALSE(MNU_Delete(40091));
+    EXPECT_TRUE(MNU_Replace(kCmdBackToTitle, kCmdUnusedFirst, "返回"));
+    EXPECT_FALSE(MNU_HasItem(kCmdBackToTitle));
+    EXPECT_EQ(MNU_Text(kCmdUnusedFirst).value_or(""), "返回");
+    EXPECT_FALSE(MNU_Replace(kCmdUnusedFirst, kCmdExit, "clash")); // kCmdExit exists already
+    EXPECT_TRUE(MNU_InsertBefore(kCmdExit, kCmdUnusedLast, "前"));
+    EXPECT_FALSE(MNU_InsertBefore(12345, kCmdUnusedFirst + 1, "nowhere"));
+    EXPECT_TRUE(MNU_Delete(kCmdUnusedLast));
+    EXPECT_FALSE(MNU_Delete(kCmdUnusedLast));
     int depth = 0;
     for (const Entry& e : MNU_Entries()) {
         depth += e.kind == Entry::PopupBegin ? 1 : e.kind == Entry::PopupEnd ? -1 : 0;
@@ -141,28 +147,28 @@ TEST_F(MenuBar, TheBarMirrorsTheModelAndAChosenItemReachesTheCommand) {
         EXPECT_EQ(h::IsMenuItemChecked(MainWindow, e.command), e.checked) << e.command;
     }
 
-    MNU_Check(40069, true);
-    MNU_Grey(40076, true);
-    MNU_SetText(40076, "返回标题画面");
-    EXPECT_TRUE(h::IsMenuItemChecked(MainWindow, 40069));
-    EXPECT_FALSE(h::IsMenuItemEnabled(MainWindow, 40076));
-    EXPECT_EQ(h::MenuItemText(MainWindow, 40076).value_or(""), "返回标题画面");
+    MNU_Check(kCmdBgm, true);
+    MNU_Grey(kCmdBackToTitle, true);
+    MNU_SetText(kCmdBackToTitle, "返回标题画面");
+    EXPECT_TRUE(h::IsMenuItemChecked(MainWindow, kCmdBgm));
+    EXPECT_FALSE(h::IsMenuItemEnabled(MainWindow, kCmdBackToTitle));
+    EXPECT_EQ(h::MenuItemText(MainWindow, kCmdBackToTitle).value_or(""), "返回标题画面");
 
     // A structural change rebuilds the bar.
-    ASSERT_TRUE(MNU_InsertPopupBefore(40005, "全屏模式", {{41000, "60 hz (标准)"}}));
-    ASSERT_TRUE(MNU_Delete(40004));
-    EXPECT_EQ(h::MenuItemText(MainWindow, 41000).value_or(""), "60 hz (标准)");
-    EXPECT_FALSE(h::MenuItemText(MainWindow, 40004).has_value());
-    EXPECT_TRUE(h::IsMenuItemChecked(MainWindow, 40069)); // states survive the rebuild
+    ASSERT_TRUE(MNU_InsertPopupBefore(kCmdWindowed, "全屏模式", {{kCmdScreenItemFirst, "60 hz (标准)"}}));
+    ASSERT_TRUE(MNU_Delete(kCmdFullScreen));
+    EXPECT_EQ(h::MenuItemText(MainWindow, kCmdScreenItemFirst).value_or(""), "60 hz (标准)");
+    EXPECT_FALSE(h::MenuItemText(MainWindow, kCmdFullScreen).has_value());
+    EXPECT_TRUE(h::IsMenuItemChecked(MainWindow, kCmdBgm)); // states survive the rebuild
 
     // A click on "30fps": the command runs, the marks follow, and the game input stays blocked after the
     // menu.
-    ASSERT_TRUE(h::ChooseMenuItem(MainWindow, 40093));
+    ASSERT_TRUE(h::ChooseMenuItem(MainWindow, kCmdSystem30));
     Drain();
     EXPECT_EQ(SysConfig.frame, 30);
-    EXPECT_TRUE(MNU_IsChecked(40093));
-    EXPECT_FALSE(MNU_IsChecked(40092));
-    EXPECT_TRUE(h::IsMenuItemChecked(MainWindow, 40093));
+    EXPECT_TRUE(MNU_IsChecked(kCmdSystem30));
+    EXPECT_FALSE(MNU_IsChecked(kCmdSystem60));
+    EXPECT_TRUE(h::IsMenuItemChecked(MainWindow, kCmdSystem30));
     EXPECT_EQ(MenuBlockCount, 3);
 }
 

@@ -13,6 +13,7 @@
 #include "engine/shell/menus/resources.h"
 #include "engine/shell/services/trace.h"
 #include "engine/shell/window.h"
+#include "engine/shell/menus/commands.h"
 #include "platform/host/host.h"
 #include "platform/input/input.h"
 #include "platform/system/clock.h"
@@ -123,7 +124,7 @@ TEST_F(Loop, AltReturnRunsTheFullScreenCommand) {
     EXPECT_EQ(APP_DispatchOne(msg), 1);
     const auto commands = SeenOf({host::Msg::Command});
     ASSERT_EQ(commands.size(), 1u);
-    EXPECT_EQ(host::LoWord(commands[0].wparam), 40080);
+    EXPECT_EQ(host::LoWord(commands[0].wparam), kCmdToggleScreen);
     EXPECT_TRUE(SeenOf({host::Msg::SysKeyDown}).empty());
 
     msg.mods = 0; // Return alone is an ordinary key
@@ -133,13 +134,13 @@ TEST_F(Loop, AltReturnRunsTheFullScreenCommand) {
 
 TEST_F(Loop, ChoosingAMenuItem) {
     RecordingWindow();
-    ASSERT_TRUE(host::ChooseMenuItem(MainWindow, 40092));
+    ASSERT_TRUE(host::ChooseMenuItem(MainWindow, kCmdSystem60));
     for (int i = 0; i < 6; ++i) Pass();
     const auto seen = SeenOf({host::Msg::InitMenu, host::Msg::Command, host::Msg::ExitMenuLoop});
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0].kind, host::Msg::InitMenu);
     EXPECT_EQ(seen[1].kind, host::Msg::Command);
-    EXPECT_EQ(host::LoWord(seen[1].wparam), 40092);
+    EXPECT_EQ(host::LoWord(seen[1].wparam), kCmdSystem60);
     EXPECT_EQ(seen[2].kind, host::Msg::ExitMenuLoop);
 }
 
@@ -251,9 +252,9 @@ TEST_F(EngineWindow, ExitQuestion) {
         host::BoxAnswer answer;
         int32_t quits;
     };
-    const Case cases[] = {{host::Msg::Command, 40006, host::BoxAnswer::No, 0},
+    const Case cases[] = {{host::Msg::Command, kCmdExit, host::BoxAnswer::No, 0},
                           {host::Msg::Close, 0, host::BoxAnswer::No, 0},
-                          {host::Msg::Command, 40006, host::BoxAnswer::Yes, 1}};
+                          {host::Msg::Command, kCmdExit, host::BoxAnswer::Yes, 1}};
     for (const auto& c : cases) {
         APP_ResetFrameForTests();
         host::QueueBoxAnswers({c.answer});
@@ -269,7 +270,7 @@ TEST_F(EngineWindow, ExitQuestion) {
     for (int debug : {0, 1}) {
         APP_ResetFrameForTests();
         DebugConfig.debug = debug;
-        host::Send(MainWindow, host::Msg::Command, debug ? 40006 : 40073);
+        host::Send(MainWindow, host::Msg::Command, debug ? kCmdExit : kCmdQuitNow);
         EXPECT_EQ(APP_IsQuitRequested(), 1);
         EXPECT_TRUE(host::TakeBoxRecords().empty());
     }
@@ -277,7 +278,7 @@ TEST_F(EngineWindow, ExitQuestion) {
 
 TEST_F(EngineWindow, QuitEndsTheLoopWithCodeZero) {
     GameMode = 1;
-    host::Post(MainWindow, host::Msg::Command, 40073);
+    host::Post(MainWindow, host::Msg::Command, kCmdQuitNow);
     int code = -1;
     int passes = 0;
     while (APP_MessagePass(&code) && ++passes < 10000) {
@@ -317,8 +318,8 @@ TEST_F(Loop, StartUpAndShutdownOrders) {
     const std::vector<std::pair<std::string, bool>> expected = {
         {"画面模式", false}, {"环境设定", false}, {"系统", false}, {"帮助", true}};
     EXPECT_EQ(bar, expected);
-    EXPECT_TRUE(host::IsMenuItemChecked(MainWindow, 40055));
-    EXPECT_FALSE(host::IsMenuItemChecked(MainWindow, 40053));
+    EXPECT_TRUE(host::IsMenuItemChecked(MainWindow, kCmdWheelSkips));
+    EXPECT_FALSE(host::IsMenuItemChecked(MainWindow, kCmdWheelHides));
 
     trace.clear();
     APP_Term();

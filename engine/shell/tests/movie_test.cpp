@@ -13,6 +13,7 @@
 #include "engine/shell/menus/menu.h"
 #include "engine/shell/services/syssave.h"
 #include "engine/shell/window.h"
+#include "engine/shell/menus/commands.h"
 #include "platform/input/input.h"
 #include "testkit/platform/tempdir.h"
 
@@ -20,9 +21,6 @@ namespace {
 
 namespace vk = plat::input::vk;
 using scenetest::SceneTest;
-
-// The screen-size menu item that a movie greys (the item of a system before NT 5).
-constexpr int32_t kScreenSizeItem = 40004;
 
 std::string MissingText(const std::string& file) {
     return "ファイルが見つかりませんでした。(" + file + ")";
@@ -107,7 +105,7 @@ TEST_F(MovieTest, EachKindPlaysItsFileAtTheConfiguredSizeInItsRectangleWithItsMu
         const std::string at = std::string(r.file) + " at mov_lv " + std::to_string(r.movLv);
         SysConfig.mov_lv = r.movLv;
         g_currentBgm = -1;
-        MNU_Grey(kScreenSizeItem, false);
+        MNU_Grey(kCmdFullScreen, false);
         SCN_PlayMovieAvi(r.kind, r.n);
         const auto boxes = plat::host::TakeBoxRecords();
         ASSERT_EQ(boxes.size(), 1u) << at;
@@ -124,7 +122,7 @@ TEST_F(MovieTest, EachKindPlaysItsFileAtTheConfiguredSizeInItsRectangleWithItsMu
             EXPECT_EQ(g_currentBgmLoop, 0) << at;
             EXPECT_EQ(g_currentBgmVolume, 255) << at;
         }
-        EXPECT_TRUE(MNU_IsGreyed(kScreenSizeItem)) << at;
+        EXPECT_TRUE(MNU_IsGreyed(kCmdFullScreen)) << at;
     }
 }
 
@@ -154,7 +152,7 @@ TEST_F(MovieTest, KindsOutsideTheTableStartNothing) {
         EXPECT_EQ(MovieWindowPlayer, nullptr) << kind;
         EXPECT_EQ(MovieRunning, 0) << kind;
         EXPECT_EQ(MovieKind, 2) << kind;
-        EXPECT_FALSE(MNU_IsGreyed(kScreenSizeItem)) << kind;
+        EXPECT_FALSE(MNU_IsGreyed(kCmdFullScreen)) << kind;
         EXPECT_TRUE(plat::host::TakeBoxRecords().empty()) << kind;
         EXPECT_EQ(SCN_IsMoviePlaying(), 0) << kind; // so the movie command goes on
     }
@@ -171,10 +169,10 @@ TEST_F(MovieTest, AMissingMovieWarnsOnceEndsAndTheMessageLoopReleasesIt) {
     APP_MovieStep();
     EXPECT_EQ(MovieWindowPlayer, nullptr);
     EXPECT_EQ(MovieRunning, 1);
-    EXPECT_TRUE(MNU_IsGreyed(kScreenSizeItem));
+    EXPECT_TRUE(MNU_IsGreyed(kCmdFullScreen));
     APP_MovieStep();
     EXPECT_EQ(MovieRunning, 0);
-    EXPECT_FALSE(MNU_IsGreyed(kScreenSizeItem));
+    EXPECT_FALSE(MNU_IsGreyed(kCmdFullScreen));
     EXPECT_EQ(SCN_IsMoviePlaying(), 0);
     EXPECT_TRUE(plat::host::TakeBoxRecords().empty());
 

@@ -10,6 +10,7 @@
 
 #include "engine/shell/services/registry.h"
 #include "engine/shell/tests/window_fixture.h"
+#include "engine/shell/menus/commands.h"
 #include "platform/system/debug.h"
 
 namespace {
@@ -27,24 +28,40 @@ struct GroupRow {
 };
 
 TEST_F(WindowCommand, GroupCommandsSetTheirFieldAndMarkOnlyTheChosenItem) {
-    const std::vector<int32_t> level{40007, 40008}, text{40009, 40010, 40011, 40012},
-        effect{40016, 40017, 40018, 40019}, blend{40020, 40021, 40025},
-        rate{40022, 40026, 40023, 40033, 40024}, font{40028, 40029, 40030, 40038}, wheel{40053, 40055},
-        skip{40062, 40063, 40065, 40067}, movie{40077, 40078, 40079}, fps{40092, 40093};
+    const std::vector<int32_t> level{kCmdEffectsFull, kCmdEffectsLight},
+        text{kCmdTextInstant, kCmdTextFast, kCmdTextNormal, kCmdTextSmooth},
+        effect{kCmdEffectInstant, kCmdEffectFast, kCmdEffectNormal, kCmdEffectSmooth},
+        blend{kCmdWindowBlend1, kCmdWindowBlend0, kCmdWindowBlend2},
+        rate{kCmdFrames15, kCmdFrames20, kCmdFrames30, kCmdFrames45, kCmdFrames60},
+        font{kCmdFont0, kCmdFont1, kCmdFont2, kCmdFont3}, wheel{kCmdWheelHides, kCmdWheelSkips},
+        skip{kCmdSkipRead, kCmdSkipAll, kCmdSkipToChoice, kCmdSkipThroughChoices},
+        movie{kCmdMovieLow, kCmdMovieHigh, kCmdMovieBest}, fps{kCmdSystem60, kCmdSystem30};
     const GroupRow rows[] = {
-        {40008, &SysConfigT::level, 0, level},        {40007, &SysConfigT::level, 1, level},
-        {40009, &SysConfigT::msg_wait, 0, text},      {40012, &SysConfigT::msg_wait, 3, text},
-        {40016, &SysConfigT::wait, 0, effect},        {40019, &SysConfigT::wait, 4, effect},
-        {40018, &SysConfigT::wait, 2, effect},        {40021, &SysConfigT::win_bld, 0, blend},
-        {40025, &SysConfigT::win_bld, 2, blend},      {40020, &SysConfigT::win_bld, 1, blend},
-        {40022, &SysConfigT::frame, 15, rate},        {40026, &SysConfigT::frame, 20, rate},
-        {40023, &SysConfigT::frame, 30, rate},        {40033, &SysConfigT::frame, 45, rate},
-        {40024, &SysConfigT::frame, 60, rate},        {40038, &SysConfigT::msg_font, 3, font},
-        {40029, &SysConfigT::msg_font, 1, font},      {40053, &SysConfigT::wheel, 0, wheel},
-        {40055, &SysConfigT::wheel, 1, wheel},        {40067, &SysConfigT::msg_cut_optin, 3, skip},
-        {40062, &SysConfigT::msg_cut_optin, 0, skip}, {40079, &SysConfigT::mov_lv, 2, movie},
-        {40077, &SysConfigT::mov_lv, 0, movie},       {40093, &SysConfigT::frame, 30, fps},
-        {40092, &SysConfigT::frame, 60, fps},
+        {kCmdEffectsLight, &SysConfigT::level, 0, level},
+        {kCmdEffectsFull, &SysConfigT::level, 1, level},
+        {kCmdTextInstant, &SysConfigT::msg_wait, 0, text},
+        {kCmdTextSmooth, &SysConfigT::msg_wait, 3, text},
+        {kCmdEffectInstant, &SysConfigT::wait, 0, effect},
+        {kCmdEffectSmooth, &SysConfigT::wait, 4, effect},
+        {kCmdEffectNormal, &SysConfigT::wait, 2, effect},
+        {kCmdWindowBlend0, &SysConfigT::win_bld, 0, blend},
+        {kCmdWindowBlend2, &SysConfigT::win_bld, 2, blend},
+        {kCmdWindowBlend1, &SysConfigT::win_bld, 1, blend},
+        {kCmdFrames15, &SysConfigT::frame, 15, rate},
+        {kCmdFrames20, &SysConfigT::frame, 20, rate},
+        {kCmdFrames30, &SysConfigT::frame, 30, rate},
+        {kCmdFrames45, &SysConfigT::frame, 45, rate},
+        {kCmdFrames60, &SysConfigT::frame, 60, rate},
+        {kCmdFont3, &SysConfigT::msg_font, 3, font},
+        {kCmdFont1, &SysConfigT::msg_font, 1, font},
+        {kCmdWheelHides, &SysConfigT::wheel, 0, wheel},
+        {kCmdWheelSkips, &SysConfigT::wheel, 1, wheel},
+        {kCmdSkipThroughChoices, &SysConfigT::msg_cut_optin, 3, skip},
+        {kCmdSkipRead, &SysConfigT::msg_cut_optin, 0, skip},
+        {kCmdMovieBest, &SysConfigT::mov_lv, 2, movie},
+        {kCmdMovieLow, &SysConfigT::mov_lv, 0, movie},
+        {kCmdSystem30, &SysConfigT::frame, 30, fps},
+        {kCmdSystem60, &SysConfigT::frame, 60, fps},
     };
     for (const GroupRow& r : rows) {
         SysConfig.msg_page = 1;
@@ -61,13 +78,16 @@ TEST_F(WindowCommand, SwitchesToggleAndKeepTheirMark) {
     struct Row {
         int32_t command;
         int32_t* value;
-        bool markedWhenOne; // 40027 is marked while its value is 0
+        bool markedWhenOne; // kCmdWindowEffect is marked while its value is 0
     };
     const Row rows[] = {
-        {40027, &SysConfig.win_eff, false}, {40074, &SysConfig.tx_pdwon, true},
-        {40075, &SysConfig.tx_lbtrg, true}, {40088, &SysConfig.OverLay, true},
-        {40014, &Play.skip_request, true},  {40069, &SysConfig.bgm, true},
-        {40070, &SysConfig.se, true},
+        {kCmdWindowEffect, &SysConfig.win_eff, false},
+        {kCmdHistoryButton, &SysConfig.tx_pdwon, true},
+        {kCmdLeftButton, &SysConfig.tx_lbtrg, true},
+        {kCmdOverlay, &SysConfig.OverLay, true},
+        {kCmdSkip, &Play.skip_request, true},
+        {kCmdBgm, &SysConfig.bgm, true},
+        {kCmdSe, &SysConfig.se, true},
     };
     for (const Row& r : rows) {
         const int32_t before = *r.value;
@@ -78,38 +98,40 @@ TEST_F(WindowCommand, SwitchesToggleAndKeepTheirMark) {
             EXPECT_EQ(MNU_IsChecked(r.command), r.markedWhenOne ? now == 1 : now == 0) << r.command;
         }
     }
-    Command(40032);
+    Command(kCmdSoundOff);
     EXPECT_EQ(SysConfig.sound, 0);
-    EXPECT_TRUE(MNU_IsChecked(40032));
-    EXPECT_FALSE(MNU_IsChecked(40031));
-    Command(40031);
+    EXPECT_TRUE(MNU_IsChecked(kCmdSoundOff));
+    EXPECT_FALSE(MNU_IsChecked(kCmdSoundOn));
+    Command(kCmdSoundOn);
     EXPECT_EQ(SysConfig.sound, 1);
-    EXPECT_TRUE(MNU_IsChecked(40031));
+    EXPECT_TRUE(MNU_IsChecked(kCmdSoundOn));
 }
 
 TEST_F(WindowCommand, MoreSoundBuffersWarnOnlyWhenSwitchedOn) {
-    Command(40081);
+    Command(kCmdSoundBuffer);
     EXPECT_EQ(SysConfig.se_buf, 1);
-    EXPECT_TRUE(MNU_IsChecked(40081));
+    EXPECT_TRUE(MNU_IsChecked(kCmdSoundBuffer));
     auto boxes = h::TakeBoxRecords();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "警告");
     EXPECT_EQ(boxes[0].text.rfind("调用更多的声音缓冲，在某些系统下能解决噪音问题\n", 0), 0u);
-    Command(40081);
+    Command(kCmdSoundBuffer);
     EXPECT_EQ(SysConfig.se_buf, 0);
     EXPECT_TRUE(h::TakeBoxRecords().empty());
 }
 
 TEST_F(WindowCommand, UnknownCommandsChangeNothing) {
     const SysConfigT before = SysConfig;
-    for (int32_t c : {40039, 40040, 40044, 40001, 41016, 0}) Command(c);
+    for (int32_t c : {kCmdUnusedFirst, kCmdUnusedFirst + 1, kCmdUnusedLast, kCmdFullScreen - 1,
+                      kCmdScreenItemLast + 1, 0})
+        Command(c);
     EXPECT_EQ(std::memcmp(&before, &SysConfig, sizeof before), 0);
     EXPECT_FALSE(APP_IsQuitRequested());
 }
 
 TEST_F(WindowCommand, ExitAsksUnlessTheDebugSwitchIsOn) {
     h::QueueBoxAnswers({h::BoxAnswer::No});
-    Command(40006);
+    Command(kCmdExit);
     EXPECT_FALSE(APP_IsQuitRequested());
     auto boxes = h::TakeBoxRecords();
     ASSERT_EQ(boxes.size(), 1u);
@@ -130,11 +152,11 @@ TEST_F(WindowCommand, ExitAsksUnlessTheDebugSwitchIsOn) {
     h::Send(MainWindow, h::Msg::KeyDown, plat::input::vk::Escape);
     EXPECT_TRUE(APP_IsQuitRequested());
     APP_ResetFrameForTests();
-    Command(40006);
+    Command(kCmdExit);
     EXPECT_TRUE(APP_IsQuitRequested());
     EXPECT_TRUE(h::TakeBoxRecords().empty());
     APP_ResetFrameForTests();
-    Command(40073);
+    Command(kCmdQuitNow);
     EXPECT_TRUE(APP_IsQuitRequested());
 }
 
@@ -154,13 +176,13 @@ TEST_F(WindowCommand, ScreenCommandsWaitForTheMovieAndDialogCommandsStopIt) {
     int32_t closed = 0;
     MovieWindowPlayer = new FakeMovie(&closed);
     MovieRunning = 1;
-    for (int32_t c : {40004, 40080, 41000}) Command(c);
+    for (int32_t c : {kCmdFullScreen, kCmdToggleScreen, kCmdScreenItemFirst}) Command(c);
     EXPECT_EQ(SysConfig.screen, 0);
     EXPECT_FALSE(h::IsFullScreen(MainWindow));
 
-    Command(40083); // the name entry leaves the movie running
+    Command(kCmdNames); // the name entry leaves the movie running
     EXPECT_NE(MovieWindowPlayer, nullptr);
-    for (int32_t c : {40035, 40045, 40047, 40082, 40085}) {
+    for (int32_t c : {kCmdVersion, kCmdVolume, kCmdEnvInfo, kCmdVoices, kCmdAutoMode}) {
         if (!MovieWindowPlayer) {
             MovieWindowPlayer = new FakeMovie(&closed);
             MovieRunning = 1;
@@ -182,22 +204,22 @@ TEST_F(WindowCommand, HomePageOpensOnlyAWebAddressAndHelpOpensItsFile) {
         return out;
     };
     h::TakeBoxRecords();
-    Command(40036); // no address set: nothing opens, and the box says so
+    Command(kCmdHomePage); // no address set: nothing opens, and the box says so
     EXPECT_TRUE(h::TakeOpenedTargets().empty());
     EXPECT_EQ(boxes(), std::vector<std::string>{"没有设定主页的地址"});
     ASSERT_TRUE(dir.WriteFile("game/CONFIG.ini", "[DEFAULT]\nhomepage=file:///etc/passwd\n"));
-    Command(40036);
+    Command(kCmdHomePage);
     EXPECT_TRUE(h::TakeOpenedTargets().empty());
     EXPECT_EQ(boxes(), std::vector<std::string>{"无法打开主页[file:///etc/passwd]"});
     ASSERT_TRUE(dir.WriteFile("game/CONFIG.ini", "[DEFAULT]\nhomepage=https://example.org/velquor\n"));
-    Command(40036);
+    Command(kCmdHomePage);
     EXPECT_EQ(h::TakeOpenedTargets(), std::vector<std::string>{"https://example.org/velquor"});
     EXPECT_EQ(boxes(), std::vector<std::string>{});
 
-    Command(40037); // no help file: nothing, no box
+    Command(kCmdHelp); // no help file: nothing, no box
     EXPECT_TRUE(h::TakeOpenedTargets().empty());
     ASSERT_TRUE(dir.WriteFile("game/help/help.html", "<html></html>"));
-    Command(40037);
+    Command(kCmdHelp);
     const auto opened = h::TakeOpenedTargets();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_NE(opened[0].find("help.html"), std::string::npos);
@@ -228,18 +250,24 @@ TEST_F(WindowCommand, SyncMenuSetsEveryMarkFromTheSettings) {
     c.se_buf = 1;
     OpeningMovieExists[2] = 0;
     APP_SyncMenu();
-    const std::vector<int32_t> marked = {40005, 40023, 40008, 40019, 40027, 40053, 40067, 40010,
-                                         40030, 40025, 40032, 40070, 40075, 40078, 40093, 40081};
-    const std::vector<int32_t> unmarked = {40022, 40024, 40007, 40016, 40055, 40062, 40063,
-                                           40009, 40028, 40020, 40021, 40031, 40069, 40074,
-                                           40077, 40079, 40088, 40092, 41000};
+    const std::vector<int32_t> marked = {
+        kCmdWindowed,     kCmdFrames30,     kCmdEffectsLight,       kCmdEffectSmooth,
+        kCmdWindowEffect, kCmdWheelHides,   kCmdSkipThroughChoices, kCmdTextFast,
+        kCmdFont2,        kCmdWindowBlend2, kCmdSoundOff,           kCmdSe,
+        kCmdLeftButton,   kCmdMovieHigh,    kCmdSystem30,           kCmdSoundBuffer};
+    const std::vector<int32_t> unmarked = {
+        kCmdFrames15,     kCmdFrames60, kCmdEffectsFull, kCmdEffectInstant,  kCmdWheelSkips,
+        kCmdSkipRead,     kCmdSkipAll,  kCmdTextInstant, kCmdFont0,          kCmdWindowBlend1,
+        kCmdWindowBlend0, kCmdSoundOn,  kCmdBgm,         kCmdHistoryButton,  kCmdMovieLow,
+        kCmdMovieBest,    kCmdOverlay,  kCmdSystem60,    kCmdScreenItemFirst};
     for (int32_t id : marked) EXPECT_TRUE(MNU_IsChecked(id)) << id;
     for (int32_t id : unmarked) EXPECT_FALSE(MNU_IsChecked(id)) << id;
-    for (int32_t id : {40005, 40076, 40079}) EXPECT_TRUE(MNU_IsGreyed(id)) << id;
-    for (int32_t id : {40077, 40078, 41000}) EXPECT_FALSE(MNU_IsGreyed(id)) << id;
+    for (int32_t id : {kCmdWindowed, kCmdBackToTitle, kCmdMovieBest}) EXPECT_TRUE(MNU_IsGreyed(id)) << id;
+    for (int32_t id : {kCmdMovieLow, kCmdMovieHigh, kCmdScreenItemFirst})
+        EXPECT_FALSE(MNU_IsGreyed(id)) << id;
     // The bar shows the same.
-    EXPECT_TRUE(h::IsMenuItemChecked(MainWindow, 40093));
-    EXPECT_FALSE(h::IsMenuItemEnabled(MainWindow, 40005));
+    EXPECT_TRUE(h::IsMenuItemChecked(MainWindow, kCmdSystem30));
+    EXPECT_FALSE(h::IsMenuItemEnabled(MainWindow, kCmdWindowed));
 }
 
 TEST_F(WindowCommand, RefreshFilterBuildsTheFullScreenItems) {
@@ -270,7 +298,7 @@ TEST_F(WindowCommand, RefreshFilterBuildsTheFullScreenItems) {
         APP_SyncMenu();
         std::vector<std::string> got;
         for (int i = 0; i < kMaxScreenItems + 1; ++i)
-            if (auto t = MNU_Text(41000 + i)) got.push_back(*t);
+            if (auto t = MNU_Text(kCmdScreenItemFirst + i)) got.push_back(*t);
         if (std::string(k.name) == "seventeen") {
             EXPECT_EQ(got.size(), 16u);
             EXPECT_EQ(ScreenItemCount, 16);
@@ -278,7 +306,7 @@ TEST_F(WindowCommand, RefreshFilterBuildsTheFullScreenItems) {
             EXPECT_EQ(got, k.captions);
         }
         EXPECT_EQ(ScreenItem60, k.item60);
-        EXPECT_FALSE(MNU_HasItem(40004)); // replaced by the popup, before 40005
+        EXPECT_FALSE(MNU_HasItem(kCmdFullScreen)); // replaced by the popup, before kCmdWindowed
         const auto& rows = MNU_Entries();
         ASSERT_GE(rows.size(), 3u);
         EXPECT_EQ(rows[1].kind, h::MenuEntry::PopupBegin);
@@ -296,15 +324,15 @@ TEST_F(WindowCommand, TheScreensFixedModeIsOfferedAtAnyRate) {
         APP_SyncMenu();
         std::vector<std::string> got;
         for (int i = 0; i < kMaxScreenItems; ++i)
-            if (auto t = MNU_Text(41000 + i)) got.push_back(*t);
+            if (auto t = MNU_Text(kCmdScreenItemFirst + i)) got.push_back(*t);
         EXPECT_EQ(got, std::vector<std::string>{std::to_string(rate) + " hz"});
         ASSERT_EQ(ScreenItemCount, 1);
         EXPECT_EQ(ScreenItemRate[0], rate);
-        Command(41000);
+        Command(kCmdScreenItemFirst);
         EXPECT_TRUE(h::IsFullScreen(MainWindow));
         EXPECT_EQ(SysConfig.screen, 1);
-        EXPECT_TRUE(MNU_IsChecked(41000));
-        Command(40005);
+        EXPECT_TRUE(MNU_IsChecked(kCmdScreenItemFirst));
+        Command(kCmdWindowed);
         EXPECT_FALSE(h::IsFullScreen(MainWindow));
     }
     // Without a stand-in the table is the screen's own.
@@ -317,25 +345,25 @@ TEST_F(WindowCommand, OlderSystemsKeepThePlainFullScreenItem) {
     APP_SetWinNT5ForTests(0);
     SysConfig.screen = 2;
     APP_SyncMenu();
-    EXPECT_TRUE(MNU_HasItem(40004));
-    EXPECT_TRUE(MNU_IsChecked(40004));
-    EXPECT_FALSE(MNU_HasItem(41000));
-    Command(40005);
+    EXPECT_TRUE(MNU_HasItem(kCmdFullScreen));
+    EXPECT_TRUE(MNU_IsChecked(kCmdFullScreen));
+    EXPECT_FALSE(MNU_HasItem(kCmdScreenItemFirst));
+    Command(kCmdWindowed);
     EXPECT_EQ(SysConfig.screen, 0);
-    Command(40080); // Alt+Enter goes through 40004 here
+    Command(kCmdToggleScreen); // Alt+Enter goes through kCmdFullScreen here
     EXPECT_EQ(SysConfig.screen, 1);
-    EXPECT_TRUE(MNU_IsChecked(40004));
-    EXPECT_TRUE(MNU_IsGreyed(40004));
+    EXPECT_TRUE(MNU_IsChecked(kCmdFullScreen));
+    EXPECT_TRUE(MNU_IsGreyed(kCmdFullScreen));
     EXPECT_TRUE(h::IsFullScreen(MainWindow));
-    Command(40080);
+    Command(kCmdToggleScreen);
     EXPECT_FALSE(h::IsFullScreen(MainWindow));
 }
 
 TEST_F(WindowCommand, ASavedScreenBeyondTheItemsMarksNothing) {
     SysConfig.screen = 3;
     APP_SyncMenu(); // one item only
-    EXPECT_FALSE(MNU_IsChecked(41000));
-    Command(40999 + 3); // the first frame's command: full screen at any rate
+    EXPECT_FALSE(MNU_IsChecked(kCmdScreenItemFirst));
+    Command(MNU_ScreenCommand(3)); // the first frame's command: full screen at any rate
     EXPECT_TRUE(h::IsFullScreen(MainWindow));
     EXPECT_EQ(SysConfig.screen, 3);
 }
@@ -348,7 +376,7 @@ TEST_F(WindowCommand, AnyScreenNumberMarksNothingAndStaysInTheItemRange) {
         SysConfig.screen = screen;
         APP_SyncMenu(); // no item number past the int range
         for (int i = 0; i < ScreenItemCount; ++i)
-            EXPECT_FALSE(MNU_IsChecked(41000 + i)) << screen << " item " << i;
+            EXPECT_FALSE(MNU_IsChecked(kCmdScreenItemFirst + i)) << screen << " item " << i;
     }
 }
 
@@ -364,10 +392,10 @@ TEST_F(WindowCommand, AltEnterGoesFullScreenAndBack) {
     ASSERT_EQ(APP_DispatchOne(alt), 1);
     EXPECT_EQ(SysConfig.screen, 2); // the 60 Hz item is the second
     EXPECT_TRUE(h::IsFullScreen(MainWindow));
-    EXPECT_TRUE(MNU_IsChecked(41001));
-    EXPECT_TRUE(MNU_IsGreyed(41001));
-    EXPECT_FALSE(MNU_IsGreyed(41000));
-    EXPECT_FALSE(MNU_IsGreyed(40005));
+    EXPECT_TRUE(MNU_IsChecked(kCmdScreenItemFirst + 1));
+    EXPECT_TRUE(MNU_IsGreyed(kCmdScreenItemFirst + 1));
+    EXPECT_FALSE(MNU_IsGreyed(kCmdScreenItemFirst));
+    EXPECT_FALSE(MNU_IsGreyed(kCmdWindowed));
     int32_t x = 0, y = 0;
     ASSERT_EQ(SYS_RegReadInt("pos_x", &x), 0);
     ASSERT_EQ(SYS_RegReadInt("pos_y", &y), 0);
@@ -377,9 +405,9 @@ TEST_F(WindowCommand, AltEnterGoesFullScreenAndBack) {
     ASSERT_EQ(APP_DispatchOne(alt), 1);
     EXPECT_EQ(SysConfig.screen, 0);
     EXPECT_FALSE(h::IsFullScreen(MainWindow));
-    EXPECT_TRUE(MNU_IsChecked(40005));
-    EXPECT_TRUE(MNU_IsGreyed(40005));
-    EXPECT_FALSE(MNU_IsChecked(41001));
+    EXPECT_TRUE(MNU_IsChecked(kCmdWindowed));
+    EXPECT_TRUE(MNU_IsGreyed(kCmdWindowed));
+    EXPECT_FALSE(MNU_IsChecked(kCmdScreenItemFirst + 1));
     int wx = 0, wy = 0;
     ASSERT_TRUE(h::GetWindowPos(MainWindow, &wx, &wy));
     EXPECT_EQ(wx, 64);
@@ -390,10 +418,10 @@ TEST_F(WindowCommand, AltEnterGoesFullScreenAndBack) {
 TEST_F(WindowCommand, AFullScreenTheHostRefusesIsReportedAndTheMarksStand) {
     APP_SyncMenu();
     h::FailFullScreenForTest(true);
-    Command(41000);
+    Command(kCmdScreenItemFirst);
     h::FailFullScreenForTest(false);
     EXPECT_EQ(SysConfig.screen, 1);
-    EXPECT_TRUE(MNU_IsChecked(41000));
+    EXPECT_TRUE(MNU_IsChecked(kCmdScreenItemFirst));
     auto boxes = h::TakeBoxRecords();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "变更画面模式失败 (显卡不支持此模式)");
@@ -423,7 +451,7 @@ TEST_F(WindowCommand, TheTopBandShowsTheBarInFullScreenUntilThePointerLeavesIt) 
     };
     Move(10, 0);
     EXPECT_EQ(MenuBarShown, 0); // a window keeps its bar anyway
-    Command(41000);
+    Command(kCmdScreenItemFirst);
     int px = 0, py = 0, pw = 0, ph = 0;
     ASSERT_TRUE(h::GetPictureRect(MainWindow, &px, &py, &pw, &ph));
     const int band =
@@ -457,7 +485,7 @@ TEST_F(WindowCommand, TheTopBandShowsTheBarInFullScreenUntilThePointerLeavesIt) 
 }
 
 TEST_F(WindowCommand, MenusBlockTheGameInputAndTheWheelFeedsTheAccumulator) {
-    Command(40092); // a command discards the mouse buttons of the next poll
+    Command(kCmdSystem60); // a command discards the mouse buttons of the next poll
     EXPECT_EQ(MouseState.discardOnce, 1);
     h::Send(MainWindow, h::Msg::InitMenu);
     EXPECT_EQ(MenuBlockCount, 4);
@@ -493,12 +521,12 @@ TEST_F(WindowOpening, ExitDeletesTheOpeningPlayerWhichReleasesItsPlaybackOnce) {
     OpeningPlayer->Release();
     EXPECT_EQ(released, 1);
     plat::host::QueueBoxAnswers({plat::host::BoxAnswer::No});
-    Command(40006);
+    Command(kCmdExit);
     EXPECT_EQ(OpeningPlayer, nullptr);
     EXPECT_EQ(released, 1); // the destructor found it released
     OpeningPlayer = new FakeOpening(&released);
     DebugConfig.debug = 1;
-    Command(40006);
+    Command(kCmdExit);
     EXPECT_EQ(OpeningPlayer, nullptr);
     EXPECT_EQ(released, 2);
 }

@@ -27,6 +27,7 @@
 #include "engine/shell/app.h"
 #include "engine/shell/services/config.h"
 #include "engine/shell/services/trace.h"
+#include "engine/shell/menus/commands.h"
 #include "platform/host/host.h"
 #include "platform/input/input.h"
 #include "platform/system/clock.h"
@@ -63,7 +64,7 @@ TEST(WinMainRun, ExitOrderAfterTheQuitCommand) {
     APP_SetTraceSink([&](const char* name) {
         trace.push_back(name);
         // As a second instance would: tell the running window to quit once the game has started.
-        if (std::string(name) == "APP_GameInit") host::Post(MainWindow, host::Msg::Command, 40073);
+        if (std::string(name) == "APP_GameInit") host::Post(MainWindow, host::Msg::Command, kCmdQuitNow);
     });
     char arg0[] = "Orrisen";
     char arg1[] = "/d";
@@ -102,7 +103,7 @@ TEST(WinMainRun, TheTestModeLeavesTheStoredFrameRate) {
     APP_SetTraceSink([&](const char* name) {
         if (std::string(name) != "SCN_RunTestMode") return;
         if (frames >= 3 && SysConfig.frame == 30) thirty++;
-        if (++frames == 10) host::Post(MainWindow, host::Msg::Command, 40073);
+        if (++frames == 10) host::Post(MainWindow, host::Msg::Command, kCmdQuitNow);
     });
     char arg0[] = "Orrisen";
     char arg1[] = "/d";
@@ -148,7 +149,7 @@ TEST(WinMainRun, TheTitlesExitEndsTheProgram) {
             stage = 3;
         }
         if (TitleModes[1].mode == 25) fadeFrames++;
-        if (titleFrames > 2000) host::Post(MainWindow, host::Msg::Command, 40073); // never stuck
+        if (titleFrames > 2000) host::Post(MainWindow, host::Msg::Command, kCmdQuitNow); // never stuck
     });
     char arg0[] = "Orrisen";
     char arg1[] = "/t";
@@ -267,7 +268,7 @@ TEST(WinMainRun, ACopyThatAnswersIsWaitedForUntilItHasEnded) {
         stop = true;
         answering.join();
         EXPECT_EQ(code, c.code);
-        EXPECT_EQ(received, std::vector<uint32_t>{40073});
+        EXPECT_EQ(received, std::vector<uint32_t>{kCmdQuitNow});
         const auto boxes = host::TakeBoxRecords();
         if (c.code < 0) {
             EXPECT_GE(clock.NowMs(), c.endsAtMs);
@@ -394,7 +395,7 @@ TEST(SingleInstance, SecondStartsBetweenRealProcesses) {
     EXPECT_EQ(c.status, 0);
     EXPECT_FALSE(d.WaitExit(200));
 
-    EXPECT_EQ(plat::SendWindowCommand(kProductTitle, 40073, kPatienceMs), plat::SendResult::kDone);
+    EXPECT_EQ(plat::SendWindowCommand(kProductTitle, kCmdQuitNow, kPatienceMs), plat::SendResult::kDone);
     ASSERT_TRUE(d.WaitExit(kPatienceMs));
     EXPECT_EQ(d.status, 0);
 }
@@ -425,7 +426,7 @@ TEST(SingleInstance, AStoppedFirstCopyKeepsTheGameFolderToItself) {
     ASSERT_TRUE(c.WaitExit(kPatienceMs));
     EXPECT_EQ(c.status, 0);
     EXPECT_FALSE(a.WaitExit(200));
-    EXPECT_EQ(plat::SendWindowCommand(kProductTitle, 40073, kPatienceMs), plat::SendResult::kDone);
+    EXPECT_EQ(plat::SendWindowCommand(kProductTitle, kCmdQuitNow, kPatienceMs), plat::SendResult::kDone);
     ASSERT_TRUE(a.WaitExit(kPatienceMs));
     EXPECT_EQ(a.status, 0);
 }
@@ -438,7 +439,7 @@ TEST(SingleInstance, AFileSizeLimitMakesTheSaveFailInsteadOfEndingTheProgram) {
     Child a = Child::StartLimited(program, {"/d"}, 64); // the settings file at the end is larger
     ASSERT_GT(a.pid, 0);
     ASSERT_TRUE(WaitForRunningWindow(kPatienceMs));
-    EXPECT_EQ(plat::SendWindowCommand(kProductTitle, 40073, kPatienceMs), plat::SendResult::kDone);
+    EXPECT_EQ(plat::SendWindowCommand(kProductTitle, kCmdQuitNow, kPatienceMs), plat::SendResult::kDone);
     ASSERT_TRUE(a.WaitExit(kPatienceMs));
     EXPECT_EQ(a.signal, 0); // SIGXFSZ would have ended it
     EXPECT_EQ(a.status, 0);

@@ -17,6 +17,7 @@
 
 #include "engine/shell/services/syssave.h"
 #include "engine/shell/services/state.h"
+#include "engine/shell/menus/commands.h"
 #include "platform/system/env.h"
 #include "platform/system/files.h"
 #include "platform/system/instance.h"
@@ -189,7 +190,7 @@ TEST_F(QuitSignal, EndsInOrderFromEveryLoop) {
          [&](Engine& e) {
              if (!running(e)) return false;
              // Answered only once the dialog has closed, so the send waits on a thread of its own.
-             e.sender = std::thread([] { plat::SendWindowCommand(kProductTitle, 40083, kPatienceMs); });
+             e.sender = std::thread([] { plat::SendWindowCommand(kProductTitle, kCmdNames, kPatienceMs); });
              return WaitFor([] { return WindowShown("请输入主人公的名字"); }, kPatienceMs);
          }},
         // The bar's first popup opened by a click on it.

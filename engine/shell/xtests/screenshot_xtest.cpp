@@ -30,6 +30,7 @@
 #include "engine/shell/menus/menu.h"
 #include "engine/shell/menus/resources.h"
 #include "engine/shell/window.h"
+#include "engine/shell/menus/commands.h"
 #include "platform/host/host.h"
 #include "platform/host/host_window.h"
 #include "platform/system/env.h"
@@ -128,7 +129,7 @@ class Screenshot : public ::testing::Test {
         h::ShowWindow(MainWindow, true);
         ComposeTestFrame();
         APP_SyncMenu();
-        MNU_Grey(40004, false);
+        MNU_Grey(kCmdFullScreen, false);
     }
     void TearDown() override {
         if (!ok_ || h::IsOffscreen()) return;
@@ -198,7 +199,7 @@ TEST_F(Screenshot, TheWindowShowsTheScreenImageByteForByte) {
 TEST_F(Screenshot, FullScreenShowsTheNearestScaledFrameBetweenBlackBars) {
     ASSERT_EQ(h::SystemMetric(h::Metric::ScreenWidth), 1280);
     ASSERT_EQ(h::SystemMetric(h::Metric::ScreenHeight), 720);
-    h::Send(MainWindow, h::Msg::Command, 41000);
+    h::Send(MainWindow, h::Msg::Command, kCmdScreenItemFirst);
     ASSERT_TRUE(h::IsFullScreen(MainWindow));
     // The expected picture: columns x * 800 / 960 and rows y * 600 / 720, from x = 160.
     std::vector<uint8_t> want(size_t(1280) * 720 * 3, 0);
@@ -239,7 +240,7 @@ TEST_F(Screenshot, FullScreenShowsTheNearestScaledFrameBetweenBlackBars) {
         return got == want;
     })) << "the bar stayed";
 
-    h::Send(MainWindow, h::Msg::Command, 40005);
+    h::Send(MainWindow, h::Msg::Command, kCmdWindowed);
     EXPECT_FALSE(h::IsFullScreen(MainWindow));
 }
 
@@ -278,7 +279,7 @@ TEST_F(Screenshot, AFullScreenRoundTripThroughTheMenuBandGivesTheWindowBack) {
     })) << "the window never showed its picture";
     h::GetWindowSize(MainWindow, &w0, &h0);
     ASSERT_TRUE(h::GetWindowPos(MainWindow, &x0, &y0));
-    h::Send(MainWindow, h::Msg::Command, 40080); // what Alt+Enter sends
+    h::Send(MainWindow, h::Msg::Command, kCmdToggleScreen); // what Alt+Enter sends
     ASSERT_TRUE(h::IsFullScreen(MainWindow));
     const int sw = h::SystemMetric(h::Metric::ScreenWidth), sh = h::SystemMetric(h::Metric::ScreenHeight);
     // Settled once the client area covers the screen from its corner (a manager may size the window first
@@ -306,7 +307,7 @@ TEST_F(Screenshot, AFullScreenRoundTripThroughTheMenuBandGivesTheWindowBack) {
     EXPECT_EQ(shown, (std::vector<int>{0, 0, 0, 1, 1, 1, 1, 1, 0, 0, 1, 1}));
     EXPECT_TRUE(h::IsMenuBarOverlayShown(MainWindow));
 
-    h::Send(MainWindow, h::Msg::Command, 40080);
+    h::Send(MainWindow, h::Msg::Command, kCmdToggleScreen);
     EXPECT_FALSE(h::IsFullScreen(MainWindow));
     EXPECT_EQ(MenuBarShown, 0);
     int w1 = 0, h1 = 0, x1 = 0, y1 = 0;

@@ -34,6 +34,7 @@
 #include "testkit/draw/blit_ref_fb.h"
 #include "testkit/draw/blit_ref_ft.h"
 #include "testkit/engine/image_builder.h"
+#include "testkit/engine/scene_reset.h"
 
 namespace {
 
@@ -299,11 +300,10 @@ struct Target {
 class DrawTwice : public ::testing::Test {
   protected:
     void SetUp() override {
+        tk::ResetScene();
         tk::InstallPaletteBlitData();
-        savedScreen_ = ScreenClipBox;
         ScreenClipBox = {0, 0, kTW, kTH};
         savedCursor_ = RandCursor;
-        savedPhase_ = DRW_GetInterlacePhase();
         DRW_InitRipple(800, 600);
         const tk::ImageBytes heights = tk::RandomBytes(size_t(DRW_RIPPLE_W) * DRW_RIPPLE_H * 2, 61);
         int16_t* page = DRW_GetRippleBuf();
@@ -311,12 +311,7 @@ class DrawTwice : public ::testing::Test {
             page[i] = int16_t((heights[2 * i] | heights[2 * i + 1] << 8) % 601 - 300);
         DRW_InitRingWave(kTW, kTH, 20, 15);
     }
-    void TearDown() override {
-        ScreenClipBox = savedScreen_;
-        RandCursor = savedCursor_;
-        DRW_SetInterlacePhase(savedPhase_);
-        DRW_ResetRippleForTests();
-    }
+    void TearDown() override { RandCursor = savedCursor_; }
     // The state a draw may read or advance, the same before each of the two draws.
     static void PutStateBack() {
         RandCursor = 4242;
@@ -325,9 +320,7 @@ class DrawTwice : public ::testing::Test {
         DRW_SetInterlacePhase(0);
     }
 
-    ClipBox savedScreen_;
     uint32_t savedCursor_;
-    int32_t savedPhase_;
 };
 
 TEST_F(DrawTwice, EveryModeOfEveryFamilyGivesTheSameBytesOnASecondDraw) {

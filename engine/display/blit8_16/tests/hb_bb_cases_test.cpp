@@ -16,6 +16,7 @@
 #include "testkit/draw/blit_ref_bb.h"
 #include "testkit/draw/blit_ref_ft.h"
 #include "testkit/engine/image_builder.h"
+#include "testkit/engine/scene_reset.h"
 
 namespace {
 
@@ -195,7 +196,7 @@ std::vector<uint8_t> GreyRamp() {
 class BBCases : public ::testing::Test {
   protected:
     void SetUp() override {
-        saved_ = DrwPaletteTablesB;
+        tk::ResetScene();
         store_ = tk::BuildPaletteTablesB(GreyRamp().data());
         DrwPaletteTablesB = store_.View();
         IMG_CreateB(&dst_, 8, 4, 0);
@@ -203,7 +204,7 @@ class BBCases : public ::testing::Test {
         const std::vector<uint8_t> ramp = GreyRamp();
         std::memcpy(src_.palette, ramp.data(), 1024);
     }
-    void TearDown() override { DrwPaletteTablesB = saved_; }
+    void TearDown() override { DRW_ResetPaletteTablesBForTests(); } // the tables are this fixture's
     DrawParamB Rec(int w, int h, uint32_t mode, uint32_t level, uint32_t flags = 0) {
         DrawParamB p;
         p.dst = &dst_;
@@ -217,7 +218,6 @@ class BBCases : public ::testing::Test {
     void FillDst(uint8_t v) { std::memset(dst_.pixels, v, IMG_PixelsB(&dst_)); }
     void FillSrc(uint8_t v) { std::memset(src_.pixels, v, IMG_PixelsB(&src_)); }
 
-    PaletteTablesB saved_;
     tk::PaletteTablesBStore store_;
     BmpB dst_, src_;
     plat::ScopedDebugCapture debug_;

@@ -15,6 +15,7 @@
 #include "platform/system/debug.h"
 #include "testkit/draw/blit_ref_two.h"
 #include "testkit/engine/image_builder.h"
+#include "testkit/engine/scene_reset.h"
 
 namespace {
 
@@ -39,7 +40,10 @@ RefTwo Whole(int w1, int h1, int w2, int h2, int mode2, int progress, int dx = 0
 
 class TwoImageCases : public ::testing::Test {
   protected:
-    void SetUp() override { ScreenClipBox = {0, 0, 1024, 1024}; }
+    void SetUp() override {
+        tk::ResetScene();
+        ScreenClipBox = {0, 0, 1024, 1024};
+    }
     tk::BlitTablesScope tables;
 };
 

@@ -67,13 +67,11 @@ class MovieLayers : public dsptest::DspTest {
         DspTest::SetUp();
         std::string why;
         ASSERT_TRUE(host::Init(&why)) << why;
-        host::ClearBoxScript();
         ASSERT_TRUE(game_.MakeDir("game/mov"));
         DSP_SetMovieFolder("mov");
     }
     void TearDown() override {
-        DSP_ResetMovieLayersForTests();
-        host::ClearBoxScript();
+        DSP_ResetMovieLayersForTests(); // the movies' players stop with the test
         DspTest::TearDown();
     }
     void Put(const std::string& name, const std::vector<uint8_t>& bytes) {

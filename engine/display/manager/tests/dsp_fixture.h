@@ -14,6 +14,7 @@
 #include "engine/display/tables.h"
 #include "platform/host/host.h"
 #include "platform/system/debug.h"
+#include "testkit/engine/scene_reset.h"
 
 namespace dsptest {
 
@@ -102,20 +103,8 @@ inline void InstallRecorder() {
 class DspTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        static const bool built = [] {
-            DRW_BuildTables(DrwTables);
-            return true;
-        }();
-        (void)built;
-        DRW_SetScreenClip(0, 0, DSP_SCREEN_W, DSP_SCREEN_H);
-        DSP_ResetModuleForTests();
-        DSP_RestoreBlitTable();
+        tk::ResetScene();
         Rec().Clear();
-        plat::host::ClearBoxScript();
-    }
-    void TearDown() override {
-        DSP_ResetModuleForTests();
-        DSP_RestoreBlitTable();
     }
     std::string Debug() const { return capture_.Text(); }
     void ClearDebug() { capture_.Clear(); }

@@ -10,6 +10,7 @@
 #include "engine/display/simd.h"
 #include "engine/display/interlace.h"
 #include "engine/display/manager/tests/dsp_fixture.h"
+#include "testkit/engine/scene_reset.h"
 
 namespace {
 
@@ -112,8 +113,9 @@ class Present : public ::testing::Test {
         wnd_ = h::CreateWindow("PresentTest", "P", 0, 0, w, hgt);
         ASSERT_NE(wnd_, h::kNoWnd);
     }
+    void SetUp() override { tk::ResetScene(); }
     void TearDown() override {
-        DRW_SetInterlacePhase(0);
+        DRW_ResetPresentForTests(); // its back images go before the host that made them
         h::Shutdown();
     }
     std::vector<uint8_t> Grab() {

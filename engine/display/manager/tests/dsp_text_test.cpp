@@ -143,18 +143,10 @@ class RenderedTexts : public Texts {
     }
     void SetUp() override {
         Texts::SetUp();
-        DRW_InitBlendTables();
-        FNT_ReleaseAll();
         FIL_InsertLookupStep(FromMemory);
         FNT_LoadFont(8, 0);
         FIL_ResetLookupSteps();
         ASSERT_EQ(FNT_Slot(0).size, 8);
-        TXT_ResetHalfWidthLatchForTests();
-        TXT_StepSpeed(-1);
-    }
-    void TearDown() override {
-        FNT_ReleaseAll();
-        Texts::TearDown();
     }
 };
 

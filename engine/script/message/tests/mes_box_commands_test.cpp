@@ -24,15 +24,7 @@ std::vector<SdtArg> Omitted(std::vector<SdtArg> given, size_t total) {
 
 class BoxCommands : public boxtest::BoxTest {
   protected:
-    void SetUp() override {
-        BoxTest::SetUp();
-        plat::host::ClearBoxScript();
-        LNG_ResetCommandHandlers();
-        LNG_ClearOpFlags();
-        TextStackNext = 0;
-    }
     void TearDown() override {
-        LNG_ClearOpFlags();
         LNG_ResetContext(&ctx);
         LNG_BindContext(nullptr);
         BoxTest::TearDown();

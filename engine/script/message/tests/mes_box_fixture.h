@@ -19,26 +19,21 @@
 #include "engine/shell/services/mode.h"
 #include "engine/shell/services/state.h"
 #include "engine/shell/services/syssave.h"
+#include "testkit/engine/scene_reset.h"
 
 namespace boxtest {
 
 class BoxTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        tk::ResetScene();
         savedConfig_ = SysConfig;
         savedPlay_ = Play;
-        DRW_InitBlendTables();
-        DSP_ResetAll();
-        MES_ClearAll();
-        MES_ResetMessageBox();
-        ResetOverlays();
-        TXT_ResetHalfWidthLatchForTests();
-        TXT_StepSpeed(-1);
+        FormatOverlays();
         SYS_ResetSysSave();
         SYS_ClearAllHitAreas();
         SysConfig.se = 0;
         Play = PlaySwitches{};
-        ChipBackActive = 0;
         FrameResync = 0;
         APP_SetScriptActive(1);
         NoInput();
@@ -51,12 +46,6 @@ class BoxTest : public ::testing::Test {
     void TearDown() override {
         NoInput();
         PointAt(-1, -1);
-        for (SetBmpSlot& s : SetBmpSlots) s = SetBmpSlot{};
-        ChipBackActive = 0;
-        MES_ResetMessageBox();
-        ResetOverlays();
-        MES_ClearAll();
-        DSP_ResetAll();
         SYS_ClearAllHitAreas();
         SYS_ResetSysSave();
         APP_SetScriptActive(1);
@@ -64,7 +53,8 @@ class BoxTest : public ::testing::Test {
         SysConfig = savedConfig_;
         Play = savedPlay_;
     }
-    static void ResetOverlays() {
+    // Every overlay cleared, with the whole screen as its box.
+    static void FormatOverlays() {
         MES_ResetTextAll();
         for (int32_t n = 0; n < kOverlayCount; n++) MES_SetTextFormat(n, 20, 0, 0, 800, 600, 0, 0, 0, -1, 0);
     }

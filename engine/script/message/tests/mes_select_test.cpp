@@ -24,6 +24,7 @@
 #include "testkit/engine/image_builder.h"
 #include "testkit/engine/sdt_builder.h"
 #include "testkit/platform/tempdir.h"
+#include "testkit/engine/scene_reset.h"
 
 namespace {
 
@@ -44,13 +45,8 @@ std::string Hex(const char* bytes) {
 class ChoiceList : public ::testing::Test {
   protected:
     void SetUp() override {
-        DRW_InitBlendTables();
-        DSP_ResetAll();
+        tk::ResetScene();
         SYS_ClearAllHitAreas();
-        MES_ClearAll();
-        MES_ResetSelect();
-        TXT_ResetHalfWidthLatchForTests();
-        TXT_StepSpeed(-1);
         savedConfig_ = SysConfig;
         savedPlay_ = Play;
         savedMouse_ = MouseState;
@@ -65,9 +61,7 @@ class ChoiceList : public ::testing::Test {
         DSP_SetTextBox(4, 48, 50, 20, 4);
     }
     void TearDown() override {
-        MES_ResetSelect();
         SYS_ClearAllHitAreas();
-        DSP_ResetAll();
         SysConfig = savedConfig_;
         Play = savedPlay_;
         MouseState = savedMouse_;
@@ -462,13 +456,9 @@ class ChoiceCommands : public ChoiceList {
   protected:
     void SetUp() override {
         ChoiceList::SetUp();
-        plat::host::ClearBoxScript();
-        LNG_ResetCommandHandlers();
-        LNG_ClearOpFlags();
         SYS_ResetSysSave();
     }
     void TearDown() override {
-        LNG_ClearOpFlags();
         LNG_ResetContext(&ctx);
         LNG_BindContext(nullptr);
         SYS_ResetSysSave();

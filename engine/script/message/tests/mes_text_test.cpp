@@ -16,6 +16,7 @@
 #include "engine/shell/services/state.h"
 #include "testkit/platform/tempdir.h"
 #include "platform/system/gcc_restrict.h"
+#include "testkit/engine/scene_reset.h"
 
 namespace {
 
@@ -36,27 +37,13 @@ std::string Format(const std::string& text) {
 class MessageText : public ::testing::Test {
   protected:
     void SetUp() override {
-        DRW_InitBlendTables();
-        DSP_ResetAll();
-        MES_ClearAll();
-        MES_ResetHeroNames();
-        MES_SetSelectingTest(nullptr);
-        DefaultNameFlag = 1;
-        ScriptFlags[213] = 0;
-        TXT_ResetHalfWidthLatchForTests();
-        TXT_StepSpeed(-1);
+        tk::ResetScene();
         savedConfig_ = SysConfig;
         savedPlay_ = Play;
     }
     void TearDown() override {
         SysConfig = savedConfig_;
         Play = savedPlay_;
-        MES_SetSelectingTest(nullptr);
-        ScriptFlags[213] = 0;
-        DefaultNameFlag = 1;
-        MES_ResetHeroNames();
-        MES_ClearAll();
-        DSP_ResetAll();
     }
     SysConfigT savedConfig_;
     PlaySwitches savedPlay_;

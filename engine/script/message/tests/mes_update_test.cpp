@@ -21,9 +21,11 @@
 #include "engine/shell/menus/menu.h"
 #include "engine/shell/services/state.h"
 #include "engine/shell/services/syssave.h"
+#include "engine/shell/menus/commands.h"
 #include "platform/input/input.h"
 #include "testkit/engine/sdt_builder.h"
 #include "testkit/platform/tempdir.h"
+#include "testkit/engine/scene_reset.h"
 
 namespace {
 
@@ -50,6 +52,7 @@ struct In {
 class MessageControlTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        tk::ResetScene();
         savedConfig_ = SysConfig;
         savedPlay_ = Play;
         Play = PlaySwitches{};
@@ -71,10 +74,6 @@ class MessageControlTest : public ::testing::Test {
         SYS_ClearAllHitAreas();
         SYS_SetHitPage(0);
         MNU_Load();
-        DSP_ResetAll();
-        MES_ClearAll();
-        MES_ResetMessageControl();
-        TXT_StepSpeed(-1);
         g_rec = Recorded{};
         MesUpdateHooks& h = MES_UpdateHooks();
         h.playSE = [](int32_t n, int32_t v) { g_rec.sounds.push_back({n, v}); };
@@ -92,9 +91,6 @@ class MessageControlTest : public ::testing::Test {
     void TearDown() override {
         if (leftDown_) plat::input::FeedKey(vk::LButton, false);
         plat::input::Reset();
-        MES_ResetUpdateHooks();
-        MES_ClearAll();
-        DSP_ResetAll();
         SYS_ClearAllHitAreas();
         std::memset(&GameInput, 0, sizeof GameInput);
         std::memset(&KeyState, 0, sizeof KeyState);
@@ -686,13 +682,13 @@ TEST_F(MessageControlTest, BarLooks) {
 }
 
 TEST_F(MessageControlTest, BackToTitleItemFollowsTheMainGame) {
-    MNU_Grey(40076, true);
+    MNU_Grey(kCmdBackToTitle, true);
     g_rec.canOpenMenu = 1;
     Frame({});
-    EXPECT_FALSE(MNU_IsGreyed(40076));
+    EXPECT_FALSE(MNU_IsGreyed(kCmdBackToTitle));
     g_rec.canOpenMenu = 0;
     Frame({});
-    EXPECT_TRUE(MNU_IsGreyed(40076));
+    EXPECT_TRUE(MNU_IsGreyed(kCmdBackToTitle));
 }
 
 TEST_F(MessageControlTest, ChoicesKeepTheFinishedStateListening) {
@@ -735,13 +731,7 @@ TEST_F(MessageControlTest, ChoicesKeepTheFinishedStateListening) {
 // finishes by itself: what the first frame leaves behind, and the frame in which the command moves on.
 class MessageCommands : public MessageControlTest {
   protected:
-    void SetUp() override {
-        MessageControlTest::SetUp();
-        LNG_ResetCommandHandlers();
-        LNG_ClearOpFlags();
-    }
     void TearDown() override {
-        LNG_ClearOpFlags();
         LNG_ResetContext(&ctx);
         LNG_BindContext(nullptr);
         MessageControlTest::TearDown();

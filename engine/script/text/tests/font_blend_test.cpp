@@ -14,6 +14,7 @@
 #include "engine/shell/images/img.h"
 #include "testkit/engine/image_builder.h"
 #include "platform/system/gcc_restrict.h"
+#include "testkit/engine/scene_reset.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ int Ref24(int p, int k, const Case& t) {
 class Blenders : public ::testing::Test {
   protected:
     void SetUp() override {
+        tk::ResetScene();
         IMG_SetFormatH(0);
         DRW_InitBlendTables();
         DRW_InitChannelTablesH();

@@ -14,6 +14,7 @@
 #include "platform/system/debug.h"
 #include "testkit/engine/font_writer.h"
 #include "testkit/platform/tempdir.h"
+#include "testkit/engine/scene_reset.h"
 
 namespace {
 
@@ -54,16 +55,10 @@ int CountLit(const BmpF& f) {
 class Fonts : public ::testing::Test {
   protected:
     void SetUp() override {
+        tk::ResetScene();
         DRW_InitBlendTables();
         IMG_SetFormatH(0);
         DRW_InitChannelTablesH();
-        FNT_SetFontArchive("fon");
-        FNT_ReleaseAll();
-        plat::host::ClearBoxScript();
-    }
-    void TearDown() override {
-        FNT_ReleaseAll();
-        plat::host::ClearBoxScript();
     }
     void Write(const tk::FontFileSpec& s) { ASSERT_TRUE(tk::WriteFontFiles(game_.GameDir() + "/fon", s)); }
     void WriteFk(const tk::FontFileSpec& s) {

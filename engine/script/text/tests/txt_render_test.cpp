@@ -17,6 +17,7 @@
 #include "platform/host/host.h"
 #include "platform/system/debug.h"
 #include "testkit/engine/font_writer.h"
+#include "testkit/engine/scene_reset.h"
 
 namespace {
 
@@ -48,27 +49,17 @@ std::string Show(const FntDrawCall& c) {
 class Renderer : public ::testing::Test {
   protected:
     void SetUp() override {
+        tk::ResetScene();
         DRW_InitBlendTables();
-        FNT_ReleaseAll();
         FIL_InsertLookupStep(FromMemory);
         FNT_LoadFont(8, 0);
         FIL_ResetLookupSteps();
         ASSERT_EQ(FNT_Slot(0).size, 8);
         ASSERT_EQ(IMG_CreateF(&target_, 1, 1), 1);
         FNT_SetDrawRecorder([this](const FntDrawCall& c) { calls_.push_back(Show(c)); });
-        TXT_ResetHalfWidthLatchForTests();
-        TXT_SetLaterEdition(false);
         DBG_ResetWarningOnceForTests();
-        plat::host::ClearBoxScript();
     }
-    void TearDown() override {
-        FNT_SetDrawRecorder({});
-        FNT_ReleaseAll();
-        TXT_SetLaterEdition(false);
-        TXT_ResetHalfWidthLatchForTests();
-        DBG_ResetWarningOnceForTests();
-        plat::host::ClearBoxScript();
-    }
+    void TearDown() override { FNT_SetDrawRecorder({}); } // the recorder holds this fixture
     std::string Calls() {
         std::string all;
         for (const std::string& c : calls_) all += (all.empty() ? "" : " ") + c;

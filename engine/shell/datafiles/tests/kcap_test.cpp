@@ -268,7 +268,9 @@ TEST(KcapFiles, KeptDirectoryFindsWhatTheWalkFinds) {
                                              full24,
                                              "A.TXT",
                                              "a.txt",
-                                             "x.bmp"};
+                                             "x.bmp",
+                                             "@[`{.bmp", // the bytes beside the capitals do not fold
+                                             std::string("g.bmp\0QQ\x81", 9)}; // bytes after the end
     tk::KcapBuilder b;
     for (size_t i = 0; i < stored.size(); ++i) b.Add(stored[i], Str(std::to_string(i)));
     const Bytes image = b.Build();
@@ -292,7 +294,11 @@ TEST(KcapFiles, KeptDirectoryFindsWhatTheWalkFinds) {
                                             "a.TXT",
                                             "A.txt",
                                             "",
-                                            "none"};
+                                            "none",
+                                            "@[`{.BMP",
+                                            "`{@[.bmp",
+                                            "G.BMP",
+                                            "g.bmpQQ"};
     for (int round = 0; round < 2; ++round) {
         for (const std::string& name : asked) {
             const int walk = FIL_KcapFindInImage(image.data(), image.size(), name.c_str());
