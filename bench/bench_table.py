@@ -92,6 +92,9 @@ def run_spec():
          "xcb"),
         ("d3d_frame", "d3d_frame", r"^BM_PresentHandOff$", None, None),
         ("d3d_frame:x11", "d3d_frame", r"^BM_PresentHandOff$", None, "x11"),
+        ("d3d_frame:heavy", "d3d_frame", r"^BM_HeavyFrame/[12]$", None, None),
+        ("qr_frame:avx2", "qr_frame", r"^BM_StageFrame$", "avx2", None),
+        ("d3d_against_sdl", "d3d_against_sdl", r"^BM_FrameAgainstSdl/[12]$", None, None),
         ("syssave", "syssave", r"^BM_(SetReadMessage|Nothing|SecondMarkOfAFrame|ColdPages)SpacedLikeFrames", None, None),
         ("archives", "archives", r"^BM_FirstLookupIn(Fresh)?ArchiveOf/50000$", None, None),
     ]
@@ -168,6 +171,14 @@ def rows():
     for run, where in (("d3d_frame", "SDL dummy"), ("d3d_frame:x11", "SDL X11 (Xvfb)")):
         out.append(Row(f"mini-game Present hand-off 800x600, {where}", "best", run, "BM_PresentHandOff",
                        anchor=("counter", "memcpy_us"), goal=("ratio", 1.5), field=("counter", "present_us")))
+    out.append(Row("mini-game heavy frame (BM_HeavyFrame), quiet core", "sse2", "d3d_frame:heavy", "BM_HeavyFrame/1",
+                   goal=("abs", 4000)))
+    out.append(Row("mini-game stage frame (BM_StageFrame), quiet core", "avx2", "qr_frame:avx2", "BM_StageFrame",
+                   goal=("abs", 5000)))
+    for level in ("avx2", "sse2"):
+        out.append(Row("mini-game frame's quads against SDL's software renderer", level, "d3d_against_sdl",
+                       f"BM_FrameAgainstSdl/{LEVELS[level][3]}", anchor=("counter", "sdl_us"), goal=("ratio", 0.7),
+                       field=("counter", "project_us")))
     mark = Row("mark a message read, p99 (16 ms frames), every round, quiet core", None, "syssave",
                "BM_SetReadMessageSpacedLikeFrames/16/iterations:600/manual_time",
                goal=("abs", 20), field=("counter", "p99_us"))
@@ -481,6 +492,10 @@ def build_table(results):
             label = results.get((r.run, r.name), {}).get("label")
             if label:
                 note += f" ({label})"
+        if r.run == "d3d_against_sdl" and v is not None:
+            frames = [value_of(results, r.run, r.name, ("counter", k))[0] for k in ("ratio_min", "ratio_q3", "ratio_max")]
+            if None not in frames:
+                note = "single frames' ratios {:.2f}-{:.2f}, q3 {:.2f}".format(frames[0], frames[2], frames[1])
         if r.run == "movie_decode" and v is not None:
             note = "swscale's rows held to " + {"best": "its own best", "avx2": "AVX2",
                                                  "sse2": "SSSE3 (its 16-byte rows)"}[r.level]
@@ -511,8 +526,9 @@ def anchor_name(r):
     if r.anchor is None:
         return "-"
     if isinstance(r.anchor, tuple):
-        return {"libav_us": "libavcodec+swscale", "memcpy_us": "memcpy", "swscale_us": "swscale"}.get(r.anchor[1],
-                                                                                                     r.anchor[1])
+        names = {"libav_us": "libavcodec+swscale", "memcpy_us": "memcpy", "swscale_us": "swscale",
+                 "sdl_us": "SDL software renderer"}
+        return names.get(r.anchor[1], r.anchor[1])
     return "pixman c8 to x8r8g8b8" if "/pixman_c8_" in r.anchor else "pixman x8r8g8b8"
 
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/against_memcpy.h"
+#include "bench/raster_level.h"
 #include "platform/d3d/d3d.h"
 #include "platform/gamehost/gamehost.h"
 #if __has_include(<pixman.h>)
@@ -117,9 +118,9 @@ void BM_HeavyFrame(benchmark::State& state) {
     sprites->Release();
     glyphs->Release();
     dev->Release();
-    SetRasterSimdLimit(kSimdAvx2);
+    bench::RestoreRunLevel();
 }
-BENCHMARK(BM_HeavyFrame)->Unit(benchmark::kMillisecond)->Arg(kSimdAvx2)->Arg(kSimdSse2)->Arg(kSimdPlain);
+BENCHMARK(BM_HeavyFrame)->Unit(benchmark::kMillisecond)->Arg(kSimdAvx2)->Arg(kSimdSsse3)->Arg(kSimdPlain);
 
 void BM_Sprite64Blended(benchmark::State& state) {
     SetRasterSimdLimit(state.range(0));
@@ -135,9 +136,9 @@ void BM_Sprite64Blended(benchmark::State& state) {
     dev->SetTexture(0, nullptr);
     t->Release();
     dev->Release();
-    SetRasterSimdLimit(kSimdAvx2);
+    bench::RestoreRunLevel();
 }
-BENCHMARK(BM_Sprite64Blended)->Arg(kSimdAvx2)->Arg(kSimdSse2)->Arg(kSimdPlain);
+BENCHMARK(BM_Sprite64Blended)->Arg(kSimdAvx2)->Arg(kSimdSsse3)->Arg(kSimdPlain);
 
 // The same sprite stretched from 40 x 40 texels, linear-filtered and tinted: the game's zoomed sprites.
 void BM_Sprite64Scaled(benchmark::State& state) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/raster_level.h"
 #include "minigame/actors/boss.h"
 #include "minigame/actors/boss_parts.h"
 #include "minigame/actors/bullet.h"

@@ -1,7 +1,8 @@
 // The mini-game's formation file on any bytes: loaded by the stage task, whose waves then play for 200
 // frames with their enemies against a scripted player that shoots, the stage progress calling the mid-boss
 // and the boss (which of each the input's last byte decides). The opening countdown is cut short and every
-// other frame is drawn, as the game does when it runs late, so that an input costs a few milliseconds.
+// fourth frame (and the last) is drawn, as the game does when it runs late: the draws read the same
+// vertices each frame, and an input costs a few milliseconds.
 #include "fuzz/fuzz.h"
 #include "fuzz/qr_world.h"
 
@@ -17,7 +18,7 @@
 
 namespace {
 // The player's guns, moving after the enemies: each frame a hit on every rectangle in a column above the
-// player, so that the waves, the mid-bosses and the bosses take damage and break up. Every eighth frame the
+// player, so that the waves, the mid-bosses and the bosses take damage and break up. Every 16th frame the
 // rectangles are found through the index's query; the other frames look at its entries directly, since the
 // query sorts the whole index and costs more than the rest of the frame.
 class CFuzzGunner : public CTask {
@@ -29,7 +30,7 @@ class CFuzzGunner : public CTask {
         const RECT column{px - 16, py - 500, px + 16, py};
         CHitIndex& index = CGameState::Instance()->hitIndex;
         hits_.clear();
-        if (++frame_ % 8 == 0) {
+        if (++frame_ % 16 == 0) {
             index.FindAll(column, hits_);
         } else {
             for (const CHitIndex::Event& e : index.events)
@@ -89,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             SetStageProgress(4);
             bossCalled = true;
         }
-        world.Frame(frame % 2 == 0 || frame == kFrames - 1);
+        world.Frame(frame % 4 == 0 || frame == kFrames - 1);
         if (stage->state < 0 || stage->state > 3) __builtin_trap();
         if (!stage->formation.empty() && static_cast<size_t>(stage->groupIndex) >= stage->formation.size())
             __builtin_trap();

@@ -243,7 +243,8 @@ bool StateSupported(const DrawState& state, const Texture* texture, std::string*
 
 // The vector level of the fast rasteriser's pixel rows: the processor's own (read once), capped by a limit
 // the tests set to hold every level to the reference. The frames are the same at every level.
-enum RasterSimd : int { kSimdPlain = 0, kSimdSse2 = 1, kSimdAvx2 = 2 };
+// kSimdSsse3: 16-byte rows (SSSE3), kSimdAvx2: 32-byte rows.
+enum RasterSimd : int { kSimdPlain = 0, kSimdSsse3 = 1, kSimdAvx2 = 2 };
 int RasterSimdDetected();
 // kSimdAvx2 (the start value) leaves the processor's own level.
 void SetRasterSimdLimit(int level);

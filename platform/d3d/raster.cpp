@@ -5,8 +5,9 @@
 // filtered in vector lanes otherwise), then one loop combines them with the diffuse colour and blends them
 // into the frame. The combining loops work on 16-bit lanes, with the stage's operations and the blend
 // factors as lane masks, or for a flat diffuse colour one multiply and add per lane. The vector loops are
-// compiled for SSE2 and AVX2 (each function for its own instruction set) and chosen at run time; a plain
-// loop serves other processors, and the tests hold every level to the reference rasteriser.
+// written once over a register width (platform/d3d/raster_w.h), compiled for 16-byte (SSSE3) and 32-byte
+// (AVX2) registers and chosen at run time; what differs between the widths is how the texels are fetched.
+// A plain loop serves other processors, and the tests hold every level to the reference rasteriser.
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -17,7 +18,10 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+
+#include "platform/simd/widths.h"
 #define ORR_RASTER_X86 1
+#define ORR_SSSE3 __attribute__((target("ssse3")))
 #define ORR_AVX2 __attribute__((target("avx2")))
 #endif
 
@@ -30,7 +34,8 @@ int DetectSimd() {
 #if ORR_RASTER_X86
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx2")) return kSimdAvx2;
-    return kSimdSse2;
+    if (__builtin_cpu_supports("ssse3")) return kSimdSsse3;
+    return kSimdPlain;
 #else
     return kSimdPlain;
 #endif
@@ -40,6 +45,13 @@ std::atomic<int> g_simdLimit{kSimdAvx2};
 
 // Pixels handled per step of a row (the size of the texel and colour buffers).
 constexpr int kChunk = 256;
+// The vector texel rows fill their last step whole, up to 7 texels past a run's end: the texel buffers have
+// room for them, and their few extra texels cost less than the plain loop would.
+constexpr int kTexelRoom = kChunk + 7;
+
+inline int Whole(int n, int step) {
+    return (n + step - 1) / step * step;
+}
 
 struct Ops {
     uint32_t cop, ca1, ca2, aop, aa1, aa2;
@@ -229,305 +241,24 @@ void RowPlain(uint32_t* dst, const uint8_t* tex, const uint32_t* dif, uint32_t f
 }
 
 #if ORR_RASTER_X86
+#define ORR_WIDTH_ROWS "platform/d3d/raster_w.h"
+#include "platform/simd/at_both_widths.h"
 
-// x * y / 255 rounded to nearest for 16-bit lanes whose product is at most 255 * 255: with t = p + 128,
-// (t + (t >> 8)) >> 8 equals (p + 127) / 255 over that whole range.
-inline __m128i Div255Sse(__m128i p) {
-    const __m128i t = _mm_add_epi16(p, _mm_set1_epi16(128));
-    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
-}
-
-struct LanesSse {
-    __m128i m1, m2, mx, my, mmul, madd, mdif, sand, sxor, dand, dxor;
-    explicit LanesSse(const Program& p)
-        : m1(_mm_set1_epi64x(int64_t(p.arg1Tex))), m2(_mm_set1_epi64x(int64_t(p.arg2Tex))),
-          mx(_mm_set1_epi64x(int64_t(p.opX))), my(_mm_set1_epi64x(int64_t(p.opY))),
-          mmul(_mm_set1_epi64x(int64_t(p.opMul))), madd(_mm_set1_epi64x(int64_t(p.opAdd))),
-          mdif(_mm_set1_epi64x(int64_t(p.opDif))), sand(_mm_set1_epi64x(int64_t(p.srcAnd))),
-          sxor(_mm_set1_epi64x(int64_t(p.srcXor))), dand(_mm_set1_epi64x(int64_t(p.dstAnd))),
-          dxor(_mm_set1_epi64x(int64_t(p.dstXor))) {}
-};
-
-// Two pixels in 16-bit lanes: texel x, diffuse d, frame f.
-template <bool kTex, bool kMul, bool kAdd, bool kBlend>
-inline __m128i CombineSse(__m128i x, __m128i d, __m128i f, const LanesSse& L) {
-    __m128i s = d;
-    if (kTex) {
-        const __m128i a1 = _mm_or_si128(_mm_and_si128(L.m1, x), _mm_andnot_si128(L.m1, d));
-        const __m128i a2 = _mm_or_si128(_mm_and_si128(L.m2, x), _mm_andnot_si128(L.m2, d));
-        s = _mm_or_si128(_mm_or_si128(_mm_and_si128(a1, L.mx), _mm_and_si128(a2, L.my)),
-                         _mm_and_si128(d, L.mdif));
-        if (kMul) s = _mm_or_si128(s, _mm_and_si128(Div255Sse(_mm_mullo_epi16(a1, a2)), L.mmul));
-        if (kAdd)
-            s = _mm_or_si128(
-                s, _mm_and_si128(_mm_min_epi16(_mm_add_epi16(a1, a2), _mm_set1_epi16(255)), L.madd));
-    }
-    if (kBlend) {
-        const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
-        const __m128i fs = _mm_xor_si128(_mm_and_si128(sa, L.sand), L.sxor);
-        const __m128i fd = _mm_xor_si128(_mm_and_si128(sa, L.dand), L.dxor);
-        __m128i p = _mm_adds_epu16(_mm_mullo_epi16(s, fs), _mm_mullo_epi16(f, fd));
-        // Sums of 255 * 255 and more all give 255.
-        p = _mm_sub_epi16(p, _mm_subs_epu16(p, _mm_set1_epi16(int16_t(65025))));
-        s = Div255Sse(p);
-    }
-    return s;
-}
-
-template <bool kTex, bool kFlat, bool kMul, bool kAdd, bool kBlend>
-inline void FourSse(uint32_t* dst, const uint8_t* tex, const uint32_t* dif, __m128i flat, const LanesSse& L) {
-    const __m128i z = _mm_setzero_si128();
-    const __m128i t = kTex ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(tex)) : z;
-    const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
-    __m128i dl = flat, dh = flat;
-    if (!kFlat) {
-        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dif));
-        dl = _mm_unpacklo_epi8(dv, z);
-        dh = _mm_unpackhi_epi8(dv, z);
-    }
-    const __m128i lo =
-        CombineSse<kTex, kMul, kAdd, kBlend>(_mm_unpacklo_epi8(t, z), dl, _mm_unpacklo_epi8(f, z), L);
-    const __m128i hi =
-        CombineSse<kTex, kMul, kAdd, kBlend>(_mm_unpackhi_epi8(t, z), dh, _mm_unpackhi_epi8(f, z), L);
-    const __m128i out = _mm_or_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(int32_t(0xFF000000u)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), out);
-}
-
-template <bool kTex, bool kFlat, bool kMul, bool kAdd, bool kBlend>
-void RowSse2(uint32_t* dst, const uint8_t* tex, const uint32_t* dif, uint32_t flat, int n, const Program& p) {
-    const LanesSse L(p);
-    const __m128i fl = _mm_unpacklo_epi8(_mm_set1_epi32(int32_t(flat)), _mm_setzero_si128());
-    int i = 0;
-    for (; i + 4 <= n; i += 4)
-        FourSse<kTex, kFlat, kMul, kAdd, kBlend>(dst + i, kTex ? tex + 4 * i : nullptr,
-                                                 kFlat ? nullptr : dif + i, fl, L);
-    if (i == n) return;
-    // The last one to three pixels go through the same loop from copies.
-    const int m = n - i;
-    uint32_t d[4] = {}, t[4] = {}, c[4] = {};
-    std::memcpy(d, dst + i, 4 * size_t(m));
-    if (kTex) std::memcpy(t, tex + 4 * i, 4 * size_t(m));
-    if (!kFlat) std::memcpy(c, dif + i, 4 * size_t(m));
-    FourSse<kTex, kFlat, kMul, kAdd, kBlend>(d, reinterpret_cast<const uint8_t*>(t), c, fl, L);
-    std::memcpy(dst + i, d, 4 * size_t(m));
-}
-
-template <bool kIdentity, int kBlend>
-inline __m128i FlatCombineSse(__m128i t, __m128i f, __m128i k, __m128i c, const LanesSse& L) {
-    __m128i s = t;
-    if (!kIdentity)
-        s = _mm_min_epi16(_mm_add_epi16(Div255Sse(_mm_mullo_epi16(t, k)), c), _mm_set1_epi16(255));
-    if (kBlend == 0) return s;
-    const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
-    if (kBlend == 1) {
-        const __m128i fd = _mm_xor_si128(sa, _mm_set1_epi16(255));
-        return Div255Sse(_mm_add_epi16(_mm_mullo_epi16(s, sa), _mm_mullo_epi16(f, fd)));
-    }
-    const __m128i fs = _mm_xor_si128(_mm_and_si128(sa, L.sand), L.sxor);
-    const __m128i fd = _mm_xor_si128(_mm_and_si128(sa, L.dand), L.dxor);
-    __m128i p = _mm_adds_epu16(_mm_mullo_epi16(s, fs), _mm_mullo_epi16(f, fd));
-    p = _mm_sub_epi16(p, _mm_subs_epu16(p, _mm_set1_epi16(int16_t(65025))));
-    return Div255Sse(p);
-}
-
-template <bool kIdentity, int kBlend>
-inline void FlatFourSse(uint32_t* dst, const uint8_t* tex, __m128i k, __m128i c, const LanesSse& L) {
-    const __m128i z = _mm_setzero_si128();
-    const __m128i opaque = _mm_set1_epi32(int32_t(0xFF000000u));
-    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tex));
-    if (kIdentity && kBlend == 0) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(t, opaque));
-        return;
-    }
-    __m128i f = z;
-    if (kBlend != 0) f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
-    const __m128i lo =
-        FlatCombineSse<kIdentity, kBlend>(_mm_unpacklo_epi8(t, z), _mm_unpacklo_epi8(f, z), k, c, L);
-    const __m128i hi =
-        FlatCombineSse<kIdentity, kBlend>(_mm_unpackhi_epi8(t, z), _mm_unpackhi_epi8(f, z), k, c, L);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
-}
-
-template <bool kIdentity, int kBlend>
-void FlatRowSse2(uint32_t* dst, const uint8_t* tex, const uint32_t*, uint32_t, int n, const Program& p) {
-    const LanesSse L(p);
-    const __m128i k = _mm_set1_epi64x(int64_t(p.flatK)), c = _mm_set1_epi64x(int64_t(p.flatC));
-    int i = 0;
-    for (; i + 4 <= n; i += 4) FlatFourSse<kIdentity, kBlend>(dst + i, tex + 4 * i, k, c, L);
-    if (i == n) return;
-    const int m = n - i;
-    uint32_t d[4] = {}, t[4] = {};
-    std::memcpy(d, dst + i, 4 * size_t(m));
-    std::memcpy(t, tex + 4 * i, 4 * size_t(m));
-    FlatFourSse<kIdentity, kBlend>(d, reinterpret_cast<const uint8_t*>(t), k, c, L);
-    std::memcpy(dst + i, d, 4 * size_t(m));
-}
-
+// Eight 32-bit texels of a row from texel x.
 ORR_AVX2 inline __m256i Load8(const uint8_t* row, int64_t x) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 4 * x));
 }
-
-ORR_AVX2 inline __m256i Div255Avx(__m256i p) {
-    const __m256i t = _mm256_add_epi16(p, _mm256_set1_epi16(128));
-    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
-}
-
-struct LanesAvx {
-    __m256i m1, m2, mx, my, mmul, madd, mdif, sand, sxor, dand, dxor;
-};
-
-ORR_AVX2 inline void MakeLanesAvx(const Program& p, LanesAvx* L) {
-    L->m1 = _mm256_set1_epi64x(int64_t(p.arg1Tex));
-    L->m2 = _mm256_set1_epi64x(int64_t(p.arg2Tex));
-    L->mx = _mm256_set1_epi64x(int64_t(p.opX));
-    L->my = _mm256_set1_epi64x(int64_t(p.opY));
-    L->mmul = _mm256_set1_epi64x(int64_t(p.opMul));
-    L->madd = _mm256_set1_epi64x(int64_t(p.opAdd));
-    L->mdif = _mm256_set1_epi64x(int64_t(p.opDif));
-    L->sand = _mm256_set1_epi64x(int64_t(p.srcAnd));
-    L->sxor = _mm256_set1_epi64x(int64_t(p.srcXor));
-    L->dand = _mm256_set1_epi64x(int64_t(p.dstAnd));
-    L->dxor = _mm256_set1_epi64x(int64_t(p.dstXor));
-}
-
-template <bool kTex, bool kMul, bool kAdd, bool kBlend>
-ORR_AVX2 inline __m256i CombineAvx(__m256i x, __m256i d, __m256i f, const LanesAvx& L) {
-    __m256i s = d;
-    if (kTex) {
-        const __m256i a1 = _mm256_or_si256(_mm256_and_si256(L.m1, x), _mm256_andnot_si256(L.m1, d));
-        const __m256i a2 = _mm256_or_si256(_mm256_and_si256(L.m2, x), _mm256_andnot_si256(L.m2, d));
-        s = _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(a1, L.mx), _mm256_and_si256(a2, L.my)),
-                            _mm256_and_si256(d, L.mdif));
-        if (kMul) s = _mm256_or_si256(s, _mm256_and_si256(Div255Avx(_mm256_mullo_epi16(a1, a2)), L.mmul));
-        if (kAdd)
-            s = _mm256_or_si256(
-                s,
-                _mm256_and_si256(_mm256_min_epi16(_mm256_add_epi16(a1, a2), _mm256_set1_epi16(255)), L.madd));
-    }
-    if (kBlend) {
-        const __m256i sa = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF);
-        const __m256i fs = _mm256_xor_si256(_mm256_and_si256(sa, L.sand), L.sxor);
-        const __m256i fd = _mm256_xor_si256(_mm256_and_si256(sa, L.dand), L.dxor);
-        __m256i p = _mm256_adds_epu16(_mm256_mullo_epi16(s, fs), _mm256_mullo_epi16(f, fd));
-        p = _mm256_min_epu16(p, _mm256_set1_epi16(int16_t(65025)));
-        s = Div255Avx(p);
-    }
-    return s;
-}
-
-template <bool kTex, bool kFlat, bool kMul, bool kAdd, bool kBlend>
-ORR_AVX2 inline void EightAvx(uint32_t* dst, const uint8_t* tex, const uint32_t* dif, __m256i flat,
-                              const LanesAvx& L) {
-    const __m256i z = _mm256_setzero_si256();
-    const __m256i t = kTex ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tex)) : z;
-    const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
-    __m256i dl = flat, dh = flat;
-    if (!kFlat) {
-        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dif));
-        dl = _mm256_unpacklo_epi8(dv, z);
-        dh = _mm256_unpackhi_epi8(dv, z);
-    }
-    const __m256i lo =
-        CombineAvx<kTex, kMul, kAdd, kBlend>(_mm256_unpacklo_epi8(t, z), dl, _mm256_unpacklo_epi8(f, z), L);
-    const __m256i hi =
-        CombineAvx<kTex, kMul, kAdd, kBlend>(_mm256_unpackhi_epi8(t, z), dh, _mm256_unpackhi_epi8(f, z), L);
-    const __m256i out = _mm256_or_si256(_mm256_packus_epi16(lo, hi), _mm256_set1_epi32(int32_t(0xFF000000u)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), out);
-}
-
-template <bool kTex, bool kFlat, bool kMul, bool kAdd, bool kBlend>
-ORR_AVX2 void RowAvx2(uint32_t* dst, const uint8_t* tex, const uint32_t* dif, uint32_t flat, int n,
-                      const Program& p) {
-    LanesAvx L;
-    MakeLanesAvx(p, &L);
-    const __m256i fl = _mm256_unpacklo_epi8(_mm256_set1_epi32(int32_t(flat)), _mm256_setzero_si256());
-    int i = 0;
-    for (; i + 8 <= n; i += 8)
-        EightAvx<kTex, kFlat, kMul, kAdd, kBlend>(dst + i, kTex ? tex + 4 * i : nullptr,
-                                                  kFlat ? nullptr : dif + i, fl, L);
-    if (i == n) return;
-    // The last one to seven pixels go through the same loop from copies.
-    const int m = n - i;
-    uint32_t d[8] = {}, t[8] = {}, c[8] = {};
-    std::memcpy(d, dst + i, 4 * size_t(m));
-    if (kTex) std::memcpy(t, tex + 4 * i, 4 * size_t(m));
-    if (!kFlat) std::memcpy(c, dif + i, 4 * size_t(m));
-    EightAvx<kTex, kFlat, kMul, kAdd, kBlend>(d, reinterpret_cast<const uint8_t*>(t), c, fl, L);
-    std::memcpy(dst + i, d, 4 * size_t(m));
-}
-
-// Rows of textured pixels with a flat diffuse colour: the stage is one multiply and add per lane (none for
-// the texel itself), and blending is either SRCALPHA / INVSRCALPHA (kBlend 1) or any factors (kBlend 2).
-template <bool kIdentity, int kBlend>
-ORR_AVX2 inline __m256i FlatCombineAvx(__m256i t, __m256i f, __m256i k, __m256i c, const LanesAvx& L) {
-    __m256i s = t;
-    if (!kIdentity)
-        s = _mm256_min_epi16(_mm256_add_epi16(Div255Avx(_mm256_mullo_epi16(t, k)), c),
-                             _mm256_set1_epi16(255));
-    if (kBlend == 0) return s;
-    const __m256i alpha = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7,
-                                           6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
-    const __m256i sa = _mm256_shuffle_epi8(s, alpha);
-    if (kBlend == 1) {
-        // s * a + d * (255 - a) is at most 255 * 255.
-        const __m256i fd = _mm256_xor_si256(sa, _mm256_set1_epi16(255));
-        return Div255Avx(_mm256_add_epi16(_mm256_mullo_epi16(s, sa), _mm256_mullo_epi16(f, fd)));
-    }
-    const __m256i fs = _mm256_xor_si256(_mm256_and_si256(sa, L.sand), L.sxor);
-    const __m256i fd = _mm256_xor_si256(_mm256_and_si256(sa, L.dand), L.dxor);
-    __m256i p = _mm256_adds_epu16(_mm256_mullo_epi16(s, fs), _mm256_mullo_epi16(f, fd));
-    p = _mm256_min_epu16(p, _mm256_set1_epi16(int16_t(65025)));
-    return Div255Avx(p);
-}
-
-template <bool kIdentity, int kBlend>
-ORR_AVX2 inline void FlatEightAvx(uint32_t* dst, const uint8_t* tex, __m256i k, __m256i c,
-                                  const LanesAvx& L) {
-    const __m256i z = _mm256_setzero_si256();
-    const __m256i opaque = _mm256_set1_epi32(int32_t(0xFF000000u));
-    const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tex));
-    if (kIdentity && kBlend == 0) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_or_si256(t, opaque));
-        return;
-    }
-    __m256i f = z;
-    if (kBlend != 0) f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
-    const __m256i lo =
-        FlatCombineAvx<kIdentity, kBlend>(_mm256_unpacklo_epi8(t, z), _mm256_unpacklo_epi8(f, z), k, c, L);
-    const __m256i hi =
-        FlatCombineAvx<kIdentity, kBlend>(_mm256_unpackhi_epi8(t, z), _mm256_unpackhi_epi8(f, z), k, c, L);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst),
-                        _mm256_or_si256(_mm256_packus_epi16(lo, hi), opaque));
-}
-
-template <bool kIdentity, int kBlend>
-ORR_AVX2 void FlatRowAvx2(uint32_t* dst, const uint8_t* tex, const uint32_t*, uint32_t, int n,
-                          const Program& p) {
-    LanesAvx L;
-    MakeLanesAvx(p, &L);
-    const __m256i k = _mm256_set1_epi64x(int64_t(p.flatK)), c = _mm256_set1_epi64x(int64_t(p.flatC));
-    int i = 0;
-    for (; i + 8 <= n; i += 8) FlatEightAvx<kIdentity, kBlend>(dst + i, tex + 4 * i, k, c, L);
-    if (i == n) return;
-    const int m = n - i;
-    uint32_t d[8] = {}, t[8] = {};
-    std::memcpy(d, dst + i, 4 * size_t(m));
-    std::memcpy(t, tex + 4 * i, 4 * size_t(m));
-    FlatEightAvx<kIdentity, kBlend>(d, reinterpret_cast<const uint8_t*>(t), k, c, L);
-    std::memcpy(dst + i, d, 4 * size_t(m));
-}
-
-#endif // ORR_RASTER_X86
+#endif
 
 template <size_t... I> constexpr std::array<RowFn, 32> PlainRows(std::index_sequence<I...>) {
     return {&RowPlain<(I & 1) != 0, (I & 2) != 0, (I & 4) != 0, (I & 8) != 0, (I & 16) != 0>...};
 }
 #if ORR_RASTER_X86
-template <size_t... I> constexpr std::array<RowFn, 32> Sse2Rows(std::index_sequence<I...>) {
-    return {&RowSse2<(I & 1) != 0, (I & 2) != 0, (I & 4) != 0, (I & 8) != 0, (I & 16) != 0>...};
+template <size_t... I> constexpr std::array<RowFn, 32> Rows16(std::index_sequence<I...>) {
+    return {&w16::Row<(I & 1) != 0, (I & 2) != 0, (I & 4) != 0, (I & 8) != 0, (I & 16) != 0>...};
 }
-template <size_t... I> constexpr std::array<RowFn, 32> Avx2Rows(std::index_sequence<I...>) {
-    return {&RowAvx2<(I & 1) != 0, (I & 2) != 0, (I & 4) != 0, (I & 8) != 0, (I & 16) != 0>...};
+template <size_t... I> constexpr std::array<RowFn, 32> Rows32(std::index_sequence<I...>) {
+    return {&w32::Row<(I & 1) != 0, (I & 2) != 0, (I & 4) != 0, (I & 8) != 0, (I & 16) != 0>...};
 }
 #endif
 
@@ -537,19 +268,19 @@ RowFn PickRow(int level, const Program& p, bool flat) {
         size_t(p.textured) | size_t(flat) << 1 | size_t(mul) << 2 | size_t(add) << 3 | size_t(p.blend) << 4;
     static constexpr auto plain = PlainRows(std::make_index_sequence<32>());
 #if ORR_RASTER_X86
-    static constexpr auto sse2 = Sse2Rows(std::make_index_sequence<32>());
-    static constexpr auto avx2 = Avx2Rows(std::make_index_sequence<32>());
-    if (level >= kSimdSse2 && flat && p.flatStage) {
+    static constexpr auto rows16 = Rows16(std::make_index_sequence<32>());
+    static constexpr auto rows32 = Rows32(std::make_index_sequence<32>());
+    if (level >= kSimdSsse3 && flat && p.flatStage) {
         static constexpr RowFn rows[2][2][3] = {
-            {{&FlatRowSse2<false, 0>, &FlatRowSse2<false, 1>, &FlatRowSse2<false, 2>},
-             {&FlatRowSse2<true, 0>, &FlatRowSse2<true, 1>, &FlatRowSse2<true, 2>}},
-            {{&FlatRowAvx2<false, 0>, &FlatRowAvx2<false, 1>, &FlatRowAvx2<false, 2>},
-             {&FlatRowAvx2<true, 0>, &FlatRowAvx2<true, 1>, &FlatRowAvx2<true, 2>}}};
+            {{&w16::FlatRow<false, 0>, &w16::FlatRow<false, 1>, &w16::FlatRow<false, 2>},
+             {&w16::FlatRow<true, 0>, &w16::FlatRow<true, 1>, &w16::FlatRow<true, 2>}},
+            {{&w32::FlatRow<false, 0>, &w32::FlatRow<false, 1>, &w32::FlatRow<false, 2>},
+             {&w32::FlatRow<true, 0>, &w32::FlatRow<true, 1>, &w32::FlatRow<true, 2>}}};
         const int blend = !p.blend ? 0 : (p.o.src == kBlendSrcAlpha && p.o.dst == kBlendInvSrcAlpha ? 1 : 2);
         return rows[level >= kSimdAvx2][p.flatIdentity][blend];
     }
-    if (level >= kSimdAvx2) return avx2[i];
-    if (level >= kSimdSse2) return sse2[i];
+    if (level >= kSimdAvx2) return rows32[i];
+    if (level >= kSimdSsse3) return rows16[i];
 #else
     (void)level;
 #endif
@@ -598,7 +329,7 @@ struct Sampler {
     }
 
     // The point-sampled texels of n pixels from (u, v) stepping (gu, gv), packed B, G, R, A: in place in the
-    // texture when the run reads one row one to one without wrapping, in buf otherwise.
+    // texture when the run reads one row one to one without wrapping, in buf (kTexelRoom texels) otherwise.
     const uint8_t* PointRun(int64_t u, int64_t v, int64_t gu, int64_t gv, int n, uint32_t* buf,
                             int level) const {
         if (gv == 0 && gu == 65536 && argb32) {
@@ -612,7 +343,7 @@ struct Sampler {
         }
         int i = 0;
 #if ORR_RASTER_X86
-        if (level >= kSimdAvx2) i = PointRowAvx2(u, v, gu, gv, n, buf);
+        if (level >= kSimdAvx2) i = std::min(n, PointRowAvx2(u, v, gu, gv, Whole(n, 8), buf));
 #else
         (void)level;
 #endif
@@ -628,16 +359,23 @@ struct Sampler {
     }
 
 #if ORR_RASTER_X86
+    // Whether n pixels from (u, v) stepping (gu, gv) can gather their texels eight at a time: 32-bit texels
+    // addressed by masks or clamps, and u and v well inside 32 bits.
+    bool Gathers(int64_t u, int64_t v, int64_t gu, int64_t gv, int n) const {
+        constexpr int64_t kLimit = int64_t(1) << 30;
+        if (!(argb32 || xrgb32) || n < 8) return false;
+        if ((maskU < 0 && au != kAddressClamp) || (maskV < 0 && av != kAddressClamp)) return false;
+        for (int64_t g : {gu, gv})
+            if (g <= -(kLimit >> 3) || g >= (kLimit >> 3)) return false;
+        for (int64_t c : {u, v, u + gu * (n - 1), v + gv * (n - 1)})
+            if (c <= -kLimit || c >= kLimit) return false;
+        return true;
+    }
+
     // Point-sampled 32-bit texels gathered eight at a time while u and v stay well inside 32 bits and both
     // are addressed by a mask or a clamp. The number of pixels done.
     ORR_AVX2 int PointRowAvx2(int64_t u, int64_t v, int64_t gu, int64_t gv, int n, uint32_t* buf) const {
-        constexpr int64_t kLimit = int64_t(1) << 30;
-        if (!(argb32 || xrgb32) || n < 8) return 0;
-        if ((maskU < 0 && au != kAddressClamp) || (maskV < 0 && av != kAddressClamp)) return 0;
-        for (int64_t g : {gu, gv})
-            if (g <= -(kLimit >> 3) || g >= (kLimit >> 3)) return 0;
-        for (int64_t c : {u, v, u + gu * (n - 1), v + gv * (n - 1)})
-            if (c <= -kLimit || c >= kLimit) return 0;
+        if (!Gathers(u, v, gu, gv, n)) return 0;
         const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
         __m256i uu = _mm256_add_epi32(_mm256_set1_epi32(int32_t(u)),
                                       _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int32_t(gu))));
@@ -678,8 +416,10 @@ struct Sampler {
             const uint32_t fv = uint32_t(tv >> 8) & 0xFF;
             int i = 0;
 #if ORR_RASTER_X86
-            if (level >= kSimdAvx2) i = LinearRowAvx2(r0, r1, u, gu, fv, n, buf);
-            if (level >= kSimdSse2 && i < n) i += LinearRowSse2(r0, r1, u + gu * i, gu, fv, n - i, buf + i);
+            if (level >= kSimdAvx2) i = std::min(n, LinearRowAvx2(r0, r1, u, gu, fv, Whole(n, 8), buf));
+            if (level >= kSimdSsse3 && i < n)
+                i = std::min(
+                    n, i + LinearRow16<false>(r0, r1, u + gu * i, 0, gu, 0, fv, Whole(n - i, 4), buf + i));
 #else
             (void)level;
 #endif
@@ -688,76 +428,141 @@ struct Sampler {
                 buf[i] = Bilinear(r0, r1, X(iu), X(iu + 1), uint32_t(tu >> 8) & 0xFF, fv);
             }
         } else {
-            for (int i = 0; i < n; ++i, u += gu, v += gv) buf[i] = Linear(u, v);
+            int i = 0;
+#if ORR_RASTER_X86
+            if (level >= kSimdAvx2) i = std::min(n, LinearTurnedAvx2(u, v, gu, gv, Whole(n, 8), buf));
+            if (level >= kSimdSsse3 && i < n)
+                i = std::min(n, i + LinearRow16<true>(nullptr, nullptr, u + gu * i, v + gv * i, gu, gv, 0,
+                                                      Whole(n - i, 4), buf + i));
+#endif
+            for (u += gu * i, v += gv * i; i < n; ++i, u += gu, v += gv) buf[i] = Linear(u, v);
         }
         return reinterpret_cast<const uint8_t*>(buf);
     }
 
 #if ORR_RASTER_X86
-    // Bilinear texels of one row pair of any format, four pixels at a time: the texels are read one by one
-    // and filtered in 16-bit lanes as the AVX2 row does. The number of pixels done.
-    int LinearRowSse2(const uint8_t* r0, const uint8_t* r1, int64_t u, int64_t gu, uint32_t fv, int n,
-                      uint32_t* buf) const {
-        const __m128i z = _mm_setzero_si128();
-        const __m128i wv1 = _mm_set1_epi16(int16_t(fv)), wv0 = _mm_set1_epi16(int16_t(256 - fv));
-        const __m128i half32 = _mm_set1_epi32(32768);
+    // Bilinear texels of any format, four pixels at a time: the texels are read one by one and filtered as
+    // the 32-byte rows filter them. The pixels read the row pair r0, r1 at the vertical fraction fv, or with
+    // kTurned the rows and fractions v steps through. The number of pixels done.
+    template <bool kTurned>
+    ORR_SSSE3 int LinearRow16(const uint8_t* r0, const uint8_t* r1, int64_t u, int64_t v, int64_t gu,
+                              int64_t gv, uint32_t fv, int n, uint32_t* buf) const {
         const bool wide = argb32 || xrgb32;
         const __m128i alpha = _mm_set1_epi32(xrgb32 ? int32_t(0xFF000000u) : 0);
+        // Steps of at most one texel either way keep the four pixels' left texels within three of the
+        // lowest one: when those five texels lie in the row unwrapped, four loads and byte shuffles replace
+        // the texel reads. Within a step u's offsets from the lowest texel fit 32 bits.
+        const bool near =
+            !kTurned && wide && gu >= -65536 && gu <= 65536 && (maskU >= 0 || au == kAddressClamp);
+        const __m128i steps = _mm_setr_epi32(0, int32_t(gu), int32_t(2 * gu), int32_t(3 * gu));
+        const __m128i spread = _mm_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
+        const __m128i bytes = _mm_set1_epi32(0x03020100), low = _mm_set1_epi32(0xFF);
         int i = 0;
         for (; i + 4 <= n; i += 4) {
+            if (near) {
+                const int64_t tu = u - 32768, first = std::min(tu, tu + 3 * gu) >> 16;
+                const int64_t xb = maskU >= 0 ? (first & maskU) : first;
+                if (xb >= 0 && xb + 4 < w) {
+                    const __m128i off = _mm_add_epi32(_mm_set1_epi32(int32_t(tu - first * 65536)), steps);
+                    const __m128i pick = _mm_add_epi8(
+                        _mm_shuffle_epi8(_mm_slli_epi32(_mm_srli_epi32(off, 16), 2), spread), bytes);
+                    const __m128i out = w16::Bilinear(
+                        Pick4(r0, xb, pick, alpha), Pick4(r0, xb + 1, pick, alpha),
+                        Pick4(r1, xb, pick, alpha), Pick4(r1, xb + 1, pick, alpha),
+                        _mm_and_si128(_mm_srli_epi32(off, 8), low), _mm_set1_epi32(int32_t(fv)));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + i), out);
+                    u += 4 * gu;
+                    continue;
+                }
+            }
             // Per pixel its left and right texels of both rows as two 64-bit halves: one load each when
             // the two are neighbours in a 32-bit row, two texel reads otherwise.
             __m128i q0[4], q1[4];
-            int16_t f[4];
+            int32_t f[4], g[4];
             for (int k = 0; k < 4; ++k, u += gu) {
                 const int64_t tu = u - 32768, iu = tu >> 16;
                 const int x0 = X(iu);
-                f[k] = int16_t((tu >> 8) & 0xFF);
+                f[k] = int32_t((tu >> 8) & 0xFF);
+                const uint8_t *a = r0, *b = r1;
+                if constexpr (kTurned) {
+                    const int64_t tv = v - 32768, iv = tv >> 16;
+                    a = Row(iv);
+                    b = Row(iv + 1);
+                    g[k] = int32_t((tv >> 8) & 0xFF);
+                    v += gv;
+                }
                 const bool pair = wide && x0 < w - 1 && (au != kAddressClamp || x0 == iu);
                 if (pair) {
-                    q0[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + 4 * x0));
-                    q1[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + 4 * x0));
+                    q0[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + 4 * x0));
+                    q1[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + 4 * x0));
                 } else {
                     const int x1 = X(iu + 1);
-                    q0[k] = _mm_setr_epi32(int32_t(Texel(r0, x0)), int32_t(Texel(r0, x1)), 0, 0);
-                    q1[k] = _mm_setr_epi32(int32_t(Texel(r1, x0)), int32_t(Texel(r1, x1)), 0, 0);
+                    q0[k] = _mm_setr_epi32(int32_t(Texel(a, x0)), int32_t(Texel(a, x1)), 0, 0);
+                    q1[k] = _mm_setr_epi32(int32_t(Texel(b, x0)), int32_t(Texel(b, x1)), 0, 0);
                 }
             }
-            auto lefts = [](const __m128i* q) {
-                return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(_mm_unpacklo_epi64(q[0], q[1])),
-                                                       _mm_castsi128_ps(_mm_unpacklo_epi64(q[2], q[3])),
-                                                       _MM_SHUFFLE(2, 0, 2, 0)));
+            // The four pixels' left (first) or right (second) texels of a row.
+            const auto side = [&](const __m128i* q, bool right) {
+                const __m128 lo = _mm_castsi128_ps(_mm_unpacklo_epi64(q[0], q[1]));
+                const __m128 hi = _mm_castsi128_ps(_mm_unpacklo_epi64(q[2], q[3]));
+                const __m128 s = right ? _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))
+                                       : _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
+                return _mm_or_si128(_mm_castps_si128(s), alpha);
             };
-            auto rights = [](const __m128i* q) {
-                return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(_mm_unpacklo_epi64(q[0], q[1])),
-                                                       _mm_castsi128_ps(_mm_unpacklo_epi64(q[2], q[3])),
-                                                       _MM_SHUFFLE(3, 1, 3, 1)));
-            };
-            const __m128i v[4] = {_mm_or_si128(lefts(q0), alpha), _mm_or_si128(rights(q0), alpha),
-                                  _mm_or_si128(lefts(q1), alpha), _mm_or_si128(rights(q1), alpha)};
-            __m128i res[2];
-            for (int half = 0; half < 2; ++half) {
-                const int16_t fa = f[2 * half], fb = f[2 * half + 1];
-                const __m128i a1 = _mm_setr_epi16(fa, fa, fa, fa, fb, fb, fb, fb);
-                const __m128i a0 = _mm_sub_epi16(_mm_set1_epi16(256), a1);
-                __m128i t[4];
-                for (int j = 0; j < 4; ++j)
-                    t[j] = half ? _mm_unpackhi_epi8(v[j], z) : _mm_unpacklo_epi8(v[j], z);
-                const __m128i h0 = _mm_add_epi16(_mm_mullo_epi16(t[0], a0), _mm_mullo_epi16(t[1], a1));
-                const __m128i h1 = _mm_add_epi16(_mm_mullo_epi16(t[2], a0), _mm_mullo_epi16(t[3], a1));
-                const __m128i l0 = _mm_mullo_epi16(h0, wv0), g0 = _mm_mulhi_epu16(h0, wv0);
-                const __m128i l1 = _mm_mullo_epi16(h1, wv1), g1 = _mm_mulhi_epu16(h1, wv1);
-                const __m128i slo = _mm_srli_epi32(
-                    _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(l0, g0), _mm_unpacklo_epi16(l1, g1)),
-                                  half32),
-                    16);
-                const __m128i shi = _mm_srli_epi32(
-                    _mm_add_epi32(_mm_add_epi32(_mm_unpackhi_epi16(l0, g0), _mm_unpackhi_epi16(l1, g1)),
-                                  half32),
-                    16);
-                res[half] = _mm_packs_epi32(slo, shi);
-            }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + i), _mm_packus_epi16(res[0], res[1]));
+            const __m128i fv4 =
+                kTurned ? _mm_setr_epi32(g[0], g[1], g[2], g[3]) : _mm_set1_epi32(int32_t(fv));
+            const __m128i out = w16::Bilinear(side(q0, false), side(q0, true), side(q1, false),
+                                              side(q1, true), _mm_setr_epi32(f[0], f[1], f[2], f[3]), fv4);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + i), out);
+        }
+        return i;
+    }
+
+    // Four 32-bit texels of row from texel x, the pixels' bytes picked from them, with the alpha.
+    ORR_SSSE3 static __m128i Pick4(const uint8_t* row, int64_t x, __m128i pick, __m128i alpha) {
+        return _mm_or_si128(
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x)), pick), alpha);
+    }
+
+    // Eight texel columns or rows t addressed by the mask (when masked) or clamped to 0..top.
+    ORR_AVX2 static __m256i Address8(__m256i t, bool masked, __m256i mask, __m256i top) {
+        return masked ? _mm256_and_si256(t, mask)
+                      : _mm256_min_epi32(_mm256_max_epi32(t, _mm256_setzero_si256()), top);
+    }
+
+    // Bilinear texels of pixels whose rows and columns both move (turned or slanted quads), eight at a time
+    // by gathers while u and v stay well inside 32 bits and the 32-bit texels are addressed by masks or
+    // clamps. The number of pixels done.
+    ORR_AVX2 int LinearTurnedAvx2(int64_t u, int64_t v, int64_t gu, int64_t gv, int n, uint32_t* buf) const {
+        if (!Gathers(u, v, gu, gv, n)) return 0;
+        const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        __m256i uu = _mm256_add_epi32(_mm256_set1_epi32(int32_t(u - 32768)),
+                                      _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int32_t(gu))));
+        __m256i vv = _mm256_add_epi32(_mm256_set1_epi32(int32_t(v - 32768)),
+                                      _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int32_t(gv))));
+        const __m256i su = _mm256_set1_epi32(int32_t(gu * 8)), sv = _mm256_set1_epi32(int32_t(gv * 8));
+        const __m256i one = _mm256_set1_epi32(1), bytes = _mm256_set1_epi32(0xFF);
+        const __m256i mu = _mm256_set1_epi32(int32_t(maskU)), mv = _mm256_set1_epi32(int32_t(maskV));
+        const __m256i tu = _mm256_set1_epi32(w - 1), tv = _mm256_set1_epi32(h - 1);
+        const __m256i stride = _mm256_set1_epi32(pitch / 4);
+        const __m256i alpha = _mm256_set1_epi32(xrgb32 ? int32_t(0xFF000000u) : 0);
+        const int* base = reinterpret_cast<const int*>(bits);
+        const bool wu = maskU >= 0, wv = maskV >= 0;
+        int i = 0;
+        for (; i + 8 <= n; i += 8, uu = _mm256_add_epi32(uu, su), vv = _mm256_add_epi32(vv, sv)) {
+            const __m256i iu = _mm256_srai_epi32(uu, 16), iv = _mm256_srai_epi32(vv, 16);
+            const __m256i x0 = Address8(iu, wu, mu, tu), x1 = Address8(_mm256_add_epi32(iu, one), wu, mu, tu);
+            const __m256i y0 = _mm256_mullo_epi32(Address8(iv, wv, mv, tv), stride);
+            const __m256i y1 = _mm256_mullo_epi32(Address8(_mm256_add_epi32(iv, one), wv, mv, tv), stride);
+            const __m256i c00 = _mm256_i32gather_epi32(base, _mm256_add_epi32(y0, x0), 4);
+            const __m256i c10 = _mm256_i32gather_epi32(base, _mm256_add_epi32(y0, x1), 4);
+            const __m256i c01 = _mm256_i32gather_epi32(base, _mm256_add_epi32(y1, x0), 4);
+            const __m256i c11 = _mm256_i32gather_epi32(base, _mm256_add_epi32(y1, x1), 4);
+            const __m256i out = w32::Bilinear(_mm256_or_si256(c00, alpha), _mm256_or_si256(c10, alpha),
+                                              _mm256_or_si256(c01, alpha), _mm256_or_si256(c11, alpha),
+                                              _mm256_and_si256(_mm256_srli_epi32(uu, 8), bytes),
+                                              _mm256_and_si256(_mm256_srli_epi32(vv, 8), bytes));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(buf + i), out);
         }
         return i;
     }
@@ -779,21 +584,21 @@ struct Sampler {
         const __m256i mask = _mm256_set1_epi32(int32_t(maskU));
         const __m256i top = _mm256_set1_epi32(w - 1);
         const __m256i alpha = _mm256_set1_epi32(xrgb32 ? int32_t(0xFF000000u) : 0);
-        const __m256i w256 = _mm256_set1_epi32(256);
-        const __m256i wv1 = _mm256_set1_epi16(int16_t(fv)), wv0 = _mm256_set1_epi16(int16_t(256 - fv));
+        const __m256i fv8 = _mm256_set1_epi32(int32_t(fv));
         const int* p0 = reinterpret_cast<const int*>(r0);
         const int* p1 = reinterpret_cast<const int*>(r1);
         const bool clamp = maskU < 0;
-        // Steps of at most one texel keep the eight pixels' left texels within eight of the first one: when
-        // those nine texels lie in the row unwrapped, two loads and a permute per row replace the gathers.
-        const bool near = gu >= 0 && gu <= 65536;
+        // Steps of at most one texel either way keep the eight pixels' left texels within eight of the
+        // lowest one: when those nine texels lie in the row unwrapped, two loads and a permute per row
+        // replace the gathers.
+        const bool near = gu >= -65536 && gu <= 65536;
         int64_t ub = u - 32768;
         int i = 0;
         for (; i + 8 <= n; i += 8, uu = _mm256_add_epi32(uu, step), ub += 8 * gu) {
             const __m256i iu = _mm256_srai_epi32(uu, 16);
             const __m256i fu = _mm256_and_si256(_mm256_srli_epi32(uu, 8), _mm256_set1_epi32(0xFF));
             __m256i c00, c10, c01, c11;
-            const int64_t first = ub >> 16;
+            const int64_t first = std::min(ub, ub + 7 * gu) >> 16;
             const int64_t xb = clamp ? first : (first & maskU);
             if (near && xb >= 0 && xb + 8 < w) {
                 const __m256i idx = _mm256_sub_epi32(iu, _mm256_set1_epi32(int32_t(first)));
@@ -816,41 +621,10 @@ struct Sampler {
                 c01 = _mm256_i32gather_epi32(p1, x0, 4);
                 c11 = _mm256_i32gather_epi32(p1, x1, 4);
             }
-            c00 = _mm256_or_si256(c00, alpha);
-            c10 = _mm256_or_si256(c10, alpha);
-            c01 = _mm256_or_si256(c01, alpha);
-            c11 = _mm256_or_si256(c11, alpha);
-            // Each pixel's horizontal weights in the four lanes of its channels.
-            const __m256i wu1 = _mm256_or_si256(fu, _mm256_slli_epi32(fu, 16));
-            const __m256i f0 = _mm256_sub_epi32(w256, fu);
-            const __m256i wu0 = _mm256_or_si256(f0, _mm256_slli_epi32(f0, 16));
-            __m256i res[2];
-            for (int half = 0; half < 2; ++half) {
-                const __m256i a0 = half ? _mm256_unpackhi_epi32(wu0, wu0) : _mm256_unpacklo_epi32(wu0, wu0);
-                const __m256i a1 = half ? _mm256_unpackhi_epi32(wu1, wu1) : _mm256_unpacklo_epi32(wu1, wu1);
-                const __m256i t00 = half ? _mm256_unpackhi_epi8(c00, z) : _mm256_unpacklo_epi8(c00, z);
-                const __m256i t10 = half ? _mm256_unpackhi_epi8(c10, z) : _mm256_unpacklo_epi8(c10, z);
-                const __m256i t01 = half ? _mm256_unpackhi_epi8(c01, z) : _mm256_unpacklo_epi8(c01, z);
-                const __m256i t11 = half ? _mm256_unpackhi_epi8(c11, z) : _mm256_unpacklo_epi8(c11, z);
-                // Row sums of at most 255 * 256 fit 16 bits; the column sum needs 32.
-                const __m256i h0 = _mm256_add_epi16(_mm256_mullo_epi16(t00, a0), _mm256_mullo_epi16(t10, a1));
-                const __m256i h1 = _mm256_add_epi16(_mm256_mullo_epi16(t01, a0), _mm256_mullo_epi16(t11, a1));
-                const __m256i l0 = _mm256_mullo_epi16(h0, wv0), g0 = _mm256_mulhi_epu16(h0, wv0);
-                const __m256i l1 = _mm256_mullo_epi16(h1, wv1), g1 = _mm256_mulhi_epu16(h1, wv1);
-                const __m256i half32 = _mm256_set1_epi32(32768);
-                const __m256i slo =
-                    _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(_mm256_unpacklo_epi16(l0, g0),
-                                                                        _mm256_unpacklo_epi16(l1, g1)),
-                                                       half32),
-                                      16);
-                const __m256i shi =
-                    _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(_mm256_unpackhi_epi16(l0, g0),
-                                                                        _mm256_unpackhi_epi16(l1, g1)),
-                                                       half32),
-                                      16);
-                res[half] = _mm256_packs_epi32(slo, shi);
-            }
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(buf + i), _mm256_packus_epi16(res[0], res[1]));
+            const __m256i out =
+                w32::Bilinear(_mm256_or_si256(c00, alpha), _mm256_or_si256(c10, alpha),
+                              _mm256_or_si256(c01, alpha), _mm256_or_si256(c11, alpha), fu, fv8);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(buf + i), out);
         }
         return i;
     }
@@ -882,30 +656,53 @@ struct Drawer {
     int level = kSimdPlain;
     uint32_t minFilter = kFilterPoint, magFilter = kFilterPoint;
 
+    // How one triangle's pixels are drawn: its filter, whether its colour is flat, its program (with the
+    // flat colour's form) and its row.
+    struct Part {
+        bool linear, flat;
+        Program prog;
+        RowFn row;
+    };
+    Part Prepare(const Triangle& t) const {
+        Part q{Linear(t), Flat(t), prog, nullptr};
+        if (q.flat)
+            MakeFlatStage(&q.prog, Colour(t.base[kB]) | Colour(t.base[kG]) << 8 | Colour(t.base[kR]) << 16 |
+                                       Colour(t.base[kA]) << 24);
+        q.row = PickRow(level, q.prog, q.flat);
+        return q;
+    }
+
+    // n pixels (at most kChunk) at dst with the attributes at and their x gradients gx: the texels fetched
+    // into texels and the diffuse colours into colours where they are not read in place or flat.
+    void Step(const Part& q, const int64_t* at, const int64_t* gx, uint32_t flatColour, uint32_t* dst, int n,
+              uint32_t* texels, uint32_t* colours) const {
+        const bool flat = q.flat;
+        const uint8_t* tex = nullptr;
+        if (q.prog.textured)
+            tex = q.linear ? smp.LinearRun(at[kU], at[kV], gx[kU], gx[kV], n, texels, level)
+                           : smp.PointRun(at[kU], at[kV], gx[kU], gx[kV], n, texels, level);
+        if (!flat) {
+            int64_t b = at[kB], g = at[kG], r = at[kR], a = at[kA];
+            for (int i = 0; i < n; ++i) {
+                colours[i] = Colour(b) | Colour(g) << 8 | Colour(r) << 16 | Colour(a) << 24;
+                b += gx[kB], g += gx[kG], r += gx[kR], a += gx[kA];
+            }
+        }
+        q.row(dst, tex, flat ? nullptr : colours, flatColour, n, q.prog);
+    }
+
     // n pixels of row y from x0, with the attributes of triangle t.
-    void Run(const Triangle& t, const Program& prog, bool linear, bool flat, RowFn row, int y, int x0,
-             int n) const {
+    void Run(const Triangle& t, const Part& q, int y, int x0, int n) const {
         int64_t at[kAttrCount];
         for (int a = 0; a < kAttrCount; ++a) at[a] = t.base[a] + t.gx[a] * (x0 - t.ox) + t.gy[a] * (y - t.oy);
         const int64_t* gx = t.gx;
         const uint32_t flatColour =
             Colour(at[kB]) | Colour(at[kG]) << 8 | Colour(at[kR]) << 16 | Colour(at[kA]) << 24;
         uint32_t* dst = frame.pixels + int64_t(y) * frame.pitch + x0;
-        uint32_t texels[kChunk], colours[kChunk];
+        uint32_t texels[kTexelRoom], colours[kChunk];
         while (n > 0) {
             const int m = std::min(n, kChunk);
-            const uint8_t* tex = nullptr;
-            if (prog.textured)
-                tex = linear ? smp.LinearRun(at[kU], at[kV], gx[kU], gx[kV], m, texels, level)
-                             : smp.PointRun(at[kU], at[kV], gx[kU], gx[kV], m, texels, level);
-            if (!flat) {
-                int64_t b = at[kB], g = at[kG], r = at[kR], a = at[kA];
-                for (int i = 0; i < m; ++i) {
-                    colours[i] = Colour(b) | Colour(g) << 8 | Colour(r) << 16 | Colour(a) << 24;
-                    b += gx[kB], g += gx[kG], r += gx[kR], a += gx[kA];
-                }
-            }
-            row(dst, tex, flat ? nullptr : colours, flatColour, m, prog);
+            Step(q, at, gx, flatColour, dst, m, texels, colours);
             for (int a = 0; a < kAttrCount; ++a) at[a] += gx[a] * m;
             dst += m;
             n -= m;
@@ -922,12 +719,7 @@ struct Drawer {
     }
 
     void DrawTriangle(const Triangle& t) const {
-        const bool linear = Linear(t), flat = Flat(t);
-        Program prog = this->prog;
-        if (flat)
-            MakeFlatStage(&prog, Colour(t.base[kB]) | Colour(t.base[kG]) << 8 | Colour(t.base[kR]) << 16 |
-                                     Colour(t.base[kA]) << 24);
-        const RowFn row = PickRow(level, prog, flat);
+        const Part q = Prepare(t);
         const int64_t n = int64_t(t.maxX) - t.minX + 1;
         for (int y = t.minY; y <= t.maxY; ++y) {
             int64_t lo = 0, hi = n - 1;
@@ -936,7 +728,7 @@ struct Drawer {
                 EdgeRange(e0, t.ea[e] * 16, &lo, &hi);
             }
             if (lo > hi) continue;
-            Run(t, prog, linear, flat, row, y, t.minX + int(lo), int(hi - lo + 1));
+            Run(t, q, y, t.minX + int(lo), int(hi - lo + 1));
         }
     }
 
@@ -963,23 +755,8 @@ struct Drawer {
             DrawTriangle(b);
             return;
         }
-        struct Part {
-            bool linear, flat;
-            Program prog;
-            RowFn row;
-        } parts[2];
+        const Part parts[2] = {Prepare(a), Prepare(b)};
         const Triangle* tri[2] = {&a, &b};
-        for (int k = 0; k < 2; ++k) {
-            const Triangle& t = *tri[k];
-            Part& q = parts[k];
-            q.linear = Linear(t);
-            q.flat = Flat(t);
-            q.prog = prog;
-            if (q.flat)
-                MakeFlatStage(&q.prog, Colour(t.base[kB]) | Colour(t.base[kG]) << 8 |
-                                           Colour(t.base[kR]) << 16 | Colour(t.base[kA]) << 24);
-            q.row = PickRow(level, q.prog, q.flat);
-        }
         const int64_t n = x1 - x0 + 1;
         const int64_t step = a.ea[e] * 16;
         int64_t e0 = a.ea[e] * 16 * x0 + a.eb[e] * 16 * y0 + a.ec[e] - a.bias[e];
@@ -987,9 +764,7 @@ struct Drawer {
             int64_t lo = 0, hi = n - 1;
             EdgeRange(e0, step, &lo, &hi);
             auto run = [&](int k, int64_t from, int64_t to) {
-                if (from <= to)
-                    Run(*tri[k], parts[k].prog, parts[k].linear, parts[k].flat, parts[k].row, int(y),
-                        int(x0 + from), int(to - from + 1));
+                if (from <= to) Run(*tri[k], parts[k], int(y), int(x0 + from), int(to - from + 1));
             };
             if (lo > hi) {
                 run(1, 0, n - 1);
@@ -1009,15 +784,10 @@ struct Drawer {
         y0 = std::max<int64_t>(y0, t.minY);
         y1 = std::min<int64_t>(y1, t.maxY);
         if (x0 > x1 || y0 > y1) return;
-        const bool linear = Linear(t), flat = Flat(t);
-        Program prog = this->prog;
-        if (flat)
-            MakeFlatStage(&prog, Colour(t.base[kB]) | Colour(t.base[kG]) << 8 | Colour(t.base[kR]) << 16 |
-                                     Colour(t.base[kA]) << 24);
-        const RowFn row = PickRow(level, prog, flat);
+        const Part q = Prepare(t);
         const int n = int(x1 - x0 + 1);
         if (n > kChunk) {
-            for (int64_t y = y0; y <= y1; ++y) Run(t, prog, linear, flat, row, int(y), int(x0), n);
+            for (int64_t y = y0; y <= y1; ++y) Run(t, q, int(y), int(x0), n);
             return;
         }
         // One step per row: the attributes move down by their y gradients.
@@ -1030,7 +800,7 @@ struct Drawer {
         const int texelBytes = prog.textured ? TexelBytes(smp.format) : 0;
         const int64_t texSize = prog.textured ? int64_t(smp.pitch) * smp.h : 0;
         uint32_t* dst = frame.pixels + y0 * frame.pitch + x0;
-        uint32_t texels[kChunk], colours[kChunk];
+        uint32_t texels[kTexelRoom], colours[kChunk];
         for (int64_t y = y0; y <= y1; ++y, dst += frame.pitch) {
             // Rows two below are asked into the cache: the frame's pixels and the texels the row starts
             // with. Long rows keep the hardware's own prefetching going.
@@ -1045,18 +815,7 @@ struct Drawer {
                         __builtin_prefetch(smp.bits + b);
                 }
             }
-            const uint8_t* tex = nullptr;
-            if (prog.textured)
-                tex = linear ? smp.LinearRun(at[kU], at[kV], gx[kU], gx[kV], n, texels, level)
-                             : smp.PointRun(at[kU], at[kV], gx[kU], gx[kV], n, texels, level);
-            if (!flat) {
-                int64_t b = at[kB], g = at[kG], r = at[kR], a = at[kA];
-                for (int i = 0; i < n; ++i) {
-                    colours[i] = Colour(b) | Colour(g) << 8 | Colour(r) << 16 | Colour(a) << 24;
-                    b += gx[kB], g += gx[kG], r += gx[kR], a += gx[kA];
-                }
-            }
-            row(dst, tex, flat ? nullptr : colours, flatColour, n, prog);
+            Step(q, at, gx, flatColour, dst, n, texels, colours);
             for (int a = 0; a < kAttrCount; ++a) at[a] += t.gy[a];
         }
     }

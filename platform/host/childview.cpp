@@ -3,15 +3,15 @@
 #include "platform/host/host_window.h"
 #include "platform/host/pixel_rows.h"
 
-#include <QCoreApplication>
 #include <QImage>
-#include <QMetaObject>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace plat::host {
 namespace {
@@ -42,15 +42,22 @@ std::shared_ptr<View> Lookup(ChildView id) {
     return it == r.views.end() ? nullptr : it->second;
 }
 
-// Repaints the parent on the window thread (the application object outlives every window).
+// The windows to repaint, noted from any thread and taken by the window thread's next pump of the messages:
+// nothing of Qt's is made or posted on the thread that hands a picture over.
+struct Changed {
+    std::mutex mutex; // guards parents
+    std::vector<Wnd> parents;
+};
+
+Changed& C() {
+    static Changed c;
+    return c;
+}
+
 void RequestRepaint(Wnd parent) {
-    if (!qApp) return;
-    QMetaObject::invokeMethod(
-        qApp,
-        [parent] {
-            if (detail::HostWindow* w = detail::FindHostWindow(parent)) w->client->update();
-        },
-        Qt::QueuedConnection);
+    Changed& c = C();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    if (std::find(c.parents.begin(), c.parents.end(), parent) == c.parents.end()) c.parents.push_back(parent);
 }
 
 } // namespace
@@ -158,6 +165,17 @@ std::size_t LiveChildViewCount() {
     Registry& r = R();
     std::lock_guard<std::mutex> lock(r.mutex);
     return r.views.size();
+}
+
+void detail::RepaintChangedChildViews() {
+    std::vector<Wnd> parents;
+    {
+        Changed& c = C();
+        std::lock_guard<std::mutex> lock(c.mutex);
+        parents.swap(c.parents);
+    }
+    for (Wnd parent : parents)
+        if (HostWindow* w = FindHostWindow(parent)) w->client->update();
 }
 
 bool detail::HasChildViews(const HostWindow* w) {

@@ -269,6 +269,7 @@ void PollListener() {
 
 void PumpOnce() {
     detail::WatchQuitSignal();
+    detail::RepaintChangedChildViews();
     if (qApp) QCoreApplication::processEvents(QEventLoop::AllEvents);
     SyncCursor();
     PollListener();

@@ -122,6 +122,9 @@ void InstallMenuAcceleratorFilter();
 
 // Draws the window's child views over what the client area painted (childview.cpp).
 void PaintChildViews(const HostWindow* w, QPainter& p);
+// Asks for a repaint of every window whose child views changed since the last call: the window thread's
+// part of a picture handed over from another thread (childview.cpp; each pump of the messages).
+void RepaintChangedChildViews();
 // Paints the client area's picture (present.cpp): the shown host image converted straight into the
 // painter's picture where it can, else the copied image, else black.
 void PaintClient(ClientArea* c, const HostWindow* w, QPainter& p, const QRegion& region);

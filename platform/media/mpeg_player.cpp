@@ -69,7 +69,8 @@ bool MpegPlayer::Run(sound::Device* device) {
         ok = thread_.Start([this, start] {
             // Time on the program's clock from the start, as an unsigned difference.
             for (;;) {
-                const double clock = double(uint32_t(NowMs() - start));
+                const uint32_t now = NowMs();
+                const double clock = double(uint32_t(now - start));
                 ShowDue(clock);
                 if (Finished(clock)) {
                     Complete();
@@ -77,7 +78,9 @@ bool MpegPlayer::Run(sound::Device* device) {
                 }
                 const double next = havePending_ ? pending_.ptsMs : videoEndMs_;
                 const uint32_t wait = next > clock ? uint32_t(std::ceil(next - clock)) : 1;
-                if (stop_.Wait(std::max<uint32_t>(wait, 1))) return;
+                // Counted from the reading the wait was decided on: time that passed while the pictures
+                // were shown does not put the next one off.
+                if (stop_.WaitFrom(now, std::max<uint32_t>(wait, 1))) return;
             }
         });
     }

@@ -110,6 +110,17 @@ struct W16 {
     ORR_W16 V MulHiNot8(V x, V a) { return rgb_lanes::MulHiNot8(x, a); }
     // keep ? a : b as Select, by flips of the bits: one copy fewer than Select in the two-operand forms.
     ORR_W16 V SelectXor(V keep, V a, V b) { return rgb_lanes::Select(keep, a, b); }
+    // 16- and 32-bit lanes: the mini-game rasteriser's rows.
+    ORR_W16 V Set64(uint64_t v) { return _mm_set1_epi64x(int64_t(v)); }
+    ORR_W16 V Min16(V a, V b) { return _mm_min_epi16(a, b); }
+    // The unsigned minimum of 16-bit lanes: a less what a exceeds b by.
+    ORR_W16 V MinU16(V a, V b) { return _mm_sub_epi16(a, _mm_subs_epu16(a, b)); }
+    ORR_W16 V AddSatU16(V a, V b) { return _mm_adds_epu16(a, b); }
+    ORR_W16 V Add32(V a, V b) { return _mm_add_epi32(a, b); }
+    ORR_W16 V Sub32(V a, V b) { return _mm_sub_epi32(a, b); }
+    template <int N> ORR_W16 V ShiftLeft32(V a) { return _mm_slli_epi32(a, N); }
+    template <int N> ORR_W16 V ShiftRight32(V a) { return _mm_srli_epi32(a, N); }
+    ORR_W16 V PackS32(V a, V b) { return _mm_packs_epi32(a, b); }
 };
 
 struct W32 {
@@ -185,6 +196,16 @@ struct W32 {
     // 255 - a taken by a flip of the bits: with three operands the 32-byte form needs no copies for it.
     ORR_W32 V MulHiNot8(V x, V a) { return rgb_lanes::MulHi8(x, _mm256_xor_si256(a, _mm256_set1_epi8(-1))); }
     ORR_W32 V SelectXor(V keep, V a, V b) { return Select(keep, a, b); }
+    // 16- and 32-bit lanes: the mini-game rasteriser's rows.
+    ORR_W32 V Set64(uint64_t v) { return _mm256_set1_epi64x(int64_t(v)); }
+    ORR_W32 V Min16(V a, V b) { return _mm256_min_epi16(a, b); }
+    ORR_W32 V MinU16(V a, V b) { return _mm256_min_epu16(a, b); }
+    ORR_W32 V AddSatU16(V a, V b) { return _mm256_adds_epu16(a, b); }
+    ORR_W32 V Add32(V a, V b) { return _mm256_add_epi32(a, b); }
+    ORR_W32 V Sub32(V a, V b) { return _mm256_sub_epi32(a, b); }
+    template <int N> ORR_W32 V ShiftLeft32(V a) { return _mm256_slli_epi32(a, N); }
+    template <int N> ORR_W32 V ShiftRight32(V a) { return _mm256_srli_epi32(a, N); }
+    ORR_W32 V PackS32(V a, V b) { return _mm256_packs_epi32(a, b); }
 };
 
 #undef ORR_W16

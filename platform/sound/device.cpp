@@ -153,7 +153,9 @@ int Buffer::Unlock(const LockRegion& region) {
     if (IsPrimary() || stage_.size() != size_) return 0;
     uint8_t* b = stage_.data();
     const uint8_t* e = b + size_;
-    auto inside = [&](const uint8_t* p, uint32_t n) { return !p ? n == 0 : (p >= b && p + n <= e); };
+    auto inside = [&](const uint8_t* p, uint32_t n) {
+        return !p ? n == 0 : (p >= b && p <= e && int64_t(n) <= e - p);
+    };
     if (!inside(region.ptr1, region.bytes1) || !inside(region.ptr2, region.bytes2)) return 0;
     std::lock_guard<std::mutex> lock(core_->mutex);
     if (region.ptr1) std::copy_n(region.ptr1, region.bytes1, data_->data() + (region.ptr1 - b));

@@ -89,7 +89,19 @@ bool Event::Wait(uint32_t timeoutMs) {
     return WaitAny(&one, 1, timeoutMs) == 0;
 }
 
+int WaitAnyFrom(Event* const* events, int count, uint32_t timeoutMs, const uint32_t* fromMs);
+
+bool Event::WaitFrom(uint32_t fromMs, uint32_t timeoutMs) {
+    Event* one = this;
+    return WaitAnyFrom(&one, 1, timeoutMs, &fromMs) == 0;
+}
+
 int WaitAny(Event* const* events, int count, uint32_t timeoutMs) {
+    return WaitAnyFrom(events, count, timeoutMs, nullptr);
+}
+
+// WaitAny with the timeout counted from *fromMs on the program's clock (from now without one).
+int WaitAnyFrom(Event* const* events, int count, uint32_t timeoutMs, const uint32_t* fromMs) {
     if (!events || count < 1 || count > 64) return kWaitFailed;
     for (int i = 0; i < count; ++i)
         if (!events[i]) return kWaitFailed;
@@ -98,8 +110,11 @@ int WaitAny(Event* const* events, int count, uint32_t timeoutMs) {
     const bool realClock = &clock == &RealClock();
     // On a held clock the time-out ends only when the holder has moved the time far enough.
     const bool held = !realClock && timeoutMs != 0 && timeoutMs != kWaitInfinite && clock.WaitsForAdvance();
-    const uint32_t start = clock.NowMs();
-    const auto realDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const uint32_t now = clock.NowMs();
+    const uint32_t start = fromMs ? *fromMs : now;
+    const uint32_t passed = std::min(static_cast<uint32_t>(now - start), timeoutMs);
+    const auto realDeadline = std::chrono::steady_clock::now() +
+                              std::chrono::milliseconds(timeoutMs == kWaitInfinite ? 0 : timeoutMs - passed);
     ThreadRecord* rec = CurrentThreadRecord();
 
     std::unique_lock<std::mutex> lock(EventMutex());

@@ -35,9 +35,13 @@ class Event {
     bool IsSet() const;
     // Waits until set (then consumes it); false on timeout.
     bool Wait(uint32_t timeoutMs = kWaitInfinite);
+    // The same with the timeout counted from `fromMs`, a time the caller read from the program's clock: a
+    // wait decided on that reading ends when it would have, however much time passed before the wait began.
+    bool WaitFrom(uint32_t fromMs, uint32_t timeoutMs);
 
   private:
     friend int WaitAny(Event* const* events, int count, uint32_t timeoutMs);
+    friend int WaitAnyFrom(Event* const* events, int count, uint32_t timeoutMs, const uint32_t* fromMs);
     friend struct EventAccess;
     bool set_;
 };

@@ -4,7 +4,8 @@
 // Two pixels go out in one 8-byte store (their six bytes and two that the next store writes again), each
 // colour read from a table that holds it shifted to its place, so a pair costs two loads, an or and a
 // store. The last store of a step carries the step's last eight bytes, so a step writes its own 48 bytes
-// and nothing past them.
+// and nothing past them. A table of the 65536 pairs of indexes, one load a pair, is slower: 512 KB, its
+// loads miss the first-level cache.
 #pragma once
 
 #include <cstdint>

@@ -16,6 +16,7 @@
 #include "engine/blit/wobble.h"
 #include "engine/blit/onto24/zoom.h"
 #include "platform/simd/rgb_lanes.h"
+#include "platform/simd/widths.h"
 #include "engine/display/simd.h"
 #include "engine/display/tables.h"
 #include "engine/shell/services/dbg.h"
@@ -236,59 +237,64 @@ inline __m128i StepBytes(const uint8_t* row, int32_t j, int32_t xs) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(xs > 0 ? row + j : row - j - 15));
 }
 
-// Puts back the pixels of a step whose index (in lo and hi) is the key: their bytes from old (the step's 48
-// bytes before it was packed), the others as packed at out.
-__attribute__((target("ssse3"))) void KeepKeyed16(uint8_t* out, const uint8_t* old, uint64_t lo, uint64_t hi,
-                                                  int32_t key) {
-    using namespace rgb_lanes;
-    alignas(16) uint8_t keyed[16];
-    _mm_store_si128(reinterpret_cast<__m128i*>(keyed),
-                    _mm_cmpeq_epi8(_mm_set_epi64x(int64_t(hi), int64_t(lo)), _mm_set1_epi8(char(key))));
-    __m128i mask[3], before[3], now[3];
-    Spread16(keyed, mask);
-    Load48(old, before);
-    Load48(out, now);
-    for (int r = 0; r < 3; r++) now[r] = Select(mask[r], before[r], now[r]);
-    Store48(out, now);
-}
-
 // One row of w indexes in walk order into packed colours at out: a step holding the key (256: none) calls
 // keyed(j, 16) once when the whole step does; otherwise the step is packed whole and keyed(j, 1) called for
 // each pixel j holding the key after it, or, when out is the target (IntoTarget), the key's pixels keep the
-// bytes they had. The key is looked for in a vector register, which leaves the step's words to the
-// look-ups.
-template <bool IntoTarget, class Keyed>
-inline void PackRow(uint8_t* out, const uint8_t* row, int32_t w, int32_t xs, int32_t key, const PairTables& t,
-                    Keyed keyed) {
+// bytes they had. The key is looked for in vector registers, 64 pixels at a time where none of them holds
+// it, which leaves the step's words to the look-ups. Xs is the walk's step, 1 or -1.
+template <bool IntoTarget, int Xs, class Keyed>
+inline void PackRowAs(uint8_t* out, const uint8_t* row, int32_t w, int32_t key, const PairTables& t,
+                      Keyed keyed) {
     const bool anyKey = key <= 255;
     const uint64_t keys = anyKey ? uint64_t(key) * kOnes : 0;
     const __m128i keyBytes = _mm_set1_epi8(char(key));
-    int32_t j = 0;
-    for (; j + 16 <= w; j += 16, out += 48) {
-        const bool holds = anyKey && _mm_movemask_epi8(_mm_cmpeq_epi8(StepBytes(row, j, xs), keyBytes)) != 0;
+    auto step = [&](int32_t j, uint8_t* at) {
         uint64_t lo, hi;
-        StepWords(row, j, xs, &lo, &hi);
-        if (holds) {
-            if (lo == keys && hi == keys) {
-                keyed(j, 16);
+        StepWords(row, j, Xs, &lo, &hi);
+        const uint32_t hits =
+            anyKey ? uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(StepBytes(row, j, Xs), keyBytes))) : 0;
+        if (hits == 0) {
+            Pack16(at, lo, hi, t);
+        } else if (lo == keys && hi == keys) {
+            keyed(j, 16);
+        } else if constexpr (IntoTarget) {
+            // The few pixels holding the key keep their bytes: saved before the step is packed, put back
+            // after. Bit b of hits is the step's byte b in memory, pixel 15 - b of a mirrored walk.
+            uint8_t kept[16][3];
+            for (uint32_t m = hits; m; m &= m - 1) {
+                const int n = Xs > 0 ? __builtin_ctz(m) : 15 - __builtin_ctz(m);
+                std::memcpy(kept[n], at + 3 * n, 3);
+            }
+            Pack16(at, lo, hi, t);
+            for (uint32_t m = hits; m; m &= m - 1) {
+                const int n = Xs > 0 ? __builtin_ctz(m) : 15 - __builtin_ctz(m);
+                std::memcpy(at + 3 * n, kept[n], 3);
+            }
+        } else {
+            Pack16(at, lo, hi, t);
+            for (int n = 0; n < 16; n++)
+                if (ByteOf(lo, hi, n) == key) keyed(j + n, 1);
+        }
+    };
+    int32_t j = 0;
+    if (anyKey)
+        for (; j + 64 <= w; j += 64, out += 192) {
+            __m128i hit = _mm_setzero_si128();
+            for (int q = 0; q < 4; q++)
+                hit = _mm_or_si128(hit, _mm_cmpeq_epi8(StepBytes(row, j + 16 * q, Xs), keyBytes));
+            if (_mm_movemask_epi8(hit) != 0) {
+                for (int q = 0; q < 4; q++) step(j + 16 * q, out + 48 * q);
                 continue;
             }
-            if constexpr (IntoTarget) {
-                uint8_t old[48];
-                std::memcpy(old, out, sizeof old);
-                Pack16(out, lo, hi, t);
-                KeepKeyed16(out, old, lo, hi, key);
-            } else {
-                Pack16(out, lo, hi, t);
-                for (int n = 0; n < 16; n++)
-                    if (ByteOf(lo, hi, n) == key) keyed(j + n, 1);
+            for (int q = 0; q < 4; q++) {
+                uint64_t lo, hi;
+                StepWords(row, j + 16 * q, Xs, &lo, &hi);
+                Pack16(out + 48 * q, lo, hi, t);
             }
-            continue;
         }
-        Pack16(out, lo, hi, t);
-    }
+    for (; j + 16 <= w; j += 16, out += 48) step(j, out);
     for (; j < w; j++, out += 3) {
-        const uint8_t index = row[j * xs];
+        const uint8_t index = row[j * Xs];
         if (index == key)
             keyed(j, 1);
         else
@@ -296,32 +302,18 @@ inline void PackRow(uint8_t* out, const uint8_t* row, int32_t w, int32_t xs, int
     }
 }
 
-// mul(keep, d) + c over n bytes, wrapping as the byte sum does; returns the bytes done.
-__attribute__((target("ssse3"))) int32_t BlendBytes16(uint8_t* d, const uint8_t* c, int32_t n, int keep) {
-    const __m128i k = _mm_set1_epi16(int16_t(keep)), z = _mm_setzero_si128();
-    int32_t b = 0;
-    for (; b + 16 <= n; b += 16) {
-        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + b));
-        const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, z), k), 8);
-        const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(t, z), k), 8);
-        const __m128i cc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + b));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + b), _mm_add_epi8(_mm_packus_epi16(lo, hi), cc));
-    }
-    return b;
+template <bool IntoTarget, class Keyed>
+inline void PackRow(uint8_t* out, const uint8_t* row, int32_t w, int32_t xs, int32_t key, const PairTables& t,
+                    Keyed keyed) {
+    if (xs > 0)
+        PackRowAs<IntoTarget, 1>(out, row, w, key, t, keyed);
+    else
+        PackRowAs<IntoTarget, -1>(out, row, w, key, t, keyed);
 }
-__attribute__((target("avx2"))) int32_t BlendBytes32(uint8_t* d, const uint8_t* c, int32_t n, int keep) {
-    const __m256i k = _mm256_set1_epi16(int16_t(keep)), z = _mm256_setzero_si256();
-    int32_t b = 0;
-    for (; b + 32 <= n; b += 32) {
-        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + b));
-        const __m256i lo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(t, z), k), 8);
-        const __m256i hi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(t, z), k), 8);
-        const __m256i cc = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + b));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + b),
-                            _mm256_add_epi8(_mm256_packus_epi16(lo, hi), cc));
-    }
-    return b;
-}
+
+// w16:: and w32::BlendBytes.
+#define ORR_WIDTH_ROWS "engine/blit/onto24/palette_w.h"
+#include "platform/simd/at_both_widths.h"
 
 // Copy of 16 pixels of partial alphas (16 bytes at a) from their packed colours c: mul(255 - a, d) +
 // mul(a, c), wrapping as the byte sum does, c itself at 255 and the target at 0.
@@ -368,8 +360,8 @@ void PackedBlendRows(const Walk& wk, const PaletteSource& s, int32_t key, int L,
             for (int32_t b = 3 * j; b < 3 * (j + count); b++)
                 packed[size_t(b)] = uint8_t(d[b] - ((d[b] * keep) >> 8));
         });
-        int32_t b = level >= DRW_SIMD_AVX2 ? BlendBytes32(d, packed.data(), n, keep) : 0;
-        b += BlendBytes16(d + b, packed.data() + b, n - b, keep);
+        int32_t b = level >= DRW_SIMD_AVX2 ? w32::BlendBytes(d, packed.data(), n, keep) : 0;
+        b += w16::BlendBytes(d + b, packed.data() + b, n - b, keep);
         for (; b < n; b++) d[b] = uint8_t(((d[b] * keep) >> 8) + packed[size_t(b)]);
         d += n + wk.dstSkip;
         k += wk.w * wk.xs + wk.srcSkip;
@@ -379,7 +371,7 @@ void PackedBlendRows(const Walk& wk, const PaletteSource& s, int32_t key, int L,
 // Copy with an alpha plane, 16 pixels a step: a step whose alphas are all 0 is left, one whose alphas are
 // all 255 is packed straight into the target, and the others are packed into a row of their own and blended
 // once the row's steps are looked up. The last pixels of a row short of a step take the plain rule.
-void PackedAlphaRows(const Walk& wk, const PaletteSource& s) {
+template <int Xs> void PackedAlphaRowsAs(const Walk& wk, const PaletteSource& s) {
     const DrawTables& T = *DrwTables;
     PairTables t;
     BuildPairTables(s.palette, &t);
@@ -388,19 +380,20 @@ void PackedAlphaRows(const Walk& wk, const PaletteSource& s) {
     std::vector<int32_t> partial(static_cast<size_t>(steps));
     uint8_t* d = wk.dst;
     int32_t k = wk.src;
-    const int32_t xs = wk.xs;
+    const int32_t xs = Xs;
+    const __m128i full = _mm_set1_epi8(-1);
     for (int32_t i = 0; i < wk.h; i++) {
         const uint8_t* px = s.pixels + k;
         const uint8_t* al = s.alpha + k;
         int32_t parts = 0;
-        for (int32_t q = 0; q < steps; q++) {
+        auto step = [&](int32_t q) {
             const __m128i a = StepBytes(al, 16 * q, xs);
-            if (_mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_setzero_si128())) == 0xFFFF) continue;
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_setzero_si128())) == 0xFFFF) return;
             uint64_t lo, hi;
             StepWords(px, 16 * q, xs, &lo, &hi);
-            if (_mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_set1_epi8(-1))) == 0xFFFF) {
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(a, full)) == 0xFFFF) {
                 Pack16(d + 48 * q, lo, hi, t);
-                continue;
+                return;
             }
             uint64_t alo, ahi;
             StepWords(al, 16 * q, xs, &alo, &ahi);
@@ -408,7 +401,24 @@ void PackedAlphaRows(const Walk& wk, const PaletteSource& s) {
             std::memcpy(alphas.data() + 16 * parts, &alo, 8);
             std::memcpy(alphas.data() + 16 * parts + 8, &ahi, 8);
             partial[size_t(parts++)] = q;
+        };
+        int32_t q = 0;
+        // Four steps at a time: when all their pixels are opaque they are packed without a look at each
+        // step's alphas.
+        for (; q + 4 <= steps; q += 4) {
+            __m128i all = full;
+            for (int n = 0; n < 4; n++) all = _mm_and_si128(all, StepBytes(al, 16 * (q + n), xs));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(all, full)) != 0xFFFF) {
+                for (int n = 0; n < 4; n++) step(q + n);
+                continue;
+            }
+            for (int n = 0; n < 4; n++) {
+                uint64_t lo, hi;
+                StepWords(px, 16 * (q + n), xs, &lo, &hi);
+                Pack16(d + 48 * (q + n), lo, hi, t);
+            }
         }
+        for (; q < steps; q++) step(q);
         for (int32_t j = 16 * steps; j < wk.w; j++) {
             const uint8_t a = al[j * xs];
             uint8_t* e = d + 3 * j;
@@ -425,6 +435,13 @@ void PackedAlphaRows(const Walk& wk, const PaletteSource& s) {
         d += int64_t(wk.w) * 3 + wk.dstSkip;
         k += wk.w * xs + wk.srcSkip;
     }
+}
+
+void PackedAlphaRows(const Walk& wk, const PaletteSource& s) {
+    if (wk.xs > 0)
+        PackedAlphaRowsAs<1>(wk, s);
+    else
+        PackedAlphaRowsAs<-1>(wk, s);
 }
 
 // Blend under an alpha key, eight pixels a step: s holds the halved colours with the alphas, s2 the full

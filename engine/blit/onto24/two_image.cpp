@@ -282,23 +282,38 @@ template <class Pick> void ChooseKind(const DrawParam* p, int32_t step, const Pi
     WithKind(KindOf(p->colourKey, false), [&]<int K>() { ChooseCells<K>(p, step, pick); });
 }
 
-// out[j] = table[in[j * step]] for j < n, eight at a time where the step is 1.
-inline void LookUpRow(uint8_t* out, const uint8_t* in, ptrdiff_t step, int32_t n, const uint8_t* table) {
+// A byte table of 256 entries, and the same entries shifted into the high byte of 16-bit words, so that two
+// look-ups make one 16-bit store with an or.
+struct PairedBytes {
+    uint16_t low[256], high[256];
+    explicit PairedBytes(const uint8_t* table) {
+        for (int k = 0; k < 256; k++) low[k] = table[k], high[k] = uint16_t(table[k] << 8);
+    }
+};
+
+// out[j] = table[in[j * step]] for j < n; where the step is 1, eight indexes from one load, two by two.
+inline void LookUpRow(uint8_t* out, const uint8_t* in, ptrdiff_t step, int32_t n, const PairedBytes& table) {
     int32_t j = 0;
     if (step == 1)
         for (; j + 8 <= n; j += 8) {
-            uint64_t x, y = 0;
+            uint64_t x;
             std::memcpy(&x, in + j, 8);
-            for (int k = 0; k < 8; k++) y |= uint64_t(table[(x >> (8 * k)) & 0xFF]) << (8 * k);
-            std::memcpy(out + j, &y, 8);
+            for (int k = 0; k < 8; k += 2, x = pair_tables::Next16(x)) {
+                const uint16_t w = uint16_t(table.low[uint8_t(x)] | table.high[uint8_t(x >> 8)]);
+                // The place hidden from the compiler, so that it does not join the four stores into one
+                // through shifts.
+                uint8_t* at = out + j + k;
+                asm("" : "+r"(at));
+                std::memcpy(at, &w, 2);
+            }
         }
-    for (; j < n; j++) out[j] = table[in[j * step]];
+    for (; j < n; j++) out[j] = uint8_t(table.low[in[j * step]]);
 }
 
 // One row of the neutral rule wipe through the vector rows: the weights looked up through the rule's
 // palette and the ramp (weight, one entry an index), then blended; false when the level has none.
 bool RuleRowVector(uint8_t* d, const uint8_t* s, const uint8_t* r, ptrdiff_t rStep, int32_t w,
-                   const uint8_t* weight, std::vector<uint8_t>& D) {
+                   const PairedBytes& weight, std::vector<uint8_t>& D) {
 #if defined(ORR_TWO_VECTOR)
     const int32_t level = DRW_SimdLevel();
     if (level < DRW_SIMD_SSSE3) return false;
@@ -584,9 +599,10 @@ int32_t DRW_DrawBMP_FFB_Rule(DrawParam* p, int32_t interlace) {
     // The weight of each rule index at this progress.
     uint8_t weightOf[256];
     for (int k = 0; k < 256; k++) weightOf[k] = ramp[pal[k * 4]];
+    const PairedBytes weights2(weightOf);
     ForRows(p, g, interlace, [&](int32_t, uint8_t* d, const uint8_t* s, const uint8_t* r) {
         if (neutral) {
-            if (g.step1 == 3 && RuleRowVector(d, s, r, g.step2, p->width, weightOf, weights)) return;
+            if (g.step1 == 3 && RuleRowVector(d, s, r, g.step2, p->width, weights2, weights)) return;
             // D <= 255 keeps both products below 255 and their sum at most 255; D = 0 leaves the pixel.
             for (int32_t j = 0; j < p->width; j++, d += 3, s += g.step1, r += g.step2) {
                 const int D = ramp[pal[*r * 4]];

@@ -8,6 +8,7 @@
 
 #include <dlfcn.h>
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -46,8 +47,10 @@
 #include "testkit/engine/title_pictures.h"
 
 // Last: the X headers' macros would clash with names above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -141,18 +144,64 @@ bool SameAtDepth(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, i
     return true;
 }
 
+// The test's own connection to the server, for its looks from the window thread.
+Display* LookConnection() {
+    static Display* const d = XOpenDisplay(nullptr);
+    return d;
+}
+
 // Whether the server has the window as the program made it: viewable, and large enough for the client
 // area the program laid out in it (a window going full screen has its client area laid out at the screen's
-// size before the server has the window at that size). A box before the window first showed is followed by
-// frames that the server has not mapped or sized yet; the look after it waits for the first frame the server
-// has the window for (on the window thread).
+// size before the server has the window at that size).
 bool OnTheServerAsMade(h::detail::HostWindow* w) {
-    static Display* const d = XOpenDisplay(nullptr);
+    Display* const d = LookConnection();
     XWindowAttributes a;
     const QPoint at = w->client->mapTo(w, QPoint(0, 0));
     return d && XGetWindowAttributes(d, Window(w->winId()), &a) && a.map_state == IsViewable &&
            a.width >= at.x() + w->client->width() && a.height >= at.y() + w->client->height();
 }
+
+// A box before the window was up on the server (the depth warning, before the window first shows) is
+// followed by frames that the server has not mapped or sized yet, and once it has, by the exposes of what it
+// mapped or grew, which the program answers at its next pump; until then those parts show what was there
+// before (the window's old frame). The look after such a box waits for the program to have had those
+// exposes: once the server has the window as made, a mark (an empty change of a property of the window) is
+// sent, whose notice reaches the program after every expose sent before it, and the look is at the first
+// frame after the program has had the notice.
+enum class Mark { Unsent, Sent, Arrived };
+std::atomic<Mark> g_mark{Mark::Unsent};
+Atom g_markAtom = 0;
+
+class MarkWatch : public QAbstractNativeEventFilter {
+  public:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t" || g_mark != Mark::Sent) return false;
+        const auto* e = static_cast<const xcb_generic_event_t*>(message);
+        if ((e->response_type & 0x7F) == XCB_PROPERTY_NOTIFY &&
+            reinterpret_cast<const xcb_property_notify_event_t*>(e)->atom == g_markAtom)
+            g_mark = Mark::Arrived;
+        return false;
+    }
+};
+
+void SendMark(h::detail::HostWindow* w) {
+    static MarkWatch* watch = nullptr;
+    static QCoreApplication* watched = nullptr;
+    if (watched != QCoreApplication::instance()) {
+        delete watch;
+        watch = new MarkWatch;
+        watched = QCoreApplication::instance();
+        watched->installNativeEventFilter(watch);
+    }
+    Display* const d = LookConnection();
+    if (!g_markAtom) g_markAtom = XInternAtom(d, "ORR_XTEST_MARK", False);
+    g_mark = Mark::Sent;
+    XChangeProperty(d, Window(w->winId()), g_markAtom, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    XFlush(d);
+}
+
+// Whether the server had the window as made at the frame before (a box then came while it was up).
+bool g_upBefore = false;
 
 // Runs on the window thread from the frame loop.
 void Publish() {
@@ -186,7 +235,18 @@ void Publish() {
     }
     s.configures = g_counter->count;
     bool compared = false, same = false;
-    const bool afterBox = g_boxAnswered && OnTheServerAsMade(w) && g_boxAnswered.exchange(false);
+    bool afterBox = false;
+    if (!g_boxAnswered) {
+        g_upBefore = OnTheServerAsMade(w);
+    } else if (g_upBefore) {
+        afterBox = g_boxAnswered.exchange(false);
+    } else if (g_mark == Mark::Unsent) {
+        if (OnTheServerAsMade(w)) SendMark(w);
+    } else if (g_mark == Mark::Arrived) {
+        g_mark = Mark::Unsent;
+        g_upBefore = true;
+        afterBox = g_boxAnswered.exchange(false);
+    }
     if (g_comparePicture || afterBox) {
         // The picture the server shows against the frame composed last.
         std::vector<uint8_t> shown;
@@ -558,6 +618,8 @@ TEST_P(WindowManagerStart, AfterEachOfTheStartsWarningBoxesTheWindowShowsTheComp
     const bool click = GetParam().click;
     g_input = nullptr;
     g_boxAnswered = false;
+    g_mark = Mark::Unsent;
+    g_upBefore = false;
     std::vector<unsigned long> boxes;
     Run(
         kScript, "SCN_RunMainGame",

@@ -262,6 +262,101 @@ struct SimdLimit {
     ~SimdLimit() { SetRasterSimdLimit(kSimdAvx2); }
 };
 
+// Every stage (each colour operation and argument pair with each alpha one) and every blend (off and each
+// pair of factors) drawn at every vector level and by the reference: four quads a case, flat and shaded,
+// texels one to one and stretched through the linear filter, the last with slanted sides; 37 pixels wide, so
+// rows have whole vector steps and a tail at both widths. The blends go round the stages, and each blend
+// also meets every alpha stage and the untextured quads.
+TEST(Raster, EveryStageAndBlendAtEveryLevelMatchesTheReference) {
+    SimdLimit restore;
+    const int W = 40, H = 12, levels = RasterSimdDetected() + 1;
+    std::mt19937 rng(20261217);
+    d3dtest::Canvas ref(W, H);
+    ref.dev->UseReference(true);
+    std::vector<std::unique_ptr<d3dtest::Canvas>> fast;
+    for (int l = 0; l < levels; ++l) fast.push_back(std::make_unique<d3dtest::Canvas>(W, H));
+    // Texels of every alpha, 0 and 255 among them; the second row all of alpha 0, the third all of 255.
+    std::vector<uint32_t> texels(16 * 4);
+    for (size_t i = 0; i < texels.size(); ++i) {
+        const uint32_t alpha = i / 16 == 1 ? 0 : i / 16 == 2 ? 0xFF000000u : uint32_t(rng()) & 0xFF000000u;
+        texels[i] = (i / 16 == 0 && i % 5 == 0 ? (i % 2 ? 0xFF000000u : 0u) : alpha) | (rng() & 0xFFFFFF);
+    }
+    Texture* tex = ref.MakeTexture(16, 4, kFmtA8R8G8B8, texels);
+
+    struct Stage {
+        uint32_t op, arg1, arg2;
+    };
+    std::vector<Stage> stages;
+    for (uint32_t op = kTopDisable; op <= kTopAdd; ++op)
+        for (uint32_t a1 = kTaDiffuse; a1 <= kTaTexture; ++a1)
+            for (uint32_t a2 = kTaDiffuse; a2 <= kTaTexture; ++a2) stages.push_back({op, a1, a2});
+    // Off, then every source and destination factor.
+    const uint32_t factors[] = {kBlendZero, kBlendOne, kBlendSrcAlpha, kBlendInvSrcAlpha};
+    std::vector<std::array<uint32_t, 3>> blends = {{0, kBlendOne, kBlendZero}};
+    for (uint32_t src : factors)
+        for (uint32_t dst : factors) blends.push_back({1, src, dst});
+    struct Case {
+        Stage colour, alpha;
+        std::array<uint32_t, 3> blend;
+        bool textured;
+    };
+    std::vector<Case> cases;
+    for (size_t c = 0; c < stages.size(); ++c)
+        for (size_t a = 0; a < stages.size(); ++a)
+            cases.push_back({stages[c], stages[a], blends[(c * stages.size() + a) % blends.size()], true});
+    for (const auto& b : blends) {
+        for (const Stage& a : stages) cases.push_back({{kTopModulate, kTaTexture, kTaDiffuse}, a, b, true});
+        cases.push_back(
+            {{kTopModulate, kTaTexture, kTaDiffuse}, {kTopSelectArg1, kTaTexture, kTaDiffuse}, b, false});
+    }
+
+    std::vector<d3dtest::Canvas*> all = {&ref};
+    for (auto& c : fast) all.push_back(c.get());
+    std::vector<uint32_t> background(size_t(W) * H);
+    for (const Case& k : cases) {
+        for (uint32_t& p : background) p = 0xFF000000u | (rng() & 0xFFFFFF);
+        const uint32_t tints[] = {uint32_t(rng()), 0xFFFFFFFFu, 0x80FFFFFFu | (uint32_t(rng()) & 0x7F7F7F)};
+        const uint32_t flat = tints[rng() % 3];
+        const uint32_t corners[4] = {uint32_t(rng()), uint32_t(rng()), uint32_t(rng()), uint32_t(rng())};
+        for (size_t l = 0; l < all.size(); ++l) {
+            d3dtest::Canvas& c = *all[l];
+            if (l > 0) SetRasterSimdLimit(int(l) - 1);
+            std::memcpy(c.dev->BackBuffer().pixels, background.data(), background.size() * 4);
+            c.dev->SetRenderState(kRsAlphaBlendEnable, k.blend[0]);
+            c.dev->SetRenderState(kRsSrcBlend, k.blend[1]);
+            c.dev->SetRenderState(kRsDestBlend, k.blend[2]);
+            c.dev->SetTextureStageState(0, kTssColorOp, k.colour.op);
+            c.dev->SetTextureStageState(0, kTssColorArg1, k.colour.arg1);
+            c.dev->SetTextureStageState(0, kTssColorArg2, k.colour.arg2);
+            c.dev->SetTextureStageState(0, kTssAlphaOp, k.alpha.op);
+            c.dev->SetTextureStageState(0, kTssAlphaArg1, k.alpha.arg1);
+            c.dev->SetTextureStageState(0, kTssAlphaArg2, k.alpha.arg2);
+            c.dev->SetTexture(0, k.textured ? tex : nullptr);
+            for (int q = 0; q < 4; ++q) {
+                const bool linear = q >= 2;
+                const uint32_t f = linear ? kFilterLinear : kFilterPoint;
+                c.dev->SetTextureStageState(0, kTssMagFilter, f);
+                c.dev->SetTextureStageState(0, kTssMinFilter, f);
+                const float y = float(3 * q) - 0.5f;
+                // One to one from texel 1, or the texture's width stretched over the quad.
+                auto v = linear ? Quad(1.5f, y, 38.5f, y + 3, flat, 0, 0, 1, 1)
+                                : Quad(1.5f, y, 38.5f, y + 3, flat, 1 / 16.0f, 0, 38 / 16.0f, 0.75f);
+                if (q % 2)
+                    for (int i = 0; i < 4; ++i) v[size_t(i)].diffuse = corners[i];
+                if (q == 3) v[0].x += 2.25f, v[3].x -= 1.75f;
+                c.Draw(v);
+            }
+        }
+        for (int l = 0; l < levels; ++l)
+            ASSERT_EQ(fast[size_t(l)]->Pixels(), ref.Pixels())
+                << "level " << l << ", colour " << k.colour.op << " " << k.colour.arg1 << " " << k.colour.arg2
+                << ", alpha " << k.alpha.op << " " << k.alpha.arg1 << " " << k.alpha.arg2 << ", blend "
+                << k.blend[0] << " " << k.blend[1] << " " << k.blend[2] << (k.textured ? "" : ", untextured");
+    }
+    for (d3dtest::Canvas* c : all) c->dev->SetTexture(0, nullptr);
+    tex->Release();
+}
+
 // Random scenes: mixed states, formats, filters and quads partly off-screen, drawn by the reference and by
 // the fast rasteriser at every vector level this processor runs. Half the quads are jittered; the others are
 // sprites: axis-aligned, in any corner order, mapped one to one or scaled, flat or shaded, placed on pixel

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/host/host.h"
+#include "platform/host/host_window.h"
 
 #include <xcb/xcb.h>
 
@@ -54,6 +55,12 @@ std::vector<std::uint8_t> Shown(h::Wnd wnd, int* w, int* hgt) {
     return px;
 }
 
+// Whether Qt has had the window's expose (the server may show the window before).
+bool Exposed(h::Wnd wnd) {
+    const QWindow* native = h::detail::FindHostWindow(wnd)->windowHandle();
+    return native && native->isExposed();
+}
+
 // Every pixel its own colour, so that a sample from a neighbouring row or column shows.
 void Fill(h::ImageHandle image, int seed) {
     std::uint8_t* p = h::ImagePixels(image);
@@ -83,7 +90,9 @@ class SharedPresent : public ::testing::Test {
         h::DestroyImage(image_);
         Pump([] { return true; });
     }
-    // A shown window of the given client size, in full screen when asked.
+    // A shown window of the given client size, in full screen when asked. The server maps the window before
+    // Qt has had its expose: until then Qt's paints are not flushed and frames do not go past Qt, so a
+    // frame presented then is not on the screen after AwaitPresented.
     void Open(int cw, int ch, bool full) {
         wnd_ = h::CreateWindow("Shared Present", "present", 0, 0, cw, ch);
         ASSERT_NE(wnd_, h::kNoWnd);
@@ -92,7 +101,7 @@ class SharedPresent : public ::testing::Test {
             ASSERT_TRUE(h::SetFullScreen(wnd_, true, false));
         }
         int w = 0, hgt = 0;
-        ASSERT_TRUE(Pump([&] { return !Shown(wnd_, &w, &hgt).empty(); }));
+        ASSERT_TRUE(Pump([&] { return Exposed(wnd_) && !Shown(wnd_, &w, &hgt).empty(); }));
     }
     // The client area after presenting the image, painted by Qt or handed to the server.
     std::vector<std::uint8_t> PresentAndGrab(bool shared, int* w, int* hgt) {
@@ -176,8 +185,11 @@ TEST_F(SharedPresent, FramesTheServerHasNotTakenEndOnTheNewest) {
         SCOPED_TRACE(c.what);
         Open(kW, kH, c.fullAtStart);
         int w = 0, hgt = 0;
+        std::uint64_t before = h::SharedPresentCount(wnd_);
         ASSERT_FALSE(PresentAndGrab(true, &w, &hgt).empty());
-        const std::uint64_t before = h::SharedPresentCount(wnd_);
+        // Frames past Qt, which do not wait for the server: a Qt paint would wait for the grabbed server.
+        ASSERT_EQ(h::SharedPresentCount(wnd_), before + 1);
+        before = h::SharedPresentCount(wnd_);
         int seed = 0;
         for (int run = 0; run < 2; ++run) {
             if (run == 1 && c.fullAtEnd != c.fullAtStart) {
@@ -185,7 +197,7 @@ TEST_F(SharedPresent, FramesTheServerHasNotTakenEndOnTheNewest) {
                 ASSERT_TRUE(Pump([&] {
                     int cw = 0, ch = 0;
                     h::GetClientSize(wnd_, &cw, &ch);
-                    return cw > kW && ch > kH && !Shown(wnd_, &w, &hgt).empty();
+                    return cw > kW && ch > kH && Exposed(wnd_) && !Shown(wnd_, &w, &hgt).empty();
                 }));
             }
             ServerGrab grab;
@@ -217,7 +229,9 @@ TEST_F(SharedPresent, AnExposeShowsTheNewestFrame) {
     ASSERT_FALSE(PresentAndGrab(false, &w, &hgt).empty());
     Fill(image_, 90);
     h::EnableSharedPresent(true);
+    const std::uint64_t before = h::SharedPresentCount(wnd_);
     ASSERT_TRUE(h::PresentImage(wnd_, image_, kW, kH));
+    ASSERT_EQ(h::SharedPresentCount(wnd_), before + 1) << "the frame went through Qt's copy";
     const std::vector<std::uint8_t> newest = Shown(wnd_, &w, &hgt);
     // Another window over it, then away: the server asks the window for the area again.
     QWidget cover;

@@ -212,9 +212,10 @@ TEST(Buffer, LockAtTheWrapGivesTwoRegions) {
     EXPECT_EQ(2, r.ptr1[199]);
     EXPECT_EQ(0, r.ptr1[200]);
     EXPECT_EQ(1, r.ptr1[999]);
+    uint8_t* const locked = r.ptr1; // a refused lock empties the region
     EXPECT_EQ(0, b->Lock(1000, 4, &r));
     EXPECT_EQ(0, b->Lock(0, 1001, &r));
-    LockRegion foreign{r.ptr1 + 10, 1000, nullptr, 0};
+    LockRegion foreign{locked + 10, 1000, nullptr, 0};
     EXPECT_EQ(0, b->Unlock(foreign));
 }
 

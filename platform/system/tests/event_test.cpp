@@ -219,6 +219,41 @@ TEST(HeldClock, ABackgroundTimedWaitEndsOnlyWhenTheTestAdvancesTheClock) {
     t.Join();
 }
 
+// A thread that decided its wait on a reading of the clock and began it only after the test had moved the
+// time on: counted from that reading, the wait that came due meanwhile ends at once, and the settle waits
+// for the thread's next wait.
+TEST(HeldClock, AWaitCountedFromAnEarlierReadingEndsWhenThatReadingSaysSo) {
+    tk::InstalledManualClock clock(1000);
+    clock.SetHeld(true);
+    plat::Event read, stop;
+    std::atomic<bool> go{false};
+    std::vector<uint32_t> woke;
+    plat::Thread t;
+    ASSERT_TRUE(t.Start([&] {
+        uint32_t now = plat::NowMs();
+        read.Set();
+        while (!go.load()) std::this_thread::yield();
+        for (;;) {
+            if (stop.WaitFrom(now, 40)) return;
+            now = plat::NowMs();
+            woke.push_back(now);
+        }
+    }));
+    ASSERT_TRUE(read.Wait());
+    clock.Advance(100); // past the first wait's end before that wait began
+    go.store(true);
+    plat::SettleWokenThreads();
+    EXPECT_EQ(woke, std::vector<uint32_t>{1100});
+    clock.Advance(39);
+    plat::SettleWokenThreads();
+    EXPECT_EQ(woke.size(), 1u);
+    clock.Advance(1);
+    plat::SettleWokenThreads();
+    EXPECT_EQ(woke, (std::vector<uint32_t>{1100, 1140}));
+    stop.Set();
+    t.Join();
+}
+
 TEST(HeldClock, ABackgroundSleepWaitsForTheTest) {
     tk::InstalledManualClock clock;
     clock.SetHeld(true);
