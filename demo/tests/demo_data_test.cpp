@@ -30,6 +30,7 @@
 #include "platform/codepage/codepage.h"
 #include "platform/host/host.h"
 #include "platform/system/files.h"
+#include "testkit/engine/scene_reset.h"
 #include "testkit/platform/tempdir.h"
 
 namespace {
@@ -37,7 +38,7 @@ namespace {
 class DemoData : public ::testing::Test {
   protected:
     void SetUp() override {
-        plat::host::ClearBoxScript();
+        tk::ResetScene();
         for (const char* sub : {"game/grp", "game/fon", "game/sdt"}) ASSERT_TRUE(game.MakeDir(sub));
         ASSERT_TRUE(DEMO_WriteWindowPictures(game.GameDir()));
         DRW_InitBlendTables();
@@ -47,27 +48,19 @@ class DemoData : public ::testing::Test {
         LNG_SetScriptArchive("sdt");
         LNG_ResetCommandHandlers();
         LNG_ClearOpFlags();
-        SYS_ResetSysSave();
-        savedConfig_ = SysConfig;
-        savedPlay_ = Play;
     }
     void TearDown() override {
         LNG_ResetContext(&ctx);
         LNG_BindContext(nullptr);
         LNG_ClearOpFlags();
-        SYS_ResetSysSave();
-        GameInput = GameInputT{};
-        SysConfig = savedConfig_;
-        Play = savedPlay_;
         MES_ResetSelect();
         MES_ClearAll();
         FNT_ReleaseAll();
         DSP_ResetAll();
+        tk::ResetScene();
     }
     tk::TempGameDir game;
     LangContext ctx;
-    SysConfigT savedConfig_;
-    PlaySwitches savedPlay_;
 };
 
 TEST_F(DemoData, WindowPicturesAndFontsLoadWhereTheWindowDrawsFrom) {

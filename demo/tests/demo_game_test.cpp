@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -56,6 +57,9 @@ constexpr int32_t kRestX = 100, kRestY = 580;
 // The default family name, "Ｐａｌｓｔｏ", which "*nl" stands for.
 constexpr char kFamilyName[] = "\xA3\xD0\xA3\xE1\xA3\xEC\xA3\xF3\xA3\xF4\xA3\xEF";
 
+// The demo's files, written once for the suite, and the game folder of the running test: a fresh copy of
+// them, so that no test finds the system save, save cells or settings an earlier one wrote.
+tk::TempDir* g_written = nullptr;
 tk::TempGameDir* g_game = nullptr;
 
 // Share of a stretch of the left channel's power that a tone of `hz` carries, and the stretch's RMS. For a
@@ -81,22 +85,25 @@ Tone ToneIn(const std::vector<int16_t>& stereo, size_t first, size_t count, doub
 class DemoGameTest : public scenetest::SceneTest {
   protected:
     static void SetUpTestSuite() {
-        g_game = new tk::TempGameDir("orr-demo-game");
-        ASSERT_TRUE(DEMO_WriteGame(g_game->GameDir()));
+        g_written = new tk::TempDir("orr-demo-written");
+        ASSERT_TRUE(g_written->MakeDir("game"));
+        ASSERT_TRUE(DEMO_WriteGame(g_written->Join("game")));
     }
     static void TearDownTestSuite() {
         FNT_ReleaseAll();
-        delete g_game;
-        g_game = nullptr;
+        delete g_written;
+        g_written = nullptr;
     }
 
     void SetUp() override {
+        g_game = new tk::TempGameDir("orr-demo-game");
+        std::error_code ec;
+        std::filesystem::copy(g_written->Join("game"), g_game->GameDir(),
+                              std::filesystem::copy_options::recursive, ec);
+        ASSERT_FALSE(ec) << ec.message();
         SceneTest::SetUp();
-        savedConfig_ = SysConfig;
         SysConfig = SysConfigT{}; // a first start: no settings stored
-        savedDebug_ = DebugConfig;
-        DebugConfig.debug = 1; // a script named on the command line turns the debug switch on
-        savedMode_ = GameMode;
+        DebugConfig.debug = 1;    // a script named on the command line turns the debug switch on
         scenetest::ResetEngineFrame();
         plat::input::FeedPointer(kRestX, kRestY);
         plat::sound::SetMemorySinkForTests(true);
@@ -118,17 +125,13 @@ class DemoGameTest : public scenetest::SceneTest {
         APP_SetScriptActive(0);
         AVG_ReleaseSound();
         plat::sound::SetMemorySinkForTests(false);
-        GameMode = savedMode_;
         Shell.nameDialog = savedNameDialog_;
-        for (auto& e : TitleModes) e = ModeEntry{};
-        Title = TitleState{};
-        TitleSkipOpening = 0;
         LNG_ClearOpFlags();
-        SYS_ResetSysSave();
         plat::input::Reset();
-        SysConfig = savedConfig_;
-        DebugConfig = savedDebug_;
+        tk::ResetScene();
         SceneTest::TearDown();
+        delete g_game;
+        g_game = nullptr;
     }
 
     // One pass of the engine's update, then the sound the mixer makes in a frame's time. The program's
@@ -323,9 +326,6 @@ class DemoGameTest : public scenetest::SceneTest {
     tk::InstalledManualClock clock_;
     std::vector<int16_t> sound_; // interleaved stereo, kFrameSamples frames per game frame
     int frames_ = 0, musicFrame_ = -1, voiceFrame_ = -1, bellFrames_ = 0;
-    SysConfigT savedConfig_;
-    DebugConfigT savedDebug_;
-    int32_t savedMode_ = 0;
     void (*savedNameDialog_)() = nullptr;
 };
 

@@ -321,3 +321,10 @@ int32_t MOV_ReadAviAudio(int32_t slot, int32_t, uint8_t*) {
     if (!s || !s->audio || !s->playing) return 0;
     return 0;
 }
+
+void MOV_ResetAviForTests() {
+    for (int32_t i = 0; i < MOV_AVI_SLOTS; ++i) {
+        MOV_CloseAvi(i);
+        AviSlots[i] = AviSlot{};
+    }
+}

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/shell/services/test_reset.h"
 #include "platform/media/avi_file.h"
 #include "platform/media/avi_frames.h"
 
@@ -37,6 +38,8 @@ struct AviSlot {
 };
 
 extern AviSlot AviSlots[MOV_AVI_SLOTS];
+// Every slot closed and at its start value.
+SYS_TEST_RESET(SYS_RESET_MEDIA + 2, MOV_ResetAviForTests);
 
 // What the slots ask of the images floor (connected at start-up): whether 16-bit pixels are 5-6-5.
 void MOV_ConnectAvi16BitLayout(int32_t (*is565)());

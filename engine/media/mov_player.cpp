@@ -45,6 +45,10 @@ const MovieSurfaceFormat kMovieSurfaceFormats[kMovieSurfaceKinds + 1] = {
 
 int32_t MovieOverlayReady = 0;
 
+void MOV_ResetOverlayForTests() {
+    MovieOverlayReady = 0;
+}
+
 MovieWindowHooks& MOV_WindowHooks() {
     return g_hooks;
 }

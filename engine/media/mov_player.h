@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/media/movie.h"
+#include "engine/shell/services/test_reset.h"
 #include "engine/media/xvid_decoder.h"
 #include "engine/shell/datafiles/kcap.h"
 #include "platform/host/host.h"
@@ -41,6 +42,8 @@ struct MovieSurfaceFormat {
 extern const MovieSurfaceFormat kMovieSurfaceFormats[kMovieSurfaceKinds + 1];
 // Set at the first decoded frame on a surface, cleared by Close and by a new player.
 extern int32_t MovieOverlayReady;
+// MovieOverlayReady clear (the window hooks stay connected).
+SYS_TEST_RESET(SYS_RESET_MEDIA + 3, MOV_ResetOverlayForTests);
 // The key colour painted on the window (GDI colour: blue 8).
 constexpr uint32_t kMovieKeyColour = 0x080000;
 

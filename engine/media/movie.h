@@ -8,6 +8,8 @@
 #include <functional>
 #include <utility>
 
+#include "engine/shell/services/test_reset.h"
+
 class MoviePlayer {
   public:
     virtual ~MoviePlayer() = default;
@@ -52,3 +54,5 @@ extern MoviePlayer* MovieWindowPlayer;
 extern DShowPlayer* OpeningPlayer;
 extern int32_t MovieRunning;
 extern int32_t OpeningPlaying;
+// No player and both flags clear (a running player is deleted).
+SYS_TEST_RESET(SYS_RESET_MEDIA + 1, MOV_ResetPlayersForTests);

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "engine/shell/services/test_reset.h"
+
 constexpr int kVoiceChannelCount = 8;
 constexpr int kBgmSlotCount = 4;
 constexpr int kSoundStructCount = 12;
@@ -82,6 +84,10 @@ extern int16_t g_voiceScriptVolume;
 extern int32_t g_voiceScriptNumber; // VI explicit script number, -1 none
 extern int32_t g_voiceScriptSuffix; // VI two-digit suffix, -1 none
 extern const int32_t kHeardBgmTable[kHeardBgmCount];
+
+// The sound released and the tables above at their program-start values; the players' hooks back to the
+// connected ones.
+SYS_TEST_RESET(SYS_RESET_MEDIA, SND_ResetSoundForTests);
 
 // Opens the sound archives ("bgm", "voice", "se") and creates the sound manager for the main window.
 void AVG_InitSound();

@@ -56,6 +56,25 @@ void SND_ResetHooks() {
     g_hooks = g_engineHooks;
 }
 
+void SND_ResetSoundForTests() {
+    delete SND_Manager();
+    delete g_archive;
+    g_archive = nullptr;
+    for (VoiceChannel& v : g_voiceChannels) v = VoiceChannel();
+    for (BgmSlot& b : g_bgmSlots) b = BgmSlot();
+    for (SoundStruct& s : g_soundStructs) s = SoundStruct();
+    for (int32_t& id : g_seIdSlots) id = -1;
+    g_currentBgmSlot = 0;
+    g_currentBgm = -1;
+    g_currentBgmVolume = 255;
+    g_currentBgmLoop = 1;
+    for (int16_t& v : g_voiceCharVolume) v = 0;
+    g_voiceScriptVolume = 256;
+    g_voiceScriptNumber = -1;
+    g_voiceScriptSuffix = -1;
+    SND_ResetHooks();
+}
+
 PakArchive* SND_Archive() {
     return g_archive;
 }

@@ -237,6 +237,7 @@ void APP_ConnectModules() {
 }
 
 void APP_ResetStartForTests() {
+    g_className.clear();
     GameMode = APP_MODE_TITLE;
     APP_SetStartScriptName(kDefaultStartScript);
     Play = PlaySwitches{};

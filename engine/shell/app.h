@@ -12,6 +12,7 @@
 
 #include "engine/script/main_script.h"
 #include "engine/shell/services/state.h"
+#include "engine/shell/services/test_reset.h"
 #include "platform/host/host.h"
 #include "platform/system/instance.h"
 
@@ -115,6 +116,8 @@ void APP_ConnectModules();
 // Applies the debug letter keys pressed in this frame to DebugConfig.
 void APP_ApplyDebugKeys();
 
-// Back to the state before start-up (tests): frame clock, states and flags; start parameters and window.
-void APP_ResetFrameForTests();
-void APP_ResetStartForTests();
+// Back to the state before start-up (tests): frame clock, states and flags; start parameters, window class
+// and window; the first frame not yet drawn.
+SYS_TEST_RESET(SYS_RESET_SHELL, APP_ResetStartForTests);
+SYS_TEST_RESET(SYS_RESET_SHELL + 1, APP_ResetFrameForTests);
+SYS_TEST_RESET(SYS_RESET_SHELL + 2, APP_ResetFrameDrawForTests);

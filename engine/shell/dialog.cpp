@@ -135,6 +135,16 @@ std::function<std::vector<std::string>()> g_soundSource;
 
 } // namespace
 
+void APP_ResetDialogsForTests() {
+    g_depthSlot = 0;
+    for (int32_t& p : g_volPos) p = 0;
+    for (int32_t& p : g_autoPos) p = 0;
+    g_video.clear();
+    g_sound.clear();
+    g_videoSource = nullptr;
+    g_soundSource = nullptr;
+}
+
 const host::DialogTemplate& APP_DialogTemplate(int32_t id) {
     static const std::map<int32_t, host::DialogTemplate> templates = BuildTemplates();
     static const host::DialogTemplate none;

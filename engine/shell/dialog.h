@@ -9,6 +9,7 @@
 
 #include "engine/shell/dialog_ids.h"
 #include "platform/host/dialog.h"
+#include "engine/shell/services/test_reset.h"
 #include "platform/host/host.h"
 
 // The control table of a dialog resource; an empty template for an unknown number.
@@ -51,6 +52,8 @@ const char* APP_GetDSoundDeviceName(int32_t i);
 // and the sound family's device list.
 void APP_SetDeviceSources(std::function<std::vector<std::string>()> video,
                           std::function<std::vector<std::string>()> sound);
+// The dialogs' positions and device lists as at start, the system's device sources.
+SYS_TEST_RESET(SYS_RESET_SHELL + 5, APP_ResetDialogsForTests);
 
 void APP_SetupTrackbar(plat::host::Dlg dlg, int32_t control, int32_t minimum, int32_t maximum, int32_t page,
                        int32_t line, int32_t ticks, int32_t pos);

@@ -632,4 +632,7 @@ void APP_ResetDisplayForTests() {
     Check256 = 0;
     CheckHighColor = 0;
     DesktopDepth = WindowDepth = CompositionDepth = 24;
+    g_source = nullptr;
+    g_prevPalette = 0;
+    g_nextContext = 1;
 }

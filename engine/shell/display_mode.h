@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/shell/images/img.h"
+#include "engine/shell/services/test_reset.h"
 #include "engine/shell/window.h"
 #include "platform/host/host.h"
 
@@ -104,5 +105,6 @@ void APP_MatchPaletteColors(const uint8_t* colours, int32_t count, uint8_t* flag
 // Palette "236.act" bytes into the game palette and the system copy (missing entries become the grey ramp).
 void APP_ApplyPaletteFile(const uint8_t* bytes, size_t size);
 
-// Back to the state before start-up (tests).
-void APP_ResetDisplayForTests();
+// Back to the state before start-up (tests): no screen images, palette or mode table, and the system's
+// desktop.
+SYS_TEST_RESET(SYS_RESET_SHELL + 3, APP_ResetDisplayForTests);

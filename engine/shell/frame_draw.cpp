@@ -135,10 +135,15 @@ void* ImageOfDepth(int32_t depth) {
     }
 }
 
+bool g_drawnOnce = false; // the first composed frame was traced
+
 } // namespace
 
+void APP_ResetFrameDrawForTests() {
+    g_drawnOnce = false;
+}
+
 void APP_PresentFrame() {
-    static bool drawnOnce = false;
     bool badDepth = false;
     if (WindowDepth == 8 && WindowDepth != CompositionDepth) {
         switch (CompositionDepth) {
@@ -166,8 +171,8 @@ void APP_PresentFrame() {
     else
         DBG_WarningOnceClear("%s", kBadDepth);
     host::Send(MainWindow, host::Msg::Paint);
-    if (!drawnOnce && UpdateState == 1) {
-        drawnOnce = true;
+    if (!g_drawnOnce && UpdateState == 1) {
+        g_drawnOnce = true;
         APP_Trace("APP_FirstFrame"); // the first composed frame is in the window
     }
 }

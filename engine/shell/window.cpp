@@ -539,5 +539,6 @@ void APP_ResetWindowForTests() {
     ScreenItemCount = 0;
     ScreenItem60 = 0;
     for (int32_t& r : ScreenItemRate) r = 0;
+    g_nt5Answer = -1;
     MNU_Load();
 }

@@ -7,6 +7,7 @@
 
 #include "engine/shell/images/img.h"
 #include "engine/shell/services/state.h"
+#include "engine/shell/services/test_reset.h"
 #include "platform/host/host.h"
 
 // The window procedure of the main window class.
@@ -31,12 +32,13 @@ std::string APP_HomePage();
 // set one; -1 goes back to the system's).
 int32_t APP_WinNT5();
 void APP_SetWinNT5ForTests(int32_t answer);
-// Back to the state before start-up (tests): the window state above and the menu model.
+// Back to the state before start-up (tests): the window state above, the system's full-screen answer and the
+// menu model.
 // Full screen: whether a pointer at frame pixel (fx, fy) is in the band at the top of the screen that brings
 // the menu bar (the black band above the picture, or the bar's height of the picture's top rows when
 // there is none), across the whole width.
 bool APP_InMenuBand(plat::host::Wnd wnd, int32_t fx, int32_t fy);
-void APP_ResetWindowForTests();
+SYS_TEST_RESET(SYS_RESET_SHELL + 4, APP_ResetWindowForTests);
 
 // Depths of the desktop and of the window-side image; composition's is CompositionDepth (always 24).
 extern int32_t DesktopDepth;

@@ -13,6 +13,7 @@
 #include "platform/system/debug.h"
 #include "testkit/engine/kcap_builder.h"
 #include "testkit/platform/tempdir.h"
+#include "testkit/engine/scene_reset.h"
 
 namespace {
 
@@ -24,13 +25,11 @@ Bytes Str(const std::string& s) {
 class LaterEdition : public ::testing::Test {
   protected:
     void SetUp() override {
+        tk::ResetScene();
         EDN_SelectLaterEdition();
-        DBG_ResetWarningOnceForTests();
-        plat::host::ClearBoxScript();
     }
     void TearDown() override {
-        FIL_ResetLookupSteps();
-        EDN_SetTexts(nullptr);
+        tk::ResetScene();
         SCN_SetTitleLaterEdition(0);
     }
     void Archive(const std::string& path, const std::string& member, const std::string& bytes,

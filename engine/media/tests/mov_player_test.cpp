@@ -11,6 +11,7 @@
 #include "platform/system/debug.h"
 #include "testkit/platform/clock.h"
 #include "testkit/engine/fake_surfaces.h"
+#include "testkit/engine/scene_reset.h"
 #include "testkit/platform/movie_builder.h"
 #include "testkit/platform/tempdir.h"
 
@@ -53,6 +54,7 @@ class MoviePlayerTest : public ::testing::Test {
     void SetUp() override {
         std::string why;
         ASSERT_TRUE(host::Init(&why)) << why;
+        tk::ResetScene();
         static bool registered = false;
         if (!registered) {
             host::WindowClass cls;
@@ -66,17 +68,13 @@ class MoviePlayerTest : public ::testing::Test {
         saved = MOV_WindowHooks();
         MOV_ConnectWindowHooks({&RecordBlit, &RecordFill, &RecordedDepth});
         ASSERT_TRUE(game.MakeDir("game/mov"));
-        SysConfig = SysConfigT{};
-        MovieRunning = 0;
-        host::ClearBoxScript();
     }
     void TearDown() override {
         MOV_ConnectWindowHooks(saved);
         g_drawn = nullptr;
         host::DestroyWindow(window);
         media::SetMpeg4DecoderFactory(nullptr);
-        MovieRunning = 0;
-        host::ClearBoxScript();
+        tk::ResetScene();
     }
     void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
         ASSERT_TRUE(game.WriteFile("game/mov/" + name, bytes));

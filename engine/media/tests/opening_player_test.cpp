@@ -37,7 +37,6 @@ class OpeningPlayerTest : public soundtest::SoundFixture {
         host::RegisterClass({"OpeningPlayerTest", &Proc, 0, 0, true}); // 0 when it is still registered
         window = host::CreateWindow("OpeningPlayerTest", "opening", 0, 0, 800, 600);
         ASSERT_NE(window, host::kNoWnd);
-        OpeningPlaying = 0;
         Start({}, {}, {});
     }
     void TearDown() override {
@@ -46,7 +45,6 @@ class OpeningPlayerTest : public soundtest::SoundFixture {
         host::Message m;
         while (host::PopIfAny(&m)) {
         }
-        OpeningPlaying = 0;
         SoundFixture::TearDown();
     }
     void WriteMovie(bool audio) {

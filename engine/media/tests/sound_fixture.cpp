@@ -1,6 +1,6 @@
 #include "sound_fixture.h"
 
-#include "engine/shell/services/syssave.h"
+#include "testkit/engine/scene_reset.h"
 
 namespace soundtest {
 
@@ -10,12 +10,7 @@ Captured& Hooked() {
 }
 
 void SoundFixture::SetUp() {
-    savedConfig_ = SysConfig;
-    savedDebug_ = DebugConfig;
-    savedPlay_ = Play;
-    SysConfig = SysConfigT();
-    DebugConfig = DebugConfigT();
-    Play = PlaySwitches();
+    tk::ResetScene();
     Hooked() = Captured();
     SND_Hooks().isSkipping = [] { return Hooked().skipping; };
     SND_Hooks().setBacklogVoice = [](int32_t s, int32_t l, int32_t c, int32_t v) {
@@ -25,8 +20,6 @@ void SoundFixture::SetUp() {
     SND_Hooks().soundLog = [](const char* line) { Hooked().log.push_back(line); };
     SND_Hooks().scriptName = [] { return "test.sdt"; };
     plat::sound::SetMemorySinkForTests(true);
-    plat::host::ClearBoxScript();
-    SYS_ResetSysSave();
 }
 
 void SoundFixture::Start(const tk::SoundMembers& bgm, const tk::SoundMembers& voice,
@@ -50,11 +43,7 @@ void SoundFixture::Start(const tk::SoundMembers& bgm, const tk::SoundMembers& vo
 void SoundFixture::TearDown() {
     if (started_) AVG_ReleaseSound();
     plat::sound::SetMemorySinkForTests(false);
-    plat::host::ClearBoxScript();
-    SND_ResetHooks();
-    SysConfig = savedConfig_;
-    DebugConfig = savedDebug_;
-    Play = savedPlay_;
+    tk::ResetScene();
 }
 
 std::vector<std::string> SoundFixture::Boxes() {

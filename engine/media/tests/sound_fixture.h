@@ -44,9 +44,6 @@ class SoundFixture : public ::testing::Test {
 
     tk::TempGameDir dir_;
     tk::InstalledManualClock clock_;
-    SysConfigT savedConfig_;
-    DebugConfigT savedDebug_;
-    PlaySwitches savedPlay_;
     bool started_ = false;
 };
 

@@ -143,6 +143,15 @@ void FIL_ForgetLookupsForTests() {
     k.opens.clear();
 }
 
+void FIL_ResetDataLookupForTests() {
+    FIL_ResetLookupSteps();
+    g_editionTexts = nullptr;
+    KnownNames& k = Known();
+    std::lock_guard<std::mutex> lock(k.lock);
+    k.opens.clear();
+    k.changes = 0;
+}
+
 void FIL_InsertLookupStep(FilLookupStep step) {
     if (!step) return;
     std::vector<FilLookupStep>& steps = Steps();

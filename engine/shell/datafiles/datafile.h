@@ -46,6 +46,8 @@ void FIL_ForgetLookupsForTests();
 void FIL_InsertLookupStep(FilLookupStep step);
 // Back to the base program's chain.
 void FIL_ResetLookupSteps();
+// The base program's chain and texts, nothing remembered by the look-ups (a harness's keep switch stays).
+SYS_TEST_RESET(SYS_RESET_DATAFILES + 1, FIL_ResetDataLookupForTests);
 
 // ---- the edition's texts ----------------------------------------------------------------------------
 

@@ -381,6 +381,16 @@ std::string g_dialogDir;
 std::string g_dialogExt;
 std::string g_chosen;
 
+} // namespace
+
+void FIL_ResetDialogsForTests() {
+    g_dialogDir.clear();
+    g_dialogExt.clear();
+    g_chosen.clear();
+}
+
+namespace {
+
 // "desc|patterns|desc|patterns" to the host's "desc (patterns);;..." with patterns separated by spaces.
 std::string HostFilter(const char* filter) {
     if (!filter) return std::string();

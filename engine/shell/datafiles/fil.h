@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/shell/services/test_reset.h"
+
 // The one owned, zero-filled byte buffer that every loader of the engine hands to its caller.
 // It frees itself; it can be moved but not copied (use Clone for a deep copy).
 class FilBuffer {
@@ -176,6 +178,8 @@ const char* FIL_GetDialogExt();
 // Keep the initial folder and extension as "defdir" and "defext" under "SoftWare\<keyName>".
 void FIL_LoadDialogDirs(const char* keyName);
 void FIL_SaveDialogDirs(const char* keyName);
+// No initial folder, extension or chosen path, as at start.
+SYS_TEST_RESET(SYS_RESET_DATAFILES, FIL_ResetDialogsForTests);
 // The host's open and save dialogs; the chosen path, or nullptr. The filter holds pairs of
 // (description, patterns) separated by "|" (e.g. "Scripts|*.sdt|All|*.*").
 const char* FIL_ChooseOpenFile(uintptr_t owner, const char* filter);

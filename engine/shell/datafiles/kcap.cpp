@@ -485,3 +485,9 @@ int FIL_KcapListAll(const char* dir) {
     }
     return 0;
 }
+
+void FIL_ResetKcapForTests() {
+    std::lock_guard<std::mutex> lock(g_dirLock);
+    g_dirs.clear();
+    g_dirUses = 0;
+}

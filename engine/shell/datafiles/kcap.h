@@ -93,6 +93,8 @@ void FIL_KcapCloseStream(KcapHandle& handle);
 
 // Debug listing of "dir.pak": every member is loaded once through FIL_LoadData and its name printed.
 int FIL_KcapListAll(const char* dir);
+// No archive directory kept, as at start.
+SYS_TEST_RESET(SYS_RESET_DATAFILES + 2, FIL_ResetKcapForTests);
 
 // The warning for a member whose contents are damaged (format: one "%s", the member name).
 extern const char kKcapDamagedText[];

@@ -100,6 +100,10 @@ int PakNameCompare(const char* a, const char* b) {
     return int(la) - int(lb);
 }
 
+void FIL_ResetPakForTests() {
+    g_comparisons.store(0, std::memory_order_relaxed);
+}
+
 uint64_t PakFindComparisons() {
     return g_comparisons.load(std::memory_order_relaxed);
 }

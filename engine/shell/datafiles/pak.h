@@ -67,6 +67,8 @@ int PakNameCompare(const char* a, const char* b);
 
 // Number of PakNameCompare calls made by PakArchive::Find so far (for tests of the bisection).
 uint64_t PakFindComparisons();
+// The count of comparisons back to 0.
+SYS_TEST_RESET(SYS_RESET_DATAFILES + 3, FIL_ResetPakForTests);
 
 class PakArchive {
   public:

@@ -201,6 +201,15 @@ void IMG_InitBmpAnime() {
     for (int32_t i = 0; i < IMG_BMPANIME_SLOTS; ++i) IMG_CloseBmpAnime(i);
 }
 
+void IMG_ResetBmpAnimeForTests() {
+    for (int32_t i = 0; i < IMG_BMPANIME_SLOTS; ++i) {
+        IMG_CloseBmpAnime(i);
+        Slots[i] = BmpAnime{};
+    }
+    std::memset(Ring, 0, sizeof Ring);
+    Colours = BmpAnimeColourFns{};
+}
+
 void IMG_CloseAllBmpAnime() {
     APP_Trace("IMG_CloseAllBmpAnime");
     for (int32_t i = 0; i < IMG_BMPANIME_SLOTS; ++i) IMG_CloseBmpAnime(i);

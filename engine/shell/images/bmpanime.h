@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "engine/shell/services/test_reset.h"
+
 constexpr int32_t IMG_BMPANIME_SLOTS = 32;
 constexpr int32_t IMG_BMPANIME_MAX_SIDE = 4096;
 
@@ -61,6 +63,8 @@ struct BmpAnimeColourFns {
     void (*tonePalette)(uint32_t* palette, int32_t r, int32_t g, int32_t b) = nullptr;
 };
 void IMG_SetBmpAnimeColourFns(const BmpAnimeColourFns& fns);
+// Every slot closed and at its start value, the ring zero and no colour functions installed.
+SYS_TEST_RESET(SYS_RESET_IMAGES + 1, IMG_ResetBmpAnimeForTests);
 
 // Tests: bytes 4078..4095 of the shared ring (what the next packed frame can refer to before it writes).
 const uint8_t* IMG_BmpAnimeRingForTests();

@@ -218,3 +218,7 @@ int IMG_ApplyToneB(BmpB* bmp, const char* curve, int level) {
     IMG_FreeToneCurve();
     return 1;
 }
+
+void IMG_ResetToneForTests() {
+    IMG_FreeToneCurve();
+}

@@ -26,6 +26,8 @@ int IMG_SavePaletteB(const BmpB* bmp, const char* path);
 // (256, 768, 1280), or 0 when there is no curve now.
 int IMG_LoadToneCurve(const char* name);
 void IMG_FreeToneCurve();
+// No tone curve loaded, as at start.
+SYS_TEST_RESET(SYS_RESET_IMAGES + 2, IMG_ResetToneForTests);
 // The current curve's bytes and length (nullptr, 0 when none).
 const uint8_t* IMG_ToneCurve(int* length);
 

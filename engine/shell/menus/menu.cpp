@@ -65,6 +65,13 @@ void MNU_Load() {
     Rebuild();
 }
 
+void MNU_ResetForTests() {
+    Model& m = M();
+    m.wnd = host::kNoWnd;
+    m.rows = APP_MainMenuTable();
+    m.loose.clear();
+}
+
 void MNU_Bind(host::Wnd wnd) {
     M().wnd = wnd;
     Rebuild();

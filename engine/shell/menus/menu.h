@@ -8,12 +8,15 @@
 #include <utility>
 #include <vector>
 
+#include "engine/shell/services/test_reset.h"
 #include "platform/host/host.h"
 
 // Back to menu 101 as the resource holds it; every state of item-less commands is cleared. The binding stays.
 void MNU_Load();
 // The window whose bar mirrors the model (0 for none); binding rebuilds its bar from the model.
 void MNU_Bind(plat::host::Wnd wnd);
+// Menu 101 as the resource holds it, bound to no window.
+SYS_TEST_RESET(SYS_RESET_SHELL + 6, MNU_ResetForTests);
 plat::host::Wnd MNU_BoundWindow();
 // The rows as the host builds them.
 const std::vector<plat::host::MenuEntry>& MNU_Entries();

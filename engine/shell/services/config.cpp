@@ -278,6 +278,13 @@ const char* SYS_GetIniFile() {
     return g_iniFile.c_str();
 }
 
+void SYS_ResetConfigForTests() {
+    SysConfig = SysConfigT{};
+    DebugConfig = DebugConfigT{};
+    for (int32_t& e : OpeningMovieExists) e = 0;
+    g_iniFile = "default.ini";
+}
+
 int32_t SYS_IniReadInt(const char* key, int32_t def, const char* section, const char* file) {
     if (!key || !section) return def;
     return plat::profile::ReadInt(IniPath(file), section, key, def);

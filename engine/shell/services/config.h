@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "engine/shell/services/test_reset.h"
+
 // Number of characters with their own voice switch (keys "CharVoiceFlag_0" .. "CharVoiceFlag_10").
 constexpr int kCharVoiceCount = 11;
 
@@ -76,6 +78,9 @@ extern int32_t OpeningMovieExists[3];
 
 // Names of the opening movies per level 0-2.
 extern const char* const kOpeningMovieNames[3];
+
+// The settings, the opening movies found and the INI file as at start (the data lookup stays connected).
+SYS_TEST_RESET(SYS_RESET_SERVICES + 1, SYS_ResetConfigForTests);
 
 // Loads CONFIG.ini (current folder; read once) into SysConfig and DebugConfig, moving mov_lv to a size whose
 // opening movie exists.

@@ -158,3 +158,8 @@ void SYS_ReportCpu() {
     DBG_Print("3DNow! Ext %d\n", c.now3dExt);
     DBG_Print("FCMOV      %d\n", (c.fpu && c.cmov) ? 1 : 0);
 }
+
+void SYS_ResetCpuForTests() {
+    g_CpuInfo = CpuInfo{};
+    g_measure = RunningMeasure{};
+}

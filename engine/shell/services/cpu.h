@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "engine/shell/services/test_reset.h"
+
 struct CpuInfo {
     uint32_t maxStd; // highest standard function number
     uint32_t maxExt; // highest extended function number
@@ -30,6 +32,8 @@ struct CpuInfo {
 
 // Zero until SYS_DetectCpu has run.
 extern CpuInfo g_CpuInfo;
+// g_CpuInfo zero and no clock measurement running.
+SYS_TEST_RESET(SYS_RESET_SERVICES + 2, SYS_ResetCpuForTests);
 
 // Clears g_CpuInfo (clock included) and fills its CPUID fields from the processor source (all 0 without
 // CPUID).

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/shell/services/test_reset.h"
+
 // Message-box flags and answers (the host's values; checked against platform/host where the boxes are shown).
 constexpr uint32_t DBG_MB_OK = 0x0;
 constexpr uint32_t DBG_MB_OKCANCEL = 0x1;
@@ -54,7 +56,7 @@ int DBG_WarningOnce(uintptr_t owner, const char* format, ...) __attribute__((for
 // Forgets one text (formatted as it was raised), so the next raise shows a box again.
 void DBG_WarningOnceClear(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Forgets every text.
-void DBG_ResetWarningOnceForTests();
+SYS_TEST_RESET(SYS_RESET_SERVICES + 3, DBG_ResetWarningOnceForTests);
 
 // The formatting used above: C rules, cut to at most maxBytes on a UTF-8 character boundary.
 std::string DBG_FormatV(size_t maxBytes, const char* format, va_list args);

@@ -11,6 +11,10 @@
 
 int32_t RandTable[RAND_TABLE_SIZE];
 
+void SYS_ResetRandTableForTests() {
+    for (int32_t& r : RandTable) r = 0;
+}
+
 void SYS_InitRandTable() {
     APP_Trace("SYS_InitRandTable");
     for (int i = 0; i < RAND_TABLE_SIZE; i++) RandTable[i] = plat::CRand();

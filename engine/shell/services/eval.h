@@ -4,10 +4,14 @@
 
 #include <cstdint>
 
+#include "engine/shell/services/test_reset.h"
+
 // 65,536 successive draws of the engine's one generator, filled once at start-up.
 constexpr int RAND_TABLE_SIZE = 65536;
 extern int32_t RandTable[RAND_TABLE_SIZE];
 void SYS_InitRandTable();
+// RandTable all zero, as before start-up fills it.
+SYS_TEST_RESET(SYS_RESET_SERVICES + 4, SYS_ResetRandTableForTests);
 
 // Evaluates "+ - * / %" over decimal and "0x" hexadecimal numbers with "[...]" groups; the value of the
 // longest well-formed beginning. At most 255 characters are read; groups nest at most 64 deep. Division and

@@ -480,3 +480,12 @@ void SYS_UpdateGameInput() {
 int32_t AVG_IsFreeClick() {
     return (GameInput.decide && SYS_GetHitArea(-1) == -1) ? 1 : 0;
 }
+
+void SYS_ResetInputForTests() {
+    KeyState = KeyStateT{};
+    MouseState = MouseStateT{};
+    for (auto& page : HitAreas)
+        for (HitArea& a : page) a = HitArea{};
+    GameInput = GameInputT{};
+    MenuBlockCount = 0;
+}

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "engine/shell/services/test_reset.h"
+
 constexpr int kKeyCount = 74;
 constexpr int kKeyHistory = 256;
 constexpr int kHitPages = 48;
@@ -114,6 +116,9 @@ extern GameInputT GameInput;
 // Frames during which the game actions stay blocked around a menu (the window procedure sets 4 when a menu
 // opens and 3 when it closes); SYS_UpdateGameInput counts it down.
 extern int32_t MenuBlockCount;
+
+// Keys, mouse, hit areas, game input and the menu block as at start.
+SYS_TEST_RESET(SYS_RESET_SERVICES + 5, SYS_ResetInputForTests);
 
 // ---- keyboard ----
 void SYS_PollKeyboard(int32_t active);

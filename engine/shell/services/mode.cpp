@@ -171,3 +171,8 @@ void AVG_SetMode(int entry, int mode) {
 void AVG_ResetModesForTests() {
     for (auto& e : ModeTable) e = ModeEntry{};
 }
+
+void AVG_ResetFrameWaitForTests() {
+    g_wait = FrameWait{};
+    g_skipTest = g_engineSkipTest;
+}

@@ -63,3 +63,5 @@ void AVG_SetMode(int entry, int mode);
 
 // Tests: every entry of the mode table cleared.
 SYS_TEST_RESET(SYS_RESET_SERVICES, AVG_ResetModesForTests);
+// Tests: no frame wait running and the connected skip test in force.
+SYS_TEST_RESET(SYS_RESET_SERVICES + 11, AVG_ResetFrameWaitForTests);

@@ -24,6 +24,10 @@ void SYS_SetRegKey(const char* path) {
     std::snprintf(g_regKey, sizeof g_regKey, "%s", path ? path : "");
 }
 
+void SYS_ResetRegKeyForTests() {
+    g_regKey[0] = '\0';
+}
+
 void SYS_SetRegKeySoftware(const char* name) {
     std::snprintf(g_regKey, sizeof g_regKey, "SoftWare\\%s", name ? name : "");
 }

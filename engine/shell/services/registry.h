@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "engine/shell/services/test_reset.h"
+
 // Result of SYS_RegRead / SYS_RegReadString / the uncalled functions when the key path does not exist.
 constexpr int32_t kRegNoKey = -1;
 
@@ -11,6 +13,8 @@ constexpr int32_t kRegNoKey = -1;
 void SYS_SetRegKey(const char* path);
 // Makes "SoftWare\<name>" the current key path.
 void SYS_SetRegKeySoftware(const char* name);
+// No key set, as at start.
+SYS_TEST_RESET(SYS_RESET_SERVICES + 6, SYS_ResetRegKeyForTests);
 // The current key path ("" until one is set).
 const char* SYS_GetRegKey();
 

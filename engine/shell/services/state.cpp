@@ -26,6 +26,22 @@ uintptr_t g_messageOwner = 0;
 
 } // namespace
 
+void SYS_ResetStateForTests() {
+    GameMode = APP_MODE_TITLE;
+    TitleSkipOpening = 0;
+    FirstRunFlag = 0;
+    RandCursor = 0;
+    Play = PlaySwitches{};
+    FrameClock = FrameClockT{};
+    FrameResync = 0;
+    MainWindow = plat::host::kNoWnd;
+    WindowActive = 0;
+    CompositionDepth = 24;
+    g_startScript = kDefaultStartScript;
+    g_scriptActive = 1;
+    g_messageOwner = 0;
+}
+
 const char* APP_GetStartScriptName() {
     return g_startScript.c_str();
 }

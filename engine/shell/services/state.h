@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "engine/shell/services/test_reset.h"
+
 #include "platform/host/host.h"
 
 // The product title: window class name, window caption and the name a second instance finds the first by.
@@ -119,3 +121,7 @@ struct ShellCalls {
 };
 
 extern ShellCalls Shell;
+
+// Every record above at its start value, the start script, the script switch and the message owner too (the
+// shell's calls stay connected).
+SYS_TEST_RESET(SYS_RESET_SERVICES + 7, SYS_ResetStateForTests);

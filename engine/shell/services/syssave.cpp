@@ -233,6 +233,12 @@ void SYS_ResetSysSave() {
     g_path.clear();
 }
 
+void SYS_ResetSysSaveForTests() {
+    SYS_ResetSysSave();
+    g_rowScript = 0;
+    g_row = -2;
+}
+
 void SYS_FlushSysSave() {
     plat::FlushDeferredWrites();
     g_unflushed = 0;

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "engine/shell/services/test_reset.h"
+
 // File layout (bytes).
 constexpr int32_t kSysSaveViewOffset = 0;
 constexpr int32_t kSysSaveViewHalf = 12500; // 100,000 one-bit elements per half
@@ -83,6 +85,8 @@ void SYS_SetVoiceIdResetHook(void (*hook)());
 // only goes to the debug line); for tests and a restart of the engine. The next failed write shows its box
 // again.
 void SYS_ResetSysSave();
+// SYS_ResetSysSave, and the read-text row looked up anew (the voice player's hook stays).
+SYS_TEST_RESET(SYS_RESET_SERVICES + 9, SYS_ResetSysSaveForTests);
 
 // Writes what is pending now and waits for it, then reports as SYS_PollSysSave (window thread only).
 void SYS_FlushSysSave();

@@ -75,10 +75,24 @@ int SYS_StrCmpNoCase(const char* a, const char* b) {
     return std::strcmp(la.c_str(), lb.c_str());
 }
 
+namespace {
+// The text SYS_NextToken walks and where it stands.
+struct TokenCursor {
+    std::string remembered;
+    size_t pos = 0;
+    bool exhausted = true;
+};
+TokenCursor g_tokens;
+} // namespace
+
+void SYS_ResetTokensForTests() {
+    g_tokens = TokenCursor{};
+}
+
 int SYS_NextToken(char* target, const char* text, int delimiter) {
-    static std::string remembered;
-    static size_t pos = 0;
-    static bool exhausted = true;
+    std::string& remembered = g_tokens.remembered;
+    size_t& pos = g_tokens.pos;
+    bool& exhausted = g_tokens.exhausted;
     if (text) {
         remembered = text;
         pos = 0;

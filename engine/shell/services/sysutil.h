@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/shell/services/test_reset.h"
+
 #include "engine/shell/services/cpu.h"
 
 // ---- numbers and texts ----------------------------------------------------------------------------
@@ -32,6 +34,8 @@ int SYS_StrCmpNoCase(const char* a, const char* b);
 // up to the delimiter (one byte below 256, or a two-byte code-page-932 character as (lead << 8) | trail) and
 // copies it (zero-terminated) into target when given; -1 once the text is exhausted.
 int SYS_NextToken(char* target, const char* text, int delimiter);
+// No text remembered, as at start.
+SYS_TEST_RESET(SYS_RESET_SERVICES + 8, SYS_ResetTokensForTests);
 
 // A text of n spaces (0..15).
 const char* SYS_Spaces(int n);

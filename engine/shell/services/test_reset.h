@@ -15,14 +15,17 @@ using SysTestReset = void (*)();
 // Orders by floor: a reset may rely on the floors beneath it being reset already. Within a floor, a module
 // adds its place (0-99); equal orders run by name.
 constexpr int32_t SYS_RESET_SERVICES = 100;
+constexpr int32_t SYS_RESET_DATAFILES = 200;
 constexpr int32_t SYS_RESET_IMAGES = 300;
 constexpr int32_t SYS_RESET_DISPLAY = 400;
 constexpr int32_t SYS_RESET_BLIT = 500;
 constexpr int32_t SYS_RESET_DISPLAY_MANAGER = 700;
+constexpr int32_t SYS_RESET_MEDIA = 800;
 constexpr int32_t SYS_RESET_STORY = 900;
+constexpr int32_t SYS_RESET_SHELL = 1000;
 
 // Most resets a program can register; one more ends the program with a message.
-constexpr int32_t SYS_TEST_RESETS = 64;
+constexpr int32_t SYS_TEST_RESETS = 256;
 
 // Registers fn under name to run at order; the same function twice counts once. Returns 1.
 int32_t SYS_RegisterTestReset(int32_t order, const char* name, SysTestReset fn);

@@ -13,6 +13,10 @@ std::function<void(const char*)>& TraceSink() {
 }
 } // namespace
 
+void APP_ResetTraceForTests() {
+    TraceSink() = nullptr;
+}
+
 void APP_Trace(const char* name) {
     if (auto& sink = TraceSink()) sink(name);
 }

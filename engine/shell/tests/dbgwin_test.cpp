@@ -15,6 +15,7 @@
 #include "engine/shell/services/registry.h"
 #include "platform/host/listwindow.h"
 #include "platform/system/debug.h"
+#include "testkit/engine/scene_reset.h"
 #include "testkit/engine/sdt_builder.h"
 #include "testkit/platform/tempdir.h"
 
@@ -31,6 +32,7 @@ class DebugWindows : public ::testing::Test {
         ASSERT_TRUE(host::Init(&why)) << why;
     }
     void SetUp() override {
+        tk::ResetScene();
         DebugConfig.debug = 1;
         SYS_SetRegKey("SoftWare\\OrrisenTest");
     }
@@ -38,9 +40,9 @@ class DebugWindows : public ::testing::Test {
         DBG_OpenSoundLogWindow(0);
         if (DBG_ScriptListWindow()) host::DestroyListWindow(DBG_ScriptListWindow());
         DBG_SetScriptListingEnabled(1);
-        DebugConfig.debug = 0;
         LNG_ResetContext(&ctx);
         LNG_BindContext(nullptr);
+        tk::ResetScene();
     }
     std::vector<std::string> Listing(const SdtBuilder& b, std::string* printed = nullptr) {
         scripttest::Install(ctx, b, false);

@@ -24,6 +24,7 @@
 #include "platform/host/host.h"
 #include "platform/input/input.h"
 #include "platform/system/debug.h"
+#include "testkit/engine/scene_reset.h"
 #include "testkit/platform/clock.h"
 #include "testkit/platform/tempdir.h"
 
@@ -36,25 +37,15 @@ class FrameLoop : public ::testing::Test {
     void SetUp() override {
         std::string why;
         ASSERT_TRUE(plat::host::Init(&why)) << why;
-        APP_ResetFrameForTests();
-        APP_ResetStartForTests();
-        SysConfig = SysConfigT{};
-        DebugConfig = DebugConfigT{};
-        ChipBackActive = 0;
-        MatrixValue = 0;
+        tk::ResetScene();
         ChipBackX = ChipBackY = 0;
         GameMode = 2; // no game mode runs
-        CompositionDepth = 24;
-        WindowDepth = 24;
         plat::input::Reset();
-        plat::host::ClearBoxScript();
-        DBG_ResetWarningOnceForTests();
         APP_SetTraceSink([this](const char* name) { trace.push_back(name); });
     }
     void TearDown() override {
-        APP_SetTraceSink({});
         DRW_SetDebugStringObserver({});
-        plat::host::ClearBoxScript();
+        tk::ResetScene();
     }
 
     void PassAt(uint32_t t) {

@@ -132,19 +132,19 @@ class MainGameTest : public SceneTest {
     }
     void TearDown() override {
         ResetGame();
+        tk::ResetScene();
         GameMode = savedMode_;
         plat::input::Reset();
         SceneTest::TearDown();
     }
-    // The main game's records and the script back to their start; the message module reset.
+    // The main game's records and the script back to their start; the message module reset (the modules
+    // with a registered reset are reset by SceneTest).
     static void ResetGame() {
         APP_StopScript();
         APP_SetScriptActive(0);
         LNG_ClearOpFlags();
         LNG_SetLoadedFileName("");
-        SYS_ResetSysSave();
         for (auto& f : ScriptFlags) f = 0;
-        for (auto& e : ModeTable) e = ModeEntry{};
         GameSkipDate = SkipDateTarget{};
         GameMapEvents = MapEvents{};
         MapScreen = MapScreenState{};
@@ -153,13 +153,10 @@ class MainGameTest : public SceneTest {
         for (int32_t i = 0; i < SETBMP_SLOTS; i++) BAK_ResetBmp(i);
         SystemScreenReturn = SystemScreenKind = 0;
         NextGameMode = 1;
-        TitleSkipOpening = 0;
         MatrixValue = 0;
         Chip.chipMode = 0;
         MES_ClearAll();
         MES_Init();
-        DBG_ResetWarningOnceForTests();
-        plat::host::ClearBoxScript();
     }
     // Puts the game in the event schedule at a date, as a running game would be.
     static void At(int32_t month, int32_t day, int32_t period) {

@@ -137,9 +137,9 @@ class MessageDemoTest : public SceneTest {
         APP_SetScriptActive(0);
         MES_ClearAll(); // the window closes with the game
         MES_Init();
-        GameMode = savedMode_;
         LNG_ClearOpFlags();
-        SYS_ResetSysSave();
+        tk::ResetScene();
+        GameMode = savedMode_;
         plat::input::Reset();
         SceneTest::TearDown();
     }

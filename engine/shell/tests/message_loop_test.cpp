@@ -17,6 +17,7 @@
 #include "platform/host/host.h"
 #include "platform/input/input.h"
 #include "platform/system/clock.h"
+#include "testkit/engine/scene_reset.h"
 #include "testkit/platform/clock.h"
 #include "testkit/platform/tempdir.h"
 
@@ -49,20 +50,14 @@ class Loop : public ::testing::Test {
     void SetUp() override {
         std::string why;
         ASSERT_TRUE(host::Init(&why)) << why;
-        APP_ResetFrameForTests();
-        APP_ResetStartForTests();
-        SysConfig = SysConfigT{};
-        DebugConfig = DebugConfigT{};
+        tk::ResetScene();
         plat::input::Reset();
-        host::ClearBoxScript();
         APP_RegisterResources();
         APP_SetTraceSink([this](const char* name) { trace.push_back(name); });
     }
     void TearDown() override {
-        APP_SetTraceSink({});
-        host::ClearBoxScript();
+        tk::ResetScene();
         host::Shutdown();
-        MainWindow = host::kNoWnd;
     }
     // A window of a recording class made the main window, with the frame loop kept from running.
     void RecordingWindow() {

@@ -44,31 +44,16 @@ class MovieTest : public SceneTest {
   protected:
     void SetUp() override {
         SceneTest::SetUp();
-        SYS_ResetSysSave();
-        MNU_Load();
         APP_SetWinNT5ForTests(0);
         MovieKind = 0;
-        g_currentBgm = -1;
-        for (auto& b : g_bgmSlots) b = BgmSlot{};
         plat::input::Reset();
         SYS_InitMouse(DSP_SCREEN_W, DSP_SCREEN_H);
         plat::input::FeedPointer(100, 100);
     }
     void TearDown() override {
-        delete MovieWindowPlayer;
-        MovieWindowPlayer = nullptr;
-        delete OpeningPlayer;
-        OpeningPlayer = nullptr;
-        MovieRunning = 0;
-        OpeningPlaying = 0;
+        tk::ResetScene();
         MovieKind = 0;
-        g_currentBgm = -1;
-        for (auto& b : g_bgmSlots) b = BgmSlot{};
-        APP_SetWinNT5ForTests(-1);
-        MNU_Load();
-        SYS_ResetSysSave();
         plat::input::Reset();
-        plat::host::ClearBoxScript();
         SceneTest::TearDown();
     }
     static void Poll() {

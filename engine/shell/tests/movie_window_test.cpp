@@ -21,6 +21,7 @@
 #include "platform/host/host.h"
 #include "platform/input/input.h"
 #include "platform/system/event.h"
+#include "testkit/engine/scene_reset.h"
 #include "testkit/platform/clock.h"
 #include "testkit/platform/movie_builder.h"
 #include "testkit/platform/tempdir.h"
@@ -41,12 +42,8 @@ class MovieWindow : public ::testing::Test {
     void SetUp() override {
         std::string why;
         ASSERT_TRUE(host::Init(&why)) << why;
-        APP_ResetFrameForTests();
-        APP_ResetStartForTests();
-        SysConfig = SysConfigT{};
+        tk::ResetScene();
         plat::input::Reset();
-        host::ClearBoxScript();
-        SYS_ResetSysSave();
         APP_RegisterResources();
         APP_SetClassName(kProductTitle);
         ASSERT_NE(APP_RegisterClass(), 0);
@@ -58,19 +55,12 @@ class MovieWindow : public ::testing::Test {
         FrameClock.second_mark = 1;
         FrameClock.due = clock.NowMs() + 100000000; // the frame loop stays held
         ASSERT_TRUE(game.MakeDir("game/mov"));
-        g_currentBgm = -1;
     }
     void TearDown() override {
-        delete MovieWindowPlayer;
-        MovieWindowPlayer = nullptr;
-        MovieRunning = 0;
         MovieKind = 0;
-        g_currentBgm = -1;
-        SYS_ResetSysSave();
         APP_UnregisterClass();
-        host::ClearBoxScript();
+        tk::ResetScene();
         host::Shutdown();
-        MainWindow = host::kNoWnd;
     }
     std::vector<uint8_t> Client() {
         std::vector<uint8_t> bgr;

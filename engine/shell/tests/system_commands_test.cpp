@@ -56,37 +56,18 @@ class SystemCommands : public scenetest::SceneTest {
     }
     void SetUp() override {
         SceneTest::SetUp();
-        host::ClearBoxScript();
-        DBG_ResetWarningOnceForTests();
         LNG_ResetCommandHandlers();
         LNG_ClearOpFlags();
-        SYS_ResetSysSave();
-        AVG_ResetVoiceScriptId();
-        // The sound tables as at program start, also where no test starts the sound.
-        for (BgmSlot& b : g_bgmSlots) b = BgmSlot();
-        for (SoundStruct& s : g_soundStructs) s = SoundStruct();
-        for (VoiceChannel& v : g_voiceChannels) v = VoiceChannel();
-        g_currentBgmSlot = 0;
-        g_currentBgm = -1;
         plat::sound::SetMemorySinkForTests(true);
     }
     void TearDown() override {
         if (started_) AVG_ReleaseSound();
         plat::sound::SetMemorySinkForTests(false);
         DBG_OpenSoundLogWindow(0);
-        DebugConfig.debug = 0;
-        APP_SetWinNT5ForTests(-1);
-        delete MovieWindowPlayer;
-        MovieWindowPlayer = nullptr;
-        delete OpeningPlayer;
-        OpeningPlayer = nullptr;
-        MovieRunning = OpeningPlaying = 0;
         LNG_ClearOpFlags();
         LNG_ResetContext(&ctx);
         LNG_BindContext(nullptr);
-        SYS_ResetSysSave();
-        AVG_ResetVoiceScriptId();
-        host::ClearBoxScript();
+        tk::ResetScene();
         GameMapEvents = MapEvents{};
         CalendarView = CalendarViewState{};
         ClockView = ClockViewState{};

@@ -1,5 +1,5 @@
 // A main window over the offscreen host with the engine's class, menu model and a fake desktop, in a
-// temporary game folder (registry and INI file stay inside it).
+// temporary game folder (registry and INI file stay inside it); every module's state reset before and after.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 #include "platform/host/dialog.h"
 #include "platform/host/host.h"
 #include "platform/input/input.h"
+#include "testkit/engine/scene_reset.h"
 #include "testkit/platform/tempdir.h"
 
 namespace wintest {
@@ -35,25 +36,16 @@ class ShellWindow : public ::testing::Test {
     void SetUp() override {
         std::string why;
         ASSERT_TRUE(plat::host::Init(&why)) << why;
-        APP_ResetStartForTests();
-        APP_ResetFrameForTests();
-        SysConfig = SysConfigT{};
-        DebugConfig = DebugConfigT{};
-        Play = PlaySwitches{};
+        tk::ResetScene();
         for (int32_t& e : OpeningMovieExists) e = 1;
-        MenuBlockCount = 0;
         plat::input::Reset();
-        plat::host::ClearBoxScript();
         plat::host::ClearDialogScript();
         plat::host::TakeOpenedTargets();
-        DBG_ResetWarningOnceForTests();
         APP_SetWinNT5ForTests(1);
         desktop.width = 1920;
         desktop.height = 1080;
         desktop.modes = Modes({60});
         APP_SetDesktopSource([this]() { return desktop; });
-        APP_ResetDisplayForTests();
-        APP_ResetWindowForTests();
         APP_RegisterResources();
         APP_SetClassName(kProductTitle);
         ASSERT_NE(APP_RegisterClass(), 0);
@@ -64,18 +56,9 @@ class ShellWindow : public ::testing::Test {
         Drain();
     }
     void TearDown() override {
-        delete MovieWindowPlayer;
-        MovieWindowPlayer = nullptr;
-        MovieRunning = 0;
-        APP_ResetDisplayForTests();
-        MNU_Bind(plat::host::kNoWnd);
+        tk::ResetScene();
         plat::host::Shutdown();
-        APP_SetDesktopSource({});
-        APP_SetWinNT5ForTests(-1);
-        plat::host::ClearBoxScript();
         plat::host::ClearDialogScript();
-        APP_ResetStartForTests();
-        APP_ResetFrameForTests();
     }
 
     // Dispatches what the host queued, one message a pass.

@@ -33,6 +33,7 @@
 #include "platform/system/clock.h"
 #include "platform/system/files.h"
 #include "platform/system/instance.h"
+#include "testkit/engine/scene_reset.h"
 #include "testkit/platform/clock.h"
 #include "testkit/platform/tempdir.h"
 #include "testkit/engine/title_pictures.h"
@@ -56,10 +57,7 @@ size_t IndexOf(const std::vector<std::string>& v, const char* name) {
 
 TEST(WinMainRun, ExitOrderAfterTheQuitCommand) {
     tk::TempGameDir dir;
-    APP_ResetFrameForTests();
-    APP_ResetStartForTests();
-    SysConfig = SysConfigT{};
-    DebugConfig = DebugConfigT{};
+    tk::ResetScene();
     std::vector<std::string> trace;
     APP_SetTraceSink([&](const char* name) {
         trace.push_back(name);
@@ -85,20 +83,14 @@ TEST(WinMainRun, ExitOrderAfterTheQuitCommand) {
     EXPECT_EQ(plat::ActiveTimerPeriods(), 0);
     EXPECT_TRUE(plat::FileExists("CONFIG.ini"));
     host::Shutdown();
-    MainWindow = host::kNoWnd;
-    APP_ResetFrameForTests();
-    APP_ResetStartForTests();
-    DebugConfig = DebugConfigT{};
+    tk::ResetScene();
 }
 
 // A "/d" run holds the frame rate at 30 while the test mode runs, and leaves the player's setting as it was.
 TEST(WinMainRun, TheTestModeLeavesTheStoredFrameRate) {
     tk::TempGameDir dir;
     ASSERT_TRUE(dir.WriteFile("game/CONFIG.ini", std::string("[DEFAULT]\r\nframe=60\r\n")));
-    APP_ResetFrameForTests();
-    APP_ResetStartForTests();
-    SysConfig = SysConfigT{};
-    DebugConfig = DebugConfigT{};
+    tk::ResetScene();
     int frames = 0, thirty = 0;
     APP_SetTraceSink([&](const char* name) {
         if (std::string(name) != "SCN_RunTestMode") return;
@@ -116,12 +108,7 @@ TEST(WinMainRun, TheTestModeLeavesTheStoredFrameRate) {
     EXPECT_NE(ini.find("frame=60"), std::string::npos) << ini;
     EXPECT_EQ(ini.find("frame=30"), std::string::npos) << ini;
     host::Shutdown();
-    MainWindow = host::kNoWnd;
-    APP_ResetFrameForTests();
-    APP_ResetStartForTests();
-    SysConfig = SysConfigT{};
-    DebugConfig = DebugConfigT{};
-    SCN_ResetTitleForTests();
+    tk::ResetScene();
 }
 
 // "/t" opens the title at its picture; its exit item fades the title out and ends the program with code 0.
@@ -129,11 +116,7 @@ TEST(WinMainRun, TheTitlesExitEndsTheProgram) {
     tk::TempGameDir dir;
     for (const auto& [name, bytes] : tk::TitlePictures())
         ASSERT_TRUE(dir.WriteFile("game/grp/" + name, bytes));
-    APP_ResetFrameForTests();
-    APP_ResetStartForTests();
-    SysConfig = SysConfigT{};
-    DebugConfig = DebugConfigT{};
-    SCN_ResetTitleForTests();
+    tk::ResetScene();
     int stage = 0, titleFrames = 0, fadeFrames = 0;
     APP_SetTraceSink([&](const char* name) {
         if (std::string(name) != "SCN_RunTitle") return;
@@ -160,13 +143,8 @@ TEST(WinMainRun, TheTitlesExitEndsTheProgram) {
     EXPECT_LE(titleFrames, 2000) << "the exit item did not end the program";
     EXPECT_GE(fadeFrames, 32) << "the title faded out first";
     host::Shutdown();
-    MainWindow = host::kNoWnd;
     plat::input::Reset();
-    APP_ResetFrameForTests();
-    APP_ResetStartForTests();
-    SysConfig = SysConfigT{};
-    DebugConfig = DebugConfigT{};
-    SCN_ResetTitleForTests();
+    tk::ResetScene();
 }
 
 // WinMain when the lock cannot be had: the box it shows and its exit code.
@@ -175,7 +153,7 @@ struct LockRefusal {
     std::vector<host::BoxRecord> boxes;
 };
 LockRefusal RunWithoutTheLock(bool commandLine) {
-    APP_ResetStartForTests();
+    tk::ResetScene();
     host::ClearBoxScript();
     char arg0[] = "Orrisen";
     char arg1[] = "/d";
@@ -184,9 +162,7 @@ LockRefusal RunWithoutTheLock(bool commandLine) {
     r.code = WinMain(commandLine ? 2 : 1, argv);
     r.boxes = host::TakeBoxRecords();
     host::Shutdown();
-    MainWindow = host::kNoWnd;
-    APP_ResetStartForTests();
-    DebugConfig = DebugConfigT{};
+    tk::ResetScene();
     return r;
 }
 

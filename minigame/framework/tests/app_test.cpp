@@ -181,18 +181,34 @@ class TestSingleton {
         return holder;
     }
     static void Create() { Holder().Instance(); }
+    // The start-up hook stays in the process's list: it creates the singleton only while a test arms it.
+    static bool& Armed() {
+        static bool armed = false;
+        return armed;
+    }
+    static void CreateWhenArmed() {
+        if (Armed()) Create();
+    }
     bool createdUnderLock;
 };
 
 TEST_F(AppTest, AStartupHookCreatesASingletonUnderItsLock) {
+    TestSingleton::Holder().GetLock().entries = 0; // counted from this test on
     // Before the mark: no lock.
     TestSingleton::Create();
     EXPECT_FALSE(TestSingleton::Holder().Instance()->createdUnderLock);
     EXPECT_EQ(TestSingleton::Holder().GetLock().entries.load(), 0);
     TestSingleton::Holder().Destroy();
 
-    CAppHooks::Instance()->Add(CAppHooks::kStartup, MakeFunctionCallback(&TestSingleton::Create));
+    static const bool added = [] {
+        CAppHooks::Instance()->Add(CAppHooks::kStartup,
+                                   MakeFunctionCallback(&TestSingleton::CreateWhenArmed));
+        return true;
+    }();
+    (void)added;
+    TestSingleton::Armed() = true;
     CAppInstance app(nullptr, nullptr, "", 1, "Quillrun");
+    TestSingleton::Armed() = false;
     EXPECT_TRUE(TestSingleton::Holder().Instance()->createdUnderLock);
     EXPECT_EQ(TestSingleton::Holder().GetLock().entries.load(), 1);
     TestSingleton::Holder().Instance(); // created: no more locking

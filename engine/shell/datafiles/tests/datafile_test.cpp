@@ -15,6 +15,7 @@
 #include "platform/system/files.h"
 #include "testkit/engine/kcap_builder.h"
 #include "testkit/platform/tempdir.h"
+#include "testkit/engine/scene_reset.h"
 
 namespace {
 
@@ -59,10 +60,7 @@ using Game = tk::TempGameDir;
 
 class DataLookup : public ::testing::Test {
   protected:
-    void SetUp() override {
-        FIL_ResetLookupSteps();
-        DBG_ResetWarningOnceForTests();
-    }
+    void SetUp() override { tk::ResetScene(); }
 };
 
 // Files below the game folder (the current folder while the test runs).

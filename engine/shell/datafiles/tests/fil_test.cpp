@@ -16,6 +16,7 @@
 #include "platform/host/host.h"
 #include "platform/system/debug.h"
 #include "testkit/platform/tempdir.h"
+#include "testkit/engine/scene_reset.h"
 
 namespace {
 
@@ -24,9 +25,9 @@ class FilTest : public ::testing::Test {
     void SetUp() override {
         std::string why;
         ASSERT_TRUE(plat::host::Init(&why)) << why;
-        plat::host::ClearBoxScript();
+        tk::ResetScene();
     }
-    void TearDown() override { plat::host::ClearBoxScript(); }
+    void TearDown() override { tk::ResetScene(); }
     tk::TempGameDir dir_;
 };
 

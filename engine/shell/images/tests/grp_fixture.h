@@ -11,14 +11,13 @@
 #include "platform/host/host.h"
 #include "platform/system/debug.h"
 #include "testkit/engine/image_builder.h"
+#include "testkit/engine/scene_reset.h"
 #include "testkit/platform/tempdir.h"
 
 class GrpFolderTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        FIL_ResetLookupSteps();
-        DBG_ResetWarningOnceForTests();
-        plat::host::ClearBoxScript();
+        tk::ResetScene();
         IMG_SetGrpDir("grp");
         ASSERT_TRUE(game_.MakeDir("game/grp"));
     }

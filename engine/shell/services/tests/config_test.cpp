@@ -3,6 +3,7 @@
 #include "engine/shell/services/cpu.h"
 #include "platform/system/debug.h"
 #include "testkit/platform/tempdir.h"
+#include "testkit/engine/scene_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,7 @@ namespace {
 // A game folder as the current folder, settings back at their compiled-in values.
 class ConfigTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        SysConfig = SysConfigT{};
-        DebugConfig = DebugConfigT{};
-        g_CpuInfo.clockMHz = 0;
-    }
+    void SetUp() override { tk::ResetScene(); }
     void WriteConfig(const std::string& text) { ASSERT_TRUE(dir.WriteFile("game/CONFIG.ini", text)); }
     void AddMovie(int level) {
         ASSERT_TRUE(dir.WriteFile(std::string("game/mov/") + kOpeningMovieNames[level], "x"));

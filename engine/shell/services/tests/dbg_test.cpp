@@ -8,6 +8,7 @@
 #include "engine/shell/services/state.h"
 #include "platform/host/host.h"
 #include "platform/system/debug.h"
+#include "testkit/engine/scene_reset.h"
 
 namespace host = plat::host;
 
@@ -32,17 +33,10 @@ class DbgTest : public ::testing::Test {
     void SetUp() override {
         std::string why;
         ASSERT_TRUE(host::Init(&why)) << why;
-        host::ClearBoxScript();
-        DBG_ResetWarningOnceForTests();
-        savedOwner_ = APP_GetMessageOwner();
+        tk::ResetScene();
         APP_SetMessageOwner(42);
     }
-    void TearDown() override {
-        host::ClearBoxScript();
-        DBG_ResetWarningOnceForTests();
-        APP_SetMessageOwner(savedOwner_);
-    }
-    uintptr_t savedOwner_ = 0;
+    void TearDown() override { tk::ResetScene(); }
 };
 
 TEST_F(DbgTest, WarningShowsFormattedTextUnderWarningCaption) {

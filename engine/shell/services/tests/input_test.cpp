@@ -4,6 +4,7 @@
 #include "engine/shell/services/state.h"
 #include "platform/input/input.h"
 #include "platform/system/debug.h"
+#include "testkit/engine/scene_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -17,19 +18,14 @@ class InputTest : public ::testing::Test {
   protected:
     void SetUp() override {
         plat::input::Reset();
-        std::memset(&KeyState, 0, sizeof KeyState);
-        std::memset(&GameInput, 0, sizeof GameInput);
+        tk::ResetScene();
         SYS_InitMouse(800, 600);
-        MenuBlockCount = 0;
-        Play = PlaySwitches{};
-        SysConfig = SysConfigT{};
-        DebugConfig = DebugConfigT{};
         plat::input::FeedPointer(400, 300);
         Frame(); // the polls read only when this and the previous poll were active
     }
     void TearDown() override {
         plat::input::Reset();
-        Play = PlaySwitches{};
+        tk::ResetScene();
     }
 
     static void Frame(int32_t active = 1) {

@@ -7,6 +7,7 @@
 #include "engine/shell/services/config.h"
 #include "engine/shell/services/state.h"
 #include "platform/system/debug.h"
+#include "testkit/engine/scene_reset.h"
 
 namespace {
 
@@ -18,20 +19,11 @@ int32_t FakeSkip() {
 class ModeTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        previous_ = AVG_SetSkipTest(&FakeSkip);
+        tk::ResetScene();
+        AVG_SetSkipTest(&FakeSkip);
         g_skipping = 0;
-        saved_ = SysConfig;
-        savedPlay_ = Play;
-        savedResync_ = FrameResync;
-        Play = PlaySwitches{};
-        FrameResync = 0;
     }
-    void TearDown() override {
-        AVG_SetSkipTest(previous_);
-        SysConfig = saved_;
-        Play = savedPlay_;
-        FrameResync = savedResync_;
-    }
+    void TearDown() override { tk::ResetScene(); }
     static void Settings(int fps, int wait, int msgWait) {
         SysConfig.frame = fps;
         SysConfig.wait = wait;
@@ -43,11 +35,6 @@ class ModeTest : public ::testing::Test {
             if (AVG_PollWaitFrame()) return i;
         return 0;
     }
-
-    AvgSkipTest previous_ = nullptr;
-    SysConfigT saved_;
-    PlaySwitches savedPlay_;
-    int32_t savedResync_ = 0;
 };
 
 struct ConvCase {

@@ -7,6 +7,7 @@
 #include "platform/system/files.h"
 #include "testkit/platform/syssave_builder.h"
 #include "testkit/platform/tempdir.h"
+#include "testkit/engine/scene_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -29,12 +30,8 @@ struct FreeSpaceLifted {
 
 class SysSaveTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        SYS_ResetSysSave();
-        Play = PlaySwitches{};
-        plat::host::ClearBoxScript();
-    }
-    void TearDown() override { Play = PlaySwitches{}; }
+    void SetUp() override { tk::ResetScene(); }
+    void TearDown() override { tk::ResetScene(); }
 
     void LoadAll() {
         SYS_LoadViewFlags();

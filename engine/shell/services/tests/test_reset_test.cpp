@@ -74,7 +74,7 @@ template <int... N> void RegisterFillers(std::integer_sequence<int, N...>) {
 
 TEST(TestResetDeathTest, AFullTableEndsTheProgramInsteadOfDroppingAReset) {
     EXPECT_DEATH(RegisterFillers(std::make_integer_sequence<int, SYS_TEST_RESETS>()),
-                 "more than 64 resets, Filler not registered");
+                 "more than " + std::to_string(SYS_TEST_RESETS) + " resets, Filler not registered");
 }
 
 } // namespace
