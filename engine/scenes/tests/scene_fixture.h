@@ -82,10 +82,12 @@ class SceneTest : public ::testing::Test {
         SysConfig.level = 1;
         Play = PlaySwitches{};
         SkipFlag() = 0;
-        previousSkip_ = AVG_SetSkipTest(&FakeSkip);
+        AVG_SetSkipTest(&FakeSkip);
     }
+    // The engine's own skip test goes back in, not the one SetUp found: tests that run SetUp again between
+    // their cases would otherwise leave the fake one installed for the tests after them.
     void TearDown() override {
-        AVG_SetSkipTest(previousSkip_);
+        AVG_SetSkipTest(nullptr);
         SysConfig = saved_;
         Play = PlaySwitches{};
     }
@@ -113,7 +115,6 @@ class SceneTest : public ::testing::Test {
 
   private:
     SysConfigT saved_;
-    AvgSkipTest previousSkip_ = nullptr;
 };
 
 } // namespace scenetest
