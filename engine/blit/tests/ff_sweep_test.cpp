@@ -144,7 +144,6 @@ class FFSweep : public ::testing::TestWithParam<std::tuple<int, int>> {
   protected:
     void SetUp() override {
         tk::ResetScene();
-        savedCursor_ = RandCursor;
         ScreenClipBox = kSmallScreen;
         {
             const uint32_t state = plat::CRandState();
@@ -172,7 +171,6 @@ class FFSweep : public ::testing::TestWithParam<std::tuple<int, int>> {
                 for (int x = 0; x < b->width; x++) SetPixel(*b, x, y, kFlat);
         }
     }
-    void TearDown() override { RandCursor = savedCursor_; }
     static void SetPixel(BmpF& b, int x, int y, int32_t v) {
         uint8_t* p = b.pixels + (size_t(y) * b.width + x) * 3;
         p[0] = uint8_t(v), p[1] = uint8_t(v >> 8), p[2] = uint8_t(v >> 16);
@@ -180,7 +178,6 @@ class FFSweep : public ::testing::TestWithParam<std::tuple<int, int>> {
 
     tk::ScopedBlitTables tables_;
     BmpF target_, source_, wide_, flat_, flatWide_;
-    uint32_t savedCursor_;
 };
 
 TEST_P(FFSweep, MatchesTheReferenceOverTheWholeTarget) {

@@ -47,7 +47,6 @@ class FxCases : public ::testing::Test {
   protected:
     void SetUp() override {
         tk::ResetScene();
-        savedCursor_ = RandCursor;
         ScreenClipBox = {0, 0, 800, 600};
         ScreenSpanWidth = 800;
         ScreenSpanHeight = 600;
@@ -56,7 +55,6 @@ class FxCases : public ::testing::Test {
         SYS_InitRandTable();
         plat::SetCRandState(state);
     }
-    void TearDown() override { RandCursor = savedCursor_; }
     // Draws src at (dx, dy) from (sx, sy), w x h, in mode and level onto dst (clip: the whole target).
     static int32_t Draw(BmpF* dst, BmpF* src, int dx, int dy, int w, int h, int sx, int sy, int mode,
                         int level, int r = 128, int g = 128, int b = 128, uint32_t flags = 0,
@@ -74,7 +72,6 @@ class FxCases : public ::testing::Test {
     }
 
     tk::ScopedBlitTables tables_;
-    uint32_t savedCursor_;
 };
 
 TEST_F(FxCases, DissolveDrawsAboutHalfAtLevel128AndMovesTheCursorByEveryPixel) {
