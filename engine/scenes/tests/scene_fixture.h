@@ -38,15 +38,11 @@
 
 namespace scenetest {
 
-// The engine's frame as a started game meets it, past what tk::ResetScene puts back: a fresh system save,
-// no key or button held, the pointer on the screen and no menu open.
+// The engine's frame as a started game meets it, past what tk::ResetScene puts back (the system save, the
+// engine's key, button and menu records): no key held at the platform and the pointer on the screen.
 inline void ResetEngineFrame() {
-    SYS_ResetSysSave();
     plat::input::Reset();
-    KeyState = KeyStateT{};
-    GameInput = GameInputT{};
     SYS_InitMouse(DSP_SCREEN_W, DSP_SCREEN_H);
-    MenuBlockCount = 0;
 }
 
 // A top-down picture of one grey (0x80); an 8-bit one has a palette of 0x40.
