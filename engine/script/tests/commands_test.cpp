@@ -33,8 +33,6 @@ class ScriptCommands : public ::testing::Test {
   protected:
     void SetUp() override {
         tk::ResetScene();
-        SYS_ResetSysSave();
-        FrameResync = 0;
         APP_SetTraceSink([this](const char* name) { trace.push_back(name); });
     }
     void TearDown() override {

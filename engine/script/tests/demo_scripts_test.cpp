@@ -27,22 +27,15 @@ class DemoScripts : public ::testing::Test {
   protected:
     void SetUp() override {
         tk::ResetScene();
-        SYS_ResetSysSave();
         ASSERT_TRUE(game.MakeDir("game/sdt"));
         ASSERT_TRUE(tk::DemoStartScript().WriteFile(game.Join("game/sdt/EV_0301MORNING.sdt")));
         ASSERT_TRUE(tk::DemoNextScript().WriteFile(game.Join("game/sdt/EV_0301NOON.sdt")));
         LNG_BindContext(&ctx);
-        savedConfig_ = SysConfig;
-        savedPlay_ = Play;
-        std::memset(&GameInput, 0, sizeof GameInput);
     }
     void TearDown() override {
         LNG_ResetContext(&ctx);
         LNG_BindContext(nullptr);
-        SYS_ResetSysSave();
-        std::memset(&GameInput, 0, sizeof GameInput);
-        SysConfig = savedConfig_;
-        Play = savedPlay_;
+        tk::ResetScene();
     }
     // One frame of the script and the message steps in the main game's order; the first entry is picked
     // while choices show.
@@ -58,8 +51,6 @@ class DemoScripts : public ::testing::Test {
     }
     tk::TempGameDir game;
     LangContext ctx;
-    SysConfigT savedConfig_;
-    PlaySwitches savedPlay_;
 };
 
 // The backlog's entries, oldest first, as UTF-8.

@@ -64,17 +64,13 @@ class SceneCommands : public scenetest::SceneTest {
     void SetUp() override {
         SceneTest::SetUp();
         dir_ = std::make_unique<tk::TempGameDir>();
-        FrameResync = 0;
-        depth_ = CompositionDepth;
-        CompositionDepth = 24;
         ScriptFlags[0] = 5; // a month without seasonal places
         ScriptFlags[1] = 1;
     }
     void TearDown() override {
         LNG_ResetContext(&ctx);
         LNG_BindContext(nullptr);
-        CompositionDepth = depth_;
-        FrameResync = 0;
+        tk::ResetScene();
         dir_.reset();
         SceneTest::TearDown();
     }
@@ -100,7 +96,6 @@ class SceneCommands : public scenetest::SceneTest {
 
     LangContext ctx;
     std::unique_ptr<tk::TempGameDir> dir_;
-    int32_t depth_ = 24;
 };
 
 // Picture numbers and the frames the changes take: the two-frame forms prepare in one frame and set the

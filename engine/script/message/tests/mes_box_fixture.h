@@ -27,15 +27,8 @@ class BoxTest : public ::testing::Test {
   protected:
     void SetUp() override {
         tk::ResetScene();
-        savedConfig_ = SysConfig;
-        savedPlay_ = Play;
         FormatOverlays();
-        SYS_ResetSysSave();
-        SYS_ClearAllHitAreas();
         SysConfig.se = 0;
-        Play = PlaySwitches{};
-        FrameResync = 0;
-        APP_SetScriptActive(1);
         NoInput();
         MouseState.active = 1;
         MouseState.width = 800;
@@ -43,16 +36,7 @@ class BoxTest : public ::testing::Test {
         MouseState.page = 0;
         PointAt(-1, -1);
     }
-    void TearDown() override {
-        NoInput();
-        PointAt(-1, -1);
-        SYS_ClearAllHitAreas();
-        SYS_ResetSysSave();
-        APP_SetScriptActive(1);
-        FrameResync = 0;
-        SysConfig = savedConfig_;
-        Play = savedPlay_;
-    }
+    void TearDown() override { tk::ResetScene(); }
     // Every overlay cleared, with the whole screen as its box.
     static void FormatOverlays() {
         MES_ResetTextAll();
@@ -89,8 +73,6 @@ class BoxTest : public ::testing::Test {
         const char* b = DSP_GetTextBuffer(text);
         return b ? b : "(none)";
     }
-    SysConfigT savedConfig_;
-    PlaySwitches savedPlay_;
 };
 
 } // namespace boxtest

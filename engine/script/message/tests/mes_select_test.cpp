@@ -46,13 +46,7 @@ class ChoiceList : public ::testing::Test {
   protected:
     void SetUp() override {
         tk::ResetScene();
-        SYS_ClearAllHitAreas();
-        savedConfig_ = SysConfig;
-        savedPlay_ = Play;
-        savedMouse_ = MouseState;
         SysConfig.msg_wait = 2; // one typing step a frame
-        Play = PlaySwitches{};
-        GameInput = GameInputT{};
         MouseState.active = 1;
         MouseState.page = 0;
         MouseState.hitId = -1;
@@ -60,13 +54,7 @@ class ChoiceList : public ::testing::Test {
         DSP_SetText(4, 26, 34, 1, "%s", "\xA3\xC1\xA3\xC2");
         DSP_SetTextBox(4, 48, 50, 20, 4);
     }
-    void TearDown() override {
-        SYS_ClearAllHitAreas();
-        SysConfig = savedConfig_;
-        Play = savedPlay_;
-        MouseState = savedMouse_;
-        GameInput = GameInputT{};
-    }
+    void TearDown() override { tk::ResetScene(); }
     // Adds n plain entries "A", "B", "C"... and starts the list.
     static void Start(int n) {
         for (int i = 0; i < n; ++i) {
@@ -90,9 +78,6 @@ class ChoiceList : public ::testing::Test {
         MES_UpdateSelect();
         GameInput = GameInputT{};
     }
-    SysConfigT savedConfig_;
-    PlaySwitches savedPlay_;
-    MouseStateT savedMouse_;
 };
 
 TEST_F(ChoiceList, EntriesAreNumberedWithFullWidthDigitsAndAnOptionalWaitTag) {

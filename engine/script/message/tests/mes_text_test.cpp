@@ -36,17 +36,8 @@ std::string Format(const std::string& text) {
 
 class MessageText : public ::testing::Test {
   protected:
-    void SetUp() override {
-        tk::ResetScene();
-        savedConfig_ = SysConfig;
-        savedPlay_ = Play;
-    }
-    void TearDown() override {
-        SysConfig = savedConfig_;
-        Play = savedPlay_;
-    }
-    SysConfigT savedConfig_;
-    PlaySwitches savedPlay_;
+    void SetUp() override { tk::ResetScene(); }
+    void TearDown() override { tk::ResetScene(); }
 };
 
 TEST_F(MessageText, NameCodesAreReplacedLongestFirst) {

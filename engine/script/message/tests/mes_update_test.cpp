@@ -53,9 +53,6 @@ class MessageControlTest : public ::testing::Test {
   protected:
     void SetUp() override {
         tk::ResetScene();
-        savedConfig_ = SysConfig;
-        savedPlay_ = Play;
-        Play = PlaySwitches{};
         SysConfig.frame = 60;
         SysConfig.msg_wait = 2; // one typing step a frame
         SysConfig.msg_page = 0;
@@ -66,12 +63,8 @@ class MessageControlTest : public ::testing::Test {
         SysConfig.half_tone = 64;
         SysConfig.auto_key = 120;
         SysConfig.auto_page = 240;
-        SYS_ResetSysSave();
         plat::input::Reset();
-        std::memset(&KeyState, 0, sizeof KeyState);
-        std::memset(&GameInput, 0, sizeof GameInput);
         SYS_InitMouse(800, 600);
-        SYS_ClearAllHitAreas();
         SYS_SetHitPage(0);
         MNU_Load();
         g_rec = Recorded{};
@@ -91,12 +84,7 @@ class MessageControlTest : public ::testing::Test {
     void TearDown() override {
         if (leftDown_) plat::input::FeedKey(vk::LButton, false);
         plat::input::Reset();
-        SYS_ClearAllHitAreas();
-        std::memset(&GameInput, 0, sizeof GameInput);
-        std::memset(&KeyState, 0, sizeof KeyState);
-        SysConfig = savedConfig_;
-        Play = savedPlay_;
-        SYS_ResetSysSave();
+        tk::ResetScene();
     }
 
     // One frame: the input of the frame, the polls, then the message control.
@@ -151,8 +139,6 @@ class MessageControlTest : public ::testing::Test {
         ASSERT_EQ(Message.state, 4);
     }
 
-    SysConfigT savedConfig_;
-    PlaySwitches savedPlay_;
     bool leftDown_ = false;
     bool returnDown_ = false;
 };
