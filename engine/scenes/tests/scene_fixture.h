@@ -72,21 +72,15 @@ class SceneTest : public ::testing::Test {
   protected:
     void SetUp() override {
         tk::ResetScene();
-        saved_ = SysConfig;
         SysConfig.frame = 60;
         SysConfig.wait = 2;
         SysConfig.level = 1;
-        Play = PlaySwitches{};
         SkipFlag() = 0;
         AVG_SetSkipTest(&FakeSkip);
     }
-    // The engine's own skip test goes back in, not the one SetUp found: tests that run SetUp again between
-    // their cases would otherwise leave the fake one installed for the tests after them.
-    void TearDown() override {
-        AVG_SetSkipTest(nullptr);
-        SysConfig = saved_;
-        Play = PlaySwitches{};
-    }
+    // The registered resets put the engine's own skip test back in, not the one SetUp found: tests that run
+    // SetUp again between their cases would otherwise leave the fake one installed for the tests after them.
+    void TearDown() override { tk::ResetScene(); }
 
     static const DspGraphic& Gr(int32_t g) { return *DSP_GraphicRecord(g); }
     static int32_t Mode(int32_t g) { return Gr(g).mode & 0xFFFF; }
@@ -108,9 +102,6 @@ class SceneTest : public ::testing::Test {
         DSP_CreateBmp(slot, IMG_FORMAT_F, DSP_SCREEN_W, DSP_SCREEN_H);
         DSP_SetBmpGraphic(g, slot, layer, 1, -1);
     }
-
-  private:
-    SysConfigT saved_;
 };
 
 } // namespace scenetest
