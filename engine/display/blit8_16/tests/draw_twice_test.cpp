@@ -303,7 +303,6 @@ class DrawTwice : public ::testing::Test {
         tk::ResetScene();
         tk::InstallPaletteBlitData();
         ScreenClipBox = {0, 0, kTW, kTH};
-        savedCursor_ = RandCursor;
         DRW_InitRipple(800, 600);
         const tk::ImageBytes heights = tk::RandomBytes(size_t(DRW_RIPPLE_W) * DRW_RIPPLE_H * 2, 61);
         int16_t* page = DRW_GetRippleBuf();
@@ -311,7 +310,7 @@ class DrawTwice : public ::testing::Test {
             page[i] = int16_t((heights[2 * i] | heights[2 * i + 1] << 8) % 601 - 300);
         DRW_InitRingWave(kTW, kTH, 20, 15);
     }
-    void TearDown() override { RandCursor = savedCursor_; }
+    void TearDown() override { tk::ResetScene(); }
     // The state a draw may read or advance, the same before each of the two draws.
     static void PutStateBack() {
         RandCursor = 4242;
@@ -319,8 +318,6 @@ class DrawTwice : public ::testing::Test {
         DRW_SetRippleFrameParity(0);
         DRW_SetInterlacePhase(0);
     }
-
-    uint32_t savedCursor_;
 };
 
 TEST_F(DrawTwice, EveryModeOfEveryFamilyGivesTheSameBytesOnASecondDraw) {
