@@ -28,10 +28,7 @@ class LaterEdition : public ::testing::Test {
         tk::ResetScene();
         EDN_SelectLaterEdition();
     }
-    void TearDown() override {
-        tk::ResetScene();
-        SCN_SetTitleLaterEdition(0);
-    }
+    void TearDown() override { tk::ResetScene(); }
     void Archive(const std::string& path, const std::string& member, const std::string& bytes,
                  bool packed = false) {
         tk::KcapBuilder b;

@@ -86,11 +86,7 @@ class MapTest : public SceneTest {
         ModeTable[0].mode = 2;
     }
     void TearDown() override {
-        NoInput();
-        g_currentBgm = -1; // the map's music
-        for (auto& b : g_bgmSlots) b = BgmSlot{};
-        SYS_ClearAllHitAreas();
-        SYS_SetHitPage(0);
+        tk::ResetScene();
         dir_.reset();
         SceneTest::TearDown();
     }

@@ -38,7 +38,6 @@ class TitleTest : public SystemScreenTest {
         tk::FontFileSpec font;
         font.size = 16;
         ASSERT_TRUE(tk::WriteFontFiles(Dir().Join("game/fon"), font));
-        TitleSkipOpening = 0;
         MNU_Load();
         g_calls = &calls_;
         savedDialog_ = Shell.nameDialog;
@@ -53,13 +52,12 @@ class TitleTest : public SystemScreenTest {
         }
         SystemScreenTest::TearDown();
     }
+    // Between the cases of one test: the title's and the extras' own resets; the opening flag alone, as the
+    // state reset would also drop the window the test runs in.
     static void ResetTitle() {
-        for (auto& e : TitleModes) e = ModeEntry{};
-        Title = TitleState{};
+        SCN_ResetTitleForTests();
+        SCN_ResetExtrasForTests();
         TitleSkipOpening = 0;
-        CgGallery.screen = ExtrasScreen{};
-        ReplaySelect.screen = ExtrasScreen{};
-        MusicRoom.screen = ExtrasScreen{};
     }
     const tk::TempGameDir& Dir() const { return *dir_; }
 

@@ -38,7 +38,6 @@ class FrameLoop : public ::testing::Test {
         std::string why;
         ASSERT_TRUE(plat::host::Init(&why)) << why;
         tk::ResetScene();
-        ChipBackX = ChipBackY = 0;
         GameMode = 2; // no game mode runs
         plat::input::Reset();
         APP_SetTraceSink([this](const char* name) { trace.push_back(name); });

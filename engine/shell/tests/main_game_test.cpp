@@ -122,41 +122,20 @@ class MainGameTest : public SceneTest {
         g_game = nullptr;
     }
 
+    // Every module back at its start (SceneTest), the engine's frame, the pointer low on the screen, the
+    // message windows loaded and no script running until a case puts the game at a date; the game mode free.
     void SetUp() override {
         SceneTest::SetUp();
-        savedMode_ = GameMode;
         scenetest::ResetEngineFrame();
         plat::input::FeedPointer(100, 580);
-        ResetGame();
+        APP_SetScriptActive(0);
+        MES_Init();
         GameMode = 3;
     }
     void TearDown() override {
-        ResetGame();
         tk::ResetScene();
-        GameMode = savedMode_;
         plat::input::Reset();
         SceneTest::TearDown();
-    }
-    // The main game's records and the script back to their start; the message module reset (the modules
-    // with a registered reset are reset by SceneTest).
-    static void ResetGame() {
-        APP_StopScript();
-        APP_SetScriptActive(0);
-        LNG_ClearOpFlags();
-        LNG_SetLoadedFileName("");
-        for (auto& f : ScriptFlags) f = 0;
-        GameSkipDate = SkipDateTarget{};
-        GameMapEvents = MapEvents{};
-        MapScreen = MapScreenState{};
-        CalendarView = CalendarViewState{};
-        ClockView = ClockViewState{};
-        for (int32_t i = 0; i < SETBMP_SLOTS; i++) BAK_ResetBmp(i);
-        SystemScreenReturn = SystemScreenKind = 0;
-        NextGameMode = 1;
-        MatrixValue = 0;
-        Chip.chipMode = 0;
-        MES_ClearAll();
-        MES_Init();
     }
     // Puts the game in the event schedule at a date, as a running game would be.
     static void At(int32_t month, int32_t day, int32_t period) {
@@ -194,8 +173,6 @@ class MainGameTest : public SceneTest {
         for (const auto& b : plat::host::TakeBoxRecords()) out.push_back(b.text);
         return out;
     }
-
-    int32_t savedMode_ = 0;
 };
 
 TEST_F(MainGameTest, ModeCommitCountsFramesAndRestartsThemOnAChange) {
@@ -452,7 +429,7 @@ TEST_F(MainGameTest, AnEventScriptThatDoesNotLoadShowsOneBoxThenDebugLines) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ResetGame();
+        SetUp();
         if (c.file) {
             ASSERT_TRUE(g_game->WriteFile(std::string("game/sdt/") + c.name, std::string(c.file)));
         }

@@ -121,25 +121,17 @@ class MessageDemoTest : public SceneTest {
 
     void SetUp() override {
         SceneTest::SetUp();
-        savedMode_ = GameMode;
         scenetest::ResetEngineFrame();
         SysConfig.msg_page = 0;
         SysConfig.tx_lbtrg = 1;
         plat::input::FeedPointer(100, 580);
         // As the title's new game leaves it: the main game's first frame resets the scene, shows the first
         // background and starts the day's first event.
-        LNG_ClearOpFlags();
         GameMode = 3;
         Frame();
     }
     void TearDown() override {
-        APP_StopScript();
-        APP_SetScriptActive(0);
-        MES_ClearAll(); // the window closes with the game
-        MES_Init();
-        LNG_ClearOpFlags();
         tk::ResetScene();
-        GameMode = savedMode_;
         plat::input::Reset();
         SceneTest::TearDown();
     }
@@ -191,8 +183,6 @@ class MessageDemoTest : public SceneTest {
             }
         return ink;
     }
-
-    int32_t savedMode_ = 0;
 };
 
 TEST_F(MessageDemoTest, MessagesAreTypedIntoTheWindowWithTheirRim) {

@@ -45,14 +45,12 @@ class MovieTest : public SceneTest {
     void SetUp() override {
         SceneTest::SetUp();
         APP_SetWinNT5ForTests(0);
-        MovieKind = 0;
         plat::input::Reset();
         SYS_InitMouse(DSP_SCREEN_W, DSP_SCREEN_H);
         plat::input::FeedPointer(100, 100);
     }
     void TearDown() override {
         tk::ResetScene();
-        MovieKind = 0;
         plat::input::Reset();
         SceneTest::TearDown();
     }

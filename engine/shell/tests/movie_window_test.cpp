@@ -57,7 +57,6 @@ class MovieWindow : public ::testing::Test {
         ASSERT_TRUE(game.MakeDir("game/mov"));
     }
     void TearDown() override {
-        MovieKind = 0;
         APP_UnregisterClass();
         tk::ResetScene();
         host::Shutdown();

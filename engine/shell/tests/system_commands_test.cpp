@@ -68,11 +68,6 @@ class SystemCommands : public scenetest::SceneTest {
         LNG_ResetContext(&ctx);
         LNG_BindContext(nullptr);
         tk::ResetScene();
-        GameMapEvents = MapEvents{};
-        CalendarView = CalendarViewState{};
-        ClockView = ClockViewState{};
-        GameSkipDate = SkipDateTarget{};
-        for (int32_t f = 0; f < 10; f++) ScriptFlags[f] = 0;
         SceneTest::TearDown();
     }
 
