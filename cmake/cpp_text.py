@@ -1,7 +1,8 @@
 """What the tree's source checks share: the C++ files below some top folders, and each file's lines split into
-code (comments, strings and character literals blanked) and // comment text."""
+code (comments, strings and character literals blanked) and // comment text, and their command line."""
 
 import os
+import sys
 
 SOURCE_EXT = (".cpp", ".h", ".inc")
 
@@ -72,3 +73,15 @@ def copy_sources(root, into, tops):
         src = os.path.join(root, top)
         if os.path.isdir(src):
             shutil.copytree(src, os.path.join(into, top), ignore=others)
+
+
+def run_check(argv, check, doc):
+    """A check's command line: check(root) over the folder argv[1] names; prints each problem and exits 1 when
+    there is any, 0 when there is none, 2 with the usage line of doc when the folder is missing."""
+    if len(argv) != 2:
+        print(doc.strip().split("\n")[2].strip(), file=sys.stderr)
+        return 2
+    problems = check(os.path.abspath(argv[1]))
+    for p in problems:
+        print(p)
+    return 1 if problems else 0

@@ -16,7 +16,6 @@ lines right above the statement the use is part of. A use without one is reporte
 check exits 1; it exits 0 when there is none. Mentions in comments and strings are not uses.
 """
 
-import os
 import re
 import sys
 
@@ -76,13 +75,7 @@ def check(root):
 
 
 def main(argv):
-    if len(argv) != 2:
-        print(__doc__.strip().split("\n")[2].strip(), file=sys.stderr)
-        return 2
-    problems = check(os.path.abspath(argv[1]))
-    for p in problems:
-        print(p)
-    return 1 if problems else 0
+    return cpp_text.run_check(argv, check, __doc__)
 
 
 if __name__ == "__main__":

@@ -41,6 +41,17 @@ const char* NoScriptName() {
 SoundHooks g_engineHooks = {&NotSkipping, &NoBacklogVoice, &NotDefaultName, &NoSoundLog, &NoScriptName};
 SoundHooks g_hooks = g_engineHooks;
 
+// The music and effect tables as at program start.
+void ResetTables() {
+    for (BgmSlot& b : g_bgmSlots) b = BgmSlot();
+    for (SoundStruct& s : g_soundStructs) s = SoundStruct();
+    for (int32_t& id : g_seIdSlots) id = -1;
+    g_currentBgmSlot = 0;
+    g_currentBgm = -1;
+    g_currentBgmVolume = 255;
+    g_currentBgmLoop = 1;
+}
+
 } // namespace
 
 SoundHooks& SND_Hooks() {
@@ -61,13 +72,7 @@ void SND_ResetSoundForTests() {
     delete g_archive;
     g_archive = nullptr;
     for (VoiceChannel& v : g_voiceChannels) v = VoiceChannel();
-    for (BgmSlot& b : g_bgmSlots) b = BgmSlot();
-    for (SoundStruct& s : g_soundStructs) s = SoundStruct();
-    for (int32_t& id : g_seIdSlots) id = -1;
-    g_currentBgmSlot = 0;
-    g_currentBgm = -1;
-    g_currentBgmVolume = 255;
-    g_currentBgmLoop = 1;
+    ResetTables();
     for (int16_t& v : g_voiceCharVolume) v = 0;
     g_voiceScriptVolume = 256;
     g_voiceScriptNumber = -1;
@@ -87,13 +92,7 @@ void AVG_ResetVoiceScriptId() {
 void AVG_InitSound() {
     APP_Trace("AVG_InitSound");
     // The tables start as at program start (a restart in the same process finds them so too).
-    for (BgmSlot& b : g_bgmSlots) b = BgmSlot();
-    for (SoundStruct& s : g_soundStructs) s = SoundStruct();
-    for (int32_t& id : g_seIdSlots) id = -1;
-    g_currentBgmSlot = 0;
-    g_currentBgm = -1;
-    g_currentBgmVolume = 255;
-    g_currentBgmLoop = 1;
+    ResetTables();
     AVG_ResetVoiceScriptId();
     delete SND_Manager();
     delete g_archive;
