@@ -71,13 +71,7 @@ std::vector<uint32_t> TexturePixels(uint32_t seed) {
 // The project's device and textures.
 struct Project {
     Project(const std::vector<uint32_t>* pixels) {
-        PresentParams p;
-        p.backBufferWidth = kW;
-        p.backBufferHeight = kH;
-        p.backBufferFormat = kFmtX8R8G8B8;
-        p.backBufferCount = 1;
-        p.swapEffect = kSwapDiscard;
-        dev = new SoftDevice(nullptr, p, DisplayMode{kW, kH, 60, kFmtX8R8G8B8}, kW, kH);
+        dev = bench::MakeFrameDevice(); // kW x kH
         for (int t = 0; t < 3; ++t) {
             dev->CreateTexture(kTex, kTex, 1, 0, kFmtA8R8G8B8, kPoolManaged, &textures[t]);
             LockedRect lr;

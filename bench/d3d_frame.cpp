@@ -27,16 +27,6 @@ namespace {
 
 using namespace plat::d3d;
 
-SoftDevice* MakeDevice() {
-    PresentParams p;
-    p.backBufferWidth = 800;
-    p.backBufferHeight = 600;
-    p.backBufferFormat = kFmtX8R8G8B8;
-    p.backBufferCount = 1;
-    p.swapEffect = kSwapDiscard;
-    return new SoftDevice(nullptr, p, DisplayMode{800, 600, 60, kFmtX8R8G8B8}, 800, 600);
-}
-
 Texture* MakeTexture(SoftDevice* dev, uint32_t seed) {
     Texture* t = nullptr;
     dev->CreateTexture(512, 512, 1, 0, kFmtA8R8G8B8, kPoolManaged, &t);
@@ -65,7 +55,7 @@ void Quad(SoftDevice* dev, float x, float y, float w, float h, uint32_t colour, 
 void BM_HeavyFrame(benchmark::State& state) {
     // The vector level of the rasteriser's rows: the processor's own, or the one given.
     SetRasterSimdLimit(state.range(0));
-    SoftDevice* dev = MakeDevice();
+    SoftDevice* dev = bench::MakeFrameDevice();
     Texture* bg = MakeTexture(dev, 1);
     Texture* sprites = MakeTexture(dev, 2);
     Texture* glyphs = MakeTexture(dev, 3);
@@ -124,7 +114,7 @@ BENCHMARK(BM_HeavyFrame)->Unit(benchmark::kMillisecond)->Arg(kSimdAvx2)->Arg(kSi
 
 void BM_Sprite64Blended(benchmark::State& state) {
     SetRasterSimdLimit(state.range(0));
-    SoftDevice* dev = MakeDevice();
+    SoftDevice* dev = bench::MakeFrameDevice();
     Texture* t = MakeTexture(dev, 4);
     dev->SetVertexShader(kFvfTextured);
     dev->SetTexture(0, t);
@@ -142,7 +132,7 @@ BENCHMARK(BM_Sprite64Blended)->Arg(kSimdAvx2)->Arg(kSimdSsse3)->Arg(kSimdPlain);
 
 // The same sprite stretched from 40 x 40 texels, linear-filtered and tinted: the game's zoomed sprites.
 void BM_Sprite64Scaled(benchmark::State& state) {
-    SoftDevice* dev = MakeDevice();
+    SoftDevice* dev = bench::MakeFrameDevice();
     Texture* t = MakeTexture(dev, 5);
     dev->SetVertexShader(kFvfTextured);
     dev->SetTexture(0, t);
@@ -160,7 +150,7 @@ BENCHMARK(BM_Sprite64Scaled);
 
 // The sprite turned by 30 degrees about its centre, point-sampled and blended.
 void BM_Sprite64Rotated(benchmark::State& state) {
-    SoftDevice* dev = MakeDevice();
+    SoftDevice* dev = bench::MakeFrameDevice();
     Texture* t = MakeTexture(dev, 6);
     dev->SetVertexShader(kFvfTextured);
     dev->SetTexture(0, t);
@@ -248,7 +238,7 @@ void BM_PresentHandOff(benchmark::State& state) {
         state.SkipWithError("no window");
         return;
     }
-    SoftDevice* dev = MakeDevice();
+    SoftDevice* dev = bench::MakeFrameDevice();
     const Frame f = dev->BackBuffer();
     const size_t bytes = size_t(f.width) * size_t(f.height) * 4;
     std::vector<uint8_t> copy(bytes);

@@ -37,16 +37,6 @@ namespace {
 
 namespace d3d = plat::d3d;
 
-d3d::SoftDevice* MakeDevice() {
-    d3d::PresentParams p;
-    p.backBufferWidth = 800;
-    p.backBufferHeight = 600;
-    p.backBufferFormat = d3d::kFmtX8R8G8B8;
-    p.backBufferCount = 1;
-    p.swapEffect = d3d::kSwapDiscard;
-    return new d3d::SoftDevice(nullptr, p, d3d::DisplayMode{800, 600, 60, d3d::kFmtX8R8G8B8}, 800, 600);
-}
-
 // The demo folder written into a temporary folder that becomes the current one, and a game context whose
 // device is the software rasteriser.
 // The mini-game's demo folder, written once a run (its pictures take long to encode): each benchmark plays
@@ -67,7 +57,7 @@ struct DemoFolder {
         script.noDirect3D = true;
         use = std::make_unique<d3d::ScopedScript>(&script);
         auto* dev = new CD3DDevice;
-        soft = MakeDevice();
+        soft = bench::MakeFrameDevice();
         dev->device = soft;
         context = CSharedHandle<CGameContext>(new CGameContext(
             new CDeviceLock, CSharedHandle<CD3DDevice>(dev), CSharedHandle<CSoundDevice>(), nullptr));
@@ -141,7 +131,7 @@ void BM_GameSceneFrame(benchmark::State& state) {
 BENCHMARK(BM_GameSceneFrame)->Unit(benchmark::kMillisecond);
 
 void BM_EmptyFrame(benchmark::State& state) {
-    d3d::SoftDevice* dev = MakeDevice();
+    d3d::SoftDevice* dev = bench::MakeFrameDevice();
     for (auto _ : state) {
         dev->Clear(0, nullptr, d3d::kClearTarget, 0xFF5589D0u, 1.0f, 0);
         dev->BeginScene();

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/raster_level.h"
 #include "bench/smoke.h"
 #include "demo/quillrun/quillrun_demo.h"
 #include "minigame/framework/file.h"
@@ -78,15 +79,8 @@ struct Game {
         clock.SetHeld(true);
         script.noDirect3D = true;
         use = std::make_unique<d3d::ScopedScript>(&script);
-        d3d::PresentParams p;
-        p.backBufferWidth = 800;
-        p.backBufferHeight = 600;
-        p.backBufferFormat = d3d::kFmtX8R8G8B8;
-        p.backBufferCount = 1;
-        p.swapEffect = d3d::kSwapDiscard;
         auto* dev = new CD3DDevice;
-        dev->device =
-            new d3d::SoftDevice(nullptr, p, d3d::DisplayMode{800, 600, 60, d3d::kFmtX8R8G8B8}, 800, 600);
+        dev->device = bench::MakeFrameDevice();
         sound = new CDirectSound;
         context = CSharedHandle<CGameContext>(new CGameContext(
             new CDeviceLock, CSharedHandle<CD3DDevice>(dev), CSharedHandle<CSoundDevice>(sound), nullptr));

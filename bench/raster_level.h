@@ -40,4 +40,16 @@ inline void RestoreRunLevel() {
     plat::d3d::SetRasterSimdLimit(RunRasterLimit());
 }
 
+// The software device the mini-game draws an 800 x 600 frame on, without a window.
+inline plat::d3d::SoftDevice* MakeFrameDevice() {
+    namespace d3d = plat::d3d;
+    d3d::PresentParams p;
+    p.backBufferWidth = 800;
+    p.backBufferHeight = 600;
+    p.backBufferFormat = d3d::kFmtX8R8G8B8;
+    p.backBufferCount = 1;
+    p.swapEffect = d3d::kSwapDiscard;
+    return new d3d::SoftDevice(nullptr, p, d3d::DisplayMode{800, 600, 60, d3d::kFmtX8R8G8B8}, 800, 600);
+}
+
 } // namespace bench
