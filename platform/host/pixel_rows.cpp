@@ -88,6 +88,7 @@ __attribute__((target("avx2"))) int Avx2Gather(const std::uint8_t* s, const std:
 void Bgr24ToXrgbRows(const std::uint8_t* src, std::int64_t srcStride, std::uint8_t* dst,
                      std::int64_t dstStride, int count, int rows) {
     const int level = CurrentVectorLevel();
+    ClearVectorUpperHalves(); // the 16-byte rows and the plain loops are in the older encoding
     for (int y = 0; y < rows; ++y, src += srcStride, dst += dstStride) {
         auto* d = reinterpret_cast<std::uint32_t*>(dst);
         int i = 0;
@@ -113,6 +114,7 @@ void GatherBgr24ToXrgbRow(const std::uint8_t* src, const std::int32_t* offsets, 
     int safe = count;
     while (safe > 0 && offsets[safe - 1] + 4 > readable) --safe;
     int i = 0;
+    ClearVectorUpperHalves();
 #ifdef ORR_X86_ROWS
     if (CurrentVectorLevel() >= kVectorAvx2) i = Avx2Gather(src, offsets, dst, safe);
 #endif

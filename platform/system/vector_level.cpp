@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <atomic>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace plat {
 namespace {
 
@@ -20,7 +24,27 @@ int32_t Detect() {
 
 std::atomic<int32_t> g_limit{kVectorAvx512};
 
+#if defined(__x86_64__) || defined(__i386__)
+bool HasAvx() {
+    static const bool avx = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx") != 0;
+    }();
+    return avx;
+}
+
+__attribute__((target("avx"))) void ZeroUpper() {
+    _mm256_zeroupper();
+}
+#endif
+
 } // namespace
+
+void ClearVectorUpperHalves() {
+#if defined(__x86_64__) || defined(__i386__)
+    if (HasAvx()) ZeroUpper();
+#endif
+}
 
 int32_t VectorLevelDetected() {
     static const int32_t level = Detect();

@@ -22,4 +22,10 @@ int32_t VectorLevelLimit();
 // The level in force: the lower of the processor's and the limit.
 int32_t CurrentVectorLevel();
 
+// Clears the upper halves of the vector registers on processors that have 32-byte registers (nothing
+// elsewhere). Code in the 16-byte encoding that predates them runs two to three times slower on some of
+// those processors while the upper halves hold what earlier code left there, so rows in that encoding
+// call this first, as compilers do where their own code changes encoding.
+void ClearVectorUpperHalves();
+
 } // namespace plat
