@@ -64,6 +64,32 @@ __attribute__((target("avx2"))) int Avx2Row(const std::uint8_t* s, std::uint32_t
     return i;
 }
 
+// Sixteen pixels a step, each a byte permute of a 48-byte load into one 64-byte store; the row's last pixels
+// through masks of their bytes, so nothing past the row is read or written.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) int Avx512Row(const std::uint8_t* s, std::uint32_t* d,
+                                                                     int n) {
+    // The source byte of each byte of the 16 pixels (the fourth of each is alpha's, from the mask below).
+    alignas(64) static constexpr std::uint8_t kSpread[64] = {
+        0,  1,  2,  0,  3,  4,  5,  0,  6,  7,  8,  0,  9,  10, 11, 0,  12, 13, 14, 0,  15, 16,
+        17, 0,  18, 19, 20, 0,  21, 22, 23, 0,  24, 25, 26, 0,  27, 28, 29, 0,  30, 31, 32, 0,
+        33, 34, 35, 0,  36, 37, 38, 0,  39, 40, 41, 0,  42, 43, 44, 0,  45, 46, 47, 0};
+    const __m512i spread = _mm512_load_si512(kSpread);
+    const __m512i alpha = _mm512_set1_epi32(int32_t(kOpaque));
+    const __mmask64 colour = 0x7777777777777777ull;
+    int i = 0;
+    for (; i + 16 <= n; i += 16, s += 48, d += 16) {
+        const __m512i v = _mm512_maskz_loadu_epi8(__mmask64(0xFFFFFFFFFFFFull), s);
+        _mm512_storeu_si512(d, _mm512_mask_permutexvar_epi8(alpha, colour, spread, v));
+    }
+    if (i < n) {
+        const int m = n - i;
+        const __m512i v = _mm512_maskz_loadu_epi8((__mmask64(1) << (3 * m)) - 1, s);
+        _mm512_mask_storeu_epi32(d, __mmask16((1u << m) - 1),
+                                 _mm512_mask_permutexvar_epi8(alpha, colour, spread, v));
+    }
+    return n;
+}
+
 // Eight gathered pixels a step; the caller keeps every read of four bytes inside the rows.
 __attribute__((target("avx2"))) int Avx2Gather(const std::uint8_t* s, const std::int32_t* offsets,
                                                std::uint32_t* d, int n) {
@@ -94,9 +120,11 @@ void Bgr24ToXrgbRows(const std::uint8_t* src, std::int64_t srcStride, std::uint8
         int i = 0;
 #ifdef ORR_X86_ROWS
         // Each wider row stops where its loads would reach past the row; the narrower ones go on from there.
-        // (A 64-byte permute of 16 pixels a step was slower here than the AVX2 row, so that is the top.)
-        if (level >= kVectorAvx2) i = Avx2Row(src, d, count);
-        if (level >= kVectorSsse3) i += Ssse3Row(src + 3 * i, d + i, count - i);
+        if (level >= kVectorAvx512)
+            i = Avx512Row(src, d, count);
+        else if (level >= kVectorAvx2)
+            i = Avx2Row(src, d, count);
+        if (level >= kVectorSsse3 && i < count) i += Ssse3Row(src + 3 * i, d + i, count - i);
 #else
         (void)level;
 #endif
