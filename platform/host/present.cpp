@@ -4,14 +4,19 @@
 // A host image is converted straight into the picture the painter draws on when that is the window's own
 // 32-bit backing image, so showing a frame costs one conversion pass and no copy; on any other paint device
 // (a grab into a pixmap, another pixel format, a scaled device) the same rows fill a temporary image that
-// the painter draws, so every device shows the same pixels.
+// the painter draws, so every device shows the same pixels. A frame handed over while nothing of Qt's lies
+// over the client area goes into that backing image without a repaint of the widget at all (Qt's events,
+// painter and regions cost about a tenth of a frame's present), then to the window system.
 #include "platform/host/host.h"
 #include "platform/host/host_window.h"
 #include "platform/host/pixel_rows.h"
 
+#include <QBackingStore>
+#include <QMenuBar>
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstring>
@@ -120,21 +125,60 @@ void FillRect(ClientArea* c, const Source& s, const QRect& r, std::uint8_t* bits
     }
 }
 
+// A 32-bit picture that can be written in place (no other image shares its pixels), at one pixel a pixel.
+bool Writable(const QImage& img) {
+    const QImage::Format f = img.format();
+    return (f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 ||
+            f == QImage::Format_ARGB32_Premultiplied) &&
+           img.devicePixelRatio() == 1.0 && img.isDetached();
+}
+
 // The painter's own 32-bit picture and the offset of client pixels in it, when it can be written directly.
 QImage* DirectTarget(QPainter& p, QPoint* offset) {
     QPaintEngine* engine = p.paintEngine();
     QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
     if (!device || device->devType() != QInternal::Image) return nullptr;
     auto* img = static_cast<QImage*>(device);
-    const QImage::Format f = img->format();
-    if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied)
-        return nullptr;
-    if (img->devicePixelRatio() != 1.0 || !img->isDetached()) return nullptr;
+    if (!Writable(*img)) return nullptr;
     const QTransform t = p.deviceTransform();
     if (t.type() > QTransform::TxTranslate || t.dx() != double(int(t.dx())) || t.dy() != double(int(t.dy())))
         return nullptr;
     *offset = QPoint(int(t.dx()), int(t.dy()));
     return img;
+}
+
+// The part `area` of the client area (the whole of it, or the picture between bars already there) painted
+// into the window's backing image and handed to the window system, as a repaint of the client area would;
+// false, with nothing done, where that cannot stand in for one: something of Qt's over the client area,
+// another kind of backing image, or one not yet at the window's size.
+bool PaintInPlace(ClientArea* c, HostWindow* w, const Source& s, const QRect& area) {
+    if (w->destroying || w->devicePixelRatioF() != 1.0 || (w->overlay_bar && !w->overlay_bar->isHidden()) ||
+        detail::HasChildViews(w))
+        return false;
+    QWindow* native = w->windowHandle();
+    QBackingStore* store = w->backingStore();
+    if (!native || !native->isExposed() || !store || store->size() != w->size()) return false;
+    for (const QObject* child : c->children())
+        if (child->isWidgetType() && static_cast<const QWidget*>(child)->isVisible()) return false;
+    const QRect r = area.translated(c->mapTo(w, QPoint(0, 0)));
+    store->beginPaint(r);
+    QPaintDevice* device = store->paintDevice();
+    auto* img = device && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
+    if (!img || !Writable(*img) || !img->rect().contains(r)) {
+        store->endPaint(); // the repaint that follows paints it all the same
+        return false;
+    }
+    FillRect(c, s, area,
+             img->bits() + std::int64_t(r.top()) * img->bytesPerLine() + std::int64_t(r.left()) * 4,
+             img->bytesPerLine());
+    store->endPaint();
+    store->flush(r, native);
+    if (area == c->rect()) {
+        detail::ShmDropHeld(w);
+        c->bars_around = s.target;
+        w->shm_stale = false;
+    }
+    return true;
 }
 
 } // namespace
@@ -231,7 +275,9 @@ bool PresentImage(Wnd wnd, ImageHandle image, int width, int height) {
         const bool source = ShownSource(c, w, &s);
         if (source && detail::ShmPresentFrame(w, s.pixels, s.w, s.h, s.stride, s.target)) return true;
         // In full screen the bars stay as the last whole paint left them: only the picture is painted.
-        if (source && !c->bars_around.isEmpty() && s.target == c->bars_around)
+        const bool barsThere = source && !c->bars_around.isEmpty() && s.target == c->bars_around;
+        if (source && PaintInPlace(c, w, s, barsThere ? s.target : c->rect())) return true;
+        if (barsThere)
             c->repaint(s.target);
         else
             c->repaint();
