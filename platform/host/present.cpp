@@ -157,7 +157,9 @@ bool PaintInPlace(ClientArea* c, HostWindow* w, const Source& s, const QRect& ar
         return false;
     QWindow* native = w->windowHandle();
     QBackingStore* store = w->backingStore();
-    if (!native || !native->isExposed() || !store || store->size() != w->size()) return false;
+    if (!native || !native->isExposed() || native->surfaceType() != QSurface::RasterSurface || !store ||
+        store->size() != w->size())
+        return false;
     for (const QObject* child : c->children())
         if (child->isWidgetType() && static_cast<const QWidget*>(child)->isVisible()) return false;
     const QRect r = area.translated(c->mapTo(w, QPoint(0, 0)));

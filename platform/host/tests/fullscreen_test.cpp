@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QMenuBar>
 #include <QWindow>
 #include <QMouseEvent>
+#include <QScreen>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -150,6 +153,45 @@ TEST_F(FullScreenTest, PointerPositionsArriveInFramePixels) {
     EXPECT_EQ(g_seen.back().kind, h::Msg::MouseMove);
     EXPECT_EQ(h::SignedLoWord(static_cast<std::uintptr_t>(g_seen.back().lparam)), 200);
     EXPECT_EQ(h::SignedHiWord(static_cast<std::uintptr_t>(g_seen.back().lparam)), 150);
+}
+
+// What the window system holds for the client area (offscreen: the window's own backing image).
+std::vector<std::uint8_t> WindowPixels(h::Wnd wnd) {
+    h::detail::HostWindow* w = h::detail::FindHostWindow(wnd);
+    const QPoint at = w->client->mapTo(w, QPoint(0, 0));
+    const QImage img = w->screen()
+                           ->grabWindow(w->winId(), at.x(), at.y(), w->client->width(), w->client->height())
+                           .toImage()
+                           .convertToFormat(QImage::Format_RGB32);
+    std::vector<std::uint8_t> px;
+    int gw = 0, gh = 0;
+    h::detail::ImageToBgr(img, &px, &gw, &gh);
+    return px;
+}
+
+// Frames handed over with the menu laid over the picture leave the menu on top; once it is gone they fill
+// the client area again: the window shows what the widget and its children render, each time. (A square
+// frame, so that on a square screen the picture reaches the top where the menu lies.)
+TEST_F(FullScreenTest, FramesHandedOverLeaveTheOverlaidMenuOnTop) {
+    const h::Wnd square = h::CreateWindow("FS", "Square", 0, 0, 300, 300);
+    h::ShowWindow(square, true);
+    ASSERT_TRUE(h::SetFullScreen(square, true, false));
+    Pump();
+    const h::ImageHandle frame = h::CreateImage(300, 300, 24);
+    std::uint8_t* px = h::ImagePixels(frame);
+    for (bool menu : {false, true, true, false}) {
+        for (std::size_t i = 0; i < 300u * 300u * 3u; ++i) px[i] = std::uint8_t(1 + i % 7 + menu);
+        ASSERT_TRUE(h::ShowMenuBarOverlay(square, menu));
+        Pump();
+        ASSERT_TRUE(h::PresentImage(square, frame, 300, 300));
+        std::vector<std::uint8_t> rendered;
+        int gw = 0, gh = 0;
+        ASSERT_TRUE(h::GrabClient(square, &rendered, &gw, &gh));
+        EXPECT_EQ(WindowPixels(square), rendered) << "menu " << menu;
+        EXPECT_EQ(h::IsMenuBarOverlayShown(square), menu);
+    }
+    h::DestroyImage(frame);
+    h::DestroyWindow(square);
 }
 
 TEST_F(FullScreenTest, AWindowSystemThatCannotGoFullScreenIsReported) {
