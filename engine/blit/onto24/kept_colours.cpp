@@ -57,7 +57,7 @@ void Start(FbKeptPicture& p, const PaletteSource& s, size_t n) {
 FbKeptPicture* DRW_KeptPicture(const PaletteSource& s) {
     if (!s.pixels || !s.palette || s.width <= 0 || s.height <= 0) return nullptr;
     const size_t n = size_t(s.width) * size_t(s.height);
-    if (int64_t(4 * n) > kFbKeptBytes / 4) return nullptr;
+    if (n > size_t(kFbKeptBytes / 16)) return nullptr; // 4 bytes a pixel, a quarter of the bytes kept
     Kept& k = State();
     const uint64_t now = ++k.draws;
     FbKeptPicture* same = nullptr;
