@@ -3,12 +3,13 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <string>
+
+#include "bench/thread_clock.h"
 
 namespace bench {
 
@@ -18,16 +19,16 @@ class AgainstMemcpy {
 
     // One iteration: the operation, then the copy.
     template <class Op> void Iteration(Op&& op) {
-        double t = Now(), c = ThreadNow();
+        double t = Now(), c = ThreadSeconds();
         op();
         op_ += Now() - t;
-        opCpu_ += ThreadNow() - c;
-        t = Now(), c = ThreadNow();
+        opCpu_ += ThreadSeconds() - c;
+        t = Now(), c = ThreadSeconds();
         std::memcpy(dst_, src_, bytes_);
         benchmark::DoNotOptimize(dst_);
         benchmark::ClobberMemory();
         copy_ += Now() - t;
-        copyCpu_ += ThreadNow() - c;
+        copyCpu_ += ThreadSeconds() - c;
     }
 
     // "<name>_us", "memcpy_us", "ratio" (wall clock) and "ratio_cpu" (processor time).
@@ -42,11 +43,6 @@ class AgainstMemcpy {
   private:
     static double Now() {
         return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    }
-    static double ThreadNow() {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
     }
 
     void* dst_;

@@ -9,7 +9,8 @@
 Each program runs pinned to one core (taskset; with --jobs N, N programs at once, each on a core of its
 own) with Google Benchmark's JSON output. Its repetitions run interleaved in one process (the benchmarks of
 the run in random order, round after round), so a measure and its anchor share the machine's moments: the
-k-th repetition of each makes round k. A ratio is the median of the rounds' ratios, printed with their
+k-th repetition of each makes round k; the spans, and the rows that name a counter, time the measure and
+its anchor in the same iterations, so a round's ratio compares the same moments of the machine. A ratio is the median of the rounds' ratios, printed with their
 lowest and highest; a ratio goal is met only when the worse quartile of the rounds' ratios meets it. Goals
 in microseconds stay only where no anchor exists: those rows say "quiet core", and the table prints the
 machine's load at its start and end. The vector level is
@@ -82,7 +83,7 @@ def run_spec():
         runs.append(("display_frame:" + level, "display_frame", r"^TypicalAlphaFrame(Pixman)?$", level, None))
     for level in SPAN_LEVELS:
         for program, names in SPANS.items():
-            pattern = "^(" + "|".join(names) + ")/(project|pixman_x8r8g8b8|pixman_r8g8b8|pixman_c8_x8r8g8b8)/"
+            pattern = "^(" + "|".join(names) + ")/(paired|pixman_r8g8b8|pixman_c8_x8r8g8b8)/"
             runs.append((program + ":" + level, program, pattern, level, None))
     runs += [
         ("movie_decode", "movie_decode", r"^(BM_MovieAgainstLibav/24/[123]|BM_FilmConversion/(24|16|0)/[123]/manual_time"
@@ -128,11 +129,12 @@ def rows():
                     # Every span at least 1.1x the speed of pixman's fast path for the same effect; the
                     # palette image's spans stand against the picture expanded beforehand into a8r8g8b8, with
                     # pixman drawing from the palette image itself (its c8 format, a generic fetch) in the note.
-                    x8 = f"{name}/pixman_x8r8g8b8/{temp}"
+                    # The project and its x8r8g8b8 peer drawn in the same iterations (bench/blit_bench.h).
                     c8 = f"{name}/pixman_c8_x8r8g8b8/{temp}"
                     palette = program == "blit_fb"
-                    r = Row(f"{name} {temp}", level, f"{program}:{level}", f"{name}/project/{temp}",
-                            anchor=x8, goal=("ratio", round(1 / 1.1, 3)))
+                    r = Row(f"{name} {temp}", level, f"{program}:{level}", f"{name}/paired/{temp}",
+                            anchor=("counter", "pixman_us"), goal=("ratio", round(1 / 1.1, 3)),
+                            field=("counter", "project_us"))
                     r.also = f"{name}/pixman_r8g8b8/{temp}"
                     r.other = ("pixman c8 into x8r8g8b8", c8) if palette else None
                     out.append(r)
@@ -439,7 +441,7 @@ def build_table(results):
             anchor, anchor_err = value_of(results, r.anchor_run, name, field)
         also = None
         if hasattr(r, "also"):
-            also, _ = value_of(results, r.run, r.also, r.field)
+            also, _ = value_of(results, r.run, r.also, "cpu")
         ratios = round_ratios(results, r) if r.anchor else []
         ratio = median(ratios) if ratios else (v / anchor if v is not None and anchor else None)
         spread = f"{min(ratios):.2f}-{max(ratios):.2f}" if ratios else "-"
@@ -466,7 +468,7 @@ def build_table(results):
             note = f"pixman r8g8b8 {also:.1f} us ({v / also:.2f}x)"
             if r.other:
                 label, name = r.other
-                other, _ = value_of(results, r.run, name, r.field)
+                other, _ = value_of(results, r.run, name, "cpu")
                 if other:
                     note += f"; {label} {other:.1f} us ({v / other:.2f}x)"
         if r.run == "syssave" and v is not None:
@@ -527,7 +529,7 @@ def anchor_name(r):
         return "-"
     if isinstance(r.anchor, tuple):
         names = {"libav_us": "libavcodec+swscale", "memcpy_us": "memcpy", "swscale_us": "swscale",
-                 "sdl_us": "SDL software renderer"}
+                 "sdl_us": "SDL software renderer", "pixman_us": "pixman x8r8g8b8"}
         return names.get(r.anchor[1], r.anchor[1])
     return "pixman c8 to x8r8g8b8" if "/pixman_c8_" in r.anchor else "pixman x8r8g8b8"
 

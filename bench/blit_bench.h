@@ -27,6 +27,7 @@
 #endif
 
 #include "bench/smoke.h"
+#include "bench/thread_clock.h"
 #include "engine/display/clip.h"
 #include "engine/display/simd.h"
 #include "engine/display/tables.h"
@@ -67,6 +68,9 @@ inline const bool kRunLevelSet = [] {
 // the next of a ring of 64 frames, so the target comes from memory): <name>/project/{warm,cold} draws
 // into this project's 24-bit frames, <name>/pixman_x8r8g8b8/... and <name>/pixman_r8g8b8/... composite
 // pixman's peer into 32- and 24-bit frames of the same size and pixels. The name carries the drawn size.
+// <name>/paired/... takes the project's draw and the x8r8g8b8 peer in the same iterations, their order
+// swapped every iteration, each timed by this thread's processor time (counters project_us and pixman_us):
+// the two share the machine's moments, so their ratio holds on a busy machine.
 namespace bb {
 
 // The cold ring: 64 frames (92 MB, past every cache), 2 in the short pass.
@@ -229,6 +233,35 @@ inline bool Compare(const std::string& name, int64_t pixels, std::function<Draw(
                 Rate(state, pixels);
             })->Unit(benchmark::kMicrosecond);
         }
+        benchmark::RegisterBenchmark((name + "/paired" + temperature).c_str(), [=](benchmark::State& state) {
+            EnsureTables();
+            const Draw draw = makeDraw();
+            const PixmanDraw peer = makePeer(PIXMAN_x8r8g8b8);
+            if (!peer) {
+                state.SkipWithError("no pixman peer");
+                return;
+            }
+            FrameRing ring(cold ? kColdRing : 1);
+            PixmanRing peerRing(cold ? kColdRing : 1, PIXMAN_x8r8g8b8);
+            double ours = 0, theirs = 0;
+            bool projectFirst = true;
+            for (auto _ : state) {
+                for (int k = 0; k < 2; ++k) {
+                    const bool project = (k == 0) == projectFirst;
+                    const double t = bench::ThreadSeconds();
+                    if (project)
+                        draw(ring.Next());
+                    else
+                        peer(peerRing.Next());
+                    benchmark::ClobberMemory();
+                    (project ? ours : theirs) += bench::ThreadSeconds() - t;
+                }
+                projectFirst = !projectFirst;
+            }
+            const double n = double(state.iterations());
+            state.counters["project_us"] = ours * 1e6 / n;
+            state.counters["pixman_us"] = theirs * 1e6 / n;
+        })->Unit(benchmark::kMicrosecond);
 #endif
     }
     return true;

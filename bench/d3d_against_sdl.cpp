@@ -9,7 +9,6 @@
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cstring>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "bench/raster_level.h"
+#include "bench/thread_clock.h"
 #include "platform/d3d/d3d.h"
 
 namespace {
@@ -24,12 +24,6 @@ namespace {
 using namespace plat::d3d;
 
 constexpr int kW = 800, kH = 600, kTex = 512;
-
-double ThreadNow() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 enum Mode { kOpaque, kBlended, kAdded };
 
@@ -178,13 +172,13 @@ void BM_FrameAgainstSdl(benchmark::State& state) {
     for (auto _ : state) {
         double a = 0, b = 0;
         for (int k = 0; k < 2; ++k) {
-            const double t = ThreadNow();
+            const double t = bench::ThreadSeconds();
             if ((k == 0) == projectFirst) {
                 project.Draw(quads);
-                a = ThreadNow() - t;
+                a = bench::ThreadSeconds() - t;
             } else {
                 sdl.Draw(quads);
-                b = ThreadNow() - t;
+                b = bench::ThreadSeconds() - t;
             }
         }
         projectFirst = !projectFirst;

@@ -11,6 +11,7 @@
 #endif
 
 #include "engine/blit/drawmode.h"
+#include "engine/blit/onto24/kept_colours.h"
 #include "engine/blit/onto24/over_rows.h"
 #include "engine/blit/onto24/pair_tables.h"
 #include "engine/blit/wobble.h"
@@ -338,7 +339,12 @@ void PackedKeyedCopyRows(const Walk& wk, const PaletteSource& s, int32_t key) {
     BuildPairTables(s.palette, &t);
     uint8_t* d = wk.dst;
     int32_t k = wk.src;
+    static const int kPf = getenv("PF") ? atoi(getenv("PF")) : 0;
+    const int64_t rowBytes = int64_t(wk.w) * 3, pitch = rowBytes + wk.dstSkip;
     for (int32_t i = 0; i < wk.h; i++) {
+        if (kPf && i + kPf < wk.h)
+            for (int64_t b = 0; b < rowBytes; b += 64)
+                asm volatile("prefetchw (%0)" ::"r"(d + kPf * pitch + b));
         PackRow<true>(d, s.pixels + k, wk.w, wk.xs, key, t, [](int32_t, int32_t) {});
         d += int64_t(wk.w) * 3 + wk.dstSkip;
         k += wk.w * wk.xs + wk.srcSkip;
@@ -533,6 +539,175 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void
 FbBlendRows64(const Walk& wk, const PaletteSource& s, int32_t key, int L);
 #endif
 
+// ---- kept colours (engine/blit/onto24/kept_colours.h): rows read left to right -------------------------
+
+// The kept colours of the 16 pixels whose indexes are v (at now), looked up again when the indexes kept
+// (at then) differ; colour points at their 48 bytes.
+inline void KeptStep(__m128i v, const uint8_t* now, uint8_t* then, uint8_t* colour, const PairTables& t) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(then));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, w)) == 0xFFFF) return;
+    uint64_t lo, hi;
+    std::memcpy(&lo, now, 8);
+    std::memcpy(&hi, now + 8, 8);
+    Pack16(colour, lo, hi, t);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(then), v);
+}
+
+// The kept colour of one pixel, looked up again when its index changed.
+inline const uint8_t* KeptPixel(uint8_t now, uint8_t* then, uint8_t* colour, const PairTables& t) {
+    if (*then != now) {
+        *then = now;
+        std::memcpy(colour, &t.at0[now], 3);
+    }
+    return colour;
+}
+
+// The kept colours of one row: n pixels at source offset k.
+struct KeptRowAt {
+    const uint8_t* now;
+    uint8_t* then;
+    uint8_t* colour;
+    KeptRowAt(FbKeptPicture& kp, const uint8_t* pixels, int32_t k)
+        : now(pixels + k), then(kp.index.data() + k), colour(kp.colour.data() + 3 * int64_t(k)) {}
+    __m128i Step(int32_t j, const PairTables& t) const {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(now + j));
+        KeptStep(v, now + j, then + j, colour + 3 * j, t);
+        return v;
+    }
+    const uint8_t* Pixel(int32_t j, const PairTables& t) const {
+        return KeptPixel(now[j], then + j, colour + 3 * j, t);
+    }
+    // Brings the whole row up to date and returns its colours.
+    const uint8_t* Whole(int32_t n, const PairTables& t) const {
+        int32_t j = 0;
+        for (; j + 16 <= n; j += 16) Step(j, t);
+        for (; j < n; j++) Pixel(j, t);
+        return colour;
+    }
+};
+
+inline void Copy48(uint8_t* d, const uint8_t* c) {
+    for (int b = 0; b < 48; b += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + b),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + b)));
+}
+
+// Copy under an index key (256: none) from kept colours.
+void KeptKeyedCopyRows(const Walk& wk, const PaletteSource& s, FbKeptPicture& kp, int32_t key) {
+    PairTables t;
+    BuildPairTables(s.palette, &t);
+    const __m128i keyBytes = _mm_set1_epi8(char(key));
+    const int64_t n = int64_t(wk.w) * 3;
+    uint8_t* d = wk.dst;
+    int32_t k = wk.src;
+    for (int32_t i = 0; i < wk.h; i++) {
+        const KeptRowAt row(kp, s.pixels, k);
+        if (key > 255) {
+            std::memcpy(d, row.Whole(wk.w, t), size_t(n));
+        } else {
+            int32_t j = 0;
+            for (; j + 16 <= wk.w; j += 16) {
+                const __m128i v = row.Step(j, t);
+                const uint32_t hits = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, keyBytes)));
+                uint8_t* e = d + 3 * j;
+                if (hits == 0) {
+                    Copy48(e, row.colour + 3 * j);
+                    continue;
+                }
+                // The pixels holding the key keep their bytes: saved, the step copied, put back.
+                uint8_t saved[48];
+                std::memcpy(saved, e, 48);
+                Copy48(e, row.colour + 3 * j);
+                for (uint32_t m = hits; m; m &= m - 1) {
+                    const int b = 3 * __builtin_ctz(m);
+                    std::memcpy(e + b, saved + b, 3);
+                }
+            }
+            for (; j < wk.w; j++)
+                if (row.now[j] != key) std::memcpy(d + 3 * j, row.Pixel(j, t), 3);
+        }
+        d += n + wk.dstSkip;
+        k += wk.w + wk.srcSkip;
+    }
+}
+
+// Copy with an alpha plane from kept colours, 16 pixels a step: all 0 left, all 255 copied, the others
+// mul(255 - a, d) + mul(a, c).
+void KeptAlphaRows(const Walk& wk, const PaletteSource& s, FbKeptPicture& kp) {
+    const DrawTables& T = *DrwTables;
+    PairTables t;
+    BuildPairTables(s.palette, &t);
+    const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi8(-1);
+    uint8_t* d = wk.dst;
+    int32_t k = wk.src;
+    for (int32_t i = 0; i < wk.h; i++) {
+        const KeptRowAt row(kp, s.pixels, k);
+        const uint8_t* al = s.alpha + k;
+        int32_t j = 0;
+        for (; j + 16 <= wk.w; j += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(al + j));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(a, z)) == 0xFFFF) continue;
+            row.Step(j, t);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(a, full)) == 0xFFFF)
+                Copy48(d + 3 * j, row.colour + 3 * j);
+            else
+                AlphaStep16(d + 3 * j, row.colour + 3 * j, al + j);
+        }
+        for (; j < wk.w; j++) {
+            const uint8_t a = al[j];
+            uint8_t* e = d + 3 * j;
+            if (a == 0) continue;
+            const uint8_t* c = row.Pixel(j, t);
+            if (a == 255) {
+                std::memcpy(e, c, 3);
+            } else {
+                for (int ch = 0; ch < 3; ch++)
+                    e[ch] = uint8_t(T.WeightTable[255 - a][e[ch]] + T.WeightTable[a][c[ch]]);
+            }
+        }
+        d += int64_t(wk.w) * 3 + wk.dstSkip;
+        k += wk.w + wk.srcSkip;
+    }
+}
+
+// Blend under no key or an index key from kept colours: mul(256 - L, d) + c over each row's bytes, the
+// pixels holding the key put back afterwards.
+void KeptBlendRows(const Walk& wk, const PaletteSource& s, FbKeptPicture& kp, int32_t key, int L,
+                   int32_t level) {
+    PairTables t;
+    BuildPairTables(s.palette, &t);
+    const int keep = 256 - L;
+    const int32_t n = wk.w * 3;
+    const __m128i keyBytes = _mm_set1_epi8(char(key));
+    std::vector<int32_t> keyed;
+    std::vector<uint8_t> kept;
+    uint8_t* d = wk.dst;
+    int32_t k = wk.src;
+    for (int32_t i = 0; i < wk.h; i++) {
+        const uint8_t* c = KeptRowAt(kp, s.pixels, k).Whole(wk.w, t);
+        keyed.clear();
+        kept.clear();
+        if (key <= 255) {
+            const uint8_t* px = s.pixels + k;
+            int32_t j = 0;
+            for (; j + 16 <= wk.w; j += 16)
+                for (uint32_t m = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + j)), keyBytes)));
+                     m; m &= m - 1)
+                    keyed.push_back(j + __builtin_ctz(m));
+            for (; j < wk.w; j++)
+                if (px[j] == key) keyed.push_back(j);
+            for (const int32_t at : keyed) kept.insert(kept.end(), d + 3 * at, d + 3 * at + 3);
+        }
+        int32_t b = level >= DRW_SIMD_AVX2 ? w32::BlendBytes(d, c, n, keep) : 0;
+        b += w16::BlendBytes(d + b, c + b, n - b, keep);
+        for (; b < n; b++) d[b] = uint8_t(((d[b] * keep) >> 8) + c[b]);
+        for (size_t q = 0; q < keyed.size(); q++) std::memcpy(d + 3 * keyed[q], kept.data() + 3 * q, 3);
+        d += n + wk.dstSkip;
+        k += wk.w + wk.srcSkip;
+    }
+}
+
 // Draws the rectangle through the vector rows; false when the level has none (nothing drawn then). Copy
 // (alphaKey) reads each pixel's alpha from the plane or, without one, from its palette colour; Blend (not
 // alphaKey) honours an index key.
@@ -554,12 +729,19 @@ template <int Op> bool FbVectorRows(const DrawParam* p, const PaletteSource& s, 
             return true;
         }
     }
+    FbKeptPicture* kp = wk.xs > 0 && (Op == FBV_BLEND || s.alpha) ? DRW_KeptPicture(s) : nullptr;
     if constexpr (Op == FBV_BLEND) {
-        PackedBlendRows(wk, s, key, L, level);
+        if (kp)
+            KeptBlendRows(wk, s, *kp, key, L, level);
+        else
+            PackedBlendRows(wk, s, key, L, level);
         return true;
     } else {
         if (s.alpha) {
-            PackedAlphaRows(wk, s);
+            if (kp)
+                KeptAlphaRows(wk, s, *kp);
+            else
+                PackedAlphaRows(wk, s);
             return true;
         }
         // The alpha from the palette: each row gathered into its 32-bit colours, the fourth byte the alpha.
@@ -714,8 +896,11 @@ bool FbKeyedCopyRows(const DrawParam* p, const PaletteSource& s, int32_t key) {
     const int32_t level = DRW_SimdLevel();
     if (level < DRW_SIMD_SSSE3) return false;
     const Walk wk = MakeWalk(p, s);
+    FbKeptPicture* kp = nullptr;
     if (level >= DRW_SIMD_AVX512 && wk.xs > 0)
         FbKeyedCopyRows64(wk, s, key);
+    else if (wk.xs > 0 && (kp = DRW_KeptPicture(s)) != nullptr)
+        KeptKeyedCopyRows(wk, s, *kp, key);
     else
         PackedKeyedCopyRows(wk, s, key);
     return true;
