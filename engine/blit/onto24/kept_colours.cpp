@@ -1,5 +1,7 @@
 #include "engine/blit/onto24/kept_colours.h"
 
+#include "engine/blit/onto24/pair_tables.h"
+
 #include <cstring>
 #include <memory>
 
@@ -41,15 +43,24 @@ void Release(FbKeptPicture& p) {
     std::vector<uint8_t>().swap(p.colour);
 }
 
-// Starts p for s: every pixel's index 0 and colour that of entry 0, which agree.
+// Starts p for s: every pixel's index and its colour through s's palette.
 void Start(FbKeptPicture& p, const PaletteSource& s, size_t n) {
     p.pixels = s.pixels;
     p.width = s.width;
     p.height = s.height;
     std::memcpy(p.palette, s.palette, sizeof p.palette);
-    p.index.assign(n, 0);
+    p.index.assign(s.pixels, s.pixels + n);
     p.colour.resize(3 * n);
-    for (size_t i = 0; i < n; i++) std::memcpy(&p.colour[3 * i], s.palette, 3);
+    pair_tables::PairTables t;
+    pair_tables::BuildPairTables(s.palette, &t);
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        uint64_t lo, hi;
+        std::memcpy(&lo, s.pixels + i, 8);
+        std::memcpy(&hi, s.pixels + i + 8, 8);
+        pair_tables::Pack16(&p.colour[3 * i], lo, hi, t);
+    }
+    for (; i < n; i++) std::memcpy(&p.colour[3 * i], &t.at0[s.pixels[i]], 3);
 }
 
 } // namespace
@@ -111,4 +122,6 @@ FbKeptPicture* DRW_KeptPicture(const PaletteSource& s) {
     return into;
 }
 
-void DRW_ResetKeptPictures() { kept.reset(); }
+void DRW_ResetKeptPictures() {
+    kept.reset();
+}

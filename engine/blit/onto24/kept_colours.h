@@ -2,8 +2,9 @@
 // colour looked up costs a table load a pixel: a picture drawn again takes its colours from here.
 //
 // A kept picture holds, for every pixel, the index its colour was looked up from, so the rows compare the
-// picture's indexes with these as they read them and look again only a step whose indexes changed; the
-// palette the colours came from is compared whole at every draw. So whatever changed in the picture since
+// picture's indexes with these as they read them and look again only a step whose indexes changed (see
+// KeptDraw in engine/blit/onto24/palette.cpp); the palette the colours came from is compared whole at every
+// draw. So whatever changed in the picture since
 // its last draw, the colours used are the ones its palette gives now. A picture is kept from its second
 // draw in a row with the same palette (a palette changing at each draw, as in a fade, keeps nothing), 4
 // bytes a pixel: at most kFbKeptPictures of them, each at most a quarter of kFbKeptBytes and kFbKeptBytes
@@ -30,8 +31,8 @@ struct FbKeptPicture {
 };
 
 // The kept colours of s's picture for s's palette, or nullptr when it is not kept (yet): the caller then
-// looks its colours up itself. The colours are those of the indexes kept beside them, which the caller
-// brings up to date with the picture's before it uses them.
+// looks its colours up itself. A picture starts kept with all its colours looked up; the colours are those
+// of the indexes kept beside them, which the caller compares with the picture's before it uses them.
 FbKeptPicture* DRW_KeptPicture(const PaletteSource& s);
 
 // Puts this thread's kept pictures away.

@@ -541,47 +541,71 @@ FbBlendRows64(const Walk& wk, const PaletteSource& s, int32_t key, int L);
 
 // ---- kept colours (engine/blit/onto24/kept_colours.h): rows read left to right -------------------------
 
-// The kept colours of the 16 pixels whose indexes are v (at now), looked up again when the indexes kept
-// (at then) differ; colour points at their 48 bytes.
-inline void KeptStep(__m128i v, const uint8_t* now, uint8_t* then, uint8_t* colour, const PairTables& t) {
-    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(then));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, w)) == 0xFFFF) return;
-    uint64_t lo, hi;
-    std::memcpy(&lo, now, 8);
-    std::memcpy(&hi, now + 8, 8);
-    Pack16(colour, lo, hi, t);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(then), v);
-}
+// A draw from kept colours. Steps whose indexes changed are looked up again into the kept colours while the
+// draw's budget lasts (an eighth of its steps); past it they are looked up for this draw alone, so that a
+// picture changing all over at every draw costs little more than a draw from nothing kept.
+struct KeptDraw {
+    FbKeptPicture& kp;
+    const PairTables& t;
+    int64_t budget;
+    KeptDraw(FbKeptPicture& picture, const PairTables& tables, const Walk& wk)
+        : kp(picture), t(tables), budget(std::max<int64_t>(16, int64_t(wk.w / 16) * wk.h / 8)) {}
+};
 
-// The kept colour of one pixel, looked up again when its index changed.
-inline const uint8_t* KeptPixel(uint8_t now, uint8_t* then, uint8_t* colour, const PairTables& t) {
-    if (*then != now) {
-        *then = now;
-        std::memcpy(colour, &t.at0[now], 3);
-    }
-    return colour;
-}
-
-// The kept colours of one row: n pixels at source offset k.
+// The colours of one row of a kept draw: pixels at source offset k.
 struct KeptRowAt {
+    KeptDraw& draw;
     const uint8_t* now;
     uint8_t* then;
     uint8_t* colour;
-    KeptRowAt(FbKeptPicture& kp, const uint8_t* pixels, int32_t k)
-        : now(pixels + k), then(kp.index.data() + k), colour(kp.colour.data() + 3 * int64_t(k)) {}
-    __m128i Step(int32_t j, const PairTables& t) const {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(now + j));
-        KeptStep(v, now + j, then + j, colour + 3 * j, t);
-        return v;
+    KeptRowAt(KeptDraw& d, const uint8_t* pixels, int32_t k)
+        : draw(d), now(pixels + k), then(d.kp.index.data() + k), colour(d.kp.colour.data() + 3 * int64_t(k)) {
     }
-    const uint8_t* Pixel(int32_t j, const PairTables& t) const {
-        return KeptPixel(now[j], then + j, colour + 3 * j, t);
+
+    // The indexes of the step at j.
+    __m128i Indexes(int32_t j) const { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(now + j)); }
+    // The 48 colour bytes of the step at j, whose indexes are v: the kept ones, brought up to date, or, past
+    // the budget, those of this draw alone looked up into out.
+    const uint8_t* Step(int32_t j, __m128i v, uint8_t* out) const {
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(then + j));
+        uint8_t* kept = colour + 3 * j;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, w)) == 0xFFFF) return kept;
+        uint64_t lo, hi;
+        std::memcpy(&lo, now + j, 8);
+        std::memcpy(&hi, now + j + 8, 8);
+        if (draw.budget <= 0) {
+            Pack16(out, lo, hi, draw.t);
+            return out;
+        }
+        draw.budget--;
+        Pack16(kept, lo, hi, draw.t);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(then + j), v);
+        return kept;
     }
-    // Brings the whole row up to date and returns its colours.
-    const uint8_t* Whole(int32_t n, const PairTables& t) const {
+    // The colour of one pixel, kept up to date.
+    const uint8_t* Pixel(int32_t j) const {
+        if (then[j] != now[j]) {
+            then[j] = now[j];
+            std::memcpy(colour + 3 * j, &draw.t.at0[now[j]], 3);
+        }
+        return colour + 3 * j;
+    }
+    // The colours of the whole row of n pixels: the kept ones, or, when the budget runs out in the row, the
+    // row's in scratch (3n bytes).
+    const uint8_t* Whole(int32_t n, uint8_t* scratch) const {
         int32_t j = 0;
-        for (; j + 16 <= n; j += 16) Step(j, t);
-        for (; j < n; j++) Pixel(j, t);
+        for (; j + 16 <= n; j += 16)
+            if (Step(j, Indexes(j), scratch + 3 * j) != colour + 3 * j) break;
+        if (j + 16 <= n) {
+            std::memcpy(scratch, colour, size_t(3 * j));
+            for (j += 16; j + 16 <= n; j += 16) {
+                const uint8_t* c = Step(j, Indexes(j), scratch + 3 * j);
+                if (c != scratch + 3 * j) std::memcpy(scratch + 3 * j, c, 48);
+            }
+            for (; j < n; j++) std::memcpy(scratch + 3 * j, Pixel(j), 3);
+            return scratch;
+        }
+        for (; j < n; j++) Pixel(j);
         return colour;
     }
 };
@@ -596,35 +620,34 @@ inline void Copy48(uint8_t* d, const uint8_t* c) {
 void KeptKeyedCopyRows(const Walk& wk, const PaletteSource& s, FbKeptPicture& kp, int32_t key) {
     PairTables t;
     BuildPairTables(s.palette, &t);
+    KeptDraw draw(kp, t, wk);
     const __m128i keyBytes = _mm_set1_epi8(char(key));
     const int64_t n = int64_t(wk.w) * 3;
+    std::vector<uint8_t> scratch(static_cast<size_t>(n));
     uint8_t* d = wk.dst;
     int32_t k = wk.src;
     for (int32_t i = 0; i < wk.h; i++) {
-        const KeptRowAt row(kp, s.pixels, k);
+        const KeptRowAt row(draw, s.pixels, k);
         if (key > 255) {
-            std::memcpy(d, row.Whole(wk.w, t), size_t(n));
+            std::memcpy(d, row.Whole(wk.w, scratch.data()), size_t(n));
         } else {
             int32_t j = 0;
             for (; j + 16 <= wk.w; j += 16) {
-                const __m128i v = row.Step(j, t);
+                const __m128i v = row.Indexes(j);
                 const uint32_t hits = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, keyBytes)));
                 uint8_t* e = d + 3 * j;
-                if (hits == 0) {
-                    Copy48(e, row.colour + 3 * j);
-                    continue;
-                }
-                // The pixels holding the key keep their bytes: saved, the step copied, put back.
+                // The pixels holding the key keep their bytes: saved, the step written, put back.
                 uint8_t saved[48];
-                std::memcpy(saved, e, 48);
-                Copy48(e, row.colour + 3 * j);
+                if (hits) std::memcpy(saved, e, 48);
+                const uint8_t* c = row.Step(j, v, e);
+                if (c != e) Copy48(e, c);
                 for (uint32_t m = hits; m; m &= m - 1) {
                     const int b = 3 * __builtin_ctz(m);
                     std::memcpy(e + b, saved + b, 3);
                 }
             }
             for (; j < wk.w; j++)
-                if (row.now[j] != key) std::memcpy(d + 3 * j, row.Pixel(j, t), 3);
+                if (row.now[j] != key) std::memcpy(d + 3 * j, row.Pixel(j), 3);
         }
         d += n + wk.dstSkip;
         k += wk.w + wk.srcSkip;
@@ -637,27 +660,31 @@ void KeptAlphaRows(const Walk& wk, const PaletteSource& s, FbKeptPicture& kp) {
     const DrawTables& T = *DrwTables;
     PairTables t;
     BuildPairTables(s.palette, &t);
+    KeptDraw draw(kp, t, wk);
     const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi8(-1);
     uint8_t* d = wk.dst;
     int32_t k = wk.src;
     for (int32_t i = 0; i < wk.h; i++) {
-        const KeptRowAt row(kp, s.pixels, k);
+        const KeptRowAt row(draw, s.pixels, k);
         const uint8_t* al = s.alpha + k;
         int32_t j = 0;
+        uint8_t step[48];
         for (; j + 16 <= wk.w; j += 16) {
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(al + j));
             if (_mm_movemask_epi8(_mm_cmpeq_epi8(a, z)) == 0xFFFF) continue;
-            row.Step(j, t);
-            if (_mm_movemask_epi8(_mm_cmpeq_epi8(a, full)) == 0xFFFF)
-                Copy48(d + 3 * j, row.colour + 3 * j);
-            else
-                AlphaStep16(d + 3 * j, row.colour + 3 * j, al + j);
+            uint8_t* e = d + 3 * j;
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(a, full)) == 0xFFFF) {
+                const uint8_t* c = row.Step(j, row.Indexes(j), e);
+                if (c != e) Copy48(e, c);
+            } else {
+                AlphaStep16(e, row.Step(j, row.Indexes(j), step), al + j);
+            }
         }
         for (; j < wk.w; j++) {
             const uint8_t a = al[j];
             uint8_t* e = d + 3 * j;
             if (a == 0) continue;
-            const uint8_t* c = row.Pixel(j, t);
+            const uint8_t* c = row.Pixel(j);
             if (a == 255) {
                 std::memcpy(e, c, 3);
             } else {
@@ -676,15 +703,16 @@ void KeptBlendRows(const Walk& wk, const PaletteSource& s, FbKeptPicture& kp, in
                    int32_t level) {
     PairTables t;
     BuildPairTables(s.palette, &t);
+    KeptDraw draw(kp, t, wk);
     const int keep = 256 - L;
     const int32_t n = wk.w * 3;
     const __m128i keyBytes = _mm_set1_epi8(char(key));
     std::vector<int32_t> keyed;
-    std::vector<uint8_t> kept;
+    std::vector<uint8_t> kept, scratch(static_cast<size_t>(n));
     uint8_t* d = wk.dst;
     int32_t k = wk.src;
     for (int32_t i = 0; i < wk.h; i++) {
-        const uint8_t* c = KeptRowAt(kp, s.pixels, k).Whole(wk.w, t);
+        const uint8_t* c = KeptRowAt(draw, s.pixels, k).Whole(wk.w, scratch.data());
         keyed.clear();
         kept.clear();
         if (key <= 255) {

@@ -26,8 +26,8 @@ struct Mode {
 };
 
 constexpr Mode kModes[] = {
-    {"copy", 0, 0, -1},        {"copy under an index key", 0, 0, 7}, {"copy with the alpha plane", 0, 0, -2},
-    {"blend", 11, 128, -1},    {"blend under an index key", 11, 96, 7},
+    {"copy", 0, 0, -1},     {"copy under an index key", 0, 0, 7},    {"copy with the alpha plane", 0, 0, -2},
+    {"blend", 11, 128, -1}, {"blend under an index key", 11, 96, 7},
 };
 
 // A rectangle of the picture drawn at (dx, dy) of the target.
@@ -40,8 +40,8 @@ std::vector<uint8_t> DrawOnto(const BmpF& start, BmpB* src, const Mode& m, const
     BmpF t;
     IMG_CreateF(&t, start.width, start.height);
     std::memcpy(t.pixels, start.pixels, IMG_SizeF(&t));
-    DRW_DrawBMP_FB(DRW_MakeParamSimple(DRW_FMT_F, &t, r.dx, r.dy, r.w, r.h, DRW_FMT_B, src, r.sx, r.sy, r.w, r.h,
-                                       128, 128, 128, m.key, DrawClip::Of({0, 0, t.width, t.height}),
+    DRW_DrawBMP_FB(DRW_MakeParamSimple(DRW_FMT_F, &t, r.dx, r.dy, r.w, r.h, DRW_FMT_B, src, r.sx, r.sy, r.w,
+                                       r.h, 128, 128, 128, m.key, DrawClip::Of({0, 0, t.width, t.height}),
                                        uint32_t(m.mode) | uint32_t(m.level) << 16, 0),
                    0);
     std::vector<uint8_t> out(t.pixels, t.pixels + IMG_SizeF(&t));
@@ -88,7 +88,8 @@ const Change kChanges[] = {
     {"one index in a row's tail", [](BmpB* b) { b->pixels[5 * kW + 70] ^= 0x33; }},
     {"an index to the key", [](BmpB* b) { b->pixels[3 * kW + 40] = 7; }},
     {"one palette entry", [](BmpB* b) { b->palette[4 * b->pixels[kW + 50] + 1] ^= 0xFF; }},
-    {"every index", [](BmpB* b) {
+    {"every index",
+     [](BmpB* b) {
          for (int i = 0; i < kW * kH; i++) b->pixels[i] = uint8_t(b->pixels[i] * 5 + 1);
      }},
 };
@@ -185,7 +186,8 @@ TEST(FbKeptPictures, KeepsAPictureDrawnAgainThroughTheSamePalette) {
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->colour.size(), size_t(3 * 64 * 64));
     EXPECT_EQ(DRW_KeptPicture(withA), kept);
-    for (int draw = 0; draw < 6; draw++) EXPECT_EQ(DRW_KeptPicture(draw % 2 ? withA : withB), nullptr) << draw;
+    for (int draw = 0; draw < 6; draw++)
+        EXPECT_EQ(DRW_KeptPicture(draw % 2 ? withA : withB), nullptr) << draw;
 
     // Nine pictures drawn twice each: the first is given up for the ninth.
     DRW_ResetKeptPictures();
