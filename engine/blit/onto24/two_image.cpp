@@ -554,29 +554,61 @@ __attribute__((target("ssse3"))) int32_t MaskRowFused16(uint8_t* d, const uint8_
     return 16 * steps;
 }
 
-__attribute__((target("avx2"))) int32_t MaskRow32(uint8_t* d, const uint8_t* s1, const uint8_t* c2,
-                                                  const uint8_t* v, int32_t w) {
+// Thirty-two pixels at AVX2 from their ramp values v and image 2's colours c2 packed as the target's bytes.
+__attribute__((target("avx2"))) inline void MaskStep32(uint8_t* d, const uint8_t* s1, const uint8_t* c2,
+                                                       const uint8_t* v) {
     using namespace rgb_lanes;
     const __m256i z = _mm256_setzero_si256(), full = _mm256_set1_epi8(-1);
-    int32_t j = 0;
-    for (; j + 32 <= w; j += 32, d += 96, s1 += 96, c2 += 96) {
-        __m256i vv[3], t[3], sc[3];
-        Spread32(v + j, vv);
-        Load96(d, t);
-        Load96(s1, sc);
-        __m256i cc[3];
-        Load96(c2, cc);
-        for (int r = 0; r < 3; r++) {
-            const __m256i upper = _mm256_cmpgt_epi8(z, vv[r]), tt = _mm256_add_epi8(vv[r], vv[r]);
-            const __m256i a = _mm256_blendv_epi8(t[r], cc[r], upper);
-            const __m256i b = _mm256_blendv_epi8(cc[r], sc[r], upper);
-            __m256i out = _mm256_adds_epu8(MulHi8(a, _mm256_xor_si256(tt, full)), MulHi8(b, tt));
-            out = _mm256_blendv_epi8(out, a, _mm256_cmpeq_epi8(tt, z));
-            t[r] = _mm256_blendv_epi8(out, sc[r], _mm256_cmpeq_epi8(vv[r], full));
-        }
-        Store96(d, t);
+    __m256i vv[3], t[3], sc[3];
+    Spread32(v, vv);
+    Load96(d, t);
+    Load96(s1, sc);
+    __m256i cc[3];
+    Load96(c2, cc);
+    for (int r = 0; r < 3; r++) {
+        const __m256i upper = _mm256_cmpgt_epi8(z, vv[r]), tt = _mm256_add_epi8(vv[r], vv[r]);
+        const __m256i a = _mm256_blendv_epi8(t[r], cc[r], upper);
+        const __m256i b = _mm256_blendv_epi8(cc[r], sc[r], upper);
+        __m256i out = _mm256_adds_epu8(MulHi8(a, _mm256_xor_si256(tt, full)), MulHi8(b, tt));
+        out = _mm256_blendv_epi8(out, a, _mm256_cmpeq_epi8(tt, z));
+        t[r] = _mm256_blendv_epi8(out, sc[r], _mm256_cmpeq_epi8(vv[r], full));
     }
+    Store96(d, t);
+}
+
+__attribute__((target("avx2"))) int32_t MaskRow32(uint8_t* d, const uint8_t* s1, const uint8_t* c2,
+                                                  const uint8_t* v, int32_t w) {
+    int32_t j = 0;
+    for (; j + 32 <= w; j += 32, d += 96, s1 += 96, c2 += 96) MaskStep32(d, s1, c2, v + j);
     return j;
+}
+
+// The one-pass row at AVX2, 32 pixels a step: the ramp values worked out in registers, image 2's colours
+// packed through the pair tables two steps ahead into colours (96 bytes a step), as MaskRowFused16 does.
+template <bool Double>
+__attribute__((target("avx2"))) int32_t
+MaskRowFused32(uint8_t* d, const uint8_t* s1, const uint8_t* idx, const uint8_t* mr, int32_t w,
+               const RampLine& ramp, const pair_tables::PairTables& pairs, uint8_t* colours) {
+    auto gather = [&](int32_t k) {
+        for (int q = 0; q < 2; q++) {
+            uint64_t lo, hi;
+            std::memcpy(&lo, idx + 32 * k + 16 * q, 8);
+            std::memcpy(&hi, idx + 32 * k + 16 * q + 8, 8);
+            pair_tables::Pack16(colours + 96 * k + 48 * q, lo, hi, pairs);
+        }
+    };
+    const int32_t steps = w / 32;
+    for (int32_t k = 0; k < std::min(steps, 2); k++) gather(k);
+    for (int32_t k = 0; k < steps; k++, d += 96, s1 += 96) {
+        if (k + 2 < steps) gather(k + 2);
+        alignas(32) uint8_t v[32];
+        for (int q = 0; q < 2; q++) {
+            const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mr + 32 * k + 16 * q));
+            _mm_store_si128(reinterpret_cast<__m128i*>(v + 16 * q), RampOf16<Double>(m, ramp));
+        }
+        MaskStep32(d, s1, colours + 96 * k, v);
+    }
+    return 32 * steps;
 }
 
 // Sixty-four pixels a step at AVX-512, the mask's ramp values and image 2's colours looked up in registers
@@ -798,17 +830,28 @@ int32_t DRW_DrawBMP_FFBM_Mask(DrawParam* p, int32_t interlace) {
     if (!half && level >= DRW_SIMD_SSSE3 && g.step1 == 3) {
         const size_t n = size_t(std::max(p->width, 0));
         const int slope = RampSlope(ramp, offset - 256);
-        // At the 16-byte level, image 2 read left to right and a ramp that is a line: the one-pass row.
-        if (level < DRW_SIMD_AVX2 && g.step2 == 1 && slope >= 0) {
+        // Image 2 read left to right and a ramp that is a line: the one-pass rows.
+        if (g.step2 == 1 && slope >= 0) {
             ColourLanes lanesOf;
             ColourLanesOf(pal2, &lanesOf);
             std::vector<uint8_t> lanes(6 * n + 8);
             const RampLine line = RampLineOf(offset - 256, slope);
+            const bool wide = level >= DRW_SIMD_AVX2;
+            pair_tables::PairTables pairs;
+            if (wide) pair_tables::BuildPairTables(pal2, &pairs);
+            std::vector<uint8_t> packed(wide ? 3 * n : 0);
+            const bool twice = slope == 512;
             ForRows(p, g, interlace, [&](int32_t i, uint8_t* d, const uint8_t* s1, const uint8_t* s2) {
                 const uint8_t* mr = m + ptrdiff_t(i) * p->width;
-                int32_t j = slope == 512
-                                ? MaskRowFused16<true>(d, s1, s2, mr, p->width, line, lanesOf, lanes.data())
-                                : MaskRowFused16<false>(d, s1, s2, mr, p->width, line, lanesOf, lanes.data());
+                int32_t j = 0;
+                if (wide)
+                    j = twice ? MaskRowFused32<true>(d, s1, s2, mr, p->width, line, pairs, packed.data())
+                              : MaskRowFused32<false>(d, s1, s2, mr, p->width, line, pairs, packed.data());
+                const int32_t rest = p->width - j;
+                j += twice ? MaskRowFused16<true>(d + 3 * j, s1 + 3 * j, s2 + j, mr + j, rest, line, lanesOf,
+                                                  lanes.data())
+                           : MaskRowFused16<false>(d + 3 * j, s1 + 3 * j, s2 + j, mr + j, rest, line, lanesOf,
+                                                   lanes.data());
                 for (d += 3 * j, s1 += 3 * j, s2 += j; j < p->width; j++, d += 3, s1 += 3, s2++)
                     cell(d, s1, s2, ramp[mr[j]]);
             });
