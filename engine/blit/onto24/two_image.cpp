@@ -512,10 +512,13 @@ __attribute__((target("ssse3"))) int32_t MaskRowFused16(uint8_t* d, const uint8_
     const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi8(-1), low = _mm_set1_epi16(0x00FF);
     const int32_t steps = w / 16;
     for (int32_t k = 0; k < std::min(steps, 2); k++) GatherLanes16(lanes + 96 * k, idx + 16 * k, colours);
-    for (int32_t k = 0; k < steps; k++, d += 48, s1 += 48) {
-        if (k + 2 < steps) GatherLanes16(lanes + 96 * (k + 2), idx + 16 * (k + 2), colours);
-        const __m128i vs =
-            RampOf16<Double>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mr + 16 * k)), ramp);
+    uint8_t* ahead = lanes + 192;
+    const uint8_t* aheadIdx = idx + 32;
+    const uint8_t* c16 = lanes;
+    for (int32_t k = 0; k < steps; k++, d += 48, s1 += 48, mr += 16, c16 += 96) {
+        if (k + 2 < steps) GatherLanes16(ahead, aheadIdx, colours);
+        ahead += 96, aheadIdx += 16;
+        const __m128i vs = RampOf16<Double>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mr)), ramp);
         const __m128i upper = _mm_cmplt_epi8(vs, z);
         const __m128i y = _mm_add_epi8(_mm_xor_si128(_mm_add_epi8(vs, vs), upper), _mm_cmpeq_epi8(vs, full));
         __m128i x[3];
@@ -536,7 +539,6 @@ __attribute__((target("ssse3"))) int32_t MaskRowFused16(uint8_t* d, const uint8_
             wc[h] = _mm_sub_epi16(y16, _mm_cmpeq_epi16(y16, low));
             wx[h] = _mm_sub_epi16(_mm_xor_si128(y16, low), _mm_cmpeq_epi16(y16, z));
         }
-        const uint8_t* c16 = lanes + 96 * k;
         for (int r = 0; r < 3; r++) {
             __m128i half[2];
             for (int h = 0; h < 2; h++) {
