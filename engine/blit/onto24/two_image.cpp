@@ -502,8 +502,8 @@ __attribute__((target("ssse3"))) inline __m128i RampOf16(__m128i m, const RampLi
     }
 }
 
-// One row, 16 pixels a step, image 2 read left to right; lanes holds 96 bytes a step and 2 more. Returns
-// the pixels done. The weights are MaskRow16's.
+// One row, 16 pixels a step, image 2 read left to right; lanes (16-byte aligned) holds 96 bytes a step and
+// 2 more. Returns the pixels done. The weights are MaskRow16's.
 template <bool Double>
 __attribute__((target("ssse3"))) int32_t MaskRowFused16(uint8_t* d, const uint8_t* s1, const uint8_t* idx,
                                                         const uint8_t* mr, int32_t w, const RampLine& ramp,
@@ -547,7 +547,7 @@ __attribute__((target("ssse3"))) int32_t MaskRowFused16(uint8_t* d, const uint8_
                 const __m128i kx = _mm_shuffle_epi8(wx[g / 3], spread),
                               kc = _mm_shuffle_epi8(wc[g / 3], spread);
                 const __m128i xs = h ? _mm_unpackhi_epi8(z, x[r]) : _mm_unpacklo_epi8(z, x[r]);
-                const __m128i cs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c16 + 16 * g));
+                const __m128i cs = _mm_load_si128(reinterpret_cast<const __m128i*>(c16 + 16 * g));
                 half[h] = _mm_add_epi16(_mm_mulhi_epu16(xs, kx), _mm_mulhi_epu16(cs, kc));
             }
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * r), _mm_packus_epi16(half[0], half[1]));
@@ -836,7 +836,12 @@ int32_t DRW_DrawBMP_FFBM_Mask(DrawParam* p, int32_t interlace) {
         if (g.step2 == 1 && slope >= 0) {
             ColourLanes lanesOf;
             ColourLanesOf(pal2, &lanesOf);
-            std::vector<uint8_t> lanes(6 * n + 8);
+            // 96 bytes a step and 2 more, 16-byte aligned.
+            struct alignas(16) Block {
+                uint8_t at[16];
+            };
+            std::vector<Block> laneSteps(6 * (n / 16) + 1);
+            uint8_t* lanes = reinterpret_cast<uint8_t*>(laneSteps.data());
             const RampLine line = RampLineOf(offset - 256, slope);
             const bool wide = level >= DRW_SIMD_AVX2;
             pair_tables::PairTables pairs;
@@ -851,9 +856,9 @@ int32_t DRW_DrawBMP_FFBM_Mask(DrawParam* p, int32_t interlace) {
                               : MaskRowFused32<false>(d, s1, s2, mr, p->width, line, pairs, packed.data());
                 const int32_t rest = p->width - j;
                 j += twice ? MaskRowFused16<true>(d + 3 * j, s1 + 3 * j, s2 + j, mr + j, rest, line, lanesOf,
-                                                  lanes.data())
+                                                  lanes)
                            : MaskRowFused16<false>(d + 3 * j, s1 + 3 * j, s2 + j, mr + j, rest, line, lanesOf,
-                                                   lanes.data());
+                                                   lanes);
                 for (d += 3 * j, s1 += 3 * j, s2 += j; j < p->width; j++, d += 3, s1 += 3, s2++)
                     cell(d, s1, s2, ramp[mr[j]]);
             });
