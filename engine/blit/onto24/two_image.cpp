@@ -438,29 +438,179 @@ int RampSlope(const uint8_t* ramp, int b) {
     return std::memcmp(line, ramp, 256) == 0 ? int(M) : -1;
 }
 
-__attribute__((target("avx2"))) int32_t MaskRow32(uint8_t* d, const uint8_t* s1, const uint8_t* c2,
-                                                  const uint8_t* v, int32_t w) {
+// ---- the full-size mask transition at the 16-byte level, in one pass -------------------------------------
+//
+// Each step of 16 pixels works its ramp values out of the mask in registers and takes image 2's colours as
+// 16-bit lanes (c << 8, three to a pixel) that the same loop gathered two steps earlier: the scalar gather
+// and the vector blend of different steps overlap, and the blend needs no unpacking of image 2. Two steps of
+// distance leave the gather's 8-byte stores time to reach the cache before the 16-byte loads read them.
+
+// Image 2's palette as the lanes of one pixel: B, G, R each in the high byte of a 16-bit lane, the fourth
+// lane zero (overwritten by the next pixel's store). The gather stays in the scalar registers, so that it
+// takes nothing from the vector blend it runs beside.
+struct ColourLanes {
+    uint64_t at[256];
+};
+void ColourLanesOf(const uint8_t* palette, ColourLanes* t) {
+    for (int i = 0; i < 256; i++) {
+        const uint8_t* e = palette + 4 * i;
+        t->at[i] = uint64_t(e[0]) << 8 | uint64_t(e[1]) << 24 | uint64_t(e[2]) << 40;
+    }
+}
+
+// The 96 lane bytes at out of the 16 pixels whose indexes are at idx; the last store reaches 2 bytes past
+// them.
+inline void GatherLanes16(uint8_t* out, const uint8_t* idx, const ColourLanes& t) {
+    uint64_t lo, hi;
+    std::memcpy(&lo, idx, 8);
+    std::memcpy(&hi, idx + 8, 8);
+    for (int n = 0; n < 8; n += 2, lo = pair_tables::Next16(lo)) {
+        std::memcpy(out + 6 * n, &t.at[uint8_t(lo)], 8);
+        std::memcpy(out + 6 * n + 6, &t.at[uint8_t(lo >> 8)], 8);
+    }
+    for (int n = 8; n < 16; n += 2, hi = pair_tables::Next16(hi)) {
+        std::memcpy(out + 6 * n, &t.at[uint8_t(hi)], 8);
+        std::memcpy(out + 6 * n + 6, &t.at[uint8_t(hi >> 8)], 8);
+    }
+}
+
+// The ramp of a draw as the clamped line of RampLine16, v(m) = min(255, (x M) >> 8) for x = m + b held to
+// 0..255, in registers.
+struct RampLine {
+    __m128i up, down;          // slope 512: b and -b held to 0..255, as bytes
+    __m128i shift, top, slope; // otherwise: b, 255 and M, as 16-bit lanes
+};
+__attribute__((target("ssse3"))) RampLine RampLineOf(int b, int M) {
+    return {_mm_set1_epi8(char(std::clamp(b, 0, 255))), _mm_set1_epi8(char(std::clamp(-b, 0, 255))),
+            _mm_set1_epi16(int16_t(b)), _mm_set1_epi16(255), _mm_set1_epi16(int16_t(uint16_t(M)))};
+}
+
+// The ramp values of 16 mask bytes; Double: the line of slope 512 (the start-up ramp and a softness of
+// 128), min(255, 2x) in saturating byte steps.
+template <bool Double>
+__attribute__((target("ssse3"))) inline __m128i RampOf16(__m128i m, const RampLine& r) {
+    if constexpr (Double) {
+        const __m128i x = _mm_subs_epu8(_mm_adds_epu8(m, r.up), r.down);
+        return _mm_adds_epu8(x, x);
+    } else {
+        const __m128i z = _mm_setzero_si128();
+        auto line = [&](__m128i x) {
+            x = _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(x, r.shift), z), r.top);
+            return _mm_mulhi_epu16(_mm_slli_epi16(x, 8), r.slope);
+        };
+        return _mm_packus_epi16(line(_mm_unpacklo_epi8(m, z)), line(_mm_unpackhi_epi8(m, z)));
+    }
+}
+
+// One row, 16 pixels a step, image 2 read left to right; lanes (16-byte aligned) holds 96 bytes a step and
+// 2 more. Returns the pixels done. The weights are MaskRow16's.
+template <bool Double>
+__attribute__((target("ssse3"))) int32_t MaskRowFused16(uint8_t* d, const uint8_t* s1, const uint8_t* idx,
+                                                        const uint8_t* mr, int32_t w, const RampLine& ramp,
+                                                        const ColourLanes& colours, uint8_t* lanes) {
+    using namespace rgb_lanes;
+    const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi8(-1), low = _mm_set1_epi16(0x00FF);
+    const int32_t steps = w / 16;
+    for (int32_t k = 0; k < std::min(steps, 2); k++) GatherLanes16(lanes + 96 * k, idx + 16 * k, colours);
+    uint8_t* ahead = lanes + 192;
+    const uint8_t* aheadIdx = idx + 32;
+    const uint8_t* c16 = lanes;
+    for (int32_t k = 0; k < steps; k++, d += 48, s1 += 48, mr += 16, c16 += 96) {
+        if (k + 2 < steps) GatherLanes16(ahead, aheadIdx, colours);
+        ahead += 96, aheadIdx += 16;
+        const __m128i vs = RampOf16<Double>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mr)), ramp);
+        const __m128i upper = _mm_cmplt_epi8(vs, z);
+        const __m128i y = _mm_add_epi8(_mm_xor_si128(_mm_add_epi8(vs, vs), upper), _mm_cmpeq_epi8(vs, full));
+        __m128i x[3];
+        for (int r = 0; r < 3; r++) {
+            const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 16 * r));
+            const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s1 + 16 * r));
+            x[r] = Select(_mm_shuffle_epi8(upper, Mask16(kWeave.spread[r])), sv, dv);
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(y, z)) == 0xFFFF) {
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(vs, z)) != 0xFFFF) Store48(d, x);
+            continue;
+        }
+        // The weights of image 2 and of x in 16-bit lanes, pixels 0..7 and 8..15: y and 255 - y, each 256
+        // where it takes its image whole (y = 255 for image 2, y = 0 for x).
+        __m128i wx[2], wc[2];
+        for (int h = 0; h < 2; h++) {
+            const __m128i y16 = h ? _mm_unpackhi_epi8(y, z) : _mm_unpacklo_epi8(y, z);
+            wc[h] = _mm_sub_epi16(y16, _mm_cmpeq_epi16(y16, low));
+            wx[h] = _mm_sub_epi16(_mm_xor_si128(y16, low), _mm_cmpeq_epi16(y16, z));
+        }
+        for (int r = 0; r < 3; r++) {
+            __m128i half[2];
+            for (int h = 0; h < 2; h++) {
+                const int g = 2 * r + h;
+                const __m128i spread = Mask16(kGroupSpread.at[g]);
+                const __m128i kx = _mm_shuffle_epi8(wx[g / 3], spread),
+                              kc = _mm_shuffle_epi8(wc[g / 3], spread);
+                const __m128i xs = h ? _mm_unpackhi_epi8(z, x[r]) : _mm_unpacklo_epi8(z, x[r]);
+                const __m128i cs = _mm_load_si128(reinterpret_cast<const __m128i*>(c16 + 16 * g));
+                half[h] = _mm_add_epi16(_mm_mulhi_epu16(xs, kx), _mm_mulhi_epu16(cs, kc));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * r), _mm_packus_epi16(half[0], half[1]));
+        }
+    }
+    return 16 * steps;
+}
+
+// Thirty-two pixels at AVX2 from their ramp values v and image 2's colours c2 packed as the target's bytes.
+__attribute__((target("avx2"))) inline void MaskStep32(uint8_t* d, const uint8_t* s1, const uint8_t* c2,
+                                                       const uint8_t* v) {
     using namespace rgb_lanes;
     const __m256i z = _mm256_setzero_si256(), full = _mm256_set1_epi8(-1);
-    int32_t j = 0;
-    for (; j + 32 <= w; j += 32, d += 96, s1 += 96, c2 += 96) {
-        __m256i vv[3], t[3], sc[3];
-        Spread32(v + j, vv);
-        Load96(d, t);
-        Load96(s1, sc);
-        __m256i cc[3];
-        Load96(c2, cc);
-        for (int r = 0; r < 3; r++) {
-            const __m256i upper = _mm256_cmpgt_epi8(z, vv[r]), tt = _mm256_add_epi8(vv[r], vv[r]);
-            const __m256i a = _mm256_blendv_epi8(t[r], cc[r], upper);
-            const __m256i b = _mm256_blendv_epi8(cc[r], sc[r], upper);
-            __m256i out = _mm256_adds_epu8(MulHi8(a, _mm256_xor_si256(tt, full)), MulHi8(b, tt));
-            out = _mm256_blendv_epi8(out, a, _mm256_cmpeq_epi8(tt, z));
-            t[r] = _mm256_blendv_epi8(out, sc[r], _mm256_cmpeq_epi8(vv[r], full));
-        }
-        Store96(d, t);
+    __m256i vv[3], t[3], sc[3];
+    Spread32(v, vv);
+    Load96(d, t);
+    Load96(s1, sc);
+    __m256i cc[3];
+    Load96(c2, cc);
+    for (int r = 0; r < 3; r++) {
+        const __m256i upper = _mm256_cmpgt_epi8(z, vv[r]), tt = _mm256_add_epi8(vv[r], vv[r]);
+        const __m256i a = _mm256_blendv_epi8(t[r], cc[r], upper);
+        const __m256i b = _mm256_blendv_epi8(cc[r], sc[r], upper);
+        __m256i out = _mm256_adds_epu8(MulHi8(a, _mm256_xor_si256(tt, full)), MulHi8(b, tt));
+        out = _mm256_blendv_epi8(out, a, _mm256_cmpeq_epi8(tt, z));
+        t[r] = _mm256_blendv_epi8(out, sc[r], _mm256_cmpeq_epi8(vv[r], full));
     }
+    Store96(d, t);
+}
+
+__attribute__((target("avx2"))) int32_t MaskRow32(uint8_t* d, const uint8_t* s1, const uint8_t* c2,
+                                                  const uint8_t* v, int32_t w) {
+    int32_t j = 0;
+    for (; j + 32 <= w; j += 32, d += 96, s1 += 96, c2 += 96) MaskStep32(d, s1, c2, v + j);
     return j;
+}
+
+// The one-pass row at AVX2, 32 pixels a step: the ramp values worked out in registers, image 2's colours
+// packed through the pair tables two steps ahead into colours (96 bytes a step), as MaskRowFused16 does.
+template <bool Double>
+__attribute__((target("avx2"))) int32_t
+MaskRowFused32(uint8_t* d, const uint8_t* s1, const uint8_t* idx, const uint8_t* mr, int32_t w,
+               const RampLine& ramp, const pair_tables::PairTables& pairs, uint8_t* colours) {
+    auto gather = [&](int32_t k) {
+        for (int q = 0; q < 2; q++) {
+            uint64_t lo, hi;
+            std::memcpy(&lo, idx + 32 * k + 16 * q, 8);
+            std::memcpy(&hi, idx + 32 * k + 16 * q + 8, 8);
+            pair_tables::Pack16(colours + 96 * k + 48 * q, lo, hi, pairs);
+        }
+    };
+    const int32_t steps = w / 32;
+    for (int32_t k = 0; k < std::min(steps, 2); k++) gather(k);
+    for (int32_t k = 0; k < steps; k++, d += 96, s1 += 96) {
+        if (k + 2 < steps) gather(k + 2);
+        alignas(32) uint8_t v[32];
+        for (int q = 0; q < 2; q++) {
+            const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mr + 32 * k + 16 * q));
+            _mm_store_si128(reinterpret_cast<__m128i*>(v + 16 * q), RampOf16<Double>(m, ramp));
+        }
+        MaskStep32(d, s1, colours + 96 * k, v);
+    }
+    return 32 * steps;
 }
 
 // Sixty-four pixels a step at AVX-512, the mask's ramp values and image 2's colours looked up in registers
@@ -681,11 +831,43 @@ int32_t DRW_DrawBMP_FFBM_Mask(DrawParam* p, int32_t interlace) {
     }
     if (!half && level >= DRW_SIMD_SSSE3 && g.step1 == 3) {
         const size_t n = size_t(std::max(p->width, 0));
+        const int slope = RampSlope(ramp, offset - 256);
+        // Image 2 read left to right and a ramp that is a line: the one-pass rows.
+        if (g.step2 == 1 && slope >= 0) {
+            ColourLanes lanesOf;
+            ColourLanesOf(pal2, &lanesOf);
+            // 96 bytes a step and 2 more, 16-byte aligned.
+            struct alignas(16) Block {
+                uint8_t at[16];
+            };
+            std::vector<Block> laneSteps(6 * (n / 16) + 1);
+            uint8_t* lanes = reinterpret_cast<uint8_t*>(laneSteps.data());
+            const RampLine line = RampLineOf(offset - 256, slope);
+            const bool wide = level >= DRW_SIMD_AVX2;
+            pair_tables::PairTables pairs;
+            if (wide) pair_tables::BuildPairTables(pal2, &pairs);
+            std::vector<uint8_t> packed(wide ? 3 * n : 0);
+            const bool twice = slope == 512;
+            ForRows(p, g, interlace, [&](int32_t i, uint8_t* d, const uint8_t* s1, const uint8_t* s2) {
+                const uint8_t* mr = m + ptrdiff_t(i) * p->width;
+                int32_t j = 0;
+                if (wide)
+                    j = twice ? MaskRowFused32<true>(d, s1, s2, mr, p->width, line, pairs, packed.data())
+                              : MaskRowFused32<false>(d, s1, s2, mr, p->width, line, pairs, packed.data());
+                const int32_t rest = p->width - j;
+                j += twice ? MaskRowFused16<true>(d + 3 * j, s1 + 3 * j, s2 + j, mr + j, rest, line, lanesOf,
+                                                  lanes)
+                           : MaskRowFused16<false>(d + 3 * j, s1 + 3 * j, s2 + j, mr + j, rest, line, lanesOf,
+                                                   lanes);
+                for (d += 3 * j, s1 += 3 * j, s2 += j; j < p->width; j++, d += 3, s1 += 3, s2++)
+                    cell(d, s1, s2, ramp[mr[j]]);
+            });
+            return 1;
+        }
         // The row's ramp values (32 more read by the widest step) and image 2's colours packed three bytes a
         // pixel: sixteen at a time through the pair tables where image 2 walks left to right, the others
         // with each pixel's four palette bytes stored, the fourth overwritten by the next pixel.
         std::vector<uint8_t> vs(n + 32), colours(3 * n + 1);
-        const int slope = RampSlope(ramp, offset - 256);
         pair_tables::PairTables pairs;
         if (g.step2 == 1) pair_tables::BuildPairTables(pal2, &pairs);
         ForRows(p, g, interlace, [&](int32_t i, uint8_t* d, const uint8_t* s1, const uint8_t* s2) {
