@@ -147,6 +147,10 @@ alignas(16) constexpr int8_t kChromaLo[16] = {-128, 0, -128, 0, -128, 1, -128, 1
 alignas(16) constexpr int8_t kChromaHi[16] = {-128, 4, -128, 4, -128, 5, -128, 5,
                                               -128, 6, -128, 6, -128, 7, -128, 7};
 
+// The eight samples in the low bytes of a 16-byte half, each into the high byte of a word (the low byte 0).
+alignas(16) constexpr int8_t kSpread[16] = {-128, 0, -128, 1, -128, 2, -128, 3,
+                                            -128, 4, -128, 5, -128, 6, -128, 7};
+
 // The 16-bit forms keep the sums as words: a channel's sum y + chroma held to 0..8191 (its byte times 32
 // and the fraction below it) by adding the chroma words with a bias of kClampBias at saturation, then taking
 // the bias off at unsigned saturation (every chroma word lies within +-8900, so the biased ones stay

@@ -49,10 +49,15 @@ ORR_WIDTH_TARGET inline void StoreRgb(uint8_t* d, W::V b, W::V g, W::V r) {
     }
 }
 
-// One channel's bytes of a step: the luma words plus the channel's chroma words, scaled down and clamped.
-ORR_WIDTH_TARGET inline W::V Channel(const W::V* l, const W::V* c) {
-    return W::PackUS16(W::ShiftRightS16<kFraction>(W::Add16(l[0], c[0])),
-                       W::ShiftRightS16<kFraction>(W::Add16(l[1], c[1])));
+// One channel's bytes of a step: the luma words plus the channel's chroma words (less them, Minus), scaled
+// down and clamped.
+template <bool Minus = false> ORR_WIDTH_TARGET inline W::V Channel(const W::V* l, const W::V* c) {
+    if constexpr (Minus)
+        return W::PackUS16(W::ShiftRightS16<kFraction>(W::Sub16(l[0], c[0])),
+                           W::ShiftRightS16<kFraction>(W::Sub16(l[1], c[1])));
+    else
+        return W::PackUS16(W::ShiftRightS16<kFraction>(W::Add16(l[0], c[0])),
+                           W::ShiftRightS16<kFraction>(W::Add16(l[1], c[1])));
 }
 
 // The 16-bit pixels of a step's words from their luma words and the biased chroma words (kClampBias).
@@ -71,44 +76,73 @@ template <RgbForm F> ORR_WIDTH_TARGET inline W::V Words(W::V l, W::V bu, W::V gu
                      W::ShiftRight16<8>(b));
 }
 
+// The chroma words of a step of the even-odd forms, for both pixels of each pair: blue, green and red (each
+// with the luma offset); a 16-byte step takes the green ones with their sign turned (Minus), so that its
+// 24-bit rows take them off the luma words. At 16 bytes the samples are spread by one byte pick and flipped
+// after it, which spares the register copies that the two-operand instructions need for an unpack.
+template <bool Minus, int16_t Offset>
+ORR_WIDTH_TARGET inline void PairChroma(const uint8_t* u, const uint8_t* v, W::V& bu, W::V& guv, W::V& rv) {
+    const W::V kOff = W::Set16(Offset);
+    W::V su, sv;
+    if constexpr (W::kBytes == 16) {
+        const W::V spread = Picks(kSpread), flip = W::Set16(0x8000);
+        su = W::Xor(W::Shuffle8(HalfSamples(u), spread), flip);
+        sv = W::Xor(W::Shuffle8(HalfSamples(v), spread), flip);
+    } else {
+        const W::V flip = W::Set8(0x80), zero = W::Zero();
+        su = W::UnpackLo8(zero, W::Xor(HalfSamples(u), flip));
+        sv = W::UnpackLo8(zero, W::Xor(HalfSamples(v), flip));
+    }
+    bu = W::Sub16(W::MulHiS16(su, W::Set16(kBlueU)), kOff);
+    rv = W::Sub16(W::MulHiS16(sv, W::Set16(kRedV)), kOff);
+    const W::V gu = W::MulHiS16(su, W::Set16(kGreenU)), gv = W::MulHiS16(sv, W::Set16(kGreenV));
+    if constexpr (Minus)
+        guv = W::Add16(W::Add16(gu, gv), kOff);
+    else
+        guv = W::Sub16(W::Sub16(W::Set16(-Offset), gu), gv);
+}
+
 // Pixels 0..(width rounded down to whole steps of W::kBytes) of Rows rows (one or two); returns the pixels
 // done. Except for the 32-bit form, the luma is taken as the even pixels and the odd ones apart (each in the
 // high byte of a word, by a shift and a mask), so the chroma sample of a pixel pair is the same word in both
 // and is never spread; the stores put the pixels back in order. (The 32-bit form's store gains nothing from
 // the split: it spreads the chroma instead.)
 template <RgbForm F, int Rows>
-ORR_WIDTH_TARGET int32_t Pair(const uint8_t* const* y, const uint8_t* u, const uint8_t* v,
-                              uint8_t* const* out, int32_t width) {
+ORR_WIDTH_TARGET int32_t Pair(const uint8_t* const* yRows, const uint8_t* u, const uint8_t* v,
+                              uint8_t* const* outRows, int32_t width) {
     constexpr bool kEO = F != RgbForm::kBgr32;
     constexpr bool kWords = F == RgbForm::kRgb565 || F == RgbForm::kRgb555;
+    constexpr bool kMinus = kEO && !kWords && W::kBytes == 16;
     constexpr int16_t kOffset = int16_t(kWords ? kLumaOffset - kClampBias : kLumaOffset);
-    const W::V flip = W::Set8(0x80), zero = W::Zero();
-    const W::V kBu = W::Set16(kBlueU), kGu = W::Set16(kGreenU), kGv = W::Set16(kGreenV);
-    const W::V kRv = W::Set16(kRedV), kOff = W::Set16(kOffset);
-    const W::V kNegOff = W::Set16(-kOffset), kL = W::Set16(kLuma);
+    // The rows' pointers held apart from the stores, which could otherwise change them for all the compiler
+    // knows.
+    const uint8_t* const y[2] = {yRows[0], yRows[1]};
+    uint8_t* const out[2] = {outRows[0], outRows[1]};
+    const W::V kL = W::Set16(kLuma);
     int32_t x = 0;
     for (; x + W::kBytes <= width; x += W::kBytes) {
-        // Each half's eight samples, each (its top bit flipped, so signed it is U - 128) in the high byte
-        // of a word.
-        const W::V cu = W::Xor(HalfSamples(u + x / 2), flip), cv = W::Xor(HalfSamples(v + x / 2), flip);
-        // The words of each half: its samples 0-7 (kEO), or samples 0-3 and 4-7 each for both pixels of its
-        // pair.
-        W::V su[2], sv[2];
-        if constexpr (kEO) {
-            su[0] = su[1] = W::UnpackLo8(zero, cu);
-            sv[0] = sv[1] = W::UnpackLo8(zero, cv);
-        } else {
-            const W::V lo = Picks(kChromaLo), hi = Picks(kChromaHi);
-            su[0] = W::Shuffle8(cu, lo), su[1] = W::Shuffle8(cu, hi);
-            sv[0] = W::Shuffle8(cv, lo), sv[1] = W::Shuffle8(cv, hi);
-        }
+        // The chroma words of the step's halves: for samples 0-7 (kEO), or samples 0-3 and 4-7 each for
+        // both pixels of its pair.
         W::V bu[2], guv[2], rv[2];
-        for (int h = 0; h < (kEO ? 1 : 2); ++h) {
-            bu[h] = W::Sub16(W::MulHiS16(su[h], kBu), kOff);
-            guv[h] = W::Sub16(W::Sub16(kNegOff, W::MulHiS16(su[h], kGu)), W::MulHiS16(sv[h], kGv));
-            rv[h] = W::Sub16(W::MulHiS16(sv[h], kRv), kOff);
+        if constexpr (kEO) {
+            PairChroma<kMinus, kOffset>(u + x / 2, v + x / 2, bu[0], guv[0], rv[0]);
+            bu[1] = bu[0], guv[1] = guv[0], rv[1] = rv[0];
+        } else {
+            // Each half's eight samples, each (its top bit flipped, so signed it is U - 128) in the high
+            // byte of a word.
+            const W::V flip = W::Set8(0x80);
+            const W::V cu = W::Xor(HalfSamples(u + x / 2), flip), cv = W::Xor(HalfSamples(v + x / 2), flip);
+            const W::V lo = Picks(kChromaLo), hi = Picks(kChromaHi);
+            const W::V su[2] = {W::Shuffle8(cu, lo), W::Shuffle8(cu, hi)};
+            const W::V sv[2] = {W::Shuffle8(cv, lo), W::Shuffle8(cv, hi)};
+            const W::V kOff = W::Set16(kOffset);
+            for (int h = 0; h < 2; ++h) {
+                bu[h] = W::Sub16(W::MulHiS16(su[h], W::Set16(kBlueU)), kOff);
+                guv[h] = W::Sub16(W::Sub16(W::Set16(-kOffset), W::MulHiS16(su[h], W::Set16(kGreenU))),
+                                  W::MulHiS16(sv[h], W::Set16(kGreenV)));
+                rv[h] = W::Sub16(W::MulHiS16(sv[h], W::Set16(kRedV)), kOff);
+            }
         }
-        if constexpr (kEO) bu[1] = bu[0], guv[1] = guv[0], rv[1] = rv[0];
         for (int r = 0; r < Rows; ++r) {
             const W::V luma = W::Load(y[r] + x);
             W::V l[2];
@@ -116,6 +150,7 @@ ORR_WIDTH_TARGET int32_t Pair(const uint8_t* const* y, const uint8_t* u, const u
                 l[0] = W::MulHiU16(W::ShiftLeft16<8>(luma), kL);
                 l[1] = W::MulHiU16(W::And(luma, W::Set16(0xFF00)), kL);
             } else {
+                const W::V zero = W::Zero();
                 l[0] = W::MulHiU16(W::UnpackLo8(zero, luma), kL);
                 l[1] = W::MulHiU16(W::UnpackHi8(zero, luma), kL);
             }
@@ -126,7 +161,7 @@ ORR_WIDTH_TARGET int32_t Pair(const uint8_t* const* y, const uint8_t* u, const u
                 const W::V px[2] = {W::UnpackLo16(even, odd), W::UnpackHi16(even, odd)};
                 StoreHalves(d, px);
             } else {
-                StoreRgb<F, kEO>(d, Channel(l, bu), Channel(l, guv), Channel(l, rv));
+                StoreRgb<F, kEO>(d, Channel(l, bu), Channel<kMinus>(l, guv), Channel(l, rv));
             }
         }
     }
