@@ -80,7 +80,7 @@ def run_spec():
     runs = [("display_frame", "display_frame", r"^TypicalAlphaFrame(AtLevel/[12])?$", None, None)]
     # The frame beside pixman's same frame, both held to the level (pixman reads its level when it loads).
     for level in ("avx2", "sse2"):
-        runs.append(("display_frame:" + level, "display_frame", r"^TypicalAlphaFrame(Pixman)?$", level, None))
+        runs.append(("display_frame:" + level, "display_frame", r"^TypicalAlphaFramePaired$", level, None))
     for level in SPAN_LEVELS:
         for program, names in SPANS.items():
             pattern = "^(" + "|".join(names) + ")/(paired|pixman_r8g8b8|pixman_c8_x8r8g8b8)/"
@@ -121,7 +121,8 @@ def rows():
                        goal=("abs", limit[level])))
     for level, most in (("avx2", 0.5), ("sse2", 0.7)):
         out.append(Row("typical frame against pixman's same frame", level, "display_frame:" + level,
-                       "TypicalAlphaFrame", anchor="TypicalAlphaFramePixman", goal=("ratio", most)))
+                       "TypicalAlphaFramePaired", anchor=("counter", "pixman_us"), goal=("ratio", most),
+                       field=("counter", "project_us")))
     for level in SPAN_LEVELS:
         for program, names in SPANS.items():
             for name in names:

@@ -8,8 +8,8 @@
 // TypicalAlphaFramePixman composes the same frame with pixman on an x8r8g8b8 frame of the same size: the
 // background as SRC of its pixels, the two characters and the window as OVER of their premultiplied
 // pixels (a8r8g8b8), and each character of the text as OVER of a solid colour through an a8 mask of its
-// glyph's coverages, the rim first. Run the two interleaved (--benchmark_enable_random_interleaving with
-// repetitions) and take the ratio round by round.
+// glyph's coverages, the rim first. TypicalAlphaFramePaired draws the two in the same iterations and
+// reports each one's time, for their ratio round by round.
 //
 // Goals: the typical frame at most 0.5x pixman's time at AVX2 and 0.7x at SSE2; on a quiet core at or under
 // 250 us at AVX2 and 350 us at SSSE3.
@@ -288,6 +288,57 @@ void TypicalAlphaFramePixman(benchmark::State& state) {
 #endif
 }
 BENCHMARK(TypicalAlphaFramePixman)->Unit(benchmark::kMicrosecond);
+
+// The typical frame and pixman's same frame in the same iterations, in alternate order, each timed by this
+// thread's processor time (counters project_us and pixman_us): the two share the machine's moments.
+void TypicalAlphaFramePaired(benchmark::State& state) {
+#if defined(ORR_HAVE_PIXMAN)
+    BmpF& s = Screen();
+    LoadFontOnce();
+    SetUpTypicalGraphics();
+    const bb::PixmanImage frame(s, PIXMAN_x8r8g8b8);
+    const bb::PixmanImage background(DSP_SlotRecord(1)->f, PIXMAN_x8r8g8b8);
+    const bb::PixmanImage character0(DSP_SlotRecord(2)->t, PIXMAN_a8r8g8b8);
+    const bb::PixmanImage character1(DSP_SlotRecord(3)->t, PIXMAN_a8r8g8b8);
+    const bb::PixmanImage window(DSP_SlotRecord(4)->t, PIXMAN_a8r8g8b8);
+    const std::vector<PixmanGlyph> glyphs = PixmanText();
+    std::string text = TypicalText();
+    pixman_image_t* t = frame.get();
+    double ours = 0, theirs = 0;
+    bool projectFirst = true;
+    for (auto _ : state) {
+        for (int k = 0; k < 2; ++k) {
+            const bool project = (k == 0) == projectFirst;
+            const double at = bench::ThreadSeconds();
+            if (project) {
+                DSP_RenderFrame(&s, 24, 0, 0, 1);
+                DrawTypicalText(s, text);
+            } else {
+                pixman_image_composite32(PIXMAN_OP_SRC, background.get(), nullptr, t, 0, 0, 0, 0, 0, 0, kW,
+                                         kH);
+                pixman_image_composite32(PIXMAN_OP_OVER, character0.get(), nullptr, t, 0, 0, 0, 0, 40, 0, 400,
+                                         600);
+                pixman_image_composite32(PIXMAN_OP_OVER, character1.get(), nullptr, t, 0, 0, 0, 0, 360, 0,
+                                         400, 600);
+                pixman_image_composite32(PIXMAN_OP_OVER, window.get(), nullptr, t, 0, 0, 0, 0, 20, 410, 760,
+                                         180);
+                for (const PixmanGlyph& g : glyphs)
+                    pixman_image_composite32(PIXMAN_OP_OVER, g.colour.get(), g.mask->get(), t, 0, 0, 0, 0,
+                                             g.x, g.y, g.w, g.h);
+            }
+            benchmark::ClobberMemory();
+            (project ? ours : theirs) += bench::ThreadSeconds() - at;
+        }
+        projectFirst = !projectFirst;
+    }
+    state.counters["project_us"] = ours * 1e6 / double(state.iterations());
+    state.counters["pixman_us"] = theirs * 1e6 / double(state.iterations());
+    DSP_ResetModuleForTests();
+#else
+    state.SkipWithError("no pixman peer");
+#endif
+}
+BENCHMARK(TypicalAlphaFramePaired)->Unit(benchmark::kMicrosecond);
 
 void TypicalAlphaFrameCompositionOnly(benchmark::State& state) {
     BmpF& s = Screen();
