@@ -15,6 +15,9 @@ namespace {
 // record carries 1.1.0, from which on the library hands out its own planes (XVID_CSP_INTERNAL).
 constexpr int kApiVersion = XVID_MAKE_VERSION(1, 0, 2);
 constexpr int kFrameVersion = XVID_MAKE_VERSION(1, 1, 0);
+// The library's bit reader loads whole 32-bit words ahead of the bit it is at, so it reads up to 8 bytes past
+// the last byte it is given; the bytes it is given are copied in front of this many zeroes.
+constexpr size_t kInputPadding = 64;
 
 std::mutex g_factoryLock;
 Mpeg4DecoderFactory g_factory;
@@ -53,8 +56,16 @@ class XvidInstance : public Mpeg4Decoder {
         std::memset(&frame, 0, sizeof frame);
         frame.version = kFrameVersion;
         frame.general = 0;
-        frame.bitstream = const_cast<uint8_t*>(bits);
-        frame.length = length;
+        if (bits && length >= 0) {
+            if (input_.size() < size_t(length) + kInputPadding) input_.resize(size_t(length) + kInputPadding);
+            if (length > 0) std::memcpy(input_.data(), bits, size_t(length));
+            std::memset(input_.data() + length, 0, kInputPadding);
+            frame.bitstream = input_.data();
+            frame.length = length;
+        } else {
+            frame.bitstream = nullptr;
+            frame.length = -1; // drains the picture the library holds
+        }
         RgbForm form;
         const bool convert = plane && RgbFormOf(csp, &form);
         const int32_t cw = (width_ + 1) / 2, ch = (height_ + 1) / 2;
@@ -97,6 +108,7 @@ class XvidInstance : public Mpeg4Decoder {
     void* handle_;
     int32_t width_, height_;
     std::vector<uint8_t> planes_; // planes the library may write the picture to
+    std::vector<uint8_t> input_;  // the bytes of the current call, zeroes behind them
 };
 
 bool InitLibrary() {
