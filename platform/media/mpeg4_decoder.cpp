@@ -22,6 +22,101 @@ constexpr size_t kInputPadding = 64;
 std::mutex g_factoryLock;
 Mpeg4DecoderFactory g_factory;
 
+// The bits of a header, zeroes past the end of its bytes as the library reads them from the padded copy.
+class HeaderBits {
+  public:
+    HeaderBits(const uint8_t* p, size_t n) : p_(p), n_(n) {}
+    uint32_t Get(int count) {
+        uint32_t v = 0;
+        for (int i = 0; i < count; ++i, ++pos_) {
+            const size_t byte = pos_ / 8;
+            v = v << 1 | (byte < n_ ? uint32_t(p_[byte] >> (7 - pos_ % 8)) & 1u : 0u);
+        }
+        return v;
+    }
+    bool PastTheEnd() const { return pos_ > 8 * n_; }
+
+  private:
+    const uint8_t* p_;
+    size_t n_;
+    size_t pos_ = 0;
+};
+
+// The bits of a picture's time increment: those that hold the resolution less one, at least one.
+int TimeIncrementBits(uint32_t resolution) {
+    int bits = 1;
+    while (bits < 16 && (resolution - 1) >> bits) ++bits;
+    return bits;
+}
+
+// Whether the sequence header whose fields start at p (n bytes to the end of the input) may reach the
+// library: one whole within the bytes, for a rectangular 4:2:0 picture of 8 bits of the instance's size,
+// without the tools our movies' encoders never use and the library is not safe with (complexity estimates,
+// data partitions, new prediction, reduced resolution, scalable layers, stored sprites, more than three
+// warping points); reduced resolution made it read outside its table of macroblocks. The library takes a
+// header's tools even when it refuses its size. Any version but 1 reads as the later one, as it does there.
+bool PlainSequenceHeader(const uint8_t* p, size_t n, int32_t width, int32_t height) {
+    HeaderBits b(p, n);
+    b.Get(9); // random access, object type
+    uint32_t version = 1;
+    if (b.Get(1)) {
+        version = b.Get(4);
+        b.Get(3); // priority
+    }
+    if (b.Get(4) == 15) b.Get(16); // an extended pixel aspect
+    if (b.Get(1)) {
+        if (b.Get(2) != 1) return false; // the chroma format: 4:2:0
+        b.Get(1);                        // low delay
+        if (b.Get(1)) b.Get(79);         // the buffer parameters
+    }
+    if (b.Get(2) != 0) return false; // the shape: rectangular
+    b.Get(1);
+    const uint32_t resolution = b.Get(16);
+    if (resolution == 0) return false;
+    b.Get(1);
+    if (b.Get(1)) b.Get(TimeIncrementBits(resolution)); // a fixed picture rate
+    b.Get(1);
+    const uint32_t w = b.Get(13);
+    b.Get(1);
+    const uint32_t h = b.Get(13);
+    b.Get(1);
+    if (int64_t(w) != width || int64_t(h) != height) return false;
+    b.Get(2); // interlaced, no overlapped motion
+    const uint32_t sprite = b.Get(version == 1 ? 1 : 2);
+    if (sprite != 0 && sprite != 2) return false; // none or global motion
+    if (sprite == 2) {
+        if (b.Get(6) > 3) return false; // warping points
+        b.Get(3);                       // accuracy, brightness change
+    }
+    if (b.Get(1)) return false; // other than 8 bits
+    if (b.Get(1)) {             // the quantiser's matrices, each ended early by a zero
+        for (int m = 0; m < 2; ++m)
+            if (b.Get(1))
+                for (int i = 0; i < 64; ++i)
+                    if (b.Get(8) == 0) break;
+    }
+    if (version != 1) b.Get(1);                               // quarter samples
+    if (!b.Get(1)) return false;                              // complexity estimates
+    b.Get(1);                                                 // no resynchronisation markers
+    if (b.Get(1)) return false;                               // data partitions
+    if (version != 1 && (b.Get(1) || b.Get(1))) return false; // new prediction, reduced resolution
+    if (b.Get(1)) return false;                               // scalable layers
+    return !b.PastTheEnd();
+}
+
+// Keeps from the library every sequence header among the n bytes at p that it must not read, by taking its
+// start code apart. A valid movie's sequence headers are all plain ones of its own size: it decodes as
+// before.
+void HideOddSequenceHeaders(uint8_t* p, size_t n, int32_t width, int32_t height) {
+    for (size_t i = 0; i + 4 <= n; ++i) {
+        const void* one = std::memchr(p + i + 2, 1, n - i - 3);
+        if (!one) return;
+        i = size_t(static_cast<const uint8_t*>(one) - p) - 2;
+        if (p[i] != 0 || p[i + 1] != 0 || (p[i + 3] & 0xF0) != 0x20) continue;
+        if (!PlainSequenceHeader(p + i + 4, n - i - 4, width, height)) p[i + 2] = 0;
+    }
+}
+
 // The RGB forms are converted by our own rows from the decoder's planes; the rest the library writes itself.
 bool RgbFormOf(int32_t csp, RgbForm* form) {
     switch (csp) {
@@ -60,6 +155,7 @@ class XvidInstance : public Mpeg4Decoder {
             if (input_.size() < size_t(length) + kInputPadding) input_.resize(size_t(length) + kInputPadding);
             if (length > 0) std::memcpy(input_.data(), bits, size_t(length));
             std::memset(input_.data() + length, 0, kInputPadding);
+            HideOddSequenceHeaders(input_.data(), size_t(length), width_, height_);
             frame.bitstream = input_.data();
             frame.length = length;
         } else {

@@ -1,4 +1,5 @@
-// The MPEG-4 decoder instance over hostile input: bytes that end where readable memory ends.
+// The MPEG-4 decoder instance over hostile input: bytes that end where readable memory ends, and sequence
+// headers that turn on what the library does not take safely.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -46,6 +47,7 @@ class BytesBeforeAHole {
 struct Decoded {
     std::vector<uint8_t> picture; // the last picture written, B, G, R
     int pictures = 0;
+    bool sequenceRead = false; // a call answered that it read a sequence header
 };
 
 // Decodes length bytes at bits as a movie player does, call after call while bytes are used, each call's
@@ -59,6 +61,7 @@ Decoded DecodeAll(const uint8_t* bits, int32_t length) {
     for (int guard = 0; guard < 16 && length >= 0; ++guard) {
         int32_t type = 0;
         const int32_t used = d->Decode(bits, length, picture.data(), kW * 3, media::csp::kBGR, &type);
+        if (type == -1) out.sequenceRead = true;
         if (type >= 1 && type <= 4) {
             out.picture = picture;
             ++out.pictures;
@@ -75,7 +78,9 @@ TEST(Mpeg4Decoder, ReadsNothingPastTheBytesItIsGivenAndDecodesThemAsFromAnyBuffe
     ASSERT_EQ(video.packets.size(), 2u);
     const std::vector<uint8_t>& first = video.packets[0]; // the sequence header and a whole I-picture
     ASSERT_GT(first.size(), 40u);
-    auto cut = [](const std::vector<uint8_t>& b, size_t n) { return std::vector<uint8_t>(b.begin(), b.begin() + n); };
+    auto cut = [](const std::vector<uint8_t>& b, size_t n) {
+        return std::vector<uint8_t>(b.begin(), b.begin() + n);
+    };
     const struct {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -102,6 +107,111 @@ TEST(Mpeg4Decoder, ReadsNothingPastTheBytesItIsGivenAndDecodesThemAsFromAnyBuffe
         EXPECT_EQ(hole.pictures, plain.pictures);
         EXPECT_EQ(hole.picture, plain.picture);
     }
+}
+
+// Writes bits, the highest first.
+class BitWriter {
+  public:
+    void Put(int count, uint32_t v) {
+        for (int i = count - 1; i >= 0; --i) {
+            if (n_ % 8 == 0) bytes_.push_back(0);
+            bytes_.back() = uint8_t(bytes_.back() | ((v >> i) & 1u) << (7 - n_ % 8));
+            ++n_;
+        }
+    }
+    // The header's end: a zero, then ones to the end of the byte.
+    std::vector<uint8_t> Done() {
+        Put(1, 0);
+        while (n_ % 8) Put(1, 1);
+        return bytes_;
+    }
+
+  private:
+    std::vector<uint8_t> bytes_;
+    size_t n_ = 0;
+};
+
+struct Layer {
+    int width = kW, height = kH;
+    bool estimates = false, partitions = false, reduced = false, scalable = false;
+};
+
+// A sequence header as the tests' encoder writes one (version 5, 4:2:0, 15 ticks a second), with the
+// tools of the layer turned on.
+std::vector<uint8_t> SequenceHeader(const Layer& l) {
+    BitWriter w;
+    w.Put(32, 0x120);
+    w.Put(9, 17);                  // random access, object type
+    w.Put(8, 1 << 7 | 5 << 3 | 1); // an identifier: version 5, priority 1
+    w.Put(4, 1);                   // square pixels
+    w.Put(5, 1 << 4 | 1 << 2);     // control: 4:2:0, no low delay, no buffer parameters
+    w.Put(2, 0);                   // rectangular
+    w.Put(18, 1 << 17 | 15 << 1 | 1);
+    w.Put(1, 0); // no fixed rate
+    w.Put(1, 1);
+    w.Put(13, uint32_t(l.width));
+    w.Put(1, 1);
+    w.Put(13, uint32_t(l.height));
+    w.Put(1, 1);
+    w.Put(7, 0); // progressive, overlapped motion, no sprite, 8 bits, plain quantiser, half samples
+    w.Put(1, l.estimates ? 0 : 1);
+    if (l.estimates) w.Put(22, 0x87); // every estimate left out but the count of code bits
+    w.Put(1, 1);                      // no resynchronisation markers
+    w.Put(1, l.partitions);
+    if (l.partitions) w.Put(1, 0);
+    w.Put(1, 0); // no new prediction
+    w.Put(1, l.reduced);
+    w.Put(1, l.scalable);
+    return w.Done();
+}
+
+TEST(Mpeg4Decoder, KeepsFromTheLibraryTheSequenceHeadersItDoesNotTakeSafely) {
+    // What follows the header in an input the fuzzer found: a group header, an I-picture header and two
+    // P-picture headers, their macroblocks left out. Behind estimates and reduced resolution the library read
+    // a macroblock before its table there and faulted, whatever size the header gave.
+    const std::vector<uint8_t> pictures = {0x00, 0x00, 0x01, 0xB3, 0x00, 0x10, 0x07, 0x00, 0x00,
+                                           0x00, 0x00, 0x00, 0x01, 0xB6, 0x10, 0xC1, 0x9B, 0x00,
+                                           0x00, 0x00, 0x00, 0x00, 0x01, 0xB6, 0x53, 0xE0, 0x00,
+                                           0x00, 0x00, 0x01, 0xB6, 0x53, 0xE0, 0x00, 0x5C, 0x14};
+    Layer other;
+    other.width = 2 * kW;
+    Layer estimates;
+    estimates.estimates = true;
+    Layer reduced;
+    reduced.reduced = true;
+    Layer estimatesReduced = estimates;
+    estimatesReduced.reduced = true;
+    Layer otherReduced = estimatesReduced;
+    otherReduced.width = 31;
+    otherReduced.height = 6144;
+    Layer partitions;
+    partitions.partitions = true;
+    Layer scalable;
+    scalable.scalable = true;
+    const std::vector<uint8_t> plain = SequenceHeader(Layer{});
+    const struct {
+        const char* name;
+        std::vector<uint8_t> header;
+        bool read;
+    } cases[] = {
+        {"a plain header", plain, true},
+        {"another picture size", SequenceHeader(other), false},
+        {"complexity estimates", SequenceHeader(estimates), false},
+        {"reduced resolution", SequenceHeader(reduced), false},
+        {"estimates and reduced resolution", SequenceHeader(estimatesReduced), false},
+        {"estimates and reduced resolution at another size", SequenceHeader(otherReduced), false},
+        {"data partitions", SequenceHeader(partitions), false},
+        {"scalable layers", SequenceHeader(scalable), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes = c.header;
+        bytes.insert(bytes.end(), pictures.begin(), pictures.end());
+        EXPECT_EQ(DecodeAll(bytes.data(), int32_t(bytes.size())).sequenceRead, c.read);
+    }
+    // A header cut by the end of the bytes is kept away too; the library would read the rest as zeroes.
+    EXPECT_FALSE(DecodeAll(plain.data(), int32_t(plain.size()) - 2).sequenceRead);
+    EXPECT_TRUE(DecodeAll(plain.data(), int32_t(plain.size())).sequenceRead);
 }
 
 } // namespace
