@@ -133,34 +133,56 @@ class BitWriter {
 
 struct Layer {
     int width = kW, height = kH;
+    int version = 5;        // 1 writes no identifier
+    bool fixedRate = false; // with a fixed picture rate
+    bool buffer = false;    // with the buffer parameters
+    int warpingPoints = -1; // global motion with this many points, -1 without
+    bool matrices = false;  // the quantiser's matrices, the second ended early
     bool estimates = false, partitions = false, reduced = false, scalable = false;
 };
 
-// A sequence header as the tests' encoder writes one (version 5, 4:2:0, 15 ticks a second), with the
-// tools of the layer turned on.
+// A sequence header as the tests' encoder writes one (4:2:0, 15 ticks a second), with what the layer adds.
 std::vector<uint8_t> SequenceHeader(const Layer& l) {
     BitWriter w;
     w.Put(32, 0x120);
-    w.Put(9, 17);                  // random access, object type
-    w.Put(8, 1 << 7 | 5 << 3 | 1); // an identifier: version 5, priority 1
-    w.Put(4, 1);                   // square pixels
-    w.Put(5, 1 << 4 | 1 << 2);     // control: 4:2:0, no low delay, no buffer parameters
-    w.Put(2, 0);                   // rectangular
+    w.Put(9, 17); // random access, object type
+    if (l.version == 1)
+        w.Put(1, 0);
+    else
+        w.Put(8, 1u << 7 | uint32_t(l.version) << 3 | 1); // an identifier, priority 1
+    w.Put(4, 1);                                          // square pixels
+    w.Put(5, 1 << 4 | 1 << 2 | (l.buffer ? 1 : 0));       // control: 4:2:0, no low delay
+    for (int i = 0; l.buffer && i < 79; ++i) w.Put(1, 1);
+    w.Put(2, 0); // rectangular
     w.Put(18, 1 << 17 | 15 << 1 | 1);
-    w.Put(1, 0); // no fixed rate
+    w.Put(1, l.fixedRate);
+    if (l.fixedRate) w.Put(4, 1);
     w.Put(1, 1);
     w.Put(13, uint32_t(l.width));
     w.Put(1, 1);
     w.Put(13, uint32_t(l.height));
     w.Put(1, 1);
-    w.Put(7, 0); // progressive, overlapped motion, no sprite, 8 bits, plain quantiser, half samples
+    w.Put(2, 0); // progressive, overlapped motion
+    w.Put(l.version == 1 ? 1 : 2, l.warpingPoints >= 0 ? 2 : 0);
+    if (l.warpingPoints >= 0) w.Put(9, uint32_t(l.warpingPoints) << 3);
+    w.Put(1, 0); // 8 bits
+    w.Put(1, l.matrices);
+    if (l.matrices) {
+        w.Put(1, 1);
+        for (int i = 0; i < 64; ++i) w.Put(8, uint32_t(8 + i));
+        w.Put(1, 1);
+        w.Put(24, 16 << 16 | 17 << 8);
+    }
+    if (l.version != 1) w.Put(1, 0); // half samples
     w.Put(1, l.estimates ? 0 : 1);
     if (l.estimates) w.Put(22, 0x87); // every estimate left out but the count of code bits
     w.Put(1, 1);                      // no resynchronisation markers
     w.Put(1, l.partitions);
     if (l.partitions) w.Put(1, 0);
-    w.Put(1, 0); // no new prediction
-    w.Put(1, l.reduced);
+    if (l.version != 1) {
+        w.Put(1, 0); // no new prediction
+        w.Put(1, l.reduced);
+    }
     w.Put(1, l.scalable);
     return w.Done();
 }
@@ -173,6 +195,17 @@ TEST(Mpeg4Decoder, KeepsFromTheLibraryTheSequenceHeadersItDoesNotTakeSafely) {
                                            0x00, 0x00, 0x00, 0x01, 0xB6, 0x10, 0xC1, 0x9B, 0x00,
                                            0x00, 0x00, 0x00, 0x00, 0x01, 0xB6, 0x53, 0xE0, 0x00,
                                            0x00, 0x00, 0x01, 0xB6, 0x53, 0xE0, 0x00, 0x5C, 0x14};
+    Layer one;
+    one.version = 1;
+    Layer fixed;
+    fixed.fixedRate = true;
+    fixed.buffer = true;
+    Layer global;
+    global.warpingPoints = 3;
+    Layer matrices;
+    matrices.matrices = true;
+    Layer warped = global;
+    warped.warpingPoints = 4;
     Layer other;
     other.width = 2 * kW;
     Layer estimates;
@@ -195,6 +228,11 @@ TEST(Mpeg4Decoder, KeepsFromTheLibraryTheSequenceHeadersItDoesNotTakeSafely) {
         bool read;
     } cases[] = {
         {"a plain header", plain, true},
+        {"version 1", SequenceHeader(one), true},
+        {"a fixed rate and buffer parameters", SequenceHeader(fixed), true},
+        {"global motion", SequenceHeader(global), true},
+        {"the quantiser's matrices", SequenceHeader(matrices), true},
+        {"global motion of four points", SequenceHeader(warped), false},
         {"another picture size", SequenceHeader(other), false},
         {"complexity estimates", SequenceHeader(estimates), false},
         {"reduced resolution", SequenceHeader(reduced), false},
