@@ -55,10 +55,9 @@ int TimeIncrementBits(uint32_t resolution) {
 // data partitions, new prediction, reduced resolution, scalable layers, stored sprites, more than three
 // warping points); reduced resolution made it read outside its table of macroblocks. The library takes a
 // header's tools even when it refuses its size. Any version but 1 reads as the later one, as it does there.
-bool PlainSequenceHeader(const uint8_t* p, size_t n, int32_t width, int32_t height) {
+bool PlainSequenceHeader(const uint8_t* p, size_t n, int32_t width, int32_t height, uint32_t version) {
     HeaderBits b(p, n);
     b.Get(9); // random access, object type
-    uint32_t version = 1;
     if (b.Get(1)) {
         version = b.Get(4);
         b.Get(3); // priority
@@ -104,17 +103,53 @@ bool PlainSequenceHeader(const uint8_t* p, size_t n, int32_t width, int32_t heig
     return !b.PastTheEnd();
 }
 
-// Keeps from the library every sequence header among the n bytes at p that it must not read, by taking its
-// start code apart. A valid movie's sequence headers are all plain ones of its own size: it decodes as
-// before.
-void HideOddSequenceHeaders(uint8_t* p, size_t n, int32_t width, int32_t height) {
+// The version a visual object header at p (behind its start code, n bytes to the end) gives the sequence
+// headers after it that name none, or 0 for an object other than video.
+uint32_t ObjectVersion(const uint8_t* p, size_t n) {
+    HeaderBits b(p, n);
+    uint32_t version = 1;
+    if (b.Get(1)) {
+        version = b.Get(4);
+        b.Get(3); // priority
+    }
+    return b.Get(4) == 1 ? version : 0;
+}
+
+constexpr uint8_t kObjectStart = 0xB5;
+
+// Keeps from the library every sequence header among the n bytes at p that it must not read, and every
+// visual object header of another kind than video, by taking its start code apart. A sequence header that
+// names no version is read by the version of the object header before it (*version, from earlier calls,
+// where there is none among the bytes) and by version 1, and must pass both. A valid movie's headers are
+// all plain ones of its own size: it decodes as before.
+void HideOddHeaders(uint8_t* p, size_t n, int32_t width, int32_t height, uint32_t version) {
     for (size_t i = 0; i + 4 <= n; ++i) {
         const void* one = std::memchr(p + i + 2, 1, n - i - 3);
         if (!one) return;
         i = size_t(static_cast<const uint8_t*>(one) - p) - 2;
-        if (p[i] != 0 || p[i + 1] != 0 || (p[i + 3] & 0xF0) != 0x20) continue;
-        if (!PlainSequenceHeader(p + i + 4, n - i - 4, width, height)) p[i + 2] = 0;
+        if (p[i] != 0 || p[i + 1] != 0) continue;
+        if (p[i + 3] == kObjectStart) {
+            const uint32_t v = ObjectVersion(p + i + 4, n - i - 4);
+            if (v == 0)
+                p[i + 2] = 0;
+            else
+                version = v;
+        } else if ((p[i + 3] & 0xF0) == 0x20) {
+            const bool plain = PlainSequenceHeader(p + i + 4, n - i - 4, width, height, version) &&
+                               (version == 1 || PlainSequenceHeader(p + i + 4, n - i - 4, width, height, 1));
+            if (!plain) p[i + 2] = 0;
+        }
     }
+}
+
+// The version the last visual object header among the n bytes at p leaves, version without one.
+uint32_t VersionAfter(const uint8_t* p, size_t n, uint32_t version) {
+    for (size_t i = 0; i + 4 <= n; ++i)
+        if (p[i] == 0 && p[i + 1] == 0 && p[i + 2] == 1 && p[i + 3] == kObjectStart) {
+            const uint32_t v = ObjectVersion(p + i + 4, n - i - 4);
+            if (v) version = v;
+        }
+    return version;
 }
 
 // The RGB forms are converted by our own rows from the decoder's planes; the rest the library writes itself.
@@ -155,7 +190,7 @@ class XvidInstance : public Mpeg4Decoder {
             if (input_.size() < size_t(length) + kInputPadding) input_.resize(size_t(length) + kInputPadding);
             if (length > 0) std::memcpy(input_.data(), bits, size_t(length));
             std::memset(input_.data() + length, 0, kInputPadding);
-            HideOddSequenceHeaders(input_.data(), size_t(length), width_, height_);
+            HideOddHeaders(input_.data(), size_t(length), width_, height_, objectVersion_);
             frame.bitstream = input_.data();
             frame.length = length;
         } else {
@@ -187,6 +222,9 @@ class XvidInstance : public Mpeg4Decoder {
         std::memset(&stats, 0, sizeof stats);
         stats.version = kApiVersion;
         const int result = xvid_decore(handle_, XVID_DEC_DECODE, &frame, &stats);
+        if (frame.bitstream && result > 0)
+            objectVersion_ =
+                VersionAfter(input_.data(), size_t(result < length ? result : length), objectVersion_);
         if (type) *type = stats.type;
         if (convert && result >= 0 && stats.type > 0) {
             const YuvPlanes p{static_cast<const uint8_t*>(frame.output.plane[0]),
@@ -205,6 +243,7 @@ class XvidInstance : public Mpeg4Decoder {
     int32_t width_, height_;
     std::vector<uint8_t> planes_; // planes the library may write the picture to
     std::vector<uint8_t> input_;  // the bytes of the current call, zeroes behind them
+    uint32_t objectVersion_ = 1;  // the version of the last visual object header the library read
 };
 
 bool InitLibrary() {

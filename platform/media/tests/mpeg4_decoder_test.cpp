@@ -134,6 +134,7 @@ class BitWriter {
 struct Layer {
     int width = kW, height = kH;
     int version = 5;        // 1 writes no identifier
+    bool named = true;      // false: no identifier whatever the version of the fields
     bool fixedRate = false; // with a fixed picture rate
     bool buffer = false;    // with the buffer parameters
     int warpingPoints = -1; // global motion with this many points, -1 without
@@ -146,7 +147,7 @@ std::vector<uint8_t> SequenceHeader(const Layer& l) {
     BitWriter w;
     w.Put(32, 0x120);
     w.Put(9, 17); // random access, object type
-    if (l.version == 1)
+    if (l.version == 1 || !l.named)
         w.Put(1, 0);
     else
         w.Put(8, 1u << 7 | uint32_t(l.version) << 3 | 1); // an identifier, priority 1
@@ -206,6 +207,17 @@ TEST(Mpeg4Decoder, KeepsFromTheLibraryTheSequenceHeadersItDoesNotTakeSafely) {
     matrices.matrices = true;
     Layer warped = global;
     warped.warpingPoints = 4;
+    Layer unnamedReduced;
+    unnamedReduced.named = false;
+    unnamedReduced.version = 2;
+    unnamedReduced.reduced = true;
+    // A visual object header of version 2 for video, as the sequence headers after it that name no version
+    // may be read by it.
+    const std::vector<uint8_t> object2 = {0x00, 0x00, 0x01, 0xB5, 0x91, 0x13};
+    auto behind = [](const std::vector<uint8_t>& a, std::vector<uint8_t> b) {
+        b.insert(b.begin(), a.begin(), a.end());
+        return b;
+    };
     Layer other;
     other.width = 2 * kW;
     Layer estimates;
@@ -240,6 +252,9 @@ TEST(Mpeg4Decoder, KeepsFromTheLibraryTheSequenceHeadersItDoesNotTakeSafely) {
         {"estimates and reduced resolution at another size", SequenceHeader(otherReduced), false},
         {"data partitions", SequenceHeader(partitions), false},
         {"scalable layers", SequenceHeader(scalable), false},
+        {"a plain header behind an object header of version 2", behind(object2, plain), true},
+        {"reduced resolution by the object header's version", behind(object2, SequenceHeader(unnamedReduced)),
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
