@@ -2,6 +2,7 @@
 
 #include <xvid.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -116,6 +117,7 @@ uint32_t ObjectVersion(const uint8_t* p, size_t n) {
 }
 
 constexpr uint8_t kObjectStart = 0xB5;
+constexpr uint8_t kPictureStart = 0xB6;
 
 // Keeps from the library every sequence header among the n bytes at p that it must not read, and every
 // visual object header of another kind than video, by taking its start code apart. A sequence header that
@@ -140,6 +142,15 @@ void HideOddHeaders(uint8_t* p, size_t n, int32_t width, int32_t height, uint32_
             if (!plain) p[i + 2] = 0;
         }
     }
+}
+
+// Where the first picture among the n bytes at p ends: at the start code after its own, n without one.
+size_t FirstPictureEnd(const uint8_t* p, size_t n) {
+    size_t i = 0;
+    while (i + 4 <= n && !(p[i] == 0 && p[i + 1] == 0 && p[i + 2] == 1 && p[i + 3] == kPictureStart)) ++i;
+    for (i += 4; i + 3 <= n; ++i)
+        if (p[i] == 0 && p[i + 1] == 0 && p[i + 2] == 1) return i;
+    return n;
 }
 
 // The version the last visual object header among the n bytes at p leaves, version without one.
@@ -191,8 +202,12 @@ class XvidInstance : public Mpeg4Decoder {
             if (length > 0) std::memcpy(input_.data(), bits, size_t(length));
             std::memset(input_.data() + length, 0, kInputPadding);
             HideOddHeaders(input_.data(), size_t(length), width_, height_, objectVersion_);
+            // The library decodes one picture a call; what follows it is zeroes to it, as on a picture with
+            // too few bits it read on into the next picture's start code, and faulted.
+            const size_t end = FirstPictureEnd(input_.data(), size_t(length));
+            std::memset(input_.data() + end, 0, std::min(kInputPadding, size_t(length) - end));
             frame.bitstream = input_.data();
-            frame.length = length;
+            frame.length = int32_t(end);
         } else {
             frame.bitstream = nullptr;
             frame.length = -1; // drains the picture the library holds
