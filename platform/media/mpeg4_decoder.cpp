@@ -121,7 +121,7 @@ constexpr uint8_t kPictureStart = 0xB6;
 
 // Keeps from the library every sequence header among the n bytes at p that it must not read, and every
 // visual object header of another kind than video, by taking its start code apart. A sequence header that
-// names no version is read by the version of the object header before it (*version, from earlier calls,
+// names no version is read by the version of the object header before it (version: from earlier calls,
 // where there is none among the bytes) and by version 1, and must pass both. A valid movie's headers are
 // all plain ones of its own size: it decodes as before.
 void HideOddHeaders(uint8_t* p, size_t n, int32_t width, int32_t height, uint32_t version) {
