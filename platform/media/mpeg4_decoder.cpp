@@ -2,6 +2,7 @@
 
 #include <xvid.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -15,9 +16,152 @@ namespace {
 // record carries 1.1.0, from which on the library hands out its own planes (XVID_CSP_INTERNAL).
 constexpr int kApiVersion = XVID_MAKE_VERSION(1, 0, 2);
 constexpr int kFrameVersion = XVID_MAKE_VERSION(1, 1, 0);
+// The library's bit reader loads whole 32-bit words ahead of the bit it is at, so it reads up to 8 bytes past
+// the last byte it is given; the bytes it is given are copied in front of this many zeroes.
+constexpr size_t kInputPadding = 64;
 
 std::mutex g_factoryLock;
 Mpeg4DecoderFactory g_factory;
+
+// The bits of a header, zeroes past the end of its bytes as the library reads them from the padded copy.
+class HeaderBits {
+  public:
+    HeaderBits(const uint8_t* p, size_t n) : p_(p), n_(n) {}
+    uint32_t Get(int count) {
+        uint32_t v = 0;
+        for (int i = 0; i < count; ++i, ++pos_) {
+            const size_t byte = pos_ / 8;
+            v = v << 1 | (byte < n_ ? uint32_t(p_[byte] >> (7 - pos_ % 8)) & 1u : 0u);
+        }
+        return v;
+    }
+    bool PastTheEnd() const { return pos_ > 8 * n_; }
+
+  private:
+    const uint8_t* p_;
+    size_t n_;
+    size_t pos_ = 0;
+};
+
+// The bits of a picture's time increment: those that hold the resolution less one, at least one.
+int TimeIncrementBits(uint32_t resolution) {
+    int bits = 1;
+    while (bits < 16 && (resolution - 1) >> bits) ++bits;
+    return bits;
+}
+
+// Whether the sequence header whose fields start at p (n bytes to the end of the input) may reach the
+// library: one whole within the bytes, for a rectangular 4:2:0 picture of 8 bits of the instance's size,
+// without the tools our movies' encoders never use and the library is not safe with (complexity estimates,
+// data partitions, new prediction, reduced resolution, scalable layers, stored sprites, more than three
+// warping points); reduced resolution made it read outside its table of macroblocks. The library takes a
+// header's tools even when it refuses its size. Any version but 1 reads as the later one, as it does there.
+bool PlainSequenceHeader(const uint8_t* p, size_t n, int32_t width, int32_t height, uint32_t version) {
+    HeaderBits b(p, n);
+    b.Get(9); // random access, object type
+    if (b.Get(1)) {
+        version = b.Get(4);
+        b.Get(3); // priority
+    }
+    if (b.Get(4) == 15) b.Get(16); // an extended pixel aspect
+    if (b.Get(1)) {
+        if (b.Get(2) != 1) return false; // the chroma format: 4:2:0
+        b.Get(1);                        // low delay
+        if (b.Get(1)) b.Get(79);         // the buffer parameters
+    }
+    if (b.Get(2) != 0) return false; // the shape: rectangular
+    b.Get(1);
+    const uint32_t resolution = b.Get(16);
+    if (resolution == 0) return false;
+    b.Get(1);
+    if (b.Get(1)) b.Get(TimeIncrementBits(resolution)); // a fixed picture rate
+    b.Get(1);
+    const uint32_t w = b.Get(13);
+    b.Get(1);
+    const uint32_t h = b.Get(13);
+    b.Get(1);
+    if (int64_t(w) != width || int64_t(h) != height) return false;
+    b.Get(2); // interlaced, no overlapped motion
+    const uint32_t sprite = b.Get(version == 1 ? 1 : 2);
+    if (sprite != 0 && sprite != 2) return false; // none or global motion
+    if (sprite == 2) {
+        if (b.Get(6) > 3) return false; // warping points
+        b.Get(3);                       // accuracy, brightness change
+    }
+    if (b.Get(1)) return false; // other than 8 bits
+    if (b.Get(1)) {             // the quantiser's matrices, each ended early by a zero
+        for (int m = 0; m < 2; ++m)
+            if (b.Get(1))
+                for (int i = 0; i < 64; ++i)
+                    if (b.Get(8) == 0) break;
+    }
+    if (version != 1) b.Get(1);                               // quarter samples
+    if (!b.Get(1)) return false;                              // complexity estimates
+    b.Get(1);                                                 // no resynchronisation markers
+    if (b.Get(1)) return false;                               // data partitions
+    if (version != 1 && (b.Get(1) || b.Get(1))) return false; // new prediction, reduced resolution
+    if (b.Get(1)) return false;                               // scalable layers
+    return !b.PastTheEnd();
+}
+
+// The version a visual object header at p (behind its start code, n bytes to the end) gives the sequence
+// headers after it that name none, or 0 for an object other than video.
+uint32_t ObjectVersion(const uint8_t* p, size_t n) {
+    HeaderBits b(p, n);
+    uint32_t version = 1;
+    if (b.Get(1)) {
+        version = b.Get(4);
+        b.Get(3); // priority
+    }
+    return b.Get(4) == 1 ? version : 0;
+}
+
+constexpr uint8_t kObjectStart = 0xB5;
+constexpr uint8_t kPictureStart = 0xB6;
+
+// Keeps from the library every sequence header among the n bytes at p that it must not read, and every
+// visual object header of another kind than video, by taking its start code apart. A sequence header that
+// names no version is read by the version of the object header before it (version: from earlier calls,
+// where there is none among the bytes) and by version 1, and must pass both. A valid movie's headers are
+// all plain ones of its own size: it decodes as before.
+void HideOddHeaders(uint8_t* p, size_t n, int32_t width, int32_t height, uint32_t version) {
+    for (size_t i = 0; i + 4 <= n; ++i) {
+        const void* one = std::memchr(p + i + 2, 1, n - i - 3);
+        if (!one) return;
+        i = size_t(static_cast<const uint8_t*>(one) - p) - 2;
+        if (p[i] != 0 || p[i + 1] != 0) continue;
+        if (p[i + 3] == kObjectStart) {
+            const uint32_t v = ObjectVersion(p + i + 4, n - i - 4);
+            if (v == 0)
+                p[i + 2] = 0;
+            else
+                version = v;
+        } else if ((p[i + 3] & 0xF0) == 0x20) {
+            const bool plain = PlainSequenceHeader(p + i + 4, n - i - 4, width, height, version) &&
+                               (version == 1 || PlainSequenceHeader(p + i + 4, n - i - 4, width, height, 1));
+            if (!plain) p[i + 2] = 0;
+        }
+    }
+}
+
+// Where the first picture among the n bytes at p ends: at the start code after its own, n without one.
+size_t FirstPictureEnd(const uint8_t* p, size_t n) {
+    size_t i = 0;
+    while (i + 4 <= n && !(p[i] == 0 && p[i + 1] == 0 && p[i + 2] == 1 && p[i + 3] == kPictureStart)) ++i;
+    for (i += 4; i + 3 <= n; ++i)
+        if (p[i] == 0 && p[i + 1] == 0 && p[i + 2] == 1) return i;
+    return n;
+}
+
+// The version the last visual object header among the n bytes at p leaves, version without one.
+uint32_t VersionAfter(const uint8_t* p, size_t n, uint32_t version) {
+    for (size_t i = 0; i + 4 <= n; ++i)
+        if (p[i] == 0 && p[i + 1] == 0 && p[i + 2] == 1 && p[i + 3] == kObjectStart) {
+            const uint32_t v = ObjectVersion(p + i + 4, n - i - 4);
+            if (v) version = v;
+        }
+    return version;
+}
 
 // The RGB forms are converted by our own rows from the decoder's planes; the rest the library writes itself.
 bool RgbFormOf(int32_t csp, RgbForm* form) {
@@ -53,8 +197,21 @@ class XvidInstance : public Mpeg4Decoder {
         std::memset(&frame, 0, sizeof frame);
         frame.version = kFrameVersion;
         frame.general = 0;
-        frame.bitstream = const_cast<uint8_t*>(bits);
-        frame.length = length;
+        if (bits && length >= 0) {
+            if (input_.size() < size_t(length) + kInputPadding) input_.resize(size_t(length) + kInputPadding);
+            if (length > 0) std::memcpy(input_.data(), bits, size_t(length));
+            std::memset(input_.data() + length, 0, kInputPadding);
+            HideOddHeaders(input_.data(), size_t(length), width_, height_, objectVersion_);
+            // The library decodes one picture a call; what follows it is zeroes to it, as on a picture with
+            // too few bits it read on into the next picture's start code, and faulted.
+            const size_t end = FirstPictureEnd(input_.data(), size_t(length));
+            std::memset(input_.data() + end, 0, std::min(kInputPadding, size_t(length) - end));
+            frame.bitstream = input_.data();
+            frame.length = int32_t(end);
+        } else {
+            frame.bitstream = nullptr;
+            frame.length = -1; // drains the picture the library holds
+        }
         RgbForm form;
         const bool convert = plane && RgbFormOf(csp, &form);
         const int32_t cw = (width_ + 1) / 2, ch = (height_ + 1) / 2;
@@ -80,6 +237,9 @@ class XvidInstance : public Mpeg4Decoder {
         std::memset(&stats, 0, sizeof stats);
         stats.version = kApiVersion;
         const int result = xvid_decore(handle_, XVID_DEC_DECODE, &frame, &stats);
+        if (frame.bitstream && result > 0)
+            objectVersion_ =
+                VersionAfter(input_.data(), size_t(result < length ? result : length), objectVersion_);
         if (type) *type = stats.type;
         if (convert && result >= 0 && stats.type > 0) {
             const YuvPlanes p{static_cast<const uint8_t*>(frame.output.plane[0]),
@@ -97,6 +257,8 @@ class XvidInstance : public Mpeg4Decoder {
     void* handle_;
     int32_t width_, height_;
     std::vector<uint8_t> planes_; // planes the library may write the picture to
+    std::vector<uint8_t> input_;  // the bytes of the current call, zeroes behind them
+    uint32_t objectVersion_ = 1;  // the version of the last visual object header the library read
 };
 
 bool InitLibrary() {

@@ -27,8 +27,10 @@ constexpr int32_t kNull = 0x4000;
 class Mpeg4Decoder {
   public:
     virtual ~Mpeg4Decoder() = default;
-    // Decodes from bits (length bytes; null and -1 drain a held picture) into plane with stride bytes a
+    // Decodes from bits (length bytes; null or -1 drain a held picture) into plane with stride bytes a
     // row in colour space csp. Returns the bytes used (negative on error) and the picture type in *type.
+    // Nothing before bits or past its length bytes is read, however the bytes end. A sequence header of
+    // another size, or turning on a tool the library is not safe with, is not read at all.
     virtual int32_t Decode(const uint8_t* bits, int32_t length, uint8_t* plane, int32_t stride, int32_t csp,
                            int32_t* type) = 0;
 };
