@@ -212,7 +212,7 @@ class XvidInstance : public Mpeg4Decoder {
             frame.bitstream = nullptr;
             frame.length = -1; // drains the picture the library holds
         }
-        RgbForm form;
+        RgbForm form = RgbForm::kBgr24; // set by RgbFormOf where a picture is converted
         const bool convert = plane && RgbFormOf(csp, &form);
         const int32_t cw = (width_ + 1) / 2, ch = (height_ + 1) / 2;
         if (convert) {
