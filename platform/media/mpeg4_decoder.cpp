@@ -144,19 +144,29 @@ void HideOddHeaders(uint8_t* p, size_t n, int32_t width, int32_t height, uint32_
     }
 }
 
+// Where the next start code (00 00 01) at or after i among the n bytes at p begins, n without one.
+size_t NextStartCode(const uint8_t* p, size_t n, size_t i) {
+    while (i + 3 <= n) {
+        const void* one = std::memchr(p + i + 2, 1, n - i - 2);
+        if (!one) return n;
+        const size_t at = size_t(static_cast<const uint8_t*>(one) - p) - 2;
+        if (p[at] == 0 && p[at + 1] == 0) return at;
+        i = at + 1;
+    }
+    return n;
+}
+
 // Where the first picture among the n bytes at p ends: at the start code after its own, n without one.
 size_t FirstPictureEnd(const uint8_t* p, size_t n) {
-    size_t i = 0;
-    while (i + 4 <= n && !(p[i] == 0 && p[i + 1] == 0 && p[i + 2] == 1 && p[i + 3] == kPictureStart)) ++i;
-    for (i += 4; i + 3 <= n; ++i)
-        if (p[i] == 0 && p[i + 1] == 0 && p[i + 2] == 1) return i;
-    return n;
+    size_t i = NextStartCode(p, n, 0);
+    while (i + 4 <= n && p[i + 3] != kPictureStart) i = NextStartCode(p, n, i + 1);
+    return i + 4 <= n ? NextStartCode(p, n, i + 4) : n;
 }
 
 // The version the last visual object header among the n bytes at p leaves, version without one.
 uint32_t VersionAfter(const uint8_t* p, size_t n, uint32_t version) {
-    for (size_t i = 0; i + 4 <= n; ++i)
-        if (p[i] == 0 && p[i + 1] == 0 && p[i + 2] == 1 && p[i + 3] == kObjectStart) {
+    for (size_t i = NextStartCode(p, n, 0); i + 4 <= n; i = NextStartCode(p, n, i + 1))
+        if (p[i + 3] == kObjectStart) {
             const uint32_t v = ObjectVersion(p + i + 4, n - i - 4);
             if (v) version = v;
         }
@@ -197,15 +207,15 @@ class XvidInstance : public Mpeg4Decoder {
         std::memset(&frame, 0, sizeof frame);
         frame.version = kFrameVersion;
         frame.general = 0;
+        size_t end = 0;
         if (bits && length >= 0) {
-            if (input_.size() < size_t(length) + kInputPadding) input_.resize(size_t(length) + kInputPadding);
-            if (length > 0) std::memcpy(input_.data(), bits, size_t(length));
-            std::memset(input_.data() + length, 0, kInputPadding);
-            HideOddHeaders(input_.data(), size_t(length), width_, height_, objectVersion_);
             // The library decodes one picture a call; what follows it is zeroes to it, as on a picture with
             // too few bits it read on into the next picture's start code, and faulted.
-            const size_t end = FirstPictureEnd(input_.data(), size_t(length));
-            std::memset(input_.data() + end, 0, std::min(kInputPadding, size_t(length) - end));
+            end = FirstPictureEnd(bits, size_t(length));
+            if (input_.size() < end + kInputPadding) input_.resize(end + kInputPadding);
+            if (end > 0) std::memcpy(input_.data(), bits, end);
+            std::memset(input_.data() + end, 0, kInputPadding);
+            HideOddHeaders(input_.data(), end, width_, height_, objectVersion_);
             frame.bitstream = input_.data();
             frame.length = int32_t(end);
         } else {
@@ -238,8 +248,7 @@ class XvidInstance : public Mpeg4Decoder {
         stats.version = kApiVersion;
         const int result = xvid_decore(handle_, XVID_DEC_DECODE, &frame, &stats);
         if (frame.bitstream && result > 0)
-            objectVersion_ =
-                VersionAfter(input_.data(), size_t(result < length ? result : length), objectVersion_);
+            objectVersion_ = VersionAfter(input_.data(), std::min(size_t(result), end), objectVersion_);
         if (type) *type = stats.type;
         if (convert && result >= 0 && stats.type > 0) {
             const YuvPlanes p{static_cast<const uint8_t*>(frame.output.plane[0]),
