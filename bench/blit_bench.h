@@ -27,7 +27,7 @@
 #endif
 
 #include "bench/smoke.h"
-#include "bench/thread_clock.h"
+#include "bench/taking_turns.h"
 #include "engine/display/clip.h"
 #include "engine/display/simd.h"
 #include "engine/display/tables.h"
@@ -243,24 +243,9 @@ inline bool Compare(const std::string& name, int64_t pixels, std::function<Draw(
             }
             FrameRing ring(cold ? kColdRing : 1);
             PixmanRing peerRing(cold ? kColdRing : 1, PIXMAN_x8r8g8b8);
-            double ours = 0, theirs = 0;
-            bool projectFirst = true;
-            for (auto _ : state) {
-                for (int k = 0; k < 2; ++k) {
-                    const bool project = (k == 0) == projectFirst;
-                    const double t = bench::ThreadSeconds();
-                    if (project)
-                        draw(ring.Next());
-                    else
-                        peer(peerRing.Next());
-                    benchmark::ClobberMemory();
-                    (project ? ours : theirs) += bench::ThreadSeconds() - t;
-                }
-                projectFirst = !projectFirst;
-            }
-            const double n = double(state.iterations());
-            state.counters["project_us"] = ours * 1e6 / n;
-            state.counters["pixman_us"] = theirs * 1e6 / n;
+            bench::TakingTurns turns;
+            for (auto _ : state) turns.Iteration([&] { draw(ring.Next()); }, [&] { peer(peerRing.Next()); });
+            turns.Report(state, "project_us", "pixman_us");
         })->Unit(benchmark::kMicrosecond);
 #endif
     }

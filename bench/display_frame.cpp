@@ -260,20 +260,18 @@ std::vector<PixmanGlyph> PixmanText() {
 }
 #endif
 
-void TypicalAlphaFramePixman(benchmark::State& state) {
 #if defined(ORR_HAVE_PIXMAN)
-    BmpF& s = Screen();
-    LoadFontOnce();
-    SetUpTypicalGraphics();
-    const bb::PixmanImage frame(s, PIXMAN_x8r8g8b8);
-    const bb::PixmanImage background(DSP_SlotRecord(1)->f, PIXMAN_x8r8g8b8);
-    const bb::PixmanImage character0(DSP_SlotRecord(2)->t, PIXMAN_a8r8g8b8);
-    const bb::PixmanImage character1(DSP_SlotRecord(3)->t, PIXMAN_a8r8g8b8);
-    const bb::PixmanImage window(DSP_SlotRecord(4)->t, PIXMAN_a8r8g8b8);
-    const std::vector<PixmanGlyph> text = PixmanText();
-    DSP_ResetModuleForTests();
-    pixman_image_t* t = frame.get();
-    for (auto _ : state) {
+// Pixman's typical frame, its pictures taken from the project's slots as SetUpTypicalGraphics left them.
+struct PixmanFrame {
+    bb::PixmanImage frame{Screen(), PIXMAN_x8r8g8b8};
+    bb::PixmanImage background{DSP_SlotRecord(1)->f, PIXMAN_x8r8g8b8};
+    bb::PixmanImage character0{DSP_SlotRecord(2)->t, PIXMAN_a8r8g8b8};
+    bb::PixmanImage character1{DSP_SlotRecord(3)->t, PIXMAN_a8r8g8b8};
+    bb::PixmanImage window{DSP_SlotRecord(4)->t, PIXMAN_a8r8g8b8};
+    std::vector<PixmanGlyph> text = PixmanText();
+
+    void Draw() const {
+        pixman_image_t* t = frame.get();
         pixman_image_composite32(PIXMAN_OP_SRC, background.get(), nullptr, t, 0, 0, 0, 0, 0, 0, kW, kH);
         pixman_image_composite32(PIXMAN_OP_OVER, character0.get(), nullptr, t, 0, 0, 0, 0, 40, 0, 400, 600);
         pixman_image_composite32(PIXMAN_OP_OVER, character1.get(), nullptr, t, 0, 0, 0, 0, 360, 0, 400, 600);
@@ -281,6 +279,18 @@ void TypicalAlphaFramePixman(benchmark::State& state) {
         for (const PixmanGlyph& g : text)
             pixman_image_composite32(PIXMAN_OP_OVER, g.colour.get(), g.mask->get(), t, 0, 0, 0, 0, g.x, g.y,
                                      g.w, g.h);
+    }
+};
+#endif
+
+void TypicalAlphaFramePixman(benchmark::State& state) {
+#if defined(ORR_HAVE_PIXMAN)
+    LoadFontOnce();
+    SetUpTypicalGraphics();
+    const PixmanFrame pixman;
+    DSP_ResetModuleForTests();
+    for (auto _ : state) {
+        pixman.Draw();
         benchmark::ClobberMemory();
     }
 #else
@@ -289,50 +299,24 @@ void TypicalAlphaFramePixman(benchmark::State& state) {
 }
 BENCHMARK(TypicalAlphaFramePixman)->Unit(benchmark::kMicrosecond);
 
-// The typical frame and pixman's same frame in the same iterations, in alternate order, each timed by this
-// thread's processor time (counters project_us and pixman_us): the two share the machine's moments.
+// The typical frame and pixman's same frame in the same iterations (bench/taking_turns.h): counters
+// project_us and pixman_us.
 void TypicalAlphaFramePaired(benchmark::State& state) {
 #if defined(ORR_HAVE_PIXMAN)
     BmpF& s = Screen();
     LoadFontOnce();
     SetUpTypicalGraphics();
-    const bb::PixmanImage frame(s, PIXMAN_x8r8g8b8);
-    const bb::PixmanImage background(DSP_SlotRecord(1)->f, PIXMAN_x8r8g8b8);
-    const bb::PixmanImage character0(DSP_SlotRecord(2)->t, PIXMAN_a8r8g8b8);
-    const bb::PixmanImage character1(DSP_SlotRecord(3)->t, PIXMAN_a8r8g8b8);
-    const bb::PixmanImage window(DSP_SlotRecord(4)->t, PIXMAN_a8r8g8b8);
-    const std::vector<PixmanGlyph> glyphs = PixmanText();
+    const PixmanFrame pixman;
     std::string text = TypicalText();
-    pixman_image_t* t = frame.get();
-    double ours = 0, theirs = 0;
-    bool projectFirst = true;
-    for (auto _ : state) {
-        for (int k = 0; k < 2; ++k) {
-            const bool project = (k == 0) == projectFirst;
-            const double at = bench::ThreadSeconds();
-            if (project) {
+    bench::TakingTurns turns;
+    for (auto _ : state)
+        turns.Iteration(
+            [&] {
                 DSP_RenderFrame(&s, 24, 0, 0, 1);
                 DrawTypicalText(s, text);
-            } else {
-                pixman_image_composite32(PIXMAN_OP_SRC, background.get(), nullptr, t, 0, 0, 0, 0, 0, 0, kW,
-                                         kH);
-                pixman_image_composite32(PIXMAN_OP_OVER, character0.get(), nullptr, t, 0, 0, 0, 0, 40, 0, 400,
-                                         600);
-                pixman_image_composite32(PIXMAN_OP_OVER, character1.get(), nullptr, t, 0, 0, 0, 0, 360, 0,
-                                         400, 600);
-                pixman_image_composite32(PIXMAN_OP_OVER, window.get(), nullptr, t, 0, 0, 0, 0, 20, 410, 760,
-                                         180);
-                for (const PixmanGlyph& g : glyphs)
-                    pixman_image_composite32(PIXMAN_OP_OVER, g.colour.get(), g.mask->get(), t, 0, 0, 0, 0,
-                                             g.x, g.y, g.w, g.h);
-            }
-            benchmark::ClobberMemory();
-            (project ? ours : theirs) += bench::ThreadSeconds() - at;
-        }
-        projectFirst = !projectFirst;
-    }
-    state.counters["project_us"] = ours * 1e6 / double(state.iterations());
-    state.counters["pixman_us"] = theirs * 1e6 / double(state.iterations());
+            },
+            [&] { pixman.Draw(); });
+    turns.Report(state, "project_us", "pixman_us");
     DSP_ResetModuleForTests();
 #else
     state.SkipWithError("no pixman peer");
