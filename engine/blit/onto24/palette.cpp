@@ -82,6 +82,15 @@ inline void Put(uint8_t* d, const uint8_t* c) {
     d[2] = c[2];
 }
 
+// Copy of one pixel of alpha a: c itself at 255, the target left at 0, mul(255 - a, d) + mul(a, c) between.
+inline void PutOver(uint8_t* d, const uint8_t* c, uint8_t a) {
+    if (a == 255) return Put(d, c);
+    if (a == 0) return;
+    const uint8_t* keep = DrwTables->WeightTable[255 - a];
+    const uint8_t* take = DrwTables->WeightTable[a];
+    for (int ch = 0; ch < 3; ch++) d[ch] = uint8_t(keep[d[ch]] + take[c[ch]]);
+}
+
 // The alpha of a source pixel: the plane's byte, or the fourth byte of its palette colour.
 inline uint8_t AlphaAt(const PaletteSource& s, int32_t k) {
     return s.alpha ? s.alpha[k] : s.palette[4 * s.pixels[k] + 3];
@@ -378,7 +387,6 @@ void PackedBlendRows(const Walk& wk, const PaletteSource& s, int32_t key, int L,
 // all 255 is packed straight into the target, and the others are packed into a row of their own and blended
 // once the row's steps are looked up. The last pixels of a row short of a step take the plain rule.
 template <int Xs> void PackedAlphaRowsAs(const Walk& wk, const PaletteSource& s) {
-    const DrawTables& T = *DrwTables;
     PairTables t;
     BuildPairTables(s.palette, &t);
     const int32_t steps = wk.w / 16;
@@ -425,17 +433,8 @@ template <int Xs> void PackedAlphaRowsAs(const Walk& wk, const PaletteSource& s)
             }
         }
         for (; q < steps; q++) step(q);
-        for (int32_t j = 16 * steps; j < wk.w; j++) {
-            const uint8_t a = al[j * xs];
-            uint8_t* e = d + 3 * j;
-            const uint8_t* c = s.palette + 4 * px[j * xs];
-            if (a == 255) {
-                Put(e, c);
-            } else if (a != 0) {
-                for (int ch = 0; ch < 3; ch++)
-                    e[ch] = uint8_t(T.WeightTable[255 - a][e[ch]] + T.WeightTable[a][c[ch]]);
-            }
-        }
+        for (int32_t j = 16 * steps; j < wk.w; j++)
+            PutOver(d + 3 * j, s.palette + 4 * px[j * xs], al[j * xs]);
         for (int32_t m = 0; m < parts; m++)
             AlphaStep16(d + 48 * partial[size_t(m)], packed.data() + 48 * m, alphas.data() + 16 * m);
         d += int64_t(wk.w) * 3 + wk.dstSkip;
@@ -657,7 +656,6 @@ void KeptKeyedCopyRows(const Walk& wk, const PaletteSource& s, FbKeptPicture& kp
 // Copy with an alpha plane from kept colours, 16 pixels a step: all 0 left, all 255 copied, the others
 // mul(255 - a, d) + mul(a, c).
 void KeptAlphaRows(const Walk& wk, const PaletteSource& s, FbKeptPicture& kp) {
-    const DrawTables& T = *DrwTables;
     PairTables t;
     BuildPairTables(s.palette, &t);
     KeptDraw draw(kp, t, wk);
@@ -680,18 +678,8 @@ void KeptAlphaRows(const Walk& wk, const PaletteSource& s, FbKeptPicture& kp) {
                 AlphaStep16(e, row.Step(j, row.Indexes(j), step), al + j);
             }
         }
-        for (; j < wk.w; j++) {
-            const uint8_t a = al[j];
-            uint8_t* e = d + 3 * j;
-            if (a == 0) continue;
-            const uint8_t* c = row.Pixel(j);
-            if (a == 255) {
-                std::memcpy(e, c, 3);
-            } else {
-                for (int ch = 0; ch < 3; ch++)
-                    e[ch] = uint8_t(T.WeightTable[255 - a][e[ch]] + T.WeightTable[a][c[ch]]);
-            }
-        }
+        for (; j < wk.w; j++)
+            if (al[j] != 0) PutOver(d + 3 * j, row.Pixel(j), al[j]);
         d += int64_t(wk.w) * 3 + wk.dstSkip;
         k += wk.w + wk.srcSkip;
     }
@@ -743,7 +731,6 @@ template <int Op> bool FbVectorRows(const DrawParam* p, const PaletteSource& s, 
 #if defined(ORR_FB_VECTOR)
     const int32_t level = DRW_SimdLevel();
     if (level < DRW_SIMD_SSSE3) return false;
-    const DrawTables& T = *DrwTables;
     const Walk wk = MakeWalk(p, s);
     const int32_t key = KeyIndex(p->colourKey);
     // At AVX-512 rows read left to right look their colours up 64 at a time in registers.
@@ -783,13 +770,7 @@ template <int Op> bool FbVectorRows(const DrawParam* p, const PaletteSource& s, 
             for (int32_t j = 0; j < wk.w; j++) row[size_t(j)] = colour[px[j * wk.xs]];
             const auto* g = reinterpret_cast<const uint8_t*>(row.data());
             int32_t j = over::Rows<false>(level, d, g, wk.w);
-            for (d += 3 * j, g += 4 * j; j < wk.w; j++, d += 3, g += 4) {
-                const uint8_t a = g[3];
-                if (a == 0) continue;
-                for (int ch = 0; ch < 3; ch++)
-                    d[ch] =
-                        a == 255 ? g[ch] : uint8_t(T.WeightTable[255 - a][d[ch]] + T.WeightTable[a][g[ch]]);
-            }
+            for (d += 3 * j, g += 4 * j; j < wk.w; j++, d += 3, g += 4) PutOver(d, g, g[3]);
             k += wk.w * wk.xs;
             d += wk.dstSkip;
             k += wk.srcSkip;
@@ -943,7 +924,6 @@ constexpr FbSpanEntry CopyEntry = {"Copy", DRW_DrawBMP_FB_Copy, nullptr, false};
 } // namespace
 
 int32_t DRW_DrawBMP_FB_Copy(const DrawParam* p, const PaletteSource& s) {
-    const DrawTables& T = *DrwTables;
     const Walk wk = MakeWalk(p, s);
     const uint8_t* pal = s.palette;
     const uint8_t* px = s.pixels;
@@ -961,19 +941,8 @@ int32_t DRW_DrawBMP_FB_Copy(const DrawParam* p, const PaletteSource& s) {
         });
         break;
     case KEY_ALPHA:
-        ForEach(wk, [&](int32_t, int32_t, uint8_t* d, int32_t k) {
-            const uint8_t a = AlphaAt(s, k);
-            const uint8_t* c = pal + 4 * px[k];
-            if (a == 255) {
-                Put(d, c);
-            } else if (a != 0) {
-                const uint8_t* keep = T.WeightTable[255 - a];
-                const uint8_t* take = T.WeightTable[a];
-                d[0] = uint8_t(keep[d[0]] + take[c[0]]);
-                d[1] = uint8_t(keep[d[1]] + take[c[1]]);
-                d[2] = uint8_t(keep[d[2]] + take[c[2]]);
-            }
-        });
+        ForEach(wk,
+                [&](int32_t, int32_t, uint8_t* d, int32_t k) { PutOver(d, pal + 4 * px[k], AlphaAt(s, k)); });
         break;
     case KEY_ALPHA1:
         ForEach(wk, [&](int32_t, int32_t, uint8_t* d, int32_t k) {
