@@ -1,5 +1,6 @@
 #include "platform/host/host.h"
 #include "platform/host/host_window.h"
+#include "platform/host/tests/screen_pixels.h"
 #include "platform/input/input.h"
 
 #include <gtest/gtest.h>
@@ -155,20 +156,6 @@ TEST_F(FullScreenTest, PointerPositionsArriveInFramePixels) {
     EXPECT_EQ(h::SignedHiWord(static_cast<std::uintptr_t>(g_seen.back().lparam)), 150);
 }
 
-// What the window system holds for the client area (offscreen: the window's own backing image).
-std::vector<std::uint8_t> WindowPixels(h::Wnd wnd) {
-    h::detail::HostWindow* w = h::detail::FindHostWindow(wnd);
-    const QPoint at = w->client->mapTo(w, QPoint(0, 0));
-    const QImage img = w->screen()
-                           ->grabWindow(w->winId(), at.x(), at.y(), w->client->width(), w->client->height())
-                           .toImage()
-                           .convertToFormat(QImage::Format_RGB32);
-    std::vector<std::uint8_t> px;
-    int gw = 0, gh = 0;
-    h::detail::ImageToBgr(img, &px, &gw, &gh);
-    return px;
-}
-
 // Frames handed over with the menu laid over the picture leave the menu on top; once it is gone they fill
 // the client area again: the window shows what the widget and its children render, each time. (A square
 // frame, so that on a square screen the picture reaches the top where the menu lies.)
@@ -187,7 +174,7 @@ TEST_F(FullScreenTest, FramesHandedOverLeaveTheOverlaidMenuOnTop) {
         std::vector<std::uint8_t> rendered;
         int gw = 0, gh = 0;
         ASSERT_TRUE(h::GrabClient(square, &rendered, &gw, &gh));
-        EXPECT_EQ(WindowPixels(square), rendered) << "menu " << menu;
+        EXPECT_EQ(ScreenPixels(square), rendered) << "menu " << menu;
         EXPECT_EQ(h::IsMenuBarOverlayShown(square), menu);
     }
     h::DestroyImage(frame);

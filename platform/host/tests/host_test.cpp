@@ -1,5 +1,6 @@
 #include "platform/host/host.h"
 #include "platform/host/host_window.h"
+#include "platform/host/tests/screen_pixels.h"
 #include "platform/input/input.h"
 #include "platform/system/deferred_write.h"
 #include "platform/system/instance.h"
@@ -622,21 +623,6 @@ TEST_F(HostTest, PresentedImageIsScaledAndRepaintedOnExpose) {
     ASSERT_TRUE(h::GrabClient(wnd, &px, &w, &hgt));
     EXPECT_EQ(px[0], 0);
     EXPECT_EQ(px[px.size() - 1], 0);
-}
-
-// What the window system holds for the client area: the offscreen screen reads the window's own backing
-// image, which a shown host image is converted into directly.
-std::vector<std::uint8_t> ScreenPixels(h::Wnd wnd) {
-    h::detail::HostWindow* w = h::detail::FindHostWindow(wnd);
-    const QPoint at = w->client->mapTo(w, QPoint(0, 0));
-    const QImage img = w->screen()
-                           ->grabWindow(w->winId(), at.x(), at.y(), w->client->width(), w->client->height())
-                           .toImage()
-                           .convertToFormat(QImage::Format_RGB32);
-    std::vector<std::uint8_t> px;
-    int gw = 0, gh = 0;
-    h::detail::ImageToBgr(img, &px, &gw, &gh);
-    return px;
 }
 
 // A host image is shown as it stands at each paint, converted into the window's picture without a copy:
