@@ -615,7 +615,9 @@ inline void Copy48(uint8_t* d, const uint8_t* c) {
                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + b)));
 }
 
-// Copy under an index key (256: none) from kept colours.
+// Copy under an index key (256: none) from kept colours. A row's kept colours are brought up to date
+// first and copied after: comparing and copying step by step, as the other rows do, ran about a tenth
+// slower with the target coming from memory.
 void KeptKeyedCopyRows(const Walk& wk, const PaletteSource& s, FbKeptPicture& kp, int32_t key) {
     PairTables t;
     BuildPairTables(s.palette, &t);
@@ -626,27 +628,28 @@ void KeptKeyedCopyRows(const Walk& wk, const PaletteSource& s, FbKeptPicture& kp
     uint8_t* d = wk.dst;
     int32_t k = wk.src;
     for (int32_t i = 0; i < wk.h; i++) {
-        const KeptRowAt row(draw, s.pixels, k);
+        const uint8_t* px = s.pixels + k;
+        const uint8_t* c = KeptRowAt(draw, s.pixels, k).Whole(wk.w, scratch.data());
         if (key > 255) {
-            std::memcpy(d, row.Whole(wk.w, scratch.data()), size_t(n));
+            std::memcpy(d, c, size_t(n));
         } else {
             int32_t j = 0;
             for (; j + 16 <= wk.w; j += 16) {
-                const __m128i v = row.Indexes(j);
-                const uint32_t hits = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, keyBytes)));
-                uint8_t* e = d + 3 * j;
+                const uint32_t hits = uint32_t(_mm_movemask_epi8(
+                    _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(px + j)), keyBytes)));
+                if (hits == 0xFFFF) continue;
                 // The pixels holding the key keep their bytes: saved, the step written, put back.
+                uint8_t* e = d + 3 * j;
                 uint8_t saved[48];
                 if (hits) std::memcpy(saved, e, 48);
-                const uint8_t* c = row.Step(j, v, e);
-                if (c != e) Copy48(e, c);
+                Copy48(e, c + 3 * j);
                 for (uint32_t m = hits; m; m &= m - 1) {
                     const int b = 3 * __builtin_ctz(m);
                     std::memcpy(e + b, saved + b, 3);
                 }
             }
             for (; j < wk.w; j++)
-                if (row.now[j] != key) std::memcpy(d + 3 * j, row.Pixel(j), 3);
+                if (px[j] != key) std::memcpy(d + 3 * j, c + 3 * j, 3);
         }
         d += n + wk.dstSkip;
         k += wk.w + wk.srcSkip;
