@@ -12,6 +12,7 @@
 
 #include "engine/blit/drawmode.h"
 #include "engine/blit/onto24/kept_colours.h"
+#include "engine/blit/onto24/kept_rows.h"
 #include "engine/blit/onto24/over_rows.h"
 #include "engine/blit/onto24/pair_tables.h"
 #include "engine/blit/wobble.h"
@@ -540,75 +541,6 @@ FbBlendRows64(const Walk& wk, const PaletteSource& s, int32_t key, int L);
 
 // ---- kept colours (engine/blit/onto24/kept_colours.h): rows read left to right -------------------------
 
-// A draw from kept colours. Steps whose indexes changed are looked up again into the kept colours while the
-// draw's budget lasts (an eighth of its steps); past it they are looked up for this draw alone, so that a
-// picture changing all over at every draw costs little more than a draw from nothing kept.
-struct KeptDraw {
-    FbKeptPicture& kp;
-    const PairTables& t;
-    int64_t budget;
-    KeptDraw(FbKeptPicture& picture, const PairTables& tables, const Walk& wk)
-        : kp(picture), t(tables), budget(std::max<int64_t>(16, int64_t(wk.w / 16) * wk.h / 8)) {}
-};
-
-// The colours of one row of a kept draw: pixels at source offset k.
-struct KeptRowAt {
-    KeptDraw& draw;
-    const uint8_t* now;
-    uint8_t* then;
-    uint8_t* colour;
-    KeptRowAt(KeptDraw& d, const uint8_t* pixels, int32_t k)
-        : draw(d), now(pixels + k), then(d.kp.index.data() + k), colour(d.kp.colour.data() + 3 * int64_t(k)) {
-    }
-
-    // The indexes of the step at j.
-    __m128i Indexes(int32_t j) const { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(now + j)); }
-    // The 48 colour bytes of the step at j, whose indexes are v: the kept ones, brought up to date, or, past
-    // the budget, those of this draw alone looked up into out.
-    const uint8_t* Step(int32_t j, __m128i v, uint8_t* out) const {
-        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(then + j));
-        uint8_t* kept = colour + 3 * j;
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, w)) == 0xFFFF) return kept;
-        uint64_t lo, hi;
-        std::memcpy(&lo, now + j, 8);
-        std::memcpy(&hi, now + j + 8, 8);
-        if (draw.budget <= 0) {
-            Pack16(out, lo, hi, draw.t);
-            return out;
-        }
-        draw.budget--;
-        Pack16(kept, lo, hi, draw.t);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(then + j), v);
-        return kept;
-    }
-    // The colour of one pixel, kept up to date.
-    const uint8_t* Pixel(int32_t j) const {
-        if (then[j] != now[j]) {
-            then[j] = now[j];
-            std::memcpy(colour + 3 * j, &draw.t.at0[now[j]], 3);
-        }
-        return colour + 3 * j;
-    }
-    // The colours of the whole row of n pixels: the kept ones, or, when the budget runs out in the row, the
-    // row's in scratch (3n bytes).
-    const uint8_t* Whole(int32_t n, uint8_t* scratch) const {
-        int32_t j = 0;
-        for (; j + 16 <= n; j += 16)
-            if (Step(j, Indexes(j), scratch + 3 * j) != colour + 3 * j) break;
-        if (j + 16 <= n) {
-            std::memcpy(scratch, colour, size_t(3 * j));
-            for (j += 16; j + 16 <= n; j += 16) {
-                const uint8_t* c = Step(j, Indexes(j), scratch + 3 * j);
-                if (c != scratch + 3 * j) std::memcpy(scratch + 3 * j, c, 48);
-            }
-            for (; j < n; j++) std::memcpy(scratch + 3 * j, Pixel(j), 3);
-            return scratch;
-        }
-        for (; j < n; j++) Pixel(j);
-        return colour;
-    }
-};
-
 inline void Copy48(uint8_t* d, const uint8_t* c) {
     for (int b = 0; b < 48; b += 16)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + b),
@@ -621,7 +553,7 @@ inline void Copy48(uint8_t* d, const uint8_t* c) {
 void KeptKeyedCopyRows(const Walk& wk, const PaletteSource& s, FbKeptPicture& kp, int32_t key) {
     PairTables t;
     BuildPairTables(s.palette, &t);
-    KeptDraw draw(kp, t, wk);
+    KeptDraw draw(kp, t, wk.w, wk.h);
     const __m128i keyBytes = _mm_set1_epi8(char(key));
     const int64_t n = int64_t(wk.w) * 3;
     std::vector<uint8_t> scratch(static_cast<size_t>(n));
@@ -657,32 +589,28 @@ void KeptKeyedCopyRows(const Walk& wk, const PaletteSource& s, FbKeptPicture& kp
 }
 
 // Copy with an alpha plane from kept colours, 16 pixels a step: all 0 left, all 255 copied, the others
-// mul(255 - a, d) + mul(a, c).
+// mul(255 - a, d) + mul(a, c). A row's kept colours are brought up to date first, as in the keyed copy.
 void KeptAlphaRows(const Walk& wk, const PaletteSource& s, FbKeptPicture& kp) {
     PairTables t;
     BuildPairTables(s.palette, &t);
-    KeptDraw draw(kp, t, wk);
+    KeptDraw draw(kp, t, wk.w, wk.h);
     const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi8(-1);
+    std::vector<uint8_t> scratch(static_cast<size_t>(int64_t(wk.w) * 3));
     uint8_t* d = wk.dst;
     int32_t k = wk.src;
     for (int32_t i = 0; i < wk.h; i++) {
-        const KeptRowAt row(draw, s.pixels, k);
+        const uint8_t* c = KeptRowAt(draw, s.pixels, k).Whole(wk.w, scratch.data());
         const uint8_t* al = s.alpha + k;
         int32_t j = 0;
-        uint8_t step[48];
         for (; j + 16 <= wk.w; j += 16) {
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(al + j));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi8(a, z)) == 0xFFFF) continue;
-            uint8_t* e = d + 3 * j;
-            if (_mm_movemask_epi8(_mm_cmpeq_epi8(a, full)) == 0xFFFF) {
-                const uint8_t* c = row.Step(j, row.Indexes(j), e);
-                if (c != e) Copy48(e, c);
-            } else {
-                AlphaStep16(e, row.Step(j, row.Indexes(j), step), al + j);
-            }
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(a, full)) == 0xFFFF)
+                Copy48(d + 3 * j, c + 3 * j);
+            else if (_mm_movemask_epi8(_mm_cmpeq_epi8(a, z)) != 0xFFFF)
+                AlphaStep16(d + 3 * j, c + 3 * j, al + j);
         }
         for (; j < wk.w; j++)
-            if (al[j] != 0) PutOver(d + 3 * j, row.Pixel(j), al[j]);
+            if (al[j] != 0) PutOver(d + 3 * j, c + 3 * j, al[j]);
         d += int64_t(wk.w) * 3 + wk.dstSkip;
         k += wk.w + wk.srcSkip;
     }
@@ -694,7 +622,7 @@ void KeptBlendRows(const Walk& wk, const PaletteSource& s, FbKeptPicture& kp, in
                    int32_t level) {
     PairTables t;
     BuildPairTables(s.palette, &t);
-    KeptDraw draw(kp, t, wk);
+    KeptDraw draw(kp, t, wk.w, wk.h);
     const int keep = 256 - L;
     const int32_t n = wk.w * 3;
     const __m128i keyBytes = _mm_set1_epi8(char(key));

@@ -13,6 +13,8 @@
 
 #include "engine/blit/drawmode.h"
 #include "engine/blit/onto24/from32.h"
+#include "engine/blit/onto24/kept_colours.h"
+#include "engine/blit/onto24/kept_rows.h"
 #include "engine/blit/onto24/pair_tables.h"
 #include "engine/blit/prim/pixel_rules.h"
 #include "platform/simd/widths.h"
@@ -502,14 +504,53 @@ __attribute__((target("ssse3"))) inline __m128i RampOf16(__m128i m, const RampLi
     }
 }
 
+// One step of 16 pixels: the ramp values of the mask bytes at mr, image 2's colours as the 16-bit lanes
+// lane(0) .. lane(5) (c << 8, B, G, R a pixel, pixels 0..15 in order). The weights are MaskRow16's.
+template <bool Double, class Lanes>
+__attribute__((target("ssse3"))) inline void MaskStep16(uint8_t* d, const uint8_t* s1, const uint8_t* mr,
+                                                        const RampLine& ramp, Lanes&& lane) {
+    using namespace rgb_lanes;
+    const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi8(-1), low = _mm_set1_epi16(0x00FF);
+    const __m128i vs = RampOf16<Double>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mr)), ramp);
+    const __m128i upper = _mm_cmplt_epi8(vs, z);
+    const __m128i y = _mm_add_epi8(_mm_xor_si128(_mm_add_epi8(vs, vs), upper), _mm_cmpeq_epi8(vs, full));
+    __m128i x[3];
+    for (int r = 0; r < 3; r++) {
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 16 * r));
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s1 + 16 * r));
+        x[r] = Select(_mm_shuffle_epi8(upper, Mask16(kWeave.spread[r])), sv, dv);
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(y, z)) == 0xFFFF) {
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(vs, z)) != 0xFFFF) Store48(d, x);
+        return;
+    }
+    // The weights of image 2 and of x in 16-bit lanes, pixels 0..7 and 8..15: y and 255 - y, each 256
+    // where it takes its image whole (y = 255 for image 2, y = 0 for x).
+    __m128i wx[2], wc[2];
+    for (int h = 0; h < 2; h++) {
+        const __m128i y16 = h ? _mm_unpackhi_epi8(y, z) : _mm_unpacklo_epi8(y, z);
+        wc[h] = _mm_sub_epi16(y16, _mm_cmpeq_epi16(y16, low));
+        wx[h] = _mm_sub_epi16(_mm_xor_si128(y16, low), _mm_cmpeq_epi16(y16, z));
+    }
+    for (int r = 0; r < 3; r++) {
+        __m128i half[2];
+        for (int h = 0; h < 2; h++) {
+            const int g = 2 * r + h;
+            const __m128i spread = Mask16(kGroupSpread.at[g]);
+            const __m128i kx = _mm_shuffle_epi8(wx[g / 3], spread), kc = _mm_shuffle_epi8(wc[g / 3], spread);
+            const __m128i xs = h ? _mm_unpackhi_epi8(z, x[r]) : _mm_unpacklo_epi8(z, x[r]);
+            half[h] = _mm_add_epi16(_mm_mulhi_epu16(xs, kx), _mm_mulhi_epu16(lane(g), kc));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * r), _mm_packus_epi16(half[0], half[1]));
+    }
+}
+
 // One row, 16 pixels a step, image 2 read left to right; lanes (16-byte aligned) holds 96 bytes a step and
-// 2 more. Returns the pixels done. The weights are MaskRow16's.
+// 2 more. Returns the pixels done.
 template <bool Double>
 __attribute__((target("ssse3"))) int32_t MaskRowFused16(uint8_t* d, const uint8_t* s1, const uint8_t* idx,
                                                         const uint8_t* mr, int32_t w, const RampLine& ramp,
                                                         const ColourLanes& colours, uint8_t* lanes) {
-    using namespace rgb_lanes;
-    const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi8(-1), low = _mm_set1_epi16(0x00FF);
     const int32_t steps = w / 16;
     for (int32_t k = 0; k < std::min(steps, 2); k++) GatherLanes16(lanes + 96 * k, idx + 16 * k, colours);
     uint8_t* ahead = lanes + 192;
@@ -518,40 +559,26 @@ __attribute__((target("ssse3"))) int32_t MaskRowFused16(uint8_t* d, const uint8_
     for (int32_t k = 0; k < steps; k++, d += 48, s1 += 48, mr += 16, c16 += 96) {
         if (k + 2 < steps) GatherLanes16(ahead, aheadIdx, colours);
         ahead += 96, aheadIdx += 16;
-        const __m128i vs = RampOf16<Double>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mr)), ramp);
-        const __m128i upper = _mm_cmplt_epi8(vs, z);
-        const __m128i y = _mm_add_epi8(_mm_xor_si128(_mm_add_epi8(vs, vs), upper), _mm_cmpeq_epi8(vs, full));
-        __m128i x[3];
-        for (int r = 0; r < 3; r++) {
-            const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 16 * r));
-            const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s1 + 16 * r));
-            x[r] = Select(_mm_shuffle_epi8(upper, Mask16(kWeave.spread[r])), sv, dv);
-        }
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(y, z)) == 0xFFFF) {
-            if (_mm_movemask_epi8(_mm_cmpeq_epi8(vs, z)) != 0xFFFF) Store48(d, x);
-            continue;
-        }
-        // The weights of image 2 and of x in 16-bit lanes, pixels 0..7 and 8..15: y and 255 - y, each 256
-        // where it takes its image whole (y = 255 for image 2, y = 0 for x).
-        __m128i wx[2], wc[2];
-        for (int h = 0; h < 2; h++) {
-            const __m128i y16 = h ? _mm_unpackhi_epi8(y, z) : _mm_unpacklo_epi8(y, z);
-            wc[h] = _mm_sub_epi16(y16, _mm_cmpeq_epi16(y16, low));
-            wx[h] = _mm_sub_epi16(_mm_xor_si128(y16, low), _mm_cmpeq_epi16(y16, z));
-        }
-        for (int r = 0; r < 3; r++) {
-            __m128i half[2];
-            for (int h = 0; h < 2; h++) {
-                const int g = 2 * r + h;
-                const __m128i spread = Mask16(kGroupSpread.at[g]);
-                const __m128i kx = _mm_shuffle_epi8(wx[g / 3], spread),
-                              kc = _mm_shuffle_epi8(wc[g / 3], spread);
-                const __m128i xs = h ? _mm_unpackhi_epi8(z, x[r]) : _mm_unpacklo_epi8(z, x[r]);
-                const __m128i cs = _mm_load_si128(reinterpret_cast<const __m128i*>(c16 + 16 * g));
-                half[h] = _mm_add_epi16(_mm_mulhi_epu16(xs, kx), _mm_mulhi_epu16(cs, kc));
-            }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * r), _mm_packus_epi16(half[0], half[1]));
-        }
+        MaskStep16<Double>(d, s1, mr, ramp, [c16](int g) {
+            return _mm_load_si128(reinterpret_cast<const __m128i*>(c16 + 16 * g));
+        });
+    }
+    return 16 * steps;
+}
+
+// The same row with image 2's colours packed three bytes a pixel at c2 (kept colours, brought up to date).
+template <bool Double>
+__attribute__((target("ssse3"))) int32_t MaskRowPacked16(uint8_t* d, const uint8_t* s1, const uint8_t* c2,
+                                                         const uint8_t* mr, int32_t w, const RampLine& ramp) {
+    const int32_t steps = w / 16;
+    for (int32_t k = 0; k < steps; k++, d += 48, s1 += 48, mr += 16, c2 += 48) {
+        __m128i packed[3];
+        for (int r = 0; r < 3; r++)
+            packed[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c2 + 16 * r));
+        MaskStep16<Double>(d, s1, mr, ramp, [&packed](int g) {
+            const __m128i z = _mm_setzero_si128();
+            return g & 1 ? _mm_unpackhi_epi8(z, packed[g / 2]) : _mm_unpacklo_epi8(z, packed[g / 2]);
+        });
     }
     return 16 * steps;
 }
@@ -585,6 +612,15 @@ __attribute__((target("avx2"))) int32_t MaskRow32(uint8_t* d, const uint8_t* s1,
     return j;
 }
 
+// The ramp values of the 32 mask bytes at mr into v.
+template <bool Double>
+__attribute__((target("avx2"))) inline void RampOf32(uint8_t* v, const uint8_t* mr, const RampLine& ramp) {
+    for (int q = 0; q < 2; q++) {
+        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mr + 16 * q));
+        _mm_store_si128(reinterpret_cast<__m128i*>(v + 16 * q), RampOf16<Double>(m, ramp));
+    }
+}
+
 // The one-pass row at AVX2, 32 pixels a step: the ramp values worked out in registers, image 2's colours
 // packed through the pair tables two steps ahead into colours (96 bytes a step), as MaskRowFused16 does.
 template <bool Double>
@@ -604,11 +640,21 @@ MaskRowFused32(uint8_t* d, const uint8_t* s1, const uint8_t* idx, const uint8_t*
     for (int32_t k = 0; k < steps; k++, d += 96, s1 += 96) {
         if (k + 2 < steps) gather(k + 2);
         alignas(32) uint8_t v[32];
-        for (int q = 0; q < 2; q++) {
-            const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mr + 32 * k + 16 * q));
-            _mm_store_si128(reinterpret_cast<__m128i*>(v + 16 * q), RampOf16<Double>(m, ramp));
-        }
+        RampOf32<Double>(v, mr + 32 * k, ramp);
         MaskStep32(d, s1, colours + 96 * k, v);
+    }
+    return 32 * steps;
+}
+
+// The same row at AVX2 with image 2's colours packed at c2 (kept colours, brought up to date).
+template <bool Double>
+__attribute__((target("avx2"))) int32_t MaskRowPacked32(uint8_t* d, const uint8_t* s1, const uint8_t* c2,
+                                                        const uint8_t* mr, int32_t w, const RampLine& ramp) {
+    const int32_t steps = w / 32;
+    for (int32_t k = 0; k < steps; k++, d += 96, s1 += 96, c2 += 96) {
+        alignas(32) uint8_t v[32];
+        RampOf32<Double>(v, mr + 32 * k, ramp);
+        MaskStep32(d, s1, c2, v);
     }
     return 32 * steps;
 }
@@ -848,6 +894,30 @@ int32_t DRW_DrawBMP_FFBM_Mask(DrawParam* p, int32_t interlace) {
             if (wide) pair_tables::BuildPairTables(pal2, &pairs);
             std::vector<uint8_t> packed(wide ? 3 * n : 0);
             const bool twice = slope == 512;
+            // Image 2 drawn again through the same palette, as at every step of a transition, takes its
+            // colours from those kept of its last draw.
+            FbKeptPicture* kept = DRW_KeptPicture(DRW_PaletteSourceOf(*i2));
+            if (kept) {
+                if (!wide) pair_tables::BuildPairTables(pal2, &pairs);
+                KeptDraw draw(*kept, pairs, p->width, p->height);
+                std::vector<uint8_t> scratch(3 * n);
+                ForRows(p, g, interlace, [&](int32_t i, uint8_t* d, const uint8_t* s1, const uint8_t* s2) {
+                    const uint8_t* mr = m + ptrdiff_t(i) * p->width;
+                    const uint8_t* c2 =
+                        KeptRowAt(draw, i2->pixels, int32_t(s2 - i2->pixels)).Whole(p->width, scratch.data());
+                    int32_t j = 0;
+                    if (wide)
+                        j = twice ? MaskRowPacked32<true>(d, s1, c2, mr, p->width, line)
+                                  : MaskRowPacked32<false>(d, s1, c2, mr, p->width, line);
+                    const int32_t rest = p->width - j;
+                    j += twice
+                             ? MaskRowPacked16<true>(d + 3 * j, s1 + 3 * j, c2 + 3 * j, mr + j, rest, line)
+                             : MaskRowPacked16<false>(d + 3 * j, s1 + 3 * j, c2 + 3 * j, mr + j, rest, line);
+                    for (d += 3 * j, s1 += 3 * j, s2 += j; j < p->width; j++, d += 3, s1 += 3, s2++)
+                        cell(d, s1, s2, ramp[mr[j]]);
+                });
+                return 1;
+            }
             ForRows(p, g, interlace, [&](int32_t i, uint8_t* d, const uint8_t* s1, const uint8_t* s2) {
                 const uint8_t* mr = m + ptrdiff_t(i) * p->width;
                 int32_t j = 0;

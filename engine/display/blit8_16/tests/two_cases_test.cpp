@@ -158,6 +158,53 @@ TEST_F(TwoImageCases, WideMaskTransitionsGiveTheReferenceBytesAtEveryLevel) {
                 }
 }
 
+// A transition draws image 2 again at every step, from the colours kept of its last draw: whatever changed
+// in image 2 since (an index in a step or in a row's tail, a palette entry, every index), each step gives
+// the reference's bytes.
+TEST_F(TwoImageCases, MaskTransitionStepsFollowChangesToImage2) {
+    BmpF first, base;
+    BmpB second, mask;
+    tk::RandomF(&first, 95, 6, 61);
+    tk::RandomB(&second, 95, 6, false, 62);
+    tk::RandomB(&mask, 95, 6, false, 63);
+    tk::RandomF(&base, 100, 8, 64);
+    // Mask values and progresses at which every pixel shows some of image 2.
+    for (int i = 0; i < 95 * 6; i++) mask.pixels[i] = uint8_t(100 + i % 56);
+    uint8_t ramp[768];
+    tk::RefStartRamp(ramp);
+    std::memcpy(DrwTables->RuleRampTable, ramp, 768);
+    const std::function<void(BmpB*)> changes[] = {
+        [](BmpB* b) { b->pixels[2 * 95 + 20] ^= 0x5A; },
+        [](BmpB* b) { b->pixels[4 * 95 + 90] ^= 0x33; },
+        [](BmpB* b) { b->palette[4 * b->pixels[95 + 50] + 1] ^= 0xFF; },
+        [](BmpB* b) {
+            for (int i = 0; i < 95 * 6; i++) b->pixels[i] = uint8_t(b->pixels[i] * 5 + 1);
+        },
+    };
+    // Steps of the transition at the progresses 110, 118, 126: the reference's bytes each.
+    auto steps = [&](int lv, const std::string& after) {
+        for (int progress = 110; progress < 130; progress += 8) {
+            const RefTwo r = Whole(95, 6, 95, 6, 0, progress, 2, 1);
+            BmpF got, want;
+            IMG_CopyF(&got, &base);
+            IMG_CopyF(&want, &base);
+            DRW_DrawBMP_FFBM(tk::RefTwoParam(r, &got, &first, &second, &mask), 0);
+            tk::RefDrawFFBM(want, first, second, mask, r, ramp);
+            ASSERT_EQ(0, std::memcmp(got.pixels, want.pixels, IMG_SizeF(&got)))
+                << "level " << lv << ", after " << after << ", progress " << progress;
+        }
+    };
+    for (int lv = DRW_SIMD_SSSE3; lv <= DRW_SimdDetected(); lv++) {
+        DRW_SetSimdLimit(lv);
+        steps(lv, "no change");
+        for (size_t c = 0; c < std::size(changes); c++) {
+            changes[c](&second);
+            steps(lv, "change " + std::to_string(c));
+        }
+    }
+    DRW_SetSimdLimit(DRW_SIMD_AVX512);
+}
+
 TEST_F(TwoImageCases, CrossFadeAndItsOverlapSpans) {
     struct Case {
         const char* what;
