@@ -68,9 +68,10 @@ inline const bool kRunLevelSet = [] {
 // the next of a ring of 64 frames, so the target comes from memory): <name>/project/{warm,cold} draws
 // into this project's 24-bit frames, <name>/pixman_x8r8g8b8/... and <name>/pixman_r8g8b8/... composite
 // pixman's peer into 32- and 24-bit frames of the same size and pixels. The name carries the drawn size.
-// <name>/paired/... takes the project's draw and the x8r8g8b8 peer in the same iterations, their order
-// swapped every iteration, each timed by this thread's processor time (counters project_us and pixman_us):
-// the two share the machine's moments, so their ratio holds on a busy machine.
+// <name>/paired/... takes the project's draw and the x8r8g8b8 peer in the same iterations, in turns of a
+// few draws (bench/taking_turns.h), their order swapped every iteration, each timed by this thread's
+// processor time (counters project_us and pixman_us): the two share the machine's moments, so their ratio
+// holds on a busy machine.
 namespace bb {
 
 // The cold ring: 64 frames (92 MB, past every cache), 2 in the short pass.
