@@ -285,18 +285,43 @@ template <class Pick> void ChooseKind(const DrawParam* p, int32_t step, const Pi
 }
 
 // A byte table of 256 entries, and the same entries shifted into the high byte of 16-bit words, so that two
-// look-ups make one 16-bit store with an or.
+// look-ups make one 16-bit store with an or. A large draw also takes the table as its 65536 pairs (entry
+// i + 256 k holds table[i] | table[k] << 8), one load two pixels: the pairs (128 KB, built in a few
+// microseconds) come from the second-level cache, faster than two loads and an or from the first.
 struct PairedBytes {
     uint16_t low[256], high[256];
-    explicit PairedBytes(const uint8_t* table) {
+    const uint16_t* pairs = nullptr;
+    explicit PairedBytes(const uint8_t* table, bool large) {
         for (int k = 0; k < 256; k++) low[k] = table[k], high[k] = uint16_t(table[k] << 8);
+        if (!large) return;
+        thread_local std::vector<uint16_t> made(65536);
+        uint16_t* at = made.data();
+        for (int k = 0; k < 256; k++, at += 256) {
+            const __m128i h = _mm_set1_epi16(int16_t(high[k]));
+            for (int i = 0; i < 256; i += 8)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(at + i),
+                                 _mm_or_si128(h, _mm_loadu_si128(reinterpret_cast<const __m128i*>(low + i))));
+        }
+        pairs = made.data();
     }
 };
+
+// The draws of at least this many pixels take the pairs.
+constexpr int64_t kPairsFrom = 65536;
 
 // out[j] = table[in[j * step]] for j < n; where the step is 1, eight indexes from one load, two by two.
 inline void LookUpRow(uint8_t* out, const uint8_t* in, ptrdiff_t step, int32_t n, const PairedBytes& table) {
     int32_t j = 0;
-    if (step == 1)
+    if (step == 1 && table.pairs)
+        for (; j + 8 <= n; j += 8) {
+            uint64_t x;
+            std::memcpy(&x, in + j, 8);
+            const uint16_t* t = table.pairs;
+            const uint64_t w = uint64_t(t[uint16_t(x)]) | uint64_t(t[uint16_t(x >> 16)]) << 16 |
+                               uint64_t(t[uint16_t(x >> 32)]) << 32 | uint64_t(t[uint16_t(x >> 48)]) << 48;
+            std::memcpy(out + j, &w, 8);
+        }
+    else if (step == 1)
         for (; j + 8 <= n; j += 8) {
             uint64_t x;
             std::memcpy(&x, in + j, 8);
@@ -354,58 +379,6 @@ struct GroupSpreads {
 };
 inline constexpr GroupSpreads kGroupSpread;
 
-// Woven rows of the full-size mask transition, 16 or 32 pixels a step; image 2's colours c2 come packed as
-// the target's own bytes. With t = 2v (mod 256), a mask value below 128 weighs the target against image 2,
-// one above it image 2 against image 1, both by 255 - t and t; t = 0 (v = 0 or 128) takes the first of the
-// pair whole and v = 255 takes image 1.
-__attribute__((target("ssse3"))) int32_t MaskRow16(uint8_t* d, const uint8_t* s1, const uint8_t* c2,
-                                                   const uint8_t* v, int32_t w) {
-    using namespace rgb_lanes;
-    const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi8(-1), one = _mm_set1_epi8(1);
-    int32_t j = 0;
-    for (; j + 16 <= w; j += 16, d += 48, s1 += 48, c2 += 48) {
-        // Per pixel, once for the sixteen: the pair's other image x (the target below 128, image 1 above
-        // it) and image 2's weight y (t below 128, 255 - t above it; x's is 255 - y); y = 0 takes x whole
-        // (v = 0 or 255) and y = 255 image 2 (v = 128), both as a weight of 256 in 16-bit lanes.
-        const __m128i vs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + j));
-        const __m128i upper = _mm_cmplt_epi8(vs, z);
-        const __m128i y = _mm_add_epi8(_mm_xor_si128(_mm_add_epi8(vs, vs), upper), _mm_cmpeq_epi8(vs, full));
-        const __m128i wholeX = _mm_cmpeq_epi8(y, z);
-        __m128i x[3];
-        for (int r = 0; r < 3; r++) {
-            const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 16 * r));
-            const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s1 + 16 * r));
-            x[r] = Select(_mm_shuffle_epi8(upper, Mask16(kWeave.spread[r])), sv, dv);
-        }
-        if (_mm_movemask_epi8(wholeX) == 0xFFFF) {
-            // Every pixel takes x: the target left where all sixteen are 0.
-            if (_mm_movemask_epi8(_mm_cmpeq_epi8(vs, z)) != 0xFFFF) Store48(d, x);
-            continue;
-        }
-        const __m128i wholeC = _mm_cmpeq_epi8(y, full);
-        // The weights of x and of image 2 as 16-bit lanes, pixels 0..7 and 8..15.
-        const __m128i xLow = _mm_xor_si128(_mm_or_si128(y, wholeX), full), xHigh = _mm_and_si128(wholeX, one);
-        const __m128i cLow = _mm_andnot_si128(wholeC, y), cHigh = _mm_and_si128(wholeC, one);
-        const __m128i wx[2] = {_mm_unpacklo_epi8(xLow, xHigh), _mm_unpackhi_epi8(xLow, xHigh)};
-        const __m128i wc[2] = {_mm_unpacklo_epi8(cLow, cHigh), _mm_unpackhi_epi8(cLow, cHigh)};
-        for (int r = 0; r < 3; r++) {
-            const __m128i cv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c2 + 16 * r));
-            __m128i half[2];
-            for (int h = 0; h < 2; h++) {
-                const int g = 2 * r + h;
-                const __m128i spread = Mask16(kGroupSpread.at[g]);
-                const __m128i kx = _mm_shuffle_epi8(wx[g / 3], spread),
-                              kc = _mm_shuffle_epi8(wc[g / 3], spread);
-                // (x << 8) k >> 16 = (x k) >> 8 for a weight k of 0..256; the two stay within 255.
-                const __m128i xs = h ? _mm_unpackhi_epi8(z, x[r]) : _mm_unpacklo_epi8(z, x[r]);
-                const __m128i cs = h ? _mm_unpackhi_epi8(z, cv) : _mm_unpacklo_epi8(z, cv);
-                half[h] = _mm_add_epi16(_mm_mulhi_epu16(xs, kx), _mm_mulhi_epu16(cs, kc));
-            }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * r), _mm_packus_epi16(half[0], half[1]));
-        }
-    }
-    return j;
-}
 // The ramp values of 16 mask bytes at a time where the ramp is a clamped line: v(m) = min(255, (x M) >> 8)
 // for x = m + b held to 0..255, worked in 16-bit lanes; returns the bytes done.
 __attribute__((target("ssse3"))) int32_t RampLine16(uint8_t* v, const uint8_t* m, int32_t n, int b, int M) {
@@ -504,14 +477,17 @@ __attribute__((target("ssse3"))) inline __m128i RampOf16(__m128i m, const RampLi
     }
 }
 
-// One step of 16 pixels: the ramp values of the mask bytes at mr, image 2's colours as the 16-bit lanes
-// lane(0) .. lane(5) (c << 8, B, G, R a pixel, pixels 0..15 in order). The weights are MaskRow16's.
-template <bool Double, class Lanes>
-__attribute__((target("ssse3"))) inline void MaskStep16(uint8_t* d, const uint8_t* s1, const uint8_t* mr,
-                                                        const RampLine& ramp, Lanes&& lane) {
+// One step of 16 pixels of the full-size mask transition from their ramp values vs, image 2's colours as
+// the 16-bit lanes lane(0) .. lane(5) (c << 8, B, G, R a pixel, pixels 0..15 in order). With t = 2v (mod
+// 256), a ramp value below 128 weighs the target against image 2, one above it image 2 against image 1,
+// both by 255 - t and t; t = 0 (v = 0 or 128) takes the first of the pair whole and v = 255 takes image 1.
+template <class Lanes>
+__attribute__((target("ssse3"))) inline void MaskStep16(uint8_t* d, const uint8_t* s1, __m128i vs,
+                                                        Lanes&& lane) {
     using namespace rgb_lanes;
     const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi8(-1), low = _mm_set1_epi16(0x00FF);
-    const __m128i vs = RampOf16<Double>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mr)), ramp);
+    // Per pixel, once for the sixteen: the pair's other image x (the target below 128, image 1 above it)
+    // and image 2's weight y (t below 128, 255 - t above it).
     const __m128i upper = _mm_cmplt_epi8(vs, z);
     const __m128i y = _mm_add_epi8(_mm_xor_si128(_mm_add_epi8(vs, vs), upper), _mm_cmpeq_epi8(vs, full));
     __m128i x[3];
@@ -521,6 +497,7 @@ __attribute__((target("ssse3"))) inline void MaskStep16(uint8_t* d, const uint8_
         x[r] = Select(_mm_shuffle_epi8(upper, Mask16(kWeave.spread[r])), sv, dv);
     }
     if (_mm_movemask_epi8(_mm_cmpeq_epi8(y, z)) == 0xFFFF) {
+        // Every pixel takes x: the target left where all sixteen are 0.
         if (_mm_movemask_epi8(_mm_cmpeq_epi8(vs, z)) != 0xFFFF) Store48(d, x);
         return;
     }
@@ -539,6 +516,7 @@ __attribute__((target("ssse3"))) inline void MaskStep16(uint8_t* d, const uint8_
             const __m128i spread = Mask16(kGroupSpread.at[g]);
             const __m128i kx = _mm_shuffle_epi8(wx[g / 3], spread), kc = _mm_shuffle_epi8(wc[g / 3], spread);
             const __m128i xs = h ? _mm_unpackhi_epi8(z, x[r]) : _mm_unpacklo_epi8(z, x[r]);
+            // (x << 8) k >> 16 = (x k) >> 8 for a weight k of 0..256; the two stay within 255.
             half[h] = _mm_add_epi16(_mm_mulhi_epu16(xs, kx), _mm_mulhi_epu16(lane(g), kc));
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * r), _mm_packus_epi16(half[0], half[1]));
@@ -559,28 +537,42 @@ __attribute__((target("ssse3"))) int32_t MaskRowFused16(uint8_t* d, const uint8_
     for (int32_t k = 0; k < steps; k++, d += 48, s1 += 48, mr += 16, c16 += 96) {
         if (k + 2 < steps) GatherLanes16(ahead, aheadIdx, colours);
         ahead += 96, aheadIdx += 16;
-        MaskStep16<Double>(d, s1, mr, ramp, [c16](int g) {
-            return _mm_load_si128(reinterpret_cast<const __m128i*>(c16 + 16 * g));
-        });
+        MaskStep16(d, s1, RampOf16<Double>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mr)), ramp),
+                   [c16](int g) { return _mm_load_si128(reinterpret_cast<const __m128i*>(c16 + 16 * g)); });
     }
     return 16 * steps;
 }
 
-// The same row with image 2's colours packed three bytes a pixel at c2 (kept colours, brought up to date).
+// Image 2's colours of a step packed as the target's bytes (48 at c), as MaskStep16's lanes.
+struct PackedLanes {
+    __m128i packed[3];
+    explicit PackedLanes(const uint8_t* c) {
+        for (int r = 0; r < 3; r++) packed[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 16 * r));
+    }
+    __m128i operator()(int g) const {
+        const __m128i z = _mm_setzero_si128();
+        return g & 1 ? _mm_unpackhi_epi8(z, packed[g / 2]) : _mm_unpacklo_epi8(z, packed[g / 2]);
+    }
+};
+
+// The row with image 2's colours packed at c2 (kept colours, brought up to date), the ramp a line.
 template <bool Double>
 __attribute__((target("ssse3"))) int32_t MaskRowPacked16(uint8_t* d, const uint8_t* s1, const uint8_t* c2,
                                                          const uint8_t* mr, int32_t w, const RampLine& ramp) {
     const int32_t steps = w / 16;
-    for (int32_t k = 0; k < steps; k++, d += 48, s1 += 48, mr += 16, c2 += 48) {
-        __m128i packed[3];
-        for (int r = 0; r < 3; r++)
-            packed[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c2 + 16 * r));
-        MaskStep16<Double>(d, s1, mr, ramp, [&packed](int g) {
-            const __m128i z = _mm_setzero_si128();
-            return g & 1 ? _mm_unpackhi_epi8(z, packed[g / 2]) : _mm_unpacklo_epi8(z, packed[g / 2]);
-        });
-    }
+    for (int32_t k = 0; k < steps; k++, d += 48, s1 += 48, mr += 16, c2 += 48)
+        MaskStep16(d, s1, RampOf16<Double>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mr)), ramp),
+                   PackedLanes(c2));
     return 16 * steps;
+}
+
+// The row from the ramp values at v, image 2's colours packed at c2: any ramp.
+__attribute__((target("ssse3"))) int32_t MaskRow16(uint8_t* d, const uint8_t* s1, const uint8_t* c2,
+                                                   const uint8_t* v, int32_t w) {
+    int32_t j = 0;
+    for (; j + 16 <= w; j += 16, d += 48, s1 += 48, c2 += 48)
+        MaskStep16(d, s1, _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + j)), PackedLanes(c2));
+    return j;
 }
 
 // Thirty-two pixels at AVX2 from their ramp values v and image 2's colours c2 packed as the target's bytes.
@@ -795,7 +787,7 @@ int32_t DRW_DrawBMP_FFB_Rule(DrawParam* p, int32_t interlace) {
     // The weight of each rule index at this progress.
     uint8_t weightOf[256];
     for (int k = 0; k < 256; k++) weightOf[k] = ramp[pal[k * 4]];
-    const PairedBytes weights2(weightOf);
+    const PairedBytes weights2(weightOf, neutral && int64_t(p->width) * p->height >= kPairsFrom);
     ForRows(p, g, interlace, [&](int32_t, uint8_t* d, const uint8_t* s, const uint8_t* r) {
         if (neutral) {
             if (g.step1 == 3 && RuleRowVector(d, s, r, g.step2, p->width, weights2, weights)) return;

@@ -110,6 +110,36 @@ TEST_F(TwoImageCases, WideRuleWipesGiveTheReferenceBytesAtEveryLevel) {
                 }
 }
 
+// A rule wipe over a large area looks its weights up two pixels at a time: the reference's bytes at every
+// level, a row's tail and a mirrored draw too.
+TEST_F(TwoImageCases, LargeRuleWipesGiveTheReferenceBytesAtEveryLevel) {
+    constexpr int W = 301, H = 220; // past the draws that look their weights up a pixel at a time
+    BmpF first, base;
+    BmpB rule;
+    tk::RandomF(&first, W, H, 44);
+    tk::RandomB(&rule, W, H, false, 45);
+    tk::RandomF(&base, W + 4, H + 2, 46);
+    for (int progress : {77, 200})
+        for (uint32_t flags : {0u, 0x10u}) {
+            RefTwo r = Whole(W, H, W, H, 0, progress, 2, 1);
+            r.softness = 64, r.flags = flags;
+            uint8_t ramp[768];
+            tk::RefStartRamp(ramp);
+            BmpF want;
+            IMG_CopyF(&want, &base);
+            tk::RefDrawFFB(want, first, rule, r, ramp);
+            for (int lv = DRW_SIMD_PLAIN; lv <= DRW_SimdDetected(); lv++) {
+                BmpF got;
+                IMG_CopyF(&got, &base);
+                DRW_SetSimdLimit(lv);
+                DRW_DrawBMP_FFB(tk::RefTwoParam(r, &got, &first, &rule), 0);
+                DRW_SetSimdLimit(DRW_SIMD_AVX512);
+                ASSERT_EQ(0, std::memcmp(got.pixels, want.pixels, IMG_SizeF(&got)))
+                    << progress << " " << flags << " level " << lv;
+            }
+        }
+}
+
 // Wide full-size mask transitions, mirrored in y or not, at every vector level: the reference's bytes.
 TEST_F(TwoImageCases, WideMaskTransitionsGiveTheReferenceBytesAtEveryLevel) {
     BmpF first, base;
