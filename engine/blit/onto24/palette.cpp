@@ -551,17 +551,14 @@ inline void Copy48(uint8_t* d, const uint8_t* c) {
 // first and copied after: comparing and copying step by step, as the other rows do, ran about a tenth
 // slower with the target coming from memory.
 void KeptKeyedCopyRows(const Walk& wk, const PaletteSource& s, FbKeptPicture& kp, int32_t key) {
-    PairTables t;
-    BuildPairTables(s.palette, &t);
-    KeptDraw draw(kp, t, wk.w, wk.h);
+    KeptDraw draw(kp, wk.w, wk.h);
     const __m128i keyBytes = _mm_set1_epi8(char(key));
     const int64_t n = int64_t(wk.w) * 3;
-    std::vector<uint8_t> scratch(static_cast<size_t>(n));
     uint8_t* d = wk.dst;
     int32_t k = wk.src;
     for (int32_t i = 0; i < wk.h; i++) {
         const uint8_t* px = s.pixels + k;
-        const uint8_t* c = KeptRowAt(draw, s.pixels, k).Whole(wk.w, scratch.data());
+        const uint8_t* c = draw.Row(k);
         if (key > 255) {
             std::memcpy(d, c, size_t(n));
         } else {
@@ -591,15 +588,12 @@ void KeptKeyedCopyRows(const Walk& wk, const PaletteSource& s, FbKeptPicture& kp
 // Copy with an alpha plane from kept colours, 16 pixels a step: all 0 left, all 255 copied, the others
 // mul(255 - a, d) + mul(a, c). A row's kept colours are brought up to date first, as in the keyed copy.
 void KeptAlphaRows(const Walk& wk, const PaletteSource& s, FbKeptPicture& kp) {
-    PairTables t;
-    BuildPairTables(s.palette, &t);
-    KeptDraw draw(kp, t, wk.w, wk.h);
+    KeptDraw draw(kp, wk.w, wk.h);
     const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi8(-1);
-    std::vector<uint8_t> scratch(static_cast<size_t>(int64_t(wk.w) * 3));
     uint8_t* d = wk.dst;
     int32_t k = wk.src;
     for (int32_t i = 0; i < wk.h; i++) {
-        const uint8_t* c = KeptRowAt(draw, s.pixels, k).Whole(wk.w, scratch.data());
+        const uint8_t* c = draw.Row(k);
         const uint8_t* al = s.alpha + k;
         int32_t j = 0;
         for (; j + 16 <= wk.w; j += 16) {
@@ -620,18 +614,16 @@ void KeptAlphaRows(const Walk& wk, const PaletteSource& s, FbKeptPicture& kp) {
 // pixels holding the key put back afterwards.
 void KeptBlendRows(const Walk& wk, const PaletteSource& s, FbKeptPicture& kp, int32_t key, int L,
                    int32_t level) {
-    PairTables t;
-    BuildPairTables(s.palette, &t);
-    KeptDraw draw(kp, t, wk.w, wk.h);
+    KeptDraw draw(kp, wk.w, wk.h);
     const int keep = 256 - L;
     const int32_t n = wk.w * 3;
     const __m128i keyBytes = _mm_set1_epi8(char(key));
     std::vector<int32_t> keyed;
-    std::vector<uint8_t> kept, scratch(static_cast<size_t>(n));
+    std::vector<uint8_t> kept;
     uint8_t* d = wk.dst;
     int32_t k = wk.src;
     for (int32_t i = 0; i < wk.h; i++) {
-        const uint8_t* c = KeptRowAt(draw, s.pixels, k).Whole(wk.w, scratch.data());
+        const uint8_t* c = draw.Row(k);
         keyed.clear();
         kept.clear();
         if (key <= 255) {

@@ -872,31 +872,16 @@ int32_t DRW_DrawBMP_FFBM_Mask(DrawParam* p, int32_t interlace) {
         const int slope = RampSlope(ramp, offset - 256);
         // Image 2 read left to right and a ramp that is a line: the one-pass rows.
         if (g.step2 == 1 && slope >= 0) {
-            ColourLanes lanesOf;
-            ColourLanesOf(pal2, &lanesOf);
-            // 96 bytes a step and 2 more, 16-byte aligned.
-            struct alignas(16) Block {
-                uint8_t at[16];
-            };
-            std::vector<Block> laneSteps(6 * (n / 16) + 1);
-            uint8_t* lanes = reinterpret_cast<uint8_t*>(laneSteps.data());
             const RampLine line = RampLineOf(offset - 256, slope);
             const bool wide = level >= DRW_SIMD_AVX2;
-            pair_tables::PairTables pairs;
-            if (wide) pair_tables::BuildPairTables(pal2, &pairs);
-            std::vector<uint8_t> packed(wide ? 3 * n : 0);
             const bool twice = slope == 512;
             // Image 2 drawn again through the same palette, as at every step of a transition, takes its
             // colours from those kept of its last draw.
-            FbKeptPicture* kept = DRW_KeptPicture(DRW_PaletteSourceOf(*i2));
-            if (kept) {
-                if (!wide) pair_tables::BuildPairTables(pal2, &pairs);
-                KeptDraw draw(*kept, pairs, p->width, p->height);
-                std::vector<uint8_t> scratch(3 * n);
+            if (FbKeptPicture* kept = DRW_KeptPicture(DRW_PaletteSourceOf(*i2))) {
+                KeptDraw draw(*kept, p->width, p->height);
                 ForRows(p, g, interlace, [&](int32_t i, uint8_t* d, const uint8_t* s1, const uint8_t* s2) {
                     const uint8_t* mr = m + ptrdiff_t(i) * p->width;
-                    const uint8_t* c2 =
-                        KeptRowAt(draw, i2->pixels, int32_t(s2 - i2->pixels)).Whole(p->width, scratch.data());
+                    const uint8_t* c2 = draw.Row(int32_t(s2 - i2->pixels));
                     int32_t j = 0;
                     if (wide)
                         j = twice ? MaskRowPacked32<true>(d, s1, c2, mr, p->width, line)
@@ -910,6 +895,17 @@ int32_t DRW_DrawBMP_FFBM_Mask(DrawParam* p, int32_t interlace) {
                 });
                 return 1;
             }
+            ColourLanes lanesOf;
+            ColourLanesOf(pal2, &lanesOf);
+            // 96 bytes a step and 2 more, 16-byte aligned.
+            struct alignas(16) Block {
+                uint8_t at[16];
+            };
+            std::vector<Block> laneSteps(6 * (n / 16) + 1);
+            uint8_t* lanes = reinterpret_cast<uint8_t*>(laneSteps.data());
+            pair_tables::PairTables pairs;
+            if (wide) pair_tables::BuildPairTables(pal2, &pairs);
+            std::vector<uint8_t> packed(wide ? 3 * n : 0);
             ForRows(p, g, interlace, [&](int32_t i, uint8_t* d, const uint8_t* s1, const uint8_t* s2) {
                 const uint8_t* mr = m + ptrdiff_t(i) * p->width;
                 int32_t j = 0;

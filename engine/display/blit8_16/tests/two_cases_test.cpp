@@ -47,6 +47,25 @@ class TwoImageCases : public ::testing::Test {
     tk::BlitTablesScope tables;
 };
 
+// The first vector level at which the rule wipe r of first through rule onto a copy of base differs from
+// the reference's bytes, or -1.
+int RuleWipeMismatch(const BmpF& base, BmpF& first, BmpB& rule, const RefTwo& r) {
+    uint8_t ramp[768];
+    tk::RefStartRamp(ramp);
+    BmpF want;
+    IMG_CopyF(&want, &base);
+    tk::RefDrawFFB(want, first, rule, r, ramp);
+    for (int lv = DRW_SIMD_PLAIN; lv <= DRW_SimdDetected(); lv++) {
+        BmpF got;
+        IMG_CopyF(&got, &base);
+        DRW_SetSimdLimit(lv);
+        DRW_DrawBMP_FFB(tk::RefTwoParam(r, &got, &first, &rule), 0);
+        DRW_SetSimdLimit(DRW_SIMD_AVX512);
+        if (std::memcmp(got.pixels, want.pixels, IMG_SizeF(&got)) != 0) return lv;
+    }
+    return -1;
+}
+
 // ---- FTT ----------------------------------------------------------------------------------------------
 
 // Wide opaque cross-fades, the graphic itself blended or not, mirrored in y or not, at every vector level:
@@ -93,20 +112,8 @@ TEST_F(TwoImageCases, WideRuleWipesGiveTheReferenceBytesAtEveryLevel) {
                 for (int w : {95, 45, 39, 8}) {
                     RefTwo r = Whole(w, 6, w, 6, 0, progress, 2, 1);
                     r.softness = softness, r.flags = flags;
-                    uint8_t ramp[768];
-                    tk::RefStartRamp(ramp);
-                    BmpF want;
-                    IMG_CopyF(&want, &base);
-                    tk::RefDrawFFB(want, first, rule, r, ramp);
-                    for (int lv = DRW_SIMD_PLAIN; lv <= DRW_SimdDetected(); lv++) {
-                        BmpF got;
-                        IMG_CopyF(&got, &base);
-                        DRW_SetSimdLimit(lv);
-                        DRW_DrawBMP_FFB(tk::RefTwoParam(r, &got, &first, &rule), 0);
-                        DRW_SetSimdLimit(DRW_SIMD_AVX512);
-                        ASSERT_EQ(0, std::memcmp(got.pixels, want.pixels, IMG_SizeF(&got)))
-                            << progress << " " << softness << " " << flags << " " << w << " level " << lv;
-                    }
+                    ASSERT_EQ(RuleWipeMismatch(base, first, rule, r), -1)
+                        << progress << " " << softness << " " << flags << " " << w;
                 }
 }
 
@@ -123,20 +130,7 @@ TEST_F(TwoImageCases, LargeRuleWipesGiveTheReferenceBytesAtEveryLevel) {
         for (uint32_t flags : {0u, 0x10u}) {
             RefTwo r = Whole(W, H, W, H, 0, progress, 2, 1);
             r.softness = 64, r.flags = flags;
-            uint8_t ramp[768];
-            tk::RefStartRamp(ramp);
-            BmpF want;
-            IMG_CopyF(&want, &base);
-            tk::RefDrawFFB(want, first, rule, r, ramp);
-            for (int lv = DRW_SIMD_PLAIN; lv <= DRW_SimdDetected(); lv++) {
-                BmpF got;
-                IMG_CopyF(&got, &base);
-                DRW_SetSimdLimit(lv);
-                DRW_DrawBMP_FFB(tk::RefTwoParam(r, &got, &first, &rule), 0);
-                DRW_SetSimdLimit(DRW_SIMD_AVX512);
-                ASSERT_EQ(0, std::memcmp(got.pixels, want.pixels, IMG_SizeF(&got)))
-                    << progress << " " << flags << " level " << lv;
-            }
+            ASSERT_EQ(RuleWipeMismatch(base, first, rule, r), -1) << progress << " " << flags;
         }
 }
 
