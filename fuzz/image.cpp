@@ -36,7 +36,6 @@ void Setup() {
     IMG_SetGrpDir("fuzz-missing-folder");
     FIL_ResetLookupSteps();
     FIL_InsertLookupStep(FromMemory);
-    atexit([] { unlink(TempPath().c_str()); });
 }
 
 void CheckSlot(const BmpSlot& s, int rc) {
@@ -115,6 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             }
         }
+        // Gone after each input: a run the fuzzer ends on a crash or a time limit skips the exit handlers.
+        unlink(path.c_str());
     }
     plat::host::ClearBoxScript();
     return 0;

@@ -445,18 +445,18 @@ std::string RoundTrip(const Placed& want, int* configures) {
 
 class WindowManager : public ::testing::Test {
   protected:
+    static void TearDownTestSuite() { fonts_.reset(); }
     void SetUp() override {
         const char* display = std::getenv("DISPLAY");
         if (!display || !*display) GTEST_SKIP() << "no X server (run under xvfb-run and openbox)";
         plat::SetEnvironment("QT_QPA_PLATFORM", std::string("xcb"));
         dir_ = std::make_unique<tk::TempGameDir>("orr-wm");
-        // The fonts take a while to make: made once, then copied into each test's folder.
-        static tk::TempDir* fonts = nullptr;
-        if (!fonts) {
-            fonts = new tk::TempDir("orr-wm-fonts");
-            ASSERT_TRUE(DEMO_WriteWindow(fonts->Path()));
+        // The fonts take a while to make: made once for the suite, then copied into each test's folder.
+        if (!fonts_) {
+            fonts_ = std::make_unique<tk::TempDir>("orr-wm-fonts");
+            ASSERT_TRUE(DEMO_WriteWindow(fonts_->Path()));
         }
-        std::filesystem::copy(fonts->Path(), dir_->GameDir(), std::filesystem::copy_options::recursive);
+        std::filesystem::copy(fonts_->Path(), dir_->GameDir(), std::filesystem::copy_options::recursive);
         tk::SdtBuilder b;
         b.StartBlock(0);
         for (int i = 1; i <= kLines; ++i) b.Cmd("SetMessage2", {"Line " + std::to_string(i), 2, i});
@@ -520,6 +520,7 @@ class WindowManager : public ::testing::Test {
     }
 
     std::unique_ptr<tk::TempGameDir> dir_;
+    static inline std::unique_ptr<tk::TempDir> fonts_;
 };
 
 // At a waiting line: ten round trips; each leaves the line waiting (Alt+Enter's Return is not the game's),

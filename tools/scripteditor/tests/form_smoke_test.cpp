@@ -15,7 +15,9 @@
 
 #include <csignal>
 #include <fstream>
+#include <optional>
 
+#include "platform/system/env.h"
 #include "platform/system/signals.h"
 
 #include "testkit/engine/sdt_builder.h"
@@ -63,11 +65,25 @@ std::vector<Line> LinesOf(const std::string& path) {
     return script.LoadedLines();
 }
 
+// Points XDG_RUNTIME_DIR at a test's folder while it lives, the old value back after: left pointing there, Qt
+// makes the folder again when a later test asks for it.
+class RuntimeDirAt {
+  public:
+    explicit RuntimeDirAt(const std::string& path) : saved_(plat::GetEnvironment("XDG_RUNTIME_DIR")) {
+        plat::SetEnvironment("XDG_RUNTIME_DIR", path);
+    }
+    ~RuntimeDirAt() { plat::SetEnvironment("XDG_RUNTIME_DIR", saved_); }
+    RuntimeDirAt(const RuntimeDirAt&) = delete;
+    RuntimeDirAt& operator=(const RuntimeDirAt&) = delete;
+
+  private:
+    std::optional<std::string> saved_;
+};
+
 // One application for the tests of this file that drive a form.
 class Form : public ::testing::Test {
   protected:
     void SetUp() override {
-        qputenv("XDG_RUNTIME_DIR", dir.Path().c_str());
         path = dir.Join("EV_0003.sdt");
         ASSERT_TRUE(WriteWholeFile(path, original));
         form.show();
@@ -82,6 +98,7 @@ class Form : public ::testing::Test {
     }
 
     tk::TempDir dir{"penlode-form"};
+    RuntimeDirAt runtime{dir.Path()};
     int argc = 1;
     char name[14] = "penlode_tests";
     char* argv[2] = {name, nullptr};
@@ -202,7 +219,7 @@ TEST(PenlodeProgram, EndsNormallyOnAQuitSignal) {
 
 TEST(FormSmoke, OpenConvertEditAndSave) {
     tk::TempDir dir("penlode-form");
-    qputenv("XDG_RUNTIME_DIR", dir.Path().c_str());
+    RuntimeDirAt runtime(dir.Path());
     int argc = 1;
     char name[] = "penlode_tests";
     char* argv[] = {name, nullptr};
@@ -275,7 +292,7 @@ TEST(FormSmoke, OpenConvertEditAndSave) {
 
 TEST(FormSmoke, TheCommandLineFileOpensAndTheCaptionMarksUnsavedChanges) {
     tk::TempDir dir("penlode-args");
-    qputenv("XDG_RUNTIME_DIR", dir.Path().c_str());
+    RuntimeDirAt runtime(dir.Path());
     int argc = 1;
     char name[] = "penlode_tests";
     char* argv[] = {name, nullptr};
