@@ -592,11 +592,15 @@ void KeptAlphaRows(const Walk& wk, const PaletteSource& s, FbKeptPicture& kp) {
     const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi8(-1);
     uint8_t* d = wk.dst;
     int32_t k = wk.src;
+    // The target's next row asked for while this one is drawn: its lines would otherwise wait for the kept
+    // colours' pass at the start of each row.
+    const int64_t next = int64_t(wk.w) * 3 + wk.dstSkip;
     for (int32_t i = 0; i < wk.h; i++) {
         const uint8_t* c = draw.Row(k);
         const uint8_t* al = s.alpha + k;
         int32_t j = 0;
         for (; j + 16 <= wk.w; j += 16) {
+            if (i + 1 < wk.h) __builtin_prefetch(d + 3 * j + next, 1);
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(al + j));
             if (_mm_movemask_epi8(_mm_cmpeq_epi8(a, full)) == 0xFFFF)
                 Copy48(d + 3 * j, c + 3 * j);
