@@ -127,6 +127,18 @@ __attribute__((target("ssse3"))) inline __m128i MulHi8(__m128i x, __m128i y) {
     const __m128i odd = _mm_mulhi_epu16(_mm_and_si128(x, high), _mm_and_si128(y, high));
     return _mm_or_si128(even, _mm_and_si128(odd, high));
 }
+// ((255 - a) x >> 8) + (a y >> 8) of every byte, at most 254: each byte's weight is taken once in its
+// 16-bit lane for both products (the even bytes' in the low byte where they lie, the odd bytes' shifted down
+// to it), and the two sums are joined after.
+__attribute__((target("ssse3"))) inline __m128i Mix8(__m128i x, __m128i y, __m128i a) {
+    const __m128i low = _mm_set1_epi16(0x00FF);
+    const __m128i ae = _mm_and_si128(a, low), ao = _mm_srli_epi16(a, 8);
+    const __m128i even = _mm_add_epi16(_mm_mulhi_epu16(_mm_slli_epi16(x, 8), _mm_xor_si128(ae, low)),
+                                       _mm_mulhi_epu16(_mm_slli_epi16(y, 8), ae));
+    const __m128i odd = _mm_add_epi16(_mm_mulhi_epu16(_mm_andnot_si128(low, x), _mm_xor_si128(ao, low)),
+                                      _mm_mulhi_epu16(_mm_andnot_si128(low, y), ao));
+    return _mm_or_si128(even, _mm_slli_epi16(odd, 8));
+}
 // (x * (255 - a)) >> 8 of every byte pair, 255 - a taken with the masks.
 __attribute__((target("ssse3"))) inline __m128i MulHiNot8(__m128i x, __m128i a) {
     const __m128i low = _mm_set1_epi16(0x00FF), high = _mm_set1_epi16(int16_t(0xFF00));
@@ -216,6 +228,17 @@ __attribute__((target("avx2"))) inline __m256i MulHi8(__m256i x, __m256i y) {
     const __m256i even = _mm256_mulhi_epu16(_mm256_slli_epi16(x, 8), _mm256_and_si256(y, low));
     const __m256i odd = _mm256_mulhi_epu16(_mm256_andnot_si256(low, x), _mm256_andnot_si256(low, y));
     return _mm256_or_si256(even, _mm256_andnot_si256(low, odd));
+}
+__attribute__((target("avx2"))) inline __m256i Mix8(__m256i x, __m256i y, __m256i a) {
+    const __m256i low = _mm256_set1_epi16(0x00FF);
+    const __m256i ae = _mm256_and_si256(a, low), ao = _mm256_srli_epi16(a, 8);
+    const __m256i even =
+        _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_slli_epi16(x, 8), _mm256_xor_si256(ae, low)),
+                         _mm256_mulhi_epu16(_mm256_slli_epi16(y, 8), ae));
+    const __m256i odd =
+        _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_andnot_si256(low, x), _mm256_xor_si256(ao, low)),
+                         _mm256_mulhi_epu16(_mm256_andnot_si256(low, y), ao));
+    return _mm256_or_si256(even, _mm256_slli_epi16(odd, 8));
 }
 __attribute__((target("avx2"))) inline __m256i MulHi8(__m256i x, int k) {
     const __m256i low = _mm256_set1_epi16(0x00FF), kk = _mm256_set1_epi16(int16_t(k));

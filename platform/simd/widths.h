@@ -108,6 +108,8 @@ struct W16 {
     ORR_W16 V MulHi8(V x, int k) { return rgb_lanes::MulHi8(x, k); }
     // (x * (255 - a)) >> 8 of every byte pair, 255 - a taken with the byte masks.
     ORR_W16 V MulHiNot8(V x, V a) { return rgb_lanes::MulHiNot8(x, a); }
+    // ((255 - a) x >> 8) + (a y >> 8) of every byte, at most 254.
+    ORR_W16 V Mix8(V x, V y, V a) { return rgb_lanes::Mix8(x, y, a); }
     // keep ? a : b as Select, by flips of the bits: one copy fewer than Select in the two-operand forms.
     ORR_W16 V SelectXor(V keep, V a, V b) { return rgb_lanes::Select(keep, a, b); }
     // 16- and 32-bit lanes: the mini-game rasteriser's rows.
@@ -195,6 +197,7 @@ struct W32 {
     ORR_W32 V MulHi8(V x, int k) { return rgb_lanes::MulHi8(x, k); }
     // 255 - a taken by a flip of the bits: with three operands the 32-byte form needs no copies for it.
     ORR_W32 V MulHiNot8(V x, V a) { return rgb_lanes::MulHi8(x, _mm256_xor_si256(a, _mm256_set1_epi8(-1))); }
+    ORR_W32 V Mix8(V x, V y, V a) { return rgb_lanes::Mix8(x, y, a); }
     ORR_W32 V SelectXor(V keep, V a, V b) { return Select(keep, a, b); }
     // 16- and 32-bit lanes: the mini-game rasteriser's rows.
     ORR_W32 V Set64(uint64_t v) { return _mm256_set1_epi64x(int64_t(v)); }

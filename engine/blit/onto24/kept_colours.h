@@ -3,12 +3,12 @@
 //
 // A kept picture holds, for every pixel, the index its colour was looked up from, so the rows compare the
 // picture's indexes with these as they read them and look again only a step whose indexes changed (see
-// KeptDraw in engine/blit/onto24/palette.cpp); the palette the colours came from is compared whole at every
-// draw. So whatever changed in the picture since
-// its last draw, the colours used are the ones its palette gives now. A picture is kept from its second
-// draw in a row with the same palette (a palette changing at each draw, as in a fade, keeps nothing), 4
-// bytes a pixel: at most kFbKeptPictures of them, each at most a quarter of kFbKeptBytes and kFbKeptBytes
-// in all, the one drawn longest ago given up first. Each thread keeps its own.
+// KeptDraw in engine/blit/onto24/kept_rows.h); the palette the colours came from is compared whole at every
+// draw. So whatever changed in the picture since its last draw, the colours used are the ones its palette
+// gives now. A picture is kept from its second draw in a row with the same palette (a palette changing at
+// each draw, as in a fade, keeps nothing), 4 bytes a pixel: at most kFbKeptPictures of them, each at most a
+// quarter of kFbKeptBytes and kFbKeptBytes in all, the one drawn longest ago given up first. Each thread
+// keeps its own.
 #pragma once
 
 #include <cstdint>

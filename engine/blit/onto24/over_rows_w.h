@@ -37,12 +37,11 @@ template <bool Premul> ORR_WIDTH_TARGET inline void Step(uint8_t* d, const W::V 
     W::V t[3];
     W::Load3(d, t);
     for (int r = 0; r < 3; r++) {
-        const W::V kept = W::MulHi8(t[r], W::Xor(a[r], full));
         W::V out;
         if constexpr (Premul)
-            out = W::Add8(kept, c[r]);
+            out = W::Add8(W::MulHi8(t[r], W::Xor(a[r], full)), c[r]);
         else
-            out = W::Select(W::CmpEq8(a[r], full), c[r], W::Add8(kept, W::MulHi8(c[r], a[r])));
+            out = W::Select(W::CmpEq8(a[r], full), c[r], W::Mix8(t[r], c[r], a[r]));
         t[r] = W::Select(W::CmpEq8(a[r], z), t[r], out);
     }
     W::Store3(d, t);

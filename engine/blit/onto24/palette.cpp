@@ -327,7 +327,7 @@ inline void PackRow(uint8_t* out, const uint8_t* row, int32_t w, int32_t xs, int
 #include "platform/simd/at_both_widths.h"
 
 // Copy of 16 pixels of partial alphas (16 bytes at a) from their packed colours c: mul(255 - a, d) +
-// mul(a, c), wrapping as the byte sum does, c itself at 255 and the target at 0.
+// mul(a, c), c itself at 255 and the target at 0.
 __attribute__((target("ssse3"))) void AlphaStep16(uint8_t* d, const uint8_t* c, const uint8_t* a16) {
     using namespace rgb_lanes;
     const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi8(-1);
@@ -336,8 +336,7 @@ __attribute__((target("ssse3"))) void AlphaStep16(uint8_t* d, const uint8_t* c, 
     Load48(d, t);
     Load48(c, cc);
     for (int r = 0; r < 3; r++) {
-        __m128i out = _mm_add_epi8(MulHi8(t[r], _mm_xor_si128(a[r], full)), MulHi8(cc[r], a[r]));
-        out = Select(_mm_cmpeq_epi8(a[r], full), cc[r], out);
+        const __m128i out = Select(_mm_cmpeq_epi8(a[r], full), cc[r], Mix8(t[r], cc[r], a[r]));
         t[r] = Select(_mm_cmpeq_epi8(a[r], z), t[r], out);
     }
     Store48(d, t);

@@ -590,8 +590,7 @@ __attribute__((target("avx2"))) inline void MaskStep32(uint8_t* d, const uint8_t
         const __m256i upper = _mm256_cmpgt_epi8(z, vv[r]), tt = _mm256_add_epi8(vv[r], vv[r]);
         const __m256i a = _mm256_blendv_epi8(t[r], cc[r], upper);
         const __m256i b = _mm256_blendv_epi8(cc[r], sc[r], upper);
-        __m256i out = _mm256_adds_epu8(MulHi8(a, _mm256_xor_si256(tt, full)), MulHi8(b, tt));
-        out = _mm256_blendv_epi8(out, a, _mm256_cmpeq_epi8(tt, z));
+        __m256i out = _mm256_blendv_epi8(Mix8(a, b, tt), a, _mm256_cmpeq_epi8(tt, z));
         t[r] = _mm256_blendv_epi8(out, sc[r], _mm256_cmpeq_epi8(vv[r], full));
     }
     Store96(d, t);

@@ -74,11 +74,9 @@ ORR_WIDTH_TARGET int32_t RuleRow(uint8_t* d, const uint8_t* s, const uint8_t* D,
     return j;
 }
 
-// W::kWoven pixels a step in the target's byte order; steps whose weights are all 0 are left. Both products
-// of a byte share its weight's 16-bit lane: the even bytes' weights taken in the low byte of each lane, the
-// odd bytes' shifted down to it, and the two sums (at most 254) joined after.
+// W::kWoven pixels a step in the target's byte order; steps whose weights are all 0 are left.
 ORR_WIDTH_TARGET int32_t WovenRuleRow(uint8_t* d, const uint8_t* s, const uint8_t* D, int32_t w) {
-    const W::V z = W::Zero(), low = W::Set16(0x00FF), high = W::Set16(0xFF00);
+    const W::V z = W::Zero();
     int32_t j = 0;
     for (; j + W::kWoven <= w; j += W::kWoven, d += 3 * W::kWoven, s += 3 * W::kWoven) {
         if (W::AllZero(W::Load(D + j))) continue;
@@ -87,12 +85,7 @@ ORR_WIDTH_TARGET int32_t WovenRuleRow(uint8_t* d, const uint8_t* s, const uint8_
         W::Load3(d, t);
         W::Load3(s, sc);
         for (int r = 0; r < 3; r++) {
-            const W::V we = W::And(wv[r], low), wo = W::ShiftRight16<8>(wv[r]);
-            const W::V even = W::Add16(W::MulHiU16(W::ShiftLeft16<8>(t[r]), W::Xor(we, low)),
-                                       W::MulHiU16(W::ShiftLeft16<8>(sc[r]), we));
-            const W::V odd = W::Add16(W::MulHiU16(W::And(t[r], high), W::Xor(wo, low)),
-                                      W::MulHiU16(W::And(sc[r], high), wo));
-            t[r] = W::Select(W::CmpEq8(wv[r], z), t[r], W::Or(even, W::ShiftLeft16<8>(odd)));
+            t[r] = W::Select(W::CmpEq8(wv[r], z), t[r], W::Mix8(t[r], sc[r], wv[r]));
         }
         W::Store3(d, t);
     }
