@@ -92,6 +92,12 @@ function(orr_tests target)
     # of -O1 (they are most of the build); the code they test keeps its -O1.
     target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0>)
   endif()
+  if(ORR_SANITIZE OR ORR_FUZZ)
+    # The unoptimised test bodies of the sanitizer and clang trees read GoogleTest's header once a program
+    # (about a fifth of their compile time). Not at -O3, where GCC 12 then warns of bounds inside
+    # std::string that are not there.
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
+  endif()
   if(ARG_XTEST)
     return()
   endif()
