@@ -597,9 +597,10 @@ void KeptAlphaRows(const Walk& wk, const PaletteSource& s, FbKeptPicture& kp) {
     for (int32_t i = 0; i < wk.h; i++) {
         const uint8_t* c = draw.Row(k);
         const uint8_t* al = s.alpha + k;
+        const uint8_t* ahead = d + (i + 1 < wk.h ? next : 0);
         int32_t j = 0;
         for (; j + 16 <= wk.w; j += 16) {
-            if (i + 1 < wk.h) __builtin_prefetch(d + 3 * j + next, 1);
+            __builtin_prefetch(ahead + 3 * j, 1);
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(al + j));
             if (_mm_movemask_epi8(_mm_cmpeq_epi8(a, full)) == 0xFFFF)
                 Copy48(d + 3 * j, c + 3 * j);
