@@ -235,18 +235,31 @@ __attribute__((target("avx2"))) inline __m256i MulDiv15(__m256i d, __m256i w) {
     return _mm256_or_si256(even, _mm256_slli_epi16(odd, 8));
 }
 
-template <bool Opaque, int Terms>
+// The coverages of the 16 pixels from j of a row straight from its nibbles at src (low nibble left), 0 from
+// pixel n on.
+__attribute__((target("ssse3"))) inline __m128i Nibbles16(const uint8_t* src, int32_t j, int32_t n) {
+    const __m128i low = _mm_set1_epi8(15);
+    const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + j / 2));
+    const __m128i all = _mm_unpacklo_epi8(_mm_and_si128(b, low), _mm_and_si128(_mm_srli_epi16(b, 4), low));
+    const __m128i at = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    return _mm_and_si128(all, _mm_cmpgt_epi8(_mm_set1_epi8(char(std::min(n - j, 16))), at));
+}
+
+// Steps of 16 pixels up to n; the coverages from the unpacked row at cov, or with Nibbles from the row's
+// nibbles at cov, the pixels from last on left as they are.
+template <bool Opaque, int Terms, bool Nibbles = false>
 __attribute__((target("ssse3"))) int32_t WovenGlyph16(const RowBlend24& r, uint8_t* d, const uint8_t* cov,
-                                                      int32_t n) {
+                                                      int32_t n, int32_t last = 0) {
     using namespace rgb_lanes;
     const __m128i weights = Mask16(r.weight), z = _mm_setzero_si128();
     const __m128i tB = Mask16(r.term[0]), tG = Mask16(r.term[1]), tR = Mask16(r.term[2]);
     int32_t j = 0;
     for (; j + 16 <= n; j += 16, d += 48) {
-        const __m128i all = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + j));
+        const __m128i all =
+            Nibbles ? Nibbles16(cov, j, last) : _mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + j));
         if (_mm_movemask_epi8(_mm_cmpeq_epi8(all, z)) == 0xFFFF) continue;
         __m128i c[3], t[3];
-        Spread16(cov + j, c);
+        for (int k = 0; k < 3; k++) c[k] = _mm_shuffle_epi8(all, Mask16(kWeave.spread[k]));
         Load48(d, t);
         for (int k = 0; k < 3; k++) {
             const __m128i w = _mm_shuffle_epi8(weights, c[k]);
@@ -269,18 +282,34 @@ __attribute__((target("ssse3"))) int32_t WovenGlyph16(const RowBlend24& r, uint8
     return j;
 }
 
-template <bool Opaque, int Terms>
+// The coverages of the 32 pixels from j of a row straight from its nibbles at src, 0 from pixel n on.
+__attribute__((target("avx2"))) inline __m256i Nibbles32(const uint8_t* src, int32_t j, int32_t n) {
+    const __m128i low = _mm_set1_epi8(15);
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j / 2));
+    const __m128i lo = _mm_and_si128(b, low), hi = _mm_and_si128(_mm_srli_epi16(b, 4), low);
+    const __m256i all = _mm256_set_m128i(_mm_unpackhi_epi8(lo, hi), _mm_unpacklo_epi8(lo, hi));
+    const __m256i at = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
+                                        20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+    return _mm256_and_si256(all, _mm256_cmpgt_epi8(_mm256_set1_epi8(char(std::min(n - j, 32))), at));
+}
+
+// As WovenGlyph16, 32 pixels a step.
+template <bool Opaque, int Terms, bool Nibbles = false>
 __attribute__((target("avx2"))) int32_t WovenGlyph32(const RowBlend24& r, uint8_t* d, const uint8_t* cov,
-                                                     int32_t n) {
+                                                     int32_t n, int32_t last = 0) {
     using namespace rgb_lanes;
     const __m256i weights = Table8(r.weight), z = _mm256_setzero_si256();
     const __m256i tB = Table8(r.term[0]), tG = Table8(r.term[1]), tR = Table8(r.term[2]);
     int32_t j = 0;
     for (; j + 32 <= n; j += 32, d += 96) {
-        const __m256i all = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cov + j));
+        const __m256i all =
+            Nibbles ? Nibbles32(cov, j, last) : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cov + j));
         if (_mm256_testz_si256(all, all)) continue;
-        __m256i c[3], t[3];
-        Spread32(cov + j, c);
+        // Register R of the step holds the coverages of its 16-byte runs 2R and 2R + 1 (rgb_lanes.h).
+        const __m256i first = _mm256_permute2x128_si256(all, all, 0x00);
+        const __m256i second = _mm256_permute2x128_si256(all, all, 0x11);
+        __m256i c[3] = {first, all, second}, t[3];
+        for (int k = 0; k < 3; k++) c[k] = _mm256_shuffle_epi8(c[k], Mask32(kWeave.spread32[k]));
         Load96(d, t);
         for (int k = 0; k < 3; k++) {
             const __m256i w = _mm256_shuffle_epi8(weights, c[k]);
@@ -306,14 +335,18 @@ __attribute__((target("avx2"))) int32_t WovenGlyph32(const RowBlend24& r, uint8_
 
 // A clipped glyph cell: its first target pixel and row stride, the rows, the pixels drawn of a row (with a
 // last left nibble when odd), the pixels of the target row from the cell's left edge, and the coverages of
-// every row, one byte a pixel with 32 zeros behind them. The coverages are all unpacked before the first
-// row is blended, so that the blend's wide loads never wait on the narrower stores that wrote them.
+// every row, one byte a pixel with 32 zeros behind them. The first nibbleRows rows are drawn in whole wide
+// steps straight from their nibbles (src, srcStride apart), the rest from coverages unpacked before the
+// first row is blended, so that the blend's wide loads never wait on the narrower stores that wrote them.
 struct GlyphCell {
     uint8_t* d;
     int64_t stride;
     int32_t h, n, room;
     const uint8_t* cov; // the rows' coverages, covStride apart
     int64_t covStride;
+    const uint8_t* src;
+    int64_t srcStride;
+    int32_t nibbleRows;
 };
 
 // One row's coverages, one byte a pixel, from its nibbles.
@@ -355,7 +388,7 @@ inline int32_t WholeSteps(int32_t n, int32_t room, int32_t m) {
 // row's widest steps first, then the narrower ones and the plain rule for the rest.
 template <bool Opaque, int Terms> void GlyphCellPlain(const RowBlend24& r, const GlyphCell& c) {
     for (int32_t row = 0; row < c.h; ++row) {
-        const uint8_t* cov = c.cov + row * c.covStride;
+        const uint8_t* cov = c.cov + (row - c.nibbleRows) * c.covStride;
         uint8_t* d = c.d + row * c.stride;
         for (int32_t j = 0; j < c.n; ++j, d += 3) BlendPixel24(r, d, cov[j]);
     }
@@ -365,8 +398,13 @@ template <bool Opaque, int Terms> void GlyphCellPlain(const RowBlend24& r, const
 template <bool Opaque, int Terms>
 __attribute__((target("ssse3"))) void GlyphCell16(const RowBlend24& r, const GlyphCell& c) {
     for (int32_t row = 0; row < c.h; ++row) {
-        const uint8_t* cov = c.cov + row * c.covStride;
         uint8_t* d = c.d + row * c.stride;
+        if (row < c.nibbleRows) {
+            WovenGlyph16<Opaque, Terms, true>(r, d, c.src + row * c.srcStride, WholeSteps(c.n, c.room, 16),
+                                              c.n);
+            continue;
+        }
+        const uint8_t* cov = c.cov + (row - c.nibbleRows) * c.covStride;
         int32_t j = WovenGlyph16<Opaque, Terms>(r, d, cov, WholeSteps(c.n, c.room, 16));
         if (j < c.n) j += BlendRow24Vector<Opaque>(r, d + 3 * j, cov + j, WholeSteps(c.n, c.room, 4) - j);
         for (d += 3 * j; j < c.n; ++j, d += 3) BlendPixel24(r, d, cov[j]);
@@ -376,8 +414,13 @@ __attribute__((target("ssse3"))) void GlyphCell16(const RowBlend24& r, const Gly
 template <bool Opaque, int Terms>
 __attribute__((target("avx2"))) void GlyphCell32(const RowBlend24& r, const GlyphCell& c) {
     for (int32_t row = 0; row < c.h; ++row) {
-        const uint8_t* cov = c.cov + row * c.covStride;
         uint8_t* d = c.d + row * c.stride;
+        if (row < c.nibbleRows) {
+            WovenGlyph32<Opaque, Terms, true>(r, d, c.src + row * c.srcStride, WholeSteps(c.n, c.room, 32),
+                                              c.n);
+            continue;
+        }
+        const uint8_t* cov = c.cov + (row - c.nibbleRows) * c.covStride;
         int32_t j = WovenGlyph32<Opaque, Terms>(r, d, cov, WholeSteps(c.n, c.room, 32));
         if (j < c.n) j += WovenGlyph16<Opaque, Terms>(r, d + 3 * j, cov + j, WholeSteps(c.n, c.room, 16) - j);
         if (j < c.n) j += BlendRow24Vector<Opaque>(r, d + 3 * j, cov + j, WholeSteps(c.n, c.room, 4) - j);
@@ -430,28 +473,40 @@ void BlendGlyphCell(const RowBlend24& blend, BmpF* target, int32_t x, int32_t y,
     c.h = h;
     c.room = target->width - dx;
     c.covStride = (int64_t(c.n) + 32 + 31) & ~int64_t(31);
+    const uint8_t* src = glyph + int64_t(sy) * rowBytes + sx / 2;
+    c.src = src;
+    c.srcStride = rowBytes;
+    c.nibbleRows = 0;
+    GlyphCellFn fn = CellFnAt<DRW_SIMD_PLAIN>(blend);
+#if defined(__x86_64__) || defined(__i386__)
+    int32_t step = 0;
+    if (blend.level >= DRW_SIMD_AVX2)
+        fn = CellFnAt<DRW_SIMD_AVX2>(blend), step = 32;
+    else if (blend.level >= DRW_SIMD_SSSE3)
+        fn = CellFnAt<DRW_SIMD_SSSE3>(blend), step = 16;
+    // The rows whose whole steps fit the target row and read their nibbles from inside the cell.
+    if (step) {
+        const int32_t up = (c.n + step - 1) & ~(step - 1);
+        const int64_t spare = int64_t(rowBytes) * imageH - (src - glyph) - up / 2;
+        if (c.room >= up && spare >= 0) c.nibbleRows = int32_t(std::min<int64_t>(h, spare / rowBytes + 1));
+    }
+#endif
+    // The other rows' coverages, from row nibbleRows on.
+    const int32_t rest = h - c.nibbleRows;
     alignas(32) uint8_t local[8192];
     std::vector<uint8_t> large;
     uint8_t* cov = local;
-    if (c.covStride * h > int64_t(sizeof local)) {
-        large.resize(size_t(c.covStride * h));
+    if (c.covStride * rest > int64_t(sizeof local)) {
+        large.resize(size_t(c.covStride * rest));
         cov = large.data();
     }
     const bool wide = blend.level >= DRW_SIMD_SSSE3;
-    const uint8_t* src = glyph + int64_t(sy) * rowBytes + sx / 2;
-    for (int32_t row = 0; row < h; ++row) {
+    for (int32_t row = 0; row < rest; ++row) {
         uint8_t* line = cov + row * c.covStride;
-        UnpackNibbles(line, src + int64_t(row) * rowBytes, pairs, c.n, wide);
+        UnpackNibbles(line, src + int64_t(c.nibbleRows + row) * rowBytes, pairs, c.n, wide);
         std::memset(line + c.n, 0, 32);
     }
     c.cov = cov;
-    GlyphCellFn fn = CellFnAt<DRW_SIMD_PLAIN>(blend);
-#if defined(__x86_64__) || defined(__i386__)
-    if (blend.level >= DRW_SIMD_AVX2)
-        fn = CellFnAt<DRW_SIMD_AVX2>(blend);
-    else if (blend.level >= DRW_SIMD_SSSE3)
-        fn = CellFnAt<DRW_SIMD_SSSE3>(blend);
-#endif
     fn(blend, c);
 }
 
