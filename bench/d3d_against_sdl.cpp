@@ -3,20 +3,19 @@
 // one to one, half stretched; blended over the frame, one in ten added to it) and 200 blended glyphs, all
 // point-sampled (SDL's triangles have no filter). The project draws through its device's quads, SDL through
 // SDL_RenderGeometry on a software renderer over an SDL_Surface, each frame flushed. Every iteration is a
-// round of one frame each, the order turning every round; the counters are each one's mean microseconds a
-// frame (project_us, sdl_us), the median of the rounds' ratios (ratio) and the rounds' lowest, worse
-// quartile and highest ratios (ratio_min, ratio_q3, ratio_max).
+// round of one frame each (bench/taking_turns.h, turns of one), the order turning every round; the counters
+// are each one's mean microseconds a frame (project_us, sdl_us), the median of the rounds' ratios (ratio) and
+// the rounds' lowest, worse quartile and highest ratios (ratio_min, ratio_q3, ratio_max).
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
 
-#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
 
 #include "bench/raster_level.h"
-#include "bench/thread_clock.h"
+#include "bench/taking_turns.h"
 #include "platform/d3d/d3d.h"
 
 namespace {
@@ -166,37 +165,10 @@ void BM_FrameAgainstSdl(benchmark::State& state) {
     }
     project.Draw(quads); // the first frames page everything in
     sdl.Draw(quads);
-    std::vector<double> ratios;
-    double ours = 0, theirs = 0;
-    bool projectFirst = true;
-    for (auto _ : state) {
-        double a = 0, b = 0;
-        for (int k = 0; k < 2; ++k) {
-            const double t = bench::ThreadSeconds();
-            if ((k == 0) == projectFirst) {
-                project.Draw(quads);
-                a = bench::ThreadSeconds() - t;
-            } else {
-                sdl.Draw(quads);
-                b = bench::ThreadSeconds() - t;
-            }
-        }
-        projectFirst = !projectFirst;
-        ours += a;
-        theirs += b;
-        ratios.push_back(a / b);
-    }
-    std::sort(ratios.begin(), ratios.end());
-    const double n = double(state.iterations());
-    auto at = [&](double q) {
-        return ratios[std::min(ratios.size() - 1, size_t(q * double(ratios.size())))];
-    };
-    state.counters["project_us"] = ours * 1e6 / n;
-    state.counters["sdl_us"] = theirs * 1e6 / n;
-    state.counters["ratio"] = at(0.5);
-    state.counters["ratio_min"] = ratios.front();
-    state.counters["ratio_q3"] = at(0.75);
-    state.counters["ratio_max"] = ratios.back();
+    bench::TakingTurns turns(1);
+    for (auto _ : state) turns.Iteration([&] { project.Draw(quads); }, [&] { sdl.Draw(quads); });
+    turns.Report(state, "project_us", "sdl_us");
+    turns.ReportRatios(state);
     bench::RestoreRunLevel();
 }
 BENCHMARK(BM_FrameAgainstSdl)->Arg(kSimdAvx2)->Arg(kSimdSsse3)->Unit(benchmark::kMillisecond);
