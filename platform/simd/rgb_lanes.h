@@ -229,6 +229,13 @@ __attribute__((target("avx2"))) inline __m256i MulHi8(__m256i x, __m256i y) {
     const __m256i odd = _mm256_mulhi_epu16(_mm256_andnot_si256(low, x), _mm256_andnot_si256(low, y));
     return _mm256_or_si256(even, _mm256_andnot_si256(low, odd));
 }
+// (x * (255 - a)) >> 8 of every byte pair, 255 - a taken with the masks.
+__attribute__((target("avx2"))) inline __m256i MulHiNot8(__m256i x, __m256i a) {
+    const __m256i low = _mm256_set1_epi16(0x00FF), high = _mm256_set1_epi16(int16_t(0xFF00));
+    const __m256i even = _mm256_mulhi_epu16(_mm256_slli_epi16(x, 8), _mm256_andnot_si256(a, low));
+    const __m256i odd = _mm256_mulhi_epu16(_mm256_andnot_si256(low, x), _mm256_andnot_si256(a, high));
+    return _mm256_or_si256(even, _mm256_andnot_si256(low, odd));
+}
 __attribute__((target("avx2"))) inline __m256i Mix8(__m256i x, __m256i y, __m256i a) {
     const __m256i low = _mm256_set1_epi16(0x00FF);
     const __m256i ae = _mm256_and_si256(a, low), ao = _mm256_srli_epi16(a, 8);
