@@ -83,6 +83,9 @@ struct W16 {
     ORR_W16 V Sub16(V a, V b) { return _mm_sub_epi16(a, b); }
     ORR_W16 V CmpEq16(V a, V b) { return _mm_cmpeq_epi16(a, b); }
     ORR_W16 V CmpEq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
+    // The 32-bit pixels whose fourth byte is 0 cleared: each pixel's sign taken from its fourth byte alone,
+    // which is never negative.
+    ORR_W16 V ClearWhereFourthZero32(V px) { return _mm_sign_epi32(px, _mm_srli_epi32(px, 24)); }
     // kPixels 32-bit words at v, and kPixels bytes at p each widened to a 32-bit lane.
     ORR_W16 V FromWords(const uint32_t* v) {
         return _mm_setr_epi32(int32_t(v[0]), int32_t(v[1]), int32_t(v[2]), int32_t(v[3]));
@@ -177,6 +180,7 @@ struct W32 {
     ORR_W32 V Sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
     ORR_W32 V CmpEq16(V a, V b) { return _mm256_cmpeq_epi16(a, b); }
     ORR_W32 V CmpEq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
+    ORR_W32 V ClearWhereFourthZero32(V px) { return _mm256_sign_epi32(px, _mm256_srli_epi32(px, 24)); }
     ORR_W32 V FromWords(const uint32_t* v) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v)); }
     ORR_W32 V WidenBytes32(const uint8_t* p) {
         return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));

@@ -32,12 +32,8 @@ ORR_WIDTH_TARGET int32_t WovenRow(uint8_t* d, const uint8_t* s, int32_t w, int L
     int32_t j = 0;
     for (; j + W::kWoven <= w; j += W::kWoven, d += 3 * W::kWoven, s += 4 * W::kWoven) {
         if constexpr (Op == VEC_ADD && AlphaKey) {
-            const W::V alpha = W::Set32(int32_t(0xFF000000u)), z = W::Zero();
             W::V px[4];
-            for (int k = 0; k < 4; k++) {
-                px[k] = W::Load(s + k * W::kBytes);
-                px[k] = W::AndNot(W::CmpEq32(W::And(px[k], alpha), z), px[k]);
-            }
+            for (int k = 0; k < 4; k++) px[k] = W::ClearWhereFourthZero32(W::Load(s + k * W::kBytes));
             const W::Woven c = W::WeaveRegs(px);
             W::V t[3];
             W::Load3(d, t);

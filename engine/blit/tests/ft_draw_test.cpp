@@ -162,6 +162,38 @@ TEST(FTDraw, VectorRowsGiveThePlainBytes) {
         }
 }
 
+// The alpha key leaves exactly the cells of alpha 0: alphas at 0 and next to it, and either side of the
+// sign bit, under colours the premultiplied form would not give, through every row width.
+TEST(FTDraw, VectorRowsKeyOnAlphaZeroAlone) {
+    tk::BlitTablesScope tables;
+    ScreenClipBox = {0, 0, 640, 480};
+    constexpr int kWidth = 95;
+    const uint8_t alphas[] = {0, 1, 2, 127, 128, 129, 254, 255};
+    BmpT src;
+    IMG_CreateT(&src, kWidth, 2);
+    for (int i = 0; i < kWidth * 2; i++) {
+        uint8_t* p = src.pixels + i * 4;
+        p[0] = uint8_t(40 + i), p[1] = uint8_t(90 + 3 * i), p[2] = uint8_t(200 - i);
+        p[3] = alphas[(i + i / kWidth) % 8];
+    }
+    BmpF base;
+    tk::RandomF(&base, kWidth, 2, 3);
+    for (int mode : {0, 1, 11}) {
+        RefBlitFT r;
+        r.w = kWidth, r.h = 2, r.mode = mode, r.level = 200, r.key = -2;
+        BmpF want, got;
+        IMG_CopyF(&want, &base);
+        tk::RefDrawFT(want, src, r);
+        for (int lv = DRW_SIMD_SSSE3; lv <= DRW_SimdDetected(); lv++) {
+            IMG_CopyF(&got, &base);
+            DRW_SetSimdLimit(lv);
+            DRW_DrawBMP_FT(MakeFT(&got, &src, r), 0);
+            DRW_SetSimdLimit(DRW_SIMD_AVX512);
+            ASSERT_EQ(Bytes(got), Bytes(want)) << "mode " << mode << " level " << lv;
+        }
+    }
+}
+
 // ---- fixed cases on uniform images --------------------------------------------------------------------
 
 struct UniformCase {
