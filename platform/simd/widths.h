@@ -199,7 +199,6 @@ struct W32 {
     ORR_W32 V Set8(int v) { return _mm256_set1_epi8(char(v)); }
     ORR_W32 V AndNot(V a, V b) { return _mm256_andnot_si256(a, b); }
     ORR_W32 V MulHi8(V x, int k) { return rgb_lanes::MulHi8(x, k); }
-    // 255 - a taken by a flip of the bits: with three operands the 32-byte form needs no copies for it.
     ORR_W32 V MulHiNot8(V x, V a) { return rgb_lanes::MulHiNot8(x, a); }
     ORR_W32 V Mix8(V x, V y, V a) { return rgb_lanes::Mix8(x, y, a); }
     ORR_W32 V SelectXor(V keep, V a, V b) { return Select(keep, a, b); }

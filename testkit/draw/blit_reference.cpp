@@ -2,6 +2,7 @@
 #include "testkit/draw/blit_reference.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -246,6 +247,18 @@ bool RefDrawFF(BmpF& dst, const BmpF& src, const RefBlitFF& p) {
         }
     }
     return true;
+}
+
+int LevelDiffering(const BmpF& base, const BmpF& want, const std::function<void(BmpF*)>& draw, int from) {
+    for (int lv = from; lv <= DRW_SimdDetected(); lv++) {
+        BmpF got;
+        IMG_CopyF(&got, &base);
+        DRW_SetSimdLimit(lv);
+        draw(&got);
+        DRW_SetSimdLimit(DRW_SIMD_AVX512);
+        if (std::memcmp(got.pixels, want.pixels, IMG_SizeF(&got)) != 0) return lv;
+    }
+    return -1;
 }
 
 } // namespace tk

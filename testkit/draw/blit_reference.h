@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "engine/display/clip.h"
+#include "engine/display/simd.h"
 #include "engine/shell/images/img.h"
 
 namespace tk {
@@ -67,5 +69,10 @@ struct RefBlitFF {
 // source column sx + j (sx + w - 1 - j under 0x10) of row sy + i (sy + h - 1 - i under 0x20). Returns false
 // when the mode is not covered.
 bool RefDrawFF(BmpF& dst, const BmpF& src, const RefBlitFF& p);
+
+// The first vector level from `from` to the processor's at which draw, onto a copy of base, gives other bytes
+// than want, or -1. The level is set back to the highest after each draw.
+int LevelDiffering(const BmpF& base, const BmpF& want, const std::function<void(BmpF*)>& draw,
+                   int from = DRW_SIMD_PLAIN);
 
 } // namespace tk

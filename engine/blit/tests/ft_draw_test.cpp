@@ -127,6 +127,12 @@ INSTANTIATE_TEST_SUITE_P(Modes, FTMatchesReference,
                          ::testing::Values(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 35, 36,
                                            37, 38, 39, 40, 47));
 
+// The first vector level at which the draw r of src onto a copy of base gives other bytes than want, or -1.
+int VectorLevelDiffering(const BmpF& base, const BmpF& want, BmpT& src, const RefBlitFT& r) {
+    return tk::LevelDiffering(
+        base, want, [&](BmpF* got) { DRW_DrawBMP_FT(MakeFT(got, &src, r), 0); }, DRW_SIMD_SSSE3);
+}
+
 TEST(FTDraw, VectorRowsGiveThePlainBytes) {
     tk::BlitTablesScope tables;
     ScreenClipBox = {0, 0, 640, 480};
@@ -145,19 +151,11 @@ TEST(FTDraw, VectorRowsGiveThePlainBytes) {
                         r.dx = 1, r.dy = 1, r.w = width, r.h = 6, r.mode = mode, r.level = level, r.key = key;
                         if (mode >= 35 && level == 77)
                             r.tone = {200, 60, 128}; // the blinds ignore brightness
-                        BmpF want, got;
+                        BmpF want;
                         IMG_CopyF(&want, &base);
-                        IMG_CopyF(&got, &base);
                         tk::RefDrawFT(want, src, r);
-                        for (int lv = DRW_SIMD_SSSE3; lv <= DRW_SimdDetected(); lv++) {
-                            IMG_CopyF(&got, &base);
-                            DRW_SetSimdLimit(lv);
-                            DRW_DrawBMP_FT(MakeFT(&got, &src, r), 0);
-                            DRW_SetSimdLimit(DRW_SIMD_AVX512);
-                            ASSERT_EQ(Bytes(got), Bytes(want))
-                                << mode << " " << key << " " << level << " " << premult << " level " << lv
-                                << " width " << width;
-                        }
+                        ASSERT_EQ(-1, VectorLevelDiffering(base, want, src, r))
+                            << mode << " " << key << " " << level << " " << premult << " width " << width;
                     }
         }
 }
@@ -181,16 +179,10 @@ TEST(FTDraw, VectorRowsKeyOnAlphaZeroAlone) {
     for (int mode : {0, 1, 11}) {
         RefBlitFT r;
         r.w = kWidth, r.h = 2, r.mode = mode, r.level = 200, r.key = -2;
-        BmpF want, got;
+        BmpF want;
         IMG_CopyF(&want, &base);
         tk::RefDrawFT(want, src, r);
-        for (int lv = DRW_SIMD_SSSE3; lv <= DRW_SimdDetected(); lv++) {
-            IMG_CopyF(&got, &base);
-            DRW_SetSimdLimit(lv);
-            DRW_DrawBMP_FT(MakeFT(&got, &src, r), 0);
-            DRW_SetSimdLimit(DRW_SIMD_AVX512);
-            ASSERT_EQ(Bytes(got), Bytes(want)) << "mode " << mode << " level " << lv;
-        }
+        ASSERT_EQ(-1, VectorLevelDiffering(base, want, src, r)) << "mode " << mode;
     }
 }
 

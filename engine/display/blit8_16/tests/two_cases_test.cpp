@@ -47,19 +47,6 @@ class TwoImageCases : public ::testing::Test {
     tk::BlitTablesScope tables;
 };
 
-// The first vector level at which draw, onto a copy of base, gives other bytes than want, or -1.
-int LevelDiffering(const BmpF& base, const BmpF& want, const std::function<void(BmpF*)>& draw) {
-    for (int lv = DRW_SIMD_PLAIN; lv <= DRW_SimdDetected(); lv++) {
-        BmpF got;
-        IMG_CopyF(&got, &base);
-        DRW_SetSimdLimit(lv);
-        draw(&got);
-        DRW_SetSimdLimit(DRW_SIMD_AVX512);
-        if (std::memcmp(got.pixels, want.pixels, IMG_SizeF(&got)) != 0) return lv;
-    }
-    return -1;
-}
-
 // The first vector level at which the rule wipe r of first through rule onto a copy of base differs from
 // the reference's bytes, or -1.
 int RuleWipeMismatch(const BmpF& base, BmpF& first, BmpB& rule, const RefTwo& r) {
@@ -68,8 +55,8 @@ int RuleWipeMismatch(const BmpF& base, BmpF& first, BmpB& rule, const RefTwo& r)
     BmpF want;
     IMG_CopyF(&want, &base);
     tk::RefDrawFFB(want, first, rule, r, ramp);
-    return LevelDiffering(base, want,
-                          [&](BmpF* got) { DRW_DrawBMP_FFB(tk::RefTwoParam(r, got, &first, &rule), 0); });
+    return tk::LevelDiffering(base, want,
+                              [&](BmpF* got) { DRW_DrawBMP_FFB(tk::RefTwoParam(r, got, &first, &rule), 0); });
 }
 
 // ---- FTT ----------------------------------------------------------------------------------------------
@@ -92,10 +79,10 @@ TEST_F(TwoImageCases, WideOpaqueCrossFadesGiveTheReferenceBytesAtEveryLevel) {
                         BmpF want;
                         IMG_CopyF(&want, &base);
                         tk::RefDrawFTT(want, a, b, r);
-                        ASSERT_EQ(LevelDiffering(base, want,
-                                                 [&](BmpF* got) {
-                                                     DRW_DrawBMP_FTT(tk::RefTwoParam(r, got, &a, &b), 0);
-                                                 }),
+                        ASSERT_EQ(tk::LevelDiffering(base, want,
+                                                     [&](BmpF* got) {
+                                                         DRW_DrawBMP_FTT(tk::RefTwoParam(r, got, &a, &b), 0);
+                                                     }),
                                   -1)
                             << drawMode << " " << progress << " " << level << " " << flags << " " << w;
                     }
@@ -171,11 +158,11 @@ TEST_F(TwoImageCases, WideMaskTransitionsGiveTheReferenceBytesAtEveryLevel) {
                     BmpF want;
                     IMG_CopyF(&want, &base);
                     tk::RefDrawFFBM(want, first, second, mask, r, ramp);
-                    ASSERT_EQ(LevelDiffering(base, want,
-                                             [&](BmpF* got) {
-                                                 DRW_DrawBMP_FFBM(
-                                                     tk::RefTwoParam(r, got, &first, &second, &mask), 0);
-                                             }),
+                    ASSERT_EQ(tk::LevelDiffering(base, want,
+                                                 [&](BmpF* got) {
+                                                     DRW_DrawBMP_FFBM(
+                                                         tk::RefTwoParam(r, got, &first, &second, &mask), 0);
+                                                 }),
                               -1)
                         << "ramp " << (&table - ramps.data()) << " " << progress << " " << flags << " " << w;
                 }
